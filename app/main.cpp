@@ -1,0 +1,3 @@
+#include "app/TessaruneApp.h"
+
+wxIMPLEMENT_APP(TessaruneApp);

@@ -1,0 +1,126 @@
+#include "core/Image16.h"
+#include "core/MappedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+TEST(Image16, DefaultImageHoldsNoBufferAndOwnsIt)
+{
+    Image16 img;
+    EXPECT_EQ(img.height, 0);
+    EXPECT_EQ(img.width, 0);
+    EXPECT_EQ(img.stride, 0);
+    EXPECT_EQ(img.pixels, nullptr);
+    EXPECT_EQ(img.useCount, 0);
+    EXPECT_TRUE(img.keep);
+    EXPECT_TRUE(img.owned);
+    EXPECT_EQ(img.mappedFile, nullptr);
+}
+
+TEST(Image16, InitSizedWithStrideZeroUsesTheWidth)
+{
+    Image16 img;
+    ASSERT_TRUE(img.InitSized(3, 5, 0));
+    EXPECT_EQ(img.stride, 5);
+    EXPECT_EQ(img.PixelAt(2, 4) - img.pixels, 14);
+}
+
+TEST(Image16, FillAndCopyReachThePaddingBeyondTheWidth)
+{
+    Image16 img(2, 3, 5);
+    img.Fill(7);
+    EXPECT_EQ(img.RowAt(0)[4], 7);
+    EXPECT_EQ(img.RowAt(1)[4], 7);
+    img.RowAt(1)[4] = 99;
+
+    Image16 copy;
+    copy.CopyFrom(img);
+    ASSERT_EQ(copy.stride, 5);
+    EXPECT_EQ(copy.RowAt(1)[4], 99);
+    EXPECT_NE(copy.pixels, img.pixels);
+}
+
+TEST(Image16, CopyOfAnEmptyImageIsEmpty)
+{
+    Image16 src;
+    Image16 dst(4, 4);
+    dst.CopyFrom(src);
+    EXPECT_EQ(dst.height, 0);
+    EXPECT_EQ(dst.pixels, nullptr);
+}
+
+TEST(Image16, InvalidSizesAreRefusedAndLeaveTheImageEmpty)
+{
+    struct Row { const char* name; int rows, width, stride; };
+    const Row rows[] = {
+        {"negative rows", -1, 4, 4},
+        {"negative width", 4, -4, 0},
+        {"stride below width", 4, 8, 4},
+        {"overflowing product", INT_MAX, INT_MAX, INT_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Image16 img(2, 2);
+        EXPECT_FALSE(img.Reallocate(row.rows, row.width, row.stride));
+        EXPECT_EQ(img.pixels, nullptr);
+        EXPECT_EQ(img.height, 0);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+}
+
+TEST(Image16, DestroyingAMappedViewLeavesThePixelsAlone)
+{
+    uint16_t external[4] = {1, 2, 3, 4};
+    {
+        Image16 img;
+        img.SetMappedView(external, 2, 2, 2, nullptr);
+        EXPECT_FALSE(img.owned);
+        EXPECT_EQ(*img.PixelAt(1, 1), 4);
+    }
+    EXPECT_EQ(external[3], 4);  // ASan would flag a delete of stack memory
+}
+
+TEST(Image16, CreateOverAMappedViewOwnsAFreshBuffer)
+{
+    uint16_t external[4] = {1, 2, 3, 4};
+    Image16 img;
+    img.SetMappedView(external, 2, 2, 2, nullptr);
+    ASSERT_TRUE(img.Create(3, 3, 3));
+    EXPECT_TRUE(img.owned);
+    EXPECT_NE(img.pixels, external);
+}
+
+TEST(Image8, FillAndPixelAtAddressRowsThroughTheStride)
+{
+    Image8 mask(3, 2, 4);
+    mask.Fill(0);
+    *mask.PixelAt(2, 1) = 255;
+    EXPECT_EQ(mask.pixels[2 * 4 + 1], 255);
+    EXPECT_FALSE(mask.Reallocate(-3, 2, 2));
+    EXPECT_TRUE(mask.IsEmpty());
+}
+
+TEST(SpotLabelImage, FreshCellsAreOneAndSetBorderPaintsTheFrame)
+{
+    SpotLabelImage labels(40, 50);
+    for (int r = 0; r < labels.Rows(); ++r)
+        for (int c = 0; c < labels.Columns(); ++c)
+            ASSERT_EQ(labels.At(r, c), 1u);
+
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 50; ++c)
+            labels.At(r, c) = 8;
+    labels.SetBorder(15, 1);
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 50; ++c) {
+            const bool frame = r < 15 || r >= 25 || c < 15 || c >= 35;
+            ASSERT_EQ(labels.At(r, c), frame ? 1u : 8u) << r << "," << c;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "tests/support/TestEnv.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace testenv {
+
+std::string MariaDbConnectionString()
+{
+    const char* v = std::getenv("TESSARUNE_TEST_MARIADB");
+    return v ? std::string(v) : std::string();
+}
+
+bool RunningInCi()
+{
+    const char* v = std::getenv("CI");
+    return v && *v && std::string(v) != "0" && std::string(v) != "false";
+}
+
+std::filesystem::path SharedDataDir()
+{
+    const std::filesystem::path dir = std::filesystem::path(TQ_SOURCE_DIR).parent_path() / "shared" / "data";
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("tq-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            path_ = candidate;
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::WriteFile(const std::string& name, const std::string& bytes) const
+{
+    const auto p = path_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+}  // namespace testenv
