@@ -1,0 +1,3 @@
+#include "core/Experiment.h"
+
+Experiment::~Experiment() = default;
