@@ -21,7 +21,9 @@ public:
     Experiment(const Experiment&) = delete;
     Experiment& operator=(const Experiment&) = delete;
 
-    Core* GetCore() const { return core_; }
+    // Named apart from the global GetCore(), which a member would hide in
+    // derived classes.
+    Core* GetOwnerCore() const { return core_; }
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
