@@ -1,0 +1,47 @@
+#include "core/TextOutput.h"
+
+#include "core/Utf8.h"
+
+#include <string>
+
+namespace {
+
+bool IsHtmlPlain(char32_t c)
+{
+    return c == 32 || (c >= 40 && c <= 59) || (c >= 63 && c <= 90) || (c >= 97 && c <= 126);
+}
+
+void WriteBytes(std::ostream& out, std::string_view text)
+{
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
+void WriteQuotedField(std::ostream& out, std::string_view text, char separator)
+{
+    const bool quote = text.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos;
+    if (!quote) {
+        WriteBytes(out, text);
+        return;
+    }
+    out.put('"');
+    for (size_t start = 0;;) {
+        const size_t q = text.find('"', start);
+        if (q == std::string_view::npos) {
+            WriteBytes(out, text.substr(start));
+            break;
+        }
+        WriteBytes(out, text.substr(start, q + 1 - start));
+        out.put('"');
+        start = q + 1;
+    }
+    out.put('"');
+}
+
+void WriteHtmlText(std::ostream& out, std::string_view text)
+{
+    std::string escaped;
+    AppendCharacterReferences(text, IsHtmlPlain, escaped);
+    WriteBytes(out, escaped);
+}

@@ -1,0 +1,52 @@
+#include "core/XmlText.h"
+
+#include "core/Utf8.h"
+
+#include <atomic>
+
+namespace {
+
+bool IsXmlPlain(char32_t c)
+{
+    return (c >= 41 && c <= 59) || c == 61 || (c >= 63 && c <= 126);
+}
+
+// Process-wide: the report writers set it around the texts that may hold
+// line breaks, and the report's worker thread only runs child processes.
+std::atomic<bool> g_lineBreakMode{false};
+
+}  // namespace
+
+void XmlEscapeChars(std::string_view text, std::string& output)
+{
+    AppendCharacterReferences(text, IsXmlPlain, output);
+}
+
+std::string XmlEscape(std::string_view text)
+{
+    std::string out;
+    XmlEscapeChars(text, out);
+    return out;
+}
+
+std::ostream& StreamSetTextMode(std::ostream& stream, TextModeToken token)
+{
+    g_lineBreakMode = token == TextModeToken::LineBreak;
+    return stream;
+}
+
+std::ostream& StreamWriteText(std::ostream& stream, std::string_view text)
+{
+    if (!g_lineBreakMode)
+        return stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        stream.write(text.data() + start, static_cast<std::streamsize>(i - start));
+        if (text[i] == '\n')
+            stream << "<br/>";
+        start = i + 1;
+    }
+    return stream.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}

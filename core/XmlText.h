@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// Text for the XML documents the program writes (experiment export, report
+// data files).
+
+// Appends `text` to `output` with every character other than ')' to ';', '='
+// and '?' to '~' (code points 41-59, 61 and 63-126) written as a decimal
+// character reference: "<a b>" becomes "&#60;a&#32;b&#62;". Escaping goes by
+// code point over UTF-8, so "é" (C3 A9) becomes "&#233;"; a byte that is not
+// part of well-formed UTF-8 is written as its own value. Safe inside element
+// content and in attribute values under either quote.
+void XmlEscapeChars(std::string_view text, std::string& output);
+
+// A copy of `text` escaped as XmlEscapeChars does.
+std::string XmlEscape(std::string_view text);
+
+// Tokens of StreamSetTextMode.
+enum class TextModeToken {
+    LineBreak,   // from now on StreamWriteText writes line feeds as "<br/>"
+    Reset,       // clears every mode
+};
+
+// Sets the text mode shared by every report writer of the process (one
+// report is written at a time). Returns `stream` so that calls chain.
+std::ostream& StreamSetTextMode(std::ostream& stream, TextModeToken token);
+
+// Writes `text` to `stream`. While the line-break mode is on, each line feed
+// becomes "<br/>" and carriage returns are dropped; otherwise the text is
+// written unchanged. The text is not escaped. Returns `stream`.
+std::ostream& StreamWriteText(std::ostream& stream, std::string_view text);

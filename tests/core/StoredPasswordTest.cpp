@@ -1,0 +1,144 @@
+#include "core/Base64.h"
+#include "core/StoredPassword.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(StoredPassword, DefaultKeyIsThirtyNineLowerCaseLetters)
+{
+    EXPECT_EQ(kDefaultStoredPasswordKey.size(), 39u);
+    for (char c : kDefaultStoredPasswordKey)
+        EXPECT_TRUE(c >= 'a' && c <= 'z') << c;
+}
+
+TEST(StoredPassword, EmptyPasswordAndEmptyTextMapToEachOther)
+{
+    EXPECT_EQ(EncryptStoredPassword(""), "");
+    EXPECT_EQ(DecryptStoredPassword(""), "");
+}
+
+TEST(StoredPassword, StoredLengthFollowsThePaddedBlockCount)
+{
+    struct Row {
+        const char* name;
+        size_t minLength, maxLength;
+        size_t storedChars;
+        const char* tail;   // how the text ends
+    };
+    const Row rows[] = {
+        {"1 to 8 bytes", 1, 8, 12, "="},
+        {"9 to 16 bytes", 9, 16, 24, "=="},
+        {"17 to 24 bytes", 17, 24, 32, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (size_t n = row.minLength; n <= row.maxLength; ++n) {
+            const std::string password(n, static_cast<char>('a' + n));
+            const std::string stored = EncryptStoredPassword(password);
+            ASSERT_EQ(stored.size(), row.storedChars) << n;
+            const std::string tail = row.tail;
+            EXPECT_EQ(stored.substr(stored.size() - tail.size()), tail);
+            EXPECT_NE(stored[stored.size() - tail.size() - 1], '=');
+            EXPECT_EQ(Base64Decode(stored).size(), (n + 7) / 8 * 8);
+            EXPECT_EQ(DecryptStoredPassword(stored), password);
+        }
+    }
+}
+
+TEST(StoredPassword, RoundTripsPasswordsOfManyKinds)
+{
+    const std::string passwords[] = {
+        "x", "secret", "exactly8", "a password with spaces", "p\xC3\xA4ssw\xC3\xB6rt", "~!@#$%^&*()_+{}|:\"<>?",
+        std::string(100, 'z'),
+    };
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(password);
+        EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword(password)), password);
+        EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword(password, "otherkey"), "otherkey"), password);
+    }
+}
+
+TEST(StoredPassword, SamePasswordGivesTheSameTextAndSharedBlocksGiveASharedStart)
+{
+    EXPECT_EQ(EncryptStoredPassword("repeatable"), EncryptStoredPassword("repeatable"));
+    // 8 equal bytes = one equal block = 64 equal bits = 10 equal characters.
+    const std::string a = EncryptStoredPassword("commonpfAAAA");
+    const std::string b = EncryptStoredPassword("commonpfBBBBBBBB");
+    EXPECT_EQ(a.substr(0, 10), b.substr(0, 10));
+    EXPECT_NE(a, b);
+}
+
+TEST(StoredPassword, TextWrittenUnderAnotherKeyDoesNotReadBack)
+{
+    const std::string stored = EncryptStoredPassword("secret", "firstkey");
+    EXPECT_NE(stored, EncryptStoredPassword("secret", "secondkey"));
+    EXPECT_NE(DecryptStoredPassword(stored, "secondkey"), "secret");
+    EXPECT_EQ(DecryptStoredPassword(stored, "firstkey"), "secret");
+}
+
+TEST(StoredPassword, TextWhoseFinalEqualsSignIsMissingReadsBackTheSame)
+{
+    const std::string stored = EncryptStoredPassword("pw");
+    ASSERT_EQ(stored.size(), 12u);
+    ASSERT_EQ(stored.back(), '=');
+    EXPECT_EQ(DecryptStoredPassword(stored.substr(0, 11)), "pw");
+}
+
+TEST(StoredPassword, UnusableTextsGiveTheEmptyPassword)
+{
+    struct Row {
+        const char* name;
+        std::string stored;
+    };
+    const Row rows[] = {
+        {"decodes to 12 bytes", std::string(16, 'Q')},
+        {"decodes to 1 byte", "QQ=="},
+        {"decodes to 7 bytes", "QUJDREVGRw=="},
+        {"only '='", "===="},
+        {"not Base64, 12 bytes long", "!!!!@@@@####$$$$"},
+        // Outside characters would decode as zero bits to one whole block;
+        // a text that is not Base64 is refused instead of giving a garbage
+        // password.
+        {"not Base64, one block long", "***********"},
+        {"one character outside the alphabet", "QUJDREVGR*g="},
+        {"line break inside", "QUJD\nREVGRw=="},
+        {"text after the fill", "QUJDREVGRw=x"},
+        {"three fill characters", "QUJDREVGR==="},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DecryptStoredPassword(row.stored), "");
+    }
+}
+
+TEST(StoredPassword, TrailingPadBytesOfThePasswordAreDropped)
+{
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("abc\x19\x19")), "abc");
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("12345678\x19")), "12345678");
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("\x19\x19")), "");
+}
+
+TEST(StoredPassword, PasswordEndsAtTheFirstZeroByte)
+{
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword(std::string("ab\0cd", 5))), "ab");
+}
+
+TEST(StoredPassword, KeySettingFallsBackToTheDefaultWhenUnusable)
+{
+    EXPECT_EQ(StoredPasswordKeyOrDefault(""), kDefaultStoredPasswordKey);
+    EXPECT_EQ(StoredPasswordKeyOrDefault(std::string(57, 'k')), kDefaultStoredPasswordKey);
+    EXPECT_EQ(StoredPasswordKeyOrDefault(std::string("ab\0c", 4)), kDefaultStoredPasswordKey);
+    EXPECT_EQ(StoredPasswordKeyOrDefault("sitekey"), "sitekey");
+    EXPECT_EQ(StoredPasswordKeyOrDefault(std::string(56, 'k')), std::string(56, 'k'));
+}
+
+TEST(StoredPassword, DefaultOverloadsUseTheDefaultKey)
+{
+    EXPECT_EQ(EncryptStoredPassword("secret"), EncryptStoredPassword("secret", kDefaultStoredPasswordKey));
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("secret", kDefaultStoredPasswordKey)), "secret");
+}
+
+}  // namespace
