@@ -60,7 +60,7 @@ void BM_Crc32OfString(benchmark::State& state)
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(Crc32OfString(buffer));
-    ReportThroughput(state, buffer.size(), "64 MiB buffer, slice-by-8");
+    ReportThroughput(state, buffer.size(), "64 MiB buffer, slice-by-16");
 }
 BENCHMARK(BM_Crc32OfString)->Unit(benchmark::kMillisecond);
 

@@ -6,18 +6,22 @@ constinit const Crc32Table g_crc32Table{};
 
 uint32_t Crc32OfString(std::string_view text)
 {
+    constexpr int kStep = Crc32Table::kSlices;
     const Crc32Table& t = g_crc32Table;
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     size_t n = text.size();
     uint32_t crc = 0xFFFFFFFFu;
-    // Eight bytes per step: the remainders of the eight bytes at their
-    // distances from the end of the block are independent table lookups.
-    for (; n >= 8; p += 8, n -= 8) {
-        const uint32_t lo = LoadU32le(p) ^ crc;
-        const uint32_t hi = LoadU32le(p + 4);
-        crc = t.Slice(7, lo & 0xFF) ^ t.Slice(6, (lo >> 8) & 0xFF) ^ t.Slice(5, (lo >> 16) & 0xFF) ^
-              t.Slice(4, lo >> 24) ^ t.Slice(3, hi & 0xFF) ^ t.Slice(2, (hi >> 8) & 0xFF) ^
-              t.Slice(1, (hi >> 16) & 0xFF) ^ t.Slice(0, hi >> 24);
+    // kStep bytes per step: byte i of the block, followed by kStep - 1 - i
+    // more bytes, contributes slice kStep - 1 - i of its value; only the
+    // first four lookups wait for the previous step's result.
+    for (; n >= kStep; p += kStep, n -= kStep) {
+        uint32_t next = 0;
+        for (int w = 0; w < kStep / 4; ++w) {
+            const uint32_t word = LoadU32le(p + 4 * w) ^ (w == 0 ? crc : 0);
+            for (int b = 0; b < 4; ++b)
+                next ^= t.Slice(kStep - 1 - (4 * w + b), (word >> (8 * b)) & 0xFF);
+        }
+        crc = next;
     }
     for (; n > 0; ++p, --n)
         crc = (crc >> 8) ^ t[(crc ^ *p) & 0xFF];
