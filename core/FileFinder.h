@@ -19,9 +19,9 @@
 // depend on the file system.
 //
 // Wildcards: '*' matches any run of characters, '?' exactly one character
-// (one UTF-8 sequence, or one malformed byte); letters
-// match without regard to ASCII case ("*.tif" finds "GEL.TIF"), as scanner
-// software often writes upper-case names. Hidden entries (names beginning
+// (one UTF-8 sequence, or one malformed byte); letters match without regard
+// to ASCII case ("*.tif" finds "GEL.TIF"), as scanner software often writes
+// upper-case names. Hidden entries (names beginning
 // with '.') are left out. Only regular files are returned (a symbolic link to
 // a file counts as a file). Symbolic links to folders are never followed, so a
 // link loop cannot make the search endless; a folder reached twice (a bind

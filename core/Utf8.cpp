@@ -40,7 +40,6 @@ Utf8Char DecodeUtf8Char(std::string_view text, size_t pos)
 
 void AppendCharacterReferences(std::string_view text, bool (*keep)(char32_t), std::string& out)
 {
-    out.reserve(out.size() + text.size());
     for (size_t pos = 0; pos < text.size();) {
         const Utf8Char c = DecodeUtf8Char(text, pos);
         if (c.valid && keep(c.value)) {
