@@ -139,12 +139,18 @@ uint8_t* MapFile(const std::string& path, uint64_t size, bool writable)
     return static_cast<uint8_t*>(view);
 }
 
+// Raises the mapped run-time error of a failed call; never "no error".
+[[noreturn]] void RaiseErrno()
+{
+    const int code = sf_error_from_errno();
+    Raise(code == kSfNoError ? kSfUnrecognizedError : code);
+}
+
 // Seeks, raising the mapped run-time error.
 void SeekTo(std::FILE* stream, uint64_t offset)
 {
     if (::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        const int code = sf_error_from_errno();
-        Raise(code == kSfNoError ? kSfUnrecognizedError : code);
+        RaiseErrno();
     }
 }
 
@@ -185,8 +191,7 @@ void CMVSFile::ReadHeader()
     writable_ = mode_ == kModeUpdate || sfu_file_access(path_.c_str()) == 6;
     stream_ = std::fopen(path_.c_str(), mode_ == kModeUpdate ? "r+b" : "rb");
     if (!stream_) {
-        const int code = sf_error_from_errno();
-        Raise(code == kSfNoError ? kSfUnrecognizedError : code);
+        RaiseErrno();
     }
     try {
         if (std::fread(header_.data(), 1, kHeaderSize, stream_) != kHeaderSize)
@@ -446,10 +451,8 @@ void CMVSFile::Compact()
     if (last.type == kSfBlockFree) {
         table_[0].size = table_[0].size > last.size ? table_[0].size - last.size : 0;
         last.size = 0;
-        if (std::fflush(stream_) != 0 || ::ftruncate(::fileno(stream_), static_cast<off_t>(last.offset)) != 0) {
-            const int code = sf_error_from_errno();
-            Raise(code == kSfNoError ? kSfUnrecognizedError : code);
-        }
+        if (std::fflush(stream_) != 0 || ::ftruncate(::fileno(stream_), static_cast<off_t>(last.offset)) != 0)
+            RaiseErrno();
         if (progress_)
             *progress_ << "File size reduced to " << last.offset << "\n";
         tableChanged_ = true;
@@ -473,8 +476,7 @@ void CMVSFile::Close()
     const bool failed = std::fclose(stream_) != 0;
     stream_ = nullptr;
     if (failed && mode_ == kModeUpdate) {
-        const int code = sf_error_from_errno();
-        Raise(code == kSfNoError ? kSfUnrecognizedError : code);
+        RaiseErrno();
     }
 }
 

@@ -113,6 +113,14 @@ void WriteLog(const char* text)
     }
 }
 
+// Formats into at most 1023 characters.
+std::string FormatText(const char* format, va_list args)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
 }  // namespace
 
 const char* sf_error_text(int code)
@@ -153,14 +161,12 @@ int sf_error_from_stream(std::FILE* stream)
 
 void sfu_debug_printf(const char* format, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = FormatText(format, args);
     va_end(args);
-    WriteLog(text);
+    WriteLog(line.c_str());
     // The sink takes whole lines; the library's texts carry their own line end.
-    std::string line(text);
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
     LogMessage(LogLevel::Info, line);
@@ -170,12 +176,11 @@ void sfu_log_printf(const char* format, ...)
 {
     if (!gLogSwitch)
         return;
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const std::string text = FormatText(format, args);
     va_end(args);
-    WriteLog(text);
+    WriteLog(text.c_str());
 }
 
 void sfu_log_flush()
