@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// The exception family of the scan-file library. Every failure inside the
+// library is thrown as one of these (by value); the entry points that the rest
+// of the program calls catch them and turn them into a failed result.
+//
+// CMVException holds an optional message: a heap copy of a text. A null text,
+// or a copy that cannot be allocated, leaves the exception without a message
+// rather than with a partial one, so that throwing never fails a second time.
+class CMVException {
+public:
+    explicit CMVException(const char* text = nullptr);
+    explicit CMVException(const std::string& text);
+    CMVException(const CMVException& other);
+    CMVException& operator=(const CMVException& other);
+    CMVException(CMVException&&) noexcept = default;
+    CMVException& operator=(CMVException&&) noexcept = default;
+    virtual ~CMVException();
+
+    // A null text keeps the current message; otherwise it is replaced by a copy.
+    void SetMessage(const char* text);
+    // The message, or null when the exception has none.
+    const char* Message() const { return message_.get(); }
+    // The message, or an empty text.
+    std::string What() const { return message_ ? std::string(message_.get()) : std::string(); }
+
+private:
+    std::unique_ptr<char[]> message_;
+};
+
+// Failed allocations and buffer claims ("Memory allocation failed.",
+// "Unable to claim image buffer", ...).
+class CMVMemoryException : public CMVException {
+public:
+    explicit CMVMemoryException(const char* text = nullptr) : CMVException(text) {}
+};
+
+// Failures of the TIFF-family reader: the message plus the reader's error code
+// and one further int, always 0.
+class CMVTIFFException : public CMVException {
+public:
+    CMVTIFFException(const std::string& text, int code) : CMVException(text), code_(code) {}
+    int Code() const { return code_; }
+    int Extra() const { return extra_; }
+
+private:
+    int code_ = 0;
+    int extra_ = 0;
+};
+
+// Failures of the structured-file layer: an index into the library's error
+// table (sf_error_text), whose text becomes the message, and a detail text of
+// at most 128 bytes (the first bytes of an old-format file).
+class CMVSFileException : public CMVException {
+public:
+    static constexpr std::size_t kDetailSize = 128;
+
+    explicit CMVSFileException(int code);
+    int Code() const { return code_; }
+    // The detail as text: the stored bytes up to the first NUL.
+    std::string Detail() const;
+    // Keeps at most kDetailSize bytes.
+    void SetDetail(const char* bytes, std::size_t count);
+
+private:
+    int code_ = 0;
+    std::array<char, kDetailSize + 1> detail_{};
+};
+
+// A failed system call while a file is mapped into memory. Carries the
+// system's error number (errno) of that call and no message.
+class CMVWin32ErrorException : public CMVException {
+public:
+    explicit CMVWin32ErrorException(int systemError) : systemError_(systemError) {}
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
+};
+
+// Failures of the identification-server client's sockets.
+class CMVSocketException : public CMVException {
+public:
+    explicit CMVSocketException(int code, const char* text = nullptr) : CMVException(text), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_ = 0;
+};
