@@ -1,13 +1,86 @@
 #pragma once
 
-#include <wx/frame.h>
+#include "app/CommandLine.h"
+#include "app/ShellHooks.h"
 
-// The program's main window. For now it carries the menu bar and status line
-// that every later window hangs from.
-class MainFrame : public wxFrame {
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/mdi.h>
+#include <wx/timer.h>
+
+class GuiServices;
+class LogoWindow;
+class WallpaperWindow;
+class wxPanel;
+class wxToolBar;
+
+// The program's one top-level window: the parent of the experiment windows
+// (notebook tabs on GTK), owner of the GuiServices and so of the Core, with
+// the menu bar, the top row (toolbar, work-flow step bar, logo), the status
+// line and the wallpaper shown while no experiment window is open.
+//
+// Life: created hidden; CreateMenusAndToolbars() builds it under the splash;
+// OnStartup() shows it, starts the timers, takes the connection options from
+// the command line, opens the database and runs a batch file named there.
+// Closing it stores the window geometry; a close asked for while an operation
+// runs cancels that operation and closes once it has ended.
+class MainFrame : public wxMDIParentFrame {
 public:
-    MainFrame();
+    MainFrame(const wxString& title, const wxPoint& position, const wxSize& size,
+              ShellHooks hooks = DefaultShellHooks());
+    ~MainFrame() override;
+
+    // Creates the Core (GuiServices), the menus, the top row with toolbar and
+    // logo, the status line and the layout.
+    void CreateMenusAndToolbars();
+
+    // Shows the frame and connects it. `args` are the process arguments, the
+    // program file first; `environmentPassword` is TESSARUNE_DB_PASSWORD.
+    void OnStartup(std::vector<std::string> args, bool maximized, const std::string& environmentPassword = {});
+
+    // Asks the frame to close as the user's Exit does (may be refused).
+    void RequestClose();
+
+    // Repaints the work-flow step bar.
+    void RefreshStepBar();
+
+    GuiServices* Services() const { return services_.get(); }
+    const ConnectionOptions& Connection() const { return connection_; }
+    // True when the open at start-up succeeded.
+    bool DatabaseOpened() const { return databaseOpened_; }
+    wxToolBar* ToolBar() const { return toolBar_; }
+    wxPanel* TopPanel() const { return topPanel_; }
+    LogoWindow* Logo() const { return logo_; }
+    WallpaperWindow* Wallpaper() const { return wallpaper_; }
+    bool HasExperimentWindows() const;
 
 private:
-    void OnExit(wxCommandEvent& event);
+    void BuildMenuBar();
+    void BuildTopRow();
+    void RunBatchFile(const std::string& file);
+    void ShowWallpaperOrWindows();
+
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnConnectToDatabase(wxCommandEvent& event);
+
+    ShellHooks hooks_;
+    std::unique_ptr<GuiServices> services_;
+    wxTimer maximizeTimer_;
+    wxTimer commitTimer_;
+    wxPanel* topPanel_ = nullptr;
+    wxToolBar* toolBar_ = nullptr;
+    LogoWindow* logo_ = nullptr;
+    WallpaperWindow* wallpaper_ = nullptr;
+    ConnectionOptions connection_;
+    bool databaseOpened_ = false;
+    bool closePending_ = false;
 };
+
+// Width of the step bar in the top row: the frame width less the logo, the
+// step tools and 35 pixels, at most 300.
+int StepBarWidth(int frameWidth, int logoWidth, int stepToolsWidth);

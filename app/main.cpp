@@ -1,3 +1,3 @@
-#include "app/TessaruneApp.h"
+#include "app/MainApp.h"
 
-wxIMPLEMENT_APP(TessaruneApp);
+wxIMPLEMENT_APP(MainApp);

@@ -1,28 +1,404 @@
+#include "app/CommandIds.h"
+#include "app/GuiServices.h"
 #include "app/MainFrame.h"
+#include "app/Startup.h"
+#include "app/WallpaperWindow.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/ProcessingStatusDialog.h"
+#include "app/gui/StatusDialogScope.h"
+#include "app/gui/Unattended.h"
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestEnv.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
 namespace {
 
-class MainFrameGui : public GuiTest {};
+namespace fs = std::filesystem;
 
-TEST_F(MainFrameGui, OpensWithTitleAndStatusAndClosesCleanly)
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class MainFrameGui : public GuiTest {
+protected:
+    void TearDown() override
+    {
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+        SetProgramExitCode(0);
+        GuiTest::TearDown();
+    }
+
+    ShellHooks RecordingHooks()
+    {
+        ShellHooks hooks;
+        hooks.openDatabase = [this](Core&, const ConnectionOptions& options) {
+            opens.push_back(options);
+            return openResult;
+        };
+        hooks.commitPending = [this](Core&) { ++commits; };
+        hooks.runBatchFile = [this](Core&, const std::string& file) {
+            batches.push_back(file);
+            if (duringBatch)
+                duringBatch();
+            return batchResult;
+        };
+        hooks.connectToDatabase = [this](MainFrame&) { ++connects; };
+        return hooks;
+    }
+
+    MainFrame* Start(std::vector<std::string> args = {}, std::optional<ShellHooks> hooks = std::nullopt)
+    {
+        StartupParameters parameters;
+        parameters.args = {"/usr/bin/tessarune"};
+        parameters.args.insert(parameters.args.end(), args.begin(), args.end());
+        parameters.environmentPassword = environmentPassword;
+        parameters.splashMilliseconds = 0;
+        parameters.passwordCipher = [](const std::string& p) { return "enc:" + p; };
+        parameters.hooks = hooks ? *hooks : RecordingHooks();
+        frame = StartApplication(std::move(parameters));
+        testgui::ProcessPendingEvents();
+        return frame.get();
+    }
+
+    void WriteSettings(const std::string& text) const { dir.WriteFile("config/Marvello/Tessarune.conf", text); }
+
+    std::string SettingsText() const
+    {
+        std::ifstream in(dir / "config" / "Marvello" / "Tessarune.conf");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void CloseAndWait()
+    {
+        frame->Close(false);
+        for (int i = 0; i < 20 && frame; ++i)
+            testgui::ProcessPendingEvents();
+    }
+
+    testenv::TempDir dir;
+    ScopedEnv home{"HOME", dir.Path().string()};
+    ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
+    std::string environmentPassword;
+
+    bool openResult = true;
+    int batchResult = 0;
+    std::function<void()> duringBatch;
+    std::vector<ConnectionOptions> opens;
+    std::vector<std::string> batches;
+    int connects = 0;
+    int commits = 0;
+    wxWeakRef<MainFrame> frame;
+};
+
+TEST_F(MainFrameGui, StartsTitledWithItsMenusStatusLineAndWallpaper)
 {
-    wxWeakRef<MainFrame> frame(new MainFrame());
-    frame->Show();
-    testgui::ProcessPendingEvents();
+    Start();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle(), "Tessarune");
+    EXPECT_EQ(frame->GetName(), "frame");
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Options");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
     ASSERT_NE(frame->GetStatusBar(), nullptr);
+    EXPECT_EQ(frame->GetStatusBar()->GetName(), "status_line");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Ready");
+    EXPECT_TRUE(frame->Wallpaper()->IsShown()) << "no experiment window is open";
+    EXPECT_FALSE(frame->Wallpaper()->IsPlain());
+    EXPECT_EQ(GetCore(), frame->Services());
+    EXPECT_EQ(GetMainWindow(), frame.get());
+}
 
-    frame->Close(true);
-    // wxWidgets deletes a closed top-level window when the event loop idles.
-    for (int i = 0; i < 10 && frame; ++i)
+TEST_F(MainFrameGui, StoredGeometryIsUsedAndAPlaceOffScreenIsReset)
+{
+    struct Row {
+        const char* name;
+        const char* settings;
+        wxPoint position;
+        wxSize size;
+    };
+    const Row rows[] = {
+        {"stored", "xPos=40\nyPos=60\nwidth=800\nheight=500\n", {40, 60}, {800, 500}},
+        {"off screen", "xPos=-5\nyPos=100\nwidth=1200\nheight=900\n", {0, 0}, {964, 600}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteSettings(row.settings);
+        Start();
+        EXPECT_EQ(frame->GetPosition(), row.position);
+        EXPECT_EQ(frame->GetSize(), row.size);
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+    }
+}
+
+TEST_F(MainFrameGui, ClosingStoresTheFiveGeometryKeys)
+{
+    Start();
+    frame->SetSize(70, 80, 900, 650);
+    CloseAndWait();
+    EXPECT_FALSE(frame);
+    StopApplication();
+    const std::string text = SettingsText();
+    for (const char* line : {"xPos=70", "yPos=80", "width=900", "height=650", "Maximized=0"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
+TEST_F(MainFrameGui, CommandLineValuesReachTheDatabaseOpen)
+{
+    environmentPassword = "from-env";
+    Start({"-login", "anna", "-database", "db1"});
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].login, "anna");
+    EXPECT_EQ(opens[0].database, "db1");
+    EXPECT_EQ(opens[0].password, "from-env");
+    EXPECT_EQ(frame->Connection().login, "anna");
+    EXPECT_TRUE(batches.empty());
+}
+
+TEST_F(MainFrameGui, AFailedOpenQueuesTheConnectCommandAndRunsNoBatch)
+{
+    openResult = false;
+    Start({"run.txt"});
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_FALSE(frame->DatabaseOpened());
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(batches.empty());
+}
+
+TEST_F(MainFrameGui, OneArgumentRunsAsABatchFileUnattendedUnderTheStatusDialog)
+{
+    bool unattended = false;
+    bool dialogShown = false;
+    bool frameEnabled = true;
+    duringBatch = [&] {
+        unattended = IsUnattended();
+        const auto* scope = dynamic_cast<StatusDialogScope*>(ProgressScope::Current());
+        dialogShown = scope && scope->Dialog() && scope->Dialog()->IsShown();
+        frameEnabled = GetMainWindow()->IsEnabled();
+    };
+    Start({"-login", "anna", "run.txt"});
+    EXPECT_EQ(batches, std::vector<std::string>{"run.txt"});
+    EXPECT_TRUE(unattended);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(frameEnabled);
+    ASSERT_TRUE(frame) << "a batch without its quit command leaves the window open";
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_FALSE(IsUnattended());
+    EXPECT_EQ(ProgressScope::Current(), nullptr);
+}
+
+TEST_F(MainFrameGui, LeftOverArgumentsRunNoBatch)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"-login"}, {"-password", "-database", "db1"}, {"a.txt", "b.txt"}};
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.front());
+        Start(args);
+        EXPECT_TRUE(batches.empty());
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+    }
+    ASSERT_EQ(opens.size(), 3u);
+    EXPECT_EQ(opens[1].database, "db1");
+}
+
+TEST_F(MainFrameGui, TheQuitCommandOfABatchClosesTheWindowAndStoresItsGeometry)
+{
+    batchResult = -1;
+    Start({"run.txt"});
+    for (int i = 0; i < 20 && frame; ++i)
         testgui::ProcessPendingEvents();
     EXPECT_FALSE(frame);
+    StopApplication();
+    EXPECT_NE(SettingsText().find("Maximized=0"), std::string::npos);
+}
+
+TEST_F(MainFrameGui, WithoutTheBatchInterpreterABatchFileEndsTheProgramWithAnError)
+{
+    ShellHooks hooks = DefaultShellHooks();
+    hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
+    Start({"run.txt"}, hooks);
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+    EXPECT_EQ(ProgramExitCode(), 2);
+}
+
+TEST_F(MainFrameGui, ACloseWhileWorkRunsCancelsItAndClosesAfterwards)
+{
+    Start();
+    {
+        StatusDialogScope scope(frame.get());
+        frame->Close(false);
+        testgui::ProcessPendingEvents();
+        EXPECT_TRUE(frame) << "nothing closes under running work";
+        EXPECT_FALSE(scope.ShouldContinue());
+    }
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(MainFrameGui, TheCommitTimerCommitsAndTheExitAndAboutCommandsWork)
+{
+    Start();
+    wxTimer commitTimer(frame.get(), cmd::kCommitTimer);
+    wxTimerEvent tick(commitTimer);
+    frame->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_EQ(commits, 1);
+
+    std::string seen;
+    testgui::AnswerNextModal(wxID_CANCEL, &seen);
+    testgui::SendMenuCommand(*frame, cmd::kAbout);
+    EXPECT_EQ(seen, "Tessarune 4.0.0.16 ");
+
+    testgui::SendMenuCommand(*frame, cmd::kExit);
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+}
+
+class GuiServicesGui : public MainFrameGui {};
+
+TEST_F(GuiServicesGui, StatusTextGoesToTheFirstFieldOfTheStatusLine)
+{
+    Start();
+    GetCore()->SetStatusText("Detect spots [2]");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Detect spots [2]");
+    ShowStatusText(" ");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Ready");
+}
+
+TEST_F(GuiServicesGui, AskShowsTheRightBoxAndOnlyNoAnswersFalse)
+{
+    struct Row {
+        const char* name;
+        bool warning;
+        bool question;
+        int pressed;
+        long style;
+        bool result;
+    };
+    const Row rows[] = {
+        {"question answered No", false, true, wxID_NO, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, false},
+        {"question answered Yes", false, true, wxID_YES, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, true},
+        {"question closed", false, true, wxID_CANCEL, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, true},
+        {"both flags make a question", true, true, wxID_NO, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, false},
+        {"warning", true, false, wxID_OK, wxOK | wxICON_EXCLAMATION, true},
+        {"information", false, false, wxID_OK, wxOK | wxICON_INFORMATION, true},
+    };
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        long style = 0;
+        wxString caption;
+        wxWindow* parent = nullptr;
+        testgui::ExpectModal([&](wxDialog& dialog) {
+            auto& box = dynamic_cast<wxMessageDialogBase&>(dialog);
+            style = box.GetMessageDialogStyle();
+            caption = box.GetTitle();
+            parent = box.GetParent();
+            return row.pressed;
+        });
+        EXPECT_EQ(GetCore()->Ask("Go on?", row.warning, row.question), row.result);
+        EXPECT_EQ(style & row.style, row.style);
+        EXPECT_EQ(caption, "Tessarune");
+        EXPECT_EQ(parent, frame.get());
+    }
+}
+
+TEST_F(GuiServicesGui, NoEventsRunWhileAQuestionShowsAndYieldingResumesAfter)
+{
+    Start();
+    ProgressScope scope;
+    bool yieldAllowedDuringBox = true;
+    testgui::ExpectModal([&](wxDialog&) {
+        yieldAllowedDuringBox = ProgressScope::Current()->YieldAllowed();
+        return wxID_YES;
+    });
+    EXPECT_TRUE(GetCore()->Ask("Open write-protected?", false, true));
+    EXPECT_FALSE(yieldAllowedDuringBox);
+    EXPECT_TRUE(scope.YieldAllowed());
+}
+
+TEST_F(GuiServicesGui, UnattendedQuestionsAreAnsweredNoWithoutABox)
+{
+    Start();
+    const UnattendedRun run;
+    EXPECT_FALSE(GetCore()->Ask("Delete the experiment?", false, true));
+    EXPECT_TRUE(GetCore()->Ask("Done.", false, false));
+    EXPECT_EQ(GetCore()->AskGelFolder("/gels/a.tif"), -1);
+}
+
+TEST_F(GuiServicesGui, TheCoreGoesWithTheMainFrame)
+{
+    Start();
+    ASSERT_NE(GetCore(), nullptr);
+    testgui::DestroyTopLevelWindows();
+    EXPECT_EQ(GetCore(), nullptr);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+}
+
+// Leaves a picture of the main window for the test report when tools/test
+// names a folder for it.
+TEST_F(MainFrameGui, LeavesAScreenshotForTheTestReport)
+{
+    const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "TESSARUNE_TEST_OUTPUT is not set";
+    Start();
+    frame->Raise();
+    for (int i = 0; i < 5; ++i)
+        testgui::ProcessPendingEvents();
+    frame->Update();
+
+    const wxRect area = frame->GetScreenRect();
+    wxBitmap shot(area.width, area.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    fs::create_directories(folder);
+    const fs::path file = fs::path(folder) / "main-window.png";
+    ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
+    EXPECT_GT(fs::file_size(file), 1000u);
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
+
+class wxDialog;
+class wxWindow;
 
 namespace testgui {
 
@@ -12,15 +19,64 @@ bool EnsureWx();
 // actions.
 void ProcessPendingEvents();
 
+// What a test does with a modal dialog that is about to show: return the id
+// that ShowModal is to give back without showing the dialog, or wxID_NONE to
+// let it run modally, after arranging (with CallAfter) something that ends
+// it. A dialog left running ends after a minute with wxID_ABORT and fails the
+// test.
+using ModalAnswer = std::function<int(wxDialog& dialog)>;
+
+// Queues the answer for the next modal dialog (message boxes included). A
+// modal dialog that finds no queued answer fails the running test and gets
+// wxID_CANCEL, so no test ever blocks on one.
+void ExpectModal(ModalAnswer answer);
+
+// Answers the next modal dialog with `id` without showing it, and records
+// the dialog's description (DescribeDialog) in `seen` when given.
+void AnswerNextModal(int id, std::string* seen = nullptr);
+
+// Queued answers that no dialog used yet; and clearing them.
+std::size_t UnusedModalAnswers();
+void ClearModalAnswers();
+
+// "title: message" of a message box, the title of any other dialog.
+std::string DescribeDialog(wxDialog& dialog);
+
+// Destroys every top-level window and lets the deletions happen.
+void DestroyTopLevelWindows();
+
+// Presses a button (the click event goes to the button and up to its
+// dialog, as a real click's does).
+void Click(wxWindow& button);
+
+// Sends a mouse event of `type` (wxEVT_MOTION, wxEVT_LEFT_DOWN, ...) at the
+// client position (x, y) to the window.
+void SendMouse(wxWindow& window, int type, int x, int y);
+
+// Sends the menu command `id` to the window, as its menu bar would.
+void SendMenuCommand(wxWindow& window, int id);
+
+// Installs the modal-dialog guard (GuiTest does this in SetUp).
+void InstallModalGuard();
+
 }  // namespace testgui
 
 // Base of every GUI test suite; suite names end in "Gui" so that CTest runs
-// them under the gui label only.
+// them under the gui label only. A modal dialog that the test did not expect
+// fails it instead of blocking; expected ones are queued with ExpectModal.
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!testgui::EnsureWx())
             GTEST_FAIL() << "wxWidgets could not start: is DISPLAY set (tools/test starts Xvfb)?";
+        testgui::InstallModalGuard();
+        testgui::ClearModalAnswers();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
+        testgui::ClearModalAnswers();
     }
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+// Ids of the main frame's commands, timers and windows that this folder
+// binds. Menu ids of user operations equal their operation codes.
+namespace cmd {
+
+inline constexpr int kExit = 1901;
+inline constexpr int kAbout = 1902;
+inline constexpr int kConnectToDatabase = 12438;
+
+// The range that reaches the main frame's command handler.
+inline constexpr int kFirstCommand = 1900;
+inline constexpr int kLastCommand = 12455;
+
+inline constexpr int kMaximizeTimer = 12457;  // one-shot, 20 ms
+inline constexpr int kCommitTimer = 12458;    // every 500 ms
+inline constexpr int kStepBar = 27635;
+
+}  // namespace cmd

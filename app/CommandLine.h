@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The connection options of the command line: "-login", "-password" and
+// "-database", each with the value that follows it.
+struct ConnectionOptions {
+    std::string database;
+    std::string login;
+    std::string password;
+};
+
+// Takes the options out of `args` (program file first). Each option is looked
+// up once (first occurrence, exact and case-sensitive); it takes the next
+// entry as its value unless there is none or it begins with '-' (an empty
+// entry is a value). An option with a value is removed together with it; one
+// without stays in the list. `environmentPassword` (TESSARUNE_DB_PASSWORD)
+// gives the password when "-password" did not, so that it need not stand on a
+// command line.
+ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args,
+                                        const std::string& environmentPassword = {});
+
+// The batch file the remaining arguments name: exactly one entry after the
+// program file, and not an option left without its value ("-login" at the
+// end, "-password" before another option), which names no file.
+std::optional<std::string> FindBatchFile(const std::vector<std::string>& args);

@@ -1,0 +1,37 @@
+#include "app/GuiServices.h"
+
+#include "app/MainFrame.h"
+#include "app/gui/MessageBox.h"
+#include "core/ProgressScope.h"
+
+#include <wx/statusbr.h>
+
+GuiServices::GuiServices(MainFrame& frame) : frame_(frame) { SetMainWindow(&frame); }
+
+void GuiServices::SetStatusText(const std::string& text)
+{
+    if (frame_.GetStatusBar())
+        frame_.SetStatusText(wxString::FromUTF8(text), 0);
+}
+
+bool GuiServices::Ask(const std::string& text, bool warning, bool question)
+{
+    // The box must not let the running operation's loop go on underneath it.
+    const YieldBlock holdYielding;
+    long style = wxOK | wxICON_INFORMATION;
+    if (question)
+        style = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION;
+    else if (warning)
+        style = wxOK | wxICON_EXCLAMATION;
+    return ShowMessageBox(wxString::FromUTF8(text), kProductName, style, &frame_) != wxNO;
+}
+
+void GuiServices::RefreshStepBar() { frame_.RefreshStepBar(); }
+
+int GuiServices::AskGelFolder(const std::string& path)
+{
+    const YieldBlock holdYielding;
+    ShowMessageBox("The gel image was not found:\n" + wxString::FromUTF8(path), kProductName,
+                   wxOK | wxICON_EXCLAMATION, &frame_);
+    return -1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Core.h"
+
+class MainFrame;
+
+// The one concrete Core: carries the model's four user-interface operations
+// out on the main window. Created by the main frame, which owns it; creating
+// it makes it the global Core and the frame the owner of dialogs.
+class GuiServices : public Core {
+public:
+    explicit GuiServices(MainFrame& frame);
+
+    // Field 0 of the main window's status line.
+    void SetStatusText(const std::string& text) override;
+    // A message box captioned "Tessarune": Yes/No with No the default and a
+    // question icon when `question`; else OK with a warning or information
+    // icon. While it shows, the running operation does not yield. False only
+    // for the answer No.
+    bool Ask(const std::string& text, bool warning, bool question) override;
+    void RefreshStepBar() override;
+    // Tells that the gel image was not found; -1 (cancelled): the folder
+    // dialog of the experiment workspace answers this once it exists.
+    int AskGelFolder(const std::string& path) override;
+
+    MainFrame& Frame() const { return frame_; }
+
+private:
+    MainFrame& frame_;
+};

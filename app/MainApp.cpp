@@ -1,0 +1,60 @@
+#include "app/MainApp.h"
+
+#include "app/MainFrame.h"
+#include "app/Startup.h"
+#include "core/StoredPassword.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// SIGTERM and SIGINT close the main window as Exit does, so the geometry is
+// stored; wxWidgets calls this from the event loop, not from the signal.
+void CloseOnSignal(int)
+{
+    if (auto* frame = dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()))
+        frame->RequestClose();
+    else
+        wxTheApp->ExitMainLoop();
+}
+
+}  // namespace
+
+bool MainApp::OnInit()
+{
+    StartupParameters parameters;
+    for (int i = 0; i < argc; ++i)
+        parameters.args.push_back(argv[i].utf8_string());
+    if (const char* password = std::getenv("TESSARUNE_DB_PASSWORD"))
+        parameters.environmentPassword = password;
+    parameters.splashMilliseconds = SplashMillisecondsFromEnvironment(parameters.splashMilliseconds);
+    parameters.passwordCipher = [](const std::string& plain) { return EncryptStoredPassword(plain); };
+
+    SetSignalHandler(SIGTERM, CloseOnSignal);
+    SetSignalHandler(SIGINT, CloseOnSignal);
+
+    SetTopWindow(StartApplication(std::move(parameters)));
+    return true;
+}
+
+int MainApp::OnRun()
+{
+    const int loopResult = wxApp::OnRun();
+    return ProgramExitCode() != 0 ? ProgramExitCode() : loopResult;
+}
+
+void MainApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                              const wxChar* msg)
+{
+    std::fprintf(stderr, "tessarune: check failed: %s in %s (%s:%d) %s\n", wxString(cond).utf8_str().data(),
+                 wxString(func).utf8_str().data(), wxString(file).utf8_str().data(), line,
+                 wxString(msg).utf8_str().data());
+}
+
+int MainApp::OnExit()
+{
+    StopApplication();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#include "app/ShellHooks.h"
+
+#include "app/MainFrame.h"
+#include "app/gui/MessageBox.h"
+#include "core/Core.h"
+
+namespace {
+
+int programExitCode = 0;
+
+constexpr int kBatchCannotRunExitCode = 2;
+
+int ReportBatchUnavailable(Core&, const std::string& file)
+{
+    ShowMessageBox("Cannot run the batch file \"" + wxString::FromUTF8(file) +
+                       "\": this build of Tessarune has no batch interpreter.",
+                   kProductName, wxOK | wxICON_ERROR);
+    SetProgramExitCode(kBatchCannotRunExitCode);
+    return -1;  // nothing ran and no one waits: end the program
+}
+
+}  // namespace
+
+ShellHooks DefaultShellHooks()
+{
+    ShellHooks hooks;
+    hooks.openDatabase = [](Core&, const ConnectionOptions&) { return false; };
+    hooks.commitPending = [](Core&) {};
+    hooks.runBatchFile = ReportBatchUnavailable;
+    hooks.connectToDatabase = [](MainFrame&) { ShowStatusText("Not connected to a database"); };
+    return hooks;
+}
+
+void SetProgramExitCode(int code) { programExitCode = code; }
+
+int ProgramExitCode() { return programExitCode; }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <functional>
+#include <string>
+
+class Core;
+class MainFrame;
+
+// What the main frame asks of the layers wired in at start-up: the database
+// (opened once the frame shows, committed by the 500 ms timer), the batch
+// interpreter and the database connection command. Tests give their own.
+struct ShellHooks {
+    // Opens the database from the saved settings, the command-line values
+    // taking precedence; true when it is open.
+    std::function<bool(Core&, const ConnectionOptions&)> openDatabase;
+    // Commits when a statement ran since the last commit.
+    std::function<void(Core&)> commitPending;
+    // Runs a batch file; -1 when the file ended with its quit command.
+    std::function<int(Core&, const std::string& file)> runBatchFile;
+    // "Connect to Database...", queued when the database did not open.
+    std::function<void(MainFrame&)> connectToDatabase;
+};
+
+// The hooks of this build. Layers not yet part of it answer with what the
+// program can do without them: no database opens, and a batch file is
+// reported as impossible to run (the program then ends with exit code 2).
+ShellHooks DefaultShellHooks();
+
+// The exit code the program ends with (0 unless something set another).
+void SetProgramExitCode(int code);
+int ProgramExitCode();

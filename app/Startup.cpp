@@ -1,0 +1,90 @@
+#include "app/Startup.h"
+
+#include "app/Artwork.h"
+#include "app/FileConfigStore.h"
+#include "app/MainFrame.h"
+#include "app/WindowGeometry.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/confbase.h>
+#include <wx/image.h>
+#include <wx/splash.h>
+
+namespace {
+
+constexpr int kLongestSplashMs = 10000;
+
+std::unique_ptr<FileConfigStore>& CoreSettingsStore()
+{
+    static std::unique_ptr<FileConfigStore> store;
+    return store;
+}
+
+}  // namespace
+
+MainFrame* StartApplication(StartupParameters parameters)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    settings::MigrateSettings(settings::EarlierSettingsFile(), settings::CurrentSettingsFile(),
+                              parameters.passwordCipher);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    if (wxTheApp) {
+        wxTheApp->SetVendorName("Marvello");
+        wxTheApp->SetAppName("Tessarune");
+    }
+    wxConfigBase& config = settings::InstallProgramSettings();
+    CoreSettingsStore() = std::make_unique<FileConfigStore>(config);
+    SetConfigStore(CoreSettingsStore().get());
+
+    const WindowGeometry geometry = ReadWindowGeometry(config);
+    auto* frame = new MainFrame("Tessarune", wxPoint(geometry.x, geometry.y),
+                                wxSize(geometry.width, geometry.height), std::move(parameters.hooks));
+
+    auto* splash = new wxSplashScreen(artwork::SplashPicture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+                                      frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    if (wxTheApp)
+        wxTheApp->Yield(true);  // paint the splash
+
+    const auto started = std::chrono::steady_clock::now();
+    frame->CreateMenusAndToolbars();
+    const auto least = std::chrono::milliseconds(parameters.splashMilliseconds);
+    const auto spent = std::chrono::steady_clock::now() - started;
+    if (spent < least)
+        std::this_thread::sleep_for(least - spent);
+    splash->Destroy();
+
+    frame->OnStartup(std::move(parameters.args), geometry.maximized, parameters.environmentPassword);
+    return frame;
+}
+
+void StopApplication()
+{
+    SetConfigStore(nullptr);
+    CoreSettingsStore().reset();
+    settings::ReleaseProgramSettings();
+}
+
+int SplashMillisecondsFromEnvironment(int fallback)
+{
+    const char* text = std::getenv("TESSARUNE_SPLASH_MS");
+    if (!text || !*text)
+        return fallback;
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return fallback;
+        value = value * 10 + (*c - '0');
+        if (value > kLongestSplashMs)
+            return fallback;
+    }
+    return static_cast<int>(value);
+}

@@ -1,0 +1,82 @@
+#include "app/gui/MessageBox.h"
+
+#include "app/gui/Unattended.h"
+
+#include <wx/mdi.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+namespace {
+
+wxWeakRef<wxMDIParentFrame>& MainWindowRef()
+{
+    static wxWeakRef<wxMDIParentFrame> frame;
+    return frame;
+}
+
+wxWindow* ActiveChildOr(wxMDIParentFrame* frame)
+{
+    if (wxMDIChildFrame* child = frame->GetActiveChild())
+        return child;
+    return frame;
+}
+
+int UnattendedAnswer(long style)
+{
+    if (style & wxCANCEL)
+        return wxCANCEL;
+    if (style & wxYES_NO)
+        return wxNO;
+    return wxOK;
+}
+
+}  // namespace
+
+void SetMainWindow(wxMDIParentFrame* frame) { MainWindowRef() = frame; }
+
+wxMDIParentFrame* GetMainWindow() { return MainWindowRef().get(); }
+
+wxWindow* GetDialogParent(wxWindow* window)
+{
+    wxMDIParentFrame* main = GetMainWindow();
+    if (!window)
+        return main ? ActiveChildOr(main) : nullptr;
+    if (main && window == main)
+        return ActiveChildOr(main);
+    // On GTK an experiment window's parent is the notebook of the client
+    // area, not the main window: the climb stops at the experiment window.
+    wxWindow* top = window;
+    while (!dynamic_cast<wxMDIChildFrame*>(top) && top->GetParent() && top->GetParent() != main)
+        top = top->GetParent();
+    return top;
+}
+
+int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
+{
+    if (IsUnattended()) {
+        ReportUnattended(caption.utf8_string(), message.utf8_string());
+        return UnattendedAnswer(style);
+    }
+    if (!parent)
+        parent = GetDialogParent(nullptr);
+    return wxMessageBox(message, caption, style, parent);
+}
+
+bool IsShownWithParents(const wxWindow* window)
+{
+    if (!window)
+        return false;
+    for (const wxWindow* w = window; w; w = w->GetParent()) {
+        if (!w->IsShown())
+            return false;
+    }
+    return true;
+}
+
+TextInputDialog::TextInputDialog(const wxString& message, const wxString& defaultText)
+    : wxTextEntryDialog(nullptr, message, kProductName, defaultText, wxOK | wxCANCEL)
+{
+    if (m_textctrl)
+        m_textctrl->SelectAll();
+}

@@ -1,0 +1,122 @@
+#include "app/gui/WindowHelpers.h"
+
+#include "app/gui/WindowConstants.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace {
+
+bool IsWebAddress(const std::string& address)
+{
+    const auto hasScheme = [&](std::string_view scheme) {
+        if (address.size() <= scheme.size())
+            return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i])
+                return false;
+        }
+        return true;
+    };
+    return hasScheme("http://") || hasScheme("https://");
+}
+
+// The path of a program found in $PATH, or empty.
+std::string FindInPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty())
+            continue;
+        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return candidate.string();
+    }
+    return {};
+}
+
+bool LaunchWithXdgOpen(const std::string& address)
+{
+    const std::string opener = FindInPath("xdg-open");
+    if (opener.empty())
+        return false;
+    // An argument vector: the address is never read by a shell.
+    const wxString program = wxString::FromUTF8(opener);
+    const wxString argument = wxString::FromUTF8(address);
+    const wchar_t* argv[] = {program.wc_str(), argument.wc_str(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC) > 0;
+}
+
+UrlLauncher& CurrentLauncher()
+{
+    static UrlLauncher launcher = LaunchWithXdgOpen;
+    return launcher;
+}
+
+}  // namespace
+
+bool ShellOpen(const std::string& address)
+{
+    if (!IsWebAddress(address))
+        return false;
+    const UrlLauncher& launch = CurrentLauncher();
+    return launch && launch(address);
+}
+
+UrlLauncher SetUrlLauncher(UrlLauncher launcher)
+{
+    UrlLauncher previous = std::move(CurrentLauncher());
+    CurrentLauncher() = std::move(launcher);
+    return previous;
+}
+
+bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point)
+{
+    // wxWidgets updates the items, tracks the menu modally and routes the
+    // chosen command to the window.
+    return window.PopupMenu(&menu, point);
+}
+
+void UpdateWindowNow(wxWindow& window) { window.Update(); }
+
+void HideAutohideDialogs()
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (top->GetName() == "autohide_dialog" && !top->IsBeingDeleted())
+            top->Destroy();
+    }
+}
+
+wxWindow* SetStandardFont(wxWindow* window)
+{
+    if (window)
+        window->SetFont(window_constants::StandardBoldFont());
+    return window;
+}
+
+wxBitmap& SetGreyMask(wxBitmap& bitmap)
+{
+    if (bitmap.IsOk())
+        bitmap.SetMask(new wxMask(bitmap, wxColour(192, 192, 192)));
+    return bitmap;
+}
+
+void BindCloseWindowCommand(wxWindow& window, int id)
+{
+    const auto close = [&window](wxCommandEvent&) { window.Close(false); };
+    window.Bind(wxEVT_MENU, close, id);
+    window.Bind(wxEVT_BUTTON, close, id);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+
+class wxMenu;
+class wxWindow;
+
+// Opens an http:// or https:// address with the desktop's browser. Any other
+// target (files, other schemes) is refused with false: addresses come from
+// settings and data, and must not start programs.
+bool ShellOpen(const std::string& address);
+
+// Replaces the program that ShellOpen starts (tests record the address
+// instead); returns the previous launcher. The default starts xdg-open with
+// the address as its one argument.
+using UrlLauncher = std::function<bool(const std::string& address)>;
+UrlLauncher SetUrlLauncher(UrlLauncher launcher);
+
+// Shows `menu` as a popup at `point` (client coordinates of `window`); returns
+// when the user has chosen or dismissed it. The menu's items are updated
+// first and its command goes to `window`.
+bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point);
+
+// Repaints the window's invalid area now.
+void UpdateWindowNow(wxWindow& window);
+
+// Destroys every top-level window named "autohide_dialog" (deferred: it
+// disappears at once and is deleted when the event loop idles).
+void HideAutohideDialogs();
+
+// Gives the window the standard bold font; returns it.
+wxWindow* SetStandardFont(wxWindow* window);
+
+// Makes the colour (192, 192, 192) transparent in the bitmap; returns it.
+wxBitmap& SetGreyMask(wxBitmap& bitmap);
+
+// Binds the menu command or button `id` of `window` to a close request that
+// the window's close handler may refuse.
+void BindCloseWindowCommand(wxWindow& window, int id);
