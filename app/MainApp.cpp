@@ -10,10 +10,19 @@
 
 namespace {
 
+// Set until start-up has finished: a close asked for meanwhile must wait, as
+// the start-up still works on the main frame.
+bool startingUp = true;
+bool closeAfterStartup = false;
+
 // SIGTERM and SIGINT close the main window as Exit does, so the geometry is
 // stored; wxWidgets calls this from the event loop, not from the signal.
 void CloseOnSignal(int)
 {
+    if (startingUp) {
+        closeAfterStartup = true;
+        return;
+    }
     if (auto* frame = dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()))
         frame->RequestClose();
     else
@@ -35,7 +44,11 @@ bool MainApp::OnInit()
     SetSignalHandler(SIGTERM, CloseOnSignal);
     SetSignalHandler(SIGINT, CloseOnSignal);
 
-    SetTopWindow(StartApplication(std::move(parameters)));
+    MainFrame* frame = StartApplication(std::move(parameters));
+    SetTopWindow(frame);
+    startingUp = false;
+    if (closeAfterStartup)
+        frame->CallAfter([frame] { frame->RequestClose(); });
     return true;
 }
 

@@ -14,11 +14,36 @@
 #include <wx/app.h>
 #include <wx/confbase.h>
 #include <wx/image.h>
-#include <wx/splash.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 
 namespace {
 
 constexpr int kLongestSplashMs = 10000;
+
+// The splash picture, centred on the screen above the other windows, without
+// caption or time-out. Its title is never shown, but it keeps the desktop
+// from naming the window after the program, as the main window is named.
+class SplashWindow : public wxFrame {
+public:
+    SplashWindow(wxWindow* owner, const wxBitmap& picture)
+        : wxFrame(owner, wxID_ANY, "Tessarune is starting", wxDefaultPosition, wxDefaultSize,
+                  wxSIMPLE_BORDER | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW, "splash"),
+          picture_(picture)
+    {
+        SetClientSize(picture_.GetSize());
+        CentreOnScreen();
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.DrawBitmap(picture_, 0, 0, false);
+        });
+        Show();
+        Update();
+    }
+
+private:
+    wxBitmap picture_;
+};
 
 std::unique_ptr<FileConfigStore>& CoreSettingsStore()
 {
@@ -48,9 +73,7 @@ MainFrame* StartApplication(StartupParameters parameters)
     auto* frame = new MainFrame("Tessarune", wxPoint(geometry.x, geometry.y),
                                 wxSize(geometry.width, geometry.height), std::move(parameters.hooks));
 
-    auto* splash = new wxSplashScreen(artwork::SplashPicture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
-                                      frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    auto* splash = new SplashWindow(frame, artwork::SplashPicture());
     if (wxTheApp)
         wxTheApp->Yield(true);  // paint the splash
 

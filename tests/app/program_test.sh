@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The program as a whole: starts it under X with fresh accounts (temporary
+# HOME and XDG folders), finds its main window by process id, checks the
+# window geometry and the settings file, and closes it the way a session
+# logout does (SIGTERM), which must store the geometry and exit 0.
+#
+# Usage: program_test.sh PATH/TO/tessarune
+set -euo pipefail
+
+exe=$(readlink -f "$1")
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
+unset TESSARUNE_DB_PASSWORD
+
+work=$(mktemp -d /tmp/tq-program.XXXXXX)
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
+
+# start CASE [ARGS...]: a fresh account under $work/CASE, program in the
+# background; its output goes to $work/CASE/out.
+start() {
+  case_name=$1; shift
+  home="$work/$case_name"
+  mkdir -p "$home/home" "$home/data"
+  : "${config_home:=$home/config}"
+  HOME="$home/home" XDG_CONFIG_HOME="$config_home" XDG_DATA_HOME="$home/data" \
+    "$exe" "$@" >"$home/out" 2>&1 &
+  pid=$!
+  unset config_home
+}
+
+# main_window: prints the id of the shown top-level window titled "Tessarune"
+# that belongs to $pid, waiting up to a minute (sanitizer builds start
+# slowly). The frame exists unmapped while the splash shows.
+main_window() {
+  local id
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Tessarune\":" {print $1}'); do
+      if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" &&
+         xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# geometry ID: "X Y WIDTH HEIGHT" of a window.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+
+# stop: SIGTERM, then the exit code must be 0.
+stop() {
+  kill -TERM "$pid"
+  local rc=0
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running 30 s after SIGTERM"; kill -9 "$pid"
+  fi
+  wait "$pid" || rc=$?
+  pid=""
+  [ "$rc" -eq 0 ] || { fail "exit code $rc"; cat "$home/out" >&2; }
+}
+
+settings_file() { echo "$work/$1/config/Marvello/Tessarune.conf"; }
+
+# A fresh account: the window shows, and closing it writes the five keys into
+# a settings file only its owner can read.
+start fresh
+if id=$(main_window); then
+  stop
+  file=$(settings_file fresh)
+  for key in xPos yPos width height Maximized; do
+    grep -q "^$key=" "$file" 2>/dev/null || fail "no $key in the settings file"
+  done
+  [ "$(stat -c %a "$file" 2>/dev/null)" = 600 ] || fail "settings file mode is not 600"
+else
+  fail "no main window titled Tessarune"; stop
+fi
+
+# check_geometry CASE SETTINGS EXPECTED: starts with SETTINGS as the settings
+# file and expects the main window at EXPECTED ("x y width height").
+check_geometry() {
+  mkdir -p "$work/$1/config/Marvello"
+  printf '%b' "$2" >"$(settings_file "$1")"
+  start "$1"
+  if id=$(main_window); then
+    [ "$(geometry "$id")" = "$3" ] || fail "geometry $(geometry "$id"), expected $3"
+  else
+    fail "no main window"
+  fi
+  stop
+}
+
+# A stored place off screen reopens at 0,0 with 964 x 600.
+check_geometry offscreen 'xPos=-5\nyPos=100\nwidth=1200\nheight=900\n' "0 0 964 600"
+# A damaged settings file gives the defaults.
+check_geometry corrupt '\001\002garbage\n[unclosed\n=novalue\nxPos=abc\nwidth=12x\n' "30 50 964 600"
+
+# A settings folder that cannot be created does not stop the program.
+mkdir -p "$work/unwritable"
+: >"$work/unwritable/blocker"
+config_home="$work/unwritable/blocker/config"
+start unwritable
+main_window >/dev/null || fail "no main window"
+stop
+
+# Arguments that name no batch file start the program normally.
+start leftovers -login
+main_window >/dev/null || fail "no main window"
+stop
+start twofiles a.txt b.txt
+main_window >/dev/null || fail "no main window"
+stop
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "program tests passed"
