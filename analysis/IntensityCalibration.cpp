@@ -1,6 +1,6 @@
 #include "analysis/IntensityCalibration.h"
 
-#include "analysis/SaturatingCast.h"
+#include "core/SaturatingCast.h"
 
 #include <cmath>
 

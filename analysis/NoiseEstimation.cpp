@@ -1,6 +1,6 @@
 #include "analysis/NoiseEstimation.h"
 
-#include "analysis/SaturatingCast.h"
+#include "core/SaturatingCast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "analysis/CountedArray.h"
-#include "analysis/DetectionParameters.h"
+#include "core/DetectionParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "analysis/DetectionParameters.h"
+#include "core/DetectionParameters.h"
 
-#include "analysis/SaturatingCast.h"
+#include "core/SaturatingCast.h"
 
 #include <cmath>
 
