@@ -461,6 +461,10 @@ void CMVSFile::Compact()
 
 void CMVSFile::Close()
 {
+    struct FreeDictionary {
+        std::unique_ptr<SfDictionaryHolder>& holder;
+        ~FreeDictionary() { holder.reset(); }
+    } freeDictionary{dictionary_};
     if (memoryImage_ || !stream_)
         return;
     try {

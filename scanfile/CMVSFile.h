@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scanfile/SfSegment.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +115,20 @@ public:
     // The same, writable and shared with the file; update mode only (code 5).
     uint8_t* MapViewForWrite(uint64_t size);
 
+    // Reads one segment block with the program dictionary (null: the
+    // bootstrap dictionary), matching it against the file's own dictionary
+    // when one was loaded (else the bootstrap rows in file layout). The
+    // allocator (null: checked allocation) provides the records' memory;
+    // root receives the first record read. Failures raise the reader's code.
+    void ReadSegment(uint16_t type, uint32_t id, SfDictionary* program, SFRoot* root, SFAllocator allocator,
+                     void* context);
+    // Reads the file's own dictionary from that block (scan files: 128, id 0)
+    // into a moveable heap of its own, replacing an earlier one.
+    void LoadDictionary(uint16_t type, uint32_t id);
+    // The loaded file dictionary, or null. Its heap is released between
+    // reads: use it only inside ReadSegment or after mm_reclaim.
+    const SfDictionaryHolder* DictionaryHolder() const { return dictionary_.get(); }
+
     // Writes header and table back when the table changed (update mode).
     void Flush();
     // Ends the use of the file: in update mode compacts, formats the header
@@ -157,6 +173,7 @@ private:
     std::string path_;
     std::FILE* stream_ = nullptr;
     std::ostream* progress_ = nullptr;
+    std::unique_ptr<SfDictionaryHolder> dictionary_;
 };
 
 // Opens the file at path (mode 0 read, 1 update). With create set, returns an
