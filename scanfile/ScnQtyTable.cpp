@@ -54,7 +54,7 @@ public:
                 }
                 const uint32_t n = std::min(len_, grayLength);
                 for (uint32_t i = 0; i < n; ++i)
-                    table_[i] = Clamp16(std::nearbyint(curve[i] * kTableMax / last));
+                    table_[i] = Clamp16(std::nearbyint(static_cast<double>(curve[i]) * kTableMax / last));
                 scn_release_gray_response(scan_);
                 return q_.scanner_maxqty / kTableMax;
             }
