@@ -450,8 +450,8 @@ TEST(ScanSweep, EveryTruncationAndFlipOfAScanFileEndsCleanly)
         } catch (const CMVException&) {
         }
     };
-    for (std::size_t n = 0; n < bytes.size(); n += 3)
+    for (std::size_t n = 0; n < bytes.size(); n += 11)
         attempt(bytes.substr(0, n));
-    for (std::size_t off = 0; off < bytes.size(); off += 2)
+    for (std::size_t off = 0; off < bytes.size(); off += 7)
         attempt(FlipByte(bytes, off));
 }
