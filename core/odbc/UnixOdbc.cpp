@@ -1,0 +1,495 @@
+// The unixODBC implementation of odbc::Connection and odbc::DriverManager.
+#include "core/odbc/OdbcConnection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+
+static_assert(std::is_same_v<SQLLEN, odbc::Length>, "odbc::Length must be the driver manager's SQLLEN");
+
+namespace odbc {
+namespace {
+
+Status ToStatus(SQLRETURN rc)
+{
+    switch (rc) {
+    case SQL_SUCCESS: return Status::Success;
+    case SQL_SUCCESS_WITH_INFO: return Status::SuccessWithInfo;
+    case SQL_NO_DATA: return Status::NoData;
+    default: return Status::Error;
+    }
+}
+
+SQLSMALLINT ToC(CType t)
+{
+    switch (t) {
+    case CType::Int16: return SQL_C_SSHORT;
+    case CType::Int32: return SQL_C_SLONG;
+    case CType::Int64: return SQL_C_SBIGINT;
+    case CType::Double: return SQL_C_DOUBLE;
+    case CType::Float: return SQL_C_FLOAT;
+    case CType::Char: return SQL_C_CHAR;
+    case CType::Binary: return SQL_C_BINARY;
+    }
+    return SQL_C_DEFAULT;
+}
+
+SQLSMALLINT ToSql(SqlType t)
+{
+    switch (t) {
+    case SqlType::SmallInt: return SQL_SMALLINT;
+    case SqlType::Integer: return SQL_INTEGER;
+    case SqlType::BigInt: return SQL_BIGINT;
+    case SqlType::Real: return SQL_REAL;
+    case SqlType::Double: return SQL_DOUBLE;
+    case SqlType::VarChar: return SQL_VARCHAR;
+    case SqlType::LongVarChar: return SQL_LONGVARCHAR;
+    case SqlType::VarBinary: return SQL_VARBINARY;
+    case SqlType::LongVarBinary: return SQL_LONGVARBINARY;
+    }
+    return SQL_UNKNOWN_TYPE;
+}
+
+SQLSMALLINT ToDirection(Direction d)
+{
+    switch (d) {
+    case Direction::Input: return SQL_PARAM_INPUT;
+    case Direction::Output: return SQL_PARAM_OUTPUT;
+    case Direction::InputOutput: return SQL_PARAM_INPUT_OUTPUT;
+    }
+    return SQL_PARAM_INPUT;
+}
+
+void ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle, ErrorList& into)
+{
+    if (handle == SQL_NULL_HANDLE)
+        return;
+    for (SQLSMALLINT i = 1; i <= static_cast<SQLSMALLINT>(ErrorList::kMaxEntries); ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        std::array<SQLCHAR, 1024> text{};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRec(type, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()), &len);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        into.Add({reinterpret_cast<const char*>(state), native, reinterpret_cast<const char*>(text.data())});
+    }
+}
+
+// Owns one ODBC handle and frees it once.
+template <SQLSMALLINT Type>
+class Handle {
+public:
+    Handle() = default;
+    ~Handle() { Reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    SQLRETURN Allocate(SQLHANDLE parent)
+    {
+        Reset();
+        return SQLAllocHandle(Type, parent, &handle_);
+    }
+    void Reset()
+    {
+        if (handle_ != SQL_NULL_HANDLE)
+            SQLFreeHandle(Type, handle_);
+        handle_ = SQL_NULL_HANDLE;
+    }
+    SQLHANDLE Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+
+private:
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// The process-wide environment; shared so that connections outlive its release.
+struct Environment {
+    Handle<SQL_HANDLE_ENV> env;
+};
+
+class UnixOdbcConnection final : public Connection {
+public:
+    explicit UnixOdbcConnection(std::shared_ptr<Environment> env) : env_(std::move(env)) {}
+    ~UnixOdbcConnection() override { Close(); }
+
+    bool Open(const std::string& connectionString) override
+    {
+        Close();
+        errors_.Clear();
+        if (!env_ || !env_->env) {
+            errors_.Add({"HY010", 0, "no ODBC environment"});
+            return false;
+        }
+        if (!SQL_SUCCEEDED(dbc_.Allocate(env_->env.Get()))) {
+            ReadDiagnostics(SQL_HANDLE_ENV, env_->env.Get(), errors_);
+            return false;
+        }
+        SQLSMALLINT outLen = 0;
+        std::array<SQLCHAR, 2048> out{};
+        const SQLRETURN rc = SQLDriverConnect(dbc_.Get(), nullptr,
+                                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
+                                              SQL_NTS, out.data(), static_cast<SQLSMALLINT>(out.size()), &outLen,
+                                              SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            ReadDiagnostics(SQL_HANDLE_DBC, dbc_.Get(), errors_);
+            dbc_.Reset();
+            return false;
+        }
+        connected_ = true;
+        lastType_ = SQL_HANDLE_DBC;
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_.Get(), SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)) ||
+            !SQL_SUCCEEDED(stmt_.Allocate(dbc_.Get()))) {
+            ReadDiagnostics(SQL_HANDLE_DBC, dbc_.Get(), errors_);
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    void Close() override
+    {
+        stmt_.Reset();
+        if (connected_) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), SQL_ROLLBACK);
+            SQLDisconnect(dbc_.Get());
+            connected_ = false;
+        }
+        dbc_.Reset();
+    }
+
+    bool IsOpen() const override { return connected_; }
+
+    bool Commit() override { return EndTransaction(SQL_COMMIT); }
+    bool Rollback() override { return EndTransaction(SQL_ROLLBACK); }
+
+    void ResetStatement() override
+    {
+        if (!stmt_)
+            return;
+        SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
+        SQLFreeStmt(stmt_.Get(), SQL_RESET_PARAMS);
+        if (paramsetSize_ != 1) {
+            SQLSetStmtAttr(stmt_.Get(), SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            paramsetSize_ = 1;
+        }
+    }
+
+    Status ExecDirect(const std::string& sql) override
+    {
+        if (!Ready())
+            return Status::Error;
+        return OnStatement(SQLExecDirect(stmt_.Get(), SqlText(sql), SQL_NTS));
+    }
+
+    Status Prepare(const std::string& sql) override
+    {
+        if (!Ready())
+            return Status::Error;
+        return OnStatement(SQLPrepare(stmt_.Get(), SqlText(sql), SQL_NTS));
+    }
+
+    Status BindParameter(int number, const Parameter& p) override
+    {
+        if (!Ready())
+            return Status::Error;
+        return OnStatement(SQLBindParameter(stmt_.Get(), static_cast<SQLUSMALLINT>(number), ToDirection(p.direction),
+                                            ToC(p.cType), ToSql(p.sqlType), p.columnSize, p.decimalDigits, p.buffer,
+                                            p.bufferLength, p.indicator));
+    }
+
+    Status SetParamsetSize(std::size_t rows) override
+    {
+        if (!Ready())
+            return Status::Error;
+        const Status s = OnStatement(SQLSetStmtAttr(stmt_.Get(), SQL_ATTR_PARAMSET_SIZE,
+                                                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0));
+        if (Succeeded(s))
+            paramsetSize_ = rows;
+        return s;
+    }
+
+    Status Execute() override
+    {
+        if (!Ready())
+            return Status::Error;
+        return OnStatement(SQLExecute(stmt_.Get()));
+    }
+
+    Status Fetch() override
+    {
+        if (!Ready())
+            return Status::Error;
+        return OnStatement(SQLFetch(stmt_.Get()));
+    }
+
+    Status GetInt(int column, std::int64_t& value, bool& isNull) override
+    {
+        SQLBIGINT v = 0;
+        return GetFixed(column, SQL_C_SBIGINT, &v, [&] { value = v; }, isNull);
+    }
+
+    Status GetDouble(int column, double& value, bool& isNull) override
+    {
+        double v = 0;
+        return GetFixed(column, SQL_C_DOUBLE, &v, [&] { value = v; }, isNull);
+    }
+
+    Status GetText(int column, std::string& value, bool& isNull) override
+    {
+        std::vector<std::uint8_t> bytes;
+        const Status s = GetChunked(column, SQL_C_CHAR, bytes, isNull);
+        if (Succeeded(s) && !isNull)
+            value.assign(bytes.begin(), bytes.end());
+        return s;
+    }
+
+    Status GetBinary(int column, std::vector<std::uint8_t>& value, bool& isNull) override
+    {
+        std::vector<std::uint8_t> bytes;
+        const Status s = GetChunked(column, SQL_C_BINARY, bytes, isNull);
+        if (Succeeded(s) && !isNull)
+            value = std::move(bytes);
+        return s;
+    }
+
+    std::int64_t RowCount() override
+    {
+        SQLLEN n = -1;
+        if (!Ready() || !SQL_SUCCEEDED(SQLRowCount(stmt_.Get(), &n)))
+            return -1;
+        return n;
+    }
+
+    bool TableExists(const std::string& name) override
+    {
+        if (!connected_)
+            return false;
+        // A statement of its own, so that an open result set survives; the
+        // name is a pattern to the catalogue ('_' matches anything), so every
+        // row is compared with the exact name.
+        Handle<SQL_HANDLE_STMT> s;
+        if (!SQL_SUCCEEDED(s.Allocate(dbc_.Get())))
+            return false;
+        SQLCHAR type[] = "TABLE";
+        if (!SQL_SUCCEEDED(SQLTables(s.Get(), nullptr, 0, nullptr, 0, SqlText(name), SQL_NTS, type, SQL_NTS)))
+            return false;
+        while (SQL_SUCCEEDED(SQLFetch(s.Get()))) {
+            std::array<char, 256> found{};
+            SQLLEN ind = 0;
+            if (SQL_SUCCEEDED(SQLGetData(s.Get(), 3, SQL_C_CHAR, found.data(), found.size(), &ind)) &&
+                ind != SQL_NULL_DATA && name == found.data())
+                return true;
+        }
+        return false;
+    }
+
+    void CollectErrors() override
+    {
+        errors_.Clear();
+        if (lastType_ == SQL_HANDLE_STMT)
+            ReadDiagnostics(SQL_HANDLE_STMT, stmt_.Get(), errors_);
+        else
+            ReadDiagnostics(SQL_HANDLE_DBC, dbc_.Get(), errors_);
+        if (errors_.Empty() && !connected_)
+            errors_.Add({"08003", 0, "not connected"});
+    }
+
+    ErrorList& Errors() override { return errors_; }
+
+private:
+    static SQLCHAR* SqlText(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+
+    bool Ready()
+    {
+        if (stmt_)
+            return true;
+        lastType_ = SQL_HANDLE_DBC;
+        return false;
+    }
+
+    Status OnStatement(SQLRETURN rc)
+    {
+        lastType_ = SQL_HANDLE_STMT;
+        return ToStatus(rc);
+    }
+
+    bool EndTransaction(SQLSMALLINT how)
+    {
+        lastType_ = SQL_HANDLE_DBC;
+        if (!connected_)
+            return false;
+        return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), how));
+    }
+
+    template <typename Assign>
+    Status GetFixed(int column, SQLSMALLINT cType, void* target, Assign assign, bool& isNull)
+    {
+        isNull = false;
+        if (!Ready())
+            return Status::Error;
+        SQLLEN ind = 0;
+        const Status s = OnStatement(SQLGetData(stmt_.Get(), static_cast<SQLUSMALLINT>(column), cType, target, 0, &ind));
+        if (Succeeded(s)) {
+            if (ind == SQL_NULL_DATA)
+                isNull = true;
+            else
+                assign();
+        }
+        return s;
+    }
+
+    // Reads a long value piece by piece: the driver answers 01004 (data
+    // truncated) while more remains. Texts come with a NUL after each piece.
+    Status GetChunked(int column, SQLSMALLINT cType, std::vector<std::uint8_t>& out, bool& isNull)
+    {
+        isNull = false;
+        out.clear();
+        if (!Ready())
+            return Status::Error;
+        const std::size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+        std::vector<std::uint8_t> chunk(8192);
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(stmt_.Get(), static_cast<SQLUSMALLINT>(column), cType, chunk.data(),
+                                            static_cast<SQLLEN>(chunk.size()), &ind);
+            lastType_ = SQL_HANDLE_STMT;
+            // Some drivers answer an empty value with no data at once.
+            if (rc == SQL_NO_DATA)
+                return Status::Success;
+            if (!SQL_SUCCEEDED(rc))
+                return Status::Error;
+            if (ind == SQL_NULL_DATA) {
+                isNull = true;
+                return Status::Success;
+            }
+            const std::size_t room = chunk.size() - terminator;
+            const std::size_t got =
+                (ind == SQL_NO_TOTAL || ind < 0) ? room : std::min(room, static_cast<std::size_t>(ind));
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+            if (rc == SQL_SUCCESS)
+                return Status::Success;
+            // Success with information: more data follows only when the
+            // piece was cut (01004); other warnings end the value here.
+            if (!(ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room))
+                return Status::SuccessWithInfo;
+        }
+    }
+
+    std::shared_ptr<Environment> env_;
+    Handle<SQL_HANDLE_DBC> dbc_;
+    Handle<SQL_HANDLE_STMT> stmt_;
+    bool connected_ = false;
+    std::size_t paramsetSize_ = 1;
+    SQLSMALLINT lastType_ = SQL_HANDLE_DBC;
+    ErrorList errors_;
+};
+
+// SQLConfigDataSource and SQLInstallerError live in the installer library,
+// which the program loads only when it registers a data source.
+class Installer {
+public:
+    using ConfigFn = int (*)(void*, unsigned short, const char*, const char*);
+    using ErrorFn = SQLRETURN (*)(unsigned short, unsigned int*, char*, unsigned short, unsigned short*);
+
+    bool Load()
+    {
+        if (config_ && error_)
+            return true;
+        for (const char* name : {"libodbcinst.so.2", "libodbcinst.so"}) {
+            library_ = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+            if (library_)
+                break;
+        }
+        if (!library_)
+            return false;
+        config_ = reinterpret_cast<ConfigFn>(dlsym(library_, "SQLConfigDataSource"));
+        error_ = reinterpret_cast<ErrorFn>(dlsym(library_, "SQLInstallerError"));
+        return config_ && error_;
+    }
+    ConfigFn config_ = nullptr;
+    ErrorFn error_ = nullptr;
+
+private:
+    void* library_ = nullptr;  // stays loaded for the life of the process
+};
+
+class UnixOdbcDriverManager final : public DriverManager {
+public:
+    bool EnsureEnvironment() override
+    {
+        std::lock_guard lock(mutex_);
+        if (env_)
+            return true;
+        auto env = std::make_shared<Environment>();
+        if (!SQL_SUCCEEDED(env->env.Allocate(SQL_NULL_HANDLE)))
+            return false;
+        if (!SQL_SUCCEEDED(SQLSetEnvAttr(env->env.Get(), SQL_ATTR_ODBC_VERSION,
+                                         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+            return false;
+        env_ = std::move(env);
+        return true;
+    }
+
+    void ReleaseEnvironment() override
+    {
+        std::lock_guard lock(mutex_);
+        env_.reset();
+    }
+
+    std::unique_ptr<Connection> NewConnection() override
+    {
+        EnsureEnvironment();
+        std::lock_guard lock(mutex_);
+        return std::make_unique<UnixOdbcConnection>(env_);
+    }
+
+    bool ConfigDataSource(DataSourceRequest request, const std::string& driver, const std::string& attributes) override
+    {
+        lastInstallerError_ = {};
+        if (!installer_.Load()) {
+            lastInstallerError_ = {"", 1, "the ODBC installer library cannot be loaded"};
+            return false;
+        }
+        // The installer wants the list ended by a second NUL.
+        std::string list = attributes;
+        list.push_back('\0');
+        // ODBC_ADD_DSN and ODBC_REMOVE_DSN of odbcinst.h.
+        const unsigned short code = request == DataSourceRequest::Add ? 1 : 3;
+        if (installer_.config_(nullptr, code, driver.c_str(), list.c_str()))
+            return true;
+        unsigned int error = 0;
+        std::array<char, 10000> text{};
+        unsigned short len = 0;
+        if (SQL_SUCCEEDED(installer_.error_(1, &error, text.data(), static_cast<unsigned short>(text.size() - 1), &len)))
+            lastInstallerError_ = {"", static_cast<std::int32_t>(error), text.data()};
+        return false;
+    }
+
+    Diagnostic InstallerError() override { return lastInstallerError_; }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<Environment> env_;
+    Installer installer_;
+    Diagnostic lastInstallerError_;
+};
+
+}  // namespace
+
+DriverManager& SystemDriverManager()
+{
+    static UnixOdbcDriverManager manager;
+    return manager;
+}
+
+}  // namespace odbc

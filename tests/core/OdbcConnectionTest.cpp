@@ -1,0 +1,297 @@
+// The ODBC layer against the real drivers: transactions, bound parameters of
+// every type, chunked reads of long values, diagnostics, the catalogue test.
+#include "core/odbc/OdbcConnection.h"
+#include "tests/core/DatabaseTestSupport.h"
+
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+using dbtest::Engine;
+
+class OdbcConnectionTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        TQ_REQUIRE_ENGINE(GetParam());
+        db_ = std::make_unique<dbtest::ScratchDatabase>(GetParam());
+        conn_ = Connect();
+        ASSERT_TRUE(conn_) << "cannot connect";
+    }
+
+    std::unique_ptr<odbc::Connection> Connect()
+    {
+        auto c = odbc::SystemDriverManager().NewConnection();
+        if (!c->Open(db_->ConnectionString())) {
+            ADD_FAILURE() << (c->Errors().Empty() ? "?" : c->Errors().Entries().front().Describe());
+            return nullptr;
+        }
+        return c;
+    }
+
+    void Exec(odbc::Connection& c, const std::string& sql)
+    {
+        c.ResetStatement();
+        const odbc::Status s = c.ExecDirect(sql);
+        if (!odbc::Succeeded(s) && s != odbc::Status::NoData) {
+            c.CollectErrors();
+            FAIL() << sql << ": " << (c.Errors().Empty() ? "" : c.Errors().Entries().front().Describe());
+        }
+    }
+
+    std::int64_t Count(odbc::Connection& c, const std::string& table)
+    {
+        Exec(c, "SELECT COUNT(*) FROM " + table);
+        EXPECT_EQ(c.Fetch(), odbc::Status::Success);
+        std::int64_t n = -1;
+        bool isNull = false;
+        EXPECT_TRUE(odbc::Succeeded(c.GetInt(1, n, isNull)));
+        return n;
+    }
+
+    std::unique_ptr<dbtest::ScratchDatabase> db_;
+    std::unique_ptr<odbc::Connection> conn_;
+};
+
+TEST_P(OdbcConnectionTest, ChangesStayInvisibleToOthersUntilCommit)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT)");
+    ASSERT_TRUE(conn_->Commit());
+    auto other = Connect();
+    ASSERT_TRUE(other);
+
+    Exec(*conn_, "INSERT INTO t (id) VALUES (1)");
+    EXPECT_EQ(Count(*other, "t"), 0);
+    other->ResetStatement();
+    ASSERT_TRUE(other->Commit());
+    ASSERT_TRUE(conn_->Commit());
+    EXPECT_EQ(Count(*other, "t"), 1);
+}
+
+TEST_P(OdbcConnectionTest, RollbackDropsUncommittedRows)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT)");
+    ASSERT_TRUE(conn_->Commit());
+    Exec(*conn_, "INSERT INTO t (id) VALUES (1)");
+    ASSERT_TRUE(conn_->Rollback());
+    EXPECT_EQ(Count(*conn_, "t"), 0);
+}
+
+TEST_P(OdbcConnectionTest, BoundParametersOfEveryTypeReadBackUnchanged)
+{
+    Exec(*conn_, "CREATE TABLE t (i INT, s SMALLINT, d DOUBLE PRECISION, txt VARCHAR(200), b " +
+                     std::string(GetParam() == Engine::SQLite ? "BLOB" : "MEDIUMBLOB") + ")");
+    std::int32_t i = -123456789;
+    std::int16_t s = -32000;
+    double d = 0.1 + 1e-17;
+    const char* text = "it's \\ 100% _x_; '); DROP TABLE t;-- \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5";
+    std::vector<std::uint8_t> blob(20000);
+    std::iota(blob.begin(), blob.end(), 0);  // holds NUL bytes every 256
+    odbc::Length blobLen = static_cast<odbc::Length>(blob.size());
+
+    conn_->ResetStatement();
+    ASSERT_EQ(conn_->Prepare("INSERT INTO t (i, s, d, txt, b) VALUES (?, ?, ?, ?, ?)"), odbc::Status::Success);
+    using odbc::CType;
+    using odbc::SqlType;
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(1, {odbc::Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &i})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(2, {odbc::Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, &s})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(3, {odbc::Direction::Input, CType::Double, SqlType::Double, 0, 0, &d})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        4, {odbc::Direction::Input, CType::Char, SqlType::VarChar, 200, 0, const_cast<char*>(text), 0, nullptr})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        5, {odbc::Direction::Input, CType::Binary, SqlType::LongVarBinary, 0, 0, blob.data(), blobLen, &blobLen})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+    ASSERT_TRUE(conn_->Commit());
+
+    // SQLite's driver turns a REAL into text with 15 digits before it
+    // converts; the exact form has to be asked for in the statement.
+    Exec(*conn_, GetParam() == Engine::SQLite ? "SELECT i, s, printf('%!.17g', d), txt, b FROM t"
+                                              : "SELECT i, s, d, txt, b FROM t");
+    ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+    std::int64_t ri = 0, rs = 0;
+    double rd = 0;
+    std::string rt;
+    std::vector<std::uint8_t> rb;
+    bool isNull = true;
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetInt(1, ri, isNull)));
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetInt(2, rs, isNull)));
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetDouble(3, rd, isNull)));
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetText(4, rt, isNull)));
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetBinary(5, rb, isNull)));
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(ri, i);
+    EXPECT_EQ(rs, s);
+    EXPECT_EQ(rd, d);
+    EXPECT_EQ(rt, text);
+    EXPECT_EQ(rb, blob);
+    EXPECT_EQ(conn_->Fetch(), odbc::Status::NoData);
+}
+
+TEST_P(OdbcConnectionTest, LongTextsAreReadInPiecesWithoutLimit)
+{
+    Exec(*conn_, "CREATE TABLE t (txt " + std::string(GetParam() == Engine::SQLite ? "TEXT" : "MEDIUMTEXT") + ")");
+    std::string text;
+    for (int k = 0; text.size() < 100000; ++k)
+        text += std::to_string(k) + (k % 7 == 0 ? "\xc3\xa9" : ",");
+    conn_->ResetStatement();
+    ASSERT_EQ(conn_->Prepare("INSERT INTO t (txt) VALUES (?)"), odbc::Status::Success);
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        1, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::LongVarChar, 0, 0, text.data(), 0, nullptr})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+
+    Exec(*conn_, "SELECT txt FROM t");
+    ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+    std::string back;
+    bool isNull = true;
+    ASSERT_TRUE(odbc::Succeeded(conn_->GetText(1, back, isNull)));
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_EQ(back, text);
+}
+
+TEST_P(OdbcConnectionTest, NullValuesAreReportedAndLeaveTheTargetAlone)
+{
+    Exec(*conn_, "CREATE TABLE t (i INT, txt VARCHAR(10))");
+    Exec(*conn_, "INSERT INTO t (i, txt) VALUES (NULL, NULL)");
+    Exec(*conn_, "SELECT i, txt FROM t");
+    ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+    std::int64_t i = 77;
+    std::string txt = "kept";
+    bool isNull = false;
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetInt(1, i, isNull)));
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(i, 77);
+    isNull = false;
+    EXPECT_TRUE(odbc::Succeeded(conn_->GetText(2, txt, isNull)));
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(txt, "kept");
+}
+
+TEST_P(OdbcConnectionTest, AFailedStatementLeavesItsDiagnostics)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT PRIMARY KEY)");
+    Exec(*conn_, "INSERT INTO t (id) VALUES (1)");
+    conn_->ResetStatement();
+    EXPECT_EQ(conn_->ExecDirect("INSERT INTO t (id) VALUES (1)"), odbc::Status::Error);
+    conn_->CollectErrors();
+    ASSERT_FALSE(conn_->Errors().Empty());
+    // SQLite's driver says HY000 for nearly everything; its native code
+    // names the constraint failure.
+    if (GetParam() == Engine::SQLite)
+        EXPECT_EQ(conn_->Errors().NativeError(), 19);
+    else
+        EXPECT_EQ(conn_->Errors().SqlState(), "23000");
+    EXPECT_FALSE(conn_->Errors().Entries().front().message.empty());
+
+    conn_->ResetStatement();
+    EXPECT_EQ(conn_->ExecDirect("SELECT nothing FROM nowhere"), odbc::Status::Error);
+    conn_->CollectErrors();
+    EXPECT_FALSE(conn_->Errors().Empty());
+}
+
+TEST_P(OdbcConnectionTest, RowCountTellsHowManyRowsAnUpdateChanged)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT, v INT)");
+    Exec(*conn_, "INSERT INTO t (id, v) VALUES (1, 0), (2, 0), (3, 5)");
+    Exec(*conn_, "UPDATE t SET v = 9 WHERE v = 0");
+    EXPECT_EQ(conn_->RowCount(), 2);
+    Exec(*conn_, "UPDATE t SET v = 9 WHERE v = 100");
+    EXPECT_EQ(conn_->RowCount(), 0);
+}
+
+TEST_P(OdbcConnectionTest, TableExistsMatchesTheExactNameOnly)
+{
+    Exec(*conn_, "CREATE TABLE tq_a_b (id INT)");
+    ASSERT_TRUE(conn_->Commit());
+    EXPECT_TRUE(conn_->TableExists("tq_a_b"));
+    EXPECT_FALSE(conn_->TableExists("tqXaXb"));
+    EXPECT_FALSE(conn_->TableExists("tq_a"));
+    EXPECT_FALSE(conn_->TableExists("tq_a_b'; DROP TABLE tq_a_b; --"));
+    EXPECT_TRUE(conn_->TableExists("tq_a_b"));
+}
+
+TEST_P(OdbcConnectionTest, ParameterArraysInsertManyRowsInOneExecute)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT, name VARCHAR(20))");
+    constexpr std::size_t kRows = 250;
+    constexpr std::size_t kWidth = 21;
+    std::vector<std::int32_t> ids(kRows);
+    std::vector<char> names(kRows * kWidth, '\0');
+    std::vector<odbc::Length> nameLen(kRows);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        ids[r] = static_cast<std::int32_t>(r + 1);
+        const std::string n = "row " + std::to_string(r + 1);
+        std::memcpy(&names[r * kWidth], n.data(), n.size());
+        nameLen[r] = static_cast<odbc::Length>(n.size());
+    }
+    conn_->ResetStatement();
+    ASSERT_EQ(conn_->Prepare("INSERT INTO t (id, name) VALUES (?, ?)"), odbc::Status::Success);
+    ASSERT_TRUE(odbc::Succeeded(conn_->SetParamsetSize(kRows)));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        1, {odbc::Direction::Input, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0, ids.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        2, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0, names.data(),
+            static_cast<odbc::Length>(kWidth), nameLen.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+    ASSERT_TRUE(conn_->Commit());
+    EXPECT_EQ(Count(*conn_, "t"), static_cast<std::int64_t>(kRows));
+    Exec(*conn_, "SELECT name FROM t WHERE id = 250");
+    ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+    std::string name;
+    bool isNull = true;
+    ASSERT_TRUE(odbc::Succeeded(conn_->GetText(1, name, isNull)));
+    EXPECT_EQ(name, "row 250");
+}
+
+TEST_P(OdbcConnectionTest, ClosingRollsBackAndClosingTwiceIsHarmless)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT)");
+    ASSERT_TRUE(conn_->Commit());
+    Exec(*conn_, "INSERT INTO t (id) VALUES (1)");
+    conn_->Close();
+    conn_->Close();
+    EXPECT_FALSE(conn_->IsOpen());
+    EXPECT_EQ(conn_->ExecDirect("SELECT 1"), odbc::Status::Error);
+    auto again = Connect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Count(*again, "t"), 0);
+}
+
+TQ_INSTANTIATE_ENGINES(OdbcConnectionTest);
+
+TEST(OdbcConnectionString, ValuesThatCouldAddKeywordsAreBraced)
+{
+    struct Row {
+        const char* name;
+        const char* value;
+        const char* expected;
+    } rows[] = {
+        {"plain", "abc", "K=abc"},
+        {"semicolon", "a;PWD=x", "K={a;PWD=x}"},
+        {"closing brace doubled", "a}b;", "K={a}}b;}"},
+        {"blank at the end", "abc ", "K={abc }"},
+        {"empty", "", "K="},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(odbc::ConnectionString().Add("K", row.value).Text(), row.expected);
+    }
+    EXPECT_EQ(odbc::ConnectionString("DSN=x;").Add("UID", "u").Text(), "DSN=x;UID=u");
+}
+
+TEST(OdbcErrorList, KeepsTheFirstFiveRecordsWithMessagesCut)
+{
+    odbc::ErrorList list;
+    for (int i = 0; i < 7; ++i)
+        list.Add({"4200" + std::to_string(i), i, std::string(600, 'x')});
+    ASSERT_EQ(list.Entries().size(), 5u);
+    EXPECT_EQ(list.SqlState(), "42000");
+    EXPECT_EQ(list.Entries().back().sqlState, "42004");
+    EXPECT_EQ(list.Entries().front().message.size(), 512u);
+    odbc::ErrorList other;
+    other.Add({"", 5, "busy"});
+    EXPECT_EQ(other.SqlState(), "HY000");
+    EXPECT_EQ(other.Entries().front().Describe(), "[HY000] (5) busy");
+}
+
+}  // namespace
