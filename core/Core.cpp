@@ -1,5 +1,7 @@
 #include "core/Core.h"
 
+#include "core/DatabaseManager.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,11 @@
 #include "core/ProgressScope.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class DatabaseManager;
 
 // The core's list of experiments: owning, deletes through Experiment's
 // virtual destructor, no access hook.
@@ -50,15 +53,20 @@ public:
     // returns it. Touches no database.
     Experiment* NewExperiment();
 
-    // Database: the database layer adds the owned DatabaseManager here
-    // (null until the first OpenDatabase, replaced by every later one) and
-    // Core::OpenDatabase(bool connect); the destructor deletes it after the
-    // experiments, whose destructors release their locks through it.
+    // The database manager: null until the first OpenDatabase, replaced by
+    // every later one. The destructor deletes it after the experiments, whose
+    // destructors release their locks through it.
+    DatabaseManager* Database() const { return database_.get(); }
+    // (Re)creates the database manager of the configured engine and opens
+    // it; false when it is not connected and the user should be offered
+    // "Connect to Database...".
+    bool OpenDatabase(bool connect);
 
     // Operations: the OperationManager member joins here with the operation
     // journal.
 
 private:
+    std::unique_ptr<DatabaseManager> database_;  // declared first: it goes last
     ExperimentList experiments_{true};
 };
 

@@ -1,0 +1,932 @@
+#include "core/DatabaseManager.h"
+
+#include "core/ConfigStore.h"
+#include "core/Core.h"
+#include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerSQLite.h"
+#include "core/DatabaseSchema.h"
+#include "core/DatabaseUi.h"
+#include "core/Log.h"
+#include "core/ProgressScope.h"
+#include "core/StoredPassword.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <ostream>
+
+namespace {
+
+[[noreturn]] void ExitAfterDatabaseError()
+{
+    std::fflush(nullptr);
+    std::_Exit(DatabaseManager::kTerminateExitCode);
+}
+
+constinit DatabaseManager::TerminateHook terminateHook = &ExitAfterDatabaseError;
+constinit void (*connectionResetHook)() = nullptr;
+
+const char* const kDefaultErrorMessage = "Database Error!\n\nTerminate application?";
+
+// Local time as the SQL log writes it: decimal fields without leading zeros.
+std::string LogClock(bool withDate)
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    std::string s;
+    if (withDate)
+        s = std::to_string(local.tm_year + 1900) + "/" + std::to_string(local.tm_mon + 1) + "/" +
+            std::to_string(local.tm_mday) + " ";
+    return s + std::to_string(local.tm_hour) + ":" + std::to_string(local.tm_min) + ":" +
+           std::to_string(local.tm_sec) + ":" + std::to_string(ms);
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string Format4(const char* pattern, int a, int b, int c, int d)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, pattern, a, b, c, d);
+    return buf;
+}
+
+}  // namespace
+
+CommandLineConnection& GetCommandLineConnection()
+{
+    static CommandLineConnection values;
+    return values;
+}
+
+std::unique_ptr<DatabaseManager> DatabaseManager::Create(const Services& services)
+{
+    ConfigStore& config = services.config != nullptr ? *services.config : GetConfigStore();
+    switch (config.ReadLong("DB type", kSqlite)) {
+    case kMySql: return std::make_unique<DatabaseManagerMySQL>(services);
+    case kSqlServer:
+    case kOracle: return nullptr;
+    default: return std::make_unique<DatabaseManagerSQLite>(services);
+    }
+}
+
+DatabaseManager::TerminateHook DatabaseManager::SetTerminateHook(TerminateHook hook)
+{
+    TerminateHook previous = terminateHook;
+    terminateHook = hook != nullptr ? hook : &ExitAfterDatabaseError;
+    return previous;
+}
+
+void DatabaseManager::SetConnectionResetHook(void (*hook)())
+{
+    connectionResetHook = hook;
+}
+
+DatabaseManager::DatabaseManager(const Services& services)
+    : config_(services.config != nullptr ? services.config : &GetConfigStore()),
+      ui_(services.ui != nullptr ? services.ui : &GetDatabaseUi()),
+      odbc_(services.odbc != nullptr ? services.odbc : &odbc::SystemDriverManager())
+{
+    dataSourceRegistered_ = config_->ReadBool("ODBC status", false);
+    databaseType_ = static_cast<int>(config_->ReadLong("DB type", kSqlite));
+}
+
+DatabaseManager::~DatabaseManager()
+{
+    CloseConnection();
+    if (log_.is_open())
+        log_.close();
+}
+
+// ---- Connection ------------------------------------------------------------
+
+void DatabaseManager::CloseConnection()
+{
+    if (!connection_)
+        return;
+    if (connection_->IsOpen())
+        Commit();
+    lastStatement_.clear();
+    connection_->Close();
+    connection_.reset();
+}
+
+void DatabaseManager::ResetConnection()
+{
+    // Caches above this layer hold rows read through the old connection.
+    if (connectionResetHook != nullptr)
+        connectionResetHook();
+    CloseConnection();
+    EnsureOdbcEnvironment();
+    connection_ = odbc_->NewConnection();
+    ownErrors_.Clear();
+    OpenLogFile();
+    statementBusy_ = false;
+    lastStatement_.clear();
+}
+
+bool DatabaseManager::IsOpen() const
+{
+    return connection_ && connection_->IsOpen();
+}
+
+bool DatabaseManager::EnsureOdbcEnvironment()
+{
+    if (odbc_->EnsureEnvironment())
+        return true;
+    Tell(GetCore(), "Cannot alloc SQL env.", false);
+    return false;
+}
+
+std::string DatabaseManager::ConnectionStringFor(const std::string& dataSource, const std::string& login,
+                                                 const std::string& password) const
+{
+    odbc::ConnectionString cs = dataSource.find('=') != std::string::npos
+                                    ? odbc::ConnectionString(dataSource)
+                                    : odbc::ConnectionString().Add("DSN", dataSource);
+    if (!login.empty())
+        cs.Add("UID", login);
+    if (!password.empty())
+        cs.Add("PWD", password);
+    return cs.Text();
+}
+
+bool DatabaseManager::OpenConnection(const std::string& dataSource, const std::string& login,
+                                     const std::string& password)
+{
+    if (!connection_)
+        connection_ = odbc_->NewConnection();
+    return connection_->Open(ConnectionStringFor(dataSource, login, password));
+}
+
+bool DatabaseManager::RegisterOdbcDataSource(const std::string& driver, const std::string& attributes)
+{
+    config_->WriteBool("ODBC status", false);
+    dataSourceRegistered_ = false;
+    std::string list = attributes;
+    for (char& c : list)
+        if (c == '\n')
+            c = '\0';
+    odbc_->ReleaseEnvironment();
+    using Request = odbc::DriverManager::DataSourceRequest;
+    odbc_->ConfigDataSource(Request::Remove, driver, list);
+    if (odbc_->ConfigDataSource(Request::Add, driver, list)) {
+        config_->WriteBool("ODBC status", true);
+        dataSourceRegistered_ = true;
+        return true;
+    }
+    const odbc::Diagnostic error = odbc_->InstallerError();
+    Tell(GetCore(),
+         "Cannot add ODBC data source.\n(code " + std::to_string(error.nativeError) + ": " + error.message + ")",
+         true);
+    return false;
+}
+
+bool DatabaseManager::Open(Core& core, bool useSavedSettings)
+{
+    if (!useSavedSettings)
+        return false;
+    const CommandLineConnection& given = GetCommandLineConnection();
+    std::string database = given.database;
+    std::string login = given.login;
+    std::string password = given.password;
+    if (database.empty())
+        database = config_->ReadString("DB name", "");
+    if (login.empty())
+        login = config_->ReadString("DB login", "");
+    // The environment keeps a password off the command line and out of the
+    // settings file.
+    if (password.empty()) {
+        if (const char* fromEnvironment = std::getenv("TESSARUNE_DB_PASSWORD"))
+            password = fromEnvironment;
+    }
+    if (password.empty()) {
+        if (!config_->Has("DB password"))
+            return false;
+        const std::string key =
+            StoredPasswordKeyOrDefault(config_->ReadString(std::string(kStoredPasswordKeySetting), ""));
+        password = DecryptStoredPassword(config_->ReadString("DB password", ""), key);
+        if (login.empty())
+            return false;
+    }
+    return Connect(core, database, login, password);
+}
+
+bool DatabaseManager::Connect(Core& core, const std::string& databaseName, const std::string& login,
+                              const std::string& password)
+{
+    ResetConnection();
+    core.SetStatusText("Connecting to DB...");
+    const bool opened = OpenConnection(GetDataSourceName(), login, password);
+    core.SetStatusText("Ready");
+    if (!opened) {
+        ReportError("Could not login to the server.\n\nEither the server is not running\nor the login name or "
+                    "password is incorrect.",
+                    false);
+        return false;
+    }
+    if (!UseDatabase(databaseName, nullptr)) {
+        ReportError("Could not open the database.\nPlease check if the user has proper permissions.", false);
+        ResetConnection();
+        return false;
+    }
+    int version = 0;
+    if (!QueryValue(SchemaVersionQuery(), version) || version == 0) {
+        ReportError("Cannot read the schema version info.\nPlease make sure the DB schema is created.", false);
+        ResetConnection();
+        return false;
+    }
+    if (version != kSchemaVersion) {
+        Tell(&core,
+             "You have a wrong version of the database. (v." + std::to_string(version) + ", it should be v." +
+                 std::to_string(kSchemaVersion) +
+                 ")\nIf this is a database of an older Tessarune version, you can create\na new database and "
+                 "transfer the data using the 'Import Database' option.",
+             false);
+        ResetConnection();
+        return false;
+    }
+    if (RegisterSession() != 0)
+        return false;
+    ChooseDefaultImagesPath(true, false);
+    Commit();
+    return true;
+}
+
+// ---- Engine slots with a base form -----------------------------------------
+
+bool DatabaseManager::ImportDatabase(const std::string&)
+{
+    return false;
+}
+
+bool DatabaseManager::RunDdlStatement(const std::string& statement, std::ostream* script)
+{
+    if (script != nullptr) {
+        *script << statement << "\n\n";
+        return static_cast<bool>(*script);
+    }
+    return ExecuteSql(statement);
+}
+
+bool DatabaseManager::CreateSequence(const std::string&, std::ostream*)
+{
+    return true;
+}
+
+bool DatabaseManager::BindBlobParameter(int number, void* buffer, odbc::Length* indicator)
+{
+    return BindParameter(number, {odbc::Direction::Input, odbc::CType::Binary, odbc::SqlType::LongVarBinary, 0, 0,
+                                  buffer, 0, indicator});
+}
+
+std::string DatabaseManager::MatchesOfExperimentClause(int e) const
+{
+    return Format4(" WHERE exper0_id IN (SELECT %d UNION SELECT src_exper_id FROM tqt_groups WHERE exper_id = %d)"
+                   "   AND exper1_id IN (SELECT %d UNION SELECT src_exper_id FROM tqt_groups WHERE exper_id = %d)",
+                   e, e, e, e);
+}
+
+std::string DatabaseManager::MatchIdsOfGelQuery(int e, int g) const
+{
+    return Format4("SELECT id FROM tqt_matches WHERE exper0_id = %d AND gel0_id = %d UNION SELECT id FROM "
+                   "tqt_matches WHERE exper1_id = %d AND gel1_id = %d",
+                   e, g, e, g);
+}
+
+std::string DatabaseManager::CharCodeExpression(int code) const
+{
+    return "CHR(" + std::to_string(code) + ")";
+}
+
+std::string DatabaseManager::IndexHintAfterSelect(const std::string&, const std::string&) const
+{
+    return "";
+}
+
+std::string DatabaseManager::IndexHintAfterTable(const std::string&, const std::string&) const
+{
+    return "";
+}
+
+std::string DatabaseManager::QueryOptionSuffix(bool) const
+{
+    return "";
+}
+
+std::string DatabaseManager::ResolveIdPlaceholders(const std::string& statementTemplate, const std::string&) const
+{
+    std::string s = statementTemplate;
+    ReplaceAll(s, "$id,", "");
+    ReplaceAll(s, "$seq,", "");
+    return s;
+}
+
+std::string DatabaseManager::ConcatOperator() const
+{
+    return "+";
+}
+
+std::string DatabaseManager::ExactRealColumn(const std::string& column) const
+{
+    return column;
+}
+
+bool DatabaseManager::LastErrorIsDuplicateKey()
+{
+    const std::string state = Errors().SqlState();
+    return state == "23000" || state == "01000";
+}
+
+// ---- Schema ----------------------------------------------------------------
+
+bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseName,
+                                        const std::string& dataFilePath, const std::string& adminLogin,
+                                        const std::string& adminPassword, const std::string& userLogin,
+                                        const std::string& userPassword, bool createDatabase, bool createTables,
+                                        bool createLogin, const std::string& scriptFileName, int serverVersion)
+{
+    (void)core;  // the database layer's messages go to the current core
+    std::ofstream file;
+    std::ostream* script = nullptr;
+    if (!scriptFileName.empty()) {
+        file.open(scriptFileName, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (file.is_open())
+            script = &file;
+    }
+    if (script == nullptr) {
+        ResetConnection();
+        if (!OpenConnection(GetDataSourceName(), adminLogin, adminPassword)) {
+            ReportError("Cannot connect to the server with the given login.\nPlease check the login and the "
+                        "password.\nAlso make sure that the server is running.",
+                        false);
+            return false;
+        }
+    }
+    bool tablesCreated = false;
+    if (!CreateDatabaseAndLogin(databaseName, createDatabase ? dataFilePath : std::string(),
+                                createLogin ? userLogin : std::string(), userPassword, serverVersion, script,
+                                tablesCreated)) {
+        ResetConnection();
+        return false;
+    }
+    if (createTables) {
+        if (!UseDatabase(databaseName, script)) {
+            ReportError("", true);
+            ResetConnection();
+            return false;
+        }
+        if (!tablesCreated && !CreateTables(script)) {
+            Tell(GetCore(), "Table creation failed. Check the login permissions.", true);
+            ResetConnection();
+            return false;
+        }
+    }
+    if (script != nullptr)
+        file.close();
+    else
+        ResetConnection();
+    return true;
+}
+
+bool DatabaseManager::CreateTableIfMissing(const std::string& objectName, std::ostream* script,
+                                           const std::string& statement)
+{
+    if (script == nullptr && TableExists(objectName))
+        return true;
+    return RunGenericDdl(statement, script);
+}
+
+bool DatabaseManager::CreateTables(std::ostream* script)
+{
+    const auto& tables = SchemaTables();
+    bool ok = true;
+    if (script != nullptr || !TableExists("tqt_versions"))
+        ok = RunGenericDdl(GenericCreateTable(tables.front()), script);
+    if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
+        ok = LastErrorIsDuplicateKey();
+    for (std::size_t i = 1; ok && i < tables.size(); ++i) {
+        const SchemaTable& t = tables[i];
+        ok = CreateTableIfMissing(t.name, script, GenericCreateTable(t));
+        if (ok && !t.sequence.empty())
+            ok = CreateSequence(t.sequence, script);
+        for (std::size_t k = 0; ok && k < t.indexes.size(); ++k)
+            ok = CreateTableIfMissing(t.indexes[k].name, script, GenericCreateIndex(t, t.indexes[k]));
+    }
+    if (!ok)
+        ReportError("", true);
+    return ok;
+}
+
+// ---- Statements ------------------------------------------------------------
+
+odbc::ErrorList& DatabaseManager::Errors()
+{
+    return connection_ ? connection_->Errors() : ownErrors_;
+}
+
+void DatabaseManager::SetOwnError(const std::string& sqlState, const std::string& message)
+{
+    odbc::ErrorList& errors = Errors();
+    errors.Clear();
+    errors.Add({sqlState, 0, message});
+}
+
+bool DatabaseManager::StatementFailed()
+{
+    if (connection_)
+        connection_->CollectErrors();
+    if (log_.is_open()) {
+        log_ << "****** ERROR *********************************\r\n";
+        for (const odbc::Diagnostic& d : Errors().Entries())
+            log_ << " " << d.Describe() << "\n";
+        log_ << "\r\n**********************************************\r\n";
+        log_.flush();
+    }
+    return false;
+}
+
+bool DatabaseManager::ExecuteSql(const std::string& statement)
+{
+    const auto start = std::chrono::steady_clock::now();
+    lastStatement_ = statement;
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    connection_->ResetStatement();
+    WriteLog(statement);
+    const odbc::Status s = connection_->ExecDirect(statement);
+    // An UPDATE or DELETE that matched no row answers "no data".
+    if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
+        return StatementFailed();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    WriteLog("###Elapsed time:" + std::to_string(ms));
+    return true;
+}
+
+bool DatabaseManager::BindValues(const SqlParams& params)
+{
+    // Copied first: the driver reads the values at execution, so they must
+    // stay where they were bound.
+    boundValues_ = params;
+    boundIndicators_.assign(boundValues_.size(), 0);
+    for (std::size_t i = 0; i < boundValues_.size(); ++i) {
+        SqlParam& p = boundValues_[i];
+        odbc::Length& ind = boundIndicators_[i];
+        odbc::Parameter b;
+        b.indicator = &ind;
+        switch (p.kind) {
+        case SqlParam::Kind::Null:
+            b.cType = odbc::CType::Char;
+            b.sqlType = odbc::SqlType::VarChar;
+            b.columnSize = 1;
+            ind = odbc::kNullData;
+            break;
+        case SqlParam::Kind::Int:
+            b.cType = odbc::CType::Int64;
+            b.sqlType = odbc::SqlType::BigInt;
+            b.buffer = &p.integer;
+            break;
+        case SqlParam::Kind::Real:
+            b.cType = odbc::CType::Double;
+            b.sqlType = odbc::SqlType::Double;
+            b.buffer = &p.real;
+            break;
+        case SqlParam::Kind::Text: {
+            const std::size_t chars = Utf8Length(p.bytes);
+            if (p.columnChars > 0 && chars > p.columnChars) {
+                SetOwnError("22001", "String data, right truncation: parameter " + std::to_string(i + 1) +
+                                         " holds " + std::to_string(chars) +
+                                         " characters, its column takes at most " + std::to_string(p.columnChars));
+                return false;
+            }
+            b.cType = odbc::CType::Char;
+            b.sqlType = p.columnChars > 0 ? odbc::SqlType::VarChar : odbc::SqlType::LongVarChar;
+            b.columnSize = std::max<std::size_t>(p.bytes.size(), 1);
+            b.buffer = p.bytes.data();
+            b.bufferLength = static_cast<odbc::Length>(p.bytes.size());
+            ind = static_cast<odbc::Length>(p.bytes.size());
+            break;
+        }
+        case SqlParam::Kind::Blob:
+            b.cType = odbc::CType::Binary;
+            b.sqlType = odbc::SqlType::LongVarBinary;
+            b.columnSize = std::max<std::size_t>(p.bytes.size(), 1);
+            b.buffer = p.bytes.data();
+            b.bufferLength = static_cast<odbc::Length>(p.bytes.size());
+            ind = static_cast<odbc::Length>(p.bytes.size());
+            break;
+        }
+        if (!odbc::Succeeded(connection_->BindParameter(static_cast<int>(i + 1), b)))
+            return StatementFailed();
+    }
+    return true;
+}
+
+bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams& params)
+{
+    const auto start = std::chrono::steady_clock::now();
+    lastStatement_ = statement;
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    connection_->ResetStatement();
+    WriteLog(statement);
+    if (!BindValues(params))
+        return false;
+    const odbc::Status s = connection_->ExecDirect(statement);
+    if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
+        return StatementFailed();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    WriteLog("###Elapsed time:" + std::to_string(ms));
+    return true;
+}
+
+bool DatabaseManager::QueryValue(const std::string& statement, int& value)
+{
+    return QueryValue(statement, {}, value);
+}
+
+bool DatabaseManager::QueryValue(const std::string& statement, const SqlParams& params, int& value)
+{
+    if (!(params.empty() ? ExecuteSql(statement) : ExecuteBound(statement, params)))
+        return false;
+    switch (Fetch()) {
+    case FetchResult::End: return true;
+    case FetchResult::Error: return false;
+    case FetchResult::Row: break;
+    }
+    return ReadInt(1, value);
+}
+
+bool DatabaseManager::QueryValue(const std::string& statement, std::string& value)
+{
+    if (!ExecuteSql(statement))
+        return false;
+    switch (Fetch()) {
+    case FetchResult::End: return true;
+    case FetchResult::Error: return false;
+    case FetchResult::Row: break;
+    }
+    return ReadText(1, value);
+}
+
+bool DatabaseManager::OpenQuery(const std::string& statement)
+{
+    const bool ok = ExecuteSql(statement);
+    statementBusy_ = true;
+    return ok;
+}
+
+bool DatabaseManager::OpenQuery(const std::string& statement, const SqlParams& params)
+{
+    const bool ok = ExecuteBound(statement, params);
+    statementBusy_ = true;
+    return ok;
+}
+
+void DatabaseManager::CloseQuery()
+{
+    statementBusy_ = false;
+}
+
+bool DatabaseManager::ExecuteScript(bool withProgress, const std::string& statementTemplate, int p1, int p2,
+                                    int p3, int p4, int p5)
+{
+    const std::string numbers[] = {std::to_string(p1), std::to_string(p2), std::to_string(p3), std::to_string(p4),
+                                   std::to_string(p5)};
+    std::vector<std::string> statements;
+    std::size_t from = 0;
+    for (std::size_t at = statementTemplate.find("$/"); at != std::string::npos;
+         at = statementTemplate.find("$/", from)) {
+        statements.push_back(statementTemplate.substr(from, at - from));
+        from = at + 2;
+    }
+    if (from < statementTemplate.size())
+        statements.push_back(statementTemplate.substr(from));
+
+    for (std::string& s : statements) {
+        for (int k = 0; k < 5; ++k)
+            ReplaceAll(s, "$" + std::to_string(k + 1), numbers[k]);
+        bool ok;
+        if (s.find_first_not_of(" \t\r\n") == std::string::npos) {
+            // Some drivers accept an empty statement; a script never means one.
+            lastStatement_ = s;
+            SetOwnError("42000", "empty statement in a script");
+            ok = false;
+        } else {
+            ok = ExecuteSql(s);
+        }
+        if (!withProgress) {
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (!ok) {
+            if (ProgressScope* scope = ProgressScope::Current())
+                scope->Cancel();
+            return false;
+        }
+        YieldForProgress();
+        if (!ProgressShouldContinue())
+            return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::PrepareStatement(const std::string& statement)
+{
+    lastStatement_ = statement;
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    connection_->ResetStatement();
+    if (!odbc::Succeeded(connection_->Prepare(statement)))
+        return StatementFailed();
+    return true;
+}
+
+bool DatabaseManager::BindParameter(int number, const odbc::Parameter& parameter)
+{
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    if (!odbc::Succeeded(connection_->BindParameter(number, parameter)))
+        return StatementFailed();
+    return true;
+}
+
+bool DatabaseManager::BindIntParameter(int number, const std::int32_t* value, odbc::Length* indicator)
+{
+    return BindParameter(number, {odbc::Direction::Input, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0,
+                                  const_cast<std::int32_t*>(value), 0, indicator});
+}
+
+bool DatabaseManager::BindShortParameter(int number, const std::int16_t* value)
+{
+    return BindParameter(number, {odbc::Direction::Input, odbc::CType::Int16, odbc::SqlType::SmallInt, 0, 0,
+                                  const_cast<std::int16_t*>(value), 0, nullptr});
+}
+
+bool DatabaseManager::BindDoubleParameter(int number, const double* value, odbc::Length* indicator)
+{
+    return BindParameter(number, {odbc::Direction::Input, odbc::CType::Double, odbc::SqlType::Double, 0, 0,
+                                  const_cast<double*>(value), 0, indicator});
+}
+
+bool DatabaseManager::BindTextParameter(int number, const char* text)
+{
+    return BindParameter(number, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::LongVarChar, 0, 0,
+                                  const_cast<char*>(text), 0, nullptr});
+}
+
+bool DatabaseManager::SetParamsetSize(std::size_t rows)
+{
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    if (!odbc::Succeeded(connection_->SetParamsetSize(rows)))
+        return StatementFailed();
+    return true;
+}
+
+bool DatabaseManager::ExecutePrepared()
+{
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return false;
+    }
+    const odbc::Status s = connection_->Execute();
+    if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
+        return StatementFailed();
+    return true;
+}
+
+DatabaseManager::FetchResult DatabaseManager::Fetch()
+{
+    if (!IsOpen()) {
+        SetOwnError("08003", "not connected to a database");
+        return FetchResult::Error;
+    }
+    switch (connection_->Fetch()) {
+    case odbc::Status::Success:
+    case odbc::Status::SuccessWithInfo: return FetchResult::Row;
+    case odbc::Status::NoData: return FetchResult::End;
+    case odbc::Status::Error: break;
+    }
+    StatementFailed();
+    return FetchResult::Error;
+}
+
+bool DatabaseManager::ReadInt64(int column, std::int64_t& value, bool* isNull)
+{
+    bool null = false;
+    if (!IsOpen() || !odbc::Succeeded(connection_->GetInt(column, value, null)))
+        return StatementFailed();
+    if (isNull != nullptr)
+        *isNull = null;
+    return true;
+}
+
+bool DatabaseManager::ReadInt(int column, int& value, bool* isNull)
+{
+    std::int64_t v = value;
+    if (!ReadInt64(column, v, isNull))
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool DatabaseManager::ReadDouble(int column, double& value, bool* isNull)
+{
+    bool null = false;
+    if (!IsOpen() || !odbc::Succeeded(connection_->GetDouble(column, value, null)))
+        return StatementFailed();
+    if (isNull != nullptr)
+        *isNull = null;
+    return true;
+}
+
+bool DatabaseManager::ReadText(int column, std::string& value, bool* isNull)
+{
+    bool null = false;
+    if (!IsOpen() || !odbc::Succeeded(connection_->GetText(column, value, null)))
+        return StatementFailed();
+    if (isNull != nullptr)
+        *isNull = null;
+    return true;
+}
+
+bool DatabaseManager::ReadRecord(int column)
+{
+    bool null = false;
+    record_.Bytes().clear();
+    record_.SetWriting(false);
+    if (!IsOpen() || !odbc::Succeeded(connection_->GetBinary(column, record_.Bytes(), null)))
+        return StatementFailed();
+    if (null)
+        record_.Bytes().clear();
+    return true;
+}
+
+std::int64_t DatabaseManager::ChangedRowCount()
+{
+    return IsOpen() ? connection_->RowCount() : -1;
+}
+
+void DatabaseManager::Commit()
+{
+    if (IsOpen() && !connection_->Commit())
+        connection_->CollectErrors();
+    lastStatement_.clear();
+}
+
+bool DatabaseManager::Rollback()
+{
+    lastStatement_.clear();
+    if (!IsOpen())
+        return false;
+    if (connection_->Rollback())
+        return true;
+    connection_->CollectErrors();
+    return false;
+}
+
+// ---- Errors and the log ----------------------------------------------------
+
+std::string DatabaseManager::ErrorDetails()
+{
+    std::string details;
+    for (const odbc::Diagnostic& d : Errors().Entries())
+        details += " " + d.Describe() + "\n";
+    return details + "\nSQL command: " + lastStatement_;
+}
+
+bool DatabaseManager::ReportError(const std::string& message, bool withTerminate)
+{
+    const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
+    switch (ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate)) {
+    case DatabaseUi::ErrorAnswer::Terminate: TerminateProcess();
+    case DatabaseUi::ErrorAnswer::Ok: return true;
+    case DatabaseUi::ErrorAnswer::Ignore: break;
+    }
+    return false;
+}
+
+void DatabaseManager::TerminateProcess()
+{
+    // The settings are kept; the open transaction is not committed.
+    config_->Flush();
+    terminateHook();
+    // A hook that came back (tests) must not let the caller go on as if
+    // nothing happened.
+    std::_Exit(kTerminateExitCode);
+}
+
+void DatabaseManager::OpenLogFile()
+{
+    const std::string name = config_->ReadString("DB LOGFILE", "");
+    if (name.empty())
+        return;
+    if (log_.is_open())
+        log_.close();
+    logFileName_ = name;
+    log_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!log_.is_open()) {
+        ui_->ShowDatabaseError("Couldn't open Logfile: " + name, "", false);
+        return;
+    }
+    log_ << LogClock(true) << " -- DBLOG STARTED\r\n";
+    log_.flush();
+}
+
+void DatabaseManager::WriteLog(const std::string& text)
+{
+    if (!log_.is_open())
+        return;
+    log_ << LogClock(false) << "\r\n" << text << "\r\n\r\n";
+    log_.flush();
+}
+
+void DatabaseManager::Tell(Core* core, const std::string& text, bool warning)
+{
+    if (core != nullptr)
+        core->Ask(text, warning, false);
+    else
+        LogMessage(warning ? LogLevel::Warning : LogLevel::Info, text);
+}
+
+// ---- Operations ------------------------------------------------------------
+
+int DatabaseManager::BeginOperation(const std::string& typeName, int experimentId)
+{
+    if (historyOperation_ != 0) {
+        ReportError("Cannot create database operation in read-only mode!", true);
+        return 0;
+    }
+    int id = -1;
+    const std::string values = NowAndUserValues() + ",?," + IntOrNull(experimentId, 0);
+    if (!InsertReturningId("operations", "date_time,user_name,oper_type,exper_id", values,
+                           {SqlParam::Text(typeName, 20)}, id) ||
+        id < 1) {
+        ReportError("Cannot get inserted oper_id", true);
+        return -1;
+    }
+    return id;
+}
+
+// ---- SQL text helpers ------------------------------------------------------
+
+std::string DatabaseManager::QuoteString(const std::string& text) const
+{
+    if (text.empty())
+        return "NULL";
+    std::string s = text;
+    ReplaceAll(s, "'", "''");
+    if (backslashEscapes_)
+        ReplaceAll(s, "\\", "\\\\");
+    return "'" + s + "'";
+}
+
+std::string DatabaseManager::IntOrNull(int value, int nullMarker)
+{
+    return value == nullMarker ? std::string("NULL") : std::to_string(value);
+}
+
+std::string DatabaseManager::AndEqualsClause(const std::string& column, const std::string* value) const
+{
+    if (value == nullptr)
+        return "";
+    return " AND " + column + " = " + (value->empty() ? std::string("''") : QuoteString(*value));
+}
+
+std::string DatabaseManager::AndIntClause(const std::string& column, int n)
+{
+    if (n < 0)
+        return "";
+    if (n == 0)
+        return " AND " + column + " IS NULL";
+    return " AND " + column + " = " + std::to_string(n);
+}
+
+std::string DatabaseManager::VersionFilter(const std::string& alias) const
+{
+    if (historyOperation_ == 0)
+        return " AND " + alias + "valid_to IS NULL";
+    return HistoryVersionFilter(historyOperation_ - 1, alias);
+}

@@ -1,0 +1,320 @@
+#pragma once
+
+#include "core/DatabaseRecordBuffer.h"
+#include "core/SqlParam.h"
+#include "core/odbc/OdbcConnection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class ConfigStore;
+class Core;
+class DatabaseUi;
+
+// The connection values the shell took from the command line ("-database",
+// "-login", "-password"); each empty when its option was absent. Open takes
+// them before the saved settings.
+struct CommandLineConnection {
+    std::string database;
+    std::string login;
+    std::string password;
+};
+CommandLineConnection& GetCommandLineConnection();
+
+// DatabaseManager: the program's one connection to its database and the only
+// way any code reaches it.
+//
+// It holds the ODBC connection (one statement at a time: a new statement
+// closes the result set of the previous one), runs statements directly or
+// prepared with bound parameters, commits (auto-commit is off, so others see
+// changes only after Commit; the shell commits every 500 ms while the last
+// statement is longer than one character), writes the optional SQL log
+// ("DB LOGFILE"), shows the "Database Error" dialog, and keeps the record
+// buffer through which spot records travel to and from BLOB columns.
+//
+// Everything that differs between engines is a virtual operation; the engine
+// subclasses override them. DatabaseManager::Create picks the engine by the
+// setting "DB type". Statement methods return false after a failure with the
+// driver's errors collected (Errors()); the caller then calls ReportError
+// before any other statement runs, so that the dialog shows that failure and
+// its statement.
+//
+// Every value from outside reaches SQL as a bound parameter (SqlParam);
+// QuoteString is only for fixed names of the program.
+class DatabaseManager {
+public:
+    // What a manager uses of its surroundings; null members take the
+    // process-wide ones (GetConfigStore, GetDatabaseUi, the system's ODBC).
+    struct Services {
+        ConfigStore* config = nullptr;
+        DatabaseUi* ui = nullptr;
+        odbc::DriverManager* odbc = nullptr;
+    };
+
+    // "DB type": 0 SQL Server, 1 Oracle, 3 MySQL, any other value the
+    // embedded SQLite file database; 2 when the setting is missing.
+    static constexpr int kSqlServer = 0;
+    static constexpr int kOracle = 1;
+    static constexpr int kSqlite = 2;
+    static constexpr int kMySql = 3;
+
+    // A new manager of the configured engine, unconnected; null for an
+    // engine this program does not have.
+    static std::unique_ptr<DatabaseManager> Create(const Services& services = {});
+
+    // The exit code of the process after Terminate in the error dialog.
+    static constexpr int kTerminateExitCode = 3;
+    // What Terminate does after the settings were flushed; the default ends
+    // the process at once with kTerminateExitCode, without a commit.
+    using TerminateHook = void (*)();
+    static TerminateHook SetTerminateHook(TerminateHook hook);
+    // Called at every ResetConnection, before the old connection goes: caches
+    // of the layers above that hold rows read through it empty themselves.
+    static void SetConnectionResetHook(void (*hook)());
+
+    virtual ~DatabaseManager();
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    // ---- Connection ------------------------------------------------------
+
+    // Registers the engine's ODBC data source where it needs one.
+    virtual bool RegisterDataSource() = 0;
+    // Connects from the saved settings (and the command line). The file
+    // engine always returns true; see IsOpen for the outcome.
+    virtual bool Open(Core& core, bool useSavedSettings);
+    virtual bool IsDataSourceRegistered() const { return dataSourceRegistered_; }
+    virtual std::string GetDataSourceName() const { return "TessaRune DB"; }
+    // Opens the connection, selects the database, checks the schema version
+    // (42) and registers the session; every failure is reported here.
+    bool Connect(Core& core, const std::string& databaseName, const std::string& login,
+                 const std::string& password);
+    // Drops the connection (committing first) and makes a fresh, unopened one.
+    virtual void ResetConnection();
+    bool IsOpen() const;
+    // Allocates the process-wide ODBC environment when there is none;
+    // "Cannot alloc SQL env." and false when that fails.
+    bool EnsureOdbcEnvironment();
+    // Registers a user data source: `attributes` are keyword=value pairs
+    // separated by "\n".
+    bool RegisterOdbcDataSource(const std::string& driver, const std::string& attributes);
+
+    // ---- Engine slots ----------------------------------------------------
+
+    virtual int RegisterSession() = 0;  // 0 success, -1 failure
+    // Whether another session holds the experiment's lock (a failed test
+    // answers locked).
+    virtual bool IsExperimentLocked(int experimentId) = 0;
+    // Takes the experiment's lock; false when another session holds it, so
+    // that the caller can offer to open it read-only.
+    virtual bool LockExperiment(int experimentId) = 0;
+    virtual void UnlockExperiment(int experimentId) = 0;
+    virtual bool ImportDatabase(const std::string& sourceDatabase);
+    virtual bool UseDatabase(const std::string& databaseName, std::ostream* script) = 0;
+    virtual bool TableExists(const std::string& name) = 0;
+    virtual bool RunGenericDdl(const std::string& statement, std::ostream* script) = 0;
+    virtual bool RunDdlStatement(const std::string& statement, std::ostream* script);
+    virtual bool CreateSequence(const std::string& name, std::ostream* script);
+    // Inserts one row into "tqt_" + table and reads the identity it got.
+    // `values` may hold `?` for `params`.
+    virtual bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
+                                   const SqlParams& params, int& id) = 0;
+    bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values, int& id)
+    {
+        return InsertReturningId(table, columns, values, {}, id);
+    }
+    virtual bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+                                        const std::string& login, const std::string& password, int serverVersion,
+                                        std::ostream* script, bool& tablesCreated) = 0;
+    // Binds a record buffer as binary input; the length comes from the
+    // indicator at execution time.
+    virtual bool BindBlobParameter(int number, void* buffer, odbc::Length* indicator);
+
+    // Dialect texts. Fragments that callers put into printf-style statement
+    // templates (FormatDateColumn) have their percent signs doubled.
+    virtual std::string HistoryVersionFilter(int operation, const std::string& alias) const = 0;
+    virtual std::string NowAndUserValues() const = 0;
+    virtual std::string FormatDateColumn(const std::string& column, bool withTime) const = 0;
+    virtual std::string MatchesOfExperimentClause(int experimentId) const;
+    virtual std::string MatchIdsOfGelQuery(int experimentId, int gelId) const;
+    virtual std::string CharCodeExpression(int code) const;
+    virtual std::string IndexHintAfterSelect(const std::string& index, const std::string& table) const;
+    virtual std::string IndexHintAfterTable(const std::string& index, const std::string& alias) const;
+    virtual std::string QueryOptionSuffix(bool loopJoin) const;
+    virtual std::string ResolveIdPlaceholders(const std::string& statementTemplate,
+                                              const std::string& sequence) const;
+    // The operator that joins two texts ("+" in the Access and SQL Server
+    // dialect, where SQLite adds numbers with it).
+    virtual std::string ConcatOperator() const;
+    // A REAL or DOUBLE column in a form that reads back to the same double.
+    // Not for printf-style templates: the SQLite form holds a percent sign.
+    virtual std::string ExactRealColumn(const std::string& column) const;
+    // Whether the last failure was a duplicate key (or the general warning),
+    // which creating a schema accepts for the version row.
+    virtual bool LastErrorIsDuplicateKey();
+
+    // ---- Schema ----------------------------------------------------------
+
+    // Creates the database (and its login on servers) and its tables, or
+    // with a script file name writes the statements to that file instead.
+    virtual bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
+                                   const std::string& adminLogin, const std::string& adminPassword,
+                                   const std::string& userLogin, const std::string& userPassword,
+                                   bool createDatabase, bool createTables, bool createLogin,
+                                   const std::string& scriptFileName, int serverVersion);
+    // Tables, indexes, sequences and the version row, skipping what exists.
+    virtual bool CreateTables(std::ostream* script);
+    bool CreateTableIfMissing(const std::string& objectName, std::ostream* script, const std::string& statement);
+
+    // ---- Statements --------------------------------------------------------
+
+    bool ExecuteSql(const std::string& statement);
+    // Runs a statement with its `?` bound to `params`.
+    bool ExecuteBound(const std::string& statement, const SqlParams& params);
+    // Column 1 of the first row; the value stays as preset when there is no
+    // row or the value is NULL.
+    bool QueryValue(const std::string& statement, int& value);
+    bool QueryValue(const std::string& statement, std::string& value);
+    bool QueryValue(const std::string& statement, const SqlParams& params, int& value);
+    // ExecuteSql (or ExecuteBound) and marks the statement busy, also when
+    // it failed; CloseQuery clears the mark.
+    bool OpenQuery(const std::string& statement);
+    bool OpenQuery(const std::string& statement, const SqlParams& params);
+    void CloseQuery();
+    // Runs the statements of a template separated by "$/" with $1 to $5
+    // replaced by the numbers.
+    bool ExecuteScript(bool withProgress, const std::string& statementTemplate, int p1 = 0, int p2 = 0, int p3 = 0,
+                       int p4 = 0, int p5 = 0);
+
+    // Prepared statements with parameters bound by address: the caller
+    // changes the variables and executes again for the next row. With a
+    // parameter set size n the bound buffers are arrays of n values.
+    bool PrepareStatement(const std::string& statement);
+    bool BindIntParameter(int number, const std::int32_t* value, odbc::Length* indicator = nullptr);
+    bool BindShortParameter(int number, const std::int16_t* value);
+    bool BindDoubleParameter(int number, const double* value, odbc::Length* indicator = nullptr);
+    // A NUL-terminated text.
+    bool BindTextParameter(int number, const char* text);
+    bool BindParameter(int number, const odbc::Parameter& parameter);
+    bool SetParamsetSize(std::size_t rows);
+    bool ExecutePrepared();
+
+    // Reading the open result set: Fetch answers Row, End or Error.
+    enum class FetchResult { Row, End, Error };
+    FetchResult Fetch();
+    bool ReadInt(int column, int& value, bool* isNull = nullptr);
+    bool ReadInt64(int column, std::int64_t& value, bool* isNull = nullptr);
+    bool ReadDouble(int column, double& value, bool* isNull = nullptr);
+    bool ReadText(int column, std::string& value, bool* isNull = nullptr);
+    // Reads a BLOB column into the record buffer (empty for NULL) and sets it
+    // to reading.
+    bool ReadRecord(int column);
+    // Rows changed by the last statement; -1 when unknown.
+    std::int64_t ChangedRowCount();
+
+    void Commit();
+    bool Rollback();
+
+    // The "Database Error" dialog with the collected errors and the last
+    // statement. An empty message shows "Database Error!\n\nTerminate
+    // application?". Returns true for OK, false for Ignore; Terminate
+    // flushes the settings and ends the process.
+    bool ReportError(const std::string& message, bool withTerminate);
+    // The details the dialog shows.
+    std::string ErrorDetails();
+
+    void OpenLogFile();
+    void WriteLog(const std::string& text);
+
+    // ---- Operations (journal) -------------------------------------------
+
+    // Writes a row of tqt_operations; its id, 0 in history mode, -1 on failure.
+    int BeginOperation(const std::string& typeName, int experimentId);
+
+    // ---- Default images folder ------------------------------------------
+
+    std::string GetDefaultImagesPath();
+    void SetDefaultImagesPath(const std::string& path);
+    void ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCancel);
+
+    // ---- SQL text helpers ---------------------------------------------------
+
+    // "NULL" for the empty text, else the text between apostrophes with
+    // apostrophes (and, with backslash escapes, backslashes) doubled.
+    std::string QuoteString(const std::string& text) const;
+    static std::string IntOrNull(int value, int nullMarker);
+    // Empty without a value, else " AND column = 'value'" (quoted).
+    std::string AndEqualsClause(const std::string& column, const std::string* value) const;
+    static std::string AndIntClause(const std::string& column, int n);
+    // The condition that keeps the row versions of the state being viewed;
+    // the alias is empty or ends with ".".
+    std::string VersionFilter(const std::string& alias) const;
+
+    // ---- State ---------------------------------------------------------------
+
+    DatabaseRecordBuffer& Record() { return record_; }
+    int DatabaseType() const { return databaseType_; }
+    const std::string& LastStatement() const { return lastStatement_; }
+    int HistoryOperation() const { return historyOperation_; }
+    void SetHistoryOperation(int operation) { historyOperation_ = operation; }
+    bool StatementBusy() const { return statementBusy_; }
+    void SetStatementBusy(bool busy) { statementBusy_ = busy; }
+    bool SubqueryUpdateAllowed() const { return subqueryUpdateAllowed_; }
+    bool BackslashEscapes() const { return backslashEscapes_; }
+    bool RegexSearch() const { return regexSearch_; }
+    odbc::ErrorList& Errors();
+    // The connection itself, for code that reads columns beyond the helpers.
+    odbc::Connection* Connection() { return connection_.get(); }
+
+protected:
+    explicit DatabaseManager(const Services& services);
+
+    ConfigStore& Config() const { return *config_; }
+    DatabaseUi& Ui() const { return *ui_; }
+    odbc::DriverManager& Odbc() const { return *odbc_; }
+
+    // Opens the (fresh) connection on a data source or connection string,
+    // adding the login and password when given.
+    bool OpenConnection(const std::string& dataSource, const std::string& login, const std::string& password);
+    // The text the connection opens for `dataSource`: "DSN=name" for a bare
+    // name, the text itself when it already is a connection string.
+    virtual std::string ConnectionStringFor(const std::string& dataSource, const std::string& login,
+                                            const std::string& password) const;
+    // Shows a message through the core (or the log when there is none).
+    static void Tell(Core* core, const std::string& text, bool warning);
+    // Remembers a failure of the manager's own as the current error.
+    void SetOwnError(const std::string& sqlState, const std::string& message);
+    bool BindValues(const SqlParams& params);
+
+    bool subqueryUpdateAllowed_ = true;
+    bool backslashEscapes_ = false;
+    bool regexSearch_ = false;
+
+    // Commits and closes the connection without making a new one.
+    void CloseConnection();
+
+private:
+    bool StatementFailed();
+    [[noreturn]] void TerminateProcess();
+
+    ConfigStore* config_;
+    DatabaseUi* ui_;
+    odbc::DriverManager* odbc_;
+    std::unique_ptr<odbc::Connection> connection_;
+    odbc::ErrorList ownErrors_;  // used while there is no connection
+    DatabaseRecordBuffer record_;
+    bool dataSourceRegistered_ = false;
+    bool statementBusy_ = false;
+    int historyOperation_ = 0;
+    int databaseType_ = kSqlite;
+    std::string lastStatement_;
+    std::string logFileName_;
+    std::ofstream log_;
+    // Keeps the values of ExecuteBound alive until the statement ran.
+    SqlParams boundValues_;
+    std::vector<odbc::Length> boundIndicators_;
+};

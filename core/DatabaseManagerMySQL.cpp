@@ -1,0 +1,204 @@
+#include "core/DatabaseManagerMySQL.h"
+
+#include "core/ConfigStore.h"
+#include "core/DatabaseSchema.h"
+
+#include <ostream>
+
+DatabaseManagerMySQL::DatabaseManagerMySQL(const Services& services) : DatabaseManager(services)
+{
+    subqueryUpdateAllowed_ = false;
+    backslashEscapes_ = true;
+    regexSearch_ = true;
+}
+
+std::string DatabaseManagerMySQL::LockName(int experimentId)
+{
+    return "tqt_global_lock_exper_" + std::to_string(experimentId);
+}
+
+const char* DatabaseManagerMySQL::SessionSqlMode()
+{
+    // Strict: an over-long text is refused (22001), not cut. Without
+    // NO_BACKSLASH_ESCAPES, which QuoteString relies on, whatever the
+    // server's default is.
+    return "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+}
+
+std::string DatabaseManagerMySQL::GetDataSourceName() const
+{
+    return Config().ReadString("DB Server", "");
+}
+
+std::string DatabaseManagerMySQL::ConnectionStringFor(const std::string& dataSource, const std::string& login,
+                                                      const std::string& password) const
+{
+    odbc::ConnectionString cs(DatabaseManager::ConnectionStringFor(dataSource, login, password));
+    cs.Add("CHARSET", "utf8mb4");
+    cs.Add("INITSTMT", std::string("SET SESSION sql_mode='") + SessionSqlMode() + "'");
+    return cs.Text();
+}
+
+void DatabaseManagerMySQL::ResetConnection()
+{
+    DatabaseManager::ResetConnection();
+    // The locks belonged to the old connection and went with it.
+    heldLocks_.clear();
+    sessionId_ = 0;
+}
+
+int DatabaseManagerMySQL::RegisterSession()
+{
+    if (!QueryValue("SELECT CONNECTION_ID()", sessionId_)) {
+        ReportError("", true);
+        return -1;
+    }
+    return 0;
+}
+
+bool DatabaseManagerMySQL::LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow)
+{
+    gotRow = false;
+    isNull = false;
+    const bool ok = OpenQuery(statement);
+    bool read = ok;
+    if (ok) {
+        const FetchResult r = Fetch();
+        read = r != FetchResult::Error;
+        gotRow = r == FetchResult::Row;
+        if (gotRow)
+            read = ReadInt(1, value, &isNull);
+    }
+    CloseQuery();
+    return read;
+}
+
+bool DatabaseManagerMySQL::IsExperimentLocked(int experimentId)
+{
+    int free = 0;
+    bool isNull = false;
+    bool gotRow = false;
+    if (!LockQuery("SELECT IS_FREE_LOCK('" + LockName(experimentId) + "')", free, isNull, gotRow)) {
+        ReportError("", true);
+        return true;
+    }
+    // 1: free; 0: held by a connection (this one included); NULL: error.
+    return !gotRow || isNull || free != 1;
+}
+
+bool DatabaseManagerMySQL::LockExperiment(int experimentId)
+{
+    if (heldLocks_.count(experimentId) != 0)
+        return true;
+    int taken = 0;
+    bool isNull = false;
+    bool gotRow = false;
+    if (!LockQuery("SELECT GET_LOCK('" + LockName(experimentId) + "',0)", taken, isNull, gotRow)) {
+        ReportError("", true);
+        return false;
+    }
+    if (!gotRow || isNull || taken != 1)
+        return false;
+    heldLocks_.insert(experimentId);
+    return true;
+}
+
+void DatabaseManagerMySQL::UnlockExperiment(int experimentId)
+{
+    heldLocks_.erase(experimentId);
+    OpenQuery("SELECT RELEASE_LOCK('" + LockName(experimentId) + "')");
+    CloseQuery();
+}
+
+bool DatabaseManagerMySQL::TableExists(const std::string& name)
+{
+    // The catalogue of the connected database only: other databases on the
+    // same server may hold tables of the same names.
+    int count = 0;
+    return QueryValue("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                      "TABLE_NAME = ?",
+                      {SqlParam::Text(name)}, count) &&
+           count > 0;
+}
+
+bool DatabaseManagerMySQL::RunGenericDdl(const std::string& statement, std::ostream* script)
+{
+    return RunDdlStatement(RewriteGenericDdl(statement, GenericDialect::MySql), script);
+}
+
+bool DatabaseManagerMySQL::RunDdlStatement(const std::string& statement, std::ostream* script)
+{
+    if (script != nullptr) {
+        *script << statement << "\n/\n";
+        return static_cast<bool>(*script);
+    }
+    return ExecuteSql(statement);
+}
+
+bool DatabaseManagerMySQL::InsertReturningId(const std::string& table, const std::string& columns,
+                                             const std::string& values, const SqlParams& params, int& id)
+{
+    return ExecuteBound("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ")", params) &&
+           QueryValue("SELECT LAST_INSERT_ID()", id);
+}
+
+bool DatabaseManagerMySQL::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,
+                                                  const std::string&, int, std::ostream* script,
+                                                  bool& tablesCreated)
+{
+    tablesCreated = CreateTables(script);
+    return tablesCreated;
+}
+
+bool DatabaseManagerMySQL::CreateTables(std::ostream* script)
+{
+    const auto& tables = SchemaTables();
+    bool ok = true;
+    if (script != nullptr || !TableExists("tqt_versions"))
+        ok = RunGenericDdl(GenericCreateTable(tables.front()), script);
+    if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
+        ok = LastErrorIsDuplicateKey();
+    for (std::size_t i = 1; ok && i < tables.size(); ++i) {
+        const SchemaTable& t = tables[i];
+        ok = CreateTableIfMissing(t.name, script, MySqlCreateTable(t));
+        if (ok && !t.sequence.empty())
+            ok = CreateSequence(t.sequence, script);
+    }
+    if (!ok)
+        ReportError("", true);
+    return ok;
+}
+
+bool DatabaseManagerMySQL::PrepareTemporaryInfoTable()
+{
+    // A temporary table lives as long as the connection; emptied by DELETE,
+    // since TRUNCATE would end the open transaction.
+    return ExecuteSql("CREATE TEMPORARY TABLE IF NOT EXISTS tqt_temporary_info LIKE tqt_object_info") &&
+           ExecuteSql("DELETE FROM tqt_temporary_info");
+}
+
+std::string DatabaseManagerMySQL::HistoryVersionFilter(int v, const std::string& a) const
+{
+    const std::string n = std::to_string(v);
+    return " AND " + a + "valid_from <= " + n + " AND (" + n + " < " + a + "valid_to OR " + a + "valid_to IS NULL)";
+}
+
+std::string DatabaseManagerMySQL::NowAndUserValues() const
+{
+    return "NOW(),USER()";
+}
+
+std::string DatabaseManagerMySQL::FormatDateColumn(const std::string& column, bool withTime) const
+{
+    return withTime ? " DATE_FORMAT( " + column + ",'%%Y.%%m.%%d %%T')" : " DATE_FORMAT( " + column + ",'%%Y.%%m.%%d') ";
+}
+
+std::string DatabaseManagerMySQL::CharCodeExpression(int code) const
+{
+    return "CHAR(" + std::to_string(code) + ")";
+}
+
+std::string DatabaseManagerMySQL::IndexHintAfterTable(const std::string& index, const std::string&) const
+{
+    return " USE INDEX  (" + index + ")  ";
+}

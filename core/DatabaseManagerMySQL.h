@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/DatabaseManager.h"
+
+#include <set>
+
+// DatabaseManagerMySQL: the engine of "DB type" 3, a MySQL or MariaDB server
+// reached through an ODBC data source that the user set up (the setting
+// "DB Server"; a full connection string is taken as it is). The data source
+// selects the database, so there is nothing to select or register.
+//
+// Experiment locks are the server's named locks "tqt_global_lock_exper_<id>",
+// which belong to the connection and vanish with it. Texts travel as utf8mb4
+// and the session runs in strict mode, so an over-long value is refused, not
+// cut. String literals escape backslashes, object-info invalidation goes
+// through a temporary table (MySQL cannot select from the table it updates),
+// and searches use regular expressions.
+class DatabaseManagerMySQL : public DatabaseManager {
+public:
+    explicit DatabaseManagerMySQL(const Services& services);
+
+    // The named lock of an experiment.
+    static std::string LockName(int experimentId);
+    // The session settings every connection starts with.
+    static const char* SessionSqlMode();
+
+    bool RegisterDataSource() override { return true; }
+    std::string GetDataSourceName() const override;
+    void ResetConnection() override;
+
+    int RegisterSession() override;
+    bool IsExperimentLocked(int experimentId) override;
+    // GET_LOCK(name, 0): taken at once or not at all, never waited for.
+    bool LockExperiment(int experimentId) override;
+    void UnlockExperiment(int experimentId) override;
+    bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    bool TableExists(const std::string& name) override;
+    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    bool RunDdlStatement(const std::string& statement, std::ostream* script) override;
+    bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
+                           const SqlParams& params, int& id) override;
+    // Creates no database and no login: the tables go into the database of
+    // the data source.
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+                                const std::string& login, const std::string& password, int serverVersion,
+                                std::ostream* script, bool& tablesCreated) override;
+    bool CreateTables(std::ostream* script) override;
+
+    std::string HistoryVersionFilter(int operation, const std::string& alias) const override;
+    std::string NowAndUserValues() const override;
+    std::string FormatDateColumn(const std::string& column, bool withTime) const override;
+    std::string CharCodeExpression(int code) const override;
+    std::string IndexHintAfterTable(const std::string& index, const std::string& alias) const override;
+
+    // The empty temporary table through which object-info invalidation
+    // finds the rows of the level above; made on first use.
+    bool PrepareTemporaryInfoTable();
+
+    int SessionId() const { return sessionId_; }
+
+protected:
+    std::string ConnectionStringFor(const std::string& dataSource, const std::string& login,
+                                    const std::string& password) const override;
+
+private:
+    // Runs "SELECT <function>" and reads its one integer; false when the
+    // statement or the read failed, `isNull` for a NULL answer.
+    bool LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow);
+
+    int sessionId_ = 0;
+    std::set<int> heldLocks_;  // GET_LOCK counts per name, so each is taken once
+};

@@ -1,0 +1,381 @@
+#include "core/DatabaseManagerSQLite.h"
+
+#include "core/ConfigStore.h"
+#include "core/Core.h"
+#include "core/DatabaseSchema.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr const char* kFilePathSetting = "Access file path";
+
+std::string SystemErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// "file:" URI of an absolute path: every byte outside the unreserved set and
+// '/' is written as %XX, so the driver sees neither ';' nor '?'.
+std::string FileUri(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (ec)
+        absolute = file;
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : absolute.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+DatabaseManagerSQLite::DatabaseManagerSQLite(const Services& services) : DatabaseManager(services) {}
+
+DatabaseManagerSQLite::~DatabaseManagerSQLite()
+{
+    // The connection goes before the lock, so no other program can open the
+    // file while this one still writes to it.
+    CloseConnection();
+    ReleaseFileLock();
+}
+
+std::filesystem::path DatabaseManagerSQLite::DefaultDatabasePath()
+{
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        base = ".";
+    return base / "Tessarune" / "tq_data.db";
+}
+
+std::string DatabaseManagerSQLite::ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate)
+{
+    // Timeout: a busy file fails after 2 s rather than the driver's 100 s.
+    std::string cs = "DRIVER=SQLite3;Database=" + FileUri(file);
+    if (!mayCreate)
+        cs += ";NoCreat=1";
+    return cs + ";Timeout=2000;FKSupport=1";
+}
+
+std::string DatabaseManagerSQLite::GetDataSourceName() const
+{
+    return ConnectionStringForFile(Config().ReadString(kFilePathSetting, ""), false);
+}
+
+std::string DatabaseManagerSQLite::LoginName()
+{
+    if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
+        return pw->pw_name;
+    if (const char* user = std::getenv("USER"))
+        return user;
+    return "";
+}
+
+void DatabaseManagerSQLite::ResetConnection()
+{
+    DatabaseManager::ResetConnection();
+    ReleaseFileLock();
+}
+
+DatabaseManagerSQLite::LockResult DatabaseManagerSQLite::TakeFileLock(const std::filesystem::path& file,
+                                                                      std::string& error)
+{
+    ReleaseFileLock();
+    const std::string lockPath = file.string() + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = lockPath + ": " + SystemErrorText(errno);
+        return LockResult::Failed;
+    }
+    // flock belongs to the open file, so a second manager in the same
+    // process is refused like another program.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK)
+            return LockResult::Busy;
+        error = lockPath + ": " + SystemErrorText(e);
+        return LockResult::Failed;
+    }
+    lockFd_ = fd;
+    return LockResult::Taken;
+}
+
+void DatabaseManagerSQLite::ReleaseFileLock()
+{
+    if (lockFd_ >= 0) {
+        ::flock(lockFd_, LOCK_UN);
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+bool DatabaseManagerSQLite::CreateDatabaseFile(const std::filesystem::path& file, std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    std::string temp = (folder / ("." + file.filename().string() + ".new-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    ::close(fd);
+    // An empty file is an empty SQLite database; the schema goes in through
+    // this manager's own connection, which is then dropped again.
+    CloseConnection();
+    bool ok = OpenConnection(ConnectionStringForFile(temp, false), "", "");
+    if (ok)
+        ok = CreateTables(nullptr);
+    if (ok) {
+        Commit();
+    } else {
+        error = Errors().Empty() ? std::string("the schema could not be created")
+                                 : Errors().Entries().front().Describe();
+    }
+    CloseConnection();
+    if (ok && ::link(temp.c_str(), file.c_str()) != 0) {
+        // EEXIST: another program made the file meanwhile; its file is used.
+        if (errno != EEXIST) {
+            error = SystemErrorText(errno);
+            ok = false;
+        }
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+bool DatabaseManagerSQLite::Open(Core& core, bool)
+{
+    ConfigStore& config = Config();
+    bool firstStart = false;
+    if (!config.Has("DB type")) {
+        config.WriteLong("DB type", kSqlite);
+        config.WriteString(kFilePathSetting, DefaultDatabasePath().string());
+        firstStart = true;
+    }
+    const std::string path = config.ReadString(kFilePathSetting, "");
+
+    bool createdNow = false;
+    std::error_code ec;
+    if (!path.empty() && !std::filesystem::exists(path, ec)) {
+        if (!firstStart && !core.Ask("The database file '" + path +
+                                         "' does not exist.\nDo you want to create an empty one?",
+                                     false, true))
+            return true;
+        std::string error;
+        if (!CreateDatabaseFile(path, error)) {
+            Tell(&core, "Cannot create file '" + path + "'\n(" + error + ")\n", true);
+            return true;
+        }
+        createdNow = true;
+    }
+
+    ResetConnection();
+    std::string lockError;
+    switch (TakeFileLock(path, lockError)) {
+    case LockResult::Taken: break;
+    case LockResult::Busy:
+        Tell(&core,
+             "There is already a user connected to the Tessarune database.\nA database server is required to "
+             "connect more users.",
+             true);
+        return true;
+    case LockResult::Failed: SetOwnError("HY000", lockError); [[fallthrough]];
+    }
+    const std::string couldNotOpen =
+        "Could not open the database file '" + path + "'.\nMake sure it is a valid SQLite database file.";
+    if (lockFd_ < 0) {
+        ReportError(couldNotOpen, false);
+        return true;
+    }
+    // The driver opens lazily: a file that is no database shows only at the
+    // first statement.
+    if (!OpenConnection(GetDataSourceName(), "", "") || !ExecuteSql("SELECT COUNT(*) FROM sqlite_master")) {
+        ReportError(couldNotOpen, false);
+        ResetConnection();
+        return true;
+    }
+
+    // A missing row reads as 36, the version of the oldest file databases.
+    int version = 36;
+    if (!QueryValue(SchemaVersionQuery(), version)) {
+        ReportError("Cannot read the schema version info.\nPlease make sure the DB schema is created.", false);
+        ResetConnection();
+        return true;
+    }
+    if (version != kSchemaVersion) {
+        Tell(&core,
+             "You have a wrong version of the database. (v." + std::to_string(version) + ", it should be v." +
+                 std::to_string(kSchemaVersion) +
+                 ")\nPlease create an empty database file by changing\n'Options -> Database Settings... -> Access "
+                 "Database File Path'.\nWhen you are asked for the Default Images Folder,\nplease choose an empty "
+                 "one.",
+             false);
+        ResetConnection();
+        return true;
+    }
+
+    if (firstStart && createdNow) {
+        const std::filesystem::path images = std::filesystem::path(path).parent_path() / "tq_images";
+        std::filesystem::create_directories(images, ec);
+        if (ec)
+            Tell(&core,
+                 "Cannot create folder '" + images.string() + "'\n(" + ec.message() +
+                     ")\nPlease check 'Default Gels Folder' in Options Menu manually",
+                 true);
+        else
+            SetDefaultImagesPath(images.string());
+    }
+    ChooseDefaultImagesPath(true, false);
+    Commit();
+    return true;
+}
+
+bool DatabaseManagerSQLite::CreateNewDatabase(Core* core, const std::string& databaseName,
+                                              const std::string& dataFilePath, const std::string& adminLogin,
+                                              const std::string& adminPassword, const std::string& userLogin,
+                                              const std::string& userPassword, bool createDatabase,
+                                              bool createTables, bool createLogin,
+                                              const std::string& scriptFileName, int serverVersion)
+{
+    if (!scriptFileName.empty())
+        return DatabaseManager::CreateNewDatabase(core, databaseName, dataFilePath, adminLogin, adminPassword,
+                                                  userLogin, userPassword, createDatabase, createTables,
+                                                  createLogin, scriptFileName, serverVersion);
+    const std::string path = dataFilePath.empty() ? Config().ReadString(kFilePathSetting, "") : dataFilePath;
+    std::error_code ec;
+    std::string error;
+    if (path.empty() || std::filesystem::exists(path, ec))
+        error = path.empty() ? "no file name" : "the file exists already";
+    if (error.empty() && CreateDatabaseFile(path, error))
+        return true;
+    Tell(GetCore(), "Cannot create file '" + path + "'\n(" + error + ")\n", true);
+    return false;
+}
+
+bool DatabaseManagerSQLite::CreateTables(std::ostream* script)
+{
+    const auto& tables = SchemaTables();
+    bool ok = true;
+    if (script != nullptr || !TableExists("tqt_versions"))
+        ok = RunDdlStatement(SqliteCreateTable(tables.front()), script);
+    if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
+        ok = LastErrorIsDuplicateKey();
+    for (std::size_t i = 1; ok && i < tables.size(); ++i) {
+        const SchemaTable& t = tables[i];
+        ok = CreateTableIfMissing(t.name, script, SqliteCreateTable(t));
+        for (std::size_t k = 0; ok && k < t.indexes.size(); ++k)
+            ok = CreateTableIfMissing(t.indexes[k].name, script, SqliteCreateIndex(t, t.indexes[k]));
+    }
+    if (!ok)
+        ReportError("", true);
+    return ok;
+}
+
+bool DatabaseManagerSQLite::TableExists(const std::string& name)
+{
+    int count = 0;
+    return QueryValue("SELECT COUNT(*) FROM sqlite_master WHERE name = ?", {SqlParam::Text(name)}, count) &&
+           count > 0;
+}
+
+bool DatabaseManagerSQLite::RunGenericDdl(const std::string& statement, std::ostream* script)
+{
+    std::string s = statement;
+    for (const auto& [word, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {" UNIQUEIDENTIFIER NOT NULL DEFAULT NEWID()", " TEXT NOT NULL DEFAULT (lower(hex(randomblob(16))))"},
+             {" IDENTITY", " "},
+             {" CLUSTERED", " "},
+             {" SPID_TYPE", " INT"}}) {
+        for (std::size_t at = s.find(word); at != std::string::npos; at = s.find(word, at))
+            s.replace(at, std::strlen(word), text);
+    }
+    return RunDdlStatement(s, script);
+}
+
+bool DatabaseManagerSQLite::InsertReturningId(const std::string& table, const std::string& columns,
+                                              const std::string& values, const SqlParams& params, int& id)
+{
+    return ExecuteBound("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ")", params) &&
+           QueryValue("SELECT last_insert_rowid()", id);
+}
+
+bool DatabaseManagerSQLite::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,
+                                                   const std::string&, int, std::ostream* script,
+                                                   bool& tablesCreated)
+{
+    // A file database has no server objects: only the tables remain to be
+    // written, which happens in script mode alone (see CreateNewDatabase).
+    tablesCreated = false;
+    return script != nullptr;
+}
+
+std::string DatabaseManagerSQLite::HistoryVersionFilter(int v, const std::string& a) const
+{
+    const std::string n = std::to_string(v);
+    return " AND " + a + "valid_from <= " + n + " AND (" + n + " < " + a + "valid_to OR " + a + "valid_to IS NULL)";
+}
+
+std::string DatabaseManagerSQLite::NowAndUserValues() const
+{
+    return "datetime('now','localtime')," + QuoteString(LoginName());
+}
+
+std::string DatabaseManagerSQLite::FormatDateColumn(const std::string& column, bool withTime) const
+{
+    return withTime ? "strftime('%%Y.%%m.%%d %%H:%%M:%%S', " + column + ")"
+                    : "strftime('%%Y.%%m.%%d', " + column + ")";
+}
+
+std::string DatabaseManagerSQLite::CharCodeExpression(int code) const
+{
+    return "char(" + std::to_string(code) + ")";
+}
+
+std::string DatabaseManagerSQLite::ConcatOperator() const
+{
+    return "||";
+}
+
+std::string DatabaseManagerSQLite::ExactRealColumn(const std::string& column) const
+{
+    // The driver turns a REAL into text with 15 digits before converting it
+    // back; 17 significant digits read back to the same double.
+    return "CASE WHEN " + column + " IS NULL THEN NULL ELSE printf('%!.17g', " + column + ") END";
+}
+
+bool DatabaseManagerSQLite::LastErrorIsDuplicateKey()
+{
+    // The driver says HY000 for nearly everything; 19 is SQLITE_CONSTRAINT.
+    return Errors().NativeError() == 19 || DatabaseManager::LastErrorIsDuplicateKey();
+}

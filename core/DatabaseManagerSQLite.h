@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/DatabaseManager.h"
+
+#include <filesystem>
+
+// DatabaseManagerSQLite: the whole database in one SQLite file on the user's
+// machine, reached through the SQLite3 ODBC driver without a data source.
+// It is the engine of "DB type" 2, the default, and of every value other than
+// 0, 1 and 3.
+//
+// On the first start (no "DB type" setting yet) it chooses
+// $XDG_DATA_HOME/Tessarune/tq_data.db, creates it from the schema in code
+// (under a temporary name, renamed into place only when complete) and makes
+// "tq_images" beside it as the default images folder. One program at a time
+// works on a file: an flock on "<file>.lock" beside it is held while the
+// connection is open. There are no sessions, so experiment locks do nothing;
+// spot records are real BLOBs.
+class DatabaseManagerSQLite : public DatabaseManager {
+public:
+    explicit DatabaseManagerSQLite(const Services& services);
+    ~DatabaseManagerSQLite() override;
+
+    // $XDG_DATA_HOME/Tessarune/tq_data.db ($HOME/.local/share when unset).
+    static std::filesystem::path DefaultDatabasePath();
+    // The driver's connection string for a file. The path goes in as a
+    // percent-encoded file: URI, since the driver takes no braces and a ';'
+    // in a path would otherwise start a keyword of its own.
+    static std::string ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate);
+
+    bool RegisterDataSource() override { return true; }
+    bool IsDataSourceRegistered() const override { return true; }
+    // Connects to the file of "Access file path"; the result is always true
+    // (IsOpen tells whether it connected), every failure is shown here.
+    bool Open(Core& core, bool useSavedSettings) override;
+    std::string GetDataSourceName() const override;
+    void ResetConnection() override;
+
+    // Creates a new database file from the schema at `dataFilePath` (the
+    // configured file when empty), or writes the statements to the script.
+    bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
+                           const std::string& adminLogin, const std::string& adminPassword,
+                           const std::string& userLogin, const std::string& userPassword, bool createDatabase,
+                           bool createTables, bool createLogin, const std::string& scriptFileName,
+                           int serverVersion) override;
+    bool CreateTables(std::ostream* script) override;
+    // Makes a complete database file at `file`: built under a temporary
+    // name in the same folder and linked into place, so a half-made file
+    // never carries the name. False with `error` set when it cannot.
+    bool CreateDatabaseFile(const std::filesystem::path& file, std::string& error);
+
+    int RegisterSession() override { return 0; }
+    bool IsExperimentLocked(int) override { return false; }
+    bool LockExperiment(int) override { return true; }
+    void UnlockExperiment(int) override {}
+    bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    // Tables and indexes alike, so that a second creation skips both.
+    bool TableExists(const std::string& name) override;
+    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
+                           const SqlParams& params, int& id) override;
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+                                const std::string& login, const std::string& password, int serverVersion,
+                                std::ostream* script, bool& tablesCreated) override;
+
+    std::string HistoryVersionFilter(int operation, const std::string& alias) const override;
+    std::string NowAndUserValues() const override;
+    std::string FormatDateColumn(const std::string& column, bool withTime) const override;
+    std::string CharCodeExpression(int code) const override;
+    std::string ConcatOperator() const override;
+    std::string ExactRealColumn(const std::string& column) const override;
+    bool LastErrorIsDuplicateKey() override;
+
+    // The user name of the operating system, written into every operation.
+    static std::string LoginName();
+
+private:
+    // Takes the lock beside `file`; "busy" when another program holds it.
+    enum class LockResult { Taken, Busy, Failed };
+    LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
+    void ReleaseFileLock();
+
+    int lockFd_ = -1;
+};
