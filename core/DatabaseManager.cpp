@@ -25,7 +25,8 @@ namespace {
 }
 
 constinit DatabaseManager::TerminateHook terminateHook = &ExitAfterDatabaseError;
-constinit void (*connectionResetHook)() = nullptr;
+using ResetHook = void (*)();
+constinit ResetHook connectionResetHook = nullptr;
 
 const char* const kDefaultErrorMessage = "Database Error!\n\nTerminate application?";
 

@@ -25,6 +25,14 @@ struct CommandLineConnection {
 };
 CommandLineConnection& GetCommandLineConnection();
 
+// What a database manager uses of its surroundings; null members take the
+// process-wide ones (GetConfigStore, GetDatabaseUi, the system's ODBC).
+struct DatabaseServices {
+    ConfigStore* config = nullptr;
+    DatabaseUi* ui = nullptr;
+    odbc::DriverManager* odbc = nullptr;
+};
+
 // DatabaseManager: the program's one connection to its database and the only
 // way any code reaches it.
 //
@@ -47,13 +55,7 @@ CommandLineConnection& GetCommandLineConnection();
 // QuoteString is only for fixed names of the program.
 class DatabaseManager {
 public:
-    // What a manager uses of its surroundings; null members take the
-    // process-wide ones (GetConfigStore, GetDatabaseUi, the system's ODBC).
-    struct Services {
-        ConfigStore* config = nullptr;
-        DatabaseUi* ui = nullptr;
-        odbc::DriverManager* odbc = nullptr;
-    };
+    using Services = DatabaseServices;
 
     // "DB type": 0 SQL Server, 1 Oracle, 3 MySQL, any other value the
     // embedded SQLite file database; 2 when the setting is missing.
@@ -64,7 +66,7 @@ public:
 
     // A new manager of the configured engine, unconnected; null for an
     // engine this program does not have.
-    static std::unique_ptr<DatabaseManager> Create(const Services& services = {});
+    static std::unique_ptr<DatabaseManager> Create(const Services& services = DatabaseServices());
 
     // The exit code of the process after Terminate in the error dialog.
     static constexpr int kTerminateExitCode = 3;

@@ -202,19 +202,18 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
 
     ResetConnection();
     std::string lockError;
-    switch (TakeFileLock(path, lockError)) {
-    case LockResult::Taken: break;
-    case LockResult::Busy:
+    const LockResult lock = TakeFileLock(path, lockError);
+    if (lock == LockResult::Busy) {
         Tell(&core,
              "There is already a user connected to the Tessarune database.\nA database server is required to "
              "connect more users.",
              true);
         return true;
-    case LockResult::Failed: SetOwnError("HY000", lockError); [[fallthrough]];
     }
     const std::string couldNotOpen =
         "Could not open the database file '" + path + "'.\nMake sure it is a valid SQLite database file.";
-    if (lockFd_ < 0) {
+    if (lock == LockResult::Failed) {
+        SetOwnError("HY000", lockError);
         ReportError(couldNotOpen, false);
         return true;
     }

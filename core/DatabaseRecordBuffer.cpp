@@ -1,6 +1,19 @@
 #include "core/DatabaseRecordBuffer.h"
 
 #include <cstring>
+#include <limits>
+
+namespace {
+
+// Positions saturate instead of wrapping, so a damaged length can never
+// bring the read position back into the buffer.
+std::size_t Advance(std::size_t position, std::size_t n)
+{
+    const std::size_t max = std::numeric_limits<std::size_t>::max();
+    return n > max - position ? max : position + n;
+}
+
+}  // namespace
 
 int DatabaseRecordBuffer::BeginRecord()
 {
@@ -27,10 +40,10 @@ void DatabaseRecordBuffer::Transfer(void* address, std::size_t n)
     // could wrap.
     if (readPosition_ <= bytes_.size() && n <= bytes_.size() - readPosition_ && n > 0)
         std::memcpy(address, bytes_.data() + readPosition_, n);
-    readPosition_ += n;
+    readPosition_ = Advance(readPosition_, n);
 }
 
 void DatabaseRecordBuffer::Skip(std::size_t n)
 {
-    readPosition_ += n;
+    readPosition_ = Advance(readPosition_, n);
 }
