@@ -201,6 +201,13 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     }
 
     ResetConnection();
+    const std::string couldNotOpen =
+        "Could not open the database file '" + path + "'.\nMake sure it is a valid SQLite database file.";
+    if (path.empty()) {
+        SetOwnError("HY000", "no database file is set");
+        ReportError(couldNotOpen, false);
+        return true;
+    }
     std::string lockError;
     const LockResult lock = TakeFileLock(path, lockError);
     if (lock == LockResult::Busy) {
@@ -210,8 +217,6 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
              true);
         return true;
     }
-    const std::string couldNotOpen =
-        "Could not open the database file '" + path + "'.\nMake sure it is a valid SQLite database file.";
     if (lock == LockResult::Failed) {
         SetOwnError("HY000", lockError);
         ReportError(couldNotOpen, false);
