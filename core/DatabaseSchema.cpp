@@ -267,10 +267,15 @@ std::string GenericType(const SchemaColumn& c)
     return "";
 }
 
+// The experiment's virtual flag is nullable with a default on MySQL.
+bool IsMySqlDefaultedFlag(const SchemaTable& t, const SchemaColumn& c)
+{
+    return t.name == "tqt_experiments" && c.name == "virtual";
+}
+
 std::string MySqlType(const SchemaTable& t, const SchemaColumn& c)
 {
-    // The experiment's virtual flag is nullable with a default on MySQL.
-    if (t.name == "tqt_experiments" && c.name == "virtual")
+    if (IsMySqlDefaultedFlag(t, c))
         return " BIT DEFAULT 0";
     switch (c.type) {
     case ColumnType::Double: return " FLOAT(53)";
@@ -380,7 +385,7 @@ std::string MySqlCreateTable(const SchemaTable& table)
     std::vector<std::string> primary;
     std::vector<std::string> foreign;
     for (const SchemaColumn& c : table.columns) {
-        lines.push_back(c.name + MySqlType(table, c) + NotNull(c));
+        lines.push_back(c.name + MySqlType(table, c) + (IsMySqlDefaultedFlag(table, c) ? "" : NotNull(c)));
         if (c.constraint.empty())
             continue;
         // MySQL parses a REFERENCES behind a column and ignores it, so every

@@ -1,0 +1,82 @@
+// The server engine's own behaviour on MariaDB: creating a database in the
+// data source, named experiment locks between two connections, the session's
+// settings and the temporary table of object-info invalidation.
+#include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseSchema.h"
+#include "tests/core/DatabaseEngineFixture.h"
+
+namespace {
+
+using MariaDbDatabaseTest = DatabaseEngineFixture;
+
+TEST_P(MariaDbDatabaseTest, CreateNewDatabaseCreatesEverythingAndASecondRunAcceptsIt)
+{
+    // SetUp made this database with CreateNewDatabase; run it again.
+    auto creator = DatabaseManager::Create(Services());
+    EXPECT_TRUE(creator->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0));
+    EXPECT_TRUE(ui_.errors.empty()) << (ui_.errors.empty() ? "" : ui_.errors[0].details);
+    EXPECT_FALSE(creator->IsOpen()) << "the administrator's connection is dropped";
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_versions"), 1);
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 14);
+    EXPECT_TRUE(OpenManager()->IsOpen());
+}
+
+TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther)
+{
+    auto a = OpenManager();
+    auto b = OpenManager();
+    ASSERT_TRUE(a->IsOpen() && b->IsOpen());
+    EXPECT_FALSE(b->IsExperimentLocked(12));
+    EXPECT_TRUE(a->LockExperiment(12));
+    EXPECT_TRUE(b->IsExperimentLocked(12));
+    EXPECT_FALSE(b->LockExperiment(12)) << "taken at once or not at all";
+    EXPECT_TRUE(a->IsExperimentLocked(12)) << "the server answers 0 for one's own lock too";
+    EXPECT_FALSE(b->IsExperimentLocked(13));
+
+    a.reset();  // disconnecting releases every lock of the connection
+    EXPECT_FALSE(b->IsExperimentLocked(12));
+    EXPECT_TRUE(b->LockExperiment(12));
+    b->UnlockExperiment(12);
+    auto c = OpenManager();
+    EXPECT_TRUE(c->LockExperiment(12));
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_P(MariaDbDatabaseTest, LockingTwiceAndUnlockingOnceFreesTheExperiment)
+{
+    auto other = OpenManager();
+    ASSERT_TRUE(db_->LockExperiment(7));
+    ASSERT_TRUE(db_->LockExperiment(7));
+    db_->UnlockExperiment(7);
+    EXPECT_FALSE(other->IsExperimentLocked(7));
+}
+
+TEST_P(MariaDbDatabaseTest, TheSessionIsStrictSpeaksUtf8mb4AndKnowsItsId)
+{
+    auto& mysql = dynamic_cast<DatabaseManagerMySQL&>(*db_);
+    EXPECT_EQ(Column(*db_, "SELECT @@SESSION.sql_mode"),
+              std::vector<std::string>{DatabaseManagerMySQL::SessionSqlMode()});
+    EXPECT_EQ(Column(*db_, "SELECT @@character_set_connection"), std::vector<std::string>{"utf8mb4"});
+    EXPECT_GT(mysql.SessionId(), 0);
+    EXPECT_EQ(Count(*db_, "SELECT CONNECTION_ID()"), mysql.SessionId());
+}
+
+TEST_P(MariaDbDatabaseTest, TheTemporaryInfoTableStartsEmptyAndLeavesTheTransactionOpen)
+{
+    auto& mysql = dynamic_cast<DatabaseManagerMySQL&>(*db_);
+    ASSERT_TRUE(mysql.PrepareTemporaryInfoTable()) << db_->ErrorDetails();
+    const int op = db_->BeginOperation("TEST_TEMP", 0);
+    ASSERT_TRUE(db_->ExecuteBound("INSERT INTO tqt_temporary_info (valid_from, object_type, info_type) VALUES (?, "
+                                  "'DATABASE', 'X')",
+                                  {SqlParam::Int(op)}));
+    ASSERT_TRUE(mysql.PrepareTemporaryInfoTable());
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_temporary_info"), 0);
+    // Still inside the transaction of the operation: a rollback takes it back.
+    ASSERT_TRUE(db_->Rollback());
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(op)}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MariaDbDatabaseTest, ::testing::Values(dbtest::Engine::MariaDB),
+                         dbtest::EngineParamName());
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The file database's own behaviour: the first start, the lock that keeps a
+// second program out, and what the user sees for files it cannot use.
+#include "core/DatabaseManagerSQLite.h"
+#include "core/DatabaseSchema.h"
+#include "core/MapConfigStore.h"
+#include "tests/core/RecordingDatabaseUi.h"
+#include "tests/support/RecordingCore.h"
+#include "tests/support/TestEnv.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points XDG_DATA_HOME somewhere else for one test.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const fs::path& dir)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            old_ = old;
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~ScopedDataHome()
+    {
+        if (old_)
+            ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+class SqliteDatabaseTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DatabaseManagerSQLite> Open(MapConfigStore& config)
+    {
+        auto db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config, &ui_, nullptr});
+        EXPECT_TRUE(db->Open(core_, true)) << "the file engine always answers true";
+        return db;
+    }
+    std::unique_ptr<DatabaseManagerSQLite> Open() { return Open(config_); }
+
+    void UseFile(const fs::path& file)
+    {
+        config_.WriteLong("DB type", DatabaseManager::kSqlite);
+        config_.WriteString("Access file path", file.string());
+    }
+
+    std::vector<std::string> AskTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& a : core_.askCalls)
+            texts.push_back(a.text);
+        return texts;
+    }
+
+    testenv::TempDir dir_;
+    MapConfigStore config_;
+    RecordingDatabaseUi ui_;
+    RecordingCore core_;
+};
+
+TEST_F(SqliteDatabaseTest, TheFirstStartCreatesTheDefaultFileWithItsImagesFolder)
+{
+    ScopedDataHome home(dir_.Path());
+    auto db = Open();
+    const fs::path file = dir_ / "Tessarune/tq_data.db";
+    ASSERT_TRUE(db->IsOpen()) << (ui_.errors.empty() ? "" : ui_.errors[0].details);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_TRUE(fs::is_directory(dir_ / "Tessarune/tq_images"));
+    EXPECT_EQ(config_.ReadLong("DB type", -1), 2);
+    EXPECT_EQ(config_.ReadString("Access file path", ""), file.string());
+    EXPECT_EQ(db->GetDefaultImagesPath(), (dir_ / "Tessarune/tq_images").string());
+    int version = 0;
+    EXPECT_TRUE(db->QueryValue(SchemaVersionQuery(), version));
+    EXPECT_EQ(version, 42);
+    EXPECT_TRUE(core_.askCalls.empty()) << "the first start asks nothing";
+    EXPECT_TRUE(ui_.errors.empty());
+    EXPECT_TRUE(ui_.folderQuestions.empty());
+    // Nothing is left of the temporary file it was built in.
+    for (const auto& entry : fs::directory_iterator(dir_ / "Tessarune"))
+        EXPECT_TRUE(entry.path().filename() == "tq_data.db" || entry.path().filename() == "tq_data.db.lock" ||
+                    entry.path().filename() == "tq_images")
+            << entry.path();
+
+    db.reset();
+    auto again = Open();
+    EXPECT_TRUE(again->IsOpen());
+    EXPECT_TRUE(core_.askCalls.empty());
+    EXPECT_EQ(again->GetDefaultImagesPath(), (dir_ / "Tessarune/tq_images").string());
+}
+
+TEST_F(SqliteDatabaseTest, ASecondManagerOnTheSameFileIsRefused)
+{
+    UseFile(dir_ / "lab.db");
+    auto first = Open();
+    ASSERT_TRUE(first->IsOpen());
+    core_.askCalls.clear();
+    auto second = Open();
+    EXPECT_FALSE(second->IsOpen());
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "There is already a user connected to the Tessarune database.\nA database server "
+                                      "is required to connect more users.");
+    EXPECT_TRUE(core_.askCalls[0].warning);
+    first.reset();
+    auto third = Open();
+    EXPECT_TRUE(third->IsOpen()) << "the lock goes with the first manager";
+}
+
+TEST_F(SqliteDatabaseTest, AMissingFileIsCreatedOnlyWhenTheUserSaysYes)
+{
+    const fs::path file = dir_ / "sub/new.db";
+    UseFile(file);
+    core_.QueueAnswer(false);
+    auto declined = Open();
+    EXPECT_FALSE(declined->IsOpen());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(AskTexts(), std::vector<std::string>{"The database file '" + file.string() +
+                                                   "' does not exist.\nDo you want to create an empty one?"});
+    EXPECT_TRUE(core_.askCalls[0].question);
+    declined.reset();
+
+    auto accepted = Open();
+    EXPECT_TRUE(accepted->IsOpen());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(dir_ / "sub/tq_images")) << "only the first start makes the images folder";
+    EXPECT_EQ(ui_.folderQuestions.size(), 1u) << "the user is asked for the images folder instead";
+}
+
+TEST_F(SqliteDatabaseTest, AFileThatIsNoDatabaseCannotBeOpened)
+{
+    const fs::path file = dir_.WriteFile("notes.db", std::string(4096, 'x'));
+    UseFile(file);
+    auto db = Open();
+    EXPECT_FALSE(db->IsOpen());
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_EQ(ui_.errors[0].message,
+              "Could not open the database file '" + file.string() + "'.\nMake sure it is a valid SQLite database file.");
+    EXPECT_FALSE(ui_.errors[0].withTerminate);
+    EXPECT_EQ(fs::file_size(file), 4096u) << "the file is left as it was";
+}
+
+TEST_F(SqliteDatabaseTest, AnEmptyFileSettingOpensNothing)
+{
+    UseFile("");
+    auto db = Open();
+    EXPECT_FALSE(db->IsOpen());
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_EQ(ui_.errors[0].message,
+              "Could not open the database file ''.\nMake sure it is a valid SQLite database file.");
+    EXPECT_TRUE(core_.askCalls.empty());
+}
+
+TEST_F(SqliteDatabaseTest, AFolderThatCannotHoldTheFileGivesCannotCreateFile)
+{
+    struct Row {
+        const char* name;
+        fs::path file;
+    };
+    std::vector<Row> rows;
+    // A "folder" that is a plain file refuses even the superuser.
+    dir_.WriteFile("plain", "x");
+    rows.push_back({"folder is a file", dir_ / "plain/tq_data.db"});
+    if (::geteuid() != 0) {
+        fs::create_directories(dir_ / "locked");
+        ::chmod((dir_ / "locked").c_str(), 0555);
+        rows.push_back({"read-only folder", dir_ / "locked/tq_data.db"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        core_.askCalls.clear();
+        MapConfigStore config;
+        config.WriteLong("DB type", DatabaseManager::kSqlite);
+        config.WriteString("Access file path", row.file.string());
+        core_.QueueAnswer(true);
+        auto db = Open(config);
+        EXPECT_FALSE(db->IsOpen());
+        ASSERT_EQ(core_.askCalls.size(), 2u);
+        const std::string& text = core_.askCalls[1].text;
+        EXPECT_EQ(text.rfind("Cannot create file '" + row.file.string() + "'\n(", 0), 0u) << text;
+        EXPECT_EQ(text.substr(text.size() - 2), ")\n");
+        EXPECT_TRUE(core_.askCalls[1].warning);
+        EXPECT_FALSE(fs::exists(row.file));
+    }
+}
+
+TEST_F(SqliteDatabaseTest, APathWithSemicolonsAndBracesNamesItsFileAndNothingElse)
+{
+    const fs::path file = dir_ / "a;NoCreat=0;b {c}%20" / "lab.db";
+    UseFile(file);
+    auto db = Open();
+    ASSERT_TRUE(db->IsOpen()) << (ui_.errors.empty() ? "" : ui_.errors[0].details);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(DatabaseManagerSQLite::ConnectionStringForFile("/x/a;b %.db", false),
+              "DRIVER=SQLite3;Database=file:/x/a%3Bb%20%25.db;NoCreat=1;Timeout=2000;FKSupport=1");
+}
+
+TEST_F(SqliteDatabaseTest, ForeignKeysAreEnforced)
+{
+    UseFile(dir_ / "lab.db");
+    auto db = Open();
+    ASSERT_TRUE(db->IsOpen());
+    EXPECT_FALSE(db->ExecuteSql("INSERT INTO tqt_gels (valid_from, exper_id, id) VALUES (999, 999, 1)"));
+    EXPECT_EQ(db->Errors().NativeError(), 19);
+}
+
+TEST_F(SqliteDatabaseTest, CreateNewDatabaseMakesAFileAndRefusesAnExistingOne)
+{
+    UseFile(dir_ / "lab.db");
+    DatabaseManagerSQLite db({&config_, &ui_, nullptr});
+    const fs::path file = dir_ / "other.db";
+    EXPECT_TRUE(db.CreateNewDatabase(&core_, "", file.string(), "", "", "", "", true, true, false, "", 0));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_FALSE(db.CreateNewDatabase(&core_, "", file.string(), "", "", "", "", true, true, false, "", 0));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "Cannot create file '" + file.string() + "'\n(the file exists already)\n");
+    UseFile(file);
+    EXPECT_TRUE(Open()->IsOpen());
+}
+
+}  // namespace
