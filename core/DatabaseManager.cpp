@@ -797,6 +797,14 @@ void DatabaseManager::Commit()
     lastStatement_.clear();
 }
 
+bool DatabaseManager::CommitIfPending()
+{
+    if (lastStatement_.size() <= 1)
+        return false;
+    Commit();
+    return true;
+}
+
 bool DatabaseManager::Rollback()
 {
     lastStatement_.clear();

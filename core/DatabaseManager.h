@@ -220,6 +220,9 @@ public:
 
     void Commit();
     bool Rollback();
+    // For the shell's periodic commit: commits when a statement ran since
+    // the last commit (the last statement is longer than one character).
+    bool CommitIfPending();
 
     // The "Database Error" dialog with the collected errors and the last
     // statement. An empty message shows "Database Error!\n\nTerminate

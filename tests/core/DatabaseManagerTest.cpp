@@ -455,6 +455,10 @@ TEST_F(DatabaseManagerTest, CommitEmptiesTheLastStatementForThePeriodicCommit)
     db->Commit();
     EXPECT_EQ(db->LastStatement(), "");
     EXPECT_EQ(Script().commits, commits + 1);
+    EXPECT_FALSE(db->CommitIfPending()) << "nothing ran since";
+    ASSERT_TRUE(db->ExecuteSql("DELETE FROM t"));
+    EXPECT_TRUE(db->CommitIfPending());
+    EXPECT_EQ(Script().commits, commits + 2);
 }
 
 TEST_F(DatabaseManagerTest, RegisteringADataSourceHandsTheInstallerANulSeparatedList)

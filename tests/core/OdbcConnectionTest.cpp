@@ -257,6 +257,23 @@ TEST_P(OdbcConnectionTest, ClosingRollsBackAndClosingTwiceIsHarmless)
     EXPECT_EQ(Count(*again, "t"), 0);
 }
 
+TEST_P(OdbcConnectionTest, OutputParametersComeBackFromAProcedure)
+{
+    if (GetParam() == Engine::SQLite)
+        GTEST_SKIP() << "SQLite has no stored procedures";
+    Exec(*conn_, "CREATE PROCEDURE tq_twice(IN a INT, OUT b INT) BEGIN SET b = a * 2; END");
+    std::int32_t in = 21, out = 0;
+    odbc::Length outLength = 0;
+    conn_->ResetStatement();
+    ASSERT_TRUE(odbc::Succeeded(conn_->Prepare("{CALL tq_twice(?, ?)}")));
+    ASSERT_TRUE(odbc::Succeeded(
+        conn_->BindParameter(1, {odbc::Direction::Input, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0, &in})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        2, {odbc::Direction::Output, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0, &out, 0, &outLength})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+    EXPECT_EQ(out, 42);
+}
+
 TQ_INSTANTIATE_ENGINES(OdbcConnectionTest);
 
 TEST(OdbcConnectionString, ValuesThatCouldAddKeywordsAreBraced)

@@ -1,0 +1,61 @@
+// The kernel's database: Core::OpenDatabase makes the manager of the
+// configured engine, replaces it on every call and owns it.
+#include "core/ConfigStore.h"
+#include "core/DatabaseManager.h"
+#include "core/DatabaseUi.h"
+#include "core/MapConfigStore.h"
+#include "tests/core/RecordingDatabaseUi.h"
+#include "tests/support/RecordingCore.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+class CoreDatabaseTest : public ::testing::Test {
+protected:
+    CoreDatabaseTest() : store_(config_), previousUi_(SetDatabaseUi(&ui_)) {}
+    ~CoreDatabaseTest() override { SetDatabaseUi(previousUi_); }
+
+    testenv::TempDir dir_;
+    MapConfigStore config_;
+    ScopedConfigStore store_;
+    RecordingDatabaseUi ui_;
+    DatabaseUi* previousUi_;
+    RecordingCore core_;
+};
+
+TEST_F(CoreDatabaseTest, OpenDatabaseConnectsTheConfiguredFileAndReplacesTheManagerEachTime)
+{
+    config_.WriteLong("DB type", 2);
+    config_.WriteString("Access file path", (dir_ / "lab.db").string());
+    EXPECT_EQ(core_.Database(), nullptr);
+    EXPECT_TRUE(core_.OpenDatabase(true));
+    ASSERT_NE(core_.Database(), nullptr);
+    EXPECT_TRUE(core_.Database()->IsOpen());
+    // The old manager, and with it the file's lock, goes before the new one
+    // opens, so reopening the same file works.
+    EXPECT_TRUE(core_.OpenDatabase(false));
+    ASSERT_NE(core_.Database(), nullptr);
+    EXPECT_TRUE(core_.Database()->IsOpen());
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_F(CoreDatabaseTest, AnEngineThisProgramDoesNotHaveIsRefusedWithAMessage)
+{
+    config_.WriteLong("DB type", 1);
+    EXPECT_FALSE(core_.OpenDatabase(true));
+    EXPECT_EQ(core_.Database(), nullptr);
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text.rfind("The database type 1 is not available", 0), 0u);
+    EXPECT_TRUE(core_.askCalls[0].warning);
+}
+
+TEST_F(CoreDatabaseTest, AServerWithoutSavedLoginStaysUnconnected)
+{
+    config_.WriteLong("DB type", 3);
+    config_.WriteString("DB Server", "no_such_dsn");
+    EXPECT_FALSE(core_.OpenDatabase(true));
+    ASSERT_NE(core_.Database(), nullptr);
+    EXPECT_FALSE(core_.Database()->IsOpen());
+}
+
+}  // namespace
