@@ -1,0 +1,197 @@
+// Spot rows through the prepared insert: 10 gels of 5,000 spots with records
+// of about 400 bytes, one commit per gel, on the SQLite file database and on
+// MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
+// unset). Reports rows per second.
+#include "core/Core.h"
+#include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerSQLite.h"
+#include "core/MapConfigStore.h"
+#include "core/odbc/OdbcConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kGels = 10;
+constexpr int kSpotsPerGel = 5000;
+constexpr std::size_t kRecordBytes = 400;
+constexpr std::size_t kArrayRows = 1000;  // rows per execute with parameter arrays
+
+const char* const kInsertSpot =
+    "INSERT INTO tqt_spots (valid_from,exper_id,gel_id,id,actv,x,y,r,intn,flags,data) VALUES (?,?,?,?,1,?,?,?,?,?,?)";
+
+// The columns of kArrayRows spot rows, laid out as ODBC parameter arrays.
+struct SpotColumns {
+    explicit SpotColumns(std::size_t rows)
+        : operation(rows), experiment(rows), gel(rows), id(rows), x(rows), y(rows), r(rows), intn(rows),
+          flags(rows), data(rows * kRecordBytes), dataLength(rows, static_cast<odbc::Length>(kRecordBytes))
+    {
+        std::mt19937 random(42);
+        for (auto& b : data)
+            b = static_cast<std::uint8_t>(random());
+        for (std::size_t i = 0; i < rows; ++i) {
+            x[i] = static_cast<float>(random() % 2000);
+            y[i] = static_cast<float>(random() % 2000);
+            r[i] = 4.5f;
+            intn[i] = 1000.f;
+            flags[i] = 0;
+        }
+    }
+    std::vector<std::int32_t> operation, experiment;
+    std::vector<std::int16_t> gel;
+    std::vector<std::int32_t> id;
+    std::vector<float> x, y, r, intn;
+    std::vector<std::int32_t> flags;
+    std::vector<std::uint8_t> data;
+    std::vector<odbc::Length> dataLength;
+};
+
+bool BindSpotColumns(DatabaseManager& db, SpotColumns& c)
+{
+    using odbc::CType;
+    using odbc::Direction;
+    using odbc::SqlType;
+    const odbc::Parameter params[] = {
+        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.operation.data()},
+        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.experiment.data()},
+        {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, c.gel.data()},
+        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.id.data()},
+        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.x.data()},
+        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.y.data()},
+        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.r.data()},
+        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.intn.data()},
+        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.flags.data()},
+        {Direction::Input, CType::Binary, SqlType::LongVarBinary, kRecordBytes, 0, c.data.data(),
+         static_cast<odbc::Length>(kRecordBytes), c.dataLength.data()},
+    };
+    for (int i = 0; i < 10; ++i)
+        if (!db.BindParameter(i + 1, params[i]))
+            return false;
+    return true;
+}
+
+// A new experiment with kGels gels under one operation; its id.
+int NewExperiment(DatabaseManager& db, int& operation)
+{
+    operation = db.BeginOperation("DETECT_SPOTS", 0);
+    int experiment = 0;
+    db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(operation)}, experiment);
+    for (int g = 1; g <= kGels; ++g)
+        db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
+                        {SqlParam::Int(operation), SqlParam::Int(experiment), SqlParam::Int(g)});
+    db.Commit();
+    return experiment;
+}
+
+// Inserts the spots of every gel, `rowsPerExecute` at a time, one commit per
+// gel. False when a statement failed.
+bool InsertSpots(DatabaseManager& db, std::size_t rowsPerExecute)
+{
+    int operation = 0;
+    const int experiment = NewExperiment(db, operation);
+    SpotColumns c(rowsPerExecute);
+    if (!db.PrepareStatement(kInsertSpot) || !BindSpotColumns(db, c) ||
+        (rowsPerExecute > 1 && !db.SetParamsetSize(rowsPerExecute)))
+        return false;
+    for (int g = 1; g <= kGels; ++g) {
+        for (int first = 1; first <= kSpotsPerGel; first += static_cast<int>(rowsPerExecute)) {
+            for (std::size_t i = 0; i < rowsPerExecute; ++i) {
+                c.operation[i] = operation;
+                c.experiment[i] = experiment;
+                c.gel[i] = static_cast<std::int16_t>(g);
+                c.id[i] = first + static_cast<int>(i);
+            }
+            if (!db.ExecutePrepared())
+                return false;
+        }
+        db.Commit();
+    }
+    return true;
+}
+
+// Answers every question with yes and shows nothing.
+class QuietCore : public Core {
+public:
+    void SetStatusText(const std::string&) override {}
+    bool Ask(const std::string&, bool, bool) override { return true; }
+    void RefreshStepBar() override {}
+    int AskGelFolder(const std::string&) override { return -1; }
+};
+
+void RunInserts(benchmark::State& state, DatabaseManager& db)
+{
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        if (!InsertSpots(db, static_cast<std::size_t>(state.range(0)))) {
+            state.SkipWithError(db.ErrorDetails().c_str());
+            break;
+        }
+        rows += kGels * kSpotsPerGel;
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(kGels) + " gels x " + std::to_string(kSpotsPerGel) + " spots, " +
+                   std::to_string(kRecordBytes) + "-byte records, " + std::to_string(state.range(0)) +
+                   " rows per execute");
+}
+
+void BM_SpotInsertSqlite(benchmark::State& state)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("tq-bench-" + std::to_string(std::random_device()()));
+    QuietCore core;
+    MapConfigStore config;
+    config.WriteLong("DB type", DatabaseManager::kSqlite);
+    config.WriteString("Access file path", (dir / "bench.db").string());
+    {
+        DatabaseManagerSQLite db({&config, nullptr, nullptr});
+        db.Open(core, true);  // creates the file
+        if (db.IsOpen())
+            RunInserts(state, db);
+        else
+            state.SkipWithError("cannot open the SQLite database");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void BM_SpotInsertMariaDb(benchmark::State& state)
+{
+    const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
+    if (server == nullptr || *server == '\0') {
+        state.SkipWithError("TESSARUNE_TEST_MARIADB is not set: MariaDB skipped");
+        return;
+    }
+    const std::string name = "tq_bench_" + std::to_string(std::random_device()());
+    auto admin = odbc::SystemDriverManager().NewConnection();
+    if (!admin->Open(server) ||
+        !odbc::Succeeded(admin->ExecDirect("CREATE DATABASE " + name + " CHARACTER SET utf8mb4"))) {
+        state.SkipWithError("cannot create a database on the MariaDB server");
+        return;
+    }
+    admin->Commit();
+    QuietCore core;
+    MapConfigStore config;
+    config.WriteLong("DB type", DatabaseManager::kMySql);
+    config.WriteString("DB Server", odbc::ConnectionString(server).Add("DATABASE", name).Text());
+    {
+        DatabaseManagerMySQL db({&config, nullptr, nullptr});
+        if (db.CreateNewDatabase(&core, "", "", "", "", "", "", false, true, false, "", 0) &&
+            db.Connect(core, "", "", ""))
+            RunInserts(state, db);
+        else
+            state.SkipWithError("cannot create the MariaDB tables");
+    }
+    admin->ResetStatement();
+    admin->ExecDirect("DROP DATABASE " + name);
+    admin->Commit();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SpotInsertSqlite)->Arg(1)->Arg(kArrayRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SpotInsertMariaDb)->Arg(1)->Arg(kArrayRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
