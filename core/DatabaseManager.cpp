@@ -331,6 +331,20 @@ std::string DatabaseManager::ResolveIdPlaceholders(const std::string& statementT
     return s;
 }
 
+std::string DatabaseManager::RangeVersionFilter(int v, const std::string& a)
+{
+    const std::string n = std::to_string(v);
+    return " AND " + a + "valid_from <= " + n + " AND (" + n + " < " + a + "valid_to OR " + a + "valid_to IS NULL)";
+}
+
+bool DatabaseManager::InsertThenQueryId(const std::string& table, const std::string& columns,
+                                        const std::string& values, const SqlParams& params,
+                                        const std::string& identityQuery, int& id)
+{
+    return ExecuteBound("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ")", params) &&
+           QueryValue(identityQuery, id);
+}
+
 std::string DatabaseManager::ConcatOperator() const
 {
     return "+";
@@ -408,19 +422,25 @@ bool DatabaseManager::CreateTableIfMissing(const std::string& objectName, std::o
 
 bool DatabaseManager::CreateTables(std::ostream* script)
 {
+    return CreateSchemaObjects(script, {&GenericCreateTable, &GenericCreateIndex, &GenericCreateTable});
+}
+
+bool DatabaseManager::CreateSchemaObjects(std::ostream* script, const SchemaStatements& statements)
+{
     const auto& tables = SchemaTables();
     bool ok = true;
     if (script != nullptr || !TableExists("tqt_versions"))
-        ok = RunGenericDdl(GenericCreateTable(tables.front()), script);
+        ok = RunGenericDdl(statements.versionTable(tables.front()), script);
+    // The row may exist from an earlier run.
     if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
         ok = LastErrorIsDuplicateKey();
     for (std::size_t i = 1; ok && i < tables.size(); ++i) {
         const SchemaTable& t = tables[i];
-        ok = CreateTableIfMissing(t.name, script, GenericCreateTable(t));
+        ok = CreateTableIfMissing(t.name, script, statements.table(t));
         if (ok && !t.sequence.empty())
             ok = CreateSequence(t.sequence, script);
-        for (std::size_t k = 0; ok && k < t.indexes.size(); ++k)
-            ok = CreateTableIfMissing(t.indexes[k].name, script, GenericCreateIndex(t, t.indexes[k]));
+        for (std::size_t k = 0; ok && statements.index != nullptr && k < t.indexes.size(); ++k)
+            ok = CreateTableIfMissing(t.indexes[k].name, script, statements.index(t, t.indexes[k]));
     }
     if (!ok)
         ReportError("", true);
@@ -457,22 +477,15 @@ bool DatabaseManager::StatementFailed()
 
 bool DatabaseManager::ExecuteSql(const std::string& statement)
 {
-    const auto start = std::chrono::steady_clock::now();
-    lastStatement_ = statement;
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
-        return false;
-    }
-    connection_->ResetStatement();
-    WriteLog(statement);
-    const odbc::Status s = connection_->ExecDirect(statement);
-    // An UPDATE or DELETE that matched no row answers "no data".
-    if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
-        return StatementFailed();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    WriteLog("###Elapsed time:" + std::to_string(ms));
-    return true;
+    return ExecuteBound(statement, {});
+}
+
+bool DatabaseManager::RequireOpen()
+{
+    if (IsOpen())
+        return true;
+    SetOwnError("08003", "not connected to a database");
+    return false;
 }
 
 bool DatabaseManager::BindValues(const SqlParams& params)
@@ -538,15 +551,14 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
 {
     const auto start = std::chrono::steady_clock::now();
     lastStatement_ = statement;
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return false;
-    }
     connection_->ResetStatement();
     WriteLog(statement);
-    if (!BindValues(params))
+    if (!params.empty() && !BindValues(params))
         return false;
     const odbc::Status s = connection_->ExecDirect(statement);
+    // An UPDATE or DELETE that matched no row answers "no data".
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
         return StatementFailed();
     const auto ms =
@@ -650,10 +662,8 @@ bool DatabaseManager::ExecuteScript(bool withProgress, const std::string& statem
 bool DatabaseManager::PrepareStatement(const std::string& statement)
 {
     lastStatement_ = statement;
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return false;
-    }
     connection_->ResetStatement();
     if (!odbc::Succeeded(connection_->Prepare(statement)))
         return StatementFailed();
@@ -662,10 +672,8 @@ bool DatabaseManager::PrepareStatement(const std::string& statement)
 
 bool DatabaseManager::BindParameter(int number, const odbc::Parameter& parameter)
 {
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return false;
-    }
     if (!odbc::Succeeded(connection_->BindParameter(number, parameter)))
         return StatementFailed();
     return true;
@@ -697,10 +705,8 @@ bool DatabaseManager::BindTextParameter(int number, const char* text)
 
 bool DatabaseManager::SetParamsetSize(std::size_t rows)
 {
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return false;
-    }
     if (!odbc::Succeeded(connection_->SetParamsetSize(rows)))
         return StatementFailed();
     return true;
@@ -708,10 +714,8 @@ bool DatabaseManager::SetParamsetSize(std::size_t rows)
 
 bool DatabaseManager::ExecutePrepared()
 {
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return false;
-    }
     const odbc::Status s = connection_->Execute();
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
         return StatementFailed();
@@ -720,10 +724,8 @@ bool DatabaseManager::ExecutePrepared()
 
 DatabaseManager::FetchResult DatabaseManager::Fetch()
 {
-    if (!IsOpen()) {
-        SetOwnError("08003", "not connected to a database");
+    if (!RequireOpen())
         return FetchResult::Error;
-    }
     switch (connection_->Fetch()) {
     case odbc::Status::Success:
     case odbc::Status::SuccessWithInfo: return FetchResult::Row;
@@ -734,14 +736,21 @@ DatabaseManager::FetchResult DatabaseManager::Fetch()
     return FetchResult::Error;
 }
 
-bool DatabaseManager::ReadInt64(int column, std::int64_t& value, bool* isNull)
+template <typename T>
+bool DatabaseManager::ReadColumn(odbc::Status (odbc::Connection::*get)(int, T&, bool&), int column, T& value,
+                                 bool* isNull)
 {
     bool null = false;
-    if (!IsOpen() || !odbc::Succeeded(connection_->GetInt(column, value, null)))
+    if (!IsOpen() || !odbc::Succeeded(((*connection_).*get)(column, value, null)))
         return StatementFailed();
     if (isNull != nullptr)
         *isNull = null;
     return true;
+}
+
+bool DatabaseManager::ReadInt64(int column, std::int64_t& value, bool* isNull)
+{
+    return ReadColumn(&odbc::Connection::GetInt, column, value, isNull);
 }
 
 bool DatabaseManager::ReadInt(int column, int& value, bool* isNull)
@@ -755,31 +764,21 @@ bool DatabaseManager::ReadInt(int column, int& value, bool* isNull)
 
 bool DatabaseManager::ReadDouble(int column, double& value, bool* isNull)
 {
-    bool null = false;
-    if (!IsOpen() || !odbc::Succeeded(connection_->GetDouble(column, value, null)))
-        return StatementFailed();
-    if (isNull != nullptr)
-        *isNull = null;
-    return true;
+    return ReadColumn(&odbc::Connection::GetDouble, column, value, isNull);
 }
 
 bool DatabaseManager::ReadText(int column, std::string& value, bool* isNull)
 {
-    bool null = false;
-    if (!IsOpen() || !odbc::Succeeded(connection_->GetText(column, value, null)))
-        return StatementFailed();
-    if (isNull != nullptr)
-        *isNull = null;
-    return true;
+    return ReadColumn(&odbc::Connection::GetText, column, value, isNull);
 }
 
 bool DatabaseManager::ReadRecord(int column)
 {
-    bool null = false;
     record_.Bytes().clear();
     record_.SetWriting(false);
-    if (!IsOpen() || !odbc::Succeeded(connection_->GetBinary(column, record_.Bytes(), null)))
-        return StatementFailed();
+    bool null = false;
+    if (!ReadColumn(&odbc::Connection::GetBinary, column, record_.Bytes(), &null))
+        return false;
     if (null)
         record_.Bytes().clear();
     return true;

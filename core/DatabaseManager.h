@@ -14,6 +14,8 @@
 class ConfigStore;
 class Core;
 class DatabaseUi;
+struct SchemaIndex;
+struct SchemaTable;
 
 // The connection values the shell took from the command line ("-database",
 // "-login", "-password"); each empty when its option was absent. Open takes
@@ -291,6 +293,22 @@ protected:
                                             const std::string& password) const;
     // Shows a message through the core (or the log when there is none).
     static void Tell(Core* core, const std::string& text, bool warning);
+    // The statements of one schema form (DatabaseSchema.h); `index` null when
+    // the indexes are part of the tables.
+    struct SchemaStatements {
+        std::string (*table)(const SchemaTable&);
+        std::string (*index)(const SchemaTable&, const SchemaIndex&);
+        std::string (*versionTable)(const SchemaTable&);
+    };
+    // The version table and row, then every table with its sequence and
+    // indexes, skipping what exists; the first failure is reported.
+    bool CreateSchemaObjects(std::ostream* script, const SchemaStatements& statements);
+    // The history condition of the MySQL and file engines: valid_from <= v
+    // and (v < valid_to or valid_to IS NULL).
+    static std::string RangeVersionFilter(int operation, const std::string& alias);
+    // Inserts the row and reads its identity with the engine's query.
+    bool InsertThenQueryId(const std::string& table, const std::string& columns, const std::string& values,
+                           const SqlParams& params, const std::string& identityQuery, int& id);
     // Remembers a failure of the manager's own as the current error.
     void SetOwnError(const std::string& sqlState, const std::string& message);
     bool BindValues(const SqlParams& params);
@@ -304,6 +322,10 @@ protected:
 
 private:
     bool StatementFailed();
+    // False, with a "not connected" error, when there is no open connection.
+    bool RequireOpen();
+    template <typename T>
+    bool ReadColumn(odbc::Status (odbc::Connection::*get)(int, T&, bool&), int column, T& value, bool* isNull);
     [[noreturn]] void TerminateProcess();
 
     ConfigStore* config_;

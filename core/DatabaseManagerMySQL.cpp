@@ -138,8 +138,7 @@ bool DatabaseManagerMySQL::RunDdlStatement(const std::string& statement, std::os
 bool DatabaseManagerMySQL::InsertReturningId(const std::string& table, const std::string& columns,
                                              const std::string& values, const SqlParams& params, int& id)
 {
-    return ExecuteBound("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ")", params) &&
-           QueryValue("SELECT LAST_INSERT_ID()", id);
+    return InsertThenQueryId(table, columns, values, params, "SELECT LAST_INSERT_ID()", id);
 }
 
 bool DatabaseManagerMySQL::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,
@@ -152,21 +151,9 @@ bool DatabaseManagerMySQL::CreateDatabaseAndLogin(const std::string&, const std:
 
 bool DatabaseManagerMySQL::CreateTables(std::ostream* script)
 {
-    const auto& tables = SchemaTables();
-    bool ok = true;
-    if (script != nullptr || !TableExists("tqt_versions"))
-        ok = RunGenericDdl(GenericCreateTable(tables.front()), script);
-    if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
-        ok = LastErrorIsDuplicateKey();
-    for (std::size_t i = 1; ok && i < tables.size(); ++i) {
-        const SchemaTable& t = tables[i];
-        ok = CreateTableIfMissing(t.name, script, MySqlCreateTable(t));
-        if (ok && !t.sequence.empty())
-            ok = CreateSequence(t.sequence, script);
-    }
-    if (!ok)
-        ReportError("", true);
-    return ok;
+    // Indexes are declared inside the tables; the version table is the
+    // generic statement.
+    return CreateSchemaObjects(script, {&MySqlCreateTable, nullptr, &GenericCreateTable});
 }
 
 bool DatabaseManagerMySQL::PrepareTemporaryInfoTable()
@@ -179,8 +166,7 @@ bool DatabaseManagerMySQL::PrepareTemporaryInfoTable()
 
 std::string DatabaseManagerMySQL::HistoryVersionFilter(int v, const std::string& a) const
 {
-    const std::string n = std::to_string(v);
-    return " AND " + a + "valid_from <= " + n + " AND (" + n + " < " + a + "valid_to OR " + a + "valid_to IS NULL)";
+    return RangeVersionFilter(v, a);
 }
 
 std::string DatabaseManagerMySQL::NowAndUserValues() const

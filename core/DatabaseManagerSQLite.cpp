@@ -289,21 +289,7 @@ bool DatabaseManagerSQLite::CreateNewDatabase(Core* core, const std::string& dat
 
 bool DatabaseManagerSQLite::CreateTables(std::ostream* script)
 {
-    const auto& tables = SchemaTables();
-    bool ok = true;
-    if (script != nullptr || !TableExists("tqt_versions"))
-        ok = RunDdlStatement(SqliteCreateTable(tables.front()), script);
-    if (ok && !RunDdlStatement(SchemaVersionInsert(), script))
-        ok = LastErrorIsDuplicateKey();
-    for (std::size_t i = 1; ok && i < tables.size(); ++i) {
-        const SchemaTable& t = tables[i];
-        ok = CreateTableIfMissing(t.name, script, SqliteCreateTable(t));
-        for (std::size_t k = 0; ok && k < t.indexes.size(); ++k)
-            ok = CreateTableIfMissing(t.indexes[k].name, script, SqliteCreateIndex(t, t.indexes[k]));
-    }
-    if (!ok)
-        ReportError("", true);
-    return ok;
+    return CreateSchemaObjects(script, {&SqliteCreateTable, &SqliteCreateIndex, &SqliteCreateTable});
 }
 
 bool DatabaseManagerSQLite::TableExists(const std::string& name)
@@ -330,8 +316,7 @@ bool DatabaseManagerSQLite::RunGenericDdl(const std::string& statement, std::ost
 bool DatabaseManagerSQLite::InsertReturningId(const std::string& table, const std::string& columns,
                                               const std::string& values, const SqlParams& params, int& id)
 {
-    return ExecuteBound("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ")", params) &&
-           QueryValue("SELECT last_insert_rowid()", id);
+    return InsertThenQueryId(table, columns, values, params, "SELECT last_insert_rowid()", id);
 }
 
 bool DatabaseManagerSQLite::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,
@@ -346,8 +331,7 @@ bool DatabaseManagerSQLite::CreateDatabaseAndLogin(const std::string&, const std
 
 std::string DatabaseManagerSQLite::HistoryVersionFilter(int v, const std::string& a) const
 {
-    const std::string n = std::to_string(v);
-    return " AND " + a + "valid_from <= " + n + " AND (" + n + " < " + a + "valid_to OR " + a + "valid_to IS NULL)";
+    return RangeVersionFilter(v, a);
 }
 
 std::string DatabaseManagerSQLite::NowAndUserValues() const
