@@ -1,4 +1,5 @@
 #include "analysis/ContourTrace.h"
+#include "analysis/OutlineSplit.h"
 
 #include "tests/analysis/OutlineShapes.h"
 
@@ -268,6 +269,50 @@ TEST(CornerFeatures, SpecialCasesOfRepeatedNeighbours)
     // A plain right-angled corner.
     EXPECT_FLOAT_EQ(angles[3], std::numbers::pi_v<float> / 2);
     EXPECT_NEAR(distances[3], 10 / std::sqrt(2.0), 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutlineGeometry, DegeneratePolygonsGiveDefinedResultsEverywhere)
+{
+    struct Row {
+        const char* name;
+        CropPolygon polygon;
+    };
+    CropPolygon one;
+    one.AddPoint({4, 4});
+    const Row rows[] = {
+        {"empty", CropPolygon()},
+        {"one point", one},
+        {"two points", Closed({{4, 4}})},
+        {"three points", Closed({{4, 4}, {9, 9}})},
+        {"all points equal", Closed({{6, 6}, {6, 6}, {6, 6}, {6, 6}})},
+        {"self-intersecting bow tie", Closed({{0, 0}, {20, 20}, {20, 0}, {0, 20}})},
+        {"near the int16 ends", Closed({{32760, 32760}, {32767, 32760}, {32767, 32767}, {32760, 32767}})},
+        {"near the int16 starts", Closed({{-32768, -32768}, {-32760, -32768}, {-32760, -32760}})},
+    };
+    const CropPolygon square = Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CropPolygon p = row.polygon;
+        const double roundness = p.outline.GetRoundness();
+        EXPECT_TRUE(roundness == -1.0 || (roundness >= 0.0 && roundness <= 1.0));
+        Image8 mask;
+        RenderMask(p.outline, mask, 2, 2);
+        NormalizeOutline(p);
+        EXPECT_TRUE(p.outline.IsEmpty() || p.outline.points.front() == p.outline.points.back());
+        CropPolygon united = row.polygon;
+        UniteOutlines(united, square);
+        EXPECT_GE(row.polygon.MinDistance(square), 0.0);
+        CropPolygon grown = row.polygon;
+        grown.SelectAllPoints();
+        grown.GrowShrink(false, -32768, -32768, 32767, 32767);
+        CropPolygon cut = row.polygon;
+        std::vector<CropPolygon> pieces;
+        EXPECT_GE(SplitOutlineAlongSegment(cut, pieces, 0, 100, 10, -50), 0);
+    }
 }
 
 }  // namespace
