@@ -23,6 +23,7 @@ constexpr int kGels = 10;
 constexpr int kSpotsPerGel = 5000;
 constexpr std::size_t kRecordBytes = 400;
 constexpr std::size_t kArrayRows = 1000;  // rows per execute with parameter arrays
+constexpr std::size_t kStatementRows = 50;  // rows per multi-row statement (500 parameters)
 
 const char* const kInsertSpot =
     "INSERT INTO tqt_spots (valid_from,exper_id,gel_id,id,actv,x,y,r,intn,flags,data) VALUES (?,?,?,?,1,?,?,?,?,?,?)";
@@ -53,28 +54,43 @@ struct SpotColumns {
     std::vector<odbc::Length> dataLength;
 };
 
-bool BindSpotColumns(DatabaseManager& db, SpotColumns& c)
+// Binds the columns for one of two shapes: parameter arrays (one group of
+// `?` executed for every row of the arrays) or one statement with a group of
+// `?` per row, each bound to its row's element. The second suits drivers
+// that prepare the statement again at every execution.
+bool BindSpotColumns(DatabaseManager& db, SpotColumns& c, std::size_t groups)
 {
     using odbc::CType;
     using odbc::Direction;
     using odbc::SqlType;
-    const odbc::Parameter params[] = {
-        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.operation.data()},
-        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.experiment.data()},
-        {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, c.gel.data()},
-        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.id.data()},
-        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.x.data()},
-        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.y.data()},
-        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.r.data()},
-        {Direction::Input, CType::Float, SqlType::Real, 0, 0, c.intn.data()},
-        {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, c.flags.data()},
-        {Direction::Input, CType::Binary, SqlType::LongVarBinary, kRecordBytes, 0, c.data.data(),
-         static_cast<odbc::Length>(kRecordBytes), c.dataLength.data()},
-    };
-    for (int i = 0; i < 10; ++i)
-        if (!db.BindParameter(i + 1, params[i]))
-            return false;
+    for (std::size_t row = 0; row < groups; ++row) {
+        const std::size_t r = groups > 1 ? row : 0;
+        const odbc::Parameter params[] = {
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &c.operation[r]},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &c.experiment[r]},
+            {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, &c.gel[r]},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &c.id[r]},
+            {Direction::Input, CType::Float, SqlType::Real, 0, 0, &c.x[r]},
+            {Direction::Input, CType::Float, SqlType::Real, 0, 0, &c.y[r]},
+            {Direction::Input, CType::Float, SqlType::Real, 0, 0, &c.r[r]},
+            {Direction::Input, CType::Float, SqlType::Real, 0, 0, &c.intn[r]},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &c.flags[r]},
+            {Direction::Input, CType::Binary, SqlType::LongVarBinary, kRecordBytes, 0, &c.data[r * kRecordBytes],
+             static_cast<odbc::Length>(kRecordBytes), &c.dataLength[r]},
+        };
+        for (int i = 0; i < 10; ++i)
+            if (!db.BindParameter(static_cast<int>(row) * 10 + i + 1, params[i]))
+                return false;
+    }
     return true;
+}
+
+std::string InsertStatement(std::size_t groups)
+{
+    std::string sql = kInsertSpot;
+    for (std::size_t g = 1; g < groups; ++g)
+        sql += ",(?,?,?,?,1,?,?,?,?,?,?)";
+    return sql;
 }
 
 // A new experiment with kGels gels under one operation; its id.
@@ -91,14 +107,16 @@ int NewExperiment(DatabaseManager& db, int& operation)
 }
 
 // Inserts the spots of every gel, `rowsPerExecute` at a time, one commit per
-// gel. False when a statement failed.
-bool InsertSpots(DatabaseManager& db, std::size_t rowsPerExecute)
+// gel: as parameter arrays, or with `multiRow` as one statement of that many
+// rows. False when a statement failed.
+bool InsertSpots(DatabaseManager& db, std::size_t rowsPerExecute, bool multiRow)
 {
     int operation = 0;
     const int experiment = NewExperiment(db, operation);
     SpotColumns c(rowsPerExecute);
-    if (!db.PrepareStatement(kInsertSpot) || !BindSpotColumns(db, c) ||
-        (rowsPerExecute > 1 && !db.SetParamsetSize(rowsPerExecute)))
+    const std::size_t groups = multiRow ? rowsPerExecute : 1;
+    if (!db.PrepareStatement(InsertStatement(groups)) || !BindSpotColumns(db, c, groups) ||
+        (!multiRow && rowsPerExecute > 1 && !db.SetParamsetSize(rowsPerExecute)))
         return false;
     for (int g = 1; g <= kGels; ++g) {
         for (int first = 1; first <= kSpotsPerGel; first += static_cast<int>(rowsPerExecute)) {
@@ -129,7 +147,7 @@ void RunInserts(benchmark::State& state, DatabaseManager& db)
 {
     std::int64_t rows = 0;
     for (auto _ : state) {
-        if (!InsertSpots(db, static_cast<std::size_t>(state.range(0)))) {
+        if (!InsertSpots(db, static_cast<std::size_t>(state.range(0)), state.range(1) != 0)) {
             state.SkipWithError(db.ErrorDetails().c_str());
             break;
         }
@@ -138,7 +156,7 @@ void RunInserts(benchmark::State& state, DatabaseManager& db)
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
     state.SetLabel(std::to_string(kGels) + " gels x " + std::to_string(kSpotsPerGel) + " spots, " +
                    std::to_string(kRecordBytes) + "-byte records, " + std::to_string(state.range(0)) +
-                   " rows per execute");
+                   (state.range(1) != 0 ? " rows per statement" : " rows per execute"));
 }
 
 void BM_SpotInsertSqlite(benchmark::State& state)
@@ -193,5 +211,13 @@ void BM_SpotInsertMariaDb(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SpotInsertSqlite)->Arg(1)->Arg(kArrayRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SpotInsertMariaDb)->Arg(1)->Arg(kArrayRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Arguments: rows per execute, and 1 for one multi-row statement instead of
+// parameter arrays.
+void CompareShapes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1, 0})->Args({kArrayRows, 0})->Args({kStatementRows, 1});
+    b->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+}
+
+BENCHMARK(BM_SpotInsertSqlite)->Apply(CompareShapes);
+BENCHMARK(BM_SpotInsertMariaDb)->Apply(CompareShapes);

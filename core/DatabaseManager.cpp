@@ -355,6 +355,11 @@ std::string DatabaseManager::ExactRealColumn(const std::string& column) const
     return column;
 }
 
+DatabaseManager::BulkInsertShape DatabaseManager::BulkShape() const
+{
+    return {};
+}
+
 bool DatabaseManager::LastErrorIsDuplicateKey()
 {
     const std::string state = Errors().SqlState();

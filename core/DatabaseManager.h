@@ -157,6 +157,14 @@ public:
     // A REAL or DOUBLE column in a form that reads back to the same double.
     // Not for printf-style templates: the SQLite form holds a percent sign.
     virtual std::string ExactRealColumn(const std::string& column) const;
+    // How bulk inserts (spots, vectors, mesh nodes) are best sent: rows per
+    // execution, either as parameter arrays or as one statement with a group
+    // of `?` per row. The base sends a row at a time.
+    struct BulkInsertShape {
+        std::size_t rowsPerExecute = 1;
+        bool multiRowStatement = false;
+    };
+    virtual BulkInsertShape BulkShape() const;
     // Whether the last failure was a duplicate key (or the general warning),
     // which creating a schema accepts for the version row.
     virtual bool LastErrorIsDuplicateKey();

@@ -51,6 +51,9 @@ public:
     std::string FormatDateColumn(const std::string& column, bool withTime) const override;
     std::string CharCodeExpression(int code) const override;
     std::string IndexHintAfterTable(const std::string& index, const std::string& alias) const override;
+    // Round trips dominate: parameter arrays of 1,000 rows send a gel's spots
+    // in a few executions.
+    BulkInsertShape BulkShape() const override { return {1000, false}; }
 
     // The empty temporary table through which object-info invalidation
     // finds the rows of the level above; made on first use.

@@ -69,6 +69,10 @@ public:
     std::string CharCodeExpression(int code) const override;
     std::string ConcatOperator() const override;
     std::string ExactRealColumn(const std::string& column) const override;
+    // The driver prepares a statement again at every execution (parameter
+    // arrays included), so rows go 50 to a statement: about twice the rows
+    // per second of one row per execution.
+    BulkInsertShape BulkShape() const override { return {50, true}; }
     bool LastErrorIsDuplicateKey() override;
 
     // The user name of the operating system, written into every operation.

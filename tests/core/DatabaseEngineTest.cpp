@@ -238,6 +238,42 @@ TEST_P(DatabaseEngineTest, ScriptsAndDialectFragmentsRunOnTheEngine)
     }
 }
 
+TEST_P(DatabaseEngineTest, BulkRowsInTheEnginesShapeAllArrive)
+{
+    const DatabaseManager::BulkInsertShape shape = db_->BulkShape();
+    const std::size_t n = shape.rowsPerExecute;
+    std::vector<std::int32_t> versions(n);
+    std::vector<char> names(n * 16, '\0');
+    std::vector<odbc::Length> nameLengths(n);
+    std::string sql = "INSERT INTO tqt_versions (object, version) VALUES (?,?)";
+    const std::size_t groups = shape.multiRowStatement ? n : 1;
+    for (std::size_t g = 1; g < groups; ++g)
+        sql += ",(?,?)";
+    ASSERT_TRUE(db_->PrepareStatement(sql));
+    for (std::size_t g = 0; g < groups; ++g) {
+        ASSERT_TRUE(db_->BindParameter(static_cast<int>(2 * g + 1),
+                                       {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 16, 0,
+                                        &names[g * 16], 16, &nameLengths[g]}));
+        ASSERT_TRUE(db_->BindIntParameter(static_cast<int>(2 * g + 2), &versions[g]));
+    }
+    if (!shape.multiRowStatement && n > 1) {
+        ASSERT_TRUE(db_->SetParamsetSize(n));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string name = "B" + std::to_string(round * n + i);
+            std::copy(name.begin(), name.end(), &names[i * 16]);
+            nameLengths[i] = static_cast<odbc::Length>(name.size());
+            versions[i] = static_cast<std::int32_t>(round * n + i);
+        }
+        ASSERT_TRUE(db_->ExecutePrepared()) << db_->ErrorDetails();
+    }
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_versions WHERE object LIKE 'B%'"), static_cast<int>(2 * n));
+    EXPECT_EQ(Count(*db_, "SELECT version FROM tqt_versions WHERE object = ?",
+                    {SqlParam::Text("B" + std::to_string(2 * n - 1))}),
+              static_cast<int>(2 * n - 1));
+}
+
 TEST_P(DatabaseEngineTest, RealsGoInAndComeBackWithEveryBit)
 {
     const int op = db_->BeginOperation("TEST_REAL", 0);

@@ -141,6 +141,10 @@ TEST_F(DatabaseManagerTest, DialectTextsOfBothEnginesAreExact)
         EXPECT_EQ(row.sqlite, row.expectedSqlite);
         EXPECT_EQ(row.mysql, row.expectedMysql);
     }
+    EXPECT_EQ(sqlite.BulkShape().rowsPerExecute, 50u);
+    EXPECT_TRUE(sqlite.BulkShape().multiRowStatement);
+    EXPECT_EQ(mysql.BulkShape().rowsPerExecute, 1000u);
+    EXPECT_FALSE(mysql.BulkShape().multiRowStatement);
     EXPECT_TRUE(mysql.BackslashEscapes());
     EXPECT_TRUE(mysql.RegexSearch());
     EXPECT_FALSE(mysql.SubqueryUpdateAllowed());
