@@ -637,7 +637,7 @@ bool DatabaseManager::ExecuteScript(bool withProgress, const std::string& statem
 
     for (std::string& s : statements) {
         for (int k = 0; k < 5; ++k)
-            ReplaceAll(s, "$" + std::to_string(k + 1), numbers[k]);
+            ReplaceAll(s, std::string("$").append(std::to_string(k + 1)), numbers[k]);
         bool ok;
         if (s.find_first_not_of(" \t\r\n") == std::string::npos) {
             // Some drivers accept an empty statement; a script never means one.
@@ -826,7 +826,7 @@ std::string DatabaseManager::ErrorDetails()
 {
     std::string details;
     for (const odbc::Diagnostic& d : Errors().Entries())
-        details += " " + d.Describe() + "\n";
+        details.append(" ").append(d.Describe()).append("\n");
     return details + "\nSQL command: " + lastStatement_;
 }
 

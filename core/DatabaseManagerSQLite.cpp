@@ -143,7 +143,7 @@ bool DatabaseManagerSQLite::CreateDatabaseFile(const std::filesystem::path& file
         error = ec.message();
         return false;
     }
-    std::string temp = (folder / ("." + file.filename().string() + ".new-XXXXXX")).string();
+    std::string temp = (folder / std::string(".").append(file.filename().string()).append(".new-XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = SystemErrorText(errno);

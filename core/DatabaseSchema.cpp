@@ -226,7 +226,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator)
 
 std::string ColumnList(const std::vector<std::string>& columns)
 {
-    return "(" + Join(columns, ",") + ")";
+    return std::string("(").append(Join(columns, ",")).append(")");
 }
 
 // A referenced table's key, which MySQL wants spelled out.
@@ -317,7 +317,7 @@ std::string TableConstraint(const SchemaKey& k, bool withReferencedColumns)
         return "CONSTRAINT " + k.name + " PRIMARY KEY " + ColumnList(k.columns);
     std::string s = "CONSTRAINT " + k.name + " FOREIGN KEY " + ColumnList(k.columns) + " REFERENCES " + k.references;
     if (withReferencedColumns)
-        s += " " + ColumnList(PrimaryKeyOf(k.references));
+        s.append(" ").append(ColumnList(PrimaryKeyOf(k.references)));
     return s;
 }
 
