@@ -1,0 +1,19 @@
+#pragma once
+
+#include <wx/html/htmlwin.h>
+
+// The "Quick Help" page of the experiment window: the program's help page
+// (the text resource "T_QHELP") in an HTML view. The menu command 1919
+// prints it.
+class QuickHelpWindow : public wxHtmlWindow {
+public:
+    static constexpr int kPrintCommand = 1919;
+    static constexpr const char* kResourceName = "T_QHELP";
+    static constexpr const char* kPrintHeader = "Tessarune 4.0.0.16 ";
+    static constexpr const char* kProductWebAddress = "https://tessarune.example.org/";
+
+    QuickHelpWindow(wxWindow* parent, wxWindowID id);
+
+private:
+    void OnPrint(wxCommandEvent& event);
+};
