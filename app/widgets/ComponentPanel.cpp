@@ -98,7 +98,15 @@ ComponentPanel::ComponentPanel(wxWindow* parent, ComponentContainer* container, 
     SetDropTarget(new ComponentDropTarget(*this));
 }
 
-ComponentPanel::~ComponentPanel() { Retire(); }
+ComponentPanel::~ComponentPanel()
+{
+    Retire();
+    // The child controls outlive this part of the panel by a little.
+    if (backText_)
+        backText_->ForgetOwner();
+    if (foldButton_)
+        foldButton_->ForgetOwner();
+}
 
 void ComponentPanel::Retire()
 {
@@ -398,18 +406,19 @@ void ComponentPanel::OnCommand(wxCommandEvent& event) { event.Skip(); }
 
 ComponentFoldButton::ComponentFoldButton(ComponentPanel& owner, int id, const wxBitmap& bitmap, const wxSize& size)
     : wxBitmapButton(&owner, id, bitmap, wxDefaultPosition, size, wxBU_AUTODRAW, wxDefaultValidator, "button"),
-      owner_(owner)
+      owner_(&owner)
 {
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
         event.Skip();
-        owner_.ToggleExpanded();
+        if (owner_)
+            owner_->ToggleExpanded();
     });
 }
 
 ComponentText::ComponentText(ComponentPanel& owner, const wxString& text)
     : wxTextCtrl(&owner, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator,
                  "text"),
-      owner_(owner)
+      owner_(&owner)
 {
     Bind(wxEVT_TEXT, &ComponentText::Notify, this);
     Bind(wxEVT_SET_FOCUS, &ComponentText::Notify, this);
@@ -419,5 +428,6 @@ ComponentText::ComponentText(ComponentPanel& owner, const wxString& text)
 void ComponentText::Notify(wxEvent& event)
 {
     event.Skip();
-    owner_.OnBackTextChanged(GetValue());
+    if (owner_)
+        owner_->OnBackTextChanged(GetValue());
 }

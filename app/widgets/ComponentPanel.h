@@ -156,9 +156,11 @@ private:
 class ComponentFoldButton : public wxBitmapButton {
 public:
     ComponentFoldButton(ComponentPanel& owner, int id, const wxBitmap& bitmap, const wxSize& size);
+    // The owner is going; later events reach nobody.
+    void ForgetOwner() { owner_ = nullptr; }
 
 private:
-    ComponentPanel& owner_;
+    ComponentPanel* owner_;
 };
 
 // The free text on a panel's back side; every change and every focus change
@@ -166,8 +168,11 @@ private:
 class ComponentText : public wxTextCtrl {
 public:
     ComponentText(ComponentPanel& owner, const wxString& text);
+    // The owner is going; GTK still reports the focus leaving the control
+    // while it is destroyed with the panel.
+    void ForgetOwner() { owner_ = nullptr; }
 
 private:
     void Notify(wxEvent& event);
-    ComponentPanel& owner_;
+    ComponentPanel* owner_;
 };

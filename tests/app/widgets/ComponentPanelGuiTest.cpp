@@ -66,7 +66,10 @@ public:
 
     ComponentContainer* GetChildContainer() const override { return child_; }
     wxWindow* GetContentWindow() const override { return child_ ? static_cast<wxWindow*>(child_) : content_; }
+    void OnBackTextChanged(const wxString& text) override { backTexts.push_back(text); }
     TestContainer* Child() const { return child_; }
+
+    std::vector<wxString> backTexts;
 
 private:
     wxPanel* content_ = nullptr;
@@ -207,6 +210,21 @@ TEST_F(ComponentPanelGui, FoldingAndUnfoldingKeepsTheBackSide)
     EXPECT_FALSE(a->IsBackSideShown());
     EXPECT_EQ(a->GetCaptionButton()->GetLabel(), "Group 1");
     EXPECT_FALSE(a->GetCaptionButton()->GetValue());
+}
+
+TEST_F(ComponentPanelGui, EditsOfTheBackTextAreReportedButSettingItIsNot)
+{
+    TestContainer* column = MakeContainer(ComponentContainer::kColumn);
+    TestPanel* a = AddPanel(*column, "A");
+    a->SetBackText("annotation");
+    EXPECT_EQ(a->GetBackTextControl()->GetValue(), "annotation");
+    EXPECT_TRUE(a->backTexts.empty());
+    a->GetBackTextControl()->SetValue("edited");
+    EXPECT_EQ(a->backTexts, (std::vector<wxString>{"edited"}));
+
+    a->SetTitle("Group A", true);
+    EXPECT_EQ(a->GetCaptionButton()->GetLabel(), "Group A");
+    EXPECT_EQ(a->GetCaptionButton()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
 }
 
 TEST_F(ComponentPanelGui, TheCloseButtonRemovesThePanel)
