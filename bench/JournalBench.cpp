@@ -1,0 +1,391 @@
+// Speed of the versioned object store: writing object info rows under many
+// operations, reading one gel's three-level tree as of an old operation, and
+// counting an operation's changes over a table of a million spot rows, with
+// the query plans that show the counts use the valid_from / valid_to
+// indexes. Runs on SQLite always and on MariaDB when TESSARUNE_TEST_MARIADB
+// names a server (as tools/test sets it).
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/DatabaseUi.h"
+#include "core/MapConfigStore.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationJournal.h"
+#include "core/odbc/OdbcConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOperations = 1000;
+constexpr int kRowsPerOperation = 100;  // one tree: 1 top, 9 children, 90 grandchildren
+constexpr int kGels = 10;
+constexpr int kSpotRows = 1'000'000;
+
+// A Core that answers every question with Yes and shows nothing.
+class QuietCore : public Core {
+public:
+    void SetStatusText(const std::string&) override {}
+    bool Ask(const std::string&, bool, bool) override { return true; }
+    void RefreshStepBar() override {}
+    int AskGelFolder(const std::string&) override { return -1; }
+};
+
+// Reports database errors on stderr instead of a dialog.
+class StderrUi : public DatabaseUi {
+public:
+    ErrorAnswer ShowDatabaseError(const std::string& message, const std::string& details, bool) override
+    {
+        std::fprintf(stderr, "database error: %s\n%s\n", message.c_str(), details.c_str());
+        return ErrorAnswer::Ignore;
+    }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+};
+
+// Counts the statements sent to the driver (direct and prepared executions).
+class CountingConnection : public odbc::Connection {
+public:
+    CountingConnection(std::unique_ptr<odbc::Connection> inner, long& count) : inner_(std::move(inner)), count_(count)
+    {
+    }
+    bool Open(const std::string& cs) override { return inner_->Open(cs); }
+    void Close() override { inner_->Close(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    bool Commit() override { return inner_->Commit(); }
+    bool Rollback() override { return inner_->Rollback(); }
+    void ResetStatement() override { inner_->ResetStatement(); }
+    odbc::Status ExecDirect(const std::string& sql) override
+    {
+        ++count_;
+        return inner_->ExecDirect(sql);
+    }
+    odbc::Status Prepare(const std::string& sql) override { return inner_->Prepare(sql); }
+    odbc::Status BindParameter(int n, const odbc::Parameter& p) override { return inner_->BindParameter(n, p); }
+    odbc::Status SetParamsetSize(std::size_t rows) override { return inner_->SetParamsetSize(rows); }
+    odbc::Status Execute() override
+    {
+        ++count_;
+        return inner_->Execute();
+    }
+    odbc::Status Fetch() override { return inner_->Fetch(); }
+    odbc::Status GetInt(int c, std::int64_t& v, bool& n) override { return inner_->GetInt(c, v, n); }
+    odbc::Status GetDouble(int c, double& v, bool& n) override { return inner_->GetDouble(c, v, n); }
+    odbc::Status GetText(int c, std::string& v, bool& n) override { return inner_->GetText(c, v, n); }
+    odbc::Status GetBinary(int c, std::vector<std::uint8_t>& v, bool& n) override
+    {
+        return inner_->GetBinary(c, v, n);
+    }
+    std::int64_t RowCount() override { return inner_->RowCount(); }
+    bool TableExists(const std::string& name) override { return inner_->TableExists(name); }
+    void CollectErrors() override { inner_->CollectErrors(); }
+    odbc::ErrorList& Errors() override { return inner_->Errors(); }
+
+private:
+    std::unique_ptr<odbc::Connection> inner_;
+    long& count_;
+};
+
+class CountingDriverManager : public odbc::DriverManager {
+public:
+    bool EnsureEnvironment() override { return system_.EnsureEnvironment(); }
+    void ReleaseEnvironment() override { system_.ReleaseEnvironment(); }
+    std::unique_ptr<odbc::Connection> NewConnection() override
+    {
+        return std::make_unique<CountingConnection>(system_.NewConnection(), statements);
+    }
+    bool ConfigDataSource(DataSourceRequest r, const std::string& d, const std::string& a) override
+    {
+        return system_.ConfigDataSource(r, d, a);
+    }
+    odbc::Diagnostic InstallerError() override { return system_.InstallerError(); }
+
+    long statements = 0;
+
+private:
+    odbc::DriverManager& system_ = odbc::SystemDriverManager();
+};
+
+enum class Engine { SQLite, MariaDB };
+
+// One filled database per engine, built on first use and shared by the
+// benchmarks of that engine.
+struct Bench {
+    QuietCore core;
+    MapConfigStore config;
+    StderrUi ui;
+    CountingDriverManager odbc;
+    std::unique_ptr<DatabaseManager> db;
+    fs::path folder;
+    std::string serverDatabase;
+    std::vector<int> operations;  // the 1000 operations of the object info rows
+    int experiment = 0;
+    double writeSeconds = 0;
+    long writeStatements = 0;
+    bool spotsFilled = false;
+    std::string error;
+
+    ~Bench()
+    {
+        db.reset();
+        if (!folder.empty()) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+        if (!serverDatabase.empty()) {
+            auto c = odbc::SystemDriverManager().NewConnection();
+            if (c->Open(std::getenv("TESSARUNE_TEST_MARIADB"))) {
+                c->ExecDirect("DROP DATABASE IF EXISTS " + serverDatabase);
+                c->Commit();
+            }
+        }
+    }
+};
+
+bool Open(Bench& b, Engine engine)
+{
+    const DatabaseServices services{&b.config, &b.ui, &b.odbc};
+    if (engine == Engine::SQLite) {
+        b.folder = fs::temp_directory_path() / ("tq-journal-bench-" + std::to_string(std::random_device()()));
+        fs::create_directories(b.folder);
+        b.config.WriteLong("DB type", DatabaseManager::kSqlite);
+        b.config.WriteString("Access file path", (b.folder / "bench.db").string());
+        b.db = DatabaseManager::Create(services);
+        b.db->Open(b.core, true);
+    } else {
+        const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
+        if (server == nullptr || *server == '\0') {
+            b.error = "no MariaDB server (set TESSARUNE_TEST_MARIADB)";
+            return false;
+        }
+        b.serverDatabase = "tq_journal_bench_" + std::to_string(std::random_device()());
+        auto admin = odbc::SystemDriverManager().NewConnection();
+        if (!admin->Open(server) || !odbc::Succeeded(admin->ExecDirect("CREATE DATABASE " + b.serverDatabase +
+                                                                       " CHARACTER SET utf8mb4"))) {
+            b.error = "cannot create the benchmark database";
+            return false;
+        }
+        admin->Commit();
+        b.config.WriteLong("DB type", DatabaseManager::kMySql);
+        b.config.WriteString("DB Server",
+                             odbc::ConnectionString(server).Add("DATABASE", b.serverDatabase).Text());
+        b.db = DatabaseManager::Create(services);
+        b.db->CreateNewDatabase(&b.core, "", "", "", "", "", "", false, true, false, "", 0);
+        b.db->Connect(b.core, "", "", "");
+    }
+    if (!b.db || !b.db->IsOpen()) {
+        b.error = "cannot open the benchmark database";
+        return false;
+    }
+    return true;
+}
+
+// 1000 operations; each ends the tree its gel had and writes a new one of
+// 100 rows (a NAME with 9 children of 10 values each), then commits.
+void WriteRows(Bench& b)
+{
+    DatabaseManager& db = *b.db;
+    int id = -1;
+    const int create = db.BeginOperation("CREATE_EXPERIMENT", 0);
+    db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(create)}, id);
+    b.experiment = id;
+    db.Commit();
+    ObjectInfoStore store(db);
+    const long before = b.odbc.statements;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kOperations; ++i) {
+        const int gel = 1 + i % kGels;
+        const int op = db.BeginOperation("BENCH", b.experiment);
+        b.operations.push_back(op);
+        store.InvalidateObjectInfo(op, 0, b.experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+        const std::string name = "gel " + std::to_string(gel) + " version " + std::to_string(i);
+        const int top = store.InsertObjectInfo(op, 0, b.experiment, "GEL", gel, "NAME", 0, &name, false);
+        for (int c = 0; c < 9; ++c) {
+            const int child = store.InsertObjectInfo(op, top, b.experiment, "GEL", gel, "PART", c, nullptr, true);
+            for (int g = 0; g < 10; ++g)
+                store.InsertObjectInfo(op, child, b.experiment, "GEL", gel, "VALUE", i + 0.5 * g, nullptr, false);
+        }
+        db.Commit();
+    }
+    b.writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    b.writeStatements = b.odbc.statements - before;
+}
+
+Bench* Get(Engine engine)
+{
+    static std::map<Engine, std::unique_ptr<Bench>> benches;
+    std::unique_ptr<Bench>& b = benches[engine];
+    if (!b) {
+        b = std::make_unique<Bench>();
+        if (Open(*b, engine))
+            WriteRows(*b);
+    }
+    return b.get();
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The statement's plan as the engine explains it, one line per step.
+std::string QueryPlan(DatabaseManager& db, bool sqlite, const std::string& sql, const SqlParams& params = {})
+{
+    std::string plan;
+    const std::string explain = (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql;
+    if (!db.OpenQuery(explain, params))
+        return "(no plan: " + db.ErrorDetails() + ")";
+    while (db.Fetch() == DatabaseManager::FetchResult::Row) {
+        std::string line;
+        // SQLite: the step; MariaDB: table, access type, key, key columns, rows.
+        for (int column : sqlite ? std::vector<int>{4} : std::vector<int>{3, 4, 6, 8, 9}) {
+            std::string value;
+            bool isNull = false;
+            db.ReadText(column, value, &isNull);
+            line += (line.empty() ? "" : " | ") + (isNull ? std::string("-") : value);
+        }
+        plan += "    " + line + "\n";
+    }
+    db.CloseQuery();
+    return plan;
+}
+
+void BM_WriteObjectInfoRows(benchmark::State& state, Engine engine)
+{
+    Bench* b = Get(engine);
+    if (!b->error.empty()) {
+        state.SkipWithError(b->error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b->writeSeconds);
+    const double rows = double(kOperations) * kRowsPerOperation;
+    state.counters["rows"] = rows;
+    state.counters["operations"] = kOperations;
+    state.counters["rows/s"] = rows / b->writeSeconds;
+    state.counters["statements"] = double(b->writeStatements);
+    state.counters["statements/row"] = double(b->writeStatements) / rows;
+    state.SetLabel("100,000 rows in 1,000 operations, one commit each");
+}
+
+void BM_ReadGelTreeAsOfAnOldOperation(benchmark::State& state, Engine engine)
+{
+    Bench* b = Get(engine);
+    if (!b->error.empty()) {
+        state.SkipWithError(b->error.c_str());
+        return;
+    }
+    ObjectInfoQuery query;
+    query.experiment = b->experiment;
+    query.objectType = "GEL";
+    query.objectId = 3;
+    query.parent = 0;
+    query.levels = 3;
+    query.asOfOperation = b->operations[kOperations / 10];  // long since replaced
+    ObjectInfoStore store(*b->db);
+    static std::map<Engine, bool> shown;
+    if (!shown[engine]) {
+        shown[engine] = true;
+        std::string sql;
+        SqlParams params;
+        store.BuildReadStatement(query, false, sql, params);
+        std::printf("\n%s: plan of the as-of read:\n%s\n", engine == Engine::SQLite ? "SQLite" : "MariaDB",
+                    QueryPlan(*b->db, engine == Engine::SQLite, sql, params).c_str());
+    }
+    std::size_t rows = 0;
+    const long before = b->odbc.statements;
+    for (auto _ : state) {
+        rows = store.ReadObjectInfo(query).size();
+        benchmark::DoNotOptimize(rows);
+    }
+    if (rows != kRowsPerOperation) {
+        state.SkipWithError("the tree as of the old operation does not have 100 rows");
+        return;
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["statements/read"] = double(b->odbc.statements - before) / double(state.iterations());
+    state.SetLabel("3 levels of one gel among 100,000 rows");
+}
+
+void FillSpots(Bench& b)
+{
+    DatabaseManager& db = *b.db;
+    const int op = b.operations.front();
+    db.ExecuteBound("INSERT INTO tqt_gels (valid_from, exper_id, id) VALUES (?, ?, 1)",
+                    {SqlParam::Int(op), SqlParam::Int(b.experiment)});
+    // A million spot rows spread over the 1000 operations, a tenth of them
+    // ended by the next operation. Built by the engine itself so that the
+    // set-up does not dominate.
+    const std::string first = std::to_string(b.operations.front());
+    const std::string count = std::to_string(kOperations);
+    const std::string sql =
+        "INSERT INTO tqt_spots (valid_from, valid_to, exper_id, gel_id, id, actv, x, y, r, intn, flags, data) "
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kSpotRows - 1) + ") SELECT " + first + " + i % " + count + ", CASE WHEN i % 10 = 0 AND i % " +
+        count + " < " + count + " - 1 THEN " + first + " + i % " + count + " + 1 END, " +
+        std::to_string(b.experiment) + ", 1, i, 1, 0, 0, 0, 0, 0, x'00' FROM n";
+    if (!db.ExecuteSql(sql))
+        b.error = "cannot fill the spot rows: " + db.ErrorDetails();
+    db.Commit();
+    b.spotsFilled = true;
+}
+
+void BM_CloseOperationOverAMillionSpots(benchmark::State& state, Engine engine)
+{
+    Bench* b = Get(engine);
+    if (b->error.empty() && !b->spotsFilled) {
+        if (engine == Engine::MariaDB)
+            b->db->ExecuteSql("SET SESSION max_recursive_iterations = 2000000");
+        FillSpots(*b);
+    }
+    if (!b->error.empty()) {
+        state.SkipWithError(b->error.c_str());
+        return;
+    }
+    OperationJournal journal(*b->db);
+    const int op = b->operations[kOperations / 2];
+    std::string counts = journal.CountStatement();
+    counts.resize(counts.size() - 2);  // the script separator
+    ReplaceAll(counts, "$1", std::to_string(op));
+    ReplaceAll(counts, "$2", std::to_string(b->experiment));
+    static std::map<Engine, bool> shown;
+    if (!shown[engine]) {
+        shown[engine] = true;
+        std::printf("\n%s: plan of the change counts over %d spot rows:\n%s\n",
+                    engine == Engine::SQLite ? "SQLite" : "MariaDB", kSpotRows,
+                    QueryPlan(*b->db, engine == Engine::SQLite, counts).c_str());
+    }
+    for (auto _ : state) {
+        journal.CloseOperation(op, b->experiment);
+        state.PauseTiming();
+        // Closing stores the counts; take them away again for the next round.
+        b->db->ExecuteBound("DELETE FROM tqt_object_info WHERE object_type = 'OPERATION' AND object_id = ?",
+                            {SqlParam::Int(op)});
+        b->db->Commit();
+        state.ResumeTiming();
+    }
+    state.counters["spot rows"] = kSpotRows;
+    state.SetLabel("6 counts in one statement");
+}
+
+BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadGelTreeAsOfAnOldOperation, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CloseOperationOverAMillionSpots, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, MariaDB, Engine::MariaDB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadGelTreeAsOfAnOldOperation, MariaDB, Engine::MariaDB)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CloseOperationOverAMillionSpots, MariaDB, Engine::MariaDB)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

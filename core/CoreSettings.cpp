@@ -1,0 +1,207 @@
+#include "core/CoreSettings.h"
+
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ObjectInfoRecord.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationCodes.h"
+#include "core/OperationScope.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, kSettingsTabCount> kTabNames = {
+    nullptr,           "Miscellaneous",   "Source tuning",     nullptr,           "Spot detection",
+    "Crater-spot detection", "SpotMerging", nullptr,           "Normalization",   "Match matrix",
+    "Primary matcher", "Secondary matcher", "Multi matcher",   "Average gels",    "Picker interface",
+    nullptr,
+};
+
+DatabaseManager* OpenDatabaseOf(const Experiment* experiment)
+{
+    DatabaseManager* db = experiment != nullptr ? experiment->GetDatabase() : nullptr;
+    return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+}  // namespace
+
+const char* SettingsTabName(int tab)
+{
+    return tab >= 0 && tab < kSettingsTabCount ? kTabNames[static_cast<std::size_t>(tab)] : nullptr;
+}
+
+CoreSettings::CoreSettings(Experiment* experiment)
+    : experiment_(experiment), micrometresPerPixel_(25400.0f / live_.ResolutionDpi)
+{
+    const std::vector<SettingSpec>& specs = SettingSpecs();
+    definitions_.reserve(specs.size());
+    for (const SettingSpec& spec : specs)
+        definitions_.emplace_back(*this, spec);
+}
+
+CoreSettings::~CoreSettings() = default;
+
+SettingDefinition* CoreSettings::FindByLabel(std::string_view label)
+{
+    for (SettingDefinition& d : definitions_) {
+        if (label == d.Label())
+            return &d;
+    }
+    return nullptr;
+}
+
+SettingDefinition* CoreSettings::FindByKey(std::string_view key)
+{
+    for (SettingDefinition& d : definitions_) {
+        if (d.Key() != nullptr && key == d.Key())
+            return &d;
+    }
+    return nullptr;
+}
+
+SettingDefinition* CoreSettings::FindByValue(const void* liveValue)
+{
+    for (SettingDefinition& d : definitions_) {
+        if (d.LiveValueAddress() == liveValue)
+            return &d;
+    }
+    return nullptr;
+}
+
+void CoreSettings::SetDefaults()
+{
+    live_ = CoreParameters();
+    micrometresPerPixel_ = 25400.0f / live_.ResolutionDpi;
+    live_.ConvertResolution(stored_, true);
+    defaults_ = stored_;
+}
+
+void CoreSettings::ApplyMfaMode(bool apply)
+{
+    if (!apply || experiment_ == nullptr)
+        return;
+    EnsureLoaded();
+    live_.RunMfaNormalization = experiment_->IsMfaMode();
+    live_.ThreePhaseMultiMatch = !experiment_->IsMfaMode();
+}
+
+bool CoreSettings::ReadStoredValues()
+{
+    if (experiment_ == nullptr)
+        return false;
+    const ExperimentObjectInfo record(*experiment_);
+    // The values come before their node, which has no definition.
+    const std::vector<ObjectInfoRow> rows = record.ReadValues(std::string(kNodeKey), 2, 0);
+    for (const ObjectInfoRow& row : rows) {
+        if (row.infoType == kUserResolutionKey) {
+            // A damaged resolution row would make every converted value
+            // infinite; the default resolution stays instead.
+            if (!DetectionParameters::ValidResolution(static_cast<float>(row.number)))
+                continue;
+            live_.ResolutionDpi = static_cast<float>(row.number);
+            micrometresPerPixel_ = 25400.0f / live_.ResolutionDpi;
+        } else if (SettingDefinition* d = FindByKey(row.infoType)) {
+            d->SetStoredValue(row.number);
+        }
+    }
+    if (!DetectionParameters::ValidResolution(stored_.ResolutionDpi))
+        stored_.ResolutionDpi = DetectionParameters::kReferenceDpi;
+    return !rows.empty();
+}
+
+bool CoreSettings::DoLoad()
+{
+    SetDefaults();
+    if (ReadStoredValues())
+        live_.ConvertResolution(stored_, false);
+    return true;
+}
+
+CoreSettings::WriteResult CoreSettings::WriteStoredValue(int operation, const std::optional<std::string>& key,
+                                                          double value)
+{
+    if (experiment_ == nullptr || OpenDatabaseOf(experiment_) == nullptr)
+        return WriteResult::NothingWritten;
+    ExperimentObjectInfo record(*experiment_);
+    std::vector<ObjectInfoRow> nodes = record.ReadValues(std::string(kNodeKey), 1, 0);
+    if (nodes.empty()) {
+        const std::string empty;
+        if (record.WriteValue(operation, 0, kNodeKey, 0, false, &empty) < 1)
+            return WriteResult::NothingWritten;
+        nodes = record.ReadValues(std::string(kNodeKey), 1, 0);
+    }
+    // Several nodes: which one holds the settings is unknown, so none is
+    // touched.
+    if (nodes.size() != 1)
+        return WriteResult::NothingWritten;
+    const int node = nodes.front().id;
+    if (!record.DeleteKey(operation, node, key))
+        return WriteResult::Failed;
+    if (key && record.WriteValue(operation, node, *key, value, false, nullptr) < 1)
+        return WriteResult::Failed;
+    return WriteResult::Stored;
+}
+
+bool CoreSettings::StoreValue(int operation, const std::optional<std::string>& key, double value)
+{
+    return FinishWrites(WriteStoredValue(operation, key, value));
+}
+
+bool CoreSettings::FinishWrites(WriteResult result)
+{
+    DatabaseManager* db = OpenDatabaseOf(experiment_);
+    if (db == nullptr)
+        return false;
+    // A write that failed half-way (the old value ended, the new one not
+    // written) must not become permanent.
+    if (result == WriteResult::Failed)
+        db->Rollback();
+    else if (result == WriteResult::Stored)
+        db->Commit();
+    return result == WriteResult::Stored;
+}
+
+void CoreSettings::CommitValue(int operation, const void* liveValue)
+{
+    EnsureLoaded();
+    if (SettingDefinition* d = FindByValue(liveValue))
+        d->Commit(operation);
+}
+
+void CoreSettings::ResetToDefaults()
+{
+    if (experiment_ == nullptr)
+        return;
+    OperationScope scope(*experiment_);
+    if (!scope.Begin(OperationCode::RESET_CORE_PARAMS))
+        return;
+    StoreValue(scope.OperationId(), std::nullopt, 0);
+    SetDefaults();
+    live_.RunMfaNormalization = experiment_->IsMfaMode();
+    live_.ThreePhaseMultiMatch = !experiment_->IsMfaMode();
+}
+
+void CoreSettings::LoadProfile(int profileId)
+{
+    DatabaseManager* db = OpenDatabaseOf(experiment_);
+    if (db == nullptr)
+        return;
+    ObjectInfoStore store(*db);
+    const std::vector<ObjectInfoRow> profiles = store.ReadDatabaseInfo(std::string("PROFILE"), 1, -1);
+    if (std::none_of(profiles.begin(), profiles.end(), [&](const ObjectInfoRow& p) { return p.id == profileId; }))
+        return;
+    const std::vector<ObjectInfoRow> values = store.ReadDatabaseInfo(std::nullopt, 1, profileId);
+    {
+        OperationScope scope(*experiment_);
+        if (!scope.Begin(OperationCode::LOAD_SETT_PROFILE))
+            return;
+        // One transaction: a profile is applied whole or not at all.
+        WriteResult result = WriteStoredValue(scope.OperationId(), std::nullopt, 0);
+        for (std::size_t i = 0; result == WriteResult::Stored && i < values.size(); ++i)
+            result = WriteStoredValue(scope.OperationId(), values[i].infoType, values[i].number);
+        FinishWrites(result);
+    }
+    DoLoad();
+}

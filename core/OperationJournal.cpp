@@ -1,0 +1,187 @@
+#include "core/OperationJournal.h"
+
+#include "core/DatabaseManager.h"
+#include "core/NumberText.h"
+#include "core/ObjectInfoStore.h"
+
+#include <utility>
+
+namespace {
+
+struct CountSpec {
+    const char* name;
+    const char* table;
+    const char* condition;
+    const char* index;  // null: the engine chooses
+};
+
+// The six counts come back from one statement, each through the index on
+// valid_from or valid_to of its table.
+constexpr CountSpec kCounts[] = {
+    {"INS_SPOTS", "tqt_spots", "valid_from = $1", "tqti_spots2"},
+    {"DEL_SPOTS", "tqt_spots", "valid_to = $1", "tqti_spots3"},
+    {"INS_SS_TABLE_ROWS", "tqt_superspot_sets", "valid_from = $1 AND exper_id = $2", nullptr},
+    {"DEL_SS_TABLE_ROWS", "tqt_superspot_sets", "valid_to = $1 AND exper_id = $2", nullptr},
+    {"INS_VECTORS", "tqt_vectors", "valid_from = $1", "tqti_vectors3"},
+    {"DEL_VECTORS", "tqt_vectors", "valid_to = $1", "tqti_vectors4"},
+};
+
+std::string TrimRight(std::string text)
+{
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+}  // namespace
+
+std::string OperationJournal::CountStatement() const
+{
+    std::string sql;
+    for (const CountSpec& count : kCounts) {
+        if (!sql.empty())
+            sql += " UNION ";
+        const std::string index = count.index != nullptr ? count.index : "";
+        sql += "SELECT";
+        sql += index.empty() ? std::string(" ") : db_.IndexHintAfterSelect(index, count.table) + " ";
+        sql.append("'").append(count.name).append("', COUNT(*) FROM ").append(count.table);
+        if (!index.empty())
+            sql += db_.IndexHintAfterTable(index, "");
+        sql.append(" WHERE ").append(count.condition);
+    }
+    return sql + "$/";
+}
+
+void OperationJournal::CloseOperation(int operation, int experimentId)
+{
+    if (!db_.ExecuteScript(false, CountStatement(), operation, experimentId)) {
+        db_.ReportError("", true);
+        return;
+    }
+    std::vector<std::pair<std::string, int>> counts;
+    for (;;) {
+        const DatabaseManager::FetchResult fetched = db_.Fetch();
+        if (fetched == DatabaseManager::FetchResult::End)
+            break;
+        std::string name;
+        int count = 0;
+        if (fetched == DatabaseManager::FetchResult::Error || !db_.ReadText(1, name) || !db_.ReadInt(2, count)) {
+            db_.CloseQuery();
+            db_.ReportError("", true);
+            return;
+        }
+        if (count != 0)
+            counts.emplace_back(TrimRight(std::move(name)), count);
+    }
+    db_.CloseQuery();
+    ObjectInfoStore store(db_);
+    for (const auto& [name, count] : counts)
+        store.InsertObjectInfo(operation, 0, 0, "OPERATION", operation, name, count, nullptr, true);
+    db_.Commit();
+}
+
+void OperationJournal::ListOperationIds(int experimentId, std::vector<int>& ids)
+{
+    std::string sql = "SELECT id FROM tqt_operations";
+    SqlParams params;
+    if (experimentId != 0) {
+        sql += " WHERE exper_id = ?";
+        params.push_back(SqlParam::Int(experimentId));
+    }
+    sql += " ORDER BY id";
+    bool ok = db_.OpenQuery(sql, params);
+    while (ok) {
+        const DatabaseManager::FetchResult fetched = db_.Fetch();
+        if (fetched != DatabaseManager::FetchResult::Row) {
+            ok = fetched == DatabaseManager::FetchResult::End;
+            break;
+        }
+        int id = 0;
+        ok = db_.ReadInt(1, id);
+        if (ok)
+            ids.push_back(id);
+    }
+    db_.CloseQuery();
+    if (!ok)
+        db_.ReportError("", true);
+}
+
+bool OperationJournal::LoadOperation(int operation, OperationRecord& record)
+{
+    // The engine's date format is written for printf-style templates.
+    std::string dateColumn = db_.FormatDateColumn("date_time", true);
+    for (std::size_t at = dateColumn.find("%%"); at != std::string::npos; at = dateColumn.find("%%", at + 1))
+        dateColumn.erase(at, 1);
+    const std::string sql =
+        "SELECT oper_type, " + dateColumn + ", user_name, exper_id FROM tqt_operations WHERE id = ?";
+    OperationRecord read;
+    bool ok = db_.OpenQuery(sql, {SqlParam::Int(operation)});
+    bool found = false;
+    if (ok) {
+        const DatabaseManager::FetchResult fetched = db_.Fetch();
+        found = fetched == DatabaseManager::FetchResult::Row;
+        ok = fetched != DatabaseManager::FetchResult::Error;
+        if (found)
+            ok = db_.ReadText(1, read.typeName) && db_.ReadText(2, read.dateTime) && db_.ReadText(3, read.userName) &&
+                 db_.ReadInt(4, read.experimentId);
+    }
+    db_.CloseQuery();
+    if (!ok) {
+        db_.ReportError("", true);
+        return false;
+    }
+    if (found)
+        record = std::move(read);
+    return found;
+}
+
+std::string OperationJournal::DescribeOperationChanges(int operation)
+{
+    const std::string columns =
+        "info_type,value_str,value_int,value_real,object_type,object_id, exper_id,id FROM tqt_object_info";
+    const std::string sql =
+        "SELECT" + db_.IndexHintAfterSelect("tqti_object_info4", "tqt_object_info") + " 0, " + columns +
+        db_.IndexHintAfterTable("tqti_object_info4", "") + " WHERE valid_from = ? UNION ALL SELECT " +
+        db_.IndexHintAfterSelect("tqti_object_info5", "tqt_object_info") + " 1, " + columns +
+        db_.IndexHintAfterTable("tqti_object_info5", "") + " WHERE valid_to = ? ORDER BY exper_id, object_type DESC, 1, id";
+    std::string text;
+    bool ok = db_.OpenQuery(sql, {SqlParam::Int(operation), SqlParam::Int(operation)});
+    while (ok) {
+        const DatabaseManager::FetchResult fetched = db_.Fetch();
+        if (fetched != DatabaseManager::FetchResult::Row) {
+            ok = fetched == DatabaseManager::FetchResult::End;
+            break;
+        }
+        int ended = 0;
+        std::string infoType;
+        std::string value;
+        int integer = 0;
+        double real = 0;
+        bool intNull = true;
+        bool realNull = true;
+        std::string objectType;
+        int objectId = 0;
+        ok = db_.ReadInt(1, ended) && db_.ReadText(2, infoType) && db_.ReadText(3, value) &&
+             db_.ReadInt(4, integer, &intNull) && db_.ReadDouble(5, real, &realNull) && db_.ReadText(6, objectType) &&
+             db_.ReadInt(7, objectId);
+        if (!ok)
+            break;
+        text += ended != 0 ? "- " : "+ ";
+        if (objectType == "GEL")
+            text += "(gel:" + std::to_string(objectId) + ") ";
+        text += infoType + ": ";
+        if (!value.empty())
+            text += value + " ";
+        if (!intNull)
+            text += std::to_string(integer) + " ";
+        if (!realNull)
+            text += FormatG(real) + " ";
+        text += "\n";
+    }
+    db_.CloseQuery();
+    if (!ok) {
+        db_.ReportError("", true);
+        return "";
+    }
+    return text;
+}

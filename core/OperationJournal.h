@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class DatabaseManager;
+
+// One row of the operation journal as LoadOperation reads it.
+struct OperationRecord {
+    std::string typeName;
+    std::string dateTime;  // as the engine formats it, e.g. "2024.05.17 14:03:12"
+    std::string userName;
+    int experimentId = 0;  // 0 when the operation concerns no single experiment
+};
+
+// OperationJournal: the rows of tqt_operations and what is kept about each
+// operation.
+//
+// Every change to stored data belongs to one operation: its journal row
+// (DatabaseManager::BeginOperation) gives the id that the new row versions
+// carry in valid_from and the ended ones in valid_to. Closing an operation
+// counts what it did to spots, superspot-set rows and vectors and keeps the
+// counts that are not 0 as object info of type "OPERATION", then commits. The
+// operation history lists, loads and describes operations through the other
+// methods.
+//
+// A thin view over the manager: make one where needed. Failures are reported
+// through the manager's "Database Error" dialog.
+class OperationJournal {
+public:
+    explicit OperationJournal(DatabaseManager& db) : db_(db) {}
+
+    // The counts of rows written and ended in tqt_spots, tqt_superspot_sets
+    // and tqt_vectors, kept as INS_SPOTS, DEL_SPOTS, INS_SS_TABLE_ROWS,
+    // DEL_SS_TABLE_ROWS, INS_VECTORS and DEL_VECTORS (0 counts are not kept),
+    // then a commit. A failed count keeps nothing and commits nothing.
+    void CloseOperation(int operation, int experimentId);
+
+    // Appends the ids of every operation, or of one experiment's when the id
+    // is not 0, in ascending order.
+    void ListOperationIds(int experimentId, std::vector<int>& ids);
+
+    // Fills the record from the operation's row; false, with the record
+    // unchanged, when there is no such row or reading failed.
+    bool LoadOperation(int operation, OperationRecord& record);
+
+    // One line per object info row the operation wrote ("+ ") or ended
+    // ("- "), such as "+ (gel:3) NAME: x \n", ordered by experiment, object
+    // type descending, written before ended, then row id.
+    std::string DescribeOperationChanges(int operation);
+
+    // The counting statement CloseOperation runs as a script, with $1 the
+    // operation and $2 the experiment.
+    std::string CountStatement() const;
+
+private:
+    DatabaseManager& db_;
+};

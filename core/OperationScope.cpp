@@ -1,0 +1,112 @@
+#include "core/OperationScope.h"
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ObjectInfoRecord.h"
+#include "core/OperationJournal.h"
+#include "core/OperationManager.h"
+
+namespace {
+
+Core* CoreOf(const Experiment& experiment)
+{
+    return experiment.GetOwnerCore() != nullptr ? experiment.GetOwnerCore() : GetCore();
+}
+
+DatabaseManager* OpenDatabaseOf(const Experiment& experiment)
+{
+    DatabaseManager* db = experiment.GetDatabase();
+    return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+}  // namespace
+
+std::string OperationRefusal(const Experiment& experiment, int code)
+{
+    if (experiment.IsReadOnly())
+        return kReadOnlyRefusal;
+    if (OperationManager::GetOperationName(code) != nullptr && experiment.IsOperationAllowed(code))
+        return "";
+    std::string steps;
+    for (const WorkflowStep& step : experiment.GetWorkflow().Steps()) {
+        if (OperationManager::IsAllowedInStep(code, step.id, !experiment.IsBuiltFromOthers()))
+            steps += "\n- " + step.title;
+    }
+    if (steps.empty())
+        return kNotInExperimentRefusal;
+    return kOtherStepsRefusal + steps;
+}
+
+bool CheckOperationAllowed(Experiment& experiment, int code)
+{
+    const std::string refusal = OperationRefusal(experiment, code);
+    if (refusal.empty())
+        return true;
+    if (Core* core = CoreOf(experiment))
+        core->Ask(refusal, false, false);
+    return false;
+}
+
+void SaveStepCompleted(Experiment& experiment, int operation)
+{
+    const Workflow& workflow = experiment.GetWorkflow();
+    if (workflow.StepCount() == 0)
+        return;
+    const int reached = workflow.GetReachedStep().id;
+    ExperimentObjectInfo record(experiment);
+    const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
+    if (stored.size() == 1 && stored.front().number == reached)
+        return;
+    record.DeleteKey(operation, 0, "STEP_COMPLETED");
+    record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
+    record.EndChange();
+}
+
+OperationScope::~OperationScope()
+{
+    End();
+}
+
+bool OperationScope::Begin(int code)
+{
+    if (!CheckOperationAllowed(experiment_, code))
+        return false;
+    DatabaseManager* db = OpenDatabaseOf(experiment_);
+    if (db == nullptr) {
+        operationId_ = -1;
+        return false;
+    }
+    const char* name = OperationManager::GetOperationName(code);
+    operationId_ = db->BeginOperation(name != nullptr ? name : "", experiment_.DatabaseId());
+    if (operationId_ < 1)
+        return false;
+    experiment_.SetCurrentOperationId(operationId_);
+
+    // The user went back and runs an operation of an earlier step: the work
+    // of the later steps builds on what this changes, so the experiment is
+    // back at this step.
+    Workflow& workflow = experiment_.GetWorkflow();
+    if (workflow.CurrentIndex() < workflow.ReachedIndex()) {
+        workflow.SetReachedIndex(workflow.CurrentIndex(), true);
+        if (Core* core = CoreOf(experiment_))
+            core->RefreshStepBar();
+    }
+    SaveStepCompleted(experiment_, operationId_);
+    // The journal row is permanent from here on, so that a failed write of
+    // the operation can be rolled back without losing the operation its
+    // other rows refer to.
+    db->Commit();
+    return true;
+}
+
+void OperationScope::End()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (operationId_ < 1)
+        return;
+    if (DatabaseManager* db = OpenDatabaseOf(experiment_))
+        OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+}

@@ -1,0 +1,111 @@
+#include "core/SettingsProfiles.h"
+
+#include "core/CoreSettings.h"
+#include "core/DatabaseManager.h"
+#include "core/ObjectInfoRecord.h"
+#include "core/ObjectInfoStore.h"
+
+#include <map>
+
+namespace {
+
+const std::string kRoot = "SETTINGS_PROFILES";
+const std::string kProfile = "PROFILE";
+
+std::vector<ObjectInfoRow> RootRows(ObjectInfoStore& store)
+{
+    return store.ReadDatabaseInfo(kRoot, 1, 0);
+}
+
+}  // namespace
+
+std::vector<SettingsProfile> ListSettingsProfiles(DatabaseManager& db)
+{
+    ObjectInfoStore store(db);
+    std::vector<SettingsProfile> profiles;
+    // Each root comes after its profiles.
+    for (const ObjectInfoRow& row : store.ReadDatabaseInfo(kRoot, 2, 0)) {
+        if (row.infoType == kProfile)
+            profiles.push_back({row.id, row.text});
+    }
+    return profiles;
+}
+
+std::string DuplicateProfileMessage(const std::string& name)
+{
+    return "A profile with name '" + name + "' already exists!";
+}
+
+SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& experiment, const std::string& name,
+                                      int* newId)
+{
+    const int operation = db.BeginOperation("SAVE_SETT_PROFILE", 0);
+    if (operation < 1)
+        return SaveProfileResult::Failed;
+    ObjectInfoStore store(db);
+    std::vector<ObjectInfoRow> roots = RootRows(store);
+    if (roots.empty()) {
+        const std::string empty;
+        if (store.InsertDatabaseInfo(operation, 0, kRoot, 0, &empty) < 1)
+            return SaveProfileResult::Failed;
+        db.Commit();
+        roots = RootRows(store);
+    }
+    if (roots.size() != 1)
+        return SaveProfileResult::SeveralRoots;
+    const int root = roots.front().id;
+    for (const ObjectInfoRow& profile : store.ReadDatabaseInfo(kProfile, 1, root)) {
+        if (profile.text == name)
+            return SaveProfileResult::DuplicateName;
+    }
+    const int profileId = store.InsertDatabaseInfo(operation, root, kProfile, 0, &name);
+    if (profileId < 1) {
+        db.Rollback();
+        return SaveProfileResult::Failed;
+    }
+    const ExperimentObjectInfo record(experiment);
+    for (const ObjectInfoRow& value : record.ReadValues(std::string(CoreSettings::kNodeKey), 2, 0)) {
+        if (value.infoType == CoreSettings::kNodeKey)
+            continue;
+        if (store.InsertDatabaseInfo(operation, profileId, value.infoType, value.number, nullptr) < 1) {
+            db.Rollback();
+            return SaveProfileResult::Failed;
+        }
+    }
+    db.Commit();
+    if (newId != nullptr)
+        *newId = profileId;
+    return SaveProfileResult::Saved;
+}
+
+bool DeleteSettingsProfile(DatabaseManager& db, int profileId)
+{
+    if (profileId < 1)
+        return false;
+    const int operation = db.BeginOperation("DELETE_SETT_PROFILE", 0);
+    if (operation < 1)
+        return false;
+    // Ending the profile's row ends its values with it.
+    const bool ended = ObjectInfoStore(db).InvalidateDatabaseInfo(operation, -1, kProfile, profileId);
+    db.Commit();
+    return ended;
+}
+
+std::vector<ProfileDifference> CompareWithProfile(DatabaseManager& db, CoreSettings& settings, int profileId)
+{
+    settings.EnsureLoaded();
+    std::map<std::string, double> profileValues;
+    for (const ObjectInfoRow& row : ObjectInfoStore(db).ReadDatabaseInfo(std::nullopt, 1, profileId))
+        profileValues[row.infoType] = row.number;  // a later entry wins, as when loading
+    std::vector<ProfileDifference> differences;
+    for (const SettingDefinition& definition : settings.Definitions()) {
+        if (definition.Key() == nullptr)
+            continue;
+        const auto found = profileValues.find(definition.Key());
+        const double profile = found != profileValues.end() ? found->second : definition.GetStoredValue(true);
+        const double current = definition.GetStoredValue(false);
+        if (current != profile)
+            differences.push_back({definition.Label(), current, profile});
+    }
+    return differences;
+}

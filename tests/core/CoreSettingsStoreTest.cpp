@@ -1,0 +1,252 @@
+// Settings stored in the experiment's object info on both engines: commits,
+// the resolution-independent form, reset, profiles and what a refusal leaves.
+#include "core/CoreSettings.h"
+#include "core/Experiment.h"
+#include "core/ObjectInfoRecord.h"
+#include "core/SettingsProfiles.h"
+#include "tests/core/JournalTestFixture.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+class CoreSettingsStoreTest : public JournalFixture {
+protected:
+    // The current children of the settings node: key -> value.
+    std::map<std::string, double> StoredRows(Experiment& experiment)
+    {
+        std::map<std::string, double> rows;
+        for (const ObjectInfoRow& row : ExperimentObjectInfo(experiment).ReadValues("CORE_SETTINGS", 2, 0)) {
+            if (row.infoType != "CORE_SETTINGS")
+                rows[row.infoType] = row.number;
+        }
+        return rows;
+    }
+
+    int SettingsNodes(Experiment& experiment)
+    {
+        return static_cast<int>(ExperimentObjectInfo(experiment).ReadValues("CORE_SETTINGS", 1, 0).size());
+    }
+
+    // The operations of the experiment by type.
+    std::vector<std::string> OperationTypes(const Experiment& experiment)
+    {
+        return Column("SELECT oper_type FROM tqt_operations WHERE exper_id = ? ORDER BY id",
+                      {SqlParam::Int(experiment.DatabaseId())});
+    }
+
+    // A second Experiment object on the same stored experiment, as opening it
+    // again would give.
+    Experiment& Reopen(const Experiment& experiment)
+    {
+        Experiment* again = core_.NewExperiment();
+        again->SetDatabaseId(experiment.DatabaseId());
+        again->Settings().EnsureLoaded();
+        return *again;
+    }
+
+    std::string Text(Experiment& experiment, const std::string& label)
+    {
+        return experiment.Settings().FindByLabel(label)->GetText();
+    }
+
+    bool Commit(Experiment& experiment, const std::string& label, double value)
+    {
+        SettingDefinition* d = experiment.Settings().FindByLabel(label);
+        experiment.Settings().EnsureLoaded();
+        d->SetLiveValue(value);
+        return d->Commit(-1);
+    }
+};
+
+TEST_P(CoreSettingsStoreTest, AnExperimentWithoutStoredSettingsHasTheDefaultsAt300Dpi)
+{
+    Experiment& experiment = NewStoredExperiment();
+    ASSERT_TRUE(experiment.Settings().EnsureLoaded());
+    EXPECT_EQ(SettingsNodes(experiment), 0);
+    EXPECT_EQ(Text(experiment, "Image resolution DPI"), "300");
+    EXPECT_EQ(Text(experiment, "Radius limit"), "4");
+    EXPECT_EQ(experiment.Settings().Stored().ResolutionDpi, 3000.0f);
+}
+
+TEST_P(CoreSettingsStoreTest, CommittingRadiusLimitFiveStoresFiftyUnderOneOperation)
+{
+    Experiment& experiment = NewStoredExperiment();
+    EXPECT_FALSE(Commit(experiment, "Radius limit", 5));
+    EXPECT_EQ(OperationTypes(experiment), std::vector<std::string>{"CHANGE_CORE_PARAM"});
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"SD_RADIUS_LIMIT", 50}}));
+    const std::string op = Column("SELECT id FROM tqt_operations WHERE oper_type = 'CHANGE_CORE_PARAM'")[0];
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_from = ? AND info_type IN "
+                    "('CORE_SETTINGS', 'SD_RADIUS_LIMIT')",
+                    {SqlParam::Int(std::stoi(op))}),
+              2);
+    EXPECT_EQ(Text(Reopen(experiment), "Radius limit"), "5");
+
+    // A second commit ends the first value.
+    EXPECT_FALSE(Commit(experiment, "Radius limit", 6));
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"SD_RADIUS_LIMIT", 60}}));
+    EXPECT_EQ(SettingsNodes(experiment), 1);
+}
+
+TEST_P(CoreSettingsStoreTest, AResolutionOf600KeepsSizesInMicrometresAndReadsBackTheSame)
+{
+    Experiment& experiment = NewStoredExperiment();
+    EXPECT_TRUE(Commit(experiment, "Image resolution DPI", 600));
+    EXPECT_EQ(StoredRows(experiment),
+              (std::map<std::string, double>{{"MS_RESOL_DPI_USER", 600}, {"MS_RESOL_DPI_DBASE", 3000}}));
+    for (Experiment* e : {&experiment, &Reopen(experiment)}) {
+        SCOPED_TRACE(e == &experiment ? "live" : "reopened");
+        EXPECT_EQ(Text(*e, "Image resolution DPI"), "600");
+        EXPECT_EQ(Text(*e, "Radius limit"), "8");
+        EXPECT_EQ(Text(*e, "Intensity limit"), "8000");
+        EXPECT_EQ(Text(*e, "Maximum shift in X"), "500");
+        EXPECT_EQ(Text(*e, "Pattern size"), "10");
+        EXPECT_EQ(Text(*e, "Image resolution um/pix"), "42.3333");
+    }
+    // At 600 dpi a radius of 7 is stored as 35 at the reference resolution.
+    EXPECT_FALSE(Commit(experiment, "Radius limit", 7));
+    EXPECT_EQ(StoredRows(experiment).at("SD_RADIUS_LIMIT"), 35);
+    EXPECT_EQ(Text(Reopen(experiment), "Radius limit"), "7");
+}
+
+TEST_P(CoreSettingsStoreTest, MicrometresPerPixelSetsTheResolutionAndIsNotStoredItself)
+{
+    Experiment& experiment = NewStoredExperiment();
+    EXPECT_TRUE(Commit(experiment, "Image resolution um/pix", 254));
+    EXPECT_EQ(Text(experiment, "Image resolution DPI"), "100");
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"MS_RESOL_DPI_USER", 100}}));
+    EXPECT_EQ(Text(Reopen(experiment), "Image resolution um/pix"), "254");
+}
+
+TEST_P(CoreSettingsStoreTest, BothMfaNormalizationFlagsStoreOneKeyThatReachesTheFirst)
+{
+    Experiment& experiment = NewStoredExperiment();
+    EXPECT_FALSE(Commit(experiment, "Run MFA normalization", 0));
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"QU_NORMALIZ_MFA", 0}}));
+    Experiment& first = Reopen(experiment);
+    EXPECT_EQ(Text(first, "Skip pair match normalization"), "FALSE");
+    EXPECT_EQ(Text(first, "Run MFA normalization"), "TRUE");
+
+    EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", 1));
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"QU_NORMALIZ_MFA", 1}}));
+    Experiment& second = Reopen(experiment);
+    EXPECT_EQ(Text(second, "Skip pair match normalization"), "TRUE");
+    EXPECT_EQ(Text(second, "Run MFA normalization"), "TRUE");
+}
+
+TEST_P(CoreSettingsStoreTest, AResetLeavesTheNodeWithoutValuesAndFollowsTheMfaMode)
+{
+    Experiment& experiment = NewStoredExperiment();
+    experiment.SetMfaMode(true);
+    Commit(experiment, "Radius limit", 5);
+    Commit(experiment, "Image resolution DPI", 1200);
+    experiment.Settings().ResetToDefaults();
+    EXPECT_EQ(SettingsNodes(experiment), 1);
+    EXPECT_TRUE(StoredRows(experiment).empty());
+    EXPECT_EQ(Text(experiment, "Radius limit"), "4");
+    EXPECT_EQ(Text(experiment, "Image resolution DPI"), "300");
+    EXPECT_EQ(Text(experiment, "Run MFA normalization"), "TRUE");
+    EXPECT_EQ(Text(experiment, "Use 3 Phase Multimatcher"), "FALSE");
+    EXPECT_EQ(OperationTypes(experiment).back(), "RESET_CORE_PARAMS");
+    EXPECT_EQ(Text(Reopen(experiment), "Use 3 Phase Multimatcher"), "TRUE");
+}
+
+TEST_P(CoreSettingsStoreTest, ARefusedOperationStoresNothing)
+{
+    Experiment& experiment = NewStoredExperiment();
+    Commit(experiment, "Radius limit", 5);
+    experiment.SetReadOnly(true);
+    const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
+    const int rows = Count("SELECT COUNT(*) FROM tqt_object_info");
+    EXPECT_FALSE(Commit(experiment, "Radius limit", 6));
+    experiment.Settings().ResetToDefaults();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info"), rows);
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"SD_RADIUS_LIMIT", 50}}));
+    ASSERT_FALSE(core_.askCalls.empty());
+    EXPECT_EQ(core_.askCalls.back().text, "This operation is not allowed in read-only mode.");
+}
+
+TEST_P(CoreSettingsStoreTest, AnOutOfRangeValueBeginsNoOperation)
+{
+    Experiment& experiment = NewStoredExperiment();
+    const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
+    EXPECT_FALSE(Commit(experiment, "Intensity limit", 6000));
+    EXPECT_FALSE(Commit(experiment, "Image resolution DPI", 0));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
+    EXPECT_EQ(SettingsNodes(experiment), 0);
+    EXPECT_EQ(Text(experiment, "Intensity limit"), "2000");
+    EXPECT_EQ(Text(experiment, "Image resolution DPI"), "300");
+}
+
+TEST_P(CoreSettingsStoreTest, SeveralSettingsNodesAreLeftAlone)
+{
+    Experiment& experiment = NewStoredExperiment();
+    const int op = Begin("TEST", experiment.DatabaseId());
+    ExperimentObjectInfo record(experiment);
+    const std::string empty;
+    record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
+    record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
+    Db().Commit();
+    EXPECT_FALSE(experiment.Settings().StoreValue(op, std::string("SD_RADIUS_LIMIT"), 50));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'SD_RADIUS_LIMIT'"), 0);
+}
+
+TEST_P(CoreSettingsStoreTest, CommitValueStoresTheSettingOfALiveValue)
+{
+    Experiment& experiment = NewStoredExperiment();
+    CoreSettings& settings = experiment.Settings();
+    settings.EnsureLoaded();
+    settings.Live().ManualScalingFactor = 1;
+    settings.CommitValue(-1, &settings.Live().ManualScalingFactor);
+    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"ST_MNL_SCL_FCTR", 1}}));
+}
+
+TEST_P(CoreSettingsStoreTest, AProfileCarriesOneExperimentsSettingsToAnother)
+{
+    Experiment& source = NewStoredExperiment();
+    Commit(source, "Image resolution DPI", 600);
+    Commit(source, "Radius limit", 7);
+    Commit(source, "Match matrix creation", 3);
+    const std::string name = "Bob's; 50% Grüße";
+    int profileId = 0;
+    ASSERT_EQ(SaveSettingsProfile(Db(), source, name, &profileId), SaveProfileResult::Saved);
+    EXPECT_EQ(SaveSettingsProfile(Db(), source, name), SaveProfileResult::DuplicateName);
+    EXPECT_EQ(DuplicateProfileMessage(name), "A profile with name '" + name + "' already exists!");
+    ASSERT_EQ(SaveSettingsProfile(Db(), source, "second"), SaveProfileResult::Saved);
+    const std::vector<SettingsProfile> profiles = ListSettingsProfiles(Db());
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].id, profileId);
+    EXPECT_EQ(profiles[0].name, name);
+    EXPECT_EQ(profiles[1].name, "second");
+
+    Experiment& target = NewStoredExperiment();
+    Commit(target, "Pattern size", 12);
+    const std::vector<ProfileDifference> differences = CompareWithProfile(Db(), target.Settings(), profileId);
+    std::vector<std::string> labels;
+    for (const ProfileDifference& d : differences)
+        labels.push_back(d.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Radius limit", "Match matrix creation", "Pattern size"}));
+    EXPECT_EQ(differences[0].current, 40);
+    EXPECT_EQ(differences[0].profile, 35);
+
+    target.Settings().LoadProfile(profileId);
+    EXPECT_EQ(OperationTypes(target).back(), "LOAD_SETT_PROFILE");
+    EXPECT_EQ(StoredRows(target), StoredRows(source));
+    for (const std::string label : {"Image resolution DPI", "Radius limit", "Match matrix creation", "Pattern size"})
+        EXPECT_EQ(Text(target, label), Text(source, label)) << label;
+    EXPECT_TRUE(CompareWithProfile(Db(), target.Settings(), profileId).empty());
+
+    ASSERT_TRUE(DeleteSettingsProfile(Db(), profileId));
+    ASSERT_EQ(ListSettingsProfiles(Db()).size(), 1u);
+    // A deleted profile is no profile: loading it begins nothing.
+    const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
+    target.Settings().LoadProfile(profileId);
+    target.Settings().LoadProfile(4711);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
+}
+
+TQ_INSTANTIATE_ENGINES(CoreSettingsStoreTest);
+
+}  // namespace
