@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kCommitIntervalMs = 500;
+constexpr int kMaximizeDelayMs = 20;
 
 // The experiment windows: on GTK they are children of the client window.
 std::vector<wxMDIChildFrame*> ExperimentWindows(const wxMDIParentFrame& frame)
@@ -175,6 +176,8 @@ void MainFrame::RefreshStepBar()
 {
     // The step bar joins the top row with the work-flow commands.
 }
+
+void MainFrame::StartMaximizeTimer() { maximizeTimer_.StartOnce(kMaximizeDelayMs); }
 
 bool MainFrame::HasExperimentWindows() const { return !ExperimentWindows(*this).empty(); }
 

@@ -46,6 +46,11 @@ public:
     // Repaints the work-flow step bar.
     void RefreshStepBar();
 
+    // After a new experiment window was built (with the client area hidden):
+    // in 20 ms the active experiment window is maximized and the client area
+    // shown again.
+    void StartMaximizeTimer();
+
     GuiServices* Services() const { return services_.get(); }
     const ConnectionOptions& Connection() const { return connection_; }
     // True when the open at start-up succeeded.

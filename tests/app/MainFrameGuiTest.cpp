@@ -1,3 +1,4 @@
+#include "app/Artwork.h"
 #include "app/CommandIds.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
@@ -399,6 +400,8 @@ TEST_F(MainFrameGui, LeavesAScreenshotForTheTestReport)
     const fs::path file = fs::path(folder) / "main-window.png";
     ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
     EXPECT_GT(fs::file_size(file), 1000u);
+    const fs::path splash = fs::path(folder) / "splash.png";
+    EXPECT_TRUE(artwork::SplashPicture().SaveFile(wxString::FromUTF8(splash.string()), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace
