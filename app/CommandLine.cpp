@@ -20,15 +20,13 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, const std:
 
 }  // namespace
 
-ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args, const std::string& environmentPassword)
+ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args)
 {
     ConnectionOptions options;
     if (auto v = TakeOption(args, "-login"))
         options.login = *v;
     if (auto v = TakeOption(args, "-password"))
         options.password = *v;
-    else
-        options.password = environmentPassword;
     if (auto v = TakeOption(args, "-database"))
         options.database = *v;
     return options;

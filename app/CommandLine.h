@@ -16,11 +16,8 @@ struct ConnectionOptions {
 // up once (first occurrence, exact and case-sensitive); it takes the next
 // entry as its value unless there is none or it begins with '-' (an empty
 // entry is a value). An option with a value is removed together with it; one
-// without stays in the list. `environmentPassword` (TESSARUNE_DB_PASSWORD)
-// gives the password when "-password" did not, so that it need not stand on a
-// command line.
-ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args,
-                                        const std::string& environmentPassword = {});
+// without stays in the list.
+ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args);
 
 // The batch file the remaining arguments name: exactly one entry after the
 // program file, and not an option left without its value ("-login" at the

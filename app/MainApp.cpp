@@ -36,8 +36,6 @@ bool MainApp::OnInit()
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)
         parameters.args.push_back(argv[i].utf8_string());
-    if (const char* password = std::getenv("TESSARUNE_DB_PASSWORD"))
-        parameters.environmentPassword = password;
     parameters.splashMilliseconds = SplashMillisecondsFromEnvironment(parameters.splashMilliseconds);
     parameters.passwordCipher = [](const std::string& plain) { return EncryptStoredPassword(plain); };
 

@@ -134,14 +134,14 @@ void MainFrame::BuildTopRow()
     topPanel_->SetSizer(row);
 }
 
-void MainFrame::OnStartup(std::vector<std::string> args, bool maximized, const std::string& environmentPassword)
+void MainFrame::OnStartup(std::vector<std::string> args, bool maximized)
 {
     Show();
     commitTimer_.Start(kCommitIntervalMs, wxTIMER_CONTINUOUS);
     if (maximized)
         Maximize();
 
-    connection_ = TakeConnectionOptions(args, environmentPassword);
+    connection_ = TakeConnectionOptions(args);
 
     if (wxTheApp)
         wxTheApp->Yield(true);

@@ -37,8 +37,8 @@ public:
     void CreateMenusAndToolbars();
 
     // Shows the frame and connects it. `args` are the process arguments, the
-    // program file first; `environmentPassword` is TESSARUNE_DB_PASSWORD.
-    void OnStartup(std::vector<std::string> args, bool maximized, const std::string& environmentPassword = {});
+    // program file first.
+    void OnStartup(std::vector<std::string> args, bool maximized);
 
     // Asks the frame to close as the user's Exit does (may be refused).
     void RequestClose();

@@ -36,7 +36,7 @@ std::optional<std::string> ShellDatabaseUi::ChooseFolder(const std::string& mess
     const YieldBlock holdYielding;
     wxDirDialog dialog(GetDialogParent(nullptr), wxString::FromUTF8(message), wxString::FromUTF8(startFolder),
                        wxDD_DEFAULT_STYLE);
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return std::nullopt;
     return dialog.GetPath().utf8_string();
 }

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/gui/MessageBox.h"
 #include "core/Core.h"
+#include "core/DatabaseManager.h"
 
 namespace {
 
@@ -24,8 +25,15 @@ int ReportBatchUnavailable(Core&, const std::string& file)
 ShellHooks DefaultShellHooks()
 {
     ShellHooks hooks;
-    hooks.openDatabase = [](Core&, const ConnectionOptions&) { return false; };
-    hooks.commitPending = [](Core&) {};
+    hooks.openDatabase = [](Core& core, const ConnectionOptions& options) {
+        GetCommandLineConnection() = {options.database, options.login, options.password};
+        core.OpenDatabase(true);
+        return core.Database() != nullptr && core.Database()->IsOpen();
+    };
+    hooks.commitPending = [](Core& core) {
+        if (DatabaseManager* database = core.Database())
+            database->CommitIfPending();
+    };
     hooks.runBatchFile = ReportBatchUnavailable;
     hooks.connectToDatabase = [](MainFrame&) { ShowStatusText("Not connected to a database"); };
     return hooks;

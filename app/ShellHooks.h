@@ -23,9 +23,11 @@ struct ShellHooks {
     std::function<void(MainFrame&)> connectToDatabase;
 };
 
-// The hooks of this build. Layers not yet part of it answer with what the
-// program can do without them: no database opens, and a batch file is
-// reported as impossible to run (the program then ends with exit code 2).
+// The hooks of this build: the database of the settings, opened with the
+// command-line values first (the database layer also takes the password from
+// TESSARUNE_DB_PASSWORD). The batch interpreter is not part of this build: a
+// batch file is reported as impossible to run and the program ends with exit
+// code 2.
 ShellHooks DefaultShellHooks();
 
 // The exit code the program ends with (0 unless something set another).

@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/FileConfigStore.h"
 #include "app/MainFrame.h"
+#include "app/ShellDatabaseUi.h"
 #include "app/WindowGeometry.h"
 
 #include <chrono>
@@ -68,6 +69,8 @@ MainFrame* StartApplication(StartupParameters parameters)
     wxConfigBase& config = settings::InstallProgramSettings();
     CoreSettingsStore() = std::make_unique<FileConfigStore>(config);
     SetConfigStore(CoreSettingsStore().get());
+    static ShellDatabaseUi databaseUi;
+    SetDatabaseUi(&databaseUi);
 
     const WindowGeometry geometry = ReadWindowGeometry(config);
     auto* frame = new MainFrame("Tessarune", wxPoint(geometry.x, geometry.y),
@@ -85,12 +88,13 @@ MainFrame* StartApplication(StartupParameters parameters)
         std::this_thread::sleep_for(least - spent);
     splash->Destroy();
 
-    frame->OnStartup(std::move(parameters.args), geometry.maximized, parameters.environmentPassword);
+    frame->OnStartup(std::move(parameters.args), geometry.maximized);
     return frame;
 }
 
 void StopApplication()
 {
+    SetDatabaseUi(nullptr);
     SetConfigStore(nullptr);
     CoreSettingsStore().reset();
     settings::ReleaseProgramSettings();

@@ -11,16 +11,15 @@ class MainFrame;
 // What the start-up of the program takes from its process.
 struct StartupParameters {
     std::vector<std::string> args;    // the process arguments, program file first
-    std::string environmentPassword;  // TESSARUNE_DB_PASSWORD, empty when unset
     int splashMilliseconds = 2000;    // least time the splash shows (tests: 0)
     settings::PasswordCipher passwordCipher;
     ShellHooks hooks = DefaultShellHooks();
 };
 
 // The start-up sequence: image handlers, settings migration, random seed,
-// settings file, window geometry, the main frame built under the splash, and
-// the frame's own start-up (database, batch file). Returns the main frame,
-// shown; wxWidgets owns it.
+// settings file, the database layer's windows, window geometry, the main frame
+// built under the splash, and the frame's own start-up (database, batch
+// file). Returns the main frame, shown; wxWidgets owns it.
 MainFrame* StartApplication(StartupParameters parameters);
 
 // The end: the settings go after the main frame (they are written on every

@@ -7,7 +7,6 @@ namespace {
 struct Row {
     const char* name;
     std::vector<std::string> args;  // after the program file
-    std::string environmentPassword;
     ConnectionOptions expected;
     std::vector<std::string> left;  // after the program file
     std::optional<std::string> batch;
@@ -17,26 +16,24 @@ TEST(CommandLine, OptionsAreTakenOutBeforeTheBatchFileIsLookedAt)
 {
     const Row rows[] = {
         {"option before option takes no value",
-         {"-login", "anna", "-password", "-database", "db1"}, "", {"db1", "anna", ""}, {"-password"}, std::nullopt},
-        {"option at the end takes no value", {"-login"}, "", {}, {"-login"}, std::nullopt},
-        {"login and a batch file", {"-login", "anna", "run.txt"}, "", {"", "anna", ""}, {"run.txt"}, "run.txt"},
-        {"two leftovers run nothing", {"a.txt", "b.txt"}, "", {}, {"a.txt", "b.txt"}, std::nullopt},
-        {"no arguments", {}, "", {}, {}, std::nullopt},
-        {"an empty entry is a value", {"-password", "", "run.txt"}, "", {}, {"run.txt"}, "run.txt"},
+         {"-login", "anna", "-password", "-database", "db1"}, {"db1", "anna", ""}, {"-password"}, std::nullopt},
+        {"option at the end takes no value", {"-login"}, {}, {"-login"}, std::nullopt},
+        {"login and a batch file", {"-login", "anna", "run.txt"}, {"", "anna", ""}, {"run.txt"}, "run.txt"},
+        {"two leftovers run nothing", {"a.txt", "b.txt"}, {}, {"a.txt", "b.txt"}, std::nullopt},
+        {"no arguments", {}, {}, {}, std::nullopt},
+        {"an empty entry is a value", {"-password", "", "run.txt"}, {}, {"run.txt"}, "run.txt"},
         {"only the first occurrence is read",
-         {"-login", "a", "-login", "b"}, "", {"", "a", ""}, {"-login", "b"}, std::nullopt},
-        {"options are case-sensitive", {"-LOGIN", "x"}, "", {}, {"-LOGIN", "x"}, std::nullopt},
-        {"the environment gives the password", {"run.txt"}, "envpw", {"", "", "envpw"}, {"run.txt"}, "run.txt"},
-        {"the command line beats the environment",
-         {"-password", "pw", "-database", "db"}, "envpw", {"db", "", "pw"}, {}, std::nullopt},
+         {"-login", "a", "-login", "b"}, {"", "a", ""}, {"-login", "b"}, std::nullopt},
+        {"options are case-sensitive", {"-LOGIN", "x"}, {}, {"-LOGIN", "x"}, std::nullopt},
+        {"all three", {"-password", "pw", "-database", "db", "-login", "l"}, {"db", "l", "pw"}, {}, std::nullopt},
         {"values may hold blanks and quotes",
-         {"-database", "my db'; --", "x.txt"}, "", {"my db'; --", "", ""}, {"x.txt"}, "x.txt"},
+         {"-database", "my db'; --", "x.txt"}, {"my db'; --", "", ""}, {"x.txt"}, "x.txt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = {"/usr/bin/tessarune"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        const ConnectionOptions options = TakeConnectionOptions(args, row.environmentPassword);
+        const ConnectionOptions options = TakeConnectionOptions(args);
         EXPECT_EQ(options.database, row.expected.database);
         EXPECT_EQ(options.login, row.expected.login);
         EXPECT_EQ(options.password, row.expected.password);

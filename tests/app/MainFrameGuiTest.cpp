@@ -1,5 +1,6 @@
 #include "app/Artwork.h"
 #include "app/CommandIds.h"
+#include "app/DatabaseErrorDialog.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
 #include "app/Startup.h"
@@ -8,6 +9,7 @@
 #include "app/gui/ProcessingStatusDialog.h"
 #include "app/gui/StatusDialogScope.h"
 #include "app/gui/Unattended.h"
+#include "core/DatabaseManager.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -82,7 +84,6 @@ protected:
         StartupParameters parameters;
         parameters.args = {"/usr/bin/tessarune"};
         parameters.args.insert(parameters.args.end(), args.begin(), args.end());
-        parameters.environmentPassword = environmentPassword;
         parameters.splashMilliseconds = 0;
         parameters.passwordCipher = [](const std::string& p) { return "enc:" + p; };
         parameters.hooks = hooks ? *hooks : RecordingHooks();
@@ -111,7 +112,7 @@ protected:
     testenv::TempDir dir;
     ScopedEnv home{"HOME", dir.Path().string()};
     ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
-    std::string environmentPassword;
+    ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
 
     bool openResult = true;
     int batchResult = 0;
@@ -181,12 +182,11 @@ TEST_F(MainFrameGui, ClosingStoresTheFiveGeometryKeys)
 
 TEST_F(MainFrameGui, CommandLineValuesReachTheDatabaseOpen)
 {
-    environmentPassword = "from-env";
-    Start({"-login", "anna", "-database", "db1"});
+    Start({"-login", "anna", "-database", "db1", "-password", "pw"});
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].login, "anna");
     EXPECT_EQ(opens[0].database, "db1");
-    EXPECT_EQ(opens[0].password, "from-env");
+    EXPECT_EQ(opens[0].password, "pw");
     EXPECT_EQ(frame->Connection().login, "anna");
     EXPECT_TRUE(batches.empty());
 }
@@ -293,6 +293,30 @@ TEST_F(MainFrameGui, TheCommitTimerCommitsAndTheExitAndAboutCommandsWork)
     for (int i = 0; i < 20 && frame; ++i)
         testgui::ProcessPendingEvents();
     EXPECT_FALSE(frame);
+}
+
+TEST_F(MainFrameGui, TheEmbeddedDatabaseOpensOnAFreshAccount)
+{
+    Start({}, DefaultShellHooks());
+    EXPECT_TRUE(frame->DatabaseOpened());
+    ASSERT_NE(GetCore()->Database(), nullptr);
+    EXPECT_TRUE(GetCore()->Database()->IsOpen());
+    EXPECT_TRUE(fs::exists(dir / "data" / "Tessarune" / "tq_data.db"));
+    testgui::DestroyTopLevelWindows();
+    EXPECT_EQ(GetCore(), nullptr);
+}
+
+TEST_F(MainFrameGui, AnUnreachableDatabaseIsReportedThenTheConnectCommandRunsAndNoBatch)
+{
+    WriteSettings("DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=/nonexistent/tq.sock\n");
+    std::string seen;
+    testgui::AnswerNextModal(DatabaseErrorDialog::kIgnoreId, &seen);
+    Start({"-login", "anna", "-password", "pw", "run.txt"}, DefaultShellHooks());
+    EXPECT_EQ(seen, "Database Error");
+    ASSERT_TRUE(frame) << "the window stays for the user to connect";
+    EXPECT_FALSE(frame->DatabaseOpened());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Not connected to a database");
+    EXPECT_EQ(ProgramExitCode(), 0) << "no batch ran";
 }
 
 class GuiServicesGui : public MainFrameGui {};

@@ -4,10 +4,20 @@
 # window geometry and the settings file, and closes it the way a session
 # logout does (SIGTERM), which must store the geometry and exit 0.
 #
+# With a batch file on the command line the database opens first (a fresh
+# account gets the embedded SQLite file; with TESSARUNE_TEST_MARIADB_SOCKET a
+# MariaDB database of its own, reached with "-login" and
+# TESSARUNE_DB_PASSWORD), then the batch runs with no one at the screen.
+# A failed connection would show the "Database Error" dialog and wait for a
+# person: that case is tested in-process, where the dialog is answered.
+# This build has no batch interpreter yet: the run reports that on stderr and
+# ends with exit code 2, which also shows that the database was open.
+#
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
 
 exe=$(readlink -f "$1")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
@@ -126,6 +136,58 @@ stop
 start twofiles a.txt b.txt
 main_window >/dev/null || fail "no main window"
 stop
+
+# run_batch CASE [ARGS...]: runs to the end (at most two minutes); sets rc.
+run_batch() {
+  start "$@"
+  rc=0
+  for _ in $(seq 1 1200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then fail "batch run did not end"; kill -9 "$pid"; fi
+  wait "$pid" || rc=$?
+  pid=""
+}
+cannot_run="this build of Tessarune has no batch interpreter"
+
+# A fresh account: the embedded database is created, then the batch runs.
+printf 'NEW x\nQUIT\n' >"$work/run.txt"
+run_batch batch "$work/run.txt"
+[ "$rc" -eq 2 ] || fail "exit code $rc, expected 2"
+grep -q "$cannot_run" "$work/batch/out" || fail "no report that the batch cannot run"
+db="$work/batch/data/Tessarune/tq_data.db"
+if [ -f "$db" ]; then
+  [ "$(sqlite3 "$db" "SELECT version FROM tqt_versions WHERE object='TQ_SCHEMA'")" = 42 ] ||
+    fail "the new database has no schema version 42"
+else
+  fail "no database file at $db"
+fi
+
+# MariaDB: the login from the command line, the password from the environment.
+if [ -n "${TESSARUNE_TEST_MARIADB_SOCKET:-}" ]; then
+  sock=$TESSARUNE_TEST_MARIADB_SOCKET
+  name="tq_program_$$"
+  maria() { mariadb -uroot --socket="$sock" "$@"; }
+  maria -e "CREATE DATABASE $name CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"
+  sed 's#^/$#;#' "$source_dir/tests/core/golden/schema_mysql.sql" | maria "$name"
+  # The images folder is set, as after "Set Default Images Folder...";
+  # without it the first open would ask for one.
+  maria "$name" <<SQL
+INSERT INTO tqt_operations (user_name, date_time, oper_type) VALUES ('test', NOW(), 'SET_DEF_IMAGES_PATH');
+INSERT INTO tqt_object_info (valid_from, object_type, info_type, value_str)
+  VALUES (LAST_INSERT_ID(), 'DATABASE', 'DEFAULT_IMAGES_PATH', '$work/mariadb-images');
+SQL
+  mkdir -p "$work/mariadb/config/Marvello"
+  # The MySQL engine takes its database from the data source ("DB Server").
+  printf 'DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=%s;DATABASE=%s\n' "$sock" "$name" \
+    >"$(settings_file mariadb)"
+  export TESSARUNE_DB_PASSWORD=tq_test_pw
+  run_batch mariadb -database "$name" -login tq_test "$work/run.txt"
+  unset TESSARUNE_DB_PASSWORD
+  [ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/mariadb/out" >&2; }
+  grep -q "$cannot_run" "$work/mariadb/out" || fail "no report that the batch cannot run"
+  maria -e "DROP DATABASE $name"
+else
+  echo "program_test: no MariaDB server (TESSARUNE_TEST_MARIADB_SOCKET), MariaDB run skipped"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "program tests passed"

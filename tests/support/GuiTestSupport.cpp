@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/dirdlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -121,6 +122,8 @@ void ClearModalAnswers() { Answers().clear(); }
 
 std::string DescribeDialog(wxDialog& dialog)
 {
+    if (auto* folders = dynamic_cast<wxDirDialogBase*>(&dialog))
+        return folders->GetMessage().utf8_string();  // GTK keeps its title in the native dialog
     std::string text = dialog.GetTitle().utf8_string();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog))
         text += ": " + box->GetMessage().utf8_string();

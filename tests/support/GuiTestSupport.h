@@ -39,7 +39,8 @@ void AnswerNextModal(int id, std::string* seen = nullptr);
 std::size_t UnusedModalAnswers();
 void ClearModalAnswers();
 
-// "title: message" of a message box, the title of any other dialog.
+// "title: message" of a message box, the message of a folder chooser, the
+// title of any other dialog.
 std::string DescribeDialog(wxDialog& dialog);
 
 // Destroys every top-level window and lets the deletions happen.
