@@ -16,6 +16,7 @@
 
 #include <wx/app.h>
 #include <wx/confbase.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -177,6 +178,12 @@ void MainFrame::RefreshStepBar()
     // The step bar joins the top row with the work-flow commands.
 }
 
+bool MainFrame::CanCloseNow()
+{
+    // A modal dialog runs an event loop of its own inside the main one.
+    return !ProgressScope::Current() && wxEventLoopBase::GetActive() == (wxTheApp ? wxTheApp->GetMainLoop() : nullptr);
+}
+
 void MainFrame::StartMaximizeTimer() { maximizeTimer_.StartOnce(kMaximizeDelayMs); }
 
 bool MainFrame::HasExperimentWindows() const { return !ExperimentWindows(*this).empty(); }
@@ -196,9 +203,11 @@ void MainFrame::ShowWallpaperOrWindows()
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    if (ProgressScope* running = ProgressScope::Current(); running && event.CanVeto()) {
-        // Nothing may close under the running work: stop it, close after.
-        running->Cancel();
+    if (!CanCloseNow() && event.CanVeto()) {
+        // Nothing may close under running work or an open modal dialog (a
+        // close asked for by a signal): stop the work, close after.
+        if (ProgressScope* running = ProgressScope::Current())
+            running->Cancel();
         closePending_ = true;
         event.Veto();
         return;
@@ -212,7 +221,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     ShowWallpaperOrWindows();
-    if (closePending_ && !ProgressScope::Current()) {
+    if (closePending_ && CanCloseNow()) {
         closePending_ = false;
         Close(false);
     }

@@ -25,7 +25,8 @@ class wxToolBar;
 // OnStartup() shows it, starts the timers, takes the connection options from
 // the command line, opens the database and runs a batch file named there.
 // Closing it stores the window geometry; a close asked for while an operation
-// runs cancels that operation and closes once it has ended.
+// runs cancels that operation and closes once it has ended, and one asked for
+// while a modal dialog is open closes once the dialog has been answered.
 class MainFrame : public wxMDIParentFrame {
 public:
     MainFrame(const wxString& title, const wxPoint& position, const wxSize& size,
@@ -66,6 +67,8 @@ private:
     void BuildTopRow();
     void RunBatchFile(const std::string& file);
     void ShowWallpaperOrWindows();
+    // No operation runs and no modal dialog is open.
+    static bool CanCloseNow();
 
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);

@@ -276,6 +276,26 @@ TEST_F(MainFrameGui, ACloseWhileWorkRunsCancelsItAndClosesAfterwards)
     EXPECT_FALSE(frame);
 }
 
+TEST_F(MainFrameGui, ACloseWhileAModalDialogIsOpenWaitsForTheAnswer)
+{
+    Start();
+    bool aliveDuringDialog = false;
+    testgui::ExpectModal([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            frame->Close(false);
+            testgui::ProcessPendingEvents();
+            aliveDuringDialog = static_cast<bool>(frame);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    testgui::SendMenuCommand(*frame, cmd::kAbout);
+    EXPECT_TRUE(aliveDuringDialog);
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+}
+
 TEST_F(MainFrameGui, TheCommitTimerCommitsAndTheExitAndAboutCommandsWork)
 {
     Start();
