@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/Startup.h"
+#include "core/ExecutableFolder.h"
 #include "core/StoredPassword.h"
 
 #include <csignal>
@@ -33,6 +34,10 @@ void CloseOnSignal(int)
 
 bool MainApp::OnInit()
 {
+    // Files that travel with the program are looked for beside it.
+    if (argc > 0)
+        SetExecutablePath(argv[0].utf8_string());
+
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)
         parameters.args.push_back(argv[i].utf8_string());
