@@ -1,20 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include "core/ScanImageReaders.h"
+
 #include <string>
 
 class Image16;
 
-// What the Fuji BAS / FLA reader hands to the gel image loader besides the
-// pixels. The intensity of a stored value q is a * e^(b * q).
-struct BasImageInfo {
-    int32_t xResolution = 0;  // pixel size in micrometres
-    int32_t yResolution = 0;
-    int32_t width = 0;        // stored values per row
-    int32_t height = 0;       // rows
-    double b = 0.0;           // exponent per stored value: ln(10) * L / 65536
-    double a = 0.0;           // intensity factor: 10^(-L/2) * yres * xres * 0.4 / S
-};
+// BasImageInfo (the record filled here) is declared with the core's reader
+// slots, which the gel image loader calls.
 
 // Reads a Fuji BAS / FLA image: the text header at path (".inf", first line
 // "BAS_IMAGE_FILE" or "FLA_IMAGE_FILE", or ".pcb" with key = value lines;

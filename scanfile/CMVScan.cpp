@@ -139,8 +139,7 @@ void CMVScan::Destroy()
     rec.history = static_cast<char*>(sfu_xfree(rec.history, "scan"));
     rec.dtct_parm_name = static_cast<char*>(sfu_xfree(rec.dtct_parm_name, "scan"));
     scn_free_param_strings(this);
-    pixels8 = static_cast<uint8_t*>(sfu_xfree(pixels8, "scan"));
-    pixels16 = static_cast<uint16_t*>(sfu_xfree(pixels16, "scan"));
+    FreePixels();
     scn_free_qty_table(this);
     scn_free_cached_tables(this);
     scn_free_gray_response(this);
@@ -274,30 +273,11 @@ void scn_after_read(CMVScan* scan)
 
 void scn_read_pixels(CMVScan* scan, CMVSFile* file)
 {
-    if (!file || !scan)
+    if (!scan)
         throw CMVException(kSfLibraryTag);
-    const uint64_t bytes = uint64_t{scan->rec.nxpix} * scan->rec.nypix * (scan->rec.bytes_per_pix > 1 ? 2 : 1);
-    auto handle = file->OpenBlock(kSfBlockPixels, 0, false);
-    if (bytes > handle->size)
-        throw CMVSFileException(kSfEndOfFile);
-    auto* buffer = static_cast<uint8_t*>(sfu_xmalloc(static_cast<std::size_t>(bytes), "pixels"));
-    try {
-        sf_read_block(*handle, buffer, static_cast<std::size_t>(bytes));
-    } catch (...) {
-        std::free(buffer);
-        throw;
-    }
-    file->ReleaseBlock(std::move(handle), false);
-    if (scan->rec.bytes_per_pix > 1) {
-        // Native 16-bit values; the bytes are taken as stored.
-        std::free(scan->pixels16);
-        scan->pixels16 = static_cast<uint16_t*>(sfu_xmalloc(static_cast<std::size_t>(bytes), "pixels"));
-        std::memcpy(scan->pixels16, buffer, static_cast<std::size_t>(bytes));
-        std::free(buffer);
-    } else {
-        std::free(scan->pixels8);
-        scan->pixels8 = buffer;
-    }
+    // 16-bit values are taken as stored; ClaimPixels swaps them when
+    // "m_endian" says so.
+    scan->pixelBuffer.ReadBlock(file, scan->PixelBytes(), [scan] { return scan->AllocPixels() == 0; });
 }
 
 int64_t sfu_scan_file_id(const char* path)
@@ -691,24 +671,33 @@ int scn_compute_stats(CMVScan* scan)
 {
     if (!scan)
         return -1;
-    // Statistics clamp pixels in place, so they work on the scan's own
-    // buffer only, never on a read-only mapping of the file.
-    const bool wide = scan->rec.bytes_per_pix > 1;
-    if (wide ? !scan->pixels16 : !scan->pixels8)
+    // Without a source the pixels can only come from the scan itself.
+    if (!scan->source && !scan->pixelBuffer.Data() && !scan->pixelBuffer.Handle())
         return -1;
+    if (scan->ClaimPixels(false) != 0)
+        return -1;
+    const bool wide = scan->rec.bytes_per_pix > 1;
+    // Pixels above the scanner range are clamped in the scan's own buffer;
+    // a read-only mapping of the file is left alone and only counted as
+    // clamped.
+    const bool writable = !scan->pixelBuffer.IsMapped();
+    uint8_t* p8 = scan->Pixels8();
+    uint16_t* p16 = scan->Pixels16();
     const uint64_t count = uint64_t{scan->rec.nxpix} * scan->rec.nypix;
     const uint32_t range = scan->rec.qinf.scanner_maxpix;
     const uint32_t typeMax = wide ? 65535 : 255;
     uint32_t minimum = typeMax, maximum = 0;
     uint64_t sum = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        uint32_t v = wide ? scan->pixels16[i] : scan->pixels8[i];
+        uint32_t v = wide ? p16[i] : p8[i];
         if (range && v > range) {
             v = range;
-            if (wide)
-                scan->pixels16[i] = static_cast<uint16_t>(v);
-            else
-                scan->pixels8[i] = static_cast<uint8_t>(v);
+            if (writable) {
+                if (wide)
+                    p16[i] = static_cast<uint16_t>(v);
+                else
+                    p8[i] = static_cast<uint8_t>(v);
+            }
         }
         if (v > 0 && v < minimum)
             minimum = v;
@@ -718,6 +707,7 @@ int scn_compute_stats(CMVScan* scan)
     scan->rec.min_pix = static_cast<uint16_t>(maximum == 0 || minimum == typeMax ? 0 : minimum);
     scan->rec.max_pix = static_cast<uint16_t>(maximum);
     scan->rec.mean_pix = static_cast<uint16_t>(count ? (sum + count / 2) / count : 0);
+    scan->ReleasePixels(false, false);
     return 0;
 }
 

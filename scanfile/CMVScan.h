@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scanfile/CMVPixelBuffer.h"
 #include "scanfile/ScanHeader.h"
 
 #include <cstdint>
@@ -39,9 +40,17 @@ private:
 // CMVScan: one scanned image in memory. Its first part is the "SCN" record
 // (read from block 129 through the "Scan Header" dictionary); the rest is the
 // working state: pixels, quantity table, gray response, use counts and
-// change flags. Image rows are kept as the file stores them.
+// change flags. Image rows are kept as the file stores them: bottom-up (the
+// file's first row is the buffer's last).
+//
+// Pixels are claimed and released (CMVPixelBuffer): mapped read-only from
+// the scan file's block 130 when nothing needs to change them, else read into
+// a named block "Scndata8" or "Scndata16" that is given up between uses.
 class CMVScan {
 public:
+    // Bit of `status`: the 16-bit pixels were byte-swapped after reading.
+    static constexpr uint32_t kStatusSwapped = 1;
+
     CMVScan(CMVScanFileSource* source, int nxpix, int nypix, int bytesPerPixel, float sizeX, float sizeY);
     ~CMVScan();
     CMVScan(const CMVScan&) = delete;
@@ -53,6 +62,42 @@ public:
     // scan is marked changed.
     int64_t GetScanId(bool regenerate, bool mark);
 
+    // nxpix x nypix x (1 or 2) bytes.
+    std::size_t PixelBytes() const;
+    // The pixels while claimed, in the type of "bytes_per_pix" (the other
+    // one is null).
+    uint8_t* Pixels8() const { return rec.bytes_per_pix > 1 ? nullptr : pixelBuffer.Data(); }
+    uint16_t* Pixels16() const
+    {
+        return rec.bytes_per_pix > 1 ? reinterpret_cast<uint16_t*>(pixelBuffer.Data()) : nullptr;
+    }
+
+    // A new own buffer with the claim count 1; -1 when a buffer exists, the
+    // pixels are mapped or the memory cannot be had.
+    int AllocPixels();
+    // AllocPixels (failure: CMVSFileException 10 "Memory full.") and reads
+    // block 130 through the source; on failure nothing is held.
+    void LoadPixels();
+    // Reads the pixels when asked, then swaps the bytes of 16-bit pixels
+    // when asked.
+    void Prepare(bool read, bool swap);
+    // Swaps every 16-bit pixel of the own buffer, clears "m_endian" and sets
+    // kStatusSwapped.
+    void SwapPixelBytes();
+    // Maps block 130 read-only; false when it cannot be mapped (a block
+    // shorter than the pixels, or 16-bit pixels at an odd offset).
+    bool MapPixels();
+    void UnmapPixels();
+    // 0 with the pixels available, -1 without. An own buffer is used when
+    // asked, when "data_fmt" is not 2, and for 16-bit pixels whose
+    // "m_endian" is not 0 (they are swapped after reading).
+    int ClaimPixels(bool needOwnBuffer);
+    // One claim less; at the last the pixels are unmapped or given up. With
+    // keep and changed the pixels are marked changed. -1 when none were
+    // claimed.
+    int ReleasePixels(bool keep, bool changed);
+    void FreePixels();
+
     SCN rec{};
 
     int32_t mdScalingKind = 0;
@@ -62,8 +107,7 @@ public:
     uint32_t qtyTableLen = 0;
     double qtyPerUnit = 0.0;
     void* cachedTables[2] = {nullptr, nullptr};
-    uint8_t* pixels8 = nullptr;
-    uint16_t* pixels16 = nullptr;
+    CMVPixelBuffer pixelBuffer;
     NamedBlock* grayResponseHandle = nullptr;
     NamedBlock* qtyTableHandle = nullptr;
     char blockName[32] = {};
@@ -85,7 +129,8 @@ public:
 std::unique_ptr<CMVScan> scn_load(CMVScanFileSource* source);
 void scn_read_header(CMVScan* scan, CMVSFile* file);
 void scn_after_read(CMVScan* scan);
-// Reads block 130 into the scan's own buffer.
+// Reads block 130 into the scan's own buffer, allocating it when there is
+// none (code 10 when that fails). The block must hold all pixels (code 1).
 void scn_read_pixels(CMVScan* scan, CMVSFile* file);
 int64_t sfu_scan_file_id(const char* path);
 bool sfu_is_scan_file(const char* path);

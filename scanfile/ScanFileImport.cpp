@@ -1,0 +1,108 @@
+#include "scanfile/ScanFileImport.h"
+
+#include "core/Image16.h"
+#include "scanfile/BasImageReader.h"
+#include "scanfile/CMVException.h"
+#include "scanfile/CMVImageSource.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// trunc(size x 10000) as an int32. The sizes are floats: 3.5 mm stored as
+// 0.35f is 0.34999999, which must not truncate to 3499, so a product within
+// float precision of a whole number counts as that number. A size that is
+// not a number, or beyond what the record holds, comes from a damaged file
+// and gives 0.
+int32_t Micrometres(float size)
+{
+    const double product = static_cast<double>(size) * 10000.0;
+    const double whole = std::nearbyint(product);
+    const double v = std::fabs(product - whole) <= std::fabs(product) * 1e-6 ? whole : std::trunc(product);
+    if (!std::isfinite(v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int32_t>(v);
+}
+
+// Opens the file and copies its pixels into a new image that replaces the
+// target only when everything succeeded.
+bool ImportOpened(std::unique_ptr<CMVImageSource> source, Image16& image, ImportedImageInfo& info, bool mdScaling)
+{
+    if (!source)
+        return false;
+    Image16 pixels;
+    if (!pixels.Allocate(source->Height(), source->Width()) || pixels.IsEmpty())
+        return false;
+    ImportedImageInfo out;
+    int mode = source->IsCalibrated()                 ? CMVImageSource::kModeCalibrated
+               : source->GetMaxPixelValue() <= 256    ? CMVImageSource::kModeEightToSixteen
+                                                      : CMVImageSource::kModeRaw;
+    if (mdScaling && source->MDScalingKind() != 0) {
+        mode = CMVImageSource::kModeRaw;
+        const double scale = source->MDScale();
+        switch (source->MDScalingKind()) {
+        case 1:
+            out.logScale = scale;
+            break;
+        case 2:
+            out.squareRootScale = scale;
+            break;
+        default:
+            out.linearScale = scale;
+            break;
+        }
+    }
+    source->GetPixels16(pixels.pixels, true, mode, 0);
+    out.sizeX = Micrometres(source->SizeX());
+    out.sizeY = Micrometres(source->SizeY());
+    source->Close();
+    // The target keeps its use count and keep flag; its old buffer goes.
+    const int32_t uses = image.useCount;
+    const bool keep = image.keep;
+    image = std::move(pixels);
+    image.useCount = uses;
+    image.keep = keep;
+    info = out;
+    return true;
+}
+
+using OpenFunction = std::unique_ptr<CMVImageSource> (*)(const std::string&);
+
+bool Import(OpenFunction open, const std::string& path, Image16& image, ImportedImageInfo& info, bool mdScaling)
+{
+    // The library's failures after opening (claims, tables) and allocation
+    // failures end the import as a failed read.
+    try {
+        return ImportOpened(open(path), image, info, mdScaling);
+    } catch (const CMVException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info)
+{
+    return Import(&CMVImageSource::OpenScanFile, path, image, info, false);
+}
+
+bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info)
+{
+    return Import(&CMVImageSource::OpenTiffFile, path, image, info, true);
+}
+
+void RegisterScanFileReaders()
+{
+    scanimport::Readers readers;
+    readers.scanFile = &ReadScanFileImage;
+    readers.tiffFamily = &ReadTiffFamilyImage;
+    readers.bas = [](const std::string& path, Image16& image, BasImageInfo& info) {
+        return ReadBasImage(path, image, info);
+    };
+    scanimport::SetReaders(std::move(readers));
+}
