@@ -109,10 +109,16 @@ void CMVTiffReader::ReadAt(uint64_t offset, uint8_t* destination, std::size_t co
         Fail(std::string(), CTIFFEnums::kNotReady);
     if (offset > fileSize_ || count > fileSize_ - offset)
         Fail("Read error for " + name_ + "\n", CTIFFEnums::kReadError);
-    if (::fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0)
-        Fail("Seek error reading " + name_ + "\n", CTIFFEnums::kSeekError);
+    // A seek empties the stream's buffer: rows read in order need none.
+    if (offset != streamPos_) {
+        streamPos_ = UINT64_MAX;
+        if (::fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0)
+            Fail("Seek error reading " + name_ + "\n", CTIFFEnums::kSeekError);
+    }
+    streamPos_ = UINT64_MAX;
     if (std::fread(destination, 1, count, stream_) != count)
         Fail("Read error for " + name_ + "\n", CTIFFEnums::kReadError);
+    streamPos_ = offset + count;
 }
 
 uint16_t CMVTiffReader::U16(const uint8_t* p) const
@@ -640,6 +646,7 @@ void CMVTiffReader::ReadStrips()
             Fail(invalid, CTIFFEnums::kBadContent);
     }
     rowBuffer_.assign(static_cast<std::size_t>(rowBytes), 0);
+    rowValues_.assign(sampleBits_ > 8 ? static_cast<std::size_t>(rowBytes / 2) : 0, 0);
 }
 
 void CMVTiffReader::CheckReady() const
@@ -653,25 +660,35 @@ void CMVTiffReader::ReadRow(uint32_t row)
     const uint32_t strip = row / rowsPerStrip_;
     const uint64_t offset = uint64_t{stripOffsets_[strip]} + uint64_t{row % rowsPerStrip_} * rowBuffer_.size();
     ReadAt(offset, rowBuffer_.data(), rowBuffer_.size());
-}
-
-uint32_t CMVTiffReader::SampleAt(uint32_t index) const
-{
-    return sampleBits_ > 8 ? U16(rowBuffer_.data() + 2 * std::size_t{index}) : rowBuffer_[index];
+    if (rowValues_.empty())
+        return;
+    const uint8_t* p = rowBuffer_.data();
+    uint16_t* v = rowValues_.data();
+    const std::size_t n = rowValues_.size();
+    if (swap_)
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = static_cast<uint16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
 }
 
 void CMVTiffReader::ScanMinMax()
 {
     CheckReady();
-    const uint32_t perRow = static_cast<uint32_t>(samples_) * width_;
     uint32_t smallest = 65535, largest = 0;
+    auto track = [&](const auto* values, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            smallest = std::min<uint32_t>(smallest, values[i]);
+            largest = std::max<uint32_t>(largest, values[i]);
+        }
+    };
     for (uint32_t r = 0; r < rows_; ++r) {
         ReadRow(r);
-        for (uint32_t i = 0; i < perRow; ++i) {
-            const uint32_t v = SampleAt(i);
-            smallest = std::min(smallest, v);
-            largest = std::max(largest, v);
-        }
+        if (rowValues_.empty())
+            track(rowBuffer_.data(), rowBuffer_.size());
+        else
+            track(rowValues_.data(), rowValues_.size());
     }
     smallestPixel_ = smallest;
     largestPixel_ = largest;

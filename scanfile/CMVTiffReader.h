@@ -177,10 +177,10 @@ private:
     // A RATIONAL's numerator and denominator.
     bool Rational(const TiffTagEntry& e, uint32_t* numerator, uint32_t* denominator) const;
     std::string TextValue(const TiffTagEntry& e, std::size_t readLimit, std::size_t keep) const;
-    // Reads file row `row` (0 = first) into the row buffer.
+    // Reads file row `row` (0 = first) into the row buffer; 16-bit samples
+    // are decoded into rowValues_ as well.
     void ReadRow(uint32_t row);
     void CheckReady() const;
-    uint32_t SampleAt(uint32_t index) const;
 
     std::string name_;
     std::string path_;
@@ -211,6 +211,9 @@ private:
     std::vector<uint32_t> stripOffsets_;
     uint32_t rowsPerStrip_ = 0;
     std::vector<uint8_t> rowBuffer_;
+    std::vector<uint16_t> rowValues_;
+    // Where the stream stands, so that reading on needs no seek.
+    mutable uint64_t streamPos_ = UINT64_MAX;
     std::vector<uint16_t> grayCurve_;
     double grayFactor_ = 0.01;
     std::array<uint8_t, 256> scalingTable_{};

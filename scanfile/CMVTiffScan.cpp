@@ -140,8 +140,9 @@ void CMVTiffReader::Read16(CMVScan* scan)
     for (uint32_t r = 0; r < rows_; ++r) {
         ReadRow(r);
         uint16_t* dst = out + std::size_t{rows_ - 1 - r} * width_;
+        const uint16_t* src = rowValues_.data();
         for (uint32_t c = 0; c < width_; ++c) {
-            const uint32_t v = SampleAt(c * samples);
+            const uint32_t v = src[c * samples];
             // A value above the data range (a curve shorter than the
             // samples) inverts to 0, not to a wrapped value.
             dst[c] = static_cast<uint16_t>(invert_ ? (v <= top ? top - v : 0) : v);
@@ -162,8 +163,13 @@ void CMVTiffReader::ReadScaled(CMVScan* scan)
     for (uint32_t r = 0; r < rows_; ++r) {
         ReadRow(r);
         uint8_t* dst = out + std::size_t{rows_ - 1 - r} * width_;
-        for (uint32_t c = 0; c < width_; ++c)
-            dst[c] = scalingTable_[std::min<uint32_t>(SampleAt(c), 255)];
+        // 16-bit samples (Cyber files) beyond the table take its last entry.
+        if (rowValues_.empty())
+            for (uint32_t c = 0; c < width_; ++c)
+                dst[c] = scalingTable_[rowBuffer_[c]];
+        else
+            for (uint32_t c = 0; c < width_; ++c)
+                dst[c] = scalingTable_[std::min<uint32_t>(rowValues_[c], 255)];
     }
 }
 
