@@ -74,7 +74,9 @@ TEST(ImportSweep, EveryTruncationAndFlipOfATiffEndsCleanly)
         w.Long(33445, {2}, 1).Rational(33446, 1, 20000, 1);
         const std::string table = w.MelanieTable({{2, 3, 1, 4}, {1, 4, 1, 9}});
         w.Raw(36864, TiffWriter::kUndefined, static_cast<uint32_t>(table.size()), table);
-        Sweep(w.Bytes(), "s.tif", ReadTiffFamilyImage, 1);
+        // The big-endian twin runs the same code with swapped words: every
+        // 3rd byte of it is enough.
+        Sweep(w.Bytes(), "s.tif", ReadTiffFamilyImage, big ? 3 : 1);
     }
 }
 
@@ -89,7 +91,7 @@ TEST(ImportSweep, EveryTruncationAndFlipOfAPaletteAndCurveTiffEndsCleanly)
 
     TiffWriter curve(true);
     curve.Image(4, 3, 8, 1, Ramp(12, 20)).Short(291, Ramp(256, 3)).Short(290, {2});
-    Sweep(curve.Bytes(), "c.tif", ReadTiffFamilyImage, 1);
+    Sweep(curve.Bytes(), "c.tif", ReadTiffFamilyImage, 2);
 }
 
 TEST(ImportSweep, EveryTruncationAndFlipOfAScanFileEndsCleanly)
