@@ -77,6 +77,7 @@ TEST_F(ScanImportTest, ScansImportByTheirRangeAndCalibration)
         {"16-bit range 4095 keeps its values", 2, 4095, 5, 1},
         {"calibrated 8-bit goes through the table", 1, 255, 6, 0},
         {"calibrated 16-bit goes through the table", 2, 4095, 6, 0},
+        {"16-bit pixels above the range take the table's end", 2, 63, 6, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,7 +97,7 @@ TEST_F(ScanImportTest, ScansImportByTheirRangeAndCalibration)
         const double big = row.scannerMaxpix + 1.0;
         for (int i = 0; i < 5; ++i) {
             for (int c = 0; c < 7; ++c) {
-                const int v = ScanValue(spec, i, c);
+                const int v = std::min(ScanValue(spec, i, c), row.scannerMaxpix);
                 // The logarithmic table of the scanner range, computed here
                 // from its definition.
                 const int expected = row.factor ? v * row.factor

@@ -639,6 +639,20 @@ TEST_F(TiffReaderTest, UnknownFieldTypesAreReportedAndSkipped)
     EXPECT_TRUE(log.Contains("Unknown tiff tag: ttype 40000  dtype 13  count 1"));
 }
 
+TEST_F(TiffReaderTest, ALenientHeaderCheckAnswersMinusOne)
+{
+    const std::string good = Gray(false, 8).Bytes();
+    for (const std::string& bytes : {"IM" + good.substr(2), Gray(false, 8).Header(std::string("II\x2B\0", 4)).Bytes()}) {
+        CMVTiffReader reader;
+        reader.Open("t.tif", Write(bytes));
+        EXPECT_EQ(reader.ReadHeader(false), -1);
+    }
+    CMVTiffReader reader;
+    reader.Open("t.tif", Write(Gray(true, 8).Bytes()));
+    EXPECT_EQ(reader.ReadHeader(false), 0);
+    EXPECT_TRUE(reader.BigEndian());
+}
+
 TEST_F(TiffReaderTest, PixelStepsBeforeTheStripsRaiseTheBareCode10)
 {
     CMVTiffReader reader;
