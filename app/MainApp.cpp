@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "core/ExecutableFolder.h"
 #include "core/StoredPassword.h"
+#include "scanfile/ScanFileImport.h"
 
 #include <csignal>
 #include <cstdio>
@@ -37,6 +38,9 @@ bool MainApp::OnInit()
     // Files that travel with the program are looked for beside it.
     if (argc > 0)
         SetExecutablePath(argv[0].utf8_string());
+    // The core reads scanner files through readers the scan-file layer
+    // registers; without them such gels would fail to load.
+    RegisterScanFileReaders();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)
