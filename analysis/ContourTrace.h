@@ -1,7 +1,6 @@
 #pragma once
 
-#include "analysis/EditablePolygon.h"
-
+#include "core/EditablePolygon.h"
 #include "core/Image16.h"
 
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/EditablePolygon.h"
+#include "core/EditablePolygon.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "analysis/EditablePolygon.h"
+#include "core/EditablePolygon.h"
 
 #include "tests/analysis/OutlineShapes.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/SpotLink.h"
+#include "core/SpotLink.h"
 
 #include "core/NumericHelpers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/SpotOutline.h"
+#include "core/SpotOutline.h"
 
 #include <cstdint>
 #include <span>

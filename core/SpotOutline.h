@@ -31,7 +31,10 @@ struct OutlineBox {
 };
 
 // SpotOutline: the points of an outline and its cached roundness, with the
-// levels that detection stores along with it.
+// levels that detection stores along with it. The levels are grey values
+// (0..65535): the background level is the spot's base level, the second
+// background level the level at which its domain was cut, the peak level its
+// top. The outline factor is the detectors' radius factor.
 class SpotOutline {
 public:
     static constexpr double kStale = -1.0;
@@ -39,9 +42,9 @@ public:
     std::vector<OutlinePoint> points;
     double roundness = kStale;  // cached; kStale when it must be computed again
     float outlineFactor = 0.0f;
-    int16_t backgroundLevel = 0;
-    int16_t secondBackgroundLevel = 0;
-    int16_t peakLevel = 0;
+    uint16_t backgroundLevel = 0;
+    uint16_t secondBackgroundLevel = 0;
+    uint16_t peakLevel = 0;
 
     int Count() const { return static_cast<int>(points.size()); }
     bool IsEmpty() const { return points.empty(); }

@@ -1,4 +1,4 @@
-#include "analysis/SpotOutline.h"
+#include "core/SpotOutline.h"
 
 #include <algorithm>
 #include <cmath>
