@@ -1,0 +1,107 @@
+#include "core/ImageTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// Products of 16.16 values with image sizes exceed 32 bits for large images,
+// so every product is formed in 64 bits; >> of a negative value is an
+// arithmetic shift in C++20.
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+RotationTransform::RotationTransform(double degrees, int sourceWidth, int sourceHeight)
+    : s_(static_cast<int64_t>(std::trunc(std::sin(degrees * kRadiansPerDegree) * 65536))),
+      c_(static_cast<int64_t>(std::trunc(std::cos(degrees * kRadiansPerDegree) * 65536)))
+{
+    const int64_t w = sourceWidth;
+    const int64_t h = sourceHeight;
+    targetWidth_ = ClampToInt(std::max(std::llabs(c_ * w + s_ * h) >> 16, std::llabs(s_ * h - c_ * w) >> 16));
+    targetHeight_ = ClampToInt(std::max(std::llabs(s_ * w + c_ * h) >> 16, std::llabs(c_ * h - s_ * w) >> 16));
+    cx_ = w / 2;
+    cy_ = h / 2;
+    tx_ = targetWidth_ / 2;
+    ty_ = targetHeight_ / 2;
+}
+
+void RotationTransform::Forward(int& x, int& y) const
+{
+    const int64_t dx = x - cx_;
+    const int64_t dy = y - cy_;
+    x = static_cast<int>(((dx * c_ - s_ * dy) >> 16) + tx_);
+    y = static_cast<int>(ty_ + ((c_ * dy + s_ * dx) >> 16));
+}
+
+void RotationTransform::Backward(int& x, int& y) const
+{
+    const int64_t dx = x - tx_;
+    const int64_t dy = y - ty_;
+    x = static_cast<int>(((s_ * dy + c_ * dx) >> 16) + cx_);
+    y = static_cast<int>(cy_ + ((c_ * dy - dx * s_) >> 16));
+}
+
+void QuarterTurnTransform::Forward(int& x, int& y) const
+{
+    const int sx = x;
+    const int sy = y;
+    if (clockwise_) {
+        x = height_ - 1 - sy;
+        y = sx;
+    } else {
+        x = sy;
+        y = width_ - 1 - sx;
+    }
+}
+
+void QuarterTurnTransform::Backward(int& x, int& y) const
+{
+    const int tx = x;
+    const int ty = y;
+    if (clockwise_) {
+        x = ty;
+        y = height_ - 1 - tx;
+    } else {
+        x = width_ - 1 - ty;
+        y = tx;
+    }
+}
+
+void MirrorTransform::Forward(int& x, int& y) const
+{
+    if (leftRight_)
+        x = width_ - 1 - x;
+    else
+        y = height_ - 1 - y;
+}
+
+bool TransformRaster(const Image16& source, const ImageTransform& transform, int columns, int rows,
+                     Image16& target)
+{
+    if (!target.Create(rows, columns, columns)) {
+        target.Create(0, 0, 0);
+        return false;
+    }
+    target.Fill(0);
+    if (source.pixels == nullptr)
+        return true;
+    for (int i = 0; i < rows; ++i) {
+        uint16_t* out = target.RowAt(i);
+        for (int j = 0; j < columns; ++j) {
+            int x = j;
+            int y = i;
+            transform.Backward(x, y);
+            if (x >= 0 && y >= 0 && x < source.width && y < source.height)
+                out[j] = *source.PixelAt(y, x);
+        }
+    }
+    return true;
+}
