@@ -2,6 +2,7 @@
 // of about 400 bytes, one commit per gel, on the SQLite file database and on
 // MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
 // unset). Reports rows per second.
+#include "bench/BenchSupport.h"
 #include "core/Core.h"
 #include "core/DatabaseManagerMySQL.h"
 #include "core/DatabaseManagerSQLite.h"
@@ -134,14 +135,7 @@ bool InsertSpots(DatabaseManager& db, std::size_t rowsPerExecute, bool multiRow)
     return true;
 }
 
-// Answers every question with yes and shows nothing.
-class QuietCore : public Core {
-public:
-    void SetStatusText(const std::string&) override {}
-    bool Ask(const std::string&, bool, bool) override { return true; }
-    void RefreshStepBar() override {}
-    int AskGelFolder(const std::string&) override { return -1; }
-};
+using bench::QuietCore;
 
 void RunInserts(benchmark::State& state, DatabaseManager& db)
 {

@@ -52,6 +52,16 @@ public:
     // Creates an empty experiment of this core, appends it to the list and
     // returns it. Touches no database.
     Experiment* NewExperiment();
+    // Creates and stores a new experiment under one CREATE_EXPERIMENT
+    // operation (row, name, images folder, lock) and files it in the folder
+    // (0 top level); with a profile id then applies that settings profile.
+    // Null, with no experiment left in the list, when the database refused
+    // (the user was told).
+    Experiment* CreateExperiment(const std::string& name, int folderId, int profileId, bool builtFromOthers);
+    // A new experiment of that stored id, opened under its lock or, after
+    // the user agreed, write-protected; still empty (it loads on first use).
+    // Null, with no experiment left in the list, when it cannot be opened.
+    Experiment* OpenExperiment(int experimentId);
 
     // The database manager: null until the first OpenDatabase, replaced by
     // every later one. The destructor deletes it after the experiments, whose
@@ -61,6 +71,9 @@ public:
     // it; false when it is not connected and the user should be offered
     // "Connect to Database...".
     bool OpenDatabase(bool connect);
+    // Replaces the database manager by one made and opened elsewhere (null
+    // closes the current one), as a test does with an engine double.
+    void SetDatabase(std::unique_ptr<DatabaseManager> database);
 
     // Operations: the OperationManager member joins here with the operation
     // journal.

@@ -2,17 +2,60 @@
 
 #include "core/Core.h"
 #include "core/DatabaseManager.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/GroupRows.h"
 #include "core/OperationManager.h"
+#include "core/OperationScope.h"
+#include "core/ProgressScope.h"
+#include "core/StoredOrder.h"
 
-Experiment::Experiment(Core* core) : core_(core), settings_(this)
+namespace {
+
+constexpr std::uint32_t kLookupSize = 1000;
+
+// The default colour and name of an MFA group of the given role: 0 the
+// internal standard (IPS), 1 and 2 the two samples.
+struct MfaLook {
+    RgbColour colour;
+    const char* suffix;
+};
+
+MfaLook MfaLookOf(int role)
+{
+    switch (role) {
+    case 1: return {{0, 180, 0}, "A"};
+    case 2: return {{2, 1, 126}, "B"};
+    default: return {{160, 0, 0}, "IPS"};
+    }
+}
+
+}  // namespace
+
+Experiment::Experiment(Core* core)
+    : ObjectArrayList<GelGroup>(true), core_(core), settings_(this), attributes_(*this), infoLoader_(*this)
 {
 }
 
-Experiment::~Experiment() = default;
+Experiment::~Experiment()
+{
+    // Groups go first: they may still look at the experiment's members.
+    destroying_ = true;
+    DeleteAll();
+    DatabaseManager* db = GetOpenDatabase();
+    if (db != nullptr && databaseId_ != 0 && !readOnly_ && db->HistoryOperation() == 0)
+        db->UnlockExperiment(databaseId_);
+}
 
 DatabaseManager* Experiment::GetDatabase() const
 {
     return core_ != nullptr ? core_->Database() : nullptr;
+}
+
+DatabaseManager* Experiment::GetOpenDatabase() const
+{
+    DatabaseManager* db = GetDatabase();
+    return db != nullptr && db->IsOpen() ? db : nullptr;
 }
 
 bool Experiment::IsReadOnly() const
@@ -32,4 +75,215 @@ bool Experiment::IsOperationAllowed(int code) const
     if (workflow_.StepCount() == 0)
         return OperationManager::IsAllowedInStep(code, 0, !builtFromOthers_);
     return OperationManager::IsAllowedInStep(code, workflow_.GetCurrentStep().id, !builtFromOthers_);
+}
+
+// ---- Loading --------------------------------------------------------------
+
+void Experiment::OnAccess()
+{
+    if (!destroying_)
+        EnsureLoaded();
+}
+
+bool Experiment::DoLoad()
+{
+    DatabaseManager* db = GetOpenDatabase();
+    if (db == nullptr)
+        return false;
+    std::vector<int> ids, sourceExperiments, sourceGroups;
+    GroupRowStore(*db).LoadGroups(databaseId_, ids, &sourceExperiments, &sourceGroups, false);
+
+    ReorderToStored(
+        *this, ids, [](const GelGroup& group) { return group.Id(); },
+        [&](std::size_t i) { AddGroup(ids[i], sourceExperiments[i], sourceGroups[i], -1); }, [](GelGroup&) {});
+    attributes_.Load();
+    return true;
+}
+
+void Experiment::DoUnload()
+{
+    gelsBySource_.Clear();
+    gelsByGroup_.Clear();
+    attributes_.Reset();
+}
+
+std::string Experiment::GetLoadingText() const
+{
+    return "Loading experiment '" + name_ + "'...";
+}
+
+// ---- Groups ---------------------------------------------------------------
+
+GelGroup* Experiment::AddGroup(int groupId, int sourceExperimentId, int sourceGroupId, int mfaRole)
+{
+    AddSourceExperiment(sourceExperimentId != 0 ? sourceExperimentId : databaseId_);
+    auto group = std::make_unique<GelGroup>(this, groupId, sourceExperimentId, sourceGroupId);
+    if (groupId != 0) {
+        if (mfaRole < 0) {
+            group->SetColour(GetDefaultColour(groupId - 1));
+            group->SetName("Group " + std::to_string(groupId), false);
+        } else {
+            const MfaLook look = MfaLookOf(mfaRole);
+            const int triplet = (groupId - mfaRole + 1) / 3 + 1;
+            group->SetColour(look.colour);
+            group->SetName("Group " + std::to_string(triplet) + " " + look.suffix, false);
+        }
+    }
+    return Adopt(std::move(group));
+}
+
+int Experiment::AddSourceExperiment(int experimentId)
+{
+    for (std::size_t i = 0; i < sourceExperimentIds_.size(); ++i)
+        if (sourceExperimentIds_[i] == experimentId)
+            return static_cast<int>(i);
+    sourceExperimentIds_.push_back(experimentId);
+    return static_cast<int>(sourceExperimentIds_.size() - 1);
+}
+
+GelGroup* Experiment::CreateGroup()
+{
+    if (!OperationManager::CreateGroup(*this, 0, 0, false))
+        return nullptr;
+    const int count = GetCount();
+    return count > 0 ? Item(count - 1) : nullptr;
+}
+
+bool Experiment::EnsureGroupsLoaded()
+{
+    if (!EnsureLoaded())
+        return false;
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (!Item(i)->EnsureLoaded())
+            return false;
+    return true;
+}
+
+int Experiment::GetGroupIndex(const GelGroup* group)
+{
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i)
+        if (Item(i) == group)
+            return i;
+    return -1;
+}
+
+GelGroup* Experiment::FindGroupBySource(int sourceExperimentId, int sourceGroupId)
+{
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        GelGroup* group = Item(i);
+        if (group->SourceExperimentId() == sourceExperimentId && group->SourceGroupId() == sourceGroupId)
+            return group;
+    }
+    return nullptr;
+}
+
+int Experiment::GetGelCount()
+{
+    int total = 0;
+    for (int i = GetCount() - 1; i >= 0; --i)
+        total += Item(i)->GetGelCount();
+    return total;
+}
+
+// ---- Gels -----------------------------------------------------------------
+
+Gel* Experiment::FindGelThrough(GelLookupTable& table, int key, int gelId, bool bySource)
+{
+    if (Gel* gel = table.Find(key, gelId))
+        return gel;
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        GelGroup* group = Item(i);
+        if ((bySource ? group->SourceExperimentId() : group->Id()) != key)
+            continue;
+        if (Gel* gel = group->FindGel(gelId)) {
+            table.Insert(key, gelId, gel);
+            return gel;
+        }
+    }
+    return nullptr;
+}
+
+Gel* Experiment::FindGelBySource(int sourceExperimentId, int gelId)
+{
+    return FindGelThrough(gelsBySource_, sourceExperimentId, gelId, true);
+}
+
+Gel* Experiment::FindGel(int groupId, int gelId)
+{
+    return FindGelThrough(gelsByGroup_, groupId, gelId, false);
+}
+
+void Experiment::ForgetGel(const Gel& gel)
+{
+    if (gel.DatabaseId() == 0 || gel.Group() == nullptr)
+        return;
+    gelsBySource_.Remove(gel.Group()->SourceExperimentId(), gel.DatabaseId());
+    gelsByGroup_.Remove(gel.Group()->Id(), gel.DatabaseId());
+}
+
+// ---- Annotation and work-flow ---------------------------------------------
+
+void Experiment::SetAnnotation(const std::string& text)
+{
+    if (IsReadOnly()) {
+        if (core_ != nullptr)
+            core_->Ask(kReadOnlyRefusal, false, false);
+        return;
+    }
+    EnsureLoaded();
+    attributes_.SetAnnotationText(text);
+    attributes_.SaveAnnotation(0);
+}
+
+int Experiment::SelectWorkflowSteps(int stepId)
+{
+    // Each build keeps the three positions by step id. The load comes first:
+    // it selects the steps of the stored state itself.
+    if (!builtFromOthers_)
+        EnsureLoaded();
+    if (builtFromOthers_)
+        workflow_.BuildFromOthersSteps();
+    else if (attributes_.MfaMode())
+        workflow_.BuildMfaSteps();
+    else
+        workflow_.BuildStandardSteps();
+    if (stepId < 0)
+        return workflow_.StepCount();
+    return workflow_.SetStepById(stepId);
+}
+
+void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
+{
+    (void)mode;
+    workflow_.BuildStandardSteps();
+    workflow_.SetReachedIndex(workflow_.StepCount() - 1, true);
+    allOperationsAllowed_ = true;
+    // Cleared on every way out, early stops included.
+    struct AllowedReset {
+        bool& flag;
+        ~AllowedReset() { flag = false; }
+    } reset{allOperationsAllowed_};
+
+    const auto stepDone = [] {
+        YieldForProgress();
+        return ProgressShouldContinue();
+    };
+    std::vector<Gel*> gels;
+    for (int g = 0; g < GetCount(); ++g) {
+        GelGroup* group = Item(g);
+        for (int i = 0; i < group->GetCount(); ++i)
+            gels.push_back(group->Item(i));
+    }
+    operations.DetectSpots(*this, gels);
+    if (!stepDone())
+        return;
+    operations.PairmatchGels(*this);
+    if (!stepDone())
+        return;
+    operations.MultimatchSpots(*this);
+    if (!stepDone())
+        return;
+    operations.NormalizeSpots(*this, !IsMfaMode());
+    stepDone();
 }

@@ -1,28 +1,55 @@
 #pragma once
 
 #include "core/CoreSettings.h"
+#include "core/ExperimentAttributes.h"
+#include "core/GelGroup.h"
+#include "core/GelLookupTable.h"
+#include "core/LazyObject.h"
+#include "core/ObjectList.h"
 #include "core/Workflow.h"
 
 #include <string>
 #include <utility>
+#include <vector>
 
 class Core;
 class DatabaseManager;
 class ExperimentView;
+class Gel;
+class GelGroup;
+
+// The operations that take an experiment through its processing steps in a
+// batch run. The operation manager provides them as the analysis joins the
+// model; tests provide fakes.
+class ProcessingOperations {
+public:
+    virtual ~ProcessingOperations() = default;
+    virtual bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels) = 0;
+    virtual bool PairmatchGels(Experiment& experiment) = 0;
+    virtual bool MultimatchSpots(Experiment& experiment) = 0;
+    virtual bool NormalizeSpots(Experiment& experiment, bool standard) = 0;
+};
 
 // Experiment: one open experiment, in memory and in the database.
 //
-// It carries the core it belongs to, its name, its database id (0 while it is
-// not stored), the window that shows it (null when none), its processing
-// settings, its work-flow and what every operation needs: the read-only
-// state, whether it was built from other experiments, and the id of the last
-// operation begun on it. Groups, gels and matches join it later. It is
-// deleted through this class's virtual destructor by the core's experiment
-// list.
-class Experiment {
+// It is the owning list of its gel groups and fills itself from the database
+// on first access to that list (the groups in their stored order, then its
+// attributes); an unload and reload keeps the group objects that are still
+// stored, in the new order, so windows that point at them stay valid. It
+// also carries the core it belongs to, its name, its database id (0 while it
+// is not stored), the window that shows it (null when none), its processing
+// settings, its work-flow, two gel look-up tables, and what every operation
+// needs: the read-only state, whether it was built from other experiments,
+// and the id of the last operation begun on it.
+//
+// It is deleted through its virtual destructor by the core's experiment
+// list. The destructor deletes the groups first and then releases the
+// experiment lock, unless the experiment was opened read-only or the
+// database shows a past state.
+class Experiment : public ObjectArrayList<GelGroup>, public LazyObject {
 public:
     explicit Experiment(Core* core);
-    virtual ~Experiment();
+    ~Experiment() override;
 
     Experiment(const Experiment&) = delete;
     Experiment& operator=(const Experiment&) = delete;
@@ -32,6 +59,8 @@ public:
     Core* GetOwnerCore() const { return core_; }
     // The core's database manager, or null.
     DatabaseManager* GetDatabase() const;
+    // The core's database manager when it is open, else null.
+    DatabaseManager* GetOpenDatabase() const;
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -42,10 +71,17 @@ public:
     ExperimentView* View() const { return view_; }
     void SetView(ExperimentView* view) { view_ = view; }
 
+    // The experiment window shows database ids in its titles.
+    bool ShowIds() const { return showIds_; }
+    void SetShowIds(bool show) { showIds_ = show; }
+
     CoreSettings& Settings() { return settings_; }
     const CoreSettings& Settings() const { return settings_; }
     Workflow& GetWorkflow() { return workflow_; }
     const Workflow& GetWorkflow() const { return workflow_; }
+    ExperimentAttributes& Attributes() { return attributes_; }
+    const ExperimentAttributes& Attributes() const { return attributes_; }
+    ExperimentInfoLoader& InfoLoader() { return infoLoader_; }
 
     // True when the database opened the experiment write-protected or the
     // database shows a past state.
@@ -57,9 +93,12 @@ public:
     void SetBuiltFromOthers(bool builtFromOthers) { builtFromOthers_ = builtFromOthers; }
 
     // An MFA experiment (multi-fluorescence: groups in triplets with an
-    // internal standard).
-    bool IsMfaMode() const { return mfaMode_; }
-    void SetMfaMode(bool mfaMode) { mfaMode_ = mfaMode; }
+    // internal standard). SetMfaMode changes memory only; the stored form is
+    // ExperimentAttributes::SetMfaMode.
+    bool IsMfaMode() const { return attributes_.MfaMode(); }
+    void SetMfaMode(bool mfaMode) { attributes_.SetMfaModeFlag(mfaMode); }
+    // Hands the MFA mode to the settings.
+    void SyncSettingsWithMfaMode(bool apply) { settings_.ApplyMfaMode(apply); }
 
     // The id of the last operation begun on the experiment; 0 when none.
     int CurrentOperationId() const { return currentOperationId_; }
@@ -74,16 +113,80 @@ public:
     // allows the code.
     bool IsOperationAllowed(int code) const;
 
+    // ---- Groups ------------------------------------------------------------
+
+    // Makes a group and appends it. A source experiment id of 0 means this
+    // experiment, a source group id of 0 the group id. A group with an id
+    // gets its default colour and name (not stored): an ordinary group
+    // (role below 0) "Group <id>" in the default colour of its id; an MFA
+    // group "Group <triplet> IPS", "A" or "B" for the roles 0, 1 and 2.
+    GelGroup* AddGroup(int groupId, int sourceExperimentId, int sourceGroupId, int mfaRole);
+    // The index of the id among the source experiments, appended when new.
+    int AddSourceExperiment(int experimentId);
+    const std::vector<int>& SourceExperimentIds() const { return sourceExperimentIds_; }
+    // Runs the CREATE_GROUP (ADD_GROUP) operation for one new own group and
+    // returns it; null when the operation was refused or failed.
+    GelGroup* CreateGroup();
+    // Loads the experiment and then every group, last first; false as soon
+    // as one load fails.
+    bool EnsureGroupsLoaded();
+    // The position of the group, or -1.
+    int GetGroupIndex(const GelGroup* group);
+    // Searched from the last group.
+    GelGroup* FindGroupBySource(int sourceExperimentId, int sourceGroupId);
+    int GetGelCount();
+
+    // ---- Gels --------------------------------------------------------------
+
+    // The gel of a source experiment (of a group) with that id: the look-up
+    // table first, then the groups from last to first; a hit is remembered.
+    Gel* FindGelBySource(int sourceExperimentId, int gelId);
+    Gel* FindGel(int groupId, int gelId);
+    // Forgets a gel that is about to disappear in both look-up tables.
+    void ForgetGel(const Gel& gel);
+
+    // ---- Annotation and work-flow ------------------------------------------
+
+    // Loads the experiment, sets the annotation and stores it under its own
+    // change. Refused (the user is told) in read-only mode.
+    void SetAnnotation(const std::string& text);
+    // Rebuilds the work-flow with the list that fits the experiment (built
+    // from others, MFA or standard), keeping the three positions by step id,
+    // then moves all three to `stepId` when the list holds it. The index of
+    // `stepId`, or the step count when it is not in the list.
+    int SelectWorkflowSteps(int stepId);
+    // The batch command PROCESS: every operation allowed while the spots of
+    // all gels are detected, the gels pair-matched and multi-matched and,
+    // outside MFA mode, normalized; yields after each and stops on Cancel.
+    // `mode` is not used.
+    void RunRemainingSteps(int mode, ProcessingOperations& operations);
+
+protected:
+    void OnAccess() override;
+    bool DoLoad() override;
+    void DoUnload() override;
+    std::string GetLoadingText() const override;
+
 private:
+    // The look-up table first, then the groups from last to first whose
+    // source experiment (or, without `bySource`, whose id) is `key`.
+    Gel* FindGelThrough(GelLookupTable& table, int key, int gelId, bool bySource);
+
     Core* core_;
-    CoreSettings settings_;
-    std::string name_;
     int databaseId_ = 0;
+    GelLookupTable gelsBySource_{1000};
+    GelLookupTable gelsByGroup_{1000};
+    CoreSettings settings_;
+    ExperimentAttributes attributes_;
+    ExperimentInfoLoader infoLoader_;
     ExperimentView* view_ = nullptr;
+    std::string name_;
+    bool showIds_ = false;
     bool readOnly_ = false;
     bool builtFromOthers_ = false;
-    bool mfaMode_ = false;
     int currentOperationId_ = 0;
     bool allOperationsAllowed_ = false;
+    bool destroying_ = false;
     Workflow workflow_;
+    std::vector<int> sourceExperimentIds_;
 };

@@ -2,6 +2,12 @@
 
 #include "core/OperationCodes.h"
 
+#include <vector>
+
+class Experiment;
+class Gel;
+class GelGroup;
+
 // OperationManager: names the user operations and decides in which work-flow
 // step each may run. The journaled operations themselves (one method per
 // code, each bracketed by an OperationScope) join this class as the model
@@ -19,4 +25,30 @@ public:
     // LOAD_SETT_PROFILE and CHANGE_CORE_PARAM run in any step, also in an id
     // outside 101..111.
     static bool IsAllowedInStep(int code, int stepId, bool standard);
+
+    // ---- Groups ------------------------------------------------------------
+    // Each runs as one journaled operation (an OperationScope): refused, it
+    // changes nothing and returns false.
+
+    // CREATE_GROUP (ADD_GROUP in an experiment built from others): a new
+    // group row, the group appended with its default name and colour, and
+    // NAME, POSITION and COLOR stored; with `mfa` the experiment turns to MFA
+    // mode. False when the row could not be inserted.
+    static bool CreateGroup(Experiment& experiment, int sourceExperimentId, int sourceGroupId, bool mfa);
+    // CREATE_MFA_GROUP: `count` group rows; only when every one was inserted
+    // the experiment turns to MFA mode and the groups join it in triplets
+    // (roles IPS, A, B) with their attributes stored. Rows inserted before a
+    // failure stay.
+    static bool CreateMfaGroups(Experiment& experiment, int count);
+    // MOVE_GROUP: the group takes the place the target had (appended when
+    // the target is null or not in the list); every group stores its
+    // POSITION.
+    static bool MoveGroup(GelGroup& group, GelGroup* target);
+    // DELETE_GROUP (REMOVE_GROUP in an experiment built from others): ends
+    // the stored group with its gels. The group object stays; the caller
+    // removes it.
+    static bool DeleteGroup(GelGroup& group);
+    // ADD_GEL (ADD_MFA_GELS with `mfa`): each gel gets its row and stores its
+    // group, position, name and image path.
+    static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa);
 };

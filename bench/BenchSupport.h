@@ -1,0 +1,87 @@
+#pragma once
+
+// What the database benchmarks share: a core that asks nobody, and a driver
+// manager that counts the statements sent to the driver.
+#include "core/Core.h"
+#include "core/odbc/OdbcConnection.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A Core that answers every question with Yes and shows nothing.
+class QuietCore : public Core {
+public:
+    void SetStatusText(const std::string&) override {}
+    bool Ask(const std::string&, bool, bool) override { return true; }
+    void RefreshStepBar() override {}
+    int AskGelFolder(const std::string&) override { return -1; }
+};
+
+// Counts the statements sent to the driver (direct and prepared executions).
+class CountingConnection : public odbc::Connection {
+public:
+    CountingConnection(std::unique_ptr<odbc::Connection> inner, long& count) : inner_(std::move(inner)), count_(count)
+    {
+    }
+    bool Open(const std::string& cs) override { return inner_->Open(cs); }
+    void Close() override { inner_->Close(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    bool Commit() override { return inner_->Commit(); }
+    bool Rollback() override { return inner_->Rollback(); }
+    void ResetStatement() override { inner_->ResetStatement(); }
+    odbc::Status ExecDirect(const std::string& sql) override
+    {
+        ++count_;
+        return inner_->ExecDirect(sql);
+    }
+    odbc::Status Prepare(const std::string& sql) override { return inner_->Prepare(sql); }
+    odbc::Status BindParameter(int n, const odbc::Parameter& p) override { return inner_->BindParameter(n, p); }
+    odbc::Status SetParamsetSize(std::size_t rows) override { return inner_->SetParamsetSize(rows); }
+    odbc::Status Execute() override
+    {
+        ++count_;
+        return inner_->Execute();
+    }
+    odbc::Status Fetch() override { return inner_->Fetch(); }
+    odbc::Status GetInt(int c, std::int64_t& v, bool& n) override { return inner_->GetInt(c, v, n); }
+    odbc::Status GetDouble(int c, double& v, bool& n) override { return inner_->GetDouble(c, v, n); }
+    odbc::Status GetText(int c, std::string& v, bool& n) override { return inner_->GetText(c, v, n); }
+    odbc::Status GetBinary(int c, std::vector<std::uint8_t>& v, bool& n) override
+    {
+        return inner_->GetBinary(c, v, n);
+    }
+    std::int64_t RowCount() override { return inner_->RowCount(); }
+    bool TableExists(const std::string& name) override { return inner_->TableExists(name); }
+    void CollectErrors() override { inner_->CollectErrors(); }
+    odbc::ErrorList& Errors() override { return inner_->Errors(); }
+
+private:
+    std::unique_ptr<odbc::Connection> inner_;
+    long& count_;
+};
+
+// The system's driver manager, with every connection counting.
+class CountingDriverManager : public odbc::DriverManager {
+public:
+    bool EnsureEnvironment() override { return system_.EnsureEnvironment(); }
+    void ReleaseEnvironment() override { system_.ReleaseEnvironment(); }
+    std::unique_ptr<odbc::Connection> NewConnection() override
+    {
+        return std::make_unique<CountingConnection>(system_.NewConnection(), statements);
+    }
+    bool ConfigDataSource(DataSourceRequest r, const std::string& d, const std::string& a) override
+    {
+        return system_.ConfigDataSource(r, d, a);
+    }
+    odbc::Diagnostic InstallerError() override { return system_.InstallerError(); }
+
+    long statements = 0;
+
+private:
+    odbc::DriverManager& system_ = odbc::SystemDriverManager();
+};
+
+}  // namespace bench

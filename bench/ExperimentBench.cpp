@@ -1,0 +1,235 @@
+// Experiments in the database: a full search over 500 experiments with 20
+// annotations each, and creating and opening an experiment with 40 groups,
+// on the SQLite file database and on MariaDB (TESSARUNE_TEST_MARIADB, as
+// tools/test exports it; skipped when unset). Reports milliseconds and the
+// statements sent to the driver per run.
+#include "bench/BenchSupport.h"
+#include "core/Core.h"
+#include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerSQLite.h"
+#include "core/Experiment.h"
+#include "core/ExperimentSearch.h"
+#include "core/ExperimentStore.h"
+#include "core/MapConfigStore.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationManager.h"
+#include "core/odbc/OdbcConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kExperiments = 500;
+constexpr int kAnnotations = 20;
+constexpr int kNeedleEvery = 50;  // every 50th experiment holds the word searched for
+constexpr int kGroups = 40;
+
+using bench::CountingDriverManager;
+using bench::QuietCore;
+
+// A fresh database of one engine behind a core, with its own images folder.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(bool mariaDb)
+        : folder_(std::filesystem::temp_directory_path() / ("tq-bench-" + std::to_string(std::random_device()())))
+    {
+        std::filesystem::create_directories(folder_ / "images");
+        std::unique_ptr<DatabaseManager> db;
+        if (!mariaDb) {
+            config_.WriteLong("DB type", DatabaseManager::kSqlite);
+            config_.WriteString("Access file path", (folder_ / "bench.db").string());
+            db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config_, nullptr, &odbc_});
+            db->Open(core_, true);
+        } else {
+            const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
+            if (server == nullptr || *server == '\0') {
+                error_ = "TESSARUNE_TEST_MARIADB is not set: MariaDB skipped";
+                return;
+            }
+            server_ = server;
+            name_ = "tq_bench_" + std::to_string(std::random_device()());
+            auto admin = odbc::SystemDriverManager().NewConnection();
+            if (!admin->Open(server_) ||
+                !odbc::Succeeded(admin->ExecDirect("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4"))) {
+                error_ = "cannot create a database on the MariaDB server";
+                return;
+            }
+            admin->Commit();
+            config_.WriteLong("DB type", DatabaseManager::kMySql);
+            config_.WriteString("DB Server", odbc::ConnectionString(server_).Add("DATABASE", name_).Text());
+            db = std::make_unique<DatabaseManagerMySQL>(DatabaseServices{&config_, nullptr, &odbc_});
+            if (!db->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0) ||
+                !db->Connect(core_, "", "", "")) {
+                error_ = "cannot create the MariaDB tables";
+                return;
+            }
+        }
+        if (!db->IsOpen()) {
+            error_ = "cannot open the database";
+            return;
+        }
+        db->SetDefaultImagesPath((folder_ / "images").string());
+        db->Commit();
+        core_.SetDatabase(std::move(db));
+    }
+
+    ~BenchDatabase()
+    {
+        core_.Experiments().Clear();
+        core_.SetDatabase(nullptr);
+        if (!name_.empty()) {
+            auto admin = odbc::SystemDriverManager().NewConnection();
+            if (admin->Open(server_)) {
+                admin->ExecDirect("DROP DATABASE " + name_);
+                admin->Commit();
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    const std::string& Error() const { return error_; }
+    Core& GetCore() { return core_; }
+    DatabaseManager& Db() { return *core_.Database(); }
+    long Statements() const { return odbc_.statements; }
+
+private:
+    CountingDriverManager odbc_;
+    MapConfigStore config_;
+    QuietCore core_;
+    std::filesystem::path folder_;
+    std::string server_;
+    std::string name_;
+    std::string error_;
+};
+
+const char* EngineName(bool mariaDb)
+{
+    return mariaDb ? "MariaDB" : "SQLite";
+}
+
+// 500 experiments of 20 gel annotations each, written directly under one
+// operation (what the program would write, without 10,000 journal rows).
+void FillExperiments(DatabaseManager& db)
+{
+    ObjectInfoStore store(db);
+    const int op = db.BeginOperation("BENCH_FILL", 0);
+    const std::string none;
+    for (int e = 1; e <= kExperiments; ++e) {
+        int id = 0;
+        db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(op)}, id);
+        const std::string name = "Experiment " + std::to_string(e);
+        store.InsertObjectInfo(op, 0, id, "EXPERIMENT", 0, "NAME", 0, &name, false);
+        store.InsertObjectInfo(op, 0, id, "EXPERIMENT", 0, "FOLDER_ID", 0, &none, false);
+        for (int a = 1; a <= kAnnotations; ++a) {
+            std::string text = "sample " + std::to_string(e) + " condition " + std::to_string(a) +
+                               " treated with compound " + std::to_string((e * 7 + a) % 97) + "\nnotes follow";
+            if (e % kNeedleEvery == 0 && a == kAnnotations)
+                text += " needle";
+            store.InsertObjectInfo(op, 0, id, "GEL", a, "ANNOT", 0, &text, false);
+        }
+        db.Commit();
+    }
+}
+
+void BM_FullSearch(benchmark::State& state)
+{
+    const bool mariaDb = state.range(0) != 0;
+    BenchDatabase bench(mariaDb);
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    FillExperiments(bench.Db());
+    const std::string text = "needle \"compound 42\"";
+    long statements = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const long before = bench.Statements();
+        const ExperimentSearchResult result = ExperimentSearch(bench.Db()).Search(&text, 0, false);
+        statements = bench.Statements() - before;
+        found = result.ids.size();
+    }
+    state.counters["statements"] = static_cast<double>(statements);
+    state.counters["found"] = static_cast<double>(found);
+    state.SetLabel(std::string(EngineName(mariaDb)) + ": " + std::to_string(kExperiments) + " experiments x " +
+                   std::to_string(kAnnotations) + " annotations");
+}
+
+void BM_CreateExperimentWith40Groups(benchmark::State& state)
+{
+    const bool mariaDb = state.range(0) != 0;
+    BenchDatabase bench(mariaDb);
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    long statements = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const long before = bench.Statements();
+        Experiment* experiment = bench.GetCore().CreateExperiment("Forty " + std::to_string(++n), 0, 0, false);
+        for (int g = 0; experiment != nullptr && g < kGroups; ++g)
+            experiment->CreateGroup();
+        statements = bench.Statements() - before;
+        if (experiment == nullptr || experiment->GetCount() != kGroups) {
+            state.SkipWithError("creation failed");
+            break;
+        }
+        state.PauseTiming();
+        bench.GetCore().Experiments().Remove(experiment, true);
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = static_cast<double>(statements);
+    state.SetLabel(std::string(EngineName(mariaDb)) + ": create, then " + std::to_string(kGroups) +
+                   " CREATE_GROUP operations");
+}
+
+void BM_OpenExperimentWith40Groups(benchmark::State& state)
+{
+    const bool mariaDb = state.range(0) != 0;
+    BenchDatabase bench(mariaDb);
+    if (!bench.Error().empty()) {
+        state.SkipWithError(bench.Error().c_str());
+        return;
+    }
+    Experiment* made = bench.GetCore().CreateExperiment("Forty", 0, 0, false);
+    if (made == nullptr || !OperationManager::CreateMfaGroups(*made, kGroups)) {
+        state.SkipWithError("creation failed");
+        return;
+    }
+    const int id = made->DatabaseId();
+    bench.GetCore().Experiments().Remove(made, true);
+    long statements = 0;
+    for (auto _ : state) {
+        const long before = bench.Statements();
+        Experiment* experiment = bench.GetCore().OpenExperiment(id);
+        if (experiment == nullptr || !experiment->EnsureGroupsLoaded() || experiment->GetCount() != kGroups) {
+            state.SkipWithError("opening failed");
+            break;
+        }
+        statements = bench.Statements() - before;
+        state.PauseTiming();
+        bench.GetCore().Experiments().Remove(experiment, true);
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = static_cast<double>(statements);
+    state.SetLabel(std::string(EngineName(mariaDb)) + ": open and load " + std::to_string(kGroups) + " groups");
+}
+
+void Engines(benchmark::internal::Benchmark* b)
+{
+    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullSearch)->Apply(Engines);
+BENCHMARK(BM_CreateExperimentWith40Groups)->Apply(Engines);
+BENCHMARK(BM_OpenExperimentWith40Groups)->Apply(Engines);

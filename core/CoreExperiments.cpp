@@ -1,0 +1,49 @@
+// The experiment part of the kernel object: creating and opening stored
+// experiments.
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/ExperimentStore.h"
+#include "core/Folders.h"
+
+Experiment* Core::CreateExperiment(const std::string& name, int folderId, int profileId, bool builtFromOthers)
+{
+    DatabaseManager* db = Database();
+    if (db == nullptr || !db->IsOpen())
+        return nullptr;
+    Experiment* experiment = NewExperiment();
+    experiment->SetBuiltFromOthers(builtFromOthers);
+    experiment->SetName(name);
+    const int operation = db->BeginOperation("CREATE_EXPERIMENT", 0);
+    // The journal row is kept even when the creation rolls back what
+    // follows.
+    if (operation > 0)
+        db->Commit();
+    if (operation < 1 || !ExperimentStore(*db).CreateExperiment(operation, *experiment)) {
+        experiments_.Remove(experiment, true);
+        return nullptr;
+    }
+    FolderStore(*db).MoveExperiment(operation, experiment->DatabaseId(), folderId);
+    db->Commit();
+    if (profileId != 0)
+        experiment->Settings().LoadProfile(profileId);
+    return experiment;
+}
+
+Experiment* Core::OpenExperiment(int experimentId)
+{
+    DatabaseManager* db = Database();
+    if (db == nullptr || !db->IsOpen())
+        return nullptr;
+    Experiment* experiment = NewExperiment();
+    experiment->SetDatabaseId(experimentId);
+    if (!ExperimentStore(*db).OpenExperiment(*experiment)) {
+        experiments_.Remove(experiment, true);
+        return nullptr;
+    }
+    return experiment;
+}
+
+void Core::SetDatabase(std::unique_ptr<DatabaseManager> database)
+{
+    database_ = std::move(database);
+}

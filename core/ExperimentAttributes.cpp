@@ -1,0 +1,206 @@
+#include "core/ExperimentAttributes.h"
+
+#include "core/DatabaseManager.h"
+#include "core/DescriptionAnnotation.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/OperationScope.h"
+#include "core/SaturatingCast.h"
+
+ExperimentAttributes::ExperimentAttributes(Experiment& experiment) : experiment_(experiment), record_(experiment) {}
+
+void ExperimentAttributes::Reset()
+{
+    mfaNormFactor_ = 1.0f;
+    annotation_.clear();
+    gelsPath_.clear();
+    mfaMode_ = false;
+    puzzle_ = PuzzleInfo();
+    storedStepId_ = 0;
+}
+
+void ExperimentAttributes::Load()
+{
+    storedStepId_ = 0;
+    for (const ObjectInfoRow& row : record_.ReadValues(std::nullopt, 1, 0)) {
+        if (row.infoType == "ANNOT")
+            annotation_ = row.text;
+        else if (row.infoType == "GELS_PATH")
+            gelsPath_ = row.text;
+        else if (row.infoType == "STEP_COMPLETED")
+            storedStepId_ = SaturateTo<int>(row.number);
+        else if (row.infoType == "MFA_MODE")
+            mfaMode_ = true;
+        else if (row.infoType == "NORM_FACTOR_EXP_MFA")
+            mfaNormFactor_ = SaturateToFloat(row.number);
+    }
+
+    puzzle_ = PuzzleInfo();
+    for (const ObjectInfoRow& row : record_.ReadValues("PUZZLE_FRAC_ID", 1, -1)) {
+        puzzle_.fractionIds.push_back(row.text);
+        puzzle_.fractionLabels.emplace_back();
+    }
+    // Nested values come before their parent: a gradient's info row is read
+    // just before the gradient's own row.
+    std::string info;
+    for (const ObjectInfoRow& row : record_.ReadValues("PUZZLE_GRAD_ID", 2, -1)) {
+        if (row.infoType == "PUZZLE_GRAD_INFO") {
+            info = row.text;
+        } else if (row.infoType == "PUZZLE_GRAD_ID") {
+            puzzle_.gradientIds.push_back(row.text);
+            puzzle_.gradientInfos.push_back(info);
+            info.clear();
+        }
+    }
+
+    MigrateAnnotation();
+    experiment_.SelectWorkflowSteps(storedStepId_);
+}
+
+void ExperimentAttributes::MigrateAnnotation()
+{
+    if (annotation_.empty())
+        return;
+    DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
+    const bool readOnly = experiment_.IsReadOnly();
+    if (sink == nullptr || !sink->MoveToDescription(DescriptionAnnotationSink::kExperiment, experiment_.DatabaseId(),
+                                                    experiment_.DatabaseId(), experiment_.Name(), annotation_,
+                                                    readOnly))
+        return;
+    annotation_.clear();
+    if (!readOnly)
+        ReplaceText(record_.BeginChange("EXP_ANNOT_UPDATE"), nullptr, "ANNOT", annotation_);
+}
+
+void ExperimentAttributes::ReplaceText(int operation, const char* changeName, const char* key,
+                                       const std::string& text)
+{
+    if (operation == 0 && changeName != nullptr)
+        operation = record_.BeginChange(changeName);
+    if (operation < 1)
+        return;
+    record_.DeleteKey(operation, 0, key);
+    record_.WriteValue(operation, 0, key, 0, false, &text);
+    record_.EndChange();
+}
+
+void ExperimentAttributes::SaveAnnotation(int operation)
+{
+    ReplaceText(operation, "MODIFY_EXPER_ANNOT", "ANNOT", annotation_);
+}
+
+void ExperimentAttributes::SaveGelsPath(int operation)
+{
+    ReplaceText(operation, "SET_GELS_PATH", "GELS_PATH", gelsPath_);
+}
+
+void ExperimentAttributes::SetMfaMode(int operation)
+{
+    mfaMode_ = true;
+    experiment_.SelectWorkflowSteps(-1);
+    // Operation 0 is what a history view answers: nothing may be written.
+    if (operation < 1)
+        return;
+    const std::string empty;
+    record_.DeleteKey(operation, 0, "MFA_MODE");
+    record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty);
+}
+
+bool ExperimentAttributes::HasMfaMode(DatabaseManager& db, int experimentId)
+{
+    ObjectInfoQuery query;
+    query.experiment = experimentId;
+    query.objectType = "EXPERIMENT";
+    query.objectId = 0;
+    query.infoType = "MFA_MODE";
+    query.parent = 0;
+    return !ObjectInfoStore(db).ReadObjectInfo(query).empty();
+}
+
+void ExperimentAttributes::SaveStepCompleted(int operation)
+{
+    ::SaveStepCompleted(experiment_, operation);
+}
+
+void ExperimentAttributes::SavePuzzleInfo()
+{
+    const int operation = record_.BeginChange("SET_PUZZLE_INFO");
+    if (operation < 1)
+        return;
+    const std::string empty;
+    record_.DeleteKey(operation, 0, "PUZZLE_INFO");
+    const int node = record_.WriteValue(operation, 0, "PUZZLE_INFO", 0, false, &empty);
+    if (node < 1)
+        return;
+    for (const std::string& id : puzzle_.fractionIds)
+        if (record_.WriteValue(operation, node, "PUZZLE_FRAC_ID", 0, false, &id) < 1)
+            return;
+    for (std::size_t i = 0; i < puzzle_.gradientIds.size(); ++i) {
+        const int gradient = record_.WriteValue(operation, node, "PUZZLE_GRAD_ID", 0, false, &puzzle_.gradientIds[i]);
+        if (gradient < 1)
+            return;
+        const std::string& info = i < puzzle_.gradientInfos.size() ? puzzle_.gradientInfos[i] : empty;
+        if (record_.WriteValue(operation, gradient, "PUZZLE_GRAD_INFO", 0, false, &info) < 1)
+            return;
+    }
+    record_.EndChange();
+}
+
+// ---- ExperimentInfoLoader ---------------------------------------------------
+
+ExperimentInfoLoader::ExperimentInfoLoader(Experiment& experiment) : experiment_(experiment), record_(experiment) {}
+
+bool ExperimentInfoLoader::DoLoad()
+{
+    // Neither id nor factor starts afresh between entries: an entry without
+    // one of them takes the previous entry's.
+    int groupId = 0;
+    int gelId = 0;
+    double factor = 1.0;
+    for (const ObjectInfoRow& row : record_.ReadValues("NORM_FACTOR_EXP_GEL", 2, -1)) {
+        if (row.infoType == "GRP_ID") {
+            groupId = SaturateTo<int>(row.number);
+        } else if (row.infoType == "GEL_ID") {
+            gelId = SaturateTo<int>(row.number);
+        } else if (row.infoType == "FACTOR") {
+            factor = row.number;
+        } else if (row.infoType == "NORM_FACTOR_EXP_GEL") {
+            Gel* gel = experiment_.FindGel(groupId, gelId);
+            if (gel != nullptr && factor != 0)
+                gel->SetNormFactor(SaturateToFloat(factor));
+        }
+    }
+    return true;
+}
+
+void ExperimentInfoLoader::DoUnload()
+{
+    for (int g = 0; g < experiment_.GetCount(); ++g) {
+        GelGroup* group = experiment_.Item(g);
+        for (int i = 0; i < group->GetCount(); ++i)
+            group->Item(i)->SetNormFactor(1.0f);
+    }
+}
+
+void ExperimentInfoLoader::SaveGelNormFactors(int operation)
+{
+    if (operation < 1)
+        return;
+    record_.DeleteKey(operation, 0, "NORM_FACTOR_EXP_GEL");
+    const std::string empty;
+    for (int g = 0; g < experiment_.GetCount(); ++g) {
+        GelGroup* group = experiment_.Item(g);
+        for (int i = 0; i < group->GetCount(); ++i) {
+            const Gel* gel = group->Item(i);
+            if (gel->NormFactor() == 1.0f)
+                continue;
+            const int entry = record_.WriteValue(operation, 0, "NORM_FACTOR_EXP_GEL", 0, false, &empty);
+            if (entry < 1)
+                continue;
+            record_.WriteValue(operation, entry, "GRP_ID", group->Id(), true, nullptr);
+            record_.WriteValue(operation, entry, "GEL_ID", gel->DatabaseId(), true, nullptr);
+            record_.WriteValue(operation, entry, "FACTOR", gel->NormFactor(), false, nullptr);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/LazyObject.h"
+#include "core/ObjectInfoRecord.h"
+
+#include <string>
+#include <vector>
+
+class Experiment;
+
+// The puzzle information of an experiment: how its gels were cut into
+// fractions and gradients. Labels are not stored: one empty label per
+// fraction id after loading.
+struct PuzzleInfo {
+    std::vector<std::string> fractionIds;
+    std::vector<std::string> fractionLabels;
+    std::vector<std::string> gradientIds;
+    std::vector<std::string> gradientInfos;  // parallel to gradientIds
+};
+
+// ExperimentAttributes: the stored attributes of an experiment, object info
+// of type "EXPERIMENT" (object id NULL): ANNOT, GELS_PATH, MFA_MODE (its
+// presence means MFA mode), STEP_COMPLETED (the reached work-flow step),
+// NORM_FACTOR_EXP_MFA and the PUZZLE_INFO tree.
+//
+// Load reads them and then rebuilds the experiment's work-flow for the stored
+// step. An annotation found on load is an old free-text annotation: it moves
+// to the "Description" metadata annotation (when a sink for it is installed)
+// and ANNOT is emptied, unless the experiment is read-only.
+class ExperimentAttributes {
+public:
+    explicit ExperimentAttributes(Experiment& experiment);
+
+    // Back to a freshly made record (the experiment's unload).
+    void Reset();
+
+    void Load();
+
+    float MfaNormFactor() const { return mfaNormFactor_; }
+    const std::string& Annotation() const { return annotation_; }
+    void SetAnnotationText(std::string text) { annotation_ = std::move(text); }
+    const std::string& GelsPath() const { return gelsPath_; }
+    void SetGelsPathText(std::string path) { gelsPath_ = std::move(path); }
+    bool MfaMode() const { return mfaMode_; }
+    void SetMfaModeFlag(bool mfa) { mfaMode_ = mfa; }
+    PuzzleInfo& Puzzle() { return puzzle_; }
+    const PuzzleInfo& Puzzle() const { return puzzle_; }
+    // The step id read by the last Load; 0 when none is stored.
+    int StoredStepId() const { return storedStepId_; }
+
+    // With operation 0 each begins its own change ("MODIFY_EXPER_ANNOT",
+    // "SET_GELS_PATH"); ends the stored value, writes the new one and
+    // commits.
+    void SaveAnnotation(int operation);
+    void SaveGelsPath(int operation);
+    // Sets MFA mode and rebuilds the work-flow; with an operation also
+    // replaces the stored MFA_MODE under it (no commit: the caller's
+    // operation commits).
+    void SetMfaMode(int operation);
+    // Whether a stored experiment is in MFA mode, read before it is opened.
+    static bool HasMfaMode(DatabaseManager& db, int experimentId);
+    // Stores the reached work-flow step unless exactly that is stored.
+    void SaveStepCompleted(int operation);
+    // Begins "SET_PUZZLE_INFO", replaces the PUZZLE_INFO tree and commits;
+    // stops at the first failed write, without the commit.
+    void SavePuzzleInfo();
+
+private:
+    // Moves a non-empty annotation to the "Description" annotation; runs
+    // after the values were read.
+    void MigrateAnnotation();
+    // Ends a top-level key and writes its text under the operation (its own
+    // change when 0), then commits.
+    void ReplaceText(int operation, const char* changeName, const char* key, const std::string& text);
+
+    Experiment& experiment_;
+    ExperimentObjectInfo record_;
+    float mfaNormFactor_ = 1.0f;
+    std::string annotation_;
+    std::string gelsPath_;
+    bool mfaMode_ = false;
+    PuzzleInfo puzzle_;
+    int storedStepId_ = 0;
+};
+
+// ExperimentInfoLoader: the per-gel normalization factors of an experiment,
+// NORM_FACTOR_EXP_GEL entries with GRP_ID, GEL_ID and FACTOR below them,
+// loaded into the gels on first use. Unloading sets every factor back to 1.
+class ExperimentInfoLoader : public LazyObject {
+public:
+    explicit ExperimentInfoLoader(Experiment& experiment);
+    ~ExperimentInfoLoader() = default;
+
+    // Replaces the stored entries by one for every gel whose factor is not 1
+    // (no commit: the caller's operation commits).
+    void SaveGelNormFactors(int operation);
+
+protected:
+    bool DoLoad() override;
+    void DoUnload() override;
+    std::string GetLoadingText() const override { return "Loading experiment info..."; }
+
+private:
+    Experiment& experiment_;
+    ExperimentObjectInfo record_;
+};

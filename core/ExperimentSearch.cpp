@@ -1,0 +1,243 @@
+#include "core/ExperimentSearch.h"
+
+#include "core/DatabaseManager.h"
+#include "core/QueryRows.h"
+#include "core/SearchTerms.h"
+
+#include <algorithm>
+
+namespace {
+
+// The index hints of the statements that join the object info with itself:
+// i1 holds the folder rows, i2 the other rows.
+struct Hints {
+    std::string select;
+    std::string i1;
+    std::string i2;
+};
+
+Hints HintsOf(const DatabaseManager& db)
+{
+    return {db.IndexHintAfterSelect("tqti_object_info6", "i1") + db.IndexHintAfterSelect("tqti_object_info1", "i2"),
+            db.IndexHintAfterTable("tqti_object_info6", "i1"), db.IndexHintAfterTable("tqti_object_info1", "i2")};
+}
+
+// The annotation values of metadata, filed under their key.
+bool IsMetadataValue(const std::string& infoType)
+{
+    return infoType == "MD_VALUE_NAME" || infoType == "MD_VALUE_SUFFIX" || infoType == "MD_VALUE_COMMENT";
+}
+
+}  // namespace
+
+const char* MetadataEntityName(int entity)
+{
+    static const char* const kNames[] = {"Other", "Folder", "Experiment", "Gel Group", "Gel", "Superspot", "Spot"};
+    return entity >= 0 && entity < 7 ? kNames[entity] : kNames[0];
+}
+
+std::string SearchCategoryOf(const std::string& infoType)
+{
+    if (infoType == "ANNOT" || infoType == "DESC")
+        return "Description/Annotation";
+    if (infoType == "FILEPATH" || infoType == "GELS_PATH" || infoType == "ORIG_FILE_PATH")
+        return "Filepath-Information";
+    return infoType;
+}
+
+bool ExperimentSearch::IsListingText(const std::string* text)
+{
+    if (text == nullptr)
+        return true;
+    const std::size_t first = text->find_first_not_of(' ');
+    if (first == std::string::npos)
+        return true;
+    return text->substr(first, text->find_last_not_of(' ') - first + 1) == "*";
+}
+
+std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params) const
+{
+    const std::vector<std::string> patterns = SearchLikePatterns(text);
+    if (patterns.empty())
+        return "1 = 0";
+    // MySQL reads a backslash inside a literal as an escape of its own.
+    const std::string escape = " ESCAPE " + db_.QuoteString("\\");
+    std::string condition;
+    for (const std::string& p : patterns) {
+        if (!condition.empty())
+            condition += " OR ";
+        condition += " ( i2.value_str LIKE ?" + escape + " )";
+        params.push_back(SqlParam::Text(p));
+    }
+    return condition;
+}
+
+ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int folderId, bool exactName,
+                                                MetadataKeyIndex* keys)
+{
+    ExperimentSearchResult result;
+    if (exactName && text != nullptr)
+        ListFolder(text, folderId, result);
+    else if (IsListingText(text))
+        ListFolder(nullptr, folderId, result);
+    else
+        FullSearch(*text, keys, result);
+    return result;
+}
+
+void ExperimentSearch::ListFolder(const std::string* exactName, int folderId, ExperimentSearchResult& result)
+{
+    const Hints hints = HintsOf(db_);
+    std::string sql = "SELECT " + hints.select + "i2.value_str,i2.exper_id,i1.value_int   FROM tqt_object_info i1" +
+                      hints.i1 + "      ,tqt_object_info i2" + hints.i2 +
+                      "  WHERE i1.object_type = 'EXPERIMENT' AND i1.object_id IS NULL AND i1.info_type = 'FOLDER_ID'"
+                      "    AND i2.object_type = 'EXPERIMENT' AND i2.object_id IS NULL AND i2.info_type = 'NAME'"
+                      "    AND i2.exper_id = i1.exper_id" +
+                      db_.VersionFilter("i1.") + db_.VersionFilter("i2.");
+    SqlParams params;
+    if (folderId > 0) {
+        sql += " AND i1.value_int = ?";
+        params.push_back(SqlParam::Int(folderId));
+    } else if (folderId == 0) {
+        sql += " AND i1.value_int IS NULL";
+    }
+    if (exactName != nullptr) {
+        // Narrows the rows; the byte comparison below decides, so that every
+        // engine follows the same case and blank rules.
+        if (exactName->empty()) {
+            sql += " AND i2.value_str IS NULL";
+        } else {
+            sql += " AND i2.value_str = ?";
+            params.push_back(SqlParam::Text(*exactName));
+        }
+    }
+    sql += " ORDER BY i1.id" + db_.QueryOptionSuffix(false);
+    std::string name;
+    int id = 0;
+    int folder = 0;
+    const QueryOutcome outcome = ForEachRow(db_, sql, params, [&] {
+        if (!ReadTextOrEmpty(db_, 1, name) || !ReadIntOrZero(db_, 2, id) || !ReadIntOrZero(db_, 3, folder))
+            return false;
+        if (exactName != nullptr && name != *exactName)
+            return true;
+        result.ids.push_back(id);
+        result.names.push_back(name);
+        result.folderIds.push_back(folder);
+        return true;
+    });
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return;
+    }
+    db_.Commit();
+}
+
+QueryOutcome ExperimentSearch::ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs)
+{
+    int key = 0;
+    int value = 0;
+    return ForEachRow(db_, sql, {}, [&] {
+        if (!ReadIntOrZero(db_, 1, key) || !ReadIntOrZero(db_, 2, value))
+            return false;
+        pairs[key] = value;
+        return true;
+    });
+}
+
+void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result)
+{
+    SqlParams patterns;
+    const std::string condition = BuildSearchCondition(text, patterns);
+
+    // Small tables first: names, folders and (for metadata) the key of each
+    // annotation definition.
+    std::unordered_map<int, std::string> names;
+    std::unordered_map<int, int> folders;
+    std::unordered_map<int, int> keyOfDefinition;
+    int id = 0;
+    std::string readName;
+    QueryOutcome outcome = ForEachRow(
+        db_,
+        "SELECT exper_id, value_str FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME'"
+        " AND object_id IS NULL AND exper_id IS NOT NULL" +
+            db_.VersionFilter(""),
+        {}, [&] {
+            if (!ReadIntOrZero(db_, 1, id) || !ReadTextOrEmpty(db_, 2, readName))
+                return false;
+            names[id] = readName;
+            return true;
+        });
+    if (outcome == QueryOutcome::Done)
+        outcome = ReadIntPairs("SELECT exper_id, value_int FROM tqt_object_info WHERE object_type = 'EXPERIMENT'"
+                               " AND info_type = 'FOLDER_ID' AND object_id IS NULL AND exper_id IS NOT NULL" +
+                                   db_.VersionFilter(""),
+                               folders);
+    if (outcome == QueryOutcome::Done && keys != nullptr)
+        outcome = ReadIntPairs("SELECT id,object_info_id FROM tqt_object_info WHERE info_type = 'MD_VALUE_DEF'" +
+                                   db_.VersionFilter(""),
+                               keyOfDefinition);
+
+    // Each matching row credits its experiment.
+    std::string matched, infoType;
+    int experiment = 0;
+    int definition = 0;
+    const auto credit = [&] {
+        if (!ReadTextOrEmpty(db_, 1, matched) || !ReadIntOrZero(db_, 2, experiment) ||
+            !ReadTextOrEmpty(db_, 4, infoType) || !ReadIntOrZero(db_, 5, definition))
+            return false;
+        if (infoType == "TECH_NOTES")
+            return true;
+        auto [at, isNew] = result.hits.try_emplace(experiment);
+        if (isNew)
+            result.ids.push_back(experiment);
+        SearchHit& hit = at->second;
+        ++hit.hitCount;
+        if (keys == nullptr || !IsMetadataValue(infoType)) {
+            hit.textsByCategory[SearchCategoryOf(infoType)].push_back(matched);
+            return true;
+        }
+        const auto key = keyOfDefinition.find(definition);
+        const std::vector<std::pair<int, std::string>> entities =
+            key != keyOfDefinition.end() ? keys->EntitiesOfKey(key->second) : std::vector<std::pair<int, std::string>>();
+        if (entities.empty())
+            hit.textsByCategory["Meta-Annotations"].push_back(matched);
+        for (const auto& [entity, keyName] : entities)
+            hit.textsByCategory[std::string(MetadataEntityName(entity)) + "-Key: " + keyName].push_back(matched);
+        return true;
+    };
+    const Hints hints = HintsOf(db_);
+    if (outcome == QueryOutcome::Done)
+        outcome = ForEachRow(
+            db_,
+            "SELECT " + hints.select +
+                "i2.value_str,i2.exper_id,i1.value_int,i2.info_type,i2.object_info_id   FROM tqt_object_info i1" +
+                hints.i1 + "      ,tqt_object_info i2" + hints.i2 +
+                "  WHERE i1.object_type = 'EXPERIMENT' AND i1.object_id IS NULL AND i1.info_type = 'FOLDER_ID'"
+                "    AND i2.exper_id = i1.exper_id " +
+                db_.VersionFilter("i1.") + db_.VersionFilter("i2.") + " AND i2.value_int IS NULL " + " AND ( " +
+                condition + " ) " + " ORDER BY i1.id" + db_.QueryOptionSuffix(false),
+            patterns, credit);
+    // Superspot annotations credit every experiment whose current superspot
+    // set holds the superspot.
+    if (outcome == QueryOutcome::Done)
+        outcome = ForEachRow(db_,
+                             "SELECT i2.value_str,i1.exper_id,i2.object_id,i2.info_type,i2.object_info_id"
+                             "   FROM tqt_object_info i2      ,tqt_superspot_sets i1"
+                             "   WHERE i2.object_type = 'SUPERSPOT'     AND i2.object_id = i1.ss_id " +
+                                 db_.VersionFilter("i2.") + db_.VersionFilter("i1.") +
+                                 " AND i2.value_int IS NULL  AND ( " + condition + " ) ",
+                             patterns, credit);
+    if (outcome != QueryOutcome::Done)
+        db_.ReportError("", true);
+
+    std::stable_sort(result.ids.begin(), result.ids.end(),
+                     [&](int a, int b) { return result.hits[a].hitCount > result.hits[b].hitCount; });
+    for (const int experimentId : result.ids) {
+        const auto name = names.find(experimentId);
+        result.names.push_back(name != names.end() ? name->second : std::string());
+        const auto folder = folders.find(experimentId);
+        result.folderIds.push_back(folder != folders.end() ? folder->second : 0);
+    }
+    if (outcome == QueryOutcome::Done)
+        db_.Commit();
+}

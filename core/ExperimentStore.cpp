@@ -1,0 +1,357 @@
+#include "core/ExperimentStore.h"
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ExperimentSearch.h"
+#include "core/Folders.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/GroupRows.h"
+#include "core/MatchRows.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationJournal.h"
+#include "core/ProgressScope.h"
+#include "core/QueryRows.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+const char* const kCopyExperimentRows =
+    "\t\t\tINSERT INTO tqt_groups (valid_from,exper_id,id,src_exper_id,src_group_id) "
+    "\t\t\t  SELECT $3,$2,id,src_exper_id,src_group_id "
+    "\t\t\t  FROM tqt_groups WHERE exper_id = $1 \t\t\t$/"
+    "\t\t\tINSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) "
+    "\t\t\t  SELECT $3,$2,ss_set_id,id,ss_id "
+    "\t\t\t  FROM tqt_superspot_sets WHERE exper_id = $1 AND valid_to IS NULL \t\t\t$/"
+    "\t\t\tINSERT INTO tqt_analysis_sets (valid_from,exper_id,anset_id,ss_id,removed) "
+    "\t\t\t  SELECT $3,$2,anset_id,ss_id,removed "
+    "\t\t\t  FROM tqt_analysis_sets WHERE exper_id = $1 AND valid_to IS NULL \t\t\t$/";
+
+const char* const kCopyGelRows =
+    "\t\t\t\t\tINSERT INTO tqt_gels (valid_from,exper_id,id) "
+    "\t\t\t\t\t  SELECT $4,$2,id "
+    "\t\t\t\t\t  FROM tqt_gels WHERE id = $3 AND exper_id = $1 \t\t\t\t\t$/"
+    "\t\t\t\t\tINSERT INTO tqt_spots (valid_from,exper_id,gel_id,id,actv,x,y,r,intn,flags,data) "
+    "\t\t\t\t\t  SELECT $4,$2,gel_id,id,actv,x,y,r,intn,flags,data "
+    "\t\t\t\t\t  FROM tqt_spots WHERE gel_id = $3 AND exper_id = $1 AND valid_to IS NULL \t\t\t\t\t$/"
+    "\t\t\t\t\tINSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) "
+    "\t\t\t\t\t  SELECT $4,$2,gel_id,spot_id,ss_id "
+    "\t\t\t\t\t  FROM tqt_spot_superspots WHERE gel_id = $3 AND exper_id = $1 AND valid_to IS NULL "
+    "\t\t\t\t\t$/";
+
+const char* const kEndExperimentRows =
+    "\t\t\tUPDATE tqt_object_info    SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/"
+    "\t\t\tUPDATE tqt_analysis_sets  SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/"
+    "\t\t\tUPDATE tqt_superspot_sets SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/";
+
+const char* const kEndGelRows =
+    "UPDATE tqt_spots SET valid_to = $1 WHERE valid_to IS NULL AND exper_id = $2 AND gel_id = $3 $/"
+    "UPDATE tqt_spot_superspots SET valid_to = $1 WHERE valid_to IS NULL AND exper_id = $2 AND gel_id = $3 $/";
+
+Core* CoreOf(const Experiment& experiment)
+{
+    return experiment.GetOwnerCore() != nullptr ? experiment.GetOwnerCore() : GetCore();
+}
+
+void Tell(Core* core, const std::string& text, bool warning)
+{
+    if (core != nullptr)
+        core->Ask(text, warning, false);
+}
+
+// "<folder>/exp<id>", without doubling a separator the folder ends with.
+std::string ImagesFolderOf(const std::string& defaultFolder, int experimentId)
+{
+    std::string path = defaultFolder;
+    if (path.back() != '/')
+        path += '/';
+    return path + "exp" + std::to_string(experimentId);
+}
+
+// Makes the folder (one level). An existing empty folder is taken: a
+// creation that failed after making it must not block the next one.
+// Otherwise false with the reason; `keepRow` tells that the name is taken
+// by a folder with contents, which the next id would not meet.
+bool MakeImagesFolder(const std::string& path, std::string& reason, bool& keepRow)
+{
+    keepRow = false;
+    std::error_code ec;
+    if (std::filesystem::create_directory(path, ec))
+        return true;
+    if (!ec) {
+        if (std::filesystem::is_directory(path, ec) && std::filesystem::is_empty(path, ec) && !ec)
+            return true;
+        reason = "the folder exists and is not empty";
+        keepRow = true;
+        return false;
+    }
+    reason = ec.message();
+    return false;
+}
+
+}  // namespace
+
+bool ExperimentStore::ReadVirtualFlag(int experimentId, bool& isVirtual)
+{
+    int flag = 0;
+    bool found = false;
+    const QueryOutcome outcome =
+        ForEachRow(db_, "SELECT virtual FROM tqt_experiments WHERE id = ?", {SqlParam::Int(experimentId)}, [&] {
+            if (found)
+                return true;
+            found = true;
+            return ReadIntOrZero(db_, 1, flag);
+        });
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return false;
+    }
+    isVirtual = flag != 0;
+    return true;
+}
+
+bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
+{
+    Core* core = CoreOf(experiment);
+    const std::string defaultFolder = db_.GetDefaultImagesPath();
+    if (defaultFolder.empty()) {
+        Tell(core, "Please set 'Default Images Folder' first.", true);
+        return false;
+    }
+    int id = 0;
+    if (!db_.InsertReturningId("experiments", "valid_from,virtual", "?,?",
+                               {SqlParam::Int(operation), SqlParam::Int(experiment.IsBuiltFromOthers() ? 1 : 0)},
+                               id) ||
+        id < 1) {
+        db_.ReportError("Cannot get inserted exper_id", true);
+        return false;
+    }
+    if (!db_.ExecuteBound("UPDATE tqt_operations SET exper_id = ? WHERE id = ?",
+                          {SqlParam::Int(id), SqlParam::Int(operation)})) {
+        db_.ReportError("", true);
+        return false;
+    }
+    experiment.SetDatabaseId(id);
+    const std::string folder = ImagesFolderOf(defaultFolder, id);
+    experiment.EnsureLoaded();
+    experiment.Attributes().SetGelsPathText(folder);
+
+    std::string reason;
+    bool keepRow = false;
+    if (!MakeImagesFolder(folder, reason, keepRow)) {
+        Tell(core,
+             "Cannot create folder '" + folder + "'\n(" + reason +
+                 ")\nPlease check 'Default Images Folder' in Options Menu.",
+             true);
+        // The row stays, unnamed and so never listed, when the folder of its
+        // id is taken for good; otherwise it goes with everything else not
+        // yet committed.
+        if (keepRow)
+            db_.Commit();
+        else
+            db_.Rollback();
+        return false;
+    }
+    FolderStore(db_).RenameExperiment(operation, id, experiment.Name());
+    experiment.Attributes().SaveGelsPath(operation);
+    db_.LockExperiment(id);
+    return true;
+}
+
+bool ExperimentStore::OpenExperiment(Experiment& experiment)
+{
+    SetProgressText("Opening experiment...");
+    const int id = experiment.DatabaseId();
+    if (!db_.IsExperimentLocked(id)) {
+        db_.LockExperiment(id);
+    } else {
+        experiment.SetReadOnly(true);
+        ProgressScope* scope = ProgressScope::Current();
+        if (scope != nullptr)
+            scope->ShowDialog(false);
+        Core* core = CoreOf(experiment);
+        const bool goOn = core != nullptr &&
+                          core->Ask("This experiment is locked by another user! You can open it only in "
+                                    "write-protected mode.\nDo you want to continue?",
+                                    false, true);
+        if (!goOn) {
+            if (scope != nullptr)
+                scope->Cancel();
+            return false;
+        }
+        if (scope != nullptr)
+            scope->ShowDialog(true);
+    }
+    bool isVirtual = false;
+    if (!ReadVirtualFlag(id, isVirtual))
+        return false;
+    experiment.SetBuiltFromOthers(isVirtual);
+    experiment.SetName(FolderStore(db_).GetExperimentName(id));
+    SetProgressText("Building experiment view...");
+    return true;
+}
+
+bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, int sourceExperimentId,
+                                             bool copyGelFiles)
+{
+    // The gel image files move with the image work; until then a copy
+    // shares the files of its source through the copied paths.
+    (void)copyGelFiles;
+    SetProgressText("Copying experiment...");
+    const int targetId = target.DatabaseId();
+    ObjectInfoStore(db_).CopyObjectInfo(operation, targetId, sourceExperimentId, 0);
+    db_.Commit();
+    if (!db_.ExecuteScript(false, kCopyExperimentRows, sourceExperimentId, targetId, operation)) {
+        db_.ReportError("", true);
+        return false;
+    }
+    db_.Commit();
+
+    std::vector<int> gelIds;
+    GroupRowStore(db_).ListGelsOfGroup(sourceExperimentId, -1, gelIds);
+    GelGroup* holder = target.AddGroup(0, 0, 0, -1);
+    for (const int gelId : gelIds)
+        holder->AddNewGel(gelId);
+    for (int i = 0; i < holder->GetCount(); ++i) {
+        const Gel* gel = holder->Item(i);
+        SetProgressText("Copying '" + gel->Name() + "' gel...");
+        if (!db_.ExecuteScript(false, kCopyGelRows, sourceExperimentId, targetId, gel->DatabaseId(), operation)) {
+            db_.ReportError("", true);
+            return false;
+        }
+        db_.Commit();
+    }
+    return MatchRowStore(db_).CopyMatches(operation, targetId, sourceExperimentId);
+}
+
+int ExperimentStore::FindExperimentByName(const std::string* name, int folderId)
+{
+    const ExperimentSearchResult found = ExperimentSearch(db_).Search(name, folderId, name != nullptr);
+    return found.ids.empty() ? 0 : found.ids.front();
+}
+
+std::string ExperimentStore::MakeUniqueExperimentName(const std::string& name, int folderId)
+{
+    std::string candidate = name;
+    for (int n = 2; FindExperimentByName(&candidate, folderId) != 0; ++n)
+        candidate = name + " " + std::to_string(n);
+    return candidate;
+}
+
+void ExperimentStore::DeleteExperiment(int experimentId)
+{
+    if (experimentId == 0)
+        return;
+    if (db_.IsExperimentLocked(experimentId)) {
+        Tell(GetCore(), "Another user locks this experiment!", false);
+        return;
+    }
+    SetProgressText("Deleting experiment...");
+    std::vector<int> groups;
+    GroupRowStore(db_).LoadGroups(experimentId, groups, nullptr, nullptr, false);
+    const int operation = db_.BeginOperation("DELETE_EXPERIMENT", experimentId);
+    if (operation < 1)
+        return;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        DeleteGelGroup(operation, experimentId, *it);
+    SetProgressText("Deleting experiment info...");
+    if (!db_.ExecuteScript(false, kEndExperimentRows, experimentId, operation)) {
+        db_.ReportError("", true);
+        return;
+    }
+    OperationJournal(db_).CloseOperation(operation, experimentId);
+}
+
+void ExperimentStore::DeleteGelGroup(int operation, int experimentId, int groupId)
+{
+    std::vector<int> gels;
+    GroupRowStore(db_).ListGelsOfGroup(experimentId, groupId, gels);
+    for (auto it = gels.rbegin(); it != gels.rend(); ++it)
+        DeleteGel(operation, experimentId, *it);
+    ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL_GROUP"), groupId,
+                                              std::nullopt, -1, 0);
+    db_.Commit();
+}
+
+void ExperimentStore::DeleteGel(int operation, int experimentId, int gelId)
+{
+    DeleteGelData(operation, experimentId, gelId);
+    ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL"), gelId, std::nullopt,
+                                              -1, 0);
+    db_.Commit();
+}
+
+void ExperimentStore::DeleteGelData(int operation, int experimentId, int gelId)
+{
+    // -1 is a failed operation and 0 a history view: neither may write.
+    if (operation < 1)
+        return;
+    std::vector<int> matches;
+    int match = 0;
+    const QueryOutcome outcome =
+        ForEachRow(db_,
+                   "SELECT object_id FROM tqt_object_info WHERE object_type = 'MATCH' AND info_type = "
+                   "'PRIMARY_VEC_COUNT'   AND exper_id IS NULL AND valid_to IS NULL AND object_id IN    (" +
+                       db_.MatchIdsOfGelQuery(experimentId, gelId) + ")",
+                   {}, [&] {
+                       if (!ReadIntOrZero(db_, 1, match))
+                           return false;
+                       matches.push_back(match);
+                       return true;
+                   });
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return;
+    }
+    db_.Commit();
+    const std::string count = std::to_string(matches.size());
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        SetProgressText("Deleting matches to gel id:" + std::to_string(gelId) + " (" + std::to_string(i + 1) + "/" +
+                        count + ")...");
+        MatchRowStore(db_).DeleteMatch(operation, matches[i]);
+    }
+    SetProgressText("Deleting spots in gel id:" + std::to_string(gelId) + "...");
+    if (!db_.ExecuteScript(false, kEndGelRows, operation, experimentId, gelId)) {
+        db_.ReportError("", true);
+        return;
+    }
+    db_.Commit();
+}
+
+void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, const std::string& name, int folderId,
+                    bool copyGelFiles)
+{
+    ExperimentStore store(db);
+    bool isVirtual = false;
+    if (!store.ReadVirtualFlag(sourceExperimentId, isVirtual))
+        return;
+    Experiment* copy = core.NewExperiment();
+    // The temporary experiment goes on every way out; its destructor
+    // releases the lock the creation took.
+    struct Drop {
+        Core& core;
+        Experiment* experiment;
+        ~Drop() { core.Experiments().Remove(experiment, true); }
+    } drop{core, copy};
+    copy->EnsureLoaded();
+    copy->SetBuiltFromOthers(isVirtual);
+    const int operation = db.BeginOperation("COPY_EXPERIMENT", 0);
+    if (operation < 1)
+        return;
+    // The operation row stays even when the creation rolls back.
+    db.Commit();
+    if (!store.CreateExperiment(operation, *copy))
+        return;
+    std::string finalName = name;
+    if (!store.CopyExperimentContents(operation, *copy, sourceExperimentId, copyGelFiles))
+        finalName = store.MakeUniqueExperimentName(name + " [aborted]", folderId);
+    FolderStore folders(db);
+    folders.RenameExperiment(operation, copy->DatabaseId(), finalName);
+    folders.MoveExperiment(operation, copy->DatabaseId(), folderId);
+    copy->Attributes().SaveGelsPath(operation);
+    OperationJournal(db).CloseOperation(operation, copy->DatabaseId());
+}

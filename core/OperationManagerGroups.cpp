@@ -1,0 +1,139 @@
+// The group operations of the operation manager.
+#include "core/OperationManager.h"
+
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/GroupRows.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationScope.h"
+#include "core/ProgressScope.h"
+
+namespace {
+
+constexpr unsigned kNewGroupBits = GelGroup::kNameBit | GelGroup::kPositionBit | GelGroup::kColourBit;
+
+// Replaces one top-level value of a gel: text when given, else an integer.
+void StoreGelValue(ObjectInfoStore& store, int operation, const Gel& gel, const char* key, int number,
+                   const std::string* text)
+{
+    store.InvalidateObjectInfo(operation, 0, gel.GetExperimentId(), std::string("GEL"), gel.DatabaseId(), key, -1, 0);
+    store.InsertObjectInfo(operation, 0, gel.GetExperimentId(), "GEL", gel.DatabaseId(), key, number, text, true);
+}
+
+// What makes a new gel present in its group: its group and place, and the
+// name and image path it was added with.
+void StoreNewGel(DatabaseManager& db, int operation, const Gel& gel)
+{
+    ObjectInfoStore store(db);
+    GelGroup* group = gel.Group();
+    StoreGelValue(store, operation, gel, "GROUP_ID", group->Id(), nullptr);
+    StoreGelValue(store, operation, gel, "POSITION", group->IndexOf(&gel) + 1, nullptr);
+    if (!gel.Name().empty())
+        StoreGelValue(store, operation, gel, "NAME", 0, &gel.Name());
+    if (!gel.FilePath().empty())
+        StoreGelValue(store, operation, gel, "FILEPATH", 0, &gel.FilePath());
+}
+
+}  // namespace
+
+bool OperationManager::CreateGroup(Experiment& experiment, int sourceExperimentId, int sourceGroupId, bool mfa)
+{
+    // The stored work-flow step must be known before the operation checks
+    // and stores it.
+    experiment.EnsureLoaded();
+    OperationScope scope(experiment);
+    if (!scope.Begin(experiment.IsBuiltFromOthers() ? OperationCode::ADD_GROUP : OperationCode::CREATE_GROUP))
+        return false;
+    const int operation = scope.OperationId();
+    DatabaseManager* db = experiment.GetOpenDatabase();
+    if (db == nullptr)
+        return false;
+    const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), sourceExperimentId,
+                                                   sourceGroupId);
+    if (id == 0)
+        return false;
+    experiment.AddGroup(id, sourceExperimentId, sourceGroupId, -1)->SaveAttributes(operation, kNewGroupBits);
+    if (mfa)
+        experiment.Attributes().SetMfaMode(operation);
+    return true;
+}
+
+bool OperationManager::CreateMfaGroups(Experiment& experiment, int count)
+{
+    experiment.EnsureLoaded();
+    OperationScope scope(experiment);
+    if (!scope.Begin(OperationCode::CREATE_MFA_GROUP))
+        return false;
+    const int operation = scope.OperationId();
+    DatabaseManager* db = experiment.GetOpenDatabase();
+    if (db == nullptr)
+        return false;
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) {
+        const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), 0, 0);
+        if (id == 0)
+            return false;
+        ids.push_back(id);
+    }
+    experiment.Attributes().SetMfaMode(operation);
+    for (int i = 0; i < count; ++i) {
+        // Roles run IPS, A, B within each triplet.
+        experiment.AddGroup(ids[static_cast<std::size_t>(i)], 0, 0, i % 3)->SaveAttributes(operation, kNewGroupBits);
+    }
+    return true;
+}
+
+bool OperationManager::MoveGroup(GelGroup& group, GelGroup* target)
+{
+    Experiment& experiment = *group.GetExperiment();
+    experiment.EnsureLoaded();
+    OperationScope scope(experiment);
+    if (!scope.Begin(OperationCode::MOVE_GROUP))
+        return false;
+    const int targetIndex = target != nullptr ? experiment.GetGroupIndex(target) : -1;
+    const int from = experiment.GetGroupIndex(&group);
+    if (from < 0)
+        return true;
+    experiment.RemoveAt(from, false);
+    if (targetIndex >= 0)
+        experiment.InsertAt(targetIndex, &group);
+    else
+        experiment.Append(&group);
+    for (int i = 0; i < experiment.GetCount(); ++i)
+        experiment.Item(i)->SaveAttributes(scope.OperationId(), GelGroup::kPositionBit);
+    return true;
+}
+
+bool OperationManager::DeleteGroup(GelGroup& group)
+{
+    Experiment& experiment = *group.GetExperiment();
+    experiment.EnsureLoaded();
+    OperationScope scope(experiment);
+    if (!scope.Begin(experiment.IsBuiltFromOthers() ? OperationCode::REMOVE_GROUP : OperationCode::DELETE_GROUP))
+        return false;
+    if (DatabaseManager* db = experiment.GetOpenDatabase())
+        ExperimentStore(*db).DeleteGelGroup(scope.OperationId(), experiment.DatabaseId(), group.Id());
+    return true;
+}
+
+bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa)
+{
+    experiment.EnsureLoaded();
+    OperationScope scope(experiment);
+    if (!scope.Begin(mfa ? OperationCode::ADD_MFA_GELS : OperationCode::ADD_GEL))
+        return false;
+    DatabaseManager* db = experiment.GetOpenDatabase();
+    if (db == nullptr)
+        return false;
+    SetProgressText("Add gels");
+    for (Gel* gel : gels) {
+        SetProgressText("Add gel " + gel->Name());
+        GroupRowStore(*db).AddGelRow(scope.OperationId(), *gel);
+        if (gel->DatabaseId() != 0)
+            StoreNewGel(*db, scope.OperationId(), *gel);
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/SqlParam.h"
+
+#include <functional>
+#include <string>
+
+class DatabaseManager;
+
+// How a query that walks its rows ended.
+enum class QueryOutcome {
+    Done,             // every row was read
+    StatementFailed,  // the statement itself failed
+    ReadFailed,       // a row could not be fetched or read
+};
+
+// Runs a query with bound parameters and calls `onRow` for each row (it reads
+// the columns it needs and returns false when a read fails). The manager's
+// statement-busy mark is set while rows are fetched and cleared at the end,
+// whatever the outcome. Nothing is reported: callers choose their message.
+QueryOutcome ForEachRow(DatabaseManager& db, const std::string& sql, const SqlParams& params,
+                        const std::function<bool()>& onRow);
+
+// Reads an integer column; NULL gives 0.
+bool ReadIntOrZero(DatabaseManager& db, int column, int& value);
+// Reads a text column; NULL gives the empty text.
+bool ReadTextOrEmpty(DatabaseManager& db, int column, std::string& value);
+
+// The engine's date-only (or date and time) text of a column for a statement
+// that is not a printf template: the engine's fragment with its doubled
+// percent signs made single again.
+std::string PlainDateColumn(const DatabaseManager& db, const std::string& column, bool withTime);

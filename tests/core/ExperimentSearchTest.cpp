@@ -1,0 +1,231 @@
+// The experiment search on both engines: whole words, quotes, wildcards and
+// backslashes typed by the user, the listing and exact-name modes, the hit
+// table with its categories, superspot annotations and what never counts.
+#include "core/ExperimentSearch.h"
+#include "core/ExperimentStore.h"
+#include "core/Folders.h"
+#include "tests/core/ExperimentTestFixture.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ExperimentSearchTest : public ExperimentFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const struct {
+            const char* key;
+            const char* name;
+            const char* annotation;
+        } experiments[] = {
+            {"bob", "Bob's gel", ""},
+            {"ratio", "Ratio", "50% ratio"},
+            {"ab", "a_b", ""},
+            {"irish", "Irish", "O'Brien"},
+            {"paren", "(", ""},
+            {"slash", "Slash", "a\\"},
+            {"decoy", "Decoy", "Bobs gels 500 ratios axb OBrien (( ab\nline a"},
+        };
+        for (const auto& e : experiments) {
+            Experiment& experiment = Create(e.name);
+            if (e.annotation[0] != '\0')
+                experiment.SetAnnotation(e.annotation);
+            ids_[e.key] = experiment.DatabaseId();
+            keyOf_[experiment.DatabaseId()] = e.key;
+        }
+    }
+
+    std::set<std::string> Found(const std::string& text)
+    {
+        const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);
+        std::set<std::string> keys;
+        for (const int id : result.ids)
+            keys.insert(keyOf_.count(id) ? keyOf_[id] : std::to_string(id));
+        return keys;
+    }
+
+    std::map<std::string, int> ids_;
+    std::map<int, std::string> keyOf_;
+};
+
+using Keys = std::set<std::string>;
+
+TEST_P(ExperimentSearchTest, EachValueIsFoundByExactlyTheWordsThatItHolds)
+{
+    const struct Row {
+        const char* name;
+        std::string text;
+        Keys found;
+    } rows[] = {
+        {"apostrophe", "Bob's", {"bob"}},
+        {"second word", "gel", {"bob"}},
+        {"phrase", "\"Bob's gel\"", {"bob"}},
+        {"percent typed", "50%", {"ratio"}},
+        {"no part of a word", "50", {}},
+        {"word after a blank", "ratio", {"ratio"}},
+        {"underscore typed", "a_b", {"ab"}},
+        {"apostrophe in a name", "O'Brien", {"irish"}},
+        {"a lone parenthesis", "(", {"paren"}},
+        {"escaped backslash", "a\\\\", {"slash"}},
+        {"trailing backslash", "a\\", {"slash"}},
+        {"word after a line feed", "a", {"decoy"}},
+        {"word before a line feed", "ab", {"decoy"}},
+        {"two words find either", "Bob's O'Brien", {"bob", "irish"}},
+        {"substring pattern", "%atio%", {"ratio", "decoy"}},
+        {"percent alone", "%", {}},
+        {"underscore alone", "_", {}},
+        {"unclosed quote searches its words", "\"Bob's", {"bob"}},
+        {"a quote without words", "\"", {}},
+        {"nothing inside the quotes", "\"\"", {}},
+        {"SQL in the text", "'; DROP TABLE tqt_object_info; --", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Found(row.text), row.found);
+    }
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'NAME' AND valid_to IS NULL"), 7);
+}
+
+TEST_P(ExperimentSearchTest, AnEmptyTextOrTheWildcardListsTheFolder)
+{
+    const Keys all = {"bob", "ratio", "ab", "irish", "paren", "slash", "decoy"};
+    for (const std::string text : {"", "   ", "*", " * "}) {
+        SCOPED_TRACE("[" + text + "]");
+        EXPECT_EQ(Found(text), all);
+    }
+    const ExperimentSearchResult none = ExperimentSearch(Db()).Search(nullptr, 0, false);
+    EXPECT_EQ(none.ids.size(), 7u);
+    EXPECT_EQ(none.names.front(), "Bob's gel");
+    EXPECT_EQ(none.folderIds.front(), 0);
+    // Listing an empty folder.
+    const int folder = FolderStore(Db()).CreateFolder("Empty", 0);
+    EXPECT_TRUE(ExperimentSearch(Db()).Search(nullptr, folder, false).ids.empty());
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_P(ExperimentSearchTest, ExactNamesNeverMatchAnotherExperiment)
+{
+    for (const auto& [text, key] : std::map<std::string, std::string>{
+             {"a_b", "ab"}, {"(", "paren"}, {"Bob's gel", "bob"}}) {
+        SCOPED_TRACE(text);
+        const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, -1, true);
+        ASSERT_EQ(result.ids.size(), 1u);
+        EXPECT_EQ(keyOf_[result.ids[0]], key);
+    }
+    for (const std::string text : {"-", "exp_1", "a%", "a_", "Bob's", "*", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(ExperimentSearch(Db()).Search(&text, -1, true).ids.empty());
+    }
+}
+
+TEST_P(ExperimentSearchTest, HitsAreCountedAndFiledByCategoryMostHitsFirst)
+{
+    Experiment& busy = Create("busy");
+    busy.SetAnnotation("busy");
+    const int op = Begin("TEST", busy.DatabaseId());
+    const std::string path = "/data/my busy gel.tif";
+    const std::string note = "busy";
+    Store().InsertObjectInfo(op, 0, busy.DatabaseId(), "GEL", 1, "FILEPATH", 0, &path, false);
+    // Technical notes never count.
+    Store().InsertObjectInfo(op, 0, busy.DatabaseId(), "GEL", 1, "TECH_NOTES", 0, &note, false);
+    Store().InsertObjectInfo(op, 0, ids_["bob"], "GEL", 1, "TECH_NOTES", 0, &note, false);
+    Db().Commit();
+
+    const std::string text = "busy Bob's";
+    const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);
+    ASSERT_EQ(result.ids, (std::vector<int>{busy.DatabaseId(), ids_["bob"]}));
+    EXPECT_EQ(result.names, (Strings{"busy", "Bob's gel"}));
+    EXPECT_EQ(result.folderIds, (std::vector<int>{0, 0}));
+    const SearchHit& hit = result.hits.at(busy.DatabaseId());
+    EXPECT_EQ(hit.hitCount, 3);
+    EXPECT_EQ(hit.textsByCategory.at("NAME"), Strings{"busy"});
+    EXPECT_EQ(hit.textsByCategory.at("Description/Annotation"), Strings{"busy"});
+    EXPECT_EQ(hit.textsByCategory.at("Filepath-Information"), Strings{"/data/my busy gel.tif"});
+    EXPECT_EQ(result.hits.at(ids_["bob"]).hitCount, 1);
+}
+
+TEST_P(ExperimentSearchTest, SuperspotAnnotationsAndMetadataValuesCreditTheirExperiment)
+{
+    const int folder = FolderStore(Db()).CreateFolder("F", 0);
+    Experiment& holder = Create("Holder", folder);
+    const int op = Begin("TEST", holder.DatabaseId());
+    int superspot = 0;
+    ASSERT_TRUE(Db().InsertReturningId("superspots", "valid_from", "?", {SqlParam::Int(op)}, superspot));
+    ASSERT_TRUE(Db().ExecuteBound(
+        "INSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) VALUES (?,?,1,1,?)",
+        {SqlParam::Int(op), SqlParam::Int(holder.DatabaseId()), SqlParam::Int(superspot)}));
+    const std::string spotNote = "phosphorylated";
+    Store().InsertObjectInfo(op, 0, 0, "SUPERSPOT", superspot, "ANNOT", 0, &spotNote, false);
+
+    // A metadata annotation: a definition below its key, the value below
+    // the definition.
+    const int key = Store().InsertObjectInfo(op, 0, 0, "MD_KEY", 9, "MDK_ENTITY", 2, nullptr, true);
+    const std::string empty;
+    const int definition =
+        Store().InsertObjectInfo(op, key, holder.DatabaseId(), "EXPERIMENT", 0, "MD_VALUE_DEF", 0, &empty, false);
+    const std::string organism = "Zebrafish";
+    Store().InsertObjectInfo(op, definition, holder.DatabaseId(), "EXPERIMENT", 0, "MD_VALUE_NAME", 0, &organism,
+                             false);
+    Db().Commit();
+
+    std::string text = "phosphorylated";
+    ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);
+    ASSERT_EQ(result.ids, std::vector<int>{holder.DatabaseId()});
+    EXPECT_EQ(result.folderIds, std::vector<int>{folder});
+    EXPECT_EQ(result.hits.at(holder.DatabaseId()).textsByCategory.at("Description/Annotation"),
+              Strings{"phosphorylated"});
+
+    class Keys : public MetadataKeyIndex {
+    public:
+        explicit Keys(int known) : known_(known) {}
+        std::vector<std::pair<int, std::string>> EntitiesOfKey(int keyId) override
+        {
+            if (keyId == known_)
+                return {{2, "Organism"}, {4, "Organism"}};
+            return {};
+        }
+        int known_;
+    };
+    text = "zebrafish";
+    Keys known(key);
+    result = ExperimentSearch(Db()).Search(&text, 0, false, &known);
+    ASSERT_EQ(result.ids.size(), 1u);
+    const auto& categories = result.hits.at(holder.DatabaseId()).textsByCategory;
+    EXPECT_EQ(categories.at("Experiment-Key: Organism"), Strings{"Zebrafish"});
+    EXPECT_EQ(categories.at("Gel-Key: Organism"), Strings{"Zebrafish"});
+    Keys unknown(-5);
+    result = ExperimentSearch(Db()).Search(&text, 0, false, &unknown);
+    EXPECT_EQ(result.hits.at(holder.DatabaseId()).textsByCategory.at("Meta-Annotations"), Strings{"Zebrafish"});
+    result = ExperimentSearch(Db()).Search(&text, 0, false);
+    EXPECT_EQ(result.hits.at(holder.DatabaseId()).textsByCategory.at("MD_VALUE_NAME"), Strings{"Zebrafish"});
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_P(ExperimentSearchTest, ADeletedExperimentIsNoLongerFoundButTheHistoryStillFindsIt)
+{
+    const int id = ids_["irish"];
+    Experiment* open = nullptr;
+    for (int i = 0; i < core_.Experiments().GetCount(); ++i)
+        if (core_.Experiments().Item(i)->DatabaseId() == id)
+            open = core_.Experiments().Item(i);
+    core_.Experiments().Remove(open, true);
+    ExperimentStore(Db()).DeleteExperiment(id);
+    EXPECT_EQ(Found("O'Brien"), Keys{});
+    const int deletion = std::stoi(OperationsOfType("DELETE_EXPERIMENT").at(0));
+    Db().SetHistoryOperation(deletion);
+    EXPECT_EQ(Found("O'Brien"), Keys{"irish"});
+    Db().SetHistoryOperation(0);
+}
+
+TQ_INSTANTIATE_ENGINES(ExperimentSearchTest);
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "tests/core/ExperimentTestFixture.h"
+
+#include "core/Gel.h"
+#include "core/ObjectInfoStore.h"
+#include "core/OperationManager.h"
+
+void ExperimentFixture::SetUp()
+{
+    JournalFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    images_ = scratch_->Dir() / "images";
+    std::filesystem::create_directories(images_);
+    Db().SetDefaultImagesPath(images_.string());
+    Db().Commit();
+}
+
+Experiment& ExperimentFixture::Create(const std::string& name, int folderId)
+{
+    Experiment* experiment = core_.CreateExperiment(name, folderId, 0, false);
+    EXPECT_NE(experiment, nullptr) << Db().ErrorDetails();
+    if (experiment == nullptr)
+        throw std::runtime_error("experiment not created");
+    return *experiment;
+}
+
+GelGroup& ExperimentFixture::GroupWithGels(Experiment& experiment, int gels)
+{
+    GelGroup* group = experiment.CreateGroup();
+    EXPECT_NE(group, nullptr);
+    if (group == nullptr)
+        throw std::runtime_error("group not created");
+    for (int i = 0; i < gels; ++i)
+        EXPECT_NE(group->AddGelForFile("/scans/gel" + std::to_string(i) + ".tif"), nullptr);
+    return *group;
+}
+
+std::vector<std::string> ExperimentFixture::Values(int experimentId, const std::string& objectType, int objectId,
+                                                   const std::string& key)
+{
+    ObjectInfoQuery query;
+    query.experiment = experimentId;
+    query.objectType = objectType;
+    query.objectId = objectId;
+    query.infoType = key;
+    std::vector<std::string> values;
+    for (const ObjectInfoRow& row : Store().ReadObjectInfo(query))
+        values.push_back(row.kind == ObjectInfoRow::Text ? row.text : std::to_string(static_cast<long long>(row.number)));
+    return values;
+}
+
+std::vector<std::string> ExperimentFixture::OperationsOfType(const std::string& type)
+{
+    return Column("SELECT id FROM tqt_operations WHERE oper_type = ? ORDER BY id", {SqlParam::Text(type)});
+}
