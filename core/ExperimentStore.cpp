@@ -217,7 +217,7 @@ bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, 
     for (const int gelId : gelIds)
         holder->AddNewGel(gelId);
     for (int i = 0; i < holder->GetCount(); ++i) {
-        const Gel* gel = holder->Item(i);
+        Gel* gel = holder->Item(i);
         SetProgressText("Copying '" + gel->Name() + "' gel...");
         if (!db_.ExecuteScript(false, kCopyGelRows, sourceExperimentId, targetId, gel->DatabaseId(), operation)) {
             db_.ReportError("", true);

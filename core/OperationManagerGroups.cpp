@@ -25,16 +25,18 @@ void StoreGelValue(ObjectInfoStore& store, int operation, const Gel& gel, const 
 
 // What makes a new gel present in its group: its group and place, and the
 // name and image path it was added with.
-void StoreNewGel(DatabaseManager& db, int operation, const Gel& gel)
+void StoreNewGel(DatabaseManager& db, int operation, Gel& gel)
 {
     ObjectInfoStore store(db);
     GelGroup* group = gel.Group();
     StoreGelValue(store, operation, gel, "GROUP_ID", group->Id(), nullptr);
     StoreGelValue(store, operation, gel, "POSITION", group->IndexOf(&gel) + 1, nullptr);
-    if (!gel.Name().empty())
-        StoreGelValue(store, operation, gel, "NAME", 0, &gel.Name());
-    if (!gel.FilePath().empty())
-        StoreGelValue(store, operation, gel, "FILEPATH", 0, &gel.FilePath());
+    const std::string name = gel.Name();
+    const std::string path = gel.FilePath();
+    if (!name.empty())
+        StoreGelValue(store, operation, gel, "NAME", 0, &name);
+    if (!path.empty())
+        StoreGelValue(store, operation, gel, "FILEPATH", 0, &path);
 }
 
 }  // namespace
