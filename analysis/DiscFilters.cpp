@@ -1,0 +1,162 @@
+#include "analysis/DiscFilters.h"
+
+#include "analysis/WorkerPool.h"
+
+#include "core/ProgressScope.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Min {
+    static uint16_t Of(uint16_t a, uint16_t b) { return a < b ? a : b; }
+};
+struct Max {
+    static uint16_t Of(uint16_t a, uint16_t b) { return a > b ? a : b; }
+};
+
+// Strip and output row of one stripe. The strip rows and the combination
+// loops are plain element-wise extremes over contiguous rows, which the
+// compiler vectorises.
+template <class Extreme>
+class DiscRowFilter {
+public:
+    DiscRowFilter(GrayView source, int radius)
+        : source_(source), radius_(radius), halfExtents_(DiscHalfExtents(radius)),
+          strip_(std::make_unique_for_overwrite<uint16_t[]>(static_cast<std::size_t>(radius + 1) *
+                                                            static_cast<std::size_t>(source.columns)))
+    {
+    }
+
+    // The disc extremes for source row `row` (radius <= row < rows - radius)
+    // at columns radius .. columns - radius - 1, written to out[0 ..].
+    void Row(int row, uint16_t* out)
+    {
+        const int columns = source_.columns;
+        const auto stripRow = [&](int k) { return strip_.get() + static_cast<std::ptrdiff_t>(k) * columns; };
+        std::memcpy(stripRow(0), source_.RowAt(row), static_cast<std::size_t>(columns) * sizeof(uint16_t));
+        for (int k = 1; k <= radius_; ++k) {
+            const uint16_t* previous = stripRow(k - 1);
+            const uint16_t* above = source_.RowAt(row - k);
+            const uint16_t* below = source_.RowAt(row + k);
+            uint16_t* current = stripRow(k);
+            for (int j = 0; j < columns; ++j)
+                current[j] = Extreme::Of(previous[j], Extreme::Of(above[j], below[j]));
+        }
+        const int width = columns - 2 * radius_;
+        const uint16_t* centre = stripRow(halfExtents_[0]) + radius_;
+        std::memcpy(out, centre, static_cast<std::size_t>(width) * sizeof(uint16_t));
+        for (int dx = 1; dx <= radius_; ++dx) {
+            const uint16_t* left = stripRow(halfExtents_[static_cast<std::size_t>(dx)]) + radius_ - dx;
+            const uint16_t* right = left + 2 * dx;
+            for (int j = 0; j < width; ++j)
+                out[j] = Extreme::Of(out[j], Extreme::Of(left[j], right[j]));
+        }
+    }
+
+private:
+    GrayView source_;
+    int radius_;
+    std::vector<int> halfExtents_;
+    std::unique_ptr<uint16_t[]> strip_;
+};
+
+// Rows and columns left when a disc of the radius must fit: 0, never
+// negative, when it does not.
+int Shrunk(int size, int radius)
+{
+    return static_cast<int>(std::max<int64_t>(static_cast<int64_t>(size) - 2 * static_cast<int64_t>(radius), 0));
+}
+
+template <class Extreme>
+bool DiscExtremeRows(GrayView source, int radius, MutableGrayView out)
+{
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || out.rows < rows || out.columns < columns)
+        return true;
+    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+        DiscRowFilter<Extreme> filter(source, radius);
+        for (int i = first; i < end; ++i)
+            filter.Row(i + radius, out.RowAt(i));
+    });
+}
+
+// Marks the pixels that equal their disc extreme.
+template <class Extreme>
+bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, uint32_t bit)
+{
+    const GrayView source = ViewOf(image);
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || labels.Rows() != source.rows ||
+        labels.Columns() != source.columns)
+        return true;
+    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+        DiscRowFilter<Extreme> filter(source, radius);
+        std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
+        for (int i = first; i < end; ++i) {
+            const int row = i + radius;
+            filter.Row(row, extremes.data());
+            const uint16_t* pixels = source.RowAt(row) + radius;
+            uint32_t* cells = labels.RowAt(row) + radius;
+            for (int j = 0; j < columns; ++j)
+                cells[j] |= extremes[static_cast<std::size_t>(j)] == pixels[j] ? bit : 0u;
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<int> DiscHalfExtents(int radius)
+{
+    std::vector<int> h;
+    if (radius < 0)
+        return h;
+    const int64_t limit = static_cast<int64_t>(radius) * (radius + 1);
+    for (int dx = 0; dx <= radius; ++dx) {
+        int e = radius;
+        while (e > 0 && static_cast<int64_t>(dx) * dx + static_cast<int64_t>(e) * e > limit)
+            --e;
+        h.push_back(e);
+    }
+    return h;
+}
+
+bool DiscMinimumRows(GrayView source, int radius, MutableGrayView out)
+{
+    return DiscExtremeRows<Min>(source, radius, out);
+}
+
+bool DiscMaximumRows(GrayView source, int radius, MutableGrayView out)
+{
+    return DiscExtremeRows<Max>(source, radius, out);
+}
+
+bool MarkLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit)
+{
+    return MarkDiscExtremes<Max>(source, labels, radius, bit);
+}
+
+bool MarkLocalMinima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit)
+{
+    return MarkDiscExtremes<Min>(source, labels, radius, bit);
+}
+
+bool DiscMinimumFilter(const Image16& source, Image16& result, int radius)
+{
+    radius = std::max(radius, 0);
+    const int rows = Shrunk(source.height, radius);
+    const int columns = Shrunk(source.width, radius);
+    bool goOn = true;
+    if (source.IsEmpty() || rows == 0 || columns == 0) {
+        result.Allocate(0, 0);
+    } else {
+        result.Allocate(rows, columns);
+        goOn = DiscMinimumRows(ViewOf(source), radius, MutableViewOf(result));
+    }
+    YieldForProgress();
+    return goOn && ProgressShouldContinue();
+}

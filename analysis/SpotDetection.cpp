@@ -1,0 +1,208 @@
+#include "analysis/SpotDetection.h"
+
+#include "analysis/CraterSpots.h"
+#include "analysis/DiscFilters.h"
+#include "analysis/ImageStatistics.h"
+#include "analysis/NoiseEstimation.h"
+#include "analysis/SpotQuantification.h"
+#include "analysis/SpotSeeds.h"
+
+#include "core/ProgressScope.h"
+#include "core/SpotLink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+// A seed must be the brightest within this disc.
+constexpr int kSeedRadius = 4;
+// The local background: the source eroded by this disc. Seeds nearer the
+// edge than this never become spots.
+constexpr int kBackgroundRadius = 15;
+// Seeds this close with no valley between them are one spot.
+constexpr double kMergeReach = 2.0 * std::numbers::sqrt2;
+// Outlines are 16-bit points.
+constexpr int kMaxSide = std::numeric_limits<int16_t>::max();
+
+// Truncates toward zero into 0..65535.
+uint16_t GrayLimit(double value)
+{
+    if (!(value >= 1.0))
+        return 0;
+    return static_cast<uint16_t>(std::min(value, 65535.0));
+}
+
+// Truncates toward zero into the int range.
+int IntLimit(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+// The histogram rank of floor(n p / 100) (low) or ceil(n p / 100) (high),
+// with the count kept within 0..n.
+int PercentRank(const GrayHistogram& histogram, float percent, bool roundUp)
+{
+    const double n = static_cast<double>(histogram.Total());
+    double k = n * static_cast<double>(percent) * 0.01;
+    k = roundUp ? std::ceil(k) : std::floor(k);
+    k = std::clamp(k, 0.0, n);
+    return CumulativeRank(histogram, static_cast<uint64_t>(k));
+}
+
+// Removes the crater seeds whose source value lies below the crater centre
+// limit (they cannot be the centre of a saturated spot).
+void FilterCraterSeeds(const Image16& source, SpotLabelImage& labels, uint16_t minimum)
+{
+    for (int i = kBackgroundRadius; i < source.height - kBackgroundRadius; ++i) {
+        const uint16_t* row = source.RowAt(i);
+        uint32_t* cells = labels.RowAt(i);
+        for (int j = kBackgroundRadius; j < source.width - kBackgroundRadius; ++j)
+            if (HasFlag(cells[j], kFreeCell | kMinimumSeed) && (cells[j] & kMinimumSeed) != 0 && row[j] < minimum)
+                cells[j] &= ~kMinimumSeed;
+    }
+}
+
+SpotDetectionResult Cancelled(SpotDetectionResult result, DetailedSpotList& spots)
+{
+    spots.clear();
+    result.cancelled = true;
+    return result;
+}
+
+}  // namespace
+
+float DetectionNoiseLevel(const DetectionParameters& parameters, const Image16& source,
+                          const IntensityCalibration* calibration)
+{
+    if (parameters.NoiseEstimate != 0.0f)
+        return parameters.NoiseEstimate;
+    return static_cast<float>(EstimateNoise(source, calibration));
+}
+
+void DeriveDetectionLimits(const DetectionParameters& p, const Image16& source, DerivedDetectionParameters& derived)
+{
+    GrayHistogram histogram;
+    CumulativeHistogram(CentralWindow(ViewOf(source)), histogram, 0, 65535, 1.0);
+    derived.HstgLow = static_cast<uint16_t>(PercentRank(histogram, p.CraterLowerReference, false));
+    derived.HstgHigh = static_cast<uint16_t>(PercentRank(histogram, p.CraterUpperReference, true));
+    // In single precision, as the limits always were.
+    const float low = derived.HstgLow;
+    const float high = derived.HstgHigh;
+    const float noise = derived.Noise;
+    derived.StrtLmt = GrayLimit((static_cast<int>(derived.HstgLow) + derived.HstgHigh) * 80 / 100);
+    derived.CrtrCntrLmt = GrayLimit(noise * p.CraterMinContrast);
+    derived.CrtrRghnLmt = GrayLimit(noise * p.CraterMaxRoughness);
+    derived.CrtrMinLmt = GrayLimit((low * (100.0f - p.CraterMinCenter) + high * p.CraterMinCenter) * 0.01f);
+    derived.CrtrBrdrLmt = GrayLimit((low * (100.0f - p.CraterMinRidge) + high * p.CraterMinRidge) * 0.01f);
+    derived.CrtrBrdrCntrLmt = GrayLimit((high - low) * p.CraterRidgeContrast * 0.01f);
+    derived.PxlCntrLmt = 0;
+}
+
+SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, const Image16* quantificationImage,
+                                     const Image16& source, const IntensityCalibration* levelCalibration,
+                                     const IntensityCalibration* intensityCalibration, DetailedSpotList& spots,
+                                     std::string* derivedText)
+{
+    SpotDetectionResult result;
+    spots.clear();
+    spots.shrink_to_fit();
+    DetectionParameters p = parameters;
+    p.Sanitize();
+
+    SetProgressText("Detecting noise level...");
+    DerivedDetectionParameters& derived = result.derived;
+    derived.Clear();
+    derived.Noise = DetectionNoiseLevel(p, source, intensityCalibration);
+    if (!ProgressShouldContinue())
+        return Cancelled(result, spots);
+
+    SetProgressText("Calculating pixel statistics...");
+    DeriveDetectionLimits(p, source, derived);
+    if (derivedText)
+        *derivedText = derived.Format();
+    if (!ProgressShouldContinue())
+        return Cancelled(result, spots);
+    if (source.IsEmpty() || source.height > kMaxSide || source.width > kMaxSide)
+        return result;
+    const int seedContrastLimit = IntLimit(static_cast<double>(derived.Noise * p.AnalysisContrastLimit));
+
+    SpotLabelImage labels(source.height, source.width);
+    if (labels.Rows() != source.height)
+        return result;
+    if (!MarkLocalMaxima(source, labels, kSeedRadius, kMaximumSeed))
+        return Cancelled(result, spots);
+    YieldForProgress();
+    if (!ProgressShouldContinue())
+        return Cancelled(result, spots);
+    if (p.CraterDetection) {
+        if (!MarkLocalMinima(source, labels, kSeedRadius, kMinimumSeed))
+            return Cancelled(result, spots);
+        YieldForProgress();
+    }
+
+    labels.SetBorder(kBackgroundRadius, kFreeCell);
+    SeedSpots seeds;
+    {
+        // The background lives in this block only: it is gone before the
+        // domain image exists, so that the rasters of a run stay within 8
+        // bytes a pixel.
+        Image16 background;
+        if (!DiscMinimumFilter(source, background, kBackgroundRadius))
+            return Cancelled(result, spots);
+        if (p.CraterDetection) {
+            SetProgressText("Filter crater spots...");
+            FilterCraterSeeds(source, labels, derived.CrtrMinLmt);
+        }
+        const GrayView view = ViewOf(source);
+        const GrayView back = ViewOf(background);
+        GrowSeedSpots(labels, view, back, kBackgroundRadius, seedContrastLimit, 0, kMaximumSeed, 0, seeds);
+        GrowSeedSpots(labels, view, back, kBackgroundRadius, -65536, derived.CrtrMinLmt, kMinimumSeed,
+                      DetailedSpot::kCrater, seeds);
+    }
+    MergeSeedsWithoutValley(ViewOf(source), labels, kMergeReach, IntLimit(derived.Noise * 0.5), DetailedSpot::kCrater,
+                            seeds);
+    SetProgressText("Spot merging...");
+    FinishSeedMerging(seeds, labels, spots);
+    seeds = SeedSpots();
+    // Label cells refer to spots by their index now; quantification sorts
+    // the list, so the crater stage keeps this table.
+    std::vector<DetailedSpot*> spotOfCell;
+    spotOfCell.reserve(spots.size());
+    for (const auto& spot : spots)
+        spotOfCell.push_back(spot.get());
+    if (!ProgressShouldContinue())
+        return Cancelled(result, spots);
+
+    SetProgressText("Spot quantification...");
+    const Image16* quantification = quantificationImage ? quantificationImage : &source;
+    if (!QuantifySpots(p, derived, spots, quantification, source, intensityCalibration, levelCalibration,
+                       DomainMode::SeedPoint)) {
+        result.cancelled = true;
+        return result;
+    }
+    if (p.CraterDetection) {
+        SetProgressText("Crater spot quantification...");
+        QuantifyCraterSpots(derived, spots, source, labels, spotOfCell);
+    }
+
+    // This detector makes no links itself; links that later stages add to
+    // its spots are resolved the same way. Group tags come from the shared
+    // generator's sequence, here started afresh for each run.
+    std::vector<SpotLinkNode*> nodes;
+    nodes.reserve(spots.size());
+    for (const auto& spot : spots)
+        nodes.push_back(&spot->links);
+    int32_t tagState = 1;
+    ResolveSpotLinks(nodes, 0, tagState);
+    ResolveSpotLinks(nodes, SpotLink::kKind, tagState);
+
+    YieldForProgress();
+    result.cancelled = !ProgressShouldContinue();
+    return result;
+}

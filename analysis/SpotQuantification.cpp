@@ -1,0 +1,569 @@
+#include "analysis/SpotQuantification.h"
+
+#include "analysis/ContourTrace.h"
+#include "analysis/HeapSort.h"
+#include "analysis/WorkerPool.h"
+
+#include "core/ProgressScope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The height fraction of the cut level: 1/e above the base.
+constexpr double kCutPeakWeight = 0.367879;
+constexpr double kCutBaseWeight = 0.632121;
+// Not pi: radii and areas have always been converted with 3.14.
+constexpr double kAreaPerRadius2 = 3.14;
+constexpr int kMinimumDomainPixels = 10;
+// Spots measured as one piece of work; a batch of pieces per thread runs
+// between two progress reports, handed out as the threads become free.
+constexpr int kSpotsPerPiece = 16;
+constexpr int kPiecesPerThread = 32;
+
+const IntensityCalibration kIdentity;
+
+double Intensity(const IntensityCalibration* calibration, uint16_t gray)
+{
+    return ToIntensity(calibration, gray);
+}
+
+uint16_t GrayOf(const IntensityCalibration* calibration, double intensity)
+{
+    return (calibration ? *calibration : kIdentity).ToGray(intensity);
+}
+
+int Distance2(int x, int y, int seedX, int seedY)
+{
+    return (x - seedX) * (x - seedX) + (y - seedY) * (y - seedY);
+}
+
+bool InsideImage(GrayView image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.columns && y < image.rows;
+}
+
+// The pixels a domain starts from, each with its distance value floor(d^2 /
+// 4) from the seed.
+template <class Visit>
+void ForEachStartPixel(const DetailedSpot& spot, GrayView source, DomainMode mode, Visit&& visit)
+{
+    const int sx = spot.pixelX;
+    const int sy = spot.pixelY;
+    // Radii beyond the window change nothing: the square is cut to it.
+    const bool disc = mode == DomainMode::Disc && spot.r != 0.0f && std::isfinite(spot.r);
+    const int radius = disc ? static_cast<int>(std::clamp(std::floor(spot.r), 0.0f, 1000.0f)) : 0;
+    if (!disc) {
+        if (InsideImage(source, sx, sy))
+            visit(sx, sy, 0);
+        return;
+    }
+    // A position far outside the image starts nothing; the clamp keeps the
+    // conversion defined.
+    const auto rounded = [](float v) {
+        return static_cast<int>(std::clamp(std::floor(static_cast<double>(v) + 0.5), -1e6, 1e6));
+    };
+    if (!std::isfinite(spot.x) || !std::isfinite(spot.y))
+        return;
+    const int cx = rounded(spot.x);
+    const int cy = rounded(spot.y);
+    const int64_t limit = static_cast<int64_t>(radius) * radius;
+    const int x0 = std::max({cx - radius, sx - WindowMask::kCentre, 0});
+    const int x1 = std::min({cx + radius, sx + WindowMask::kCentre, source.columns - 1});
+    const int y0 = std::max({cy - radius, sy - WindowMask::kCentre, 0});
+    const int y1 = std::min({cy + radius, sy + WindowMask::kCentre, source.rows - 1});
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if ((static_cast<int64_t>(x - cx) * (x - cx) + static_cast<int64_t>(y - cy) * (y - cy)) / 4 <= limit)
+                visit(x, y, Distance2(x, y, sx, sy) / 4);
+}
+
+// The eight neighbours, rows above to below, columns left to right.
+constexpr int kNeighbourX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr int kNeighbourY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// Walks from the pixels in `pixels` (the start pixels) to every neighbour
+// that does not rise above its pixel and lies within reach of the seed, as
+// `take(x, y, d2, downhill)` decides: it returns downhill && its own rule,
+// and records what it takes. The loop is free of data-dependent branches on
+// the common path (a slot is written for every neighbour and kept only when
+// taken): the rules fail about half the time in no predictable pattern.
+template <class Take>
+void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPixel>& pixels, Take&& take)
+{
+    const int sx = spot.pixelX;
+    const int sy = spot.pixelY;
+    const std::ptrdiff_t stride = source.stride;
+    const std::ptrdiff_t offsets[8] = {-stride - 1, -stride, -stride + 1, -1, 1, stride - 1, stride, stride + 1};
+    std::size_t count = pixels.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (pixels.size() < count + 8)
+            pixels.resize(2 * pixels.size() + 64);
+        const SpotPixel p = pixels[k];
+        const int ex = p.x - sx;
+        const int ey = p.y - sy;
+        const int reachX = std::abs(ex) + 1;
+        const int reachY = std::abs(ey) + 1;
+        const uint16_t* centre = source.RowAt(p.y) + p.x;
+        // Most pixels lie inside the image with every neighbour in reach of
+        // the seed: no tests but the two rules then.
+        if (p.x > 0 && p.y > 0 && p.x < source.columns - 1 && p.y < source.rows - 1 &&
+            reachX * reachX + reachY * reachY <= kDomainReach2) {
+            SpotPixel* slot = pixels.data();
+            for (int n = 0; n < 8; ++n) {
+                const uint16_t v = centre[offsets[n]];
+                const int x = p.x + kNeighbourX[n];
+                const int y = p.y + kNeighbourY[n];
+                const int dx = ex + kNeighbourX[n];
+                const int dy = ey + kNeighbourY[n];
+                slot[count] = {x, y, v};
+                count += take(x, y, dx * dx + dy * dy, v <= p.value) ? 1 : 0;
+            }
+            continue;
+        }
+        for (int n = 0; n < 8; ++n) {
+            const int x = p.x + kNeighbourX[n];
+            const int y = p.y + kNeighbourY[n];
+            if (x < 0 || y < 0 || x >= source.columns || y >= source.rows)
+                continue;
+            const int dx = ex + kNeighbourX[n];
+            const int dy = ey + kNeighbourY[n];
+            const int d2 = dx * dx + dy * dy;
+            const uint16_t v = centre[offsets[n]];
+            if (d2 > kDomainReach2 || v > p.value)
+                continue;
+            pixels[count] = {x, y, v};
+            count += take(x, y, d2, true) ? 1 : 0;
+        }
+    }
+    pixels.resize(count);
+}
+
+void SortDescending(std::vector<SpotPixel>& pixels)
+{
+    HeapSort(std::span<SpotPixel>(pixels), [](const SpotPixel& a, const SpotPixel& b) { return a.value > b.value; });
+}
+
+void SortDescending(std::vector<uint16_t>& values)
+{
+    HeapSort(std::span<uint16_t>(values), [](uint16_t a, uint16_t b) { return a > b; });
+}
+
+// Claims go in list order: a later spot reaches only where it is nearer
+// than every earlier claim, so the order is part of the result. But a claim
+// stays within 63 pixels of its seed, inside the 3 x 3 tiles of 64 pixels
+// around it, so spots without a common tile cannot meet and may claim at the
+// same time; spots sharing a tile claim in list order. (Tiles of 64 rather
+// than 128 pixels leave fewer spots waiting for others they cannot meet.)
+void ClaimDomainsInOrder(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
+                         MutableGrayView domains)
+{
+    constexpr int kTile = 64;
+    const int tilesX = (source.columns + kTile - 1) / kTile;
+    const int tilesY = (source.rows + kTile - 1) / kTile;
+    std::vector<std::vector<SpotPixel>> work(static_cast<std::size_t>(AnalysisThreadCount()));
+    ParallelInTileOrder(
+        static_cast<int>(spots.size()), tilesX * tilesY,
+        [&](int i, int* tiles) {
+            const DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
+            const auto tileOf = [&](int v, int tileCount) { return std::clamp(v / kTile, 0, tileCount - 1); };
+            const int x0 = tileOf(std::max(spot.pixelX - WindowMask::kCentre, 0), tilesX);
+            const int x1 = tileOf(std::max(spot.pixelX + WindowMask::kCentre, 0), tilesX);
+            const int y0 = tileOf(std::max(spot.pixelY - WindowMask::kCentre, 0), tilesY);
+            const int y1 = tileOf(std::max(spot.pixelY + WindowMask::kCentre, 0), tilesY);
+            int n = 0;
+            for (int ty = y0; ty <= y1; ++ty)
+                for (int tx = x0; tx <= x1; ++tx)
+                    tiles[n++] = ty * tilesX + tx;
+            return n;
+        },
+        [&](int i, int worker) {
+            ClaimSpotDomain(*spots[static_cast<std::size_t>(i)], source, mode, domains,
+                            work[static_cast<std::size_t>(worker)]);
+        });
+}
+
+}  // namespace
+
+void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
+                     std::vector<SpotPixel>& pixels)
+{
+    pixels.clear();
+    ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
+        domains.RowAt(y)[x] = static_cast<uint16_t>(value);
+        pixels.push_back({x, y, source.RowAt(y)[x]});
+    });
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+        uint16_t& claim = domains.RowAt(y)[x];
+        const auto distance = static_cast<uint16_t>(d2 / 4);
+        const bool nearer = downhill & (distance < claim);
+        claim = nearer ? distance : claim;
+        return nearer;
+    });
+}
+
+void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView source, DomainMode mode,
+                         GrayView domains, std::vector<SpotPixel>& pixels)
+{
+    mask.Clear();
+    pixels.clear();
+    const int ox = spot.pixelX - WindowMask::kCentre;
+    const int oy = spot.pixelY - WindowMask::kCentre;
+    ForEachStartPixel(spot, source, mode, [&](int x, int y, int) {
+        mask.Set(x - ox, y - oy);
+        pixels.push_back({x, y, source.RowAt(y)[x]});
+    });
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+        uint8_t& marked = mask.Cell(x - ox, y - oy);
+        const bool own = downhill & (marked == 0) & (domains.RowAt(y)[x] >= d2 / 4);
+        marked |= own ? 1 : 0;
+        return own;
+    });
+    for (const SpotPixel& p : pixels)
+        mask.Include(p.x - ox, p.y - oy);
+}
+
+void ComputePeakPlateau(const DetectionParameters& parameters, SpotFitData& fit, DetailedSpot& spot,
+                        const IntensityCalibration* levelCalibration)
+{
+    const std::vector<uint16_t>& values = fit.values;
+    const int n = static_cast<int>(values.size());
+    fit.cutCount = 0;
+    if (n < kMinimumDomainPixels)
+        return;
+    fit.count = n;
+    const int k = static_cast<int>(std::ceil(0.95 * n));
+    fit.rank95Index = k;
+    const uint16_t base = values[static_cast<std::size_t>(k - 1)];
+    const uint16_t peak = values[0];
+    const uint16_t cut = GrayOf(levelCalibration, kCutPeakWeight * Intensity(levelCalibration, peak) +
+                                                      kCutBaseWeight * Intensity(levelCalibration, base));
+    // The first value at or below the cut level; n - 1 when all lie above.
+    const auto firstBelow =
+        std::partition_point(values.begin(), values.end() - 1, [cut](uint16_t v) { return v > cut; });
+    const int m = static_cast<int>(firstBelow - values.begin());
+    fit.firstIndex = 0;
+    fit.cutCount = m;
+    fit.cutCountF = static_cast<float>(m);
+    fit.height = static_cast<float>(peak - base);
+    fit.baseValue = base;
+    fit.baseF = static_cast<float>(base);
+    if (parameters.StrictRotationIndependence) {
+        // Pixels level with the first one left out go with it: which of
+        // equal pixels come first must not depend on the image's rotation.
+        while (fit.cutCount < n - 1 && values[static_cast<std::size_t>(fit.cutCount)] == values[static_cast<std::size_t>(m)])
+            ++fit.cutCount;
+    }
+    spot.r = static_cast<float>(std::sqrt(m / kAreaPerRadius2));
+    spot.outline.secondBackgroundLevel = values[static_cast<std::size_t>(fit.cutCount)];
+    spot.outline.peakLevel = peak;
+    spot.outline.backgroundLevel = base;
+}
+
+void FillDomainHoles(WindowMask& mask, const DetailedSpot& spot, GrayView source, std::vector<SpotPixel>& pixels,
+                     std::vector<int32_t>& queue)
+{
+    constexpr uint8_t kOutside = 2;
+    const int ox = spot.pixelX - WindowMask::kCentre;
+    const int oy = spot.pixelY - WindowMask::kCentre;
+    mask.Clear();
+    for (const SpotPixel& p : pixels)
+        mask.Set(p.x - ox, p.y - oy);
+    if (!mask.Written())
+        return;
+    const int left = mask.Left(), right = mask.Right(), top = mask.Top(), bottom = mask.Bottom();
+    queue.clear();
+    const auto reach = [&](int x, int y) {
+        if (mask.Get(x, y) == 0) {
+            mask.Set(x, y, kOutside);
+            queue.push_back(y * WindowMask::kSide + x);
+        }
+    };
+    for (int x = left; x <= right; ++x) {
+        reach(x, top);
+        reach(x, bottom);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        reach(left, y);
+        reach(right, y);
+    }
+    while (!queue.empty()) {
+        const int at = queue.back();
+        queue.pop_back();
+        const int x = at % WindowMask::kSide;
+        const int y = at / WindowMask::kSide;
+        if (x > left)
+            reach(x - 1, y);
+        if (x < right)
+            reach(x + 1, y);
+        if (y > top)
+            reach(x, y - 1);
+        if (y < bottom)
+            reach(x, y + 1);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const uint8_t v = mask.Get(x, y);
+            if (v == kOutside) {
+                mask.Set(x, y, 0);
+            } else if (v == 0) {
+                mask.Set(x, y, 1);
+                pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
+            }
+        }
+    }
+}
+
+RingLevels MeasureRing(std::span<const uint16_t> ring, uint16_t emptyValue)
+{
+    RingLevels levels;
+    const std::size_t n = ring.size();
+    if (n == 0) {
+        levels.minimum = levels.maximum = levels.level = emptyValue;
+        return levels;
+    }
+    std::size_t top = 0;
+    levels.minimum = levels.maximum = ring[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        levels.minimum = std::min(levels.minimum, ring[i]);
+        if (ring[i] > levels.maximum) {
+            levels.maximum = ring[i];
+            top = i;
+        }
+    }
+    levels.level = levels.minimum;
+    if (n <= 11)
+        return levels;
+    const std::size_t w = n / 6;
+    for (std::size_t i = 0; i + 2 * w <= n; ++i) {
+        const std::size_t p = (top + w + i) % n;
+        const uint16_t s = ring[p];
+        if (s < levels.level)
+            continue;
+        bool hill = true;
+        for (std::size_t d = 1; d <= w && hill; ++d)
+            hill = ring[(p + n - d) % n] <= s && ring[(p + d) % n] <= s;
+        if (hill)
+            levels.level = s;
+    }
+    return levels;
+}
+
+void MeasureSpotDomain(DetailedSpot& spot, std::span<const uint16_t> ring, std::span<const SpotPixel> pixels,
+                       const IntensityCalibration* calibration)
+{
+    uint16_t minimum = pixels.empty() ? 0 : 65535;
+    uint16_t maximum = 0;
+    double sumI = 0.0, sumX = 0.0, sumY = 0.0, sumIX = 0.0, sumIY = 0.0;
+    for (const SpotPixel& p : pixels) {
+        minimum = std::min(minimum, p.value);
+        maximum = std::max(maximum, p.value);
+        const double i = Intensity(calibration, p.value);
+        sumI += i;
+        sumX += p.x;
+        sumY += p.y;
+        sumIX += i * p.x;
+        sumIY += i * p.y;
+    }
+    spot.minimumGray = minimum;
+    spot.maximumGray = maximum;
+    const RingLevels levels = MeasureRing(ring, spot.domainMinimum);
+    spot.borderMinimum = levels.minimum;
+    spot.borderMaximum = levels.maximum;
+    spot.borderLevel = levels.level;
+    const auto n = static_cast<double>(pixels.size());
+    const double base = Intensity(calibration, spot.outline.backgroundLevel);
+    const double volume = sumI - base * n;
+    spot.intensity = static_cast<float>(std::max(volume, 0.0));
+    // The weights of the centre: the depth below the maximum for a crater,
+    // the height above the base otherwise. Without weight the centre is the
+    // spot's own position (a division by 0 would give no position at all).
+    double weight = 0.0, weightedX = 0.0, weightedY = 0.0;
+    if ((spot.flags & DetailedSpot::kCrater) != 0) {
+        const double top = Intensity(calibration, maximum);
+        weight = top * n - sumI;
+        weightedX = top * sumX - sumIX;
+        weightedY = top * sumY - sumIY;
+    } else {
+        weight = volume;
+        weightedX = sumIX - base * sumX;
+        weightedY = sumIY - base * sumY;
+    }
+    if (weight > 0.0 && std::isfinite(weight)) {
+        spot.weightedX = static_cast<float>(weightedX / weight);
+        spot.weightedY = static_cast<float>(weightedY / weight);
+    } else {
+        spot.weightedX = spot.x;
+        spot.weightedY = spot.y;
+    }
+    spot.roughness = spot.featureH = spot.featureI = 0;
+    spot.r = static_cast<float>(std::sqrt(n / kAreaPerRadius2));
+}
+
+void ApplySpotQualityLimits(const DerivedDetectionParameters& derived, DetailedSpot& spot,
+                            const IntensityCalibration* calibration, const DetectionParameters& parameters)
+{
+    const double noise = derived.Noise;
+    if (spot.r < parameters.RadiusLimit)
+        spot.Reject(DetailedSpot::kSmallRadius);
+    const double peak = Intensity(calibration, spot.domainPeak);
+    const double floor = Intensity(calibration, std::min(spot.minimumGray, spot.outline.peakLevel));
+    if (static_cast<double>(parameters.ContrastLimit) * noise >= peak - floor)
+        spot.Reject(DetailedSpot::kLowContrast);
+    const double minimum = Intensity(calibration, spot.domainMinimum);
+    const double border = Intensity(calibration, spot.borderLevel);
+    if ((peak - minimum) * static_cast<double>(parameters.BorderContrast) > peak - border) {
+        // Crater limits are grey values whatever the calibration.
+        const bool exempt = parameters.CraterDetection &&
+                            (((spot.flags & DetailedSpot::kCraterSeed) != 0 && spot.borderLevel >= derived.CrtrBrdrLmt) ||
+                             spot.RadiusFactor() >= 20.0f);
+        if (!exempt)
+            spot.Reject(DetailedSpot::kLowBorderContrast);
+    }
+    if (static_cast<double>(parameters.IntensityLimit) * noise > spot.intensity)
+        spot.Reject(Spot::kBelowIntensityLimit);
+    if (std::hypot(static_cast<double>(spot.weightedX) - spot.x, static_cast<double>(spot.weightedY) - spot.y) > spot.r)
+        spot.Reject(DetailedSpot::kOffCentre);
+}
+
+void MeasureOnQuantificationImage(std::span<const uint16_t> values, GrayView quantification, DetailedSpot& spot,
+                                  std::span<const SpotPixel> pixels, const IntensityCalibration* calibration)
+{
+    const std::size_t n = values.size();
+    if (n == 0) {
+        spot.intensity = 0.0f;
+        return;
+    }
+    const uint16_t base = values[static_cast<std::size_t>(std::floor(0.95 * static_cast<double>(n)))];
+    const uint16_t peak = values[0];
+    spot.outline.backgroundLevel = base;
+    spot.outline.peakLevel = peak;
+    spot.outline.secondBackgroundLevel =
+        GrayOf(calibration, kCutBaseWeight * Intensity(calibration, base) + kCutPeakWeight * Intensity(calibration, peak));
+    double sum = 0.0;
+    double count = 0.0;
+    for (const SpotPixel& p : pixels) {
+        if (!InsideImage(quantification, p.x, p.y))
+            continue;
+        const uint16_t v = quantification.RowAt(p.y)[p.x];
+        spot.minimumGray = std::min(spot.minimumGray, v);
+        spot.maximumGray = std::max(spot.maximumGray, v);
+        sum += Intensity(calibration, v);
+        count += 1.0;
+    }
+    spot.intensity = static_cast<float>(std::max(sum - Intensity(calibration, base) * count, 0.0));
+}
+
+void TraceSpotOutline(const WindowMask& mask, DetailedSpot& spot, DomainScratch& scratch)
+{
+    spot.outline.points.clear();
+    spot.outline.roundness = SpotOutline::kStale;
+    int originX = 0, originY = 0;
+    mask.CopyBox(scratch.traceMask, originX, originY);
+    if (scratch.traceMask.IsEmpty())
+        return;
+    scratch.polygon.Clear();
+    TraceMask(scratch.polygon, scratch.traceMask, spot.pixelX - WindowMask::kCentre + originX,
+              spot.pixelY - WindowMask::kCentre + originY);
+    std::vector<OutlinePoint>& points = scratch.polygon.outline.points;
+    if (!points.empty())
+        points.pop_back();  // the closing point
+    spot.outline.points = points;
+}
+
+void MeasureClaimedSpot(const DetectionParameters& parameters, const DerivedDetectionParameters& derived,
+                        DetailedSpot& spot, const Image16* quantificationImage, GrayView source, GrayView domains,
+                        const IntensityCalibration* intensityCalibration,
+                        const IntensityCalibration* levelCalibration, DomainMode mode, DomainScratch& scratch)
+{
+    std::vector<SpotPixel>& pixels = scratch.pixels;
+    CollectDomainPixels(scratch.mask, spot, source, mode, domains, pixels);
+    SortDescending(pixels);
+    SpotFitData& fit = scratch.fit;
+    SpotShapeStatistics::Reset(fit);
+    fit.values.reserve(pixels.size());
+    for (const SpotPixel& p : pixels)
+        fit.values.push_back(p.value);
+    spot.domainPeak = pixels.empty() ? 0 : pixels.front().value;
+    spot.domainMinimum = pixels.empty() ? 0 : pixels.back().value;
+    ComputePeakPlateau(parameters, fit, spot, levelCalibration);
+    TraceMaskBoundarySamples(scratch.mask, source, spot.pixelX - WindowMask::kCentre,
+                             spot.pixelY - WindowMask::kCentre, scratch.ring);
+    const bool otherImage = quantificationImage != nullptr && quantificationImage->pixels != source.pixels;
+    const GrayView quantification = otherImage ? ViewOf(*quantificationImage) : GrayView{};
+    if (otherImage) {
+        scratch.quantificationValues.clear();
+        for (const SpotPixel& p : pixels)
+            if (InsideImage(quantification, p.x, p.y))
+                scratch.quantificationValues.push_back(quantification.RowAt(p.y)[p.x]);
+        SortDescending(scratch.quantificationValues);
+    }
+    if (fit.cutCount < static_cast<int>(pixels.size()))
+        pixels.resize(static_cast<std::size_t>(fit.cutCount));
+    if (!pixels.empty()) {
+        FillDomainHoles(scratch.mask, spot, source, pixels, scratch.queue);
+        TraceSpotOutline(scratch.mask, spot, scratch);
+    }
+    MeasureSpotDomain(spot, scratch.ring, pixels, intensityCalibration);
+    ApplySpotQualityLimits(derived, spot, intensityCalibration, parameters);
+    if (otherImage)
+        MeasureOnQuantificationImage(scratch.quantificationValues, quantification, spot, pixels, intensityCalibration);
+}
+
+bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetectionParameters& derived,
+                   DetailedSpotList& spots, const Image16* quantificationImage, const Image16& source,
+                   const IntensityCalibration* intensityCalibration, const IntensityCalibration* levelCalibration,
+                   DomainMode mode)
+{
+    HeapSort(std::span<std::unique_ptr<DetailedSpot>>(spots),
+             [](const std::unique_ptr<DetailedSpot>& a, const std::unique_ptr<DetailedSpot>& b) {
+                 return a->maximumGray < b->maximumGray;
+             });
+    const GrayView view = ViewOf(source);
+    if (view.IsEmpty())
+        return ProgressShouldContinue();
+    Image16 domains(source.height, source.width);
+    if (domains.IsEmpty())
+        return ProgressShouldContinue();
+    domains.Fill(0xFFFF);
+    SetProgressText("Find spot domains...");
+
+    std::vector<DetailedSpot*> measured;
+    for (const auto& spot : spots)
+        if (spot->active && (spot->flags & DetailedSpot::kCrater) == 0)
+            measured.push_back(spot.get());
+
+    ClaimDomainsInOrder(measured, view, mode, MutableViewOf(domains));
+    if (mode == DomainMode::SeedPoint)
+        for (DetailedSpot* spot : measured)
+            spot->r = 1.0f;
+    YieldForProgress();
+    if (!ProgressShouldContinue())
+        return false;
+
+    // The calibration tables are built here, once, before the threads read
+    // them.
+    for (const IntensityCalibration* c : {intensityCalibration, levelCalibration})
+        if (c)
+            c->Table();
+    // Each spot reads the finished domain image and writes only itself.
+    const int count = static_cast<int>(measured.size());
+    const int pieces = (count + kSpotsPerPiece - 1) / kSpotsPerPiece;
+    const int batch = std::max(1, AnalysisThreadCount()) * kPiecesPerThread;
+    for (int first = 0; first < pieces; first += batch) {
+        ParallelFor(std::min(batch, pieces - first), [&](int i) {
+            auto scratch = std::make_unique<DomainScratch>();
+            const int begin = (first + i) * kSpotsPerPiece;
+            const int end = std::min(count, begin + kSpotsPerPiece);
+            for (int s = begin; s < end; ++s)
+                MeasureClaimedSpot(parameters, derived, *measured[static_cast<std::size_t>(s)], quantificationImage,
+                                   view, ViewOf(domains), intensityCalibration, levelCalibration, mode, *scratch);
+        });
+        if (!ProgressStep(static_cast<double>(std::min(pieces, first + batch)) / pieces))
+            return false;
+    }
+    YieldForProgress();
+    return ProgressShouldContinue();
+}

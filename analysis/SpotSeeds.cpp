@@ -1,0 +1,226 @@
+#include "analysis/SpotSeeds.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+int SeedSpots::Create(int column, int row, uint32_t flags)
+{
+    if (spots_.size() >= kMaxSeedSpots)
+        return -1;
+    SeedSpot spot;
+    spot.sumX = column;
+    spot.sumY = row;
+    spot.count = 1;
+    spot.seedColumn = column;
+    spot.seedRow = row;
+    spot.flags = flags;
+    spots_.push_back(spot);
+    return static_cast<int>(spots_.size()) - 1;
+}
+
+int SeedSpots::Root(int index)
+{
+    int root = index;
+    while (spots_[static_cast<std::size_t>(root)].parent >= 0)
+        root = spots_[static_cast<std::size_t>(root)].parent;
+    // Path compression: each spot on the way points at the root.
+    while (index != root) {
+        SeedSpot& spot = spots_[static_cast<std::size_t>(index)];
+        const int next = spot.parent;
+        spot.parent = root;
+        index = next;
+    }
+    return root;
+}
+
+int SeedSpots::Unite(int first, int second)
+{
+    if (first < 0)
+        return second;
+    if (second < 0)
+        return first;
+    const int keep = Root(first);
+    const int join = Root(second);
+    if (keep == join)
+        return keep;
+    SeedSpot& root = spots_[static_cast<std::size_t>(keep)];
+    SeedSpot& other = spots_[static_cast<std::size_t>(join)];
+    other.parent = keep;
+    root.sumX += other.sumX;
+    root.sumY += other.sumY;
+    root.count += other.count;
+    if (!other.active)
+        root.active = false;
+    return keep;
+}
+
+void GrowSeedSpots(SpotLabelImage& labels, GrayView source, GrayView background, int offset, int contrastLimit,
+                   int minimumValue, uint32_t seedBit, uint32_t spotFlag, SeedSpots& spots)
+{
+    if (background.IsEmpty() || source.IsEmpty() || offset < 1 || labels.Rows() != source.rows ||
+        labels.Columns() != source.columns || offset + background.rows >= source.rows ||
+        offset + background.columns >= source.columns)
+        return;
+    const auto referenceOf = [&](uint32_t cell) -> int {
+        if (!IsSpotCell(cell))
+            return -1;
+        const int index = static_cast<int>(CellSpot(cell));
+        return (spotFlag == 0 || (spots[index].flags & spotFlag) != 0) ? index : -1;
+    };
+    for (int bi = 0; bi < background.rows; ++bi) {
+        const int i = bi + offset;
+        const uint16_t* row = source.RowAt(i);
+        const uint16_t* back = background.RowAt(bi);
+        uint32_t* cells = labels.RowAt(i);
+        const uint32_t* above = labels.RowAt(i - 1);
+        const uint32_t* below = labels.RowAt(i + 1);
+        int current = -1;
+        for (int bj = 0; bj < background.columns; ++bj) {
+            const int j = bj + offset;
+            const uint32_t cell = cells[j];
+            if (!HasFlag(cell, seedBit)) {
+                current = -1;
+                continue;
+            }
+            const int value = row[j];
+            if (value - static_cast<int>(back[bj]) <= contrastLimit || value < minimumValue) {
+                cells[j] = cell & ~seedBit;
+                current = -1;
+                continue;
+            }
+            for (int dj = -1; dj <= 1; ++dj) {
+                const int other = referenceOf(above[j + dj]);
+                if (other >= 0)
+                    current = spots.Unite(other, current);
+            }
+            if (current >= 0) {
+                SeedSpot& spot = spots[current];
+                spot.sumX += j;
+                spot.sumY += i;
+                spot.count += 1;
+            } else {
+                current = spots.Create(j, i, spotFlag);
+                if (current < 0) {
+                    cells[j] = cell & ~seedBit;
+                    continue;
+                }
+            }
+            cells[j] = SpotCell(static_cast<uint32_t>(current));
+            SeedSpot& spot = spots[current];
+            if (!spot.active)
+                continue;
+            // A flat top is one spot only when all of it is a maximum: a
+            // neighbour of the same value must be a seed or a spot's pixel.
+            const auto fine = [&](uint32_t neighbourCell, uint16_t neighbourValue) {
+                return neighbourValue != value || IsSpotCell(neighbourCell) || HasFlag(neighbourCell, seedBit);
+            };
+            if (!fine(cells[j - 1], row[j - 1]) || !fine(cells[j + 1], row[j + 1]) ||
+                !fine(above[j], source.RowAt(i - 1)[j]) || !fine(below[j], source.RowAt(i + 1)[j]))
+                spot.active = false;
+        }
+    }
+}
+
+bool LineStaysWithinRange(GrayView source, int row0, int column0, int row1, int column1, int low, int high)
+{
+    const auto inside = [&](int row, int column) {
+        const int v = source.RowAt(row)[column];
+        return v >= low && v <= high;
+    };
+    if (!inside(row1, column1))
+        return false;
+    const int dr = row1 - row0;
+    const int dc = column1 - column0;
+    const int steps = std::max(std::abs(dr), std::abs(dc));
+    if (steps == 0)
+        return true;
+    const double slope = (std::abs(dc) >= std::abs(dr)) ? static_cast<double>(dr) / steps
+                                                        : static_cast<double>(dc) / steps;
+    for (int s = 0; s < steps; ++s) {
+        int row = 0;
+        int column = 0;
+        if (std::abs(dc) >= std::abs(dr)) {
+            column = column0 + (dc > 0 ? s : -s);
+            row = static_cast<int>(std::floor(row0 + s * slope + 0.5));
+        } else {
+            row = row0 + (dr > 0 ? s : -s);
+            column = static_cast<int>(std::floor(column0 + s * slope + 0.5));
+        }
+        if (!inside(row, column))
+            return false;
+    }
+    return true;
+}
+
+void MergeSeedsWithoutValley(GrayView source, const SpotLabelImage& labels, double reach, int tolerance,
+                             uint32_t classFlag, SeedSpots& spots)
+{
+    if (source.IsEmpty() || !(reach >= 0.0) || labels.Rows() != source.rows || labels.Columns() != source.columns)
+        return;
+    const int k = static_cast<int>(std::floor(reach));
+    const int limit = static_cast<int>(std::floor(reach * reach + 0.5));
+    for (int i = k; i < source.rows - k; ++i) {
+        const uint32_t* cells = labels.RowAt(i);
+        for (int j = k; j < source.columns - k; ++j) {
+            if (!IsSpotCell(cells[j]))
+                continue;
+            const int q = static_cast<int>(CellSpot(cells[j]));
+            const int value = source.RowAt(i)[j];
+            for (int di = -k; di <= k; ++di) {
+                const uint32_t* others = labels.RowAt(i + di);
+                for (int dj = -k; dj <= k; ++dj) {
+                    if (di * di + dj * dj > limit || !IsSpotCell(others[j + dj]))
+                        continue;
+                    const int r = static_cast<int>(CellSpot(others[j + dj]));
+                    if (r == q || ((spots[q].flags ^ spots[r].flags) & classFlag) != 0)
+                        continue;
+                    // Spots of one group already are one: the line test
+                    // could change nothing.
+                    if (spots.Root(q) == spots.Root(r))
+                        continue;
+                    const int otherValue = source.RowAt(i + di)[j + dj];
+                    const int lo = std::min(value, otherValue);
+                    const int hi = std::max(value, otherValue);
+                    if (LineStaysWithinRange(source, i, j, i + di, j + dj, lo - tolerance, hi + tolerance))
+                        spots.Unite(q, r);
+                }
+            }
+        }
+    }
+}
+
+void FinishSeedMerging(SeedSpots& seeds, SpotLabelImage& labels, DetailedSpotList& spots)
+{
+    spots.clear();
+    const int count = seeds.Count();
+    // The index of each active root among the new spots, -1 for the rest.
+    std::vector<int32_t> newIndex(static_cast<std::size_t>(count), -1);
+    for (int s = 0; s < count; ++s) {
+        const SeedSpot& seed = seeds[s];
+        if (seed.parent >= 0 || !seed.active)
+            continue;
+        newIndex[static_cast<std::size_t>(s)] = static_cast<int32_t>(spots.size());
+        auto spot = std::make_unique<DetailedSpot>(nullptr, static_cast<float>(seed.seedColumn),
+                                                   static_cast<float>(seed.seedRow), 1.0f, 0, 1.0f);
+        spot->x = static_cast<float>(seed.sumX / static_cast<double>(seed.count));
+        spot->y = static_cast<float>(seed.sumY / static_cast<double>(seed.count));
+        spot->r = static_cast<float>(seed.count);
+        spot->flags = seed.flags;
+        spot->listIndex = s;
+        spots.push_back(std::move(spot));
+    }
+    // Each cell takes its root's new index, or becomes free.
+    std::vector<int32_t> cellTarget(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s)
+        cellTarget[static_cast<std::size_t>(s)] = newIndex[static_cast<std::size_t>(seeds.Root(s))];
+    for (int i = 0; i < labels.Rows(); ++i) {
+        uint32_t* cells = labels.RowAt(i);
+        for (int j = 0; j < labels.Columns(); ++j) {
+            if (!IsSpotCell(cells[j]))
+                continue;
+            const int32_t target = cellTarget[CellSpot(cells[j])];
+            cells[j] = target >= 0 ? SpotCell(static_cast<uint32_t>(target)) : kFreeCell;
+        }
+    }
+}

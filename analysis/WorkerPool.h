@@ -1,0 +1,63 @@
+#pragma once
+
+#include "analysis/Stripes.h"
+
+#include <algorithm>
+#include <functional>
+
+// A few worker threads for the hot kernels of spot detection. Work is split
+// into independent pieces (stripes of rows, runs of spots) that write
+// disjoint outputs, so the result is the same whatever the number of threads
+// and whichever thread runs a piece. Progress and Cancel stay on the calling
+// thread: the pieces never touch the progress scope.
+
+// Number of threads the kernels use, at least 1 (the calling thread counts).
+int AnalysisThreadCount();
+// 0 (the default) uses every hardware thread; 1 keeps all work on the calling
+// thread. Takes effect at the next ParallelFor.
+void SetAnalysisThreadCount(int threads);
+
+// Calls task(i) for every i in [0, count) on the worker threads and the
+// calling thread, and returns when all calls have returned. A ParallelFor
+// inside a task runs on the thread of that task.
+void ParallelFor(int count, const std::function<void(int)>& task);
+
+// ForEachStripe for loops whose stripes are independent: visit(firstRow,
+// endRow) runs for stripes of about 64K pixels on the worker threads, one
+// batch of stripes at a time; after each batch the calling thread reports
+// one progress step per stripe. Returns false when the scope was cancelled;
+// with OnCancel::Stop no batch starts after that.
+template <class Visit>
+bool ForEachStripeParallel(int rows, int columns, Visit&& visit, OnCancel onCancel = OnCancel::Stop)
+{
+    if (rows <= 0)
+        return true;
+    const int step = StripeRows(columns);
+    const int stripes = (rows + step - 1) / step;
+    const int batch = std::max(1, AnalysisThreadCount());
+    bool goOn = true;
+    for (int first = 0; first < stripes; first += batch) {
+        const int count = std::min(batch, stripes - first);
+        ParallelFor(count, [&](int i) {
+            const int row = (first + i) * step;
+            visit(row, std::min(rows, row + step));
+        });
+        for (int i = 0; i < count; ++i) {
+            const int end = std::min(rows, (first + i + 1) * step);
+            goOn = ProgressStep(static_cast<double>(end) / rows) && goOn;
+        }
+        if (!goOn && onCancel == OnCancel::Stop)
+            return false;
+    }
+    return goOn;
+}
+
+// Runs task(i, worker) for every i in [0, count) so that items sharing a
+// tile run one after another in index order, while items without a common
+// tile may run at the same time on different threads. tilesOf(i, tiles)
+// writes the tiles of item i (at most 9, each in [0, tileCount)) and returns
+// how many. `worker` is in [0, AnalysisThreadCount()): the caller may keep
+// scratch per worker. The result is that of running the items in index order
+// whenever each item touches only data inside its tiles.
+void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
+                         const std::function<void(int, int)>& task);

@@ -1,0 +1,83 @@
+#include "analysis/WorkerPool.h"
+
+#include "tests/support/RecordingProgressScope.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(WorkerPool, ParallelForRunsEveryIndexOnceAlsoWhenNested)
+{
+    std::vector<std::atomic<int>> runs(1000);
+    ParallelFor(100, [&](int i) {
+        ParallelFor(10, [&](int j) { ++runs[static_cast<std::size_t>(i * 10 + j)]; });
+    });
+    for (const auto& r : runs)
+        ASSERT_EQ(r.load(), 1);
+}
+
+TEST(WorkerPool, ItemsSharingATileRunInIndexOrder)
+{
+    // 2000 items on a strip of 40 tiles, each on two neighbouring tiles
+    // chosen by a fixed hash; every tile must see its items in index order.
+    constexpr int kItems = 2000, kTiles = 40;
+    const auto tileOf = [](int i) { return (i * 7919) % (kTiles - 1); };
+    std::mutex mutex;
+    std::vector<std::vector<int>> seen(kTiles);
+    std::vector<int> workers;
+    ParallelInTileOrder(
+        kItems, kTiles,
+        [&](int i, int* tiles) {
+            tiles[0] = tileOf(i);
+            tiles[1] = tileOf(i) + 1;
+            return 2;
+        },
+        [&](int i, int worker) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen[static_cast<std::size_t>(tileOf(i))].push_back(i);
+            seen[static_cast<std::size_t>(tileOf(i) + 1)].push_back(i);
+            workers.push_back(worker);
+        });
+    int total = 0;
+    for (const std::vector<int>& tile : seen) {
+        EXPECT_TRUE(std::is_sorted(tile.begin(), tile.end()));
+        total += static_cast<int>(tile.size());
+    }
+    EXPECT_EQ(total, 2 * kItems);
+    for (int w : workers)
+        ASSERT_TRUE(w >= 0 && w < AnalysisThreadCount());
+}
+
+TEST(WorkerPool, ParallelStripesReportOneStepPerStripeAndStopOnCancel)
+{
+    RecordingProgressScope scope;
+    std::atomic<int> rows{0};
+    EXPECT_TRUE(ForEachStripeParallel(1000, 1000, [&](int first, int end) { rows += end - first; }));
+    EXPECT_EQ(rows.load(), 1000);
+    EXPECT_EQ(scope.fractions.size(), 16u);  // 15 stripes of 65 rows and one of 25
+    EXPECT_EQ(scope.fractions.back(), 1.0);
+    scope.cancelAtYield = scope.yields + 1;
+    rows = 0;
+    EXPECT_FALSE(ForEachStripeParallel(100000, 1000, [&](int first, int end) { rows += end - first; }));
+    EXPECT_LT(rows.load(), 100000);
+}
+
+TEST(WorkerPool, OneThreadRunsEverythingOnTheCallingThread)
+{
+    SetAnalysisThreadCount(1);
+    EXPECT_EQ(AnalysisThreadCount(), 1);
+    const auto caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    ParallelFor(50, [&](int) { elsewhere = elsewhere || std::this_thread::get_id() != caller; });
+    SetAnalysisThreadCount(0);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_GE(AnalysisThreadCount(), 1);
+}
+
+}  // namespace
