@@ -6,6 +6,7 @@ namespace cmd {
 
 inline constexpr int kExit = 1901;
 inline constexpr int kAbout = 1902;
+inline constexpr int kDumpSystemConfiguration = 1904;
 inline constexpr int kConnectToDatabase = 12438;
 
 // The range that reaches the main frame's command handler.

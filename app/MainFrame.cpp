@@ -2,17 +2,30 @@
 
 #include "app/AboutDialog.h"
 #include "app/Artwork.h"
+#include "app/CommandDispatch.h"
+#include "app/CommandEnable.h"
 #include "app/CommandIds.h"
+#include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/LogoWindow.h"
+#include "app/MenuTable.h"
+#include "app/StepRunner.h"
+#include "app/StepToolSet.h"
+#include "app/ToolIcons.h"
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
+#include "app/WorkflowStepBar.h"
+#include "app/widgets/SystemConfigCommand.h"
 #include "app/gui/StatusDialogScope.h"
 #include "app/gui/Unattended.h"
 #include "app/gui/WindowHelpers.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
 #include "core/ProgressScope.h"
 
 #include <algorithm>
+#include <functional>
+#include <stack>
 
 #include <wx/app.h>
 #include <wx/confbase.h>
@@ -95,23 +108,64 @@ void MainFrame::CreateMenusAndToolbars()
 
 void MainFrame::BuildMenuBar()
 {
-    auto* file = new wxMenu();
-    file->Append(cmd::kExit, "E&xit\tAlt-X");
-    auto* options = new wxMenu();
-    options->Append(cmd::kConnectToDatabase, "Connect to Database...",
-                    "Provide login and password to connect to the database");
-    auto* help = new wxMenu();
-    help->Append(cmd::kAbout, "About...", "Show the about dialog");
-
+    const bool proteinScape = hooks_.proteinScapeAvailable && hooks_.proteinScapeAvailable();
     auto* bar = new wxMenuBar();
-    bar->Append(file, "&File");
-    bar->Append(options, "&Options");
-    bar->Append(help, "&Help");
+    for (const MenuSpec& spec : MainMenus()) {
+        // The menus open one level deeper at each submenu row; a submenu is
+        // filled first and appended to its parent when its level ends.
+        struct Open {
+            wxMenu* menu;
+            const MenuRow* row;
+        };
+        std::vector<Open> open{{new wxMenu(), nullptr}};
+        const auto closeTo = [&open](int level) {
+            while (static_cast<int>(open.size()) > level + 1) {
+                const Open done = open.back();
+                open.pop_back();
+                open.back().menu->Append(done.row->id, done.row->label, done.menu, done.row->help);
+            }
+        };
+        for (const MenuRow& row : spec.rows) {
+            closeTo(row.level);
+            wxMenu* menu = open.back().menu;
+            switch (row.kind) {
+            case MenuKind::Separator: menu->AppendSeparator(); break;
+            case MenuKind::Submenu: open.push_back({new wxMenu(), &row}); break;
+            case MenuKind::Item: menu->Append(row.id, row.label, row.help, wxITEM_NORMAL); break;
+            case MenuKind::Check: menu->Append(row.id, row.label, row.help, wxITEM_CHECK); break;
+            case MenuKind::Radio: menu->Append(row.id, row.label, row.help, wxITEM_RADIO); break;
+            }
+            if (row.kind != MenuKind::Separator)
+                commandIds_.push_back(row.id);
+            if (row.id == 1927) {
+                const bool imageTool = hooks_.imageToolAvailable && hooks_.imageToolAvailable();
+                menu->Enable(1927, imageTool);
+            }
+        }
+        closeTo(0);
+        bar->Append(open.front().menu, spec.title);
+    }
+    bar->Enable(1935, proteinScape);
+    bar->Enable(1906, proteinScape);
+
+    long background = 2;
+    long matrixMode = 1;
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        config->Read("/BackgroundMode", &background, 2L);
+        config->Read("/MatchMatrixMode", &matrixMode, 1L);
+    }
+    bar->Check(BackgroundItemForMode(background), true);
+    bar->Check(1979, matrixMode != 0);
+    for (int id : InitiallyCheckedItems())
+        bar->Check(id, true);
     SetMenuBar(bar);
 
     BindCloseWindowCommand(*this, cmd::kExit);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, cmd::kAbout);
     Bind(wxEVT_MENU, &MainFrame::OnConnectToDatabase, this, cmd::kConnectToDatabase);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDumpSystemConfiguration(this); }, cmd::kDumpSystemConfiguration);
+    Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
+    Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
 
 void MainFrame::BuildTopRow()
@@ -124,11 +178,27 @@ void MainFrame::BuildTopRow()
     toolBar_ = new wxToolBar(topPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     toolBar_->SetToolBitmapSize(wxSize(32, 32));
+    for (const ToolRow& tool : FixedTools()) {
+        toolBar_->AddTool(tool.id, tool.label, artwork::ToolIcon(tool.icon), tool.shortHelp, wxITEM_NORMAL);
+        commandIds_.push_back(tool.id);
+    }
     toolBar_->Realize();
+    stepTools_ = std::make_unique<StepToolSet>(toolBar_);
+    for (const ToolRow& tool : ::StepTools()) {
+        stepTools_->AddTool(tool.id, tool.stepId, tool.label, artwork::ToolIcon(tool.icon), tool.shortHelp,
+                            tool.kind == ToolKind::Radio ? wxITEM_RADIO : wxITEM_NORMAL);
+        commandIds_.push_back(tool.id);
+    }
+    std::sort(commandIds_.begin(), commandIds_.end());
+    commandIds_.erase(std::unique(commandIds_.begin(), commandIds_.end()), commandIds_.end());
+    toolBar_->SetMinSize(wxSize(stepTools_->GetWidth(), -1));
     logo_ = new LogoWindow(topPanel_, wxID_ANY);
+    stepBar_ = new WorkflowStepBar(topPanel_, cmd::kStepBar);
+    stepBar_->Hide();
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(toolBar_, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(stepBar_, 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer(1);
     row->Add(logo_, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 4);
     row->AddSpacer(15);
@@ -175,7 +245,88 @@ void MainFrame::RequestClose() { Close(false); }
 
 void MainFrame::RefreshStepBar()
 {
-    // The step bar joins the top row with the work-flow commands.
+    if (stepBar_)
+        stepBar_->Refresh(false);
+}
+
+void MainFrame::RefreshAfterCommand()
+{
+    RefreshStepBar();
+    if (ExperimentCommandTarget* window = ActiveExperimentWindow())
+        window->RefreshViews();
+}
+
+void MainFrame::ShowStepBar(bool show)
+{
+    if (!stepBar_ || stepBar_->IsShown() == show)
+        return;
+    stepBar_->Show(show);
+    topPanel_->Layout();
+}
+
+ExperimentCommandTarget* MainFrame::ActiveExperimentWindow() const
+{
+    auto* window = dynamic_cast<ExperimentCommandTarget*>(GetActiveChild());
+    if (!window || window->IsClosing())
+        return nullptr;
+    if (auto* child = dynamic_cast<wxWindow*>(window); child && child->IsBeingDeleted())
+        return nullptr;
+    return window;
+}
+
+CommandContext MainFrame::BuildCommandContext(const ExperimentCommandTarget* window) const
+{
+    CommandContext context;
+    if (const DatabaseManager* database = services_ ? services_->Database() : nullptr) {
+        context.databaseOpen = database->IsOpen();
+        context.dataSourceRegistered = database->IsDataSourceRegistered();
+        context.sqlServerEngine = database->DatabaseType() == DatabaseManager::kSqlServer;
+    }
+    if (!window)
+        return context;
+    auto& experiment = const_cast<ExperimentCommandTarget*>(window)->GetExperiment();
+    context.windowActive = true;
+    context.readOnly = experiment.IsReadOnly();
+    context.mfaExperiment = experiment.IsMfaMode();
+    const Workflow& workflow = experiment.GetWorkflow();
+    context.currentStepId = workflow.StepCount() > 0 ? workflow.GetCurrentStep().id : 0;
+    context.operationAllowed = [&experiment](int code) { return experiment.IsOperationAllowed(code); };
+    window->FillContext(context);
+    return context;
+}
+
+void MainFrame::UpdateCommandStates()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar || !toolBar_)
+        return;
+    ExperimentCommandTarget* window = ActiveExperimentWindow();
+    if (window) {
+        Workflow& workflow = window->GetExperiment().GetWorkflow();
+        ShowStepBar(true);
+        stepBar_->SetWorkflow(&workflow);
+        stepTools_->ShowStep(workflow.StepCount() > 0 ? workflow.GetCurrentStep().id : -1);
+    } else {
+        ShowStepBar(false);
+        stepBar_->SetWorkflow(nullptr);
+        stepTools_->ShowStep(-1);
+    }
+    const CommandContext context = BuildCommandContext(window);
+    for (int id : commandIds_) {
+        const std::optional<bool> enabled = CommandEnabled(id, context);
+        if (id == 12371 || id == 12372)
+            wizardAvailable_ = enabled.value_or(false);
+        if (!enabled)
+            continue;
+        if (wxMenuItem* item = bar->FindItem(id); item && item->IsEnabled() != *enabled)
+            item->Enable(*enabled);
+        if (toolBar_->FindById(id) && toolBar_->GetToolEnabled(id) != *enabled)
+            toolBar_->EnableTool(id, *enabled);
+        if (id == 1985 && !*enabled) {
+            if (wxMenuItem* item = bar->FindItem(id); item && item->IsChecked())
+                item->Check(false);
+        }
+    }
 }
 
 bool MainFrame::CanCloseNow()
@@ -221,6 +372,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     ShowWallpaperOrWindows();
+    UpdateCommandStates();
     if (closePending_ && CanCloseNow()) {
         closePending_ = false;
         Close(false);
@@ -255,4 +407,216 @@ void MainFrame::OnConnectToDatabase(wxCommandEvent&)
 {
     if (hooks_.connectToDatabase)
         hooks_.connectToDatabase(*this);
+}
+
+namespace {
+
+constexpr int kFirstSpotTool = 12445;
+constexpr int kLastSpotTool = 12451;
+constexpr int kExperimentPage = 17;
+
+// The ids the frame binds to handlers of its own: they never reach the
+// range handler's work.
+bool FrameBindsItself(int id)
+{
+    return id == cmd::kExit || id == cmd::kAbout || id == cmd::kConnectToDatabase ||
+           id == cmd::kDumpSystemConfiguration;
+}
+
+// The step runner's view of the frame and its active experiment window.
+class FrameStepOperations : public StepOperations {
+public:
+    FrameStepOperations(MainFrame& frame, ExperimentCommandTarget& window) : frame_(frame), window_(window) {}
+
+    bool RunStep(int stepId) override { return !StepRunsOperation(stepId) || window_.RunStepOperation(stepId); }
+    bool StepRunsOperation(int stepId) const override
+    {
+        for (int id : {102, 104, 106, 107, 109, 110, 111}) {
+            if (id == stepId)
+                return true;
+        }
+        return false;
+    }
+    int CurrentOperationId() override { return window_.GetExperiment().CurrentOperationId(); }
+    void ClearCurrentOperationId() override { window_.GetExperiment().SetCurrentOperationId(0); }
+    void SaveStepCompleted(int operationId) override { window_.SaveStepCompleted(operationId); }
+    void RefreshAfterCommand() override { frame_.RefreshAfterCommand(); }
+    bool YieldAndCheckCancel() override
+    {
+        YieldForProgress();
+        return !ProgressShouldContinue();
+    }
+    void SetBarBusy(bool busy) override
+    {
+        if (frame_.StepBar())
+            frame_.StepBar()->SetBusy(busy);
+    }
+    void RepaintBar() override { frame_.RefreshStepBar(); }
+
+private:
+    MainFrame& frame_;
+    ExperimentCommandTarget& window_;
+};
+
+}  // namespace
+
+void MainFrame::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (FrameBindsItself(id)) {
+        event.Skip();
+        return;
+    }
+    if (id >= 1975 && id <= 1977) {
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Write("/BackgroundMode", static_cast<long>(id - 1975));
+        if (wallpaper_) {
+            wallpaper_->LoadBackground();
+            wallpaper_->Refresh(true);
+        }
+        return;
+    }
+    if (id == 1979) {
+        const bool checked = GetMenuBar() && GetMenuBar()->IsChecked(1979);
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Write("/MatchMatrixMode", checked ? 1L : 0L);
+        if (ExperimentCommandTarget* window = ActiveExperimentWindow())
+            window->RefreshViews();
+        return;
+    }
+    ExperimentCommandTarget* window = ActiveExperimentWindow();
+    if (!window)
+        return;
+    const CommandContext context = BuildCommandContext(window);
+    // The enable rules again: a disabled item's accelerator may still fire.
+    if (const std::optional<bool> enabled = CommandEnabled(id, context); enabled && !*enabled)
+        return;
+    if (id == 1912) {
+        window->CloseWindow();
+        return;
+    }
+    if (id >= kFirstSpotTool && id <= kLastSpotTool) {
+        // At most one spot tool is on; the views read the chosen tool.
+        for (int other = kFirstSpotTool; other <= kLastSpotTool; ++other) {
+            if (other != id && toolBar_->FindById(other))
+                toolBar_->ToggleTool(other, false);
+        }
+    } else {
+        RunExperimentCommand(event, *window, context);
+    }
+    if (ExperimentCommandTarget* still = ActiveExperimentWindow()) {
+        RefreshStepBar();
+        still->RefreshViews();
+    }
+}
+
+void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window,
+                                     const CommandContext& context)
+{
+    const int id = event.GetId();
+    if (id == 12429 || id == 12430) {
+        if (!CommandNeedMet(CommandNeed::EditingStep, context))
+            return;
+        if (window.CountSelectedSuperSpots() >= 2 &&
+            !GetCore()->Ask(id == 12429 ? "Are you sure you want to activate selected spots?"
+                                        : "Are you sure you want to deactivate selected spots?",
+                            false, true))
+            return;
+        wxBusyCursor busy;
+        window.RunCommand(id);
+        return;
+    }
+    if (id == 1964 && context.views >= 1 && GetMenuBar()->IsChecked(1964) && services_->Database() &&
+        services_->Database()->DatabaseType() == DatabaseManager::kSqlite) {
+        // Once per run: outlines make the file database slow.
+        if (outlineWarnings_++ == 0)
+            GetCore()->Ask("This option can be very slow when you are using the file based database.\n"
+                           "It is recommended to use a database server (Microsoft SQL or Oracle).",
+                           false, false);
+    }
+    const CommandAction* action = FindCommandAction(id);
+    if (action && !CommandNeedMet(action->need, context))
+        return;
+    if (action && action->question && !GetCore()->Ask(action->question, false, true))
+        return;
+    const CommandWrap wrap = action ? action->wrap : CommandWrap::None;
+    switch (wrap) {
+    case CommandWrap::ResendToView:
+        ResendEvent(*this, event, window.SelectedView());
+        break;
+    case CommandWrap::StatusDialog: {
+        StatusDialogScope scope(this);
+        window.RunCommand(id);
+        break;
+    }
+    case CommandWrap::Busy: {
+        wxBusyCursor busy;
+        window.RunCommand(id);
+        break;
+    }
+    case CommandWrap::None:
+        if (id == 1919)
+            ResendEvent(*this, event, window.CurrentComponent());
+        else
+            window.RunCommand(id);
+        break;
+    }
+}
+
+void MainFrame::OnWorkflowBar(wxCommandEvent&)
+{
+    ExperimentCommandTarget* window = ActiveExperimentWindow();
+    if (!window)
+        return;
+    Workflow& workflow = window->GetExperiment().GetWorkflow();
+    if (workflow.StepCount() == 0)
+        return;
+    const CommandContext context = BuildCommandContext(window);
+    if (context.wizardOpen) {
+        MoveViewedStep(workflow, workflow.CurrentIndex());
+        return;
+    }
+    if (workflow.ReachedIndex() >= workflow.ViewedIndex()) {
+        // Already reached: it only becomes current (the move did that).
+        stepBar_->StartAnimation();
+        return;
+    }
+    window->ShowPage(kExperimentPage);
+    StepRunResult result;
+    {
+        StatusDialogScope scope(this);
+        FrameStepOperations operations(*this, *window);
+        result = RunWorkflowSteps(workflow, operations);
+    }
+    // The bar looks at the step the experiment got to.
+    MoveViewedStep(workflow, workflow.CurrentIndex());
+    stepBar_->StartAnimation();
+    if (!result.succeeded) {
+        stepBar_->SetHistoryEnabled(true);
+        return;
+    }
+    ShowPageAfterSteps(*window);
+}
+
+void MainFrame::ShowPageAfterSteps(ExperimentCommandTarget& window)
+{
+    const Workflow& workflow = window.GetExperiment().GetWorkflow();
+    switch (workflow.GetCurrentStep().id) {
+    case 102: window.ShowPage(4); break;
+    case 104: window.ShowPage(9); break;
+    case 106:
+    case 109: window.ShowPage(8); break;
+    case 107: window.ShowPage(12); break;
+    case 110: window.ShowPage(13); break;
+    case 105: window.ShowPage(19); break;
+    case 111: {
+        CommandContext context = BuildCommandContext(&window);
+        if (context.statisticsRows == 0) {
+            window.IncludeAllGelsInAnalysis();
+            RefreshAfterCommand();
+        }
+        break;
+    }
+    default: break;
+    }
 }

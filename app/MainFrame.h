@@ -10,8 +10,12 @@
 #include <wx/mdi.h>
 #include <wx/timer.h>
 
+class ExperimentCommandTarget;
 class GuiServices;
 class LogoWindow;
+class StepToolSet;
+class WorkflowStepBar;
+struct CommandContext;
 class WallpaperWindow;
 class wxPanel;
 class wxToolBar;
@@ -44,8 +48,24 @@ public:
     // Asks the frame to close as the user's Exit does (may be refused).
     void RequestClose();
 
-    // Repaints the work-flow step bar.
+    // Repaints the work-flow step bar without erasing it.
     void RefreshStepBar();
+    // RefreshStepBar, then the views of the active experiment window.
+    void RefreshAfterCommand();
+    void ShowStepBar(bool show);
+
+    // The active experiment window, or null (also while it closes).
+    ExperimentCommandTarget* ActiveExperimentWindow() const;
+    // Sets every command's enabled state and the step bar from the active
+    // experiment window. Runs from the idle handler: GTK reads a menu item's
+    // state only when its menu opens, and a disabled accelerator must not
+    // fire.
+    void UpdateCommandStates();
+    // The context of the commands now (database, window, selection).
+    CommandContext BuildCommandContext(const ExperimentCommandTarget* window) const;
+
+    // Set by the updates of 12371 and 12372: the parameter wizard can run.
+    bool WizardAvailable() const { return wizardAvailable_; }
 
     // After a new experiment window was built (with the client area hidden):
     // in 20 ms the active experiment window is maximized and the client area
@@ -57,6 +77,8 @@ public:
     // True when the open at start-up succeeded.
     bool DatabaseOpened() const { return databaseOpened_; }
     wxToolBar* ToolBar() const { return toolBar_; }
+    WorkflowStepBar* StepBar() const { return stepBar_; }
+    StepToolSet* StepTools() const { return stepTools_.get(); }
     wxPanel* TopPanel() const { return topPanel_; }
     LogoWindow* Logo() const { return logo_; }
     WallpaperWindow* Wallpaper() const { return wallpaper_; }
@@ -75,6 +97,10 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnConnectToDatabase(wxCommandEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnWorkflowBar(wxCommandEvent& event);
+    void RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window, const CommandContext& context);
+    void ShowPageAfterSteps(ExperimentCommandTarget& window);
 
     ShellHooks hooks_;
     std::unique_ptr<GuiServices> services_;
@@ -82,6 +108,11 @@ private:
     wxTimer commitTimer_;
     wxPanel* topPanel_ = nullptr;
     wxToolBar* toolBar_ = nullptr;
+    WorkflowStepBar* stepBar_ = nullptr;
+    std::unique_ptr<StepToolSet> stepTools_;
+    std::vector<int> commandIds_;  // menu items and tools, for the updates
+    bool wizardAvailable_ = false;
+    int outlineWarnings_ = 0;
     LogoWindow* logo_ = nullptr;
     WallpaperWindow* wallpaper_ = nullptr;
     ConnectionOptions connection_;

@@ -21,6 +21,10 @@ struct ShellHooks {
     std::function<int(Core&, const std::string& file)> runBatchFile;
     // "Connect to Database...", queued when the database did not open.
     std::function<void(MainFrame&)> connectToDatabase;
+    // Whether the ProteinScape client and the picker image tool are
+    // installed; unset means no (this platform has neither).
+    std::function<bool()> proteinScapeAvailable;
+    std::function<bool()> imageToolAvailable;
 };
 
 // The hooks of this build: the database of the settings, opened with the

@@ -11,6 +11,7 @@
 #include "app/gui/Unattended.h"
 #include "core/DatabaseManager.h"
 
+#include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -28,28 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class MainFrameGui : public GuiTest {
 protected:
@@ -134,8 +113,8 @@ TEST_F(MainFrameGui, StartsTitledWithItsMenusStatusLineAndWallpaper)
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "&Options");
-    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(bar->GetMenuLabel(6), "&Options");
+    EXPECT_EQ(bar->GetMenuLabel(7), "&Help");
     ASSERT_NE(frame->GetStatusBar(), nullptr);
     EXPECT_EQ(frame->GetStatusBar()->GetName(), "status_line");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Ready");

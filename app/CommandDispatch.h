@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+struct CommandContext;
+class wxCommandEvent;
+class wxWindow;
+
+// How the main frame runs one command of the active experiment window: what
+// the selection must hold, the question asked first, and how the work is
+// wrapped. The work itself is the window's (ExperimentCommandTarget).
+enum class CommandNeed {
+    None,
+    OneView,       // exactly one selected view
+    OneGel,        // exactly one selected gel
+    TwoGels,       // exactly two selected gels
+    Selection,     // a spot selection exists
+    Match,         // match data exists
+    PairMatch,     // the match has a current pair match
+    CropClipboard, // the experiment's crop-polygon clipboard is filled
+    CalibrationClipboard,
+    GelCropPolygon,  // one gel with a crop polygon
+    GelCalibration,  // one gel that is calibrated
+    EditingStep,     // a selection and the current step is 103
+    Component,       // the window has a current component
+};
+
+enum class CommandWrap {
+    None,
+    StatusDialog,  // runs under a status dialog with Cancel
+    Busy,          // runs under the busy cursor
+    ResendToView,  // passed on to the one selected view
+};
+
+struct CommandAction {
+    int id = 0;
+    CommandNeed need = CommandNeed::None;
+    CommandWrap wrap = CommandWrap::None;
+    const char* question = nullptr;  // asked first (Yes/No, No the default)
+};
+
+// The action of `id`, or null when the id has no action of its own.
+const CommandAction* FindCommandAction(int id);
+
+// Whether the selection condition of `need` holds.
+bool CommandNeedMet(CommandNeed need, const CommandContext& context);
+
+// Passes a command on to another window, only when the main frame itself is
+// its source: the target becomes the source, so a command that the target
+// sends back up to the frame is not passed on a second time. True when the
+// event was passed on.
+bool ResendEvent(wxWindow& frame, wxCommandEvent& event, wxWindow* target);
+
+// The text of the replicate quality result (the caption is "Minimal
+// significant factor"); deviations are factors f shown as (f - 1) x 100.
+struct ReplicateQuality {
+    int spotPairs = 0;
+    double replicateDeviation = 1.0;
+    int groupSize = 0;
+    double groupAverageDeviation = 1.0;
+    double regulationDeviation = 1.0;
+    double trustFactor = 0.0;
+    double minimalFactor = 0.0;
+};
+std::string ReplicateQualityMessage(const ReplicateQuality& quality);
+// The dialog's value field: the minimal significant factor as "%.4g".
+std::string ReplicateQualityValue(const ReplicateQuality& quality);
+// The number of spot pairs in the dialog's field: a positive whole number,
+// else 500 (a negative count would ask for no pairs at all).
+int SpotPairsFromField(const std::string& field);

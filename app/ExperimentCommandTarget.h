@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+class Experiment;
+struct CommandContext;
+class wxWindow;
+
+// What the main frame's command handling needs of the active experiment
+// window. The experiment window implements it; until it exists, tests and
+// the stand-in window do. Per-id work that belongs to the window and its
+// model (journaled operations, pages, views) goes through RunCommand.
+class ExperimentCommandTarget {
+public:
+    virtual ~ExperimentCommandTarget() = default;
+
+    virtual Experiment& GetExperiment() = 0;
+    // True once the window's close has begun: it then counts as none.
+    virtual bool IsClosing() const { return false; }
+
+    // Adds the window's selection (gels, views, pages, clipboards, match) to
+    // a context whose experiment fields the frame has filled.
+    virtual void FillContext(CommandContext& context) const = 0;
+
+    // The per-id action of a command, after the frame has checked its
+    // selection condition and asked its question. False when it failed or
+    // did nothing.
+    virtual bool RunCommand(int id) = 0;
+    // The operation of work-flow step `stepId` run by the step runner.
+    virtual bool RunStepOperation(int stepId) = 0;
+    // Records in the experiment that the step of operation `operationId` is
+    // completed.
+    virtual void SaveStepCompleted(int /*operationId*/) {}
+    // Includes every gel of the experiment in the analysis and reloads the
+    // statistics (the step runner, on reaching the analysis step).
+    virtual void IncludeAllGelsInAnalysis() {}
+    // Number of selected superspots of the active selection.
+    virtual int CountSelectedSuperSpots() const { return 0; }
+
+    // The single selected view, or null (commands of one view go there).
+    virtual wxWindow* SelectedView() const = 0;
+    // The window's current component (printing), or null.
+    virtual wxWindow* CurrentComponent() const { return nullptr; }
+
+    virtual void RefreshViews() = 0;
+    // Closes the window, not forced.
+    virtual void CloseWindow() = 0;
+    // Shows a page of the Experiment view (17 Experiment, 18 zoom view, ...).
+    virtual void ShowPage(int /*page*/) {}
+};
