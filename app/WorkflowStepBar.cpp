@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include <wx/dcbuffer.h>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/popupwin.h>
@@ -116,7 +116,7 @@ WorkflowStepBar::WorkflowStepBar(wxWindow* parent, wxWindowID id, Workflow* work
 
 WorkflowStepBar::~WorkflowStepBar()
 {
-    popup_->Hide();
+    popup_->Close(true);
     if (tip_)
         tip_->SetTipWindowPtr(nullptr);
 }
@@ -390,7 +390,7 @@ wxPoint HistoryPopupPosition(const wxPoint& screen, const wxPoint& client, int p
 
 StepHistoryPopup::StepHistoryPopup(WorkflowStepBar& owner) : owner_(owner) {}
 
-StepHistoryPopup::~StepHistoryPopup() { Hide(); }
+StepHistoryPopup::~StepHistoryPopup() { Close(true); }
 
 void StepHistoryPopup::Measure(Workflow* workflow)
 {
@@ -426,14 +426,21 @@ void StepHistoryPopup::Show(int screenX, int screenY)
     shown_ = true;
 }
 
-void StepHistoryPopup::Hide()
+void StepHistoryPopup::Hide() { Close(false); }
+
+void StepHistoryPopup::Close(bool now)
 {
     if (window_) {
         if (window_->HasCapture())
             window_->ReleaseMouse();
         window_->Hide();
-        // Deferred: Hide may run inside the window's own mouse handler.
-        window_->Destroy();
+        // A popup is no top-level window, so Destroy would delete it at
+        // once, and Hide may run inside the window's own mouse handler:
+        // delete it later, unless its parent is going away now.
+        if (now || !wxTheApp)
+            delete window_;
+        else
+            wxTheApp->ScheduleForDestruction(window_);
         window_ = nullptr;
     }
     shown_ = false;

@@ -107,7 +107,10 @@ public:
     wxBitmap Render() const;
 
 private:
+    friend class WorkflowStepBar;
     void SetHover(int line);
+    // Hides; `now` deletes the window at once instead of after the event.
+    void Close(bool now);
 
     WorkflowStepBar& owner_;
     Workflow* workflow_ = nullptr;
