@@ -1,0 +1,92 @@
+#include "core/CommonImageFile.h"
+
+#include "core/ImageDecoders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+bool StartsWith(std::span<const uint8_t> bytes, const char* magic, size_t n)
+{
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+}
+
+}  // namespace
+
+namespace imagedecode {
+
+bool SizeAllowed(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxCommonImagePixels && height <= kMaxCommonImagePixels &&
+           width * height <= kMaxCommonImagePixels;
+}
+
+}  // namespace imagedecode
+
+CommonImageFormat SniffCommonImageFormat(std::span<const uint8_t> head)
+{
+    if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8))
+        return CommonImageFormat::Png;
+    if (StartsWith(head, "\xFF\xD8\xFF", 3))
+        return CommonImageFormat::Jpeg;
+    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4))
+        return CommonImageFormat::Tiff;
+    if (StartsWith(head, "BM", 2))
+        return CommonImageFormat::Bmp;
+    if (StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6))
+        return CommonImageFormat::Gif;
+    return CommonImageFormat::Unknown;
+}
+
+bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target)
+{
+    bool ok = false;
+    switch (SniffCommonImageFormat(bytes)) {
+    case CommonImageFormat::Png:
+        ok = imagedecode::DecodePng(bytes, target);
+        break;
+    case CommonImageFormat::Jpeg:
+        ok = imagedecode::DecodeJpeg(bytes, target);
+        break;
+    case CommonImageFormat::Tiff:
+        ok = imagedecode::DecodeTiff(bytes, target);
+        break;
+    case CommonImageFormat::Bmp:
+        ok = imagedecode::DecodeBmp(bytes, target);
+        break;
+    case CommonImageFormat::Gif:
+        ok = imagedecode::DecodeGif(bytes, target);
+        break;
+    case CommonImageFormat::Unknown:
+        break;
+    }
+    if (!ok)
+        target.Create(0, 0, 0);
+    return ok;
+}
+
+bool LoadCommonImageFile(const std::string& path, Image16& target)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        target.Create(0, 0, 0);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    // A compressed image of the largest allowed size stays far below this.
+    constexpr std::streamoff kMaxFileBytes = std::streamoff{1} << 31;
+    if (size <= 0 || size > kMaxFileBytes) {
+        target.Create(0, 0, 0);
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        target.Create(0, 0, 0);
+        return false;
+    }
+    return DecodeCommonImage(bytes, target);
+}

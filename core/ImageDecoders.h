@@ -1,0 +1,24 @@
+#pragma once
+
+// The decoders behind DecodeCommonImage, one file each; only
+// CommonImageFile.cpp and the decoders include this header.
+
+#include "core/CommonImageFile.h"
+
+#include <cstdint>
+#include <span>
+
+namespace imagedecode {
+
+// True when a width x height image may be allocated: both positive, the
+// count within kMaxCommonImagePixels.
+bool SizeAllowed(uint64_t width, uint64_t height);
+
+// Each leaves target empty and returns false on any failure.
+bool DecodePng(std::span<const uint8_t> bytes, Image16& target);
+bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target);
+bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target);
+bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target);
+bool DecodeGif(std::span<const uint8_t> bytes, Image16& target);
+
+}  // namespace imagedecode
