@@ -28,7 +28,7 @@ bool GuiServices::Ask(const std::string& text, bool warning, bool question)
 
 void GuiServices::RefreshStepBar() { frame_.RefreshStepBar(); }
 
-int GuiServices::AskGelFolder(const std::string& path)
+int GuiServices::AskGelFolder(std::string& path)
 {
     const YieldBlock holdYielding;
     ShowMessageBox("The gel image was not found:\n" + wxString::FromUTF8(path), kProductName,

@@ -21,7 +21,7 @@ public:
     void RefreshStepBar() override;
     // Tells that the gel image was not found; -1 (cancelled): the folder
     // dialog of the experiment workspace answers this once it exists.
-    int AskGelFolder(const std::string& path) override;
+    int AskGelFolder(std::string& path) override;
 
     MainFrame& Frame() const { return frame_; }
 

@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "core/ExecutableFolder.h"
 #include "core/StoredPassword.h"
+#include "analysis/GelImageAnalysisServices.h"
 #include "scanfile/ScanFileImport.h"
 
 #include <csignal>
@@ -41,6 +42,9 @@ bool MainApp::OnInit()
     // The core reads scanner files through readers the scan-file layer
     // registers; without them such gels would fail to load.
     RegisterScanFileReaders();
+    // Loaded gels are brought into their standard form by the analysis
+    // layer's image statistics.
+    RegisterGelImageAnalysis();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

@@ -17,7 +17,7 @@ public:
     void SetStatusText(const std::string&) override {}
     bool Ask(const std::string&, bool, bool) override { return true; }
     void RefreshStepBar() override {}
-    int AskGelFolder(const std::string&) override { return -1; }
+    int AskGelFolder(std::string&) override { return -1; }
 };
 
 // Counts the statements sent to the driver (direct and prepared executions).

@@ -43,9 +43,10 @@ public:
     // The work-flow step of the current experiment changed: redraw the step
     // bar.
     virtual void RefreshStepBar() = 0;
-    // A gel image file was not found at `path`: asks for its folder. -1 when
-    // cancelled, otherwise whether the new location is to be stored.
-    virtual int AskGelFolder(const std::string& path) = 0;
+    // A gel image file was not found at `path`: asks for its folder, which
+    // comes back in `path`. -1 when cancelled, otherwise whether the new
+    // location is to be stored.
+    virtual int AskGelFolder(std::string& path) = 0;
 
     ExperimentList& Experiments() { return experiments_; }
 

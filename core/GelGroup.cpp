@@ -100,7 +100,7 @@ bool GelGroup::DoLoad()
     GroupRowStore(*db).ListGelsOfGroup(SourceExperimentId(), sourceGroupId_, ids);
     ReorderToStored(
         *this, ids, [](const Gel& gel) { return gel.DatabaseId(); },
-        [&](std::size_t i) { Adopt(std::make_unique<Gel>(this, ids[i])); },
+        [&](std::size_t i) { Adopt(std::make_unique<Gel>(this, ids[i]))->Info(); },
         [&](Gel& gel) {
             if (experiment_ != nullptr)
                 experiment_->ForgetGel(gel);

@@ -72,6 +72,12 @@ public:
     // The gel with that database id, from the last gel to the first.
     Gel* FindGel(int gelId);
     int GetGelCount() { return GetCount(); }
+    // With `countAverageToCome`, one more for a group of at least two gels
+    // without an average gel: the average gel that averaging will add.
+    int GetGelCount(bool countAverageToCome);
+    // Ends the gel's stored data under the operation, closes its image file
+    // and removes and deletes it.
+    void DeleteGel(int operation, Gel* gel);
     // The group's place in its experiment (0-based), or -1.
     int GetIndex() const;
 

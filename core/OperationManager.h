@@ -7,6 +7,7 @@
 class Experiment;
 class Gel;
 class GelGroup;
+class OutlinePolygon;
 
 // OperationManager: names the user operations and decides in which work-flow
 // step each may run. The journaled operations themselves (one method per
@@ -48,7 +49,39 @@ public:
     // the stored group with its gels. The group object stays; the caller
     // removes it.
     static bool DeleteGroup(GelGroup& group);
-    // ADD_GEL (ADD_MFA_GELS with `mfa`): each gel gets its row and stores its
-    // group, position, name and image path.
+
+    // ---- Gels --------------------------------------------------------------
+
+    // ADD_GEL (ADD_MFA_GELS with `mfa`): each gel gets its row, its image
+    // file is found and written into the experiment's folder, and its
+    // attributes are stored (with `mfa` also its MFA triplet).
     static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa);
+    // REMOVE_GELS: each gel's data ends and the gel leaves its group
+    // (deleted).
+    static bool DeleteGels(Experiment& experiment, const std::vector<Gel*>& gels);
+    // MOVE_GEL: each gel takes the place the target gel had in the target
+    // group (appended without one); the target group's gels store their
+    // group and position.
+    static bool MoveGels(GelGroup& target, const std::vector<Gel*>& gels, Gel* targetGel);
+    // SET_MFA_TRIPLET: the gels become a new triplet (index one above the
+    // largest), the first its IPS gel. False without an operation for fewer
+    // than two gels.
+    static bool SetMfaTriplet(Experiment& experiment, const std::vector<Gel*>& gels);
+    // SET_MFA_IPS_IMAGES: the gels become the IPS gels of their triplets.
+    static bool SetMfaIpsImages(Experiment& experiment, const std::vector<Gel*>& gels);
+    // RESET_MFA_INFO: the gels leave their triplets.
+    static bool ResetMfaInfo(Experiment& experiment, const std::vector<Gel*>& gels);
+    // INVERT_IMAGES, ROTATE_IMAGES (quarter turns, or by the angle,
+    // clockwise when `clockwise`) and FLIP_IMAGES: each gel's image changes
+    // and is written again.
+    static bool InvertImages(Experiment& experiment, const std::vector<Gel*>& gels);
+    static bool RotateImages(Experiment& experiment, const std::vector<Gel*>& gels, bool clockwise,
+                             bool quarterTurn, double degrees);
+    static bool FlipImages(Experiment& experiment, const std::vector<Gel*>& gels, bool leftRight);
+    // The crop-polygon operation of the code (CREATE_, PASTE_, MODIFY_ or
+    // DELETE_CROP_POLYGON): each gel takes the polygon (a gel that has it
+    // already is skipped) and stores its crop polygon; without a polygon the
+    // current one is stored as it is.
+    static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
+                               const OutlinePolygon* polygon, int code);
 };

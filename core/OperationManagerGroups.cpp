@@ -7,37 +7,12 @@
 #include "core/Gel.h"
 #include "core/GelGroup.h"
 #include "core/GroupRows.h"
-#include "core/ObjectInfoStore.h"
 #include "core/OperationScope.h"
 #include "core/ProgressScope.h"
 
 namespace {
 
 constexpr unsigned kNewGroupBits = GelGroup::kNameBit | GelGroup::kPositionBit | GelGroup::kColourBit;
-
-// Replaces one top-level value of a gel: text when given, else an integer.
-void StoreGelValue(ObjectInfoStore& store, int operation, const Gel& gel, const char* key, int number,
-                   const std::string* text)
-{
-    store.InvalidateObjectInfo(operation, 0, gel.GetExperimentId(), std::string("GEL"), gel.DatabaseId(), key, -1, 0);
-    store.InsertObjectInfo(operation, 0, gel.GetExperimentId(), "GEL", gel.DatabaseId(), key, number, text, true);
-}
-
-// What makes a new gel present in its group: its group and place, and the
-// name and image path it was added with.
-void StoreNewGel(DatabaseManager& db, int operation, Gel& gel)
-{
-    ObjectInfoStore store(db);
-    GelGroup* group = gel.Group();
-    StoreGelValue(store, operation, gel, "GROUP_ID", group->Id(), nullptr);
-    StoreGelValue(store, operation, gel, "POSITION", group->IndexOf(&gel) + 1, nullptr);
-    const std::string name = gel.Name();
-    const std::string path = gel.FilePath();
-    if (!name.empty())
-        StoreGelValue(store, operation, gel, "NAME", 0, &name);
-    if (!path.empty())
-        StoreGelValue(store, operation, gel, "FILEPATH", 0, &path);
-}
 
 }  // namespace
 
@@ -118,24 +93,5 @@ bool OperationManager::DeleteGroup(GelGroup& group)
         return false;
     if (DatabaseManager* db = experiment.GetOpenDatabase())
         ExperimentStore(*db).DeleteGelGroup(scope.OperationId(), experiment.DatabaseId(), group.Id());
-    return true;
-}
-
-bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa)
-{
-    experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(mfa ? OperationCode::ADD_MFA_GELS : OperationCode::ADD_GEL))
-        return false;
-    DatabaseManager* db = experiment.GetOpenDatabase();
-    if (db == nullptr)
-        return false;
-    SetProgressText("Add gels");
-    for (Gel* gel : gels) {
-        SetProgressText("Add gel " + gel->Name());
-        GroupRowStore(*db).AddGelRow(scope.OperationId(), *gel);
-        if (gel->DatabaseId() != 0)
-            StoreNewGel(*db, scope.OperationId(), *gel);
-    }
     return true;
 }

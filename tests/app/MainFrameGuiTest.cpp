@@ -387,7 +387,8 @@ TEST_F(GuiServicesGui, UnattendedQuestionsAreAnsweredNoWithoutABox)
     const UnattendedRun run;
     EXPECT_FALSE(GetCore()->Ask("Delete the experiment?", false, true));
     EXPECT_TRUE(GetCore()->Ask("Done.", false, false));
-    EXPECT_EQ(GetCore()->AskGelFolder("/gels/a.tif"), -1);
+    std::string path = "/gels/a.tif";
+    EXPECT_EQ(GetCore()->AskGelFolder(path), -1);
 }
 
 TEST_F(GuiServicesGui, TheCoreGoesWithTheMainFrame)

@@ -32,6 +32,9 @@ GelGroup& ExperimentFixture::GroupWithGels(Experiment& experiment, int gels)
         throw std::runtime_error("group not created");
     for (int i = 0; i < gels; ++i)
         EXPECT_NE(group->AddGelForFile("/scans/gel" + std::to_string(i) + ".tif"), nullptr);
+    // The scans do not exist: each gel was told "Cannot save gel" and keeps
+    // its path. These tests are about rows, not images.
+    core_.askCalls.clear();
     return *group;
 }
 

@@ -20,12 +20,15 @@ void RecordingCore::RefreshStepBar()
     ++stepBarRefreshes;
 }
 
-int RecordingCore::AskGelFolder(const std::string& path)
+int RecordingCore::AskGelFolder(std::string& path)
 {
     gelFolderPaths.push_back(path);
     if (gelFolderAnswers_.empty())
         return defaultGelFolderAnswer;
     const int answer = gelFolderAnswers_.front();
     gelFolderAnswers_.pop_front();
+    if (answer != -1)
+        path = gelFolders_.front();
+    gelFolders_.pop_front();
     return answer;
 }

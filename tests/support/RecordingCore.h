@@ -20,11 +20,16 @@ public:
     void SetStatusText(const std::string& text) override;
     bool Ask(const std::string& text, bool warning, bool question) override;
     void RefreshStepBar() override;
-    int AskGelFolder(const std::string& path) override;
+    int AskGelFolder(std::string& path) override;
 
     // Scripts the next answers, first in first out.
     void QueueAnswer(bool answer) { answers_.push_back(answer); }
-    void QueueGelFolderAnswer(int answer) { gelFolderAnswers_.push_back(answer); }
+    // A folder answer other than -1 comes with the folder the user chose.
+    void QueueGelFolderAnswer(int answer, std::string folder = {})
+    {
+        gelFolderAnswers_.push_back(answer);
+        gelFolders_.push_back(std::move(folder));
+    }
 
     std::vector<std::string> statusTexts;
     std::vector<AskCall> askCalls;
@@ -37,4 +42,5 @@ public:
 private:
     std::deque<bool> answers_;
     std::deque<int> gelFolderAnswers_;
+    std::deque<std::string> gelFolders_;
 };

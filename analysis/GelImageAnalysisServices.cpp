@@ -1,0 +1,17 @@
+#include "analysis/GelImageAnalysisServices.h"
+
+#include "analysis/ImageStatistics.h"
+#include "core/GelImageAnalysis.h"
+
+void RegisterGelImageAnalysis()
+{
+    gelanalysis::Services services;
+    services.computeDisplayRange = [](Image16& image, int factor, bool scale, bool invert) {
+        ComputeDisplayRange(image, factor, scale, invert);
+    };
+    services.computeDisplayRangeAutoInvert = [](Image16& image, bool invert) {
+        const DisplayRange range = ComputeDisplayRangeAutoInvert(image, invert);
+        return gelanalysis::DisplayRange{range.low, range.high, range.inverted};
+    };
+    gelanalysis::SetServices(std::move(services));
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Fills the core's gel image analysis slots (core/GelImageAnalysis.h) with
+// this layer's display-range routines. The program calls it once at
+// start-up; tests that load gels through the real statistics call it too.
+void RegisterGelImageAnalysis();

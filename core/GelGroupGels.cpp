@@ -1,0 +1,31 @@
+// The group's side of its gels.
+
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+
+#include <algorithm>
+
+int GelGroup::GetGelCount(bool countAverageToCome)
+{
+    const int count = GetCount();
+    if (!countAverageToCome || count < 2)
+        return count;
+    for (int i = 0; i < count; ++i) {
+        if (Item(i)->IsAverageGel())
+            return count;
+    }
+    return count + 1;
+}
+
+void GelGroup::DeleteGel(int operation, Gel* gel)
+{
+    gel->ImageFileMapping().Close();
+    if (experiment_ != nullptr) {
+        if (DatabaseManager* db = experiment_->GetOpenDatabase())
+            ExperimentStore(*db).DeleteGel(operation, experiment_->DatabaseId(), gel->DatabaseId());
+        experiment_->ForgetGel(*gel);
+    }
+    Remove(gel, true);
+}

@@ -1,0 +1,233 @@
+#include "core/GelImageStore.h"
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/GelImageFile.h"
+
+#include <filesystem>
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The file name of a stored path, split on both separators (paths of older
+// data carry '\').
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void Warn(Gel& gel, const std::string& text)
+{
+    if (Core* core = gel.GetCore())
+        core->Ask(text, true, false);
+}
+
+}  // namespace
+
+// The parts of Gel that its image file reads and writes.
+class GelImageFileIo {
+public:
+    static GelImageAttributes Attributes(const Gel& gel)
+    {
+        GelImageAttributes a;
+        a.modificationTime = gel.modificationTime_;
+        a.preparedImage = gel.preparedImage_ ? 1 : 0;
+        a.imageMinimum = gel.imageMinimum_;
+        a.imageMaximum = gel.imageMaximum_;
+        a.physicalWidth = gel.physicalWidth_;
+        a.physicalHeight = gel.physicalHeight_;
+        return a;
+    }
+
+    // After the gel's own file was (re)written: the raw image becomes a view
+    // of that file, mapped on the next AcquireImage. Pixels still in use stay
+    // until their last user lets go.
+    static void AdoptFile(Gel& gel, const std::string& path, uint64_t offset, uint64_t bytes)
+    {
+        Image16& raw = gel.raw_;
+        raw.keep = false;
+        gel.mapping_.Close();
+        gel.mapping_.Open(path);
+        gel.mapping_.SetRange(offset, bytes);
+        if (raw.useCount == 0)
+            Reshape(raw, raw.height, raw.width, raw.width);
+        gel.AcquireImage();
+        gel.ReleaseImage();
+    }
+
+    static void ReadFrom(Gel& gel, const std::string& path, GelImageFileContents& c)
+    {
+        gel.modificationTime_ = c.attributes.modificationTime;
+        gel.preparedImage_ = c.attributes.preparedImage != 0;
+        if (c.averageGel)
+            gel.averageGel_ = *c.averageGel != 0;
+        gel.imageMinimum_ = c.attributes.imageMinimum;
+        gel.imageMaximum_ = c.attributes.imageMaximum;
+        gel.physicalWidth_ = c.attributes.physicalWidth;
+        gel.physicalHeight_ = c.attributes.physicalHeight;
+        gel.thumbnail_ = std::move(c.thumbnail);
+        gel.processedValid_ = false;
+        GelInfo& info = gel.InfoRecord();
+        if (c.techNotes)
+            info.techNotes_ = *c.techNotes;
+
+        Image16& raw = gel.raw_;
+        const int32_t users = raw.useCount;
+        Reshape(raw, c.rows, c.columns, c.stride);
+        raw.useCount = users;
+        raw.keep = false;
+        gel.mapping_.Open(path);
+        gel.mapping_.SetRange(c.pixelOffset, c.pixelBytes);
+        if (c.annotation) {
+            // An annotation of an older file: written again in today's form.
+            info.SetAnnotation(*c.annotation);
+            raw.keep = true;
+        }
+        gel.AcquireImage();
+        gel.ReleaseImage();
+    }
+
+    static void CloseMapping(Gel& gel) { gel.mapping_.Close(); }
+
+    static void ReopenMapping(Gel& gel)
+    {
+        const std::string path = gel.InfoRecord().FilePath();
+        if (FileExists(path))
+            gel.mapping_.Open(path);
+    }
+
+private:
+    // The image holds no pixels of its own any more, only the shape of the
+    // pixels that the mapping will give it.
+    static void Reshape(Image16& image, int rows, int width, int stride)
+    {
+        image.ReleaseBuffer();
+        image.height = rows;
+        image.width = width;
+        image.stride = stride;
+    }
+};
+
+std::optional<std::string> WriteGelImageFileOfGel(int operation, Gel& gel, std::string* target)
+{
+    std::string folder;
+    if (target != nullptr) {
+        folder = FolderOf(*target);
+    } else if (Experiment* experiment = gel.GetExperiment()) {
+        experiment->EnsureLoaded();
+        folder = experiment->Attributes().GelsPath();
+    }
+    const std::string name = gel.GetName();
+    if (name.empty())
+        return "cause[#1]: gel name is empty, path='" + (target != nullptr ? *target : std::string("NULL")) + "'";
+    const std::string path = folder + "/" + GelImageFileName(name, operation);
+    // Without a folder the file would land in the file system's root.
+    if (folder.empty())
+        return "cause[#3]: 'no folder for the gel images', gel path='" + path + "'";
+
+    Image16 copy;
+    {
+        GelImageLock lock(gel);
+        if (gel.HasLoadError() || !lock.Ok())
+            return "cause[#2]: '" + gel.LoadError().value_or("no image") + "', gel path='" + path + "'";
+        copy.Assign(gel.RawImage());
+    }
+    // The gel's own file may be the one replaced.
+    GelImageFileIo::CloseMapping(gel);
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+    const std::optional<std::string> failure =
+        WriteGelImageFile(path, GelImageFileIo::Attributes(gel), gel.Thumbnail(), copy, offset, bytes);
+    if (failure) {
+        GelImageFileIo::ReopenMapping(gel);
+        return "cause[#3]: '" + *failure + "', gel path='" + path + "'";
+    }
+    if (target != nullptr) {
+        *target = path;
+        // A copy elsewhere; the gel's own file and unsaved pixels stay.
+        GelImageFileIo::ReopenMapping(gel);
+        return std::nullopt;
+    }
+    gel.Info().SetFilePath(operation, path);
+    GelImageFileIo::AdoptFile(gel, path, offset, bytes);
+    return std::nullopt;
+}
+
+bool ReadGelImageFileOfGel(Gel& gel)
+{
+    GelImageFileIo::CloseMapping(gel);
+    const std::string path = gel.InfoRecord().FilePath();
+    GelImageFileContents contents;
+    switch (ReadGelImageFile(path, contents)) {
+    case GelImageReadResult::CannotOpen:
+        Warn(gel, "Cannot open " + path);
+        return false;
+    case GelImageReadResult::OtherFormat:
+    case GelImageReadResult::Refused:
+        return false;
+    case GelImageReadResult::Read:
+        break;
+    }
+    GelImageFileIo::ReadFrom(gel, path, contents);
+    return true;
+}
+
+bool SaveGelImage(int operation, Gel& gel)
+{
+    const std::optional<std::string> cause = WriteGelImageFileOfGel(operation, gel, nullptr);
+    if (cause)
+        Warn(gel, "Cannot save gel: " + gel.GetName() + "\n(" + *cause + ")");
+    return !cause;
+}
+
+void LocateGelImage(Gel& gel)
+{
+    const std::string path = gel.InfoRecord().FilePath();
+    if (!FileExists(path)) {
+        Experiment* experiment = gel.GetExperiment();
+        const std::string fileName = FileNameOf(path);
+        std::string candidate;
+        if (experiment != nullptr)
+            candidate = experiment->Attributes().GelsPath() + "/" + fileName;
+        int answer = 0;
+        bool asked = false;
+        if (!FileExists(candidate)) {
+            Core* core = gel.GetCore();
+            DatabaseManager* db = core != nullptr ? core->Database() : nullptr;
+            const std::string images = db != nullptr && db->IsOpen() ? db->GetDefaultImagesPath() : std::string();
+            candidate = images + "/exp" + std::to_string(gel.GetExperimentId()) + "/" + fileName;
+            while (!FileExists(candidate)) {
+                if (core == nullptr)
+                    return;
+                std::string folder = path;
+                answer = core->AskGelFolder(folder);
+                asked = true;
+                if (answer == -1)
+                    return;
+                candidate = folder + "/" + fileName;
+            }
+        }
+        gel.InfoRecord().SetFilePathInMemory(candidate);
+        if (experiment != nullptr) {
+            experiment->Attributes().SetGelsPathText(FolderOf(candidate));
+            if (asked && answer >= 1)
+                experiment->Attributes().SaveGelsPath(0);
+        }
+    }
+    ReadGelImageFileOfGel(gel);
+}

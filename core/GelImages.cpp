@@ -1,0 +1,287 @@
+// Gel image loading, preparation, the derived images and the changes of the
+// raw pixels: the image side of Gel.
+
+#include "core/CommonImageFile.h"
+#include "core/Core.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelImageAnalysis.h"
+#include "core/GelImageStore.h"
+#include "core/ImageFilters.h"
+#include "core/ImageTransform.h"
+#include "core/ScanImageReaders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+enum class ImageKind { ScanFile, TiffFamily, Bas, Common };
+
+// The file kind by the extension of the path (from its last '.', without
+// case); a Fuji path holding "~." is a temporary copy read as a common file.
+ImageKind KindOfPath(const std::string& path)
+{
+    std::string extension;
+    if (const size_t dot = path.rfind('.'); dot != std::string::npos)
+        extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".1sc" || extension == ".gsc")
+        return ImageKind::ScanFile;
+    if (extension == ".tsr" || extension == ".gel" || extension == ".tif" || extension == ".tiff")
+        return ImageKind::TiffFamily;
+    if ((extension == ".inf" || extension == ".pcb") && path.find("~.") == std::string::npos)
+        return ImageKind::Bas;
+    return ImageKind::Common;
+}
+
+// The three failure texts of a kind: the full load failed; a preview load
+// failed; a preview's reader gave no size.
+struct LoadMessages {
+    std::string fullFailed;
+    std::string previewFailed;
+    std::string previewEmpty;
+};
+
+LoadMessages MessagesFor(ImageKind kind, const std::string& path)
+{
+    switch (kind) {
+    case ImageKind::Common:
+        return {"JPEG image '" + path + "' load failed (width < 0)", "JPEG image '" + path + "' load failed",
+                "JPEG image '" + path + "' load failed - no image available"};
+    case ImageKind::Bas:
+        return {"FLAx image '" + path + "' load failed because of width<0", "FLAx image '" + path + "' header load failed",
+                "FLAx image '" + path + "' header empty"};
+    default:
+        return {"Marvello image  '" + path + "'load failed - width<0", "Marvello image '" + path + "' load failed",
+                "Marvello image '" + path + "' load failed - no image available"};
+    }
+}
+
+uint32_t ClampToU32(int64_t v)
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+// The largest median and mean radii the settings may ask for; a disc of 100
+// already spans 200 pixels, more than any spot.
+constexpr int kMaxFilterRadius = 100;
+
+}  // namespace
+
+bool Gel::LoadImage(Image16& target, int previewWidth)
+{
+    const std::string path = Info().FilePath();
+    if (path.size() < 4)
+        return false;
+    const ImageKind kind = KindOfPath(path);
+    const LoadMessages messages = MessagesFor(kind, path);
+    const bool preview = previewWidth >= 1;
+
+    // A preview is read at full size into a scratch image first.
+    Image16 scratch;
+    Image16& read = preview ? scratch : target;
+    const int32_t users = read.useCount;
+    const bool keep = read.keep;
+    ImportedImageInfo imported;
+    BasImageInfo bas;
+    bool ok = false;
+    switch (kind) {
+    case ImageKind::ScanFile:
+        ok = scanimport::ReadScanFileImage(path, read, imported);
+        break;
+    case ImageKind::TiffFamily:
+        ok = scanimport::ReadTiffFamilyImage(path, read, imported);
+        break;
+    case ImageKind::Bas:
+        ok = scanimport::ReadBasImage(path, read, bas);
+        break;
+    case ImageKind::Common:
+        ok = LoadCommonImageFile(path, read);
+        break;
+    }
+    read.useCount = users;
+    read.keep = keep;
+    const bool empty = read.pixels == nullptr || read.width <= 0 || read.height <= 0;
+    if (!ok || (!preview && empty))
+        return SetLoadError(preview ? messages.previewFailed : messages.fullFailed);
+    if (empty)
+        return SetLoadError(messages.previewEmpty);
+    if (preview) {
+        const int32_t targetUsers = target.useCount;
+        ResampleNearest(scratch, target, PreviewRows(scratch, previewWidth), previewWidth);
+        target.useCount = targetUsers;
+        scratch.FreeBuffer();
+    }
+
+    GelInfo& info = Info();
+    switch (kind) {
+    case ImageKind::ScanFile:
+        SetPhysicalSize(ClampToU32(imported.sizeX), ClampToU32(imported.sizeY));
+        break;
+    case ImageKind::TiffFamily:
+        SetPhysicalSize(ClampToU32(imported.sizeX), ClampToU32(imported.sizeY));
+        if (imported.logScale != 0)
+            info.SetLogScaling(imported.logScale);
+        else if (imported.squareRootScale != 0)
+            info.SetSquareScaling(imported.squareRootScale);
+        break;
+    case ImageKind::Bas:
+        SetPhysicalSize(ClampToU32(int64_t{bas.xResolution} * bas.width), ClampToU32(int64_t{bas.yResolution} * bas.height));
+        info.SetDelogScaling(bas.a, bas.b);
+        break;
+    case ImageKind::Common:
+        break;
+    }
+    PrepareLoadedImage(target);
+    ComputeIntensityRange(target);
+    if (&target == &raw_)
+        BuildThumbnail();
+    info.SetSourcePath(path);
+    return true;
+}
+
+bool Gel::EnsureImage(Image16& image, int previewWidth)
+{
+    if (image.pixels != nullptr)
+        return true;
+    if (mapping_.IsOpen())
+        return MapRawImage() && image.pixels != nullptr;
+    return LoadImage(image, previewWidth);
+}
+
+void Gel::PrepareLoadedImage(Image16& image)
+{
+    if (HasLoadError() || image.pixels == nullptr)
+        return;
+    int factor = 0;
+    if (experiment_ != nullptr)
+        factor = experiment_->Settings().Live().ManualScalingFactor;
+    const bool adjust = !Info().HasIntensityScaling();
+    gelanalysis::ComputeDisplayRange(image, factor, adjust, adjust);
+}
+
+void Gel::BuildThumbnail()
+{
+    if (raw_.pixels == nullptr || raw_.height <= 0 || raw_.width <= 0)
+        return;
+    ResampleNearest(raw_, thumbnail_, PreviewRows(raw_, kThumbnailWidth), kThumbnailWidth);
+}
+
+const uint16_t* Gel::GetDisplayPixels()
+{
+    if (!showProcessed_)
+        return raw_.pixels;
+    int median = 3;
+    int lowPass = 3;
+    if (experiment_ != nullptr) {
+        const CoreParameters& settings = experiment_->Settings().Live();
+        median = std::clamp(settings.MedianFilterRadius, 0, kMaxFilterRadius);
+        lowPass = std::clamp(settings.LowPassFilterRadius, 0, kMaxFilterRadius);
+    }
+    if (processedValid_ && median == processedMedianRadius_ && lowPass == processedLowPassRadius_)
+        return processed_.pixels;
+
+    GelImageLock lock(*this);
+    if (!lock.Ok())
+        return nullptr;
+    processedMedianRadius_ = median;
+    processedLowPassRadius_ = lowPass;
+    Image16 bordered;
+    AddImageBorder(raw_, bordered, median, 0);
+    if (median > 7)
+        CircularMedianFilter16(bordered, processed_, median, false);
+    else
+        CircularMedianFilter8(bordered, processed_, median, false);
+
+    // Few grey levels make a stepped image; smoothing hides the steps, the
+    // more the fewer levels there are.
+    const int levels = CountGreyLevels(processed_, 0, 65535);
+    const int cap = levels <= 256 ? 3 : levels <= 500 ? 2 : levels <= 2000 ? 1 : 0;
+    const int radius = std::min(lowPass, cap);
+    if (radius > 0) {
+        AddImageBorder(processed_, bordered, radius, 0);
+        CircularMeanFilter(bordered, processed_, radius);
+    }
+    processedValid_ = true;
+    return processed_.pixels;
+}
+
+// ---- Changes of the raw image -------------------------------------------------
+
+void Gel::InvertImage(int operation)
+{
+    {
+        GelImageLock lock(*this);
+        if (HasLoadError() || GetCore() == nullptr || !lock.Ok() || !MakeRawImageOwned())
+            return;
+        ShowStatusText("Inverting source (" + GetName() + ") ...");
+        for (int i = 0; i < raw_.height; ++i) {
+            uint16_t* row = raw_.RowAt(i);
+            for (int j = 0; j < raw_.width; ++j)
+                row[j] = static_cast<uint16_t>(65535 - row[j]);
+        }
+        const uint16_t minimum = imageMinimum_;
+        imageMinimum_ = static_cast<uint16_t>(65535 - imageMaximum_);
+        imageMaximum_ = static_cast<uint16_t>(65535 - minimum);
+        MarkImageChanged();
+    }
+    SaveGelImage(operation, *this);
+}
+
+void Gel::RotateImage(int operation, double degrees)
+{
+    GelImageLock lock(*this);  // the size is known once the image was there
+    const RotationTransform transform(degrees, raw_.width, raw_.height);
+    TransformImage(transform, operation, transform.TargetWidth(), transform.TargetHeight());
+}
+
+void Gel::Rotate90(int operation, bool clockwise)
+{
+    GelImageLock lock(*this);
+    const QuarterTurnTransform transform(clockwise, raw_.width, raw_.height);
+    TransformImage(transform, operation, raw_.height, raw_.width);
+}
+
+void Gel::FlipImage(int operation, bool leftRight)
+{
+    GelImageLock lock(*this);
+    const MirrorTransform transform(leftRight, raw_.width, raw_.height);
+    TransformImage(transform, operation, raw_.width, raw_.height);
+}
+
+void Gel::TransformImage(const ImageTransform& transform, int operation, int newWidth, int newHeight)
+{
+    if (HasSpots()) {
+        if (Core* core = GetCore())
+            core->Ask("Please delete spots before transforming the image", true, false);
+        return;
+    }
+    {
+        GelImageLock lock(*this);
+        if (HasLoadError() || !lock.Ok())
+            return;
+        Image16 transformed;
+        if (!TransformRaster(raw_, transform, newWidth, newHeight, transformed))
+            return;
+        const int32_t users = raw_.useCount;
+        raw_.ReleaseBuffer();  // unmaps a view of the old file
+        raw_ = std::move(transformed);
+        raw_.useCount = users;
+        MarkImageChanged();
+    }
+    SaveGelImage(operation, *this);
+
+    OutlinePolygon& crop = GetCropPolygon();
+    for (OutlinePoint& p : crop.outline.points) {
+        int x = p.x;
+        int y = p.y;
+        transform.Forward(x, y);
+        p = {TruncateToCoordinate(x), TruncateToCoordinate(y)};
+    }
+    if (crop.Count() > 0)
+        Info().SaveCropPolygon(operation);
+}
