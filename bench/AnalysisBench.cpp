@@ -9,6 +9,7 @@
 #include "analysis/IntensityMap.h"
 #include "analysis/NoiseEstimation.h"
 
+#include "bench/ImageBench.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
@@ -56,33 +57,9 @@ const Image16& Gel(int index)
     return it->second;
 }
 
-double Megapixels(const Image16& image)
-{
-    return static_cast<double>(image.height) * image.width / 1e6;
-}
-
-// Adds up the wall time of the timed calls, for the per-megapixel figure.
-class Stopwatch {
-public:
-    explicit Stopwatch(double& totalMs) : totalMs_(totalMs), start_(std::chrono::steady_clock::now()) {}
-    ~Stopwatch()
-    {
-        totalMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-    }
-
-private:
-    double& totalMs_;
-    std::chrono::steady_clock::time_point start_;
-};
-
-// Labels the run with its size and adds "ms/MP", the time per megapixel.
-void Report(benchmark::State& state, const Image16& image, double totalMs)
-{
-    const double mp = Megapixels(image);
-    state.counters["ms/MP"] = benchmark::Counter(totalMs / mp, benchmark::Counter::kAvgIterations);
-    state.SetLabel(std::to_string(image.width) + "x" + std::to_string(image.height) + " (" +
-                   std::to_string(static_cast<int>(std::lround(mp))) + " MP)");
-}
+using bench::Megapixels;
+using bench::Report;
+using bench::Stopwatch;
 
 void BM_FloorReadPass(benchmark::State& state)
 {

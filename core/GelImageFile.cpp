@@ -315,7 +315,8 @@ std::optional<std::string> WriteGelImageFile(const std::string& path, const GelI
         return "image too large for a gel image file, gel path='" + path + "'";
 
     const std::filesystem::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern =
+        (target.parent_path() / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

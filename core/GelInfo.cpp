@@ -163,7 +163,7 @@ void GelInfo::ResetFields()
     normFactor_ = 1.0f;
     ipsGel_ = nullptr;
     mfaIndex_ = 0;
-    filePath_ = ".";
+    filePath_.assign(1, '.');  // (not = "."; GCC 12 warns falsely on that in release builds)
     sourcePath_.clear();
     annotation_.clear();
     puzzleFractionId_.clear();
@@ -488,13 +488,15 @@ void GelInfo::DoUnload()
 void GelInfo::LoadCropPolygon(const std::vector<ObjectInfoRow>& rows)
 {
     cropPolygon_.Clear();
-    std::optional<double> pendingX;
+    bool pending = false;
+    double pendingX = 0;
     for (const ObjectInfoRow& row : rows) {
-        if (row.infoType == kCropPointX && !pendingX) {
+        if (row.infoType == kCropPointX && !pending) {
             pendingX = row.number;
-        } else if (row.infoType == kCropPointY && pendingX) {
-            cropPolygon_.AddPoint({TruncateToCoordinate(*pendingX), TruncateToCoordinate(row.number)});
-            pendingX.reset();
+            pending = true;
+        } else if (row.infoType == kCropPointY && pending) {
+            cropPolygon_.AddPoint({TruncateToCoordinate(pendingX), TruncateToCoordinate(row.number)});
+            pending = false;
         }
     }
 }

@@ -1,0 +1,437 @@
+// Gels in a stored experiment: their image files, their attribute records
+// and the gel operations, on every engine.
+
+#include "core/Gel.h"
+#include "core/GelImageFile.h"
+#include "core/GelImageStore.h"
+#include "core/GelLists.h"
+#include "core/OperationCodes.h"
+#include "core/OperationManager.h"
+
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/ImageFileWriters.h"
+#include "tests/core/ReferenceGelAnalysis.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using imagefiles::Rgb;
+using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 60;
+constexpr int kHeight = 40;
+
+// A dark gel with a few bright spots: loaded without inversion, x256.
+Rgb Spots(int row, int column)
+{
+    const bool spot = (row / 8 + column / 10) % 3 == 0 && row % 8 > 2 && column % 10 > 3;
+    const auto v = static_cast<uint16_t>(spot ? 120 + (row * column) % 100 : 10 + (row + column) % 5);
+    return {v, v, v};
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint16_t> PixelsOf(Gel& gel)
+{
+    GelImageLock lock(gel);
+    const Image16& raw = gel.RawImage();
+    std::vector<uint16_t> pixels;
+    for (int i = 0; lock.Ok() && i < raw.height; ++i)
+        pixels.insert(pixels.end(), raw.RowAt(i), raw.RowAt(i) + raw.width);
+    return pixels;
+}
+
+class GelStoreTest : public ExperimentFixture {
+protected:
+    void Drop(Experiment& experiment) { core_.Experiments().Remove(&experiment, true); }
+
+    // Drops the experiment and opens it again from the database.
+    Experiment& Reopen(Experiment& experiment)
+    {
+        const int id = experiment.DatabaseId();
+        Drop(experiment);
+        Experiment* opened = core_.OpenExperiment(id);
+        if (opened == nullptr)
+            throw std::runtime_error("experiment not opened");
+        return *opened;
+    }
+
+    std::string Source(const std::string& name, const Bytes& bytes) const
+    {
+        return sources_.WriteFile(name, std::string(bytes.begin(), bytes.end())).string();
+    }
+
+    Gel& AddPng(GelGroup& group, const std::string& name)
+    {
+        Gel* gel = group.AddGelForFile(Source(name, imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots)));
+        if (gel == nullptr)
+            throw std::runtime_error("gel not added");
+        return *gel;
+    }
+
+    std::string LastOperation(const std::string& type)
+    {
+        const Strings ids = OperationsOfType(type);
+        return ids.empty() ? std::string() : ids.back();
+    }
+
+    std::string FilePathOf(Experiment& experiment, Gel& gel)
+    {
+        const Strings values = Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "FILEPATH");
+        return values.size() == 1 ? values[0] : std::string("<") + std::to_string(values.size()) + " values>";
+    }
+
+    fs::path ExperimentFolder(Experiment& experiment) const
+    {
+        return images_ / ("exp" + std::to_string(experiment.DatabaseId()));
+    }
+
+    ReferenceGelAnalysis analysis_;
+    testenv::TempDir sources_;
+};
+
+TEST_P(GelStoreTest, AddingAPngWritesTheOperationsGelImageFileThatLibtiffReads)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& g1 = *experiment.CreateGroup();
+    Gel& gel = AddPng(g1, "spots.png");
+    const std::string op = LastOperation("ADD_GEL");
+    ASSERT_FALSE(op.empty());
+    const fs::path expected = ExperimentFolder(experiment) / ("spots.id" + op + ".tif");
+    EXPECT_EQ(FilePathOf(experiment, gel), expected.string());
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "NAME"), Strings{"spots"});
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "ORIG_FILE_PATH"),
+              Strings{(sources_.Path() / "spots.png").string()});
+    ASSERT_TRUE(fs::exists(expected));
+    EXPECT_TRUE(core_.askCalls.empty()) << core_.askCalls.front().text;
+
+    const std::vector<uint16_t> pixels = PixelsOf(gel);
+    ASSERT_EQ(pixels.size(), size_t{kWidth * kHeight});
+    EXPECT_EQ(pixels[0], Spots(0, 0).b * 256);
+
+    TIFF* tif = TIFFOpen(expected.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    EXPECT_EQ(width, uint32_t{kWidth});
+    EXPECT_EQ(height, uint32_t{kHeight});
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(samples, 1);
+    std::vector<uint16_t> fromLibtiff;
+    std::vector<uint16_t> row(kWidth);
+    for (uint32_t i = 0; i < height; ++i) {
+        ASSERT_EQ(TIFFReadScanline(tif, row.data(), i, 0), 1);
+        fromLibtiff.insert(fromLibtiff.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(TIFFReadDirectory(tif), 0);
+    TIFFClose(tif);
+    EXPECT_EQ(fromLibtiff, pixels);
+
+    if (std::system("command -v tiffinfo >/dev/null 2>&1") == 0) {
+        const std::string out = (sources_ / "info.txt").string();
+        ASSERT_EQ(std::system(("tiffinfo '" + expected.string() + "' >'" + out + "' 2>&1").c_str()), 0);
+        const Bytes text = ReadAll(out);
+        const std::string info(text.begin(), text.end());
+        EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+        EXPECT_EQ(info.find("TIFF Directory"), info.rfind("TIFF Directory")) << info;
+    }
+}
+
+TEST_P(GelStoreTest, ReadingBackMapsThePixelsAndRestoresTheAttributes)
+{
+    Experiment& experiment = Create("E1");
+    Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
+    const std::vector<uint16_t> pixels = PixelsOf(gel);
+    const uint16_t minimum = gel.ImageMinimum(), maximum = gel.ImageMaximum();
+    ASSERT_LT(minimum, maximum);
+    const int32_t time = gel.ImageModificationTime();
+    const std::string path = FilePathOf(experiment, gel);
+
+    Experiment& reopened = Reopen(experiment);
+    Gel& back = *reopened.Item(0)->Item(0);
+    EXPECT_EQ(back.FilePath(), path);
+    EXPECT_EQ(back.ImageMinimum(), minimum);
+    EXPECT_EQ(back.ImageMaximum(), maximum);
+    EXPECT_EQ(back.ImageModificationTime(), time);
+    EXPECT_EQ(back.Thumbnail().width, 180);
+    EXPECT_EQ(back.Thumbnail().height, 120);
+    EXPECT_EQ(back.RawImage().pixels, nullptr);  // mapped on demand
+    {
+        GelImageLock lock(back);
+        ASSERT_TRUE(lock.Ok());
+        EXPECT_FALSE(back.RawImage().owned);  // a view of the file
+    }
+    EXPECT_EQ(PixelsOf(back), pixels);
+    EXPECT_EQ(back.RawImage().pixels, nullptr);  // unmapped again
+    EXPECT_EQ(back.GetName(), "spots");
+}
+
+TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
+{
+    Experiment& experiment = Create("E1");
+    Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
+    const std::vector<uint16_t> original = PixelsOf(gel);
+    const uint16_t minimum = gel.ImageMinimum(), maximum = gel.ImageMaximum();
+
+    ASSERT_TRUE(OperationManager::InvertImages(experiment, {&gel}));
+    const std::string invert = LastOperation("INVERT_IMAGES");
+    EXPECT_EQ(FilePathOf(experiment, gel), (ExperimentFolder(experiment) / ("spots.id" + invert + ".tif")).string());
+    std::vector<uint16_t> inverted = original;
+    for (uint16_t& v : inverted)
+        v = static_cast<uint16_t>(65535 - v);
+    EXPECT_EQ(PixelsOf(gel), inverted);
+    EXPECT_EQ(gel.ImageMinimum(), 65535 - maximum);
+    EXPECT_EQ(gel.ImageMaximum(), 65535 - minimum);
+
+    for (int turn = 0; turn < 4; ++turn)
+        ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0));
+    EXPECT_EQ(OperationsOfType("ROTATE_IMAGES").size(), 4u);
+    EXPECT_EQ(PixelsOf(gel), inverted);
+    ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, false, true, 0.0));
+    EXPECT_EQ(gel.RawImage().width, kHeight);
+
+    ASSERT_TRUE(OperationManager::FlipImages(experiment, {&gel}, true));
+    ASSERT_TRUE(OperationManager::FlipImages(experiment, {&gel}, true));
+    ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0));
+    EXPECT_EQ(PixelsOf(gel), inverted);
+    // Every operation left its file; the earlier ones stay.
+    const auto files = std::distance(fs::directory_iterator(ExperimentFolder(experiment)), fs::directory_iterator());
+    EXPECT_EQ(files, 1 + 1 + 4 + 1 + 2 + 1);
+    EXPECT_TRUE(core_.askCalls.empty());
+
+    // With spots the image is not transformed, and the user is told.
+    const std::string before = FilePathOf(experiment, gel);
+    gel.SetSpotCounts(1, 1);
+    ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "Please delete spots before transforming the image");
+    EXPECT_EQ(FilePathOf(experiment, gel), before);
+    EXPECT_EQ(PixelsOf(gel), inverted);
+}
+
+TEST_P(GelStoreTest, CropCalibrationHistogramClipAndMfaTreesSurviveStoreAndReload)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    Gel& a = AddPng(group, "a.png");
+    Gel& b = AddPng(group, "b.png");
+
+    OutlinePolygon crop;
+    for (const OutlinePoint p : {OutlinePoint{1, 2}, OutlinePoint{30, 2}, OutlinePoint{30, 25}, OutlinePoint{1, 2}})
+        crop.AddPoint(p);
+    ASSERT_TRUE(OperationManager::SetCropPolygon(experiment, {&a}, &crop, OperationCode::CREATE_CROP_POLYGON));
+
+    Calibration calibration;
+    calibration.SetModes(1 + 2 * 256);
+    calibration.SetPoint(10, 20, 500, 4.5f, 30000, kCalibrationUnset);
+    calibration.SetPoint(40, 30, kCalibrationUnset, 6.5f, kCalibrationUnset, kCalibrationUnset);
+    calibration.SetPoint(50, 35, kCalibrationUnset, kCalibrationUnset, 15000, kCalibrationUnset);
+    a.SetCalibration(calibration);
+
+    a.Info().SetHistogramLine(GelInfo::kMinLine, 100);
+    a.Info().SetHistogramLine(GelInfo::kMaxLine, 60000);
+    a.Info().SetHistogramLine(GelInfo::kMinLineColour, 200);
+    a.Info().SetHistogramLine(GelInfo::kMaxLineColour, 50000);
+    a.Info().SaveHistogramInfo();
+
+    ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {&b, &a}));
+
+    // A unit spot of intensity 2 (pre-match factor 2): a bound of 500 is
+    // stored as 250, a negative one not at all.
+    experiment.Settings().Live().PreMatchNormalizationFactor = 2.0f;
+    const int op = Begin("SET_INTN_CLIP", experiment.DatabaseId());
+    a.Info().SetIntensityClip(op, -1.0f, 500.0f);
+    Db().Commit();
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "CLIP_INTN_MIN").empty());
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "CLIP_INTN_MAX"), Strings{"250"});
+
+    Experiment& reopened = Reopen(experiment);
+    Gel& a2 = *reopened.Item(0)->Item(0);
+    Gel& b2 = *reopened.Item(0)->Item(1);
+    EXPECT_EQ(a2.Info().CropPolygon().outline.points, crop.outline.points);
+    EXPECT_TRUE(a2.Info().GetCalibration().IsEqual(calibration));
+    EXPECT_NEAR(a2.Info().GetCalibration().Evaluate(25, 0), calibration.Evaluate(25, 0), 1e-4);
+    EXPECT_EQ(a2.Info().HistogramLine(GelInfo::kMinLine), 100);
+    EXPECT_EQ(a2.Info().HistogramLine(GelInfo::kMaxLine), 60000);
+    EXPECT_EQ(a2.Info().HistogramLine(GelInfo::kMinLineColour), 200);
+    EXPECT_EQ(a2.Info().HistogramLine(GelInfo::kMaxLineColour), 50000);
+    EXPECT_EQ(a2.UserMinimum(), 100);  // the lines are applied
+    EXPECT_EQ(a2.UserMaximum(), 60000);
+    EXPECT_FLOAT_EQ(a2.Info().ClipMaximum(), 250.0f);
+    EXPECT_FLOAT_EQ(a2.Info().ClipMinimum(), -1.0f);
+    EXPECT_EQ(a2.GetMfaIndex(), 1);
+    EXPECT_EQ(b2.GetMfaIndex(), 1);
+    EXPECT_TRUE(b2.IsIpsGel());
+    EXPECT_EQ(a2.GetIpsGel(), &b2);
+    EXPECT_TRUE(reopened.IsMfaMode());
+    // The MFA gel uses its IPS gel's crop polygon.
+    EXPECT_EQ(&a2.GetCropPolygon(), &b2.Info().CropPolygon());
+}
+
+TEST_P(GelStoreTest, MfaTripletsTakeTheNextIndexAndTheirIpsGelsFollow)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    std::vector<Gel*> gels;
+    for (int i = 0; i < 4; ++i)
+        gels.push_back(&AddPng(group, "g" + std::to_string(i) + ".png"));
+    const int op = Begin("SET_MFA_TRIPLET", experiment.DatabaseId());
+    gels[3]->Info().SetMfaInfo(op, 4, true);
+
+    EXPECT_FALSE(OperationManager::SetMfaTriplet(experiment, {gels[0]}));
+    ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {gels[0], gels[1], gels[2]}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(gels[static_cast<size_t>(i)]->GetMfaIndex(), 5) << i;
+        EXPECT_EQ(gels[static_cast<size_t>(i)]->GetIpsGel(), gels[0]) << i;
+    }
+    ASSERT_TRUE(OperationManager::SetMfaIpsImages(experiment, {gels[2]}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gels[static_cast<size_t>(i)]->GetIpsGel(), gels[2]) << i;
+    EXPECT_EQ(gels[3]->GetIpsGel(), gels[3]);
+
+    ASSERT_TRUE(OperationManager::ResetMfaInfo(experiment, {gels[2]}));
+    EXPECT_EQ(gels[2]->GetMfaIndex(), 0);
+    EXPECT_EQ(gels[0]->GetIpsGel(), nullptr);
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gels[2]->DatabaseId(), "MFA_INDEX"), Strings{"0"});
+}
+
+TEST_P(GelStoreTest, DeletedGelsLeaveTheirGroupAndMovedGelsStoreTheirPlaces)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& first = *experiment.CreateGroup();
+    GelGroup& second = *experiment.CreateGroup();
+    Gel& a = AddPng(first, "a.png");
+    Gel& b = AddPng(first, "b.png");
+    Gel& c = AddPng(second, "c.png");
+    const int bId = b.DatabaseId();
+
+    ASSERT_TRUE(OperationManager::MoveGels(second, {&a}, &c));
+    EXPECT_EQ(a.Group(), &second);
+    EXPECT_EQ(second.IndexOf(&a), 0);
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "GROUP_ID"), Strings{std::to_string(second.Id())});
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "POSITION"), Strings{"1"});
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", c.DatabaseId(), "POSITION"), Strings{"2"});
+
+    ASSERT_TRUE(OperationManager::DeleteGels(experiment, {&b}));
+    EXPECT_EQ(first.GetCount(), 0);
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", bId, "FILEPATH").empty());
+    EXPECT_EQ(OperationsOfType("REMOVE_GELS").size(), 1u);
+}
+
+TEST_P(GelStoreTest, BadImagesLeaveTheirLoadErrorsAndKeepTheirSourcePaths)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    Bytes truncated = imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots);
+    truncated.resize(truncated.size() / 3);
+    Bytes huge = imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots);
+    huge[18] = 0x9C, huge[19] = 0x40, huge[22] = 0x9C, huge[23] = 0x40;
+    const struct {
+        const char* name;
+        std::string path;
+    } rows[] = {
+        {"truncated", Source("cut.png", truncated)},
+        {"empty", Source("empty.png", {})},
+        {"40000 x 40000", Source("huge.png", huge)},
+        {"missing", (sources_ / "missing.png").string()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        core_.askCalls.clear();
+        Gel* gel = group.AddGelForFile(row.path);
+        ASSERT_NE(gel, nullptr);
+        const std::string error = "JPEG image '" + row.path + "' load failed (width < 0)";
+        EXPECT_EQ(gel->LoadError(), error);
+        ASSERT_FALSE(core_.askCalls.empty());
+        EXPECT_EQ(core_.askCalls.back().text, "Cannot save gel: " + gel->GetName() + "\n(cause[#2]: '" + error +
+                                                  "', gel path='" + (ExperimentFolder(experiment) / gel->GetName()).string() +
+                                                  ".id" + LastOperation("ADD_GEL") + ".tif')");
+        EXPECT_EQ(FilePathOf(experiment, *gel), row.path);
+    }
+
+    // A JPEG that calls itself .png loads all the same.
+    core_.askCalls.clear();
+    const std::string renamed = Source("renamed.png", imagefiles::Jpeg(kWidth, kHeight, true, Spots));
+    Gel* gel = group.AddGelForFile(renamed);
+    ASSERT_NE(gel, nullptr);
+    EXPECT_FALSE(gel->HasLoadError());
+    EXPECT_TRUE(core_.askCalls.empty());
+    EXPECT_TRUE(fs::exists(FilePathOf(experiment, *gel)));
+}
+
+TEST_P(GelStoreTest, AGelNamedDotDotWritesInsideItsFolder)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    Gel& gel = AddPng(group, "...png");
+    EXPECT_EQ(gel.GetName(), "__");
+    EXPECT_EQ(fs::path(FilePathOf(experiment, gel)).parent_path(), ExperimentFolder(experiment));
+    for (const auto& entry : fs::directory_iterator(images_))
+        EXPECT_TRUE(fs::is_directory(entry.path())) << entry.path();
+}
+
+TEST_P(GelStoreTest, AMovedFolderIsFoundThroughTheUserAndStoredWhenAsked)
+{
+    Experiment& experiment = Create("E1");
+    AddPng(*experiment.CreateGroup(), "spots.png");
+    const fs::path folder = ExperimentFolder(experiment);
+    const fs::path moved = sources_.Path() / "moved";
+    fs::rename(folder, moved);
+    const int id = experiment.DatabaseId();
+
+    core_.QueueGelFolderAnswer(1, moved.string());
+    Experiment& reopened = Reopen(experiment);
+    Gel& gel = *reopened.Item(0)->Item(0);
+    ASSERT_EQ(core_.gelFolderPaths.size(), 1u);
+    EXPECT_EQ(fs::path(gel.FilePath()).parent_path(), moved);
+    EXPECT_EQ(reopened.Attributes().GelsPath(), moved.string());
+    EXPECT_EQ(Values(id, "EXPERIMENT", 0, "GELS_PATH"), Strings{moved.string()});
+    EXPECT_EQ(PixelsOf(gel).size(), size_t{kWidth * kHeight});
+
+    // Cancelled, the image is not read.
+    fs::rename(moved, sources_.Path() / "gone");
+    core_.gelFolderPaths.clear();
+    Experiment& again = Reopen(reopened);
+    Gel& lost = *again.Item(0)->Item(0);
+    EXPECT_EQ(core_.gelFolderPaths.size(), 1u);
+    EXPECT_FALSE(lost.ImageFileMapping().IsOpen());
+}
+
+TEST_P(GelStoreTest, AGelFileOfALaterVersionIsRefused)
+{
+    Experiment& experiment = Create("E1");
+    Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
+    const std::string path = FilePathOf(experiment, gel);
+    Bytes file = ReadAll(path);
+    ASSERT_EQ(file[12], '!');
+    file[17] = 4;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
+                                                                   static_cast<std::streamsize>(file.size()));
+    EXPECT_FALSE(ReadGelImageFileOfGel(gel));
+    file[17] = 3;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
+                                                                   static_cast<std::streamsize>(file.size()));
+    EXPECT_TRUE(ReadGelImageFileOfGel(gel));
+}
+
+TQ_INSTANTIATE_ENGINES(GelStoreTest);
+
+}  // namespace
