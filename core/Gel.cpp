@@ -4,6 +4,7 @@
 #include "core/Crc32.h"
 #include "core/Euid.h"
 #include "core/Experiment.h"
+#include "core/ExperimentView.h"
 #include "core/GelGroup.h"
 #include "core/GelImageAnalysis.h"
 #include "core/GelImageFile.h"
@@ -82,6 +83,15 @@ Gel::~Gel()
 int Gel::GetExperimentId() const
 {
     return group_ != nullptr ? group_->SourceExperimentId() : 0;
+}
+
+void Gel::DetachFromExperiment()
+{
+    if (experiment_ != nullptr) {
+        if (ExperimentView* view = experiment_->View())
+            view->OnObjectChanged(this, true);
+    }
+    SetSpotCounts(0, 0);
 }
 
 Core* Gel::GetCore() const
@@ -295,7 +305,11 @@ void Gel::GetIntensityRange(int* minimum, int* maximum, bool useUserRange)
 
 void Gel::ComputeIntensityRange(Image16& image)
 {
-    GelImageLock lock(*this);
+    // A preview or thumbnail is measured as it is; only the raw image needs
+    // its pixels held (and loaded) for the time.
+    std::optional<GelImageLock> lock;
+    if (&image == &raw_)
+        lock.emplace(*this);
     if (HasLoadError() || image.pixels == nullptr) {
         imageMinimum_ = 0;
         imageMaximum_ = 65535;

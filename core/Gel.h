@@ -66,6 +66,10 @@ public:
     // The experiment's core, or the current one.
     Core* GetCore() const;
 
+    // The gel leaves what the experiment shows and compares (its window is
+    // told) while it stays in its group and the look-up tables; its spots go.
+    void DetachFromExperiment();
+
     // The attribute record, loaded first.
     GelInfo& Info();
     // The record as it is, not loaded (for the loader and tests).

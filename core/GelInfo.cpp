@@ -206,6 +206,24 @@ void GelInfo::SetTechNotes(const std::string& text, int operation)
     EndChange();
 }
 
+void GelInfo::SetAnnotation(const std::string& text, bool alsoDescription)
+{
+    annotation_ = text;
+    if (alsoDescription)
+        MoveToDescription(text);
+}
+
+bool GelInfo::MoveToDescription(const std::string& text)
+{
+    DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
+    if (sink == nullptr)
+        return false;
+    const Experiment* experiment = gel_.GetExperiment();
+    const bool readOnly = experiment != nullptr && experiment->IsReadOnly();
+    return sink->MoveToDescription(DescriptionAnnotationSink::kGel, GetObjectId(), GetExperimentId(),
+                                   GelNameFromPath(filePath_), text, readOnly);
+}
+
 void GelInfo::SetNormFactor(int operation, float factor)
 {
     normFactor_ = factor;
@@ -456,12 +474,9 @@ bool GelInfo::DoLoad()
 
     // An annotation of an older database moves to the "Description".
     if (!annotation_.empty()) {
-        Experiment* experiment = gel_.GetExperiment();
+        const Experiment* experiment = gel_.GetExperiment();
         const bool readOnly = experiment != nullptr && experiment->IsReadOnly();
-        DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
-        if (sink != nullptr && sink->MoveToDescription(DescriptionAnnotationSink::kGel, GetObjectId(),
-                                                       GetExperimentId(), GelNameFromPath(filePath_),
-                                                       annotation_, readOnly)) {
+        if (MoveToDescription(annotation_)) {
             annotation_.clear();
             if (!readOnly) {
                 const int operation = BeginChange("GEL_ANNOT_UPDATE");

@@ -81,9 +81,10 @@ public:
     void StoreFilePath(int operation) { Replace(operation, 0, "FILEPATH", 0, false, &filePath_); }
     // TECH_NOTES, unless unchanged; commits.
     void SetTechNotes(const std::string& text, int operation);
-    // In memory only. The metadata's "Description" takes it over when the
-    // metadata joins the model.
-    void SetAnnotation(const std::string& text) { annotation_ = text; }
+    // In memory only; with `alsoDescription` the text also becomes the gel's
+    // "Description" annotation (through the metadata layer's sink, when one
+    // is installed).
+    void SetAnnotation(const std::string& text, bool alsoDescription = false);
     // NORM_FACTOR_GEL under an operation >= 0; no commit.
     void SetNormFactor(int operation, float factor);
     // Under "ASSIGN_PUZZLE_INFO", unless unchanged or an average gel.
@@ -125,6 +126,9 @@ private:
     int Replace(int operation, int parentFilter, const std::string& key, double number, bool integer,
                 const std::string* text);
     void ResetFields();
+    // Hands the text to the metadata's "Description" of the gel; true when
+    // it was taken.
+    bool MoveToDescription(const std::string& text);
     void LoadCropPolygon(const std::vector<ObjectInfoRow>& rows);
     void LoadCalibration(const std::vector<ObjectInfoRow>& rows);
     void LoadHistogramLines(const std::vector<ObjectInfoRow>& rows);

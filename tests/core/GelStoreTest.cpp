@@ -1,6 +1,7 @@
 // Gels in a stored experiment: their image files, their attribute records
 // and the gel operations, on every engine.
 
+#include "core/DescriptionAnnotation.h"
 #include "core/Gel.h"
 #include "core/GelImageFile.h"
 #include "core/GelImageStore.h"
@@ -430,6 +431,40 @@ TEST_P(GelStoreTest, AGelFileOfALaterVersionIsRefused)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
                                                                    static_cast<std::streamsize>(file.size()));
     EXPECT_TRUE(ReadGelImageFileOfGel(gel));
+}
+
+// Takes every annotation handed to it.
+class RecordingSink : public DescriptionAnnotationSink {
+public:
+    bool MoveToDescription(int kind, int objectId, int, const std::string& name, const std::string& text,
+                           bool) override
+    {
+        moved.push_back(std::to_string(kind) + ":" + std::to_string(objectId) + ":" + name + ":" + text);
+        return true;
+    }
+    Strings moved;
+};
+
+TEST_P(GelStoreTest, AnOldAnnotationMovesToTheDescriptionOnLoad)
+{
+    Experiment& experiment = Create("E1");
+    Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
+    const int op = Begin("OLD_VERSION", experiment.DatabaseId());
+    const std::string note = "run 7, stained twice";
+    Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL"), gel.DatabaseId(),
+                                 std::string("ANNOT"), -1, 0);
+    Store().InsertObjectInfo(op, 0, experiment.DatabaseId(), "GEL", gel.DatabaseId(), "ANNOT", 0, &note, false);
+    Db().Commit();
+
+    RecordingSink sink;
+    DescriptionAnnotationSink* previous = SetDescriptionAnnotationSink(&sink);
+    Experiment& reopened = Reopen(experiment);
+    Gel& back = *reopened.Item(0)->Item(0);
+    SetDescriptionAnnotationSink(previous);
+    EXPECT_EQ(sink.moved, Strings{"4:" + std::to_string(back.DatabaseId()) + ":spots:" + note});
+    EXPECT_EQ(back.Info().Annotation(), "");
+    EXPECT_EQ(Values(reopened.DatabaseId(), "GEL", back.DatabaseId(), "ANNOT"), Strings{""});
+    EXPECT_EQ(OperationsOfType("GEL_ANNOT_UPDATE").size(), 1u);
 }
 
 TQ_INSTANTIATE_ENGINES(GelStoreTest);

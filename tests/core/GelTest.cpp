@@ -1,6 +1,8 @@
+#include "core/CommonImageFile.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
+#include "core/GelImageSource.h"
 #include "core/GelLists.h"
 #include "core/ImageFilters.h"
 #include "core/ScanImageReaders.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -409,6 +412,78 @@ TEST(GelLists, PuzzleSortIsStableAndAverageGelsLeave)
     GelList list{gels[0]};
     AddGelsToList(list, gels, true, false);
     EXPECT_EQ(list.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GelImageTest, TheImageSourceGivesTheFalseColourTableOnlyInColourDisplay)
+{
+    LooseGel loose(Write(dir_, "dark.png", imagefiles::Png(30, 30, {0, 8, false}, DarkGel)));
+    Gel& gel = loose.gel;
+    GelImageSource source(gel);
+    ASSERT_TRUE(source.BeginAccess());
+    EXPECT_EQ(source.GetWidth(), 30);
+    EXPECT_EQ(source.GetDisplayPixels(), source.GetPixels());
+    int minimum = -1, maximum = -1, levels = -1;
+    EXPECT_EQ(source.GetDisplayRange(&minimum, &maximum, &levels), nullptr);
+    EXPECT_EQ(levels, 255);
+    EXPECT_LT(minimum, maximum);
+
+    gel.SetDisplayRange(1, 1000, 50000);
+    const FalseColourTable* table = source.GetDisplayRange(&minimum, &maximum, &levels);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(levels, 2279);
+    EXPECT_EQ(minimum, 1000);
+    EXPECT_EQ(maximum, 50000);
+    EXPECT_EQ(table->front().red, 255);
+    EXPECT_EQ(table->front().green, 232);
+    EXPECT_EQ(table->front().blue, 193);
+    EXPECT_EQ(table->back().red, 163);
+    EXPECT_EQ(table->back().green, 163);
+    EXPECT_EQ(table->back().blue, 178);
+    // Without levels the user range is not asked for.
+    source.GetDisplayRange(&minimum, &maximum, nullptr);
+    EXPECT_EQ(minimum, gel.ImageMinimum());
+    source.EndAccess();
+
+    GelThumbnailSource thumbnail(gel);
+    EXPECT_EQ(thumbnail.GetWidth(), 180);
+    EXPECT_EQ(thumbnail.GetDisplayRange(&minimum, &maximum, &levels), nullptr);
+    EXPECT_EQ(levels, 255);
+}
+
+TEST_F(GelImageTest, AThumbnailSourceOfAnUnloadedGelMakesItsThumbnailByAPreview)
+{
+    LooseGel loose(Write(dir_, "dark.png", imagefiles::Png(360, 90, {0, 8, false}, DarkGel)));
+    GelThumbnailSource thumbnail(loose.gel);
+    EXPECT_EQ(thumbnail.GetHeight(), 45);
+    EXPECT_NE(thumbnail.GetPixels(), nullptr);
+    EXPECT_EQ(loose.gel.RawImage().pixels, nullptr);  // the full image was not kept
+}
+
+// The real scans of the shared data folder: one plasma gel as an 8-bit grey
+// PNG and as an LZW palette TIFF.
+TEST_F(GelImageTest, TheRealPlasmaGelLoadsFromPngAndFromItsPaletteTiff)
+{
+    const std::filesystem::path data = testenv::SharedDataDir();
+    if (data.empty() || !std::filesystem::exists(data / "gels" / "plasma-2de-gray.png"))
+        GTEST_SKIP() << "the shared gel scans (../shared/data/gels) are not there";
+    LooseGel png((data / "gels" / "plasma-2de-gray.png").string());
+    GelImageLock lock(png.gel);
+    ASSERT_TRUE(lock.Ok()) << png.gel.LoadError().value_or("");
+    const Image16& raw = png.gel.RawImage();
+    EXPECT_EQ(raw.width, 1136);
+    EXPECT_EQ(raw.height, 1128);
+    EXPECT_LT(png.gel.ImageMinimum(), png.gel.ImageMaximum());
+    EXPECT_LE(*std::max_element(raw.pixels, raw.pixels + raw.BufferPixels()), 65280);
+    EXPECT_EQ(png.gel.Thumbnail().height, 1128 * 180 / 1136);
+
+    Image16 palette;
+    ASSERT_TRUE(LoadCommonImageFile((data / "gels" / "plasma-2de-palette-lzw.tif").string(), palette));
+    EXPECT_EQ(palette.width, 1136);
+    EXPECT_EQ(palette.height, 1128);
 }
 
 }  // namespace
