@@ -16,7 +16,7 @@ namespace {
 
 class BasImageReaderTest : public ::testing::Test {
 protected:
-    // Writes a header and the spec's data; returns the header path.
+    // Writes a header and the described file's data; returns the header path.
     std::filesystem::path WriteInf(const BasImageSpec& spec, const std::string& firstLine = "BAS_IMAGE_FILE",
                                    const std::string& lineEnd = "\n")
     {

@@ -30,7 +30,7 @@ std::string InfHeaderText(const BasImageSpec& spec, const std::string& firstLine
 std::string PcbHeaderText(const BasImageSpec& spec, const std::string& lineEnd = "\n");
 // The data file: rows x width big-endian values.
 std::string BasDataBytes(const BasImageSpec& spec);
-// The value the spec stores at (row, column).
+// The value the description stores at (row, column).
 uint16_t BasValue(const BasImageSpec& spec, int row, int column);
 
 // Writes header text and data (dataExtension "img" or "IMG") beside each

@@ -109,7 +109,7 @@ struct ScanSpec {
     int64_t scnId = 0x123456789LL;
     std::vector<RecordDef> layout = ScanHeaderFileLayout();
 };
-// Block 129 for the spec, in the spec's layout (fields the layout lacks are
+// Block 129 for the description, in its layout (fields the layout lacks are
 // not written).
 std::string ScanHeaderSegment(const ScanSpec& spec);
 // The pixel rows: value(r, c) = (r * 16 + c) in the pixel size, native file

@@ -45,7 +45,7 @@ struct GelSpec {
 
 struct Gel {
     Image16 image;
-    std::vector<Spot> truth;  // the spots of the spec, as rendered
+    std::vector<Spot> truth;  // the spots of the description, as rendered
 };
 
 // Renders a gel. Sizes that Image16 refuses give an empty image.
@@ -79,7 +79,7 @@ private:
     Wave wavesX_[2]{}, wavesY_[2]{};
 };
 
-// The spec of a second gel of the same sample: every spot moved by the warp,
+// The description of a second gel of the same sample: every spot moved by the warp,
 // everything else the same but for a new noise seed. Spots stay spots: the
 // truth of the second gel is exact, not resampled.
 GelSpec WarpedSpec(const GelSpec& spec, const Warp& warp, uint64_t noiseSeed);
