@@ -1,41 +1,31 @@
 #include "core/GelImageAnalysis.h"
+#include "core/ServiceSlot.h"
 
 #include "core/Image16.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace gelanalysis {
 
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    Services services;
-};
-
-Registry& TheRegistry()
+ServiceSlot<Services>& Slot()
 {
-    static Registry registry;
-    return registry;
+    static ServiceSlot<Services> slot;
+    return slot;
 }
 
 Services Current()
 {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    return r.services;
+    return Slot().Get();
 }
 
 }  // namespace
 
 Services SetServices(Services services)
 {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    std::swap(r.services, services);
-    return services;
+    return Slot().Exchange(std::move(services));
 }
 
 void ComputeDisplayRange(Image16& image, int factor, bool scale, bool invert)

@@ -1,40 +1,28 @@
 #include "core/ScanImageReaders.h"
+#include "core/ServiceSlot.h"
 
-#include <mutex>
 #include <utility>
 
 namespace scanimport {
 
 namespace {
 
-// Registration happens at start-up and in tests; the mutex only keeps a
-// reader thread from seeing a half-written set.
-struct Registry {
-    std::mutex mutex;
-    Readers readers;
-};
-
-Registry& TheRegistry()
+ServiceSlot<Readers>& Slot()
 {
-    static Registry registry;
-    return registry;
+    static ServiceSlot<Readers> slot;
+    return slot;
 }
 
 Readers Current()
 {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    return r.readers;
+    return Slot().Get();
 }
 
 }  // namespace
 
 Readers SetReaders(Readers readers)
 {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    std::swap(r.readers, readers);
-    return readers;
+    return Slot().Exchange(std::move(readers));
 }
 
 bool ReadersRegistered()
