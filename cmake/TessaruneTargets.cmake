@@ -59,6 +59,6 @@ function(tq_check_no_wx)
   endforeach()
   add_custom_target(check_no_wx ALL
     COMMAND ${CMAKE_COMMAND} "-DDIRS=${dirs}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoWx.cmake
-    COMMENT "Checking that core, scanfile and analysis do not include wxWidgets"
+    COMMENT "Checking that the GUI-free layers do not include wxWidgets"
     VERBATIM)
 endfunction()
