@@ -202,6 +202,23 @@ std::string SettingDefinition::Validate() const
     return "";
 }
 
+void SettingDefinition::RestoreLiveValue()
+{
+    // The value in use goes back to the one stored, so that the analysis
+    // never runs on a value that was refused or could not be stored.
+    CoreSettings& settings = *owner_;
+    if (IsResolution(spec_->field)) {
+        settings.live_.ResolutionDpi = SaturateToFloat(25400.0L / settings.micrometresPerPixel_);
+    } else if (IsMicrometres(spec_->field)) {
+        settings.micrometresPerPixel_ = SaturateToFloat(25400.0L / settings.live_.ResolutionDpi);
+    } else {
+        CoreParameters restored = settings.live_;
+        restored.ConvertResolution(settings.stored_, false);
+        float unused = settings.micrometresPerPixel_;
+        WriteField(spec_->field, settings.live_, unused, ReadField(spec_->field, restored, unused));
+    }
+}
+
 bool SettingDefinition::Commit(int operation)
 {
     CoreSettings& settings = *owner_;
@@ -209,18 +226,7 @@ bool SettingDefinition::Commit(int operation)
 
     const std::string refusal = Validate();
     if (!refusal.empty()) {
-        // The value in use goes back to the one stored, so that the analysis
-        // never runs on a value the user was told is refused.
-        if (IsResolution(spec_->field)) {
-            settings.live_.ResolutionDpi = SaturateToFloat(25400.0L / settings.micrometresPerPixel_);
-        } else if (IsMicrometres(spec_->field)) {
-            settings.micrometresPerPixel_ = SaturateToFloat(25400.0L / settings.live_.ResolutionDpi);
-        } else {
-            CoreParameters restored = settings.live_;
-            restored.ConvertResolution(settings.stored_, false);
-            float unused = settings.micrometresPerPixel_;
-            WriteField(spec_->field, settings.live_, unused, ReadField(spec_->field, restored, unused));
-        }
+        RestoreLiveValue();
         Core* core = experiment != nullptr && experiment->GetOwnerCore() != nullptr ? experiment->GetOwnerCore()
                                                                                      : GetCore();
         if (core != nullptr)
@@ -230,11 +236,14 @@ bool SettingDefinition::Commit(int operation)
 
     std::optional<OperationScope> scope;
     if (operation < 0) {
-        if (experiment == nullptr)
+        if (experiment != nullptr)
+            scope.emplace(*experiment);
+        if (!scope || !scope->Begin(OperationCode::CHANGE_CORE_PARAM)) {
+            // Nothing was stored (a read-only experiment, a history view):
+            // the value in use must not differ from the stored one.
+            RestoreLiveValue();
             return false;
-        scope.emplace(*experiment);
-        if (!scope->Begin(OperationCode::CHANGE_CORE_PARAM))
-            return false;
+        }
         operation = scope->OperationId();
     }
 

@@ -123,6 +123,9 @@ public:
     bool Commit(int operation);
 
 private:
+    // Puts the stored value back into the live block.
+    void RestoreLiveValue();
+
     CoreSettings* owner_;
     const SettingSpec* spec_;
     bool oneBased_ = false;

@@ -17,6 +17,15 @@ std::vector<ObjectInfoRow> RootRows(ObjectInfoStore& store)
     return store.ReadDatabaseInfo(kRoot, 1, 0);
 }
 
+bool HasProfileNamed(ObjectInfoStore& store, int root, const std::string& name)
+{
+    for (const ObjectInfoRow& profile : store.ReadDatabaseInfo(kProfile, 1, root)) {
+        if (profile.text == name)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<SettingsProfile> ListSettingsProfiles(DatabaseManager& db)
@@ -39,11 +48,17 @@ std::string DuplicateProfileMessage(const std::string& name)
 SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& experiment, const std::string& name,
                                       int* newId)
 {
+    ObjectInfoStore store(db);
+    // Refusals come before the operation is opened, so that a refused name
+    // leaves no empty operation in the journal.
+    std::vector<ObjectInfoRow> roots = RootRows(store);
+    if (roots.size() > 1)
+        return SaveProfileResult::SeveralRoots;
+    if (roots.size() == 1 && HasProfileNamed(store, roots.front().id, name))
+        return SaveProfileResult::DuplicateName;
     const int operation = db.BeginOperation("SAVE_SETT_PROFILE", 0);
     if (operation < 1)
         return SaveProfileResult::Failed;
-    ObjectInfoStore store(db);
-    std::vector<ObjectInfoRow> roots = RootRows(store);
     if (roots.empty()) {
         const std::string empty;
         if (store.InsertDatabaseInfo(operation, 0, kRoot, 0, &empty) < 1)
@@ -54,10 +69,6 @@ SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& exp
     if (roots.size() != 1)
         return SaveProfileResult::SeveralRoots;
     const int root = roots.front().id;
-    for (const ObjectInfoRow& profile : store.ReadDatabaseInfo(kProfile, 1, root)) {
-        if (profile.text == name)
-            return SaveProfileResult::DuplicateName;
-    }
     const int profileId = store.InsertDatabaseInfo(operation, root, kProfile, 0, &name);
     if (profileId < 1) {
         db.Rollback();

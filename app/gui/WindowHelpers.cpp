@@ -76,6 +76,15 @@ bool ShellOpen(const std::string& address)
     return launch && launch(address);
 }
 
+bool OpenGeneratedFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec))
+        return false;
+    const UrlLauncher& launch = CurrentLauncher();
+    return launch && launch(file.string());
+}
+
 UrlLauncher SetUrlLauncher(UrlLauncher launcher)
 {
     UrlLauncher previous = std::move(CurrentLauncher());

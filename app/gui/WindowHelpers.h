@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -14,9 +15,14 @@ class wxWindow;
 // settings and data, and must not start programs.
 bool ShellOpen(const std::string& address);
 
-// Replaces the program that ShellOpen starts (tests record the address
-// instead); returns the previous launcher. The default starts xdg-open with
-// the address as its one argument.
+// Opens a file that the program itself has just written (a report page in its
+// private temporary folder) with the desktop's default program. Only an
+// existing regular file given by its absolute path is opened.
+bool OpenGeneratedFile(const std::filesystem::path& file);
+
+// Replaces the program that ShellOpen and OpenGeneratedFile start (tests
+// record the address instead); returns the previous launcher. The default
+// starts xdg-open with the address or path as its one argument.
 using UrlLauncher = std::function<bool(const std::string& address)>;
 UrlLauncher SetUrlLauncher(UrlLauncher launcher);
 

@@ -160,6 +160,8 @@ TEST_P(CoreSettingsStoreTest, ARefusedOperationStoresNothing)
     const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
     const int rows = Count("SELECT COUNT(*) FROM tqt_object_info");
     EXPECT_FALSE(Commit(experiment, "Radius limit", 6));
+    // The value in use goes back to the stored one, which the analysis uses.
+    EXPECT_EQ(Text(experiment, "Radius limit"), "5");
     experiment.Settings().ResetToDefaults();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info"), rows);
@@ -213,6 +215,9 @@ TEST_P(CoreSettingsStoreTest, AProfileCarriesOneExperimentsSettingsToAnother)
     int profileId = 0;
     ASSERT_EQ(SaveSettingsProfile(Db(), source, name, &profileId), SaveProfileResult::Saved);
     EXPECT_EQ(SaveSettingsProfile(Db(), source, name), SaveProfileResult::DuplicateName);
+    // The refused name opened no operation of its own.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = ?", {SqlParam::Text("SAVE_SETT_PROFILE")}),
+              1);
     EXPECT_EQ(DuplicateProfileMessage(name), "A profile with name '" + name + "' already exists!");
     ASSERT_EQ(SaveSettingsProfile(Db(), source, "second"), SaveProfileResult::Saved);
     const std::vector<SettingsProfile> profiles = ListSettingsProfiles(Db());
