@@ -4,7 +4,11 @@
 #include "core/ObjectInfoStore.h"
 #include "core/ProgressScope.h"
 #include "core/QueryRows.h"
+#include "core/TransformMesh.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,13 +28,136 @@ const char* const kCopyMatchRows =
     " \t\t\t\t  FROM tqt_mesh_coords WHERE match_id = $2 AND valid_to IS NULL"
     " \t\t\t\t$/";
 
-struct StoredMatch {
-    int id = 0;
-    int experiment0 = 0;
-    int experiment1 = 0;
-    int gel0 = 0;
-    int gel1 = 0;
+
+const char* const kInfoTypes[] = {"PRIMARY_VEC_COUNT", "SECONDARY_VEC_COUNT", "HAND_VEC_COUNT", "VALID"};
+
+// BulkRows: sends rows of one INSERT in the engine's bulk shape: a
+// statement with a group of `?` per row (SQLite), parameter arrays
+// (MariaDB), or a row at a time. Values are bound by address from column
+// buffers, so a batch costs one execution; only the last, shorter batch of a
+// multi-row engine needs a statement of its own.
+class BulkRows {
+public:
+    enum class Type { Int32, Int16, Double, Letter };
+
+    // `head` is "INSERT INTO t (columns) VALUES ", `group` the row group
+    // with one `?` per entry of `types`, in order.
+    BulkRows(DatabaseManager& db, std::string head, std::string group, std::vector<Type> types)
+        : db_(db), head_(std::move(head)), group_(std::move(group)), types_(std::move(types)),
+          shape_(db.BulkShape())
+    {
+        shape_.rowsPerExecute = std::max<std::size_t>(shape_.rowsPerExecute, 1);
+        const std::size_t n = shape_.rowsPerExecute;
+        for (Type type : types_) {
+            Column column;
+            column.type = type;
+            if (type == Type::Letter) {
+                column.letters.assign(2 * n, '\0');
+                column.lengths.assign(n, 1);
+            } else if (type == Type::Double) {
+                column.reals.assign(n, 0.0);
+            } else if (type == Type::Int16) {
+                column.shorts.assign(n, 0);
+            } else {
+                column.ints.assign(n, 0);
+            }
+            columns_.push_back(std::move(column));
+        }
+    }
+
+    void SetInt(std::size_t column, int32_t value) { columns_[column].ints[filled_] = value; }
+    void SetShort(std::size_t column, int16_t value) { columns_[column].shorts[filled_] = value; }
+    void SetDouble(std::size_t column, double value) { columns_[column].reals[filled_] = value; }
+    void SetLetter(std::size_t column, char letter) { columns_[column].letters[2 * filled_] = letter; }
+
+    // Ends the row whose values were set; sends a full batch. False after a
+    // failure (the errors are collected, nothing is shown).
+    bool EndRow()
+    {
+        ++filled_;
+        return filled_ < shape_.rowsPerExecute || Flush();
+    }
+
+    // Sends the rows not yet sent.
+    bool Flush()
+    {
+        if (filled_ == 0)
+            return true;
+        const std::size_t rows = filled_;
+        filled_ = 0;
+        return Prepare(rows) && db_.ExecutePrepared();
+    }
+
+private:
+    struct Column {
+        Type type = Type::Int32;
+        std::vector<int32_t> ints;
+        std::vector<int16_t> shorts;
+        std::vector<double> reals;
+        std::vector<char> letters;  // two bytes a row: the letter and a NUL
+        std::vector<odbc::Length> lengths;
+    };
+
+    // Prepares and binds for a batch of `rows` unless the statement in hand
+    // already has that size.
+    bool Prepare(std::size_t rows)
+    {
+        if (rows == preparedRows_)
+            return true;
+        preparedRows_ = 0;
+        const std::size_t groups = shape_.multiRowStatement ? rows : 1;
+        std::string sql = head_;
+        sql.reserve(head_.size() + groups * (group_.size() + 1));
+        for (std::size_t g = 0; g < groups; ++g)
+            sql.append(g == 0 ? "" : ",").append(group_);
+        if (!db_.PrepareStatement(sql))
+            return false;
+        int number = 1;
+        for (std::size_t g = 0; g < groups; ++g) {
+            for (Column& column : columns_) {
+                if (!db_.BindParameter(number++, ParameterOf(column, g)))
+                    return false;
+            }
+        }
+        if (!shape_.multiRowStatement && shape_.rowsPerExecute > 1 && !db_.SetParamsetSize(rows))
+            return false;
+        preparedRows_ = rows;
+        return true;
+    }
+
+    static odbc::Parameter ParameterOf(Column& column, std::size_t row)
+    {
+        using odbc::CType;
+        using odbc::Direction;
+        using odbc::SqlType;
+        switch (column.type) {
+        case Type::Int16:
+            return {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, &column.shorts[row], 0, nullptr};
+        case Type::Double:
+            return {Direction::Input, CType::Double, SqlType::Double, 0, 0, &column.reals[row], 0, nullptr};
+        case Type::Letter:
+            return {Direction::Input, CType::Char,    SqlType::VarChar, 1, 0, &column.letters[2 * row], 2,
+                    &column.lengths[row]};
+        case Type::Int32: break;
+        }
+        return {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &column.ints[row], 0, nullptr};
+    }
+
+    DatabaseManager& db_;
+    std::string head_;
+    std::string group_;
+    std::vector<Type> types_;
+    DatabaseManager::BulkInsertShape shape_;
+    std::vector<Column> columns_;
+    std::size_t filled_ = 0;
+    std::size_t preparedRows_ = 0;
 };
+
+// The mesh node at (row, column) as a stored row narrows to single precision.
+double Narrow(double value)
+{
+    return static_cast<double>(static_cast<float>(value));
+}
 
 }  // namespace
 
@@ -91,6 +218,307 @@ bool MatchRowStore::CopyMatches(int operation, int targetExperimentId, int sourc
             return false;
         }
         db_.Commit();
+    }
+    return true;
+}
+
+char MatchRowStore::KindLetter(uint8_t kind)
+{
+    switch (kind) {
+    case 1: return 'P';
+    case 2: return 'H';
+    default: return 'S';
+    }
+}
+
+uint8_t MatchRowStore::KindOfLetter(char letter)
+{
+    switch (letter) {
+    case 'P': return 1;
+    case 'H': return 2;
+    default: return 0;
+    }
+}
+
+int MatchRowStore::InsertMatch(int operation, int experiment0, int gel0, int experiment1, int gel1)
+{
+    int id = 0;
+    if (!db_.InsertReturningId("matches", "valid_from,exper0_id,gel0_id,exper1_id,gel1_id", "?,?,?,?,?",
+                               {SqlParam::Int(operation), SqlParam::Int(experiment0), SqlParam::Int(gel0),
+                                SqlParam::Int(experiment1), SqlParam::Int(gel1)},
+                               id)) {
+        db_.ReportError("", true);
+        return 0;
+    }
+    return id;
+}
+
+bool MatchRowStore::WriteVectors(int operation, int matchId, std::span<const StoredVector> vectors)
+{
+    if (vectors.empty())
+        return true;
+    using Type = BulkRows::Type;
+    BulkRows rows(db_, "INSERT INTO tqt_vectors (valid_from,match_id,spot0_id,spot1_id,vec_type) VALUES ",
+                  "(" + std::to_string(operation) + "," + std::to_string(matchId) + ",?,?,?)",
+                  {Type::Int32, Type::Int32, Type::Letter});
+    for (const StoredVector& vector : vectors) {
+        rows.SetInt(0, vector.spot0Id);
+        rows.SetInt(1, vector.spot1Id);
+        rows.SetLetter(2, KindLetter(vector.kind));
+        if (!rows.EndRow())
+            return false;
+    }
+    return rows.Flush();
+}
+
+bool MatchRowStore::InsertVectors(int operation, int matchId, std::span<const StoredVector> vectors)
+{
+    if (operation < 1)
+        return true;
+    if (!WriteVectors(operation, matchId, vectors)) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::WriteMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse)
+{
+    if (mesh.IsEmpty())
+        return true;
+    using Type = BulkRows::Type;
+    BulkRows rows(db_, "INSERT INTO tqt_mesh_coords (valid_from,match_id,row_id,col_id,x0,y0,x1,y1,inverse) VALUES ",
+                  "(" + std::to_string(operation) + "," + std::to_string(matchId) + ",?,?,?,?,?,?," +
+                      (inverse ? "1" : "0") + ")",
+                  {Type::Int16, Type::Int16, Type::Double, Type::Double, Type::Double, Type::Double});
+    // Row and column ids are SMALLINT: a mesh beyond 32767 nodes a side
+    // cannot be stored whole, so it is cut there rather than wrapped.
+    const int32_t rowCount = std::min<int32_t>(mesh.rows, INT16_MAX);
+    const int32_t columnCount = std::min<int32_t>(mesh.columns, INT16_MAX);
+    for (int32_t r = 0; r < rowCount; ++r) {
+        for (int32_t c = 0; c < columnCount; ++c) {
+            const MeshNode& node = mesh.At(r, c);
+            rows.SetShort(0, static_cast<int16_t>(r));
+            rows.SetShort(1, static_cast<int16_t>(c));
+            rows.SetDouble(2, Narrow(node.gridX));
+            rows.SetDouble(3, Narrow(node.gridY));
+            rows.SetDouble(4, Narrow(node.mappedX));
+            rows.SetDouble(5, Narrow(node.mappedY));
+            if (!rows.EndRow())
+                return false;
+        }
+    }
+    return rows.Flush();
+}
+
+bool MatchRowStore::InsertMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse)
+{
+    if (operation < 1)
+        return true;
+    if (!WriteMeshCoords(operation, matchId, mesh, inverse)) {
+        db_.ReportError("", true);
+        return false;
+    }
+    db_.Commit();
+    return true;
+}
+
+bool MatchRowStore::WriteMatchInfo(int operation, int matchId, const MatchInfoValues& values)
+{
+    ObjectInfoStore store(db_);
+    const int given[] = {values.primaryCount, values.secondaryCount, values.handCount, values.valid};
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+        if (given[i] < 0)
+            continue;
+        const std::string type = kInfoTypes[i];
+        if (!store.InvalidateObjectInfo(operation, 0, 0, std::string("MATCH"), matchId, type, -1, 0))
+            return false;
+        if (store.InsertObjectInfo(operation, 0, 0, "MATCH", matchId, type, given[i], nullptr, true) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::StoreMatchInfo(int operation, int matchId, const MatchInfoValues& values)
+{
+    // The info store reports its own failures.
+    const bool ok = operation < 1 || WriteMatchInfo(operation, matchId, values);
+    db_.Commit();
+    return ok;
+}
+
+bool MatchRowStore::InvalidateVectors(int operation, int matchId, int spot0Id, int spot1Id)
+{
+    if (operation < 1)
+        return true;
+    std::string sql = "UPDATE tqt_vectors SET valid_to = ? WHERE valid_to IS NULL AND match_id = ?";
+    sql += DatabaseManager::AndIntClause("spot0_id", spot0Id);
+    sql += DatabaseManager::AndIntClause("spot1_id", spot1Id);
+    if (!db_.ExecuteBound(sql, {SqlParam::Int(operation), SqlParam::Int(matchId)})) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::InvalidateAutomaticVectors(int operation, int matchId)
+{
+    if (operation < 1)
+        return true;
+    if (!db_.ExecuteBound("UPDATE tqt_vectors SET valid_to = ? WHERE valid_to IS NULL AND vec_type <> 'H'"
+                          " AND match_id = ?",
+                          {SqlParam::Int(operation), SqlParam::Int(matchId)})) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::EndMatchRows(int operation, int matchId)
+{
+    return ObjectInfoStore(db_).InvalidateObjectInfo(operation, 0, 0, std::string("MATCH"), matchId, std::nullopt,
+                                                     -1, 0) &&
+           db_.ExecuteScript(false,
+                             "UPDATE tqt_vectors     SET valid_to = $1 WHERE valid_to IS NULL AND match_id = $2 $/"
+                             "UPDATE tqt_mesh_coords SET valid_to = $1 WHERE valid_to IS NULL AND match_id = $2 $/",
+                             operation, matchId);
+}
+
+bool MatchRowStore::SaveMatch(int operation, int matchId, bool replace, const MatchRowsToSave& rows)
+{
+    if (operation < 1)
+        return true;
+    // The info goes last: until the commit, and after any failure on the
+    // way, the match has no current info and is not loaded.
+    const bool ok = (!replace || EndMatchRows(operation, matchId)) &&
+                    WriteVectors(operation, matchId, rows.vectors) &&
+                    (rows.forward == nullptr || WriteMeshCoords(operation, matchId, *rows.forward, false)) &&
+                    (rows.inverse == nullptr || WriteMeshCoords(operation, matchId, *rows.inverse, true)) &&
+                    WriteMatchInfo(operation, matchId, rows.info);
+    if (!ok) {
+        db_.ReportError("", true);
+        return false;
+    }
+    db_.Commit();
+    return true;
+}
+
+bool MatchRowStore::LoadMatches(int experimentId, bool builtFromOthers, std::vector<StoredMatch>& matches)
+{
+    std::string sql =
+        "SELECT m.id, exper0_id, exper1_id, gel0_id, gel1_id     , i1.value_int, i2.value_int, i3.value_int,"
+        " i4.value_int FROM tqt_matches m    , tqt_object_info i1    , tqt_object_info i2    , tqt_object_info i3"
+        "    , tqt_object_info i4 WHERE ";
+    sql += builtFromOthers ? "exper0_id IN (SELECT src_exper_id FROM tqt_groups WHERE exper_id = ?) AND exper1_id IN"
+                             " (SELECT src_exper_id FROM tqt_groups WHERE exper_id = ?)"
+                           : "exper0_id = ? AND exper1_id = ?";
+    for (int i = 1; i <= 4; ++i) {
+        const std::string alias = "i" + std::to_string(i) + ".";
+        sql += " AND " + alias + "object_type = 'MATCH' AND " + alias + "info_type = '" + kInfoTypes[i - 1] +
+               "' AND " + alias + "exper_id IS NULL AND " + alias + "object_id = m.id";
+    }
+    for (const char* alias : {"i1.", "i2.", "i3.", "i4."})
+        sql += db_.VersionFilter(alias);
+    sql += db_.QueryOptionSuffix(false);
+    StoredMatch m;
+    const QueryOutcome outcome =
+        ForEachRow(db_, sql, {SqlParam::Int(experimentId), SqlParam::Int(experimentId)}, [&] {
+            int valid = 0;
+            m = StoredMatch{};
+            if (!ReadIntOrZero(db_, 1, m.id) || !ReadIntOrZero(db_, 2, m.experiment0) ||
+                !ReadIntOrZero(db_, 3, m.experiment1) || !ReadIntOrZero(db_, 4, m.gel0) ||
+                !ReadIntOrZero(db_, 5, m.gel1) || !ReadIntOrZero(db_, 6, m.primaryCount) ||
+                !ReadIntOrZero(db_, 7, m.secondaryCount) || !ReadIntOrZero(db_, 8, m.handCount) ||
+                !ReadIntOrZero(db_, 9, valid))
+                return false;
+            m.valid = valid != 0;
+            matches.push_back(m);
+            return true;
+        });
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::LoadVectors(int matchId, std::vector<StoredVector>& vectors)
+{
+    std::string letter;
+    StoredVector v;
+    const QueryOutcome outcome = ForEachRow(
+        db_, "SELECT spot0_id, spot1_id, vec_type FROM tqt_vectors WHERE match_id = ?" + db_.VersionFilter(""),
+        {SqlParam::Int(matchId)}, [&] {
+            if (!ReadIntOrZero(db_, 1, v.spot0Id) || !ReadIntOrZero(db_, 2, v.spot1Id) ||
+                !ReadTextOrEmpty(db_, 3, letter))
+                return false;
+            v.kind = KindOfLetter(letter.empty() ? 'S' : letter[0]);
+            vectors.push_back(v);
+            return true;
+        });
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return true;
+}
+
+bool MatchRowStore::LoadMeshCoords(int matchId, TransformMesh& forward, TransformMesh& inverse)
+{
+    struct NodeRow {
+        int row = 0;
+        int column = 0;
+        MeshNode node;
+        bool inverse = false;
+    };
+    std::vector<NodeRow> nodes;
+    NodeRow n;
+    const QueryOutcome outcome =
+        ForEachRow(db_,
+                   "SELECT row_id,col_id,x0,y0,x1,y1,inverse FROM tqt_mesh_coords WHERE match_id = ?" +
+                       db_.VersionFilter("") + " ORDER BY row_id DESC, col_id DESC",
+                   {SqlParam::Int(matchId)}, [&] {
+                       double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                       int flag = 0;
+                       if (!ReadIntOrZero(db_, 1, n.row) || !ReadIntOrZero(db_, 2, n.column) ||
+                           !db_.ReadDouble(3, x0) || !db_.ReadDouble(4, y0) || !db_.ReadDouble(5, x1) ||
+                           !db_.ReadDouble(6, y1) || !ReadIntOrZero(db_, 7, flag))
+                           return false;
+                       n.node = {Narrow(x1), Narrow(y1), Narrow(x0), Narrow(y0)};
+                       n.inverse = flag != 0;
+                       nodes.push_back(n);
+                       return true;
+                   });
+    forward.Clear();
+    inverse.Clear();
+    if (outcome != QueryOutcome::Done) {
+        db_.ReportError("", true);
+        return false;
+    }
+    std::array<std::size_t, 2> stored{};
+    for (const NodeRow& row : nodes)
+        ++stored[row.inverse ? 1 : 0];
+    // The descending order puts each mesh's last node first: it gives the
+    // size. Sizes come from stored rows, so they are checked against the
+    // nodes that exist before anything is allocated.
+    std::array<bool, 2> damaged{};
+    for (const NodeRow& row : nodes) {
+        TransformMesh& mesh = row.inverse ? inverse : forward;
+        const std::size_t which = row.inverse ? 1 : 0;
+        if (damaged[which])
+            continue;
+        if (mesh.IsEmpty()) {
+            const int64_t rows = int64_t{row.row} + 1;
+            const int64_t columns = int64_t{row.column} + 1;
+            if (rows < 1 || columns < 1 || rows * columns > static_cast<int64_t>(stored[which])) {
+                damaged[which] = true;
+                continue;
+            }
+            mesh.Allocate(static_cast<int32_t>(rows), static_cast<int32_t>(columns), static_cast<int32_t>(columns));
+        }
+        if (row.row < 0 || row.row >= mesh.rows || row.column < 0 || row.column >= mesh.columns)
+            continue;
+        mesh.At(row.row, row.column) = row.node;
     }
     return true;
 }
