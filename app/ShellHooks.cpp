@@ -1,7 +1,8 @@
 #include "app/ShellHooks.h"
 
 #include "app/MainFrame.h"
-#include "app/gui/MessageBox.h"
+#include "app/gui/Unattended.h"
+#include "core/BatchProcessor.h"
 #include "core/Core.h"
 #include "core/DatabaseManager.h"
 
@@ -9,15 +10,13 @@ namespace {
 
 int programExitCode = 0;
 
-constexpr int kBatchCannotRunExitCode = 2;
-
-int ReportBatchUnavailable(Core&, const std::string& file)
+int RunBatch(Core& core, const std::string& file)
 {
-    ShowMessageBox("Cannot run the batch file \"" + wxString::FromUTF8(file) +
-                       "\": this build of Tessarune has no batch interpreter.",
-                   kProductName, wxOK | wxICON_ERROR);
-    SetProgramExitCode(kBatchCannotRunExitCode);
-    return -1;  // nothing ran and no one waits: end the program
+    BatchProcessor processor(core);
+    // Whatever the run would have shown a person goes into its protocol, under
+    // the command that caused it (and to stderr, as in any unattended run).
+    const UnattendedRun protocolMessages([&processor](const std::string& text) { processor.AddMessage(text); });
+    return processor.RunFile(file);
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ ShellHooks DefaultShellHooks()
         if (DatabaseManager* database = core.Database())
             database->CommitIfPending();
     };
-    hooks.runBatchFile = ReportBatchUnavailable;
+    hooks.runBatchFile = RunBatch;
     hooks.connectToDatabase = [](MainFrame&) { ShowStatusText("Not connected to a database"); };
     return hooks;
 }

@@ -29,9 +29,8 @@ struct ShellHooks {
 
 // The hooks of this build: the database of the settings, opened with the
 // command-line values first (the database layer also takes the password from
-// TESSARUNE_DB_PASSWORD). The batch interpreter is not part of this build: a
-// batch file is reported as impossible to run and the program ends with exit
-// code 2.
+// TESSARUNE_DB_PASSWORD), and the core's batch interpreter, whose messages go
+// into the batch protocol.
 ShellHooks DefaultShellHooks();
 
 // The exit code the program ends with (0 unless something set another).

@@ -229,15 +229,32 @@ TEST_F(MainFrameGui, TheQuitCommandOfABatchClosesTheWindowAndStoresItsGeometry)
     EXPECT_NE(SettingsText().find("Maximized=0"), std::string::npos);
 }
 
-TEST_F(MainFrameGui, WithoutTheBatchInterpreterABatchFileEndsTheProgramWithAnError)
+TEST_F(MainFrameGui, TheBatchInterpreterRunsTheFileAndItsMessagesReachTheProtocol)
 {
     ShellHooks hooks = DefaultShellHooks();
     hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
-    Start({"run.txt"}, hooks);
+    const std::string batch = dir.WriteFile("run.txt", "# no experiment is open\nGROUP g\n").string();
+    Start({batch}, hooks);
+    ASSERT_TRUE(frame) << "a batch that stopped on an error leaves the window open";
+    std::ifstream in(batch + ".out");
+    std::stringstream protocol;
+    protocol << in.rdbuf();
+    EXPECT_EQ(protocol.str().rfind("Halvorith Tessarune Protocol\n", 0), 0u);
+    EXPECT_NE(protocol.str().find("] GROUP ERROR - UNKNOWN COMMAND!\n    Tessarune: No active experiment\n"),
+              std::string::npos)
+        << protocol.str();
+    EXPECT_EQ(ProgramExitCode(), 0);
+}
+
+TEST_F(MainFrameGui, TheBatchInterpretersQuitClosesTheWindowWithExitCodeZero)
+{
+    ShellHooks hooks = DefaultShellHooks();
+    hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
+    Start({dir.WriteFile("quit.txt", "QUIT\n").string()}, hooks);
     for (int i = 0; i < 20 && frame; ++i)
         testgui::ProcessPendingEvents();
-    EXPECT_FALSE(frame);
-    EXPECT_EQ(ProgramExitCode(), 2);
+    EXPECT_FALSE(frame) << "QUIT closes the main window";
+    EXPECT_EQ(ProgramExitCode(), 0);
 }
 
 TEST_F(MainFrameGui, ACloseWhileWorkRunsCancelsItAndClosesAfterwards)

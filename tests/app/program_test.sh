@@ -10,8 +10,10 @@
 # TESSARUNE_DB_PASSWORD), then the batch runs with no one at the screen.
 # A failed connection would show the "Database Error" dialog and wait for a
 # person: that case is tested in-process, where the dialog is answered.
-# This build has no batch interpreter yet: the run reports that on stderr and
-# ends with exit code 2, which also shows that the database was open.
+# A batch that ends with QUIT closes the program with exit code 0, leaving
+# its protocol "<batch>.out" and the new experiment in the database. A batch
+# file or protocol that cannot be opened is reported on stderr, and the
+# window stays for the person who started it.
 #
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -146,23 +148,67 @@ run_batch() {
   wait "$pid" || rc=$?
   pid=""
 }
-cannot_run="this build of Tessarune has no batch interpreter"
+
+# check_protocol CASE BATCH: the run ended with exit code 0 and wrote the
+# protocol of BATCH with its head and the lines of NEW x and QUIT.
+check_protocol() {
+  [ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/$1/out" >&2; }
+  local protocol="$2.out"
+  if [ -f "$protocol" ]; then
+    [ "$(head -n 1 "$protocol")" = "Halvorith Tessarune Protocol" ] || fail "protocol head: $(head -n 1 "$protocol")"
+    grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] NEW x$' "$protocol" || fail "no NEW line in the protocol"
+    grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] QUIT $' "$protocol" || fail "no QUIT line in the protocol"
+    grep -q '^Total processing time: ' "$protocol" || fail "no total time in the protocol"
+  else
+    fail "no protocol file $protocol"
+  fi
+}
+
+current_name_count="SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME'
+  AND value_str = 'x' AND valid_to IS NULL"
 
 # A fresh account: the embedded database is created, then the batch runs.
-printf 'NEW x\nQUIT\n' >"$work/run.txt"
-run_batch batch "$work/run.txt"
-[ "$rc" -eq 2 ] || fail "exit code $rc, expected 2"
-grep -q "$cannot_run" "$work/batch/out" || fail "no report that the batch cannot run"
+mkdir -p "$work/batch"
+printf '# a fresh account\r\nNEW x\r\nQUIT\r\n' >"$work/batch/run.txt"
+run_batch batch "$work/batch/run.txt"
+check_protocol batch "$work/batch/run.txt"
 db="$work/batch/data/Tessarune/tq_data.db"
 if [ -f "$db" ]; then
   [ "$(sqlite3 "$db" "SELECT version FROM tqt_versions WHERE object='TQ_SCHEMA'")" = 42 ] ||
     fail "the new database has no schema version 42"
+  [ "$(sqlite3 "$db" "$current_name_count")" = 1 ] || fail "the database holds no experiment x"
 else
   fail "no database file at $db"
 fi
 
+# wait_for_text CASE TEXT: the program's output shows TEXT within a minute.
+wait_for_text() {
+  for _ in $(seq 1 600); do
+    grep -qF "$2" "$work/$1/out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no \"$2\" on stderr"
+  return 1
+}
+
+# A batch file that does not exist: reported, no protocol, the window stays.
+start missing "$work/missing.txt"
+main_window >/dev/null || fail "no main window"
+wait_for_text missing "Cannot open batch file '$work/missing.txt'"
+[ ! -e "$work/missing.txt.out" ] || fail "a protocol without a batch file"
+stop
+
+# A protocol file that cannot be created.
+printf 'QUIT\n' >"$work/blocked.txt"
+mkdir -p "$work/blocked.txt.out"
+start blocked "$work/blocked.txt"
+main_window >/dev/null || fail "no main window"
+wait_for_text blocked "Cannot open protocol file '$work/blocked.txt.out'"
+stop
+
 # MariaDB: the login from the command line, the password from the environment.
 if [ -n "${TESSARUNE_TEST_MARIADB_SOCKET:-}" ]; then
+  case_name=mariadb
   sock=$TESSARUNE_TEST_MARIADB_SOCKET
   name="tq_program_$$"
   maria() { mariadb -uroot --socket="$sock" "$@"; }
@@ -175,15 +221,16 @@ INSERT INTO tqt_operations (user_name, date_time, oper_type) VALUES ('test', NOW
 INSERT INTO tqt_object_info (valid_from, object_type, info_type, value_str)
   VALUES (LAST_INSERT_ID(), 'DATABASE', 'DEFAULT_IMAGES_PATH', '$work/mariadb-images');
 SQL
-  mkdir -p "$work/mariadb/config/Marvello"
+  mkdir -p "$work/mariadb/config/Marvello" "$work/mariadb-images"
   # The MySQL engine takes its database from the data source ("DB Server").
   printf 'DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=%s;DATABASE=%s\n' "$sock" "$name" \
     >"$(settings_file mariadb)"
+  printf 'NEW x\nQUIT\n' >"$work/mariadb/run.txt"
   export TESSARUNE_DB_PASSWORD=tq_test_pw
-  run_batch mariadb -database "$name" -login tq_test "$work/run.txt"
+  run_batch mariadb -database "$name" -login tq_test "$work/mariadb/run.txt"
   unset TESSARUNE_DB_PASSWORD
-  [ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/mariadb/out" >&2; }
-  grep -q "$cannot_run" "$work/mariadb/out" || fail "no report that the batch cannot run"
+  check_protocol mariadb "$work/mariadb/run.txt"
+  [ "$(maria -N "$name" -e "$current_name_count")" = 1 ] || fail "the MariaDB database holds no experiment x"
   maria -e "DROP DATABASE $name"
 else
   echo "program_test: no MariaDB server (TESSARUNE_TEST_MARIADB_SOCKET), MariaDB run skipped"

@@ -1,0 +1,496 @@
+#include "core/BatchProcessor.h"
+
+#include "core/BatchRoutines.h"
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/FileFinder.h"
+#include "core/GelGroup.h"
+#include "core/GelLists.h"
+#include "core/ProgressScope.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <utility>
+
+namespace {
+
+// scanf's " %10000[^\n]": the rest of a longer line is read as the next line.
+constexpr std::size_t kLongestLine = 10000;
+// The progress text shows the start of the running line.
+constexpr std::size_t kProgressTextLength = 100;
+
+constexpr const char* kUnknownCommand = "ERROR - UNKNOWN COMMAND!";
+
+bool IsSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string FormatLocalTime(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+// "HH:MM:SS" of a duration; the hours go on past 23.
+std::string FormatDuration(std::chrono::seconds duration)
+{
+    const long long total = duration.count() < 0 ? 0 : static_cast<long long>(duration.count());
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+// The next command line: white space and line ends before it are skipped;
+// it runs to the end of its line or to kLongestLine characters. A NUL ends
+// the text of the line, as it ends a C string. '\r' and trailing blanks are
+// dropped. False at the end of the file.
+bool ReadCommandLine(std::istream& in, std::string& line)
+{
+    int c = in.get();
+    while (c != std::char_traits<char>::eof() && IsSpace(c))
+        c = in.get();
+    if (c == std::char_traits<char>::eof())
+        return false;
+    line.assign(1, static_cast<char>(c));
+    while (line.size() < kLongestLine) {
+        c = in.peek();
+        if (c == std::char_traits<char>::eof() || c == '\n')
+            break;
+        line.push_back(static_cast<char>(in.get()));
+    }
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos)
+        line.erase(nul);
+    while (!line.empty() && IsSpace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+    return true;
+}
+
+// The command word and the argument (the rest after the blanks that follow
+// the word; empty when there is none).
+std::pair<std::string, std::string> SplitCommand(const std::string& line)
+{
+    std::size_t end = 0;
+    while (end < line.size() && !IsBlank(line[end]))
+        ++end;
+    std::size_t start = end;
+    while (start < line.size() && IsBlank(line[start]))
+        ++start;
+    std::string word = line.substr(0, end);
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return {std::move(word), line.substr(start)};
+}
+
+// At most `length` bytes, not cutting a UTF-8 sequence.
+std::string Head(const std::string& text, std::size_t length)
+{
+    if (text.size() <= length)
+        return text;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return text.substr(0, length);
+}
+
+bool StartsWithNo(const std::string& text)
+{
+    return text.size() >= 2 && (text[0] == 'N' || text[0] == 'n') && (text[1] == 'O' || text[1] == 'o');
+}
+
+// The processing steps of PROCESS through the routines table; a missing
+// routine is reported and its step counts as failed.
+class RoutineProcessing : public ProcessingOperations {
+public:
+    RoutineProcessing(BatchRoutines routines, std::function<void(const std::string&)> unavailable)
+        : routines_(std::move(routines)), unavailable_(std::move(unavailable))
+    {
+    }
+
+    bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels) override
+    {
+        if (!routines_.detectSpots)
+            return Unavailable("Spot detection");
+        return routines_.detectSpots(experiment, gels);
+    }
+    bool PairmatchGels(Experiment& experiment) override
+    {
+        if (!routines_.pairmatchGels)
+            return Unavailable("Pair matching");
+        return routines_.pairmatchGels(experiment);
+    }
+    bool MultimatchSpots(Experiment& experiment) override
+    {
+        if (!routines_.multimatchSpots)
+            return Unavailable("Multi-matching");
+        return routines_.multimatchSpots(experiment);
+    }
+    bool NormalizeSpots(Experiment& experiment, bool standard) override
+    {
+        if (!routines_.normalizeSpots)
+            return Unavailable("Normalization");
+        return routines_.normalizeSpots(experiment, standard);
+    }
+
+private:
+    bool Unavailable(const std::string& what)
+    {
+        unavailable_(what);
+        return false;
+    }
+
+    BatchRoutines routines_;
+    std::function<void(const std::string&)> unavailable_;
+};
+
+}  // namespace
+
+std::string FormatCurrentDate()
+{
+    return FormatLocalTime("%Y-%m-%d");
+}
+
+std::string FormatCurrentTime()
+{
+    return FormatLocalTime("%H:%M:%S");
+}
+
+// ---- Commands -------------------------------------------------------------
+
+struct BatchProcessor::Command {
+    enum Needs { kNothing, kExperiment, kGroup };
+
+    const char* word;
+    bool needsArgument;
+    Needs needs;
+    std::string (BatchProcessor::*run)(const std::string& argument);
+};
+
+// Looked up in this order. The experiment or group is asked for (with its
+// warning) only once the argument, when one is needed, is there.
+const BatchProcessor::Command BatchProcessor::kCommands[] = {
+    {"QUIT", false, Command::kNothing, &BatchProcessor::Quit},
+    {"DELETE", true, Command::kNothing, &BatchProcessor::Delete},
+    {"OPEN", true, Command::kNothing, &BatchProcessor::Open},
+    {"NEW", true, Command::kNothing, &BatchProcessor::New},
+    {"GROUP", true, Command::kExperiment, &BatchProcessor::Group},
+    {"GEL", true, Command::kGroup, &BatchProcessor::AddGels},
+    {"PROCESS", false, Command::kExperiment, &BatchProcessor::Process},
+    {"EXPORT", true, Command::kExperiment, &BatchProcessor::Export},
+    {"CLEARMATCHMATRIX", false, Command::kExperiment, &BatchProcessor::ClearMatchMatrix},
+    {"CLEARSPOTS", false, Command::kExperiment, &BatchProcessor::ClearSpots},
+};
+
+BatchProcessor::BatchProcessor(Core& core) : core_(core) {}
+
+BatchProcessor::~BatchProcessor()
+{
+    CloseExperiment();
+}
+
+int BatchProcessor::RunFile(const std::string& path)
+{
+    std::error_code error;
+    std::ifstream batch;
+    if (!std::filesystem::is_directory(path, error))
+        batch.open(path, std::ios::binary);
+    if (!batch.is_open()) {
+        core_.Ask("Cannot open batch file '" + path + "'", true, false);
+        return 0;
+    }
+    const std::string protocolPath = path + ".out";
+    protocol_.open(protocolPath, std::ios::binary | std::ios::trunc);
+    if (!protocol_.is_open()) {
+        core_.Ask("Cannot open protocol file '" + protocolPath + "'", true, false);
+        return 0;
+    }
+
+    result_ = 1;
+    const auto started = std::chrono::steady_clock::now();
+    Write("Halvorith Tessarune Protocol\n");
+    Write("--------------------------------\n");
+    Write("Date:       " + FormatCurrentDate() + " " + FormatCurrentTime() + "\n");
+    Write("Batch file: " + path + "\n\n");
+    SetProgressText("Processing batch file");
+
+    std::string line;
+    while (ReadCommandLine(batch, line)) {
+        if (line[0] == '#')
+            continue;
+        if (!RunLine(line))
+            break;
+        // Cancel in the status dialog (or a refusal that cancels the running
+        // work) ends the batch: what follows would run on a half-done state.
+        if (!ProgressShouldContinue()) {
+            AddMessage("Batch processing cancelled.");
+            break;
+        }
+    }
+
+    Write("\n\nTotal processing time: " +
+          FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)));
+    batch.close();
+    CloseExperiment();
+    protocol_.close();
+    if (protocol_.fail())
+        core_.Ask("Cannot write protocol file '" + protocolPath + "'", true, false);
+    return result_;
+}
+
+bool BatchProcessor::RunLine(const std::string& line)
+{
+    SetProgressText(Head(line, kProgressTextLength));
+    WriteLogStart();
+    const auto [word, argument] = SplitCommand(line);
+
+    const Command* command = nullptr;
+    for (const Command& candidate : kCommands) {
+        if (word == candidate.word) {
+            command = &candidate;
+            break;
+        }
+    }
+    if (command != nullptr && command->needsArgument && argument.empty())
+        command = nullptr;
+    if (command != nullptr && command->needs == Command::kExperiment && !RequireExperiment())
+        command = nullptr;
+    if (command != nullptr && command->needs == Command::kGroup && !RequireGroup())
+        command = nullptr;
+
+    if (command == nullptr) {
+        core_.Ask("Cannot process batch command:\n" + line, true, false);
+        WriteLogEnd(word, kUnknownCommand);
+        return false;
+    }
+    const std::string text = (this->*command->run)(argument);
+    WriteLogEnd(word, text);
+    return result_ != -1;
+}
+
+bool BatchProcessor::RequireExperiment()
+{
+    if (experiment_ != nullptr)
+        return true;
+    core_.Ask("No active experiment", true, false);
+    return false;
+}
+
+bool BatchProcessor::RequireGroup()
+{
+    if (group_ != nullptr)
+        return true;
+    core_.Ask("No active group", true, false);
+    return false;
+}
+
+void BatchProcessor::CloseExperiment()
+{
+    group_ = nullptr;
+    if (experiment_ == nullptr)
+        return;
+    Experiment* experiment = experiment_;
+    experiment_ = nullptr;
+    core_.Experiments().Remove(experiment, true);
+}
+
+void BatchProcessor::ReportUnavailable(const std::string& what)
+{
+    core_.Ask(what + " is not available in this build.", true, false);
+}
+
+std::string BatchProcessor::Quit(const std::string&)
+{
+    result_ = -1;
+    return {};
+}
+
+std::string BatchProcessor::Delete(const std::string& name)
+{
+    if (DatabaseManager* db = core_.Database(); db != nullptr && db->IsOpen()) {
+        ExperimentStore store(*db);
+        if (const int id = store.FindExperimentByName(&name, 0); id != 0)
+            store.DeleteExperiment(id);
+    }
+    return name;
+}
+
+std::string BatchProcessor::Open(const std::string& name)
+{
+    DatabaseManager* db = core_.Database();
+    if (db == nullptr || !db->IsOpen())
+        return name;
+    const int id = ExperimentStore(*db).FindExperimentByName(&name, 0);
+    if (id == 0)
+        return name;
+    // Closed first: it releases the lock, also when the same experiment is
+    // opened again.
+    CloseExperiment();
+    experiment_ = core_.OpenExperiment(id);
+    return name;
+}
+
+std::string BatchProcessor::New(const std::string& name)
+{
+    CloseExperiment();
+    experiment_ = core_.CreateExperiment(name, 0, 0, false);
+    return name;
+}
+
+std::string BatchProcessor::Group(const std::string& name)
+{
+    // A failed creation leaves no current group, so that the GEL lines after
+    // it stop the batch instead of filling the previous group.
+    group_ = experiment_->CreateGroup();
+    if (group_ != nullptr)
+        group_->SetName(name, true);
+    return name;
+}
+
+std::string BatchProcessor::AddGels(const std::string& path)
+{
+    const bool hasStar = path.find('*') != std::string::npos;
+    const bool folderOnly = path.back() == '/' || path.back() == '\\';
+    if (path.find('.') != std::string::npos && !hasStar && !folderOnly) {
+        group_->AddGelForFile(path);
+        return path;
+    }
+
+    std::string folder = path;
+    std::string pattern;
+    if (hasStar) {
+        std::size_t separator = path.rfind('/');
+        if (separator == std::string::npos)
+            separator = path.rfind('\\');
+        if (separator == std::string::npos) {
+            // "*.tif": the files of the current folder.
+            folder = ".";
+            pattern = path;
+        } else {
+            folder = path.substr(0, separator);
+            pattern = path.substr(separator + 1);
+        }
+    }
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+
+    FileFinder finder;
+    finder.SetDepth(1);
+    finder.Start(prefix + (pattern.empty() ? std::string("*") : pattern));
+    const std::vector<std::string>& files = finder.Found();
+    for (const std::string& file : files) {
+        group_->AddGelForFile(prefix + file);
+        if (!ProgressShouldContinue())
+            break;
+    }
+    return folder + " (" + std::to_string(files.size()) + " files)";
+}
+
+std::string BatchProcessor::Process(const std::string& argument)
+{
+    const int mode = StartsWithNo(argument) ? 3 : 1;
+    RoutineProcessing processing(GetBatchRoutines(), [this](const std::string& what) { ReportUnavailable(what); });
+    experiment_->RunRemainingSteps(mode, processing);
+    return argument;
+}
+
+std::string BatchProcessor::Export(const std::string& path)
+{
+    const BatchRoutines routines = GetBatchRoutines();
+    if (routines.exportResultsTable)
+        routines.exportResultsTable(*experiment_, path);
+    else
+        ReportUnavailable("The results table export");
+    return path;
+}
+
+std::string BatchProcessor::ClearMatchMatrix(const std::string&)
+{
+    const BatchRoutines routines = GetBatchRoutines();
+    if (routines.clearMatrix)
+        routines.clearMatrix(*experiment_, false);
+    else
+        ReportUnavailable("Clearing the match matrix");
+    return {};
+}
+
+std::string BatchProcessor::ClearSpots(const std::string&)
+{
+    const BatchRoutines routines = GetBatchRoutines();
+    if (routines.deleteSpots)
+        routines.deleteSpots(*experiment_, CollectExperimentGels(*experiment_));
+    else
+        ReportUnavailable("Deleting spots");
+    return {};
+}
+
+// ---- Protocol ---------------------------------------------------------------
+
+void BatchProcessor::AddMessage(const std::string& text)
+{
+    if (!protocol_.is_open())
+        return;
+    if (lineOpen_)
+        pendingMessages_.push_back(text);
+    else
+        WriteMessageLines(text);
+}
+
+void BatchProcessor::WriteLogStart()
+{
+    Write("[" + FormatCurrentTime() + " - ");
+    lineOpen_ = true;
+}
+
+void BatchProcessor::WriteLogEnd(const std::string& command, const std::string& text)
+{
+    Write(FormatCurrentTime() + "] " + command + " " + text + "\n");
+    lineOpen_ = false;
+    std::vector<std::string> messages = std::move(pendingMessages_);
+    pendingMessages_.clear();
+    for (const std::string& message : messages)
+        WriteMessageLines(message);
+}
+
+void BatchProcessor::WriteMessageLines(const std::string& text)
+{
+    if (!atLineStart_)
+        Write("\n");
+    std::size_t length = text.size();
+    while (length > 0 && text[length - 1] == '\n')
+        --length;
+    std::size_t start = 0;
+    while (start <= length) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos || end > length)
+            end = length;
+        Write("    " + text.substr(start, end - start) + "\n");
+        start = end + 1;
+    }
+}
+
+void BatchProcessor::Write(const std::string& text)
+{
+    if (text.empty())
+        return;
+    protocol_ << text;
+    // Flushed at once, so that the protocol shows how far a batch got even
+    // when the program does not come back from a command.
+    protocol_.flush();
+    atLineStart_ = text.back() == '\n';
+}

@@ -1,0 +1,516 @@
+// The batch-file interpreter: a table of batch files run against a core on
+// every engine (commands, bad commands, missing arguments, comments, line
+// ends), the exact protocol, gels added from files, folders and patterns,
+// the routines table of the operations that later layers provide, and the
+// files that cannot be opened.
+#include "core/BatchProcessor.h"
+#include "core/BatchRoutines.h"
+#include "core/ExperimentStore.h"
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/ImageFileWriters.h"
+#include "tests/support/RecordingCore.h"
+#include "tests/support/RecordingProgressScope.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The protocol with its clock readings replaced: "[t - t] " at the start of
+// each command line, "<date> <time>" in the head, "<total>" at the end.
+std::string Normalized(std::string protocol)
+{
+    protocol = std::regex_replace(protocol, std::regex(R"(\[\d\d:\d\d:\d\d - \d\d:\d\d:\d\d\] )"), "[t - t] ");
+    protocol = std::regex_replace(protocol, std::regex(R"(Date:       \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)"),
+                                  "Date:       <date> <time>\n");
+    return std::regex_replace(protocol, std::regex(R"(Total processing time: \d\d:\d\d:\d\d$)"),
+                              "Total processing time: <total>");
+}
+
+// The lines between the head and the total time.
+Strings BodyLines(const std::string& protocol)
+{
+    const std::string text = Normalized(protocol);
+    const std::size_t head = text.find("\n\n");
+    const std::size_t tail = text.rfind("\n\n\nTotal processing time: ");
+    Strings lines;
+    if (head == std::string::npos || tail == std::string::npos || tail < head)
+        return {"<no protocol body>"};
+    std::istringstream body(text.substr(head + 2, tail + 1 - (head + 2)));
+    for (std::string line; std::getline(body, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+Strings AskTexts(const RecordingCore& core)
+{
+    Strings texts;
+    for (const RecordingCore::AskCall& call : core.askCalls)
+        texts.push_back(call.text);
+    return texts;
+}
+
+// Installs routine doubles for one test and puts the previous ones back.
+class ScopedBatchRoutines {
+public:
+    explicit ScopedBatchRoutines(BatchRoutines routines) : previous_(SetBatchRoutines(std::move(routines))) {}
+    ~ScopedBatchRoutines() { SetBatchRoutines(previous_); }
+    ScopedBatchRoutines(const ScopedBatchRoutines&) = delete;
+    ScopedBatchRoutines& operator=(const ScopedBatchRoutines&) = delete;
+
+private:
+    BatchRoutines previous_;
+};
+
+// Gel images for GEL: a.png, b.PNG, c.jpg, a hidden .d.png and sub/e.png,
+// in a folder whose path has no '.'.
+class GelFolder {
+public:
+    GelFolder()
+    {
+        const auto png = imagefiles::Png(24, 16, {0, 8, false}, imagefiles::GreyRamp);
+        const auto jpeg = imagefiles::Jpeg(24, 16, true, imagefiles::GreyRamp);
+        const std::string pngBytes(png.begin(), png.end());
+        dir_.WriteFile("scans/a.png", pngBytes);
+        dir_.WriteFile("scans/b.PNG", pngBytes);
+        dir_.WriteFile("scans/c.jpg", std::string(jpeg.begin(), jpeg.end()));
+        dir_.WriteFile("scans/.d.png", pngBytes);
+        dir_.WriteFile("scans/sub/e.png", pngBytes);
+    }
+    std::string Scans() const { return (dir_ / "scans").string(); }
+
+private:
+    testenv::TempDir dir_;
+};
+
+class BatchInterpreterTest : public ExperimentFixture {
+protected:
+    // Writes the batch file and runs it; the result of RunFile.
+    int Run(const std::string& text)
+    {
+        batch_ = files_.WriteFile("run.txt", text);
+        core_.askCalls.clear();
+        BatchProcessor processor(core_);
+        return processor.RunFile(batch_.string());
+    }
+
+    std::string Protocol() const { return ReadText(batch_.string() + ".out"); }
+    Strings Lines() const { return BodyLines(Protocol()); }
+
+    int Find(const std::string& name) { return ExperimentStore(Db()).FindExperimentByName(&name, 0); }
+
+    // Opens a stored experiment the test can look into; closed with the core.
+    Experiment& OpenByName(const std::string& name)
+    {
+        Experiment* experiment = core_.OpenExperiment(Find(name));
+        if (experiment == nullptr)
+            throw std::runtime_error("experiment " + name + " not opened");
+        return *experiment;
+    }
+
+    Strings GroupNames(Experiment& experiment)
+    {
+        Strings names;
+        for (int i = 0; i < experiment.GetCount(); ++i) {
+            experiment.Item(i)->EnsureLoaded();
+            names.push_back(experiment.Item(i)->Name());
+        }
+        return names;
+    }
+
+    Strings GelNames(GelGroup& group)
+    {
+        Strings names;
+        for (int i = 0; i < group.GetCount(); ++i)
+            names.push_back(group.Item(i)->GetName());
+        return names;
+    }
+
+    // What a routine double was called with; true, as a routine that worked.
+    bool Record(std::string call)
+    {
+        calls_.push_back(std::move(call));
+        return true;
+    }
+
+    testenv::TempDir files_;
+    fs::path batch_;
+    Strings calls_;
+};
+
+// ---- The command table --------------------------------------------------------
+
+TEST_P(BatchInterpreterTest, EachBatchFileWritesItsProtocolLinesAndStopsOnlyWhereItMust)
+{
+    const std::string longComment = "#" + std::string(9999, 'x');
+    struct Row {
+        const char* name;
+        std::string batch;
+        int result;
+        Strings lines;
+        Strings asks;
+    };
+    const Row rows[] = {
+        {"only comments and blank lines", "# first\n\n   \t\n  # indented\n", 1, {}, {}},
+        {"an empty file", "", 1, {}, {}},
+        {"new and quit", "NEW x\nQUIT\n", -1, {"[t - t] NEW x", "[t - t] QUIT "}, {}},
+        {"lower-case words, argument keeps its case", "new MyExp\nquit\n", -1,
+         {"[t - t] NEW MyExp", "[t - t] QUIT "}, {}},
+        {"CRLF, blanks inside and after the argument", "  NEW my  exp \t\r\nGROUP\tg 1 \r\nQUIT\r\n", -1,
+         {"[t - t] NEW my  exp", "[t - t] GROUP g 1", "[t - t] QUIT "}, {}},
+        {"no line end after the last line", "NEW x\nQUIT", -1, {"[t - t] NEW x", "[t - t] QUIT "}, {}},
+        {"lines after QUIT are not read", "QUIT\nFROB\n", -1, {"[t - t] QUIT "}, {}},
+        {"QUIT with an argument still quits", "QUIT now\n", -1, {"[t - t] QUIT "}, {}},
+        {"a line of 10000 characters goes on as the next line", longComment + "QUIT\n", -1, {"[t - t] QUIT "}, {}},
+        {"an unknown command stops the reading", "NEW x\nFROB y\nQUIT\n", 1,
+         {"[t - t] NEW x", "[t - t] FROB ERROR - UNKNOWN COMMAND!"}, {"Cannot process batch command:\nFROB y"}},
+        {"NEW without a name", "NEW\nQUIT\n", 1, {"[t - t] NEW ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\nNEW"}},
+        {"OPEN without a name", "OPEN   \nQUIT\n", 1, {"[t - t] OPEN ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\nOPEN"}},
+        {"DELETE without a name", "delete\n", 1, {"[t - t] DELETE ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\ndelete"}},
+        {"GROUP without a name asks for no experiment", "GROUP\n", 1, {"[t - t] GROUP ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\nGROUP"}},
+        {"GROUP without an experiment", "GROUP g\nQUIT\n", 1, {"[t - t] GROUP ERROR - UNKNOWN COMMAND!"},
+         {"No active experiment", "Cannot process batch command:\nGROUP g"}},
+        {"GEL without a group", "NEW x\nGEL /scans/a.tif\n", 1,
+         {"[t - t] NEW x", "[t - t] GEL ERROR - UNKNOWN COMMAND!"},
+         {"No active group", "Cannot process batch command:\nGEL /scans/a.tif"}},
+        {"GEL without a path", "NEW x\nGROUP g\nGEL\n", 1,
+         {"[t - t] NEW x", "[t - t] GROUP g", "[t - t] GEL ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\nGEL"}},
+        {"PROCESS asks for the experiment at once", "PROCESS NO\n", 1, {"[t - t] PROCESS ERROR - UNKNOWN COMMAND!"},
+         {"No active experiment", "Cannot process batch command:\nPROCESS NO"}},
+        {"EXPORT without an experiment", "EXPORT out.csv\n", 1, {"[t - t] EXPORT ERROR - UNKNOWN COMMAND!"},
+         {"No active experiment", "Cannot process batch command:\nEXPORT out.csv"}},
+        {"EXPORT without a path", "NEW x\nEXPORT\n", 1, {"[t - t] NEW x", "[t - t] EXPORT ERROR - UNKNOWN COMMAND!"},
+         {"Cannot process batch command:\nEXPORT"}},
+        {"CLEARMATCHMATRIX without an experiment", "CLEARMATCHMATRIX\n", 1,
+         {"[t - t] CLEARMATCHMATRIX ERROR - UNKNOWN COMMAND!"},
+         {"No active experiment", "Cannot process batch command:\nCLEARMATCHMATRIX"}},
+        {"CLEARSPOTS without an experiment", "clearspots\n", 1, {"[t - t] CLEARSPOTS ERROR - UNKNOWN COMMAND!"},
+         {"No active experiment", "Cannot process batch command:\nclearspots"}},
+        {"OPEN and DELETE of names that do not exist change nothing", "OPEN nothing\nDELETE nothing\nQUIT\n", -1,
+         {"[t - t] OPEN nothing", "[t - t] DELETE nothing", "[t - t] QUIT "}, {}},
+        {"a failed OPEN keeps the current experiment", "NEW x\nOPEN nothing\nGROUP g\nQUIT\n", -1,
+         {"[t - t] NEW x", "[t - t] OPEN nothing", "[t - t] GROUP g", "[t - t] QUIT "}, {}},
+        {"operations not in this build are reported and the batch goes on",
+         "NEW x\nPROCESS\nPROCESS no detection\nEXPORT /tmp/table.csv\nCLEARMATCHMATRIX\nCLEARSPOTS\nQUIT\n", -1,
+         {"[t - t] NEW x", "[t - t] PROCESS ", "[t - t] PROCESS no detection", "[t - t] EXPORT /tmp/table.csv",
+          "[t - t] CLEARMATCHMATRIX ", "[t - t] CLEARSPOTS ", "[t - t] QUIT "},
+         {"Spot detection is not available in this build.", "Pair matching is not available in this build.",
+          "Multi-matching is not available in this build.", "Normalization is not available in this build.",
+          "Spot detection is not available in this build.", "Pair matching is not available in this build.",
+          "Multi-matching is not available in this build.", "Normalization is not available in this build.",
+          "The results table export is not available in this build.",
+          "Clearing the match matrix is not available in this build.",
+          "Deleting spots is not available in this build."}},
+    };
+    const ScopedBatchRoutines noRoutines{BatchRoutines{}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Run(row.batch), row.result);
+        EXPECT_EQ(Lines(), row.lines);
+        EXPECT_EQ(AskTexts(core_), row.asks);
+        for (const RecordingCore::AskCall& call : core_.askCalls)
+            EXPECT_TRUE(call.warning && !call.question) << call.text;
+        EXPECT_EQ(core_.Experiments().GetCount(), 0) << "the batch closes its experiment";
+    }
+}
+
+TEST_P(BatchInterpreterTest, TheProtocolHasItsHeadOneLinePerCommandAndTheTotalTime)
+{
+    EXPECT_EQ(Run("# a comment\nNEW x\nQUIT\n"), -1);
+    const std::string protocol = Protocol();
+    EXPECT_EQ(Normalized(protocol), "Halvorith Tessarune Protocol\n"
+                                    "--------------------------------\n"
+                                    "Date:       <date> <time>\n"
+                                    "Batch file: " + batch_.string() + "\n\n"
+                                    "[t - t] NEW x\n"
+                                    "[t - t] QUIT \n"
+                                    "\n\nTotal processing time: <total>");
+    EXPECT_NE(protocol.find("Date:       " + FormatCurrentDate() + " "), std::string::npos) << "today's date";
+}
+
+TEST_P(BatchInterpreterTest, ARunTwiceEmptiesTheProtocolFirst)
+{
+    Run("NEW x\nNEW y\nNEW z\n");
+    EXPECT_EQ(Run("QUIT\n"), -1);
+    EXPECT_EQ(Lines(), Strings{"[t - t] QUIT "});
+}
+
+// ---- Experiments and groups -----------------------------------------------------
+
+TEST_P(BatchInterpreterTest, NewCreatesTheExperimentInTheTopFolderAndTheEndClosesIt)
+{
+    EXPECT_EQ(Run("NEW first\nGROUP control\nGROUP treated\n"), 1);
+    EXPECT_EQ(core_.Experiments().GetCount(), 0);
+    ASSERT_NE(Find("first"), 0);
+    Experiment& experiment = OpenByName("first");
+    EXPECT_FALSE(experiment.IsReadOnly()) << "the batch released its lock";
+    EXPECT_EQ(GroupNames(experiment), (Strings{"control", "treated"}));
+    EXPECT_EQ(OperationsOfType("CREATE_GROUP").size(), 2u);
+    EXPECT_EQ(OperationsOfType("MODIFY_GROUP_NAME").size(), 2u);
+}
+
+TEST_P(BatchInterpreterTest, NewAndOpenCloseThePreviousExperimentAndForgetTheGroup)
+{
+    EXPECT_EQ(Run("NEW a\nGROUP ga\nNEW b\nGROUP gb\nOPEN a\nGROUP ga2\nQUIT\n"), -1);
+    EXPECT_EQ(GroupNames(OpenByName("a")), (Strings{"ga", "ga2"}));
+    EXPECT_EQ(GroupNames(OpenByName("b")), (Strings{"gb"}));
+
+    // After OPEN there is no current group until a GROUP line.
+    EXPECT_EQ(Run("OPEN b\nGEL /scans/a.tif\n"), 1);
+    EXPECT_EQ(AskTexts(core_), (Strings{"No active group", "Cannot process batch command:\nGEL /scans/a.tif"}));
+}
+
+TEST_P(BatchInterpreterTest, DeleteEndsANamedExperimentAndLeavesTheCurrentOne)
+{
+    EXPECT_EQ(Run("NEW keep\nNEW gone\nNEW current\nDELETE gone\nGROUP g\nQUIT\n"), -1);
+    EXPECT_NE(Find("keep"), 0);
+    EXPECT_EQ(Find("gone"), 0);
+    EXPECT_EQ(GroupNames(OpenByName("current")), Strings{"g"});
+    EXPECT_EQ(OperationsOfType("DELETE_EXPERIMENT").size(), 1u);
+}
+
+TEST_P(BatchInterpreterTest, WithoutADatabaseNewLeavesNoExperimentAndTheNextGroupStops)
+{
+    core_.SetDatabase(nullptr);
+    EXPECT_EQ(Run("OPEN x\nDELETE x\nNEW x\nGROUP g\n"), 1);
+    EXPECT_EQ(Lines(), (Strings{"[t - t] OPEN x", "[t - t] DELETE x", "[t - t] NEW x",
+                                "[t - t] GROUP ERROR - UNKNOWN COMMAND!"}));
+}
+
+// ---- Gels -------------------------------------------------------------------------
+
+TEST_P(BatchInterpreterTest, GelAddsOneFileEveryFileOfAFolderOrTheFilesOfAPattern)
+{
+    const GelFolder folder;
+    const std::string scans = folder.Scans();
+    struct Row {
+        const char* name;
+        std::string line;
+        std::string protocol;
+        Strings gels;
+    };
+    const Row rows[] = {
+        {"one file", "GEL " + scans + "/c.jpg", "GEL " + scans + "/c.jpg", {"c"}},
+        {"a pattern, letters in either case", "GEL " + scans + "/*.png", "GEL " + scans + " (2 files)",
+         {"a", "b"}},
+        {"a folder with its separator", "GEL " + scans + "/", "GEL " + scans + "/ (3 files)",
+         {"a", "b", "c"}},
+        {"a path without a dot is a folder", "GEL " + scans, "GEL " + scans + " (3 files)",
+         {"a", "b", "c"}},
+        {"a pattern that matches nothing", "GEL " + scans + "/*.tif", "GEL " + scans + " (0 files)", {}},
+        {"a folder that does not exist", "GEL " + scans + "/none/", "GEL " + scans + "/none/ (0 files)", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Run("NEW " + std::string(row.name) + "\nGROUP g\n" + row.line + "\nQUIT\n"), -1);
+        EXPECT_EQ(Lines(), (Strings{"[t - t] NEW " + std::string(row.name), "[t - t] GROUP g", "[t - t] " + row.protocol,
+                                    "[t - t] QUIT "}));
+        Experiment& experiment = OpenByName(row.name);
+        ASSERT_EQ(experiment.GetCount(), 1);
+        EXPECT_EQ(GelNames(*experiment.Item(0)), row.gels);
+        core_.Experiments().Remove(&experiment, true);
+    }
+}
+
+TEST_P(BatchInterpreterTest, APatternWithoutAFolderSearchesTheCurrentFolder)
+{
+    const GelFolder folder;
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Scans());
+    const int result = Run("NEW here\nGROUP g\nGEL *.jpg\nQUIT\n");
+    fs::current_path(before);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(Lines()[2], "[t - t] GEL . (1 files)");
+    EXPECT_EQ(GelNames(*OpenByName("here").Item(0)), Strings{"c"});
+}
+
+TEST_P(BatchInterpreterTest, AGelThatCannotBeAddedIsReportedAndTheBatchGoesOn)
+{
+    const GelFolder folder;
+    const std::string bad = files_.WriteFile("broken.tif", "not an image").string();
+    EXPECT_EQ(Run("NEW x\nGROUP g\nGEL " + bad + "\nGEL " + folder.Scans() + "/c.jpg\nQUIT\n"), -1);
+    EXPECT_EQ(Lines().size(), 5u);
+    EXPECT_FALSE(core_.askCalls.empty()) << "the failed gel was reported";
+    const Strings gels = GelNames(*OpenByName("x").Item(0));
+    EXPECT_EQ(gels, (Strings{"broken", "c"}));
+}
+
+// ---- Operations reached through the routines table --------------------------------
+
+TEST_P(BatchInterpreterTest, ProcessRunsTheStepsWithEveryOperationAllowedOnAllGels)
+{
+    const GelFolder folder;
+    BatchRoutines routines;
+    routines.detectSpots = [&](Experiment& experiment, const std::vector<Gel*>& gels) {
+        return Record("detect " + std::to_string(gels.size()) + (experiment.AllOperationsAllowed() ? " all" : ""));
+    };
+    routines.pairmatchGels = [&](Experiment&) { return Record("pairmatch"); };
+    routines.multimatchSpots = [&](Experiment&) { return Record("multimatch"); };
+    routines.normalizeSpots = [&](Experiment&, bool standard) {
+        return Record(standard ? "normalize standard" : "normalize mfa");
+    };
+    const ScopedBatchRoutines installed(routines);
+
+    EXPECT_EQ(Run("NEW x\nGROUP a\nGEL " + folder.Scans() + "/*.png\nGROUP b\nGEL " + folder.Scans() +
+                  "/c.jpg\nPROCESS\nPROCESS NOMATCH\nQUIT\n"),
+              -1);
+    const Strings once = {"detect 3 all", "pairmatch", "multimatch", "normalize standard"};
+    Strings twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(calls_, twice);
+    EXPECT_EQ(Lines()[5], "[t - t] PROCESS ");
+    EXPECT_EQ(Lines()[6], "[t - t] PROCESS NOMATCH");
+    EXPECT_EQ(AskTexts(core_), Strings{});
+}
+
+TEST_P(BatchInterpreterTest, ExportClearMatchMatrixAndClearSpotsCallTheirRoutines)
+{
+    const GelFolder folder;
+    BatchRoutines routines;
+    routines.exportResultsTable = [&](Experiment& experiment, const std::string& path) {
+        return Record("export " + experiment.Name() + " " + path);
+    };
+    routines.clearMatrix = [&](Experiment&, bool keepMfa) {
+        return Record(keepMfa ? "clear matrix keep mfa" : "clear matrix");
+    };
+    routines.deleteSpots = [&](Experiment& experiment, const std::vector<Gel*>& gels) {
+        const bool all = gels == CollectExperimentGels(experiment);
+        return Record("delete spots " + std::to_string(gels.size()) + (all ? " all" : ""));
+    };
+    const ScopedBatchRoutines installed(routines);
+
+    EXPECT_EQ(Run("NEW x\nGROUP a\nGEL " + folder.Scans() + "/\nEXPORT /out/my table.htm\nCLEARMATCHMATRIX\n"
+                  "CLEARSPOTS\nQUIT\n"),
+              -1);
+    EXPECT_EQ(calls_, (Strings{"export x /out/my table.htm", "clear matrix", "delete spots 3 all"}));
+    EXPECT_EQ(Lines()[3], "[t - t] EXPORT /out/my table.htm");
+    EXPECT_EQ(Lines()[4], "[t - t] CLEARMATCHMATRIX ");
+    EXPECT_EQ(Lines()[5], "[t - t] CLEARSPOTS ");
+}
+
+TEST_P(BatchInterpreterTest, CancelDuringACommandEndsTheBatchAfterIt)
+{
+    RecordingProgressScope scope;
+    BatchRoutines routines;
+    routines.detectSpots = [&](Experiment&, const std::vector<Gel*>&) {
+        scope.Cancel();
+        return false;
+    };
+    routines.pairmatchGels = [](Experiment&) -> bool { throw std::logic_error("ran after Cancel"); };
+    const ScopedBatchRoutines installed(routines);
+
+    EXPECT_EQ(Run("NEW x\nPROCESS\nNEW y\nQUIT\n"), 1);
+    EXPECT_EQ(Lines(), (Strings{"[t - t] NEW x", "[t - t] PROCESS ", "    Batch processing cancelled."}));
+    EXPECT_EQ(Find("y"), 0);
+    EXPECT_NE(std::find(scope.texts.begin(), scope.texts.end(), "Processing batch file"), scope.texts.end());
+    EXPECT_NE(std::find(scope.texts.begin(), scope.texts.end(), "NEW x"), scope.texts.end());
+}
+
+TQ_INSTANTIATE_ENGINES(BatchInterpreterTest);
+
+// ---- Without a database ---------------------------------------------------------
+
+// A core that hands every message back to the running batch, as the shell's
+// unattended run does, so that it lands in the protocol.
+class ProtocolCore : public RecordingCore {
+public:
+    bool Ask(const std::string& text, bool warning, bool question) override
+    {
+        if (processor != nullptr)
+            processor->AddMessage(text);
+        return RecordingCore::Ask(text, warning, question);
+    }
+    BatchProcessor* processor = nullptr;
+};
+
+class BatchProtocolTest : public ::testing::Test {
+protected:
+    int Run(const std::string& name, const std::string& text)
+    {
+        batch_ = dir_.WriteFile(name, text);
+        BatchProcessor processor(core_);
+        core_.processor = &processor;
+        const int result = processor.RunFile(batch_.string());
+        core_.processor = nullptr;
+        return result;
+    }
+
+    testenv::TempDir dir_;
+    ProtocolCore core_;
+    fs::path batch_;
+};
+
+TEST_F(BatchProtocolTest, MessagesFollowTheLineOfTheCommandThatCausedThem)
+{
+    EXPECT_EQ(Run("run.txt", "GROUP g\n"), 1);
+    EXPECT_EQ(BodyLines(ReadText(batch_.string() + ".out")),
+              (Strings{"[t - t] GROUP ERROR - UNKNOWN COMMAND!", "    No active experiment",
+                       "    Cannot process batch command:", "    GROUP g"}));
+}
+
+TEST_F(BatchProtocolTest, AProgressTextShowsTheFirstHundredCharactersWithoutCuttingACharacter)
+{
+    RecordingProgressScope scope;
+    std::string longName;
+    for (int i = 0; i < 60; ++i)
+        longName += "\xC3\xA9";  // "é", two bytes each
+    EXPECT_EQ(Run("run.txt", "OPEN " + longName + "\nQUIT\n"), -1);
+    ASSERT_GE(scope.texts.size(), 2u);
+    EXPECT_EQ(scope.texts[0], "Processing batch file");
+    EXPECT_EQ(scope.texts[1], "OPEN " + longName.substr(0, 94)) << "99 bytes: the 100th would split an é";
+    EXPECT_EQ(scope.texts[2], "QUIT");
+}
+
+TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
+{
+    const std::string missing = (dir_ / "missing.txt").string();
+    BatchProcessor processor(core_);
+    EXPECT_EQ(processor.RunFile(missing), 0);
+    EXPECT_FALSE(fs::exists(missing + ".out")) << "no protocol without a batch file";
+
+    EXPECT_EQ(processor.RunFile(dir_.Path().string()), 0) << "a folder is no batch file";
+
+    const std::string batch = dir_.WriteFile("blocked.txt", "QUIT\n").string();
+    fs::create_directory(batch + ".out");
+    EXPECT_EQ(processor.RunFile(batch), 0);
+
+    EXPECT_EQ(AskTexts(core_), (Strings{"Cannot open batch file '" + missing + "'",
+                                        "Cannot open batch file '" + dir_.Path().string() + "'",
+                                        "Cannot open protocol file '" + batch + ".out'"}));
+}
+
+TEST_F(BatchProtocolTest, NulBytesAndBinaryGarbageStopTheBatchCleanly)
+{
+    EXPECT_EQ(Run("nul.txt", std::string("QUIT\0ignored\n", 13)), -1);
+    EXPECT_EQ(Run("garbage.txt", std::string("\x01\x02\xFF\xFE\0\0 \x7F", 8)), 1);
+    EXPECT_EQ(BodyLines(ReadText(batch_.string() + ".out")).front(),
+              std::string("[t - t] \x01\x02\xFF\xFE ERROR - UNKNOWN COMMAND!"));
+}
+
+}  // namespace
