@@ -129,13 +129,18 @@ protected:
         return *experiment;
     }
 
-    Strings GroupNames(Experiment& experiment)
+    // The group names of a stored experiment, which is closed again (its
+    // lock released) afterwards.
+    Strings GroupNames(const std::string& experimentName)
     {
+        Experiment& experiment = OpenByName(experimentName);
+        EXPECT_FALSE(experiment.IsReadOnly()) << "the batch released its lock";
         Strings names;
         for (int i = 0; i < experiment.GetCount(); ++i) {
             experiment.Item(i)->EnsureLoaded();
             names.push_back(experiment.Item(i)->Name());
         }
+        core_.Experiments().Remove(&experiment, true);
         return names;
     }
 
@@ -268,9 +273,7 @@ TEST_P(BatchInterpreterTest, NewCreatesTheExperimentInTheTopFolderAndTheEndClose
     EXPECT_EQ(Run("NEW first\nGROUP control\nGROUP treated\n"), 1);
     EXPECT_EQ(core_.Experiments().GetCount(), 0);
     ASSERT_NE(Find("first"), 0);
-    Experiment& experiment = OpenByName("first");
-    EXPECT_FALSE(experiment.IsReadOnly()) << "the batch released its lock";
-    EXPECT_EQ(GroupNames(experiment), (Strings{"control", "treated"}));
+    EXPECT_EQ(GroupNames("first"), (Strings{"control", "treated"}));
     EXPECT_EQ(OperationsOfType("CREATE_GROUP").size(), 2u);
     EXPECT_EQ(OperationsOfType("MODIFY_GROUP_NAME").size(), 2u);
 }
@@ -278,8 +281,8 @@ TEST_P(BatchInterpreterTest, NewCreatesTheExperimentInTheTopFolderAndTheEndClose
 TEST_P(BatchInterpreterTest, NewAndOpenCloseThePreviousExperimentAndForgetTheGroup)
 {
     EXPECT_EQ(Run("NEW a\nGROUP ga\nNEW b\nGROUP gb\nOPEN a\nGROUP ga2\nQUIT\n"), -1);
-    EXPECT_EQ(GroupNames(OpenByName("a")), (Strings{"ga", "ga2"}));
-    EXPECT_EQ(GroupNames(OpenByName("b")), (Strings{"gb"}));
+    EXPECT_EQ(GroupNames("a"), (Strings{"ga", "ga2"}));
+    EXPECT_EQ(GroupNames("b"), (Strings{"gb"}));
 
     // After OPEN there is no current group until a GROUP line.
     EXPECT_EQ(Run("OPEN b\nGEL /scans/a.tif\n"), 1);
@@ -291,7 +294,7 @@ TEST_P(BatchInterpreterTest, DeleteEndsANamedExperimentAndLeavesTheCurrentOne)
     EXPECT_EQ(Run("NEW keep\nNEW gone\nNEW current\nDELETE gone\nGROUP g\nQUIT\n"), -1);
     EXPECT_NE(Find("keep"), 0);
     EXPECT_EQ(Find("gone"), 0);
-    EXPECT_EQ(GroupNames(OpenByName("current")), Strings{"g"});
+    EXPECT_EQ(GroupNames("current"), Strings{"g"});
     EXPECT_EQ(OperationsOfType("DELETE_EXPERIMENT").size(), 1u);
 }
 
