@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Ids of the main frame's commands, timers and windows that this folder
 // binds. Menu ids of user operations equal their operation codes.
 namespace cmd {
@@ -8,6 +10,10 @@ inline constexpr int kExit = 1901;
 inline constexpr int kAbout = 1902;
 inline constexpr int kDumpSystemConfiguration = 1904;
 inline constexpr int kConnectToDatabase = 12438;
+inline constexpr int kImportDatabase = 12439;
+inline constexpr int kSetDefaultImagesFolder = 12410;
+// Sent by the operation history: the active experiment is read again.
+inline constexpr int kReloadExperiment = 1909;
 
 // The range that reaches the main frame's command handler.
 inline constexpr int kFirstCommand = 1900;
@@ -16,5 +22,12 @@ inline constexpr int kLastCommand = 12455;
 inline constexpr int kMaximizeTimer = 12457;  // one-shot, 20 ms
 inline constexpr int kCommitTimer = 12458;    // every 500 ms
 inline constexpr int kStepBar = 27635;
+
+// The database commands the frame handles itself (besides the connect).
+inline const std::vector<int>& OptionsCommandIds()
+{
+    static const std::vector<int> ids = {kImportDatabase, kSetDefaultImagesFolder, kReloadExperiment};
+    return ids;
+}
 
 }  // namespace cmd

@@ -47,4 +47,7 @@ public:
     virtual void CloseWindow() = 0;
     // Shows a page of the Experiment view (17 Experiment, 18 zoom view, ...).
     virtual void ShowPage(int /*page*/) {}
+    // Reads the experiment again from the database (after the history view or
+    // an undo changed what is stored).
+    virtual void ReloadExperiment() {}
 };

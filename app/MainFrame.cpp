@@ -5,6 +5,7 @@
 #include "app/CommandDispatch.h"
 #include "app/CommandEnable.h"
 #include "app/CommandIds.h"
+#include "app/DatabaseCommands.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/LogoWindow.h"
@@ -163,6 +164,8 @@ void MainFrame::BuildMenuBar()
     BindCloseWindowCommand(*this, cmd::kExit);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, cmd::kAbout);
     Bind(wxEVT_MENU, &MainFrame::OnConnectToDatabase, this, cmd::kConnectToDatabase);
+    for (const int id : cmd::OptionsCommandIds())
+        Bind(wxEVT_MENU, &MainFrame::OnOptionsCommand, this, id);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDumpSystemConfiguration(this); }, cmd::kDumpSystemConfiguration);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
@@ -409,6 +412,27 @@ void MainFrame::OnConnectToDatabase(wxCommandEvent&)
         hooks_.connectToDatabase(*this);
 }
 
+void MainFrame::OnOptionsCommand(wxCommandEvent& event)
+{
+    if (!services_)
+        return;
+    switch (event.GetId()) {
+    case cmd::kImportDatabase:
+        ImportDatabase(this, *services_);
+        break;
+    case cmd::kSetDefaultImagesFolder:
+        SetDefaultImagesFolder(*services_);
+        break;
+    case cmd::kReloadExperiment:
+        if (ExperimentCommandTarget* window = ActiveExperimentWindow())
+            window->ReloadExperiment();
+        RefreshAfterCommand();
+        break;
+    default:
+        break;
+    }
+}
+
 namespace {
 
 constexpr int kFirstSpotTool = 12445;
@@ -419,8 +443,9 @@ constexpr int kExperimentPage = 17;
 // range handler's work.
 bool FrameBindsItself(int id)
 {
+    const std::vector<int>& options = cmd::OptionsCommandIds();
     return id == cmd::kExit || id == cmd::kAbout || id == cmd::kConnectToDatabase ||
-           id == cmd::kDumpSystemConfiguration;
+           id == cmd::kDumpSystemConfiguration || std::find(options.begin(), options.end(), id) != options.end();
 }
 
 // The step runner's view of the frame and its active experiment window.

@@ -97,6 +97,8 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnConnectToDatabase(wxCommandEvent& event);
+    // The database and connection commands that have their dialogs.
+    void OnOptionsCommand(wxCommandEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnWorkflowBar(wxCommandEvent& event);
     void RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window, const CommandContext& context);

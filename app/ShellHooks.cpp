@@ -1,5 +1,7 @@
 #include "app/ShellHooks.h"
 
+#include "app/DatabaseCommands.h"
+#include "app/GuiServices.h"
 #include "app/MainFrame.h"
 #include "app/gui/Unattended.h"
 #include "core/BatchProcessor.h"
@@ -34,7 +36,13 @@ ShellHooks DefaultShellHooks()
             database->CommitIfPending();
     };
     hooks.runBatchFile = RunBatch;
-    hooks.connectToDatabase = [](MainFrame&) { ShowStatusText("Not connected to a database"); };
+    hooks.connectToDatabase = [](MainFrame& frame) {
+        Core* core = frame.Services();
+        if (core != nullptr)
+            ConnectToDatabase(&frame, *core);
+        if (core == nullptr || core->Database() == nullptr || !core->Database()->IsOpen())
+            ShowStatusText("Not connected to a database");
+    };
     return hooks;
 }
 

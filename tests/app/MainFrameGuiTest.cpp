@@ -326,9 +326,12 @@ TEST_F(MainFrameGui, AnUnreachableDatabaseIsReportedThenTheConnectCommandRunsAnd
 {
     WriteSettings("DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=/nonexistent/tq.sock\n");
     std::string seen;
+    std::string login;
     testgui::AnswerNextModal(DatabaseErrorDialog::kIgnoreId, &seen);
+    testgui::AnswerNextModal(wxID_CANCEL, &login);
     Start({"-login", "anna", "-password", "pw", "run.txt"}, DefaultShellHooks());
     EXPECT_EQ(seen, "Database Error");
+    EXPECT_EQ(login, "Connect to database");
     ASSERT_TRUE(frame) << "the window stays for the user to connect";
     EXPECT_FALSE(frame->DatabaseOpened());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Not connected to a database");

@@ -1,0 +1,122 @@
+#include "app/DatabaseCommands.h"
+
+#include "app/DatabaseLoginDialog.h"
+#include "app/gui/StatusDialogScope.h"
+#include "core/ConfigStore.h"
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/StoredPassword.h"
+
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr const char* kName = "DB name";
+constexpr const char* kLogin = "DB login";
+constexpr const char* kPassword = "DB password";
+constexpr const char* kRemember = "DB remember password";
+constexpr const char* kType = "DB type";
+
+constexpr int kOracle = 1;
+constexpr int kMySql = 3;
+
+std::string PasswordKey(const ConfigStore& config)
+{
+    return StoredPasswordKeyOrDefault(config.ReadString(std::string(kStoredPasswordKeySetting), ""));
+}
+
+void WriteIfDifferent(ConfigStore& config, const char* key, const std::string& value)
+{
+    if (config.ReadString(key, "") != value)
+        config.WriteString(key, value);
+}
+
+}  // namespace
+
+StoredLogin ReadStoredLogin(const ConfigStore& config)
+{
+    StoredLogin stored;
+    stored.name = config.ReadString(kName, "tqdb");
+    stored.login = config.ReadString(kLogin, "");
+    stored.password = DecryptStoredPassword(config.ReadString(kPassword, ""), PasswordKey(config));
+    stored.remember = config.ReadBool(kRemember, false) || !stored.password.empty();
+    stored.type = static_cast<int>(config.ReadLong(kType, 2));
+    return stored;
+}
+
+void StoreLoginAfterConnect(ConfigStore& config, const StoredLogin& entered, const std::string& storedPassword)
+{
+    WriteIfDifferent(config, kName, entered.name);
+    WriteIfDifferent(config, kLogin, entered.login);
+    if (config.ReadBool(kRemember, false) != entered.remember)
+        config.WriteBool(kRemember, entered.remember);
+    if (entered.remember) {
+        if (entered.password != storedPassword)
+            config.WriteString(kPassword, EncryptStoredPassword(entered.password, PasswordKey(config)));
+    } else if (config.Has(kPassword)) {
+        config.Delete(kPassword);
+    }
+    config.Flush();
+}
+
+void StoreLoginAfterCreate(ConfigStore& config, const std::string& userLogin, const std::string& databaseName)
+{
+    config.WriteString(kLogin, userLogin);
+    config.WriteString(kName, databaseName);
+    if (config.Has(kPassword))
+        config.Delete(kPassword);
+    config.Flush();
+}
+
+bool LoginAsksForDatabaseName(int databaseType)
+{
+    return databaseType != kOracle && databaseType != kMySql;
+}
+
+void ConnectToDatabase(wxWindow* parent, Core& core)
+{
+    ConfigStore& config = GetConfigStore();
+    const StoredLogin stored = ReadStoredLogin(config);
+    StoredLogin entered = stored;
+    DatabaseLoginDialog dialog(parent, LoginAsksForDatabaseName(stored.type));
+    if (dialog.Run(entered.name, entered.login, entered.password, entered.remember, stored.type) != wxID_OK)
+        return;
+    // Without a name field the stored name is the one connected to.
+    if (!LoginAsksForDatabaseName(stored.type))
+        entered.name = stored.name;
+    DatabaseManager* database = core.Database();
+    if (database == nullptr)
+        return;
+    bool connected = false;
+    {
+        wxBusyCursor busy;
+        connected = database->Connect(core, entered.name, entered.login, entered.password);
+    }
+    if (connected)
+        StoreLoginAfterConnect(config, entered, stored.password);
+}
+
+void ImportDatabase(wxWindow* parent, Core& core)
+{
+    wxTextEntryDialog ask(parent, "Please enter the name of source (Tessarune 2.1) database:", "Import Database",
+                          wxEmptyString);
+    ask.CentreOnParent();
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    const std::string name = ask.GetValue().utf8_string();
+    DatabaseManager* database = core.Database();
+    if (name.empty() || database == nullptr)
+        return;
+    StatusDialogScope scope(parent);
+    SetProgressText("Importing the database '" + name + "'...");
+    database->ImportDatabase(name);
+}
+
+void SetDefaultImagesFolder(Core& core)
+{
+    if (DatabaseManager* database = core.Database()) {
+        database->ChooseDefaultImagesPath(false, true);
+        database->Commit();
+    }
+}
