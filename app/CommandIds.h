@@ -11,6 +11,8 @@ inline constexpr int kAbout = 1902;
 inline constexpr int kDumpSystemConfiguration = 1904;
 inline constexpr int kConnectToDatabase = 12438;
 inline constexpr int kImportDatabase = 12439;
+inline constexpr int kDatabaseSettings = 12411;
+inline constexpr int kCreateDatabase = 12437;
 inline constexpr int kSetDefaultImagesFolder = 12410;
 // Sent by the operation history: the active experiment is read again.
 inline constexpr int kReloadExperiment = 1909;
@@ -26,7 +28,8 @@ inline constexpr int kStepBar = 27635;
 // The database commands the frame handles itself (besides the connect).
 inline const std::vector<int>& OptionsCommandIds()
 {
-    static const std::vector<int> ids = {kImportDatabase, kSetDefaultImagesFolder, kReloadExperiment};
+    static const std::vector<int> ids = {kDatabaseSettings, kCreateDatabase, kImportDatabase,
+                                         kSetDefaultImagesFolder, kReloadExperiment};
     return ids;
 }
 

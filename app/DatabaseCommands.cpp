@@ -1,11 +1,14 @@
 #include "app/DatabaseCommands.h"
 
+#include "app/CreateDatabaseDialog.h"
 #include "app/DatabaseLoginDialog.h"
+#include "app/DatabaseSettingsDialog.h"
 #include "app/gui/StatusDialogScope.h"
 #include "core/ConfigStore.h"
 #include "core/Core.h"
 #include "core/DatabaseManager.h"
 #include "core/StoredPassword.h"
+#include "core/odbc/OdbcConnection.h"
 
 #include <wx/textdlg.h>
 #include <wx/utils.h>
@@ -95,6 +98,46 @@ void ConnectToDatabase(wxWindow* parent, Core& core)
     }
     if (connected)
         StoreLoginAfterConnect(config, entered, stored.password);
+}
+
+void CreateDatabase(wxWindow* parent, Core& core)
+{
+    ConfigStore& config = GetConfigStore();
+    const StoredLogin stored = ReadStoredLogin(config);
+    CreateDatabaseDialog dialog(parent, stored.type);
+    CreateDatabaseDialog::Values values;
+    values.databaseName = stored.name;
+    values.userLogin = stored.login;
+    values.userPassword = stored.password;
+    for (;;) {
+        if (dialog.Run(values) != wxID_OK)
+            return;
+        DatabaseManager* database = core.Database();
+        if (database == nullptr)
+            return;
+        bool created = false;
+        {
+            wxBusyCursor busy;
+            created = database->CreateNewDatabase(&core, values.databaseName, values.filePath, values.adminLogin,
+                                                  values.adminPassword, values.userLogin, values.userPassword,
+                                                  values.createDatabase, values.createTables, values.createLogin,
+                                                  values.scriptFileName, values.serverVersion);
+        }
+        if (created) {
+            StoreLoginAfterCreate(config, values.userLogin, values.databaseName);
+            return;
+        }
+    }
+}
+
+bool ChangeDatabaseSettings(wxWindow* parent, Core& core)
+{
+    DatabaseSettingsDialog dialog(parent);
+    dialog.SetDriverManager(&odbc::SystemDriverManager());
+    if (dialog.Run() != wxID_OK)
+        return false;
+    core.OpenDatabase(true);
+    return dialog.RestartRequested();
 }
 
 void ImportDatabase(wxWindow* parent, Core& core)

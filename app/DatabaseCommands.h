@@ -42,6 +42,14 @@ bool LoginAsksForDatabaseName(int databaseType);
 // settings change only after a successful connect.
 void ConnectToDatabase(wxWindow* parent, Core& core);
 
+// "Create Database...": the create dialog, run again with the last entries
+// until the database layer succeeds or the user cancels.
+void CreateDatabase(wxWindow* parent, Core& core);
+
+// "Database Settings...": the settings dialog, then the database opened
+// again with them; true when the user agreed to restart the program.
+bool ChangeDatabaseSettings(wxWindow* parent, Core& core);
+
 // "Import Database...": asks for the name of the earlier version's database
 // and imports it where the engine can.
 void ImportDatabase(wxWindow* parent, Core& core);

@@ -417,6 +417,13 @@ void MainFrame::OnOptionsCommand(wxCommandEvent& event)
     if (!services_)
         return;
     switch (event.GetId()) {
+    case cmd::kDatabaseSettings:
+        if (ChangeDatabaseSettings(this, *services_))
+            QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kExit));
+        break;
+    case cmd::kCreateDatabase:
+        CreateDatabase(this, *services_);
+        break;
     case cmd::kImportDatabase:
         ImportDatabase(this, *services_);
         break;

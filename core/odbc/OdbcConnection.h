@@ -144,6 +144,14 @@ public:
                                   const std::string& attributes) = 0;
     // The installer's first error after a failed ConfigDataSource.
     virtual Diagnostic InstallerError() = 0;
+
+    // The data sources the driver manager knows (user and system), in its
+    // order; entries without a name are left out.
+    struct DataSource {
+        std::string name;
+        std::string description;
+    };
+    virtual std::vector<DataSource> ListDataSources() { return {}; }
 };
 
 // The unixODBC driver manager of this process.

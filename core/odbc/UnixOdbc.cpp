@@ -477,6 +477,34 @@ public:
 
     Diagnostic InstallerError() override { return lastInstallerError_; }
 
+    std::vector<DataSource> ListDataSources() override
+    {
+        std::vector<DataSource> sources;
+        if (!EnsureEnvironment())
+            return sources;
+        std::lock_guard lock(mutex_);
+        // Names are at most 32 characters and descriptions 511 in the driver
+        // manager's own lists; longer ones come back cut, never overrun.
+        std::array<SQLCHAR, 33> name{};
+        std::array<SQLCHAR, 512> description{};
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        for (;;) {
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT descriptionLength = 0;
+            const SQLRETURN result =
+                SQLDataSources(env_->env.Get(), direction, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                               &nameLength, description.data(), static_cast<SQLSMALLINT>(description.size()),
+                               &descriptionLength);
+            if (!SQL_SUCCEEDED(result))
+                break;
+            direction = SQL_FETCH_NEXT;
+            const std::string entry(reinterpret_cast<const char*>(name.data()));
+            if (!entry.empty())
+                sources.push_back({entry, reinterpret_cast<const char*>(description.data())});
+        }
+        return sources;
+    }
+
 private:
     std::mutex mutex_;
     std::shared_ptr<Environment> env_;

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Runs `action` once the dialog's modal loop is running.
-testgui::ModalAnswer RunModalThen(std::function<void(wxDialog&)> action)
-{
-    return [action](wxDialog& dialog) {
-        dialog.CallAfter([&dialog, action] { action(dialog); });
-        return wxID_NONE;
-    };
-}
-
 wxButton* ButtonOf(const wxWindow& dialog, int id) { return dynamic_cast<wxButton*>(dialog.FindWindow(id)); }
 
 class DatabaseErrorDialogGui : public GuiTest {};
@@ -63,7 +54,8 @@ TEST_F(DatabaseErrorDialogGui, EachButtonEndsTheDialogWithItsOwnId)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DatabaseErrorDialog dialog(nullptr, "message", "details", row.terminateOrIgnore);
-        testgui::ExpectModal(RunModalThen([id = row.button](wxDialog& d) { testgui::Click(*ButtonOf(d, id)); }));
+        testgui::ExpectModal(
+            testgui::RunModalThen([id = row.button](wxDialog& d) { testgui::Click(*ButtonOf(d, id)); }));
         EXPECT_EQ(dialog.ShowModal(), row.button);
     }
 }
@@ -71,7 +63,7 @@ TEST_F(DatabaseErrorDialogGui, EachButtonEndsTheDialogWithItsOwnId)
 TEST_F(DatabaseErrorDialogGui, TheCloseBoxGivesCancel)
 {
     DatabaseErrorDialog dialog(nullptr, "message", "details", true);
-    testgui::ExpectModal(RunModalThen([](wxDialog& d) { d.Close(); }));
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) { d.Close(); }));
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
@@ -149,7 +141,7 @@ TEST_F(AboutDialogGui, AClickOnTheLinkAfterMovingThereOpensTheProductPage)
 TEST_F(AboutDialogGui, AClickBesideTheLinkClosesTheBox)
 {
     AboutDialog about(nullptr);
-    testgui::ExpectModal(RunModalThen([](wxDialog& d) {
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
         testgui::SendMouse(d, wxEVT_MOTION, 230, 10);
         testgui::SendMouse(d, wxEVT_LEFT_DOWN, 230, 10);
     }));
@@ -160,7 +152,7 @@ TEST_F(AboutDialogGui, AClickBesideTheLinkClosesTheBox)
 TEST_F(AboutDialogGui, AClickOnTheLinkWithoutAMoveFirstClosesTheBox)
 {
     AboutDialog about(nullptr);
-    testgui::ExpectModal(RunModalThen([](wxDialog& d) { testgui::SendMouse(d, wxEVT_LEFT_DOWN, 35, 10); }));
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) { testgui::SendMouse(d, wxEVT_LEFT_DOWN, 35, 10); }));
     EXPECT_EQ(about.ShowModal(), wxID_CANCEL);
     EXPECT_TRUE(opened.empty());
 }

@@ -165,4 +165,12 @@ void DestroyTopLevelWindows()
     }
 }
 
+ModalAnswer RunModalThen(std::function<void(wxDialog&)> action)
+{
+    return [action](wxDialog& dialog) {
+        dialog.CallAfter([&dialog, action] { action(dialog); });
+        return wxID_NONE;
+    };
+}
+
 }  // namespace testgui

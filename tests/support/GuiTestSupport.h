@@ -31,6 +31,10 @@ using ModalAnswer = std::function<int(wxDialog& dialog)>;
 // wxID_CANCEL, so no test ever blocks on one.
 void ExpectModal(ModalAnswer answer);
 
+// An answer that lets the dialog run modally and then, from inside its modal
+// loop, does `action` (which must end the dialog, for example by a click).
+ModalAnswer RunModalThen(std::function<void(wxDialog&)> action);
+
 // Answers the next modal dialog with `id` without showing it, and records
 // the dialog's description (DescribeDialog) in `seen` when given.
 void AnswerNextModal(int id, std::string* seen = nullptr);

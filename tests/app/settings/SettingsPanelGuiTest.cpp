@@ -21,14 +21,6 @@
 
 namespace {
 
-testgui::ModalAnswer RunModalThen(std::function<void(wxDialog&)> action)
-{
-    return [action](wxDialog& dialog) {
-        dialog.CallAfter([&dialog, action] { action(dialog); });
-        return wxID_NONE;
-    };
-}
-
 // Answers the next text-entry dialog with `text` and OK.
 void AnswerTextEntry(const std::string& text)
 {
@@ -277,7 +269,7 @@ TEST_P(SettingsPanelGui, LoadingAProfileFromThePanelShowsItsValues)
         testgui::Click(*dialog.FindWindow(SettingsProfilesDialog::kSaveAsId));
     }
     Type("Pattern size", "12");
-    testgui::ExpectModal(RunModalThen([](wxDialog& dialog) {
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& dialog) {
         auto& profiles = dynamic_cast<SettingsProfilesDialog&>(dialog);
         profiles.List()->SetSelection(0);
         testgui::Click(*dialog.FindWindow(SettingsProfilesDialog::kLoadId));
