@@ -154,6 +154,9 @@ TEST(SpotDetection3, BrightSpotsAreFoundAtTheirCentresFromTheFinestScales)
 
 TEST(SpotDetection3, AtLeastNinetyPercentOfSpotsOfSigmaTwoToTwelveAreFoundWithin2Pixels)
 {
+    // What is missed are the narrowest spots (sigma below about 2.7): they
+    // are found in place but their 1/e area is under the default radius
+    // limit of 4 pixels, as with the standard detector.
     int truths = 0, matched = 0;
     const synthgel::Gel second = BrightSpotGel(4);
     for (const synthgel::Gel* g : {&BrightGel(), &second}) {
