@@ -157,7 +157,6 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
     if (eroded.IsEmpty() || rows < 3 || columns < 3 || scale < 0 || mask.height < rows + 2 * scale ||
         mask.width < columns + 2 * scale)
         return;
-    const auto marked = [&](int row, int column) { return *mask.PixelAt(row + scale, column + scale) != 0; };
     Plateaus plateaus;
     // The plateau of each pixel of the row above and of this row; that is all
     // the growing looks back at.
@@ -166,21 +165,26 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
     for (int row = 1; row < rows - 1; ++row) {
         std::fill(here.begin(), here.end(), kNoCandidate);
         const uint16_t* pixels = eroded.RowAt(row);
+        const uint16_t* pixelsUp = eroded.RowAt(row - 1);
+        const uint16_t* pixelsDown = eroded.RowAt(row + 1);
+        uint8_t* marks = mask.RowAt(row + scale) + scale;
+        const uint8_t* marksUp = mask.RowAt(row + scale - 1) + scale;
+        const uint8_t* marksDown = mask.RowAt(row + scale + 1) + scale;
         int32_t current = kNoCandidate;
         for (int column = 1; column < columns - 1; ++column) {
-            if (!marked(row, column)) {
+            if (marks[column] == 0) {
                 current = kNoCandidate;
                 continue;
             }
             const uint16_t v = pixels[column];
             if (v > ceiling) {
-                *mask.PixelAt(row + scale, column + scale) = 0;
+                marks[column] = 0;
                 current = kNoCandidate;
                 continue;
             }
             for (int dc = -1; dc <= 1; ++dc) {
                 const int32_t a = above[static_cast<std::size_t>(column + dc)];
-                if (a != kNoCandidate)
+                if (a != kNoCandidate && a != current)
                     current = plateaus.Unite(a, current);
             }
             const int x = column + scale;
@@ -196,12 +200,13 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
             }
             here[static_cast<std::size_t>(column)] = current;
             Plateau& p = plateaus[current];
-            if (p.strict) {
-                const auto flatInto = [&](int r, int c) { return *eroded.PixelAt(r, c) == v && !marked(r, c); };
-                if (flatInto(row - 1, column) || flatInto(row + 1, column) || flatInto(row, column - 1) ||
-                    flatInto(row, column + 1))
-                    p.strict = false;
-            }
+            // A flat top that runs into a pixel of its value that is no
+            // maximum is the shoulder of something higher.
+            if (p.strict && ((pixelsUp[column] == v && marksUp[column] == 0) ||
+                             (pixelsDown[column] == v && marksDown[column] == 0) ||
+                             (pixels[column - 1] == v && marks[column - 1] == 0) ||
+                             (pixels[column + 1] == v && marks[column + 1] == 0)))
+                p.strict = false;
         }
         std::swap(above, here);
     }
