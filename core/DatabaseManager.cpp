@@ -3,6 +3,8 @@
 #include "core/ConfigStore.h"
 #include "core/Core.h"
 #include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerOracle.h"
+#include "core/DatabaseManagerSQLServer.h"
 #include "core/DatabaseManagerSQLite.h"
 #include "core/DatabaseSchema.h"
 #include "core/DatabaseUi.h"
@@ -73,8 +75,8 @@ std::unique_ptr<DatabaseManager> DatabaseManager::Create(const Services& service
     ConfigStore& config = services.config != nullptr ? *services.config : GetConfigStore();
     switch (config.ReadLong("DB type", kSqlite)) {
     case kMySql: return std::make_unique<DatabaseManagerMySQL>(services);
-    case kSqlServer:
-    case kOracle: return nullptr;
+    case kSqlServer: return std::make_unique<DatabaseManagerSQLServer>(services);
+    case kOracle: return std::make_unique<DatabaseManagerOracle>(services);
     default: return std::make_unique<DatabaseManagerSQLite>(services);
     }
 }

@@ -66,8 +66,8 @@ public:
     static constexpr int kSqlite = 2;
     static constexpr int kMySql = 3;
 
-    // A new manager of the configured engine, unconnected; null for an
-    // engine this program does not have.
+    // A new manager of the configured engine, unconnected. Every "DB type"
+    // has one; callers still treat null as an engine this program lacks.
     static std::unique_ptr<DatabaseManager> Create(const Services& services = DatabaseServices());
 
     // The exit code of the process after Terminate in the error dialog.

@@ -39,14 +39,20 @@ TEST_F(CoreDatabaseTest, OpenDatabaseConnectsTheConfiguredFileAndReplacesTheMana
     EXPECT_TRUE(ui_.errors.empty());
 }
 
-TEST_F(CoreDatabaseTest, AnEngineThisProgramDoesNotHaveIsRefusedWithAMessage)
+TEST_F(CoreDatabaseTest, EveryServerTypeHasAnEngineThatStaysUnconnectedWithoutASavedLogin)
 {
-    config_.WriteLong("DB type", 1);
-    EXPECT_FALSE(core_.OpenDatabase(true));
-    EXPECT_EQ(core_.Database(), nullptr);
-    ASSERT_EQ(core_.askCalls.size(), 1u);
-    EXPECT_EQ(core_.askCalls[0].text.rfind("The database type 1 is not available", 0), 0u);
-    EXPECT_TRUE(core_.askCalls[0].warning);
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        config_.WriteLong("DB type", type);
+        config_.WriteString("DB Server", "no_such_dsn");
+        // Registered already: no user data source is written from a test.
+        config_.WriteBool("ODBC status", true);
+        EXPECT_FALSE(core_.OpenDatabase(true));
+        ASSERT_NE(core_.Database(), nullptr);
+        EXPECT_EQ(core_.Database()->DatabaseType(), type);
+        EXPECT_FALSE(core_.Database()->IsOpen());
+        EXPECT_TRUE(core_.askCalls.empty()) << "no 'not available' message";
+    }
 }
 
 TEST_F(CoreDatabaseTest, AServerWithoutSavedLoginStaysUnconnected)

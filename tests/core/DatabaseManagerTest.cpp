@@ -3,6 +3,8 @@
 // against the scripted fake connection.
 #include "core/DatabaseManager.h"
 #include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerOracle.h"
+#include "core/DatabaseManagerSQLServer.h"
 #include "core/DatabaseManagerSQLite.h"
 #include "core/MapConfigStore.h"
 #include "tests/core/FakeOdbc.h"
@@ -161,7 +163,7 @@ TEST_F(DatabaseManagerTest, CreatePicksTheEngineByTheDbTypeSetting)
         const char* engine;
     } rows[] = {
         {"missing", nullptr, "SQLite"}, {"2", "2", "SQLite"}, {"7", "7", "SQLite"},
-        {"3", "3", "MySQL"},          {"0", "0", "none"},   {"1", "1", "none"},
+        {"3", "3", "MySQL"},          {"0", "0", "SQLServer"}, {"1", "1", "Oracle"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -172,6 +174,8 @@ TEST_F(DatabaseManagerTest, CreatePicksTheEngineByTheDbTypeSetting)
         const std::string engine = !db                                                    ? "none"
                                    : dynamic_cast<DatabaseManagerMySQL*>(db.get()) != nullptr ? "MySQL"
                                    : dynamic_cast<DatabaseManagerSQLite*>(db.get()) != nullptr ? "SQLite"
+                                   : dynamic_cast<DatabaseManagerSQLServer*>(db.get()) != nullptr ? "SQLServer"
+                                   : dynamic_cast<DatabaseManagerOracle*>(db.get()) != nullptr ? "Oracle"
                                                                                                 : "?";
         EXPECT_EQ(engine, row.engine);
     }

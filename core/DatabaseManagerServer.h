@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/DatabaseManager.h"
+
+#include <string>
+
+// DatabaseManagerServer: what the SQL Server and Oracle engines share, the
+// experiment lock kept in the `process_id` column of `tqt_experiments`.
+//
+// The column holds the id of the server session that has the experiment open
+// for writing, NULL when none. A lock whose session has ended is stale and
+// counts as free; whether a session still exists is the engine's question
+// (ProbeSession). A lock is taken by one conditional UPDATE that changes the
+// row only while the column still holds what the lock test saw (NULL, this
+// session's id, or the stale id), so of two sessions that race for the same
+// experiment exactly one sees its row count become 1.
+//
+// Session ids only ever reach SQL as bound parameters.
+class DatabaseManagerServer : public DatabaseManager {
+public:
+    // Whether another live session (or this one, for an experiment opened a
+    // second time) holds the lock. A failed test is reported and answers
+    // locked, so that the caller offers to open the experiment read-only.
+    bool IsExperimentLocked(int experimentId) override;
+    // Takes the lock and commits at once, so that other sessions see it;
+    // false when a live session holds it or it was taken meanwhile.
+    bool LockExperiment(int experimentId) override;
+    // Releases this session's lock (never another session's) and commits.
+    void UnlockExperiment(int experimentId) override;
+
+protected:
+    explicit DatabaseManagerServer(const Services& services) : DatabaseManager(services) {}
+
+    enum class Liveness { Alive, Gone, Failed };
+
+    // This connection's session id as text; empty before RegisterSession.
+    virtual std::string OwnSessionText() const = 0;
+    // A session id read from `process_id`, as the parameter that compares
+    // with the column.
+    virtual SqlParam SessionParam(const std::string& session) const = 0;
+    // Whether the session of that id still exists; Failed after a failure
+    // whose errors were collected.
+    virtual Liveness ProbeSession(const std::string& session) = 0;
+
+    // Ends the locks left under this session's id by an earlier session that
+    // had the same id. False after a failure (not reported).
+    bool ReleaseLocksOfOwnSessionId();
+
+private:
+    // The session id in `process_id` of the experiment; `held` false for
+    // NULL or no row. False after a failure (not reported).
+    bool ReadLockHolder(int experimentId, std::string& holder, bool& held);
+};
