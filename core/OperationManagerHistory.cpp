@@ -28,10 +28,13 @@ DatabaseManager* WritableDatabase(Experiment& experiment)
 
 bool OperationManager::UndoOperation(Experiment& experiment, int operation)
 {
+    // Leaving history mode comes first: while a past state is shown, every
+    // experiment reads as read-only.
+    if (DatabaseManager* shown = experiment.GetOpenDatabase())
+        shown->SetHistoryOperation(0);
     DatabaseManager* db = WritableDatabase(experiment);
     if (db == nullptr || operation < 2)
         return false;
-    db->SetHistoryOperation(0);
     const int restore = HistoryRestore(*db).RestoreExperimentState(experiment.DatabaseId(), operation - 1);
     // Also after a failure: the stored state is no longer what is loaded.
     // Groups and gels are made anew from the stored state, since a loaded

@@ -303,6 +303,30 @@ TEST_P(HistoryRestoreTest, AnExperimentLockedByAnotherConnectionIsNotRestored)
     EXPECT_FALSE(Db().IsExperimentLocked(e));
 }
 
+TEST_P(HistoryRestoreTest, UndoLeavesHistoryModeAndIsRefusedForAReadOnlyExperiment)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    RunFiveOperations(experiment);
+    if (HasFatalFailure())
+        return;
+
+    experiment.SetReadOnly(true);
+    core_.askCalls.clear();
+    EXPECT_FALSE(OperationManager::UndoOperation(experiment, ops_[5]));
+    EXPECT_EQ(OperationManager::PurgeHistoryBefore(experiment, ops_[5]), 0);
+    ASSERT_EQ(core_.askCalls.size(), 2u);
+    EXPECT_EQ(core_.askCalls[0].text, "This operation is not allowed in read-only mode.");
+    EXPECT_EQ(Snapshot(e), after_[5]);
+    EXPECT_EQ(LastRestore(), 0);
+
+    experiment.SetReadOnly(false);
+    Db().SetHistoryOperation(ops_[2]);
+    ASSERT_TRUE(OperationManager::UndoOperation(experiment, ops_[5]));
+    EXPECT_EQ(Db().HistoryOperation(), 0);
+    EXPECT_EQ(Snapshot(e), after_[4]);
+}
+
 TQ_INSTANTIATE_ENGINES(HistoryRestoreTest);
 
 }  // namespace
