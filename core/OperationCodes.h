@@ -74,6 +74,13 @@ struct OperationCode {
     };
 };
 
+// Journal names of operations that are not commands of the work-flow, so
+// they have no code.
+//
+// RESTORE_DATA: an experiment brought back to the state after an earlier
+// operation (the operation history's undo).
+inline constexpr const char* kRestoreDataOperationName = "RESTORE_DATA";
+
 static_assert(OperationCode::DETECT_SPOTS == 12369);
 static_assert(OperationCode::PAIRMATCH_GELS == 12380);
 static_assert(OperationCode::MFA_QUANTIFY == 12388);

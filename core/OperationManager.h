@@ -84,4 +84,18 @@ public:
     // current one is stored as it is.
     static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
                                const OutlinePolygon* polygon, int code);
+
+    // ---- History -----------------------------------------------------------
+
+    // The operation history's undo of `operation`: leaves history mode and
+    // restores the experiment to the state after operation - 1 as one
+    // RESTORE_DATA operation, then drops the experiment's groups and gels
+    // and unloads it, so that it reads the restored state on next use (the
+    // windows rebuild from it). Refused (the user told) for a
+    // read-only experiment; false when refused or the restore failed.
+    static bool UndoOperation(Experiment& experiment, int operation);
+    // The operation history's delete: purges the experiment's row versions
+    // ended before `operation` and the image files only they named. The
+    // number of rows deleted.
+    static int PurgeHistoryBefore(Experiment& experiment, int operation);
 };

@@ -1,0 +1,302 @@
+#include "core/HistoryPurge.h"
+
+#include "core/DatabaseManager.h"
+#include "core/DatabaseSchema.h"
+#include "core/ExperimentHistoryRows.h"
+#include "core/ExperimentLockGuard.h"
+#include "core/ProgressScope.h"
+#include "core/QueryRows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nested rows go one statement each; a commit after this many keeps the
+// transactions small without a commit per row.
+constexpr int kNestedRowsPerCommit = 500;
+
+// A stored path as the file system resolves it: symbolic links followed as
+// far as the path exists, "." and ".." gone, no trailing separator.
+fs::path Normalised(const std::string& stored)
+{
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(stored), ec);
+    if (ec)
+        p = fs::path(stored).lexically_normal();
+    if (!p.has_filename() && p.has_parent_path())
+        p = p.parent_path();
+    return p;
+}
+
+// The rows that name image files and folders, of every experiment.
+struct PathRow {
+    int id = 0;
+    bool isFile = false;  // FILEPATH; otherwise GELS_PATH
+    std::string path;
+};
+
+bool ReadPathRows(DatabaseManager& db, std::vector<PathRow>& rows)
+{
+    return ForEachRow(db,
+                      "SELECT id,info_type,value_str FROM tqt_object_info WHERE info_type IN "
+                      "('GELS_PATH','FILEPATH') AND value_str IS NOT NULL ORDER BY 2,1",
+                      {}, [&] {
+                          PathRow row;
+                          std::string type;
+                          if (!ReadIntOrZero(db, 1, row.id) || !ReadTextOrEmpty(db, 2, type) ||
+                              !ReadTextOrEmpty(db, 3, row.path))
+                              return false;
+                          row.isFile = type == "FILEPATH";
+                          rows.push_back(std::move(row));
+                          return true;
+                      }) == QueryOutcome::Done;
+}
+
+// Deletes the files and then the folder that only deleted rows named, inside
+// the experiment's images folder. Nothing when the database has no default
+// images folder: then no file can be known to be the experiment's own.
+void RemoveUnnamedFiles(DatabaseManager& db, int experimentId, const std::vector<PathRow>& rows,
+                        const std::set<int>& deleted)
+{
+    const std::string defaultFolder = db.GetDefaultImagesPath();
+    if (defaultFolder.empty())
+        return;
+    const fs::path imagesFolder = Normalised((fs::path(defaultFolder) / ("exp" + std::to_string(experimentId))).string());
+    std::set<fs::path> stillNamed;
+    for (const PathRow& row : rows)
+        if (deleted.count(row.id) == 0)
+            stillNamed.insert(Normalised(row.path));
+    for (const bool files : {true, false}) {
+        for (const PathRow& row : rows) {
+            if (row.isFile != files || deleted.count(row.id) == 0)
+                continue;
+            const fs::path p = Normalised(row.path);
+            if (stillNamed.count(p) != 0)
+                continue;
+            std::error_code ec;
+            if (files && p.parent_path() == imagesFolder && fs::is_regular_file(p, ec))
+                fs::remove(p, ec);
+            else if (!files && p == imagesFolder)
+                fs::remove(p, ec);  // only an empty folder goes
+            stillNamed.insert(p);   // once is enough
+        }
+    }
+}
+
+// Runs `statement` prepared with one integer parameter for each value,
+// calling `afterEach` after each execution with the rows it changed.
+bool ExecuteForEach(DatabaseManager& db, const std::string& statement, const std::vector<int>& values,
+                    const std::function<void(std::int64_t)>& afterEach)
+{
+    std::int32_t value = 0;
+    if (!db.PrepareStatement(statement) || !db.BindIntParameter(1, &value))
+        return false;
+    for (const int v : values) {
+        value = v;
+        if (!db.ExecutePrepared())
+            return false;
+        afterEach(std::max<std::int64_t>(0, db.ChangedRowCount()));
+    }
+    return true;
+}
+
+bool ReadInts(DatabaseManager& db, const std::string& sql, std::vector<int>& values)
+{
+    return ForEachRow(db, sql, {}, [&] {
+               int v = 0;
+               if (!ReadIntOrZero(db, 1, v))
+                   return false;
+               values.push_back(v);
+               return true;
+           }) == QueryOutcome::Done;
+}
+
+bool ReadPairs(DatabaseManager& db, const std::string& sql, std::vector<std::pair<int, int>>& pairs)
+{
+    return ForEachRow(db, sql, {}, [&] {
+               int a = 0;
+               int b = 0;
+               if (!ReadIntOrZero(db, 1, a) || !ReadIntOrZero(db, 2, b))
+                   return false;
+               pairs.emplace_back(a, b);
+               return true;
+           }) == QueryOutcome::Done;
+}
+
+// One DELETE per ended version that occurs, each committed.
+int PurgeFlatTable(DatabaseManager& db, const SchemaTable& table, const std::string& ended)
+{
+    SetProgressText("Counting data in " + table.name + "...");
+    std::vector<int> versions;
+    if (!ReadInts(db, "SELECT DISTINCT valid_to FROM " + table.name + " WHERE " + ended + " ORDER BY 1", versions)) {
+        db.ReportError("", true);
+        return -1;
+    }
+    if (versions.empty())
+        return 0;
+    SetProgressText("Deleting data from " + table.name + "...");
+    std::int64_t total = 0;
+    const bool ok = ExecuteForEach(db, "DELETE FROM " + table.name + " WHERE valid_to = ? AND " + ended, versions,
+                                   [&](std::int64_t changed) {
+                                       total += changed;
+                                       db.Commit();
+                                   });
+    if (!ok)
+        db.ReportError("", true);
+    return ok ? static_cast<int>(total) : -1;
+}
+
+// The ended rows of a table whose rows hang below each other, without those
+// that a staying row still hangs below (directly or further down), children
+// first. The database numbers a row after the row it hangs below, so a
+// descending id puts every child before its parent.
+int PurgeNestedTable(DatabaseManager& db, const SchemaTable& table, const std::string& ended, std::set<int>& deleted)
+{
+    const std::string id = ExperimentHistoryRows::IdentityColumn(table);
+    const std::string parent = ExperimentHistoryRows::ParentColumn(table);
+    SetProgressText("Counting data in " + table.name + "...");
+    std::vector<std::pair<int, int>> candidates;
+    if (!ReadPairs(db, "SELECT " + id + "," + parent + " FROM " + table.name + " WHERE " + ended, candidates)) {
+        db.ReportError("", true);
+        return -1;
+    }
+    if (candidates.empty())
+        return 0;
+    std::map<int, int> parentOf(candidates.begin(), candidates.end());
+
+    std::vector<std::pair<int, int>> children;
+    if (!ReadPairs(db,
+                   "SELECT " + id + "," + parent + " FROM " + table.name + " WHERE " + parent + " IN (SELECT " + id +
+                       " FROM " + table.name + " WHERE " + ended + ")",
+                   children)) {
+        db.ReportError("", true);
+        return -1;
+    }
+    std::set<int> kept;
+    for (const auto& [child, p] : children) {
+        if (parentOf.count(child) != 0)
+            continue;
+        // A staying child keeps its parent, and that parent its own.
+        int up = p;
+        while (up != 0 && parentOf.count(up) != 0 && kept.insert(up).second)
+            up = parentOf[up];
+    }
+    std::vector<int> ids;
+    for (const auto& entry : parentOf)
+        if (kept.count(entry.first) == 0)
+            ids.push_back(entry.first);
+    std::sort(ids.rbegin(), ids.rend());
+
+    SetProgressText("Deleting data from " + table.name + "...");
+    std::int64_t total = 0;
+    int sinceCommit = 0;
+    std::size_t next = 0;
+    const bool ok = ExecuteForEach(db, "DELETE FROM " + table.name + " WHERE " + id + " = ?", ids,
+                                   [&](std::int64_t changed) {
+                                       total += changed;
+                                       if (changed > 0)
+                                           deleted.insert(ids[next]);
+                                       ++next;
+                                       if (++sinceCommit == kNestedRowsPerCommit) {
+                                           db.Commit();
+                                           sinceCommit = 0;
+                                       }
+                                   });
+    // The dialog shows the failed statement, which a commit would forget;
+    // what was deleted before it stays deleted.
+    if (!ok)
+        db.ReportError("", true);
+    db.Commit();
+    return ok ? static_cast<int>(total) : -1;
+}
+
+// Only experiments have a history of their own to purge.
+bool MayPurge(int experimentId, int operation)
+{
+    return experimentId > 0 && operation > 0;
+}
+
+const SchemaTable* VersionedTableNamed(const std::string& name)
+{
+    for (const SchemaTable* t : ExperimentHistoryRows::VersionedTables())
+        if (t->name == name)
+            return t;
+    return nullptr;
+}
+
+}  // namespace
+
+int HistoryPurge::PurgeTableHistory(int experimentId, int operation, const std::string& tableName)
+{
+    if (!MayPurge(experimentId, operation))
+        return 0;
+    const ExperimentLockGuard lock(db_, experimentId);
+    if (!lock.HeldOrTellUser())
+        return 0;
+    return std::max(0, PurgeTable(experimentId, operation, tableName));
+}
+
+int HistoryPurge::PurgeHistory(int experimentId, int operation)
+{
+    if (!MayPurge(experimentId, operation))
+        return 0;
+    const ExperimentLockGuard lock(db_, experimentId);
+    if (!lock.HeldOrTellUser())
+        return 0;
+    const std::vector<const SchemaTable*> tables = ExperimentHistoryRows::VersionedTables();
+    int total = 0;
+    // Later tables refer to earlier ones; the nested object info goes last.
+    std::vector<const SchemaTable*> nested;
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+        if (!ExperimentHistoryRows::ParentColumn(**it).empty())
+            nested.push_back(*it);
+        else
+            total += std::max(0, PurgeTable(experimentId, operation, (*it)->name));
+    }
+    SetProgressText("Delete " + std::to_string(total) + " rows");
+    for (const SchemaTable* t : nested) {
+        const int n = PurgeTable(experimentId, operation, t->name);
+        if (n < 0)
+            return 0;
+        total += n;
+    }
+    return total;
+}
+
+int HistoryPurge::PurgeTable(int experimentId, int operation, const std::string& tableName)
+{
+    const SchemaTable* table = VersionedTableNamed(tableName);
+    if (table == nullptr)
+        return 0;
+    const ExperimentHistoryRows rows(db_, experimentId);
+    const std::string ended =
+        "valid_to < " + std::to_string(operation) + " AND " + rows.CombinedCondition(*table, "valid_to");
+    int n = 0;
+    if (ExperimentHistoryRows::ParentColumn(*table).empty()) {
+        n = PurgeFlatTable(db_, *table, ended);
+    } else {
+        // The paths are read before their rows go; files go after, so that
+        // a failure never leaves a row naming a deleted file.
+        const bool namesFiles = table->name == "tqt_object_info";
+        std::vector<PathRow> paths;
+        if (namesFiles && !ReadPathRows(db_, paths)) {
+            db_.ReportError("", true);
+            return -1;
+        }
+        std::set<int> deleted;
+        n = PurgeNestedTable(db_, *table, ended, deleted);
+        if (namesFiles)
+            RemoveUnnamedFiles(db_, experimentId, paths, deleted);
+    }
+    return n;
+}

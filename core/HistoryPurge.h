@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+class DatabaseManager;
+
+// HistoryPurge: deletes for good the row versions of one experiment that
+// operations before a chosen one have ended, and the gel image files and
+// image folder that only those versions named.
+//
+// Every change ends old versions instead of deleting them, so the database
+// keeps an experiment's whole history; purging before operation n keeps the
+// current state and every state from operation n - 1 on. Only the
+// experiment's own rows go (ExperimentHistoryRows): rows of its matches and
+// superspots only when one of its own operations ended them. Purging needs
+// this connection's lock on the experiment.
+//
+// Files: a file is deleted only when it lies directly in the experiment's
+// images folder "<DEFAULT_IMAGES_PATH>/exp<id>" and no row that stays (of any
+// experiment, current or ended) names the same file; paths are compared as
+// normalised real paths. The images folder itself goes only when it is empty
+// and no row that stays names it. Failures to delete files are ignored.
+//
+// Rows of a table whose rows nest below each other (the object info) go one
+// at a time, children before their parents, and a row that a staying row
+// still hangs below stays too. Every other table goes one DELETE per ended
+// version that occurs. Everything commits as it goes (one transaction per
+// version, or per few hundred nested rows), so a purge that fails keeps what
+// it deleted. Failures are reported through the manager's "Database Error"
+// dialog; progress goes to the current progress scope.
+class HistoryPurge {
+public:
+    explicit HistoryPurge(DatabaseManager& db) : db_(db) {}
+
+    // The experiment's rows of one versioned table whose valid_to is below
+    // `operation` (with the object info also the files only they named);
+    // returns the number of rows deleted, 0 when none, when refused (also
+    // for experiment 0, which has no history of its own) and after a
+    // failure.
+    int PurgeTableHistory(int experimentId, int operation, const std::string& tableName);
+
+    // Every versioned table, the object info last; returns the total number
+    // of rows deleted, or 0 when refused or after a failure in the object
+    // info (whose files are then left as they are).
+    int PurgeHistory(int experimentId, int operation);
+
+private:
+    // -1 after a failure (reported).
+    int PurgeTable(int experimentId, int operation, const std::string& tableName);
+
+    DatabaseManager& db_;
+};

@@ -1,0 +1,53 @@
+// The history operations of the operation manager: undo and purge.
+#include "core/OperationManager.h"
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/GelGroup.h"
+#include "core/HistoryPurge.h"
+#include "core/HistoryRestore.h"
+#include "core/OperationScope.h"
+
+namespace {
+
+// The open database of a writable experiment; null, with the user told when
+// the experiment is read-only.
+DatabaseManager* WritableDatabase(Experiment& experiment)
+{
+    if (experiment.IsReadOnly()) {
+        Core* core = experiment.GetOwnerCore() != nullptr ? experiment.GetOwnerCore() : GetCore();
+        if (core != nullptr)
+            core->Ask(kReadOnlyRefusal, false, false);
+        return nullptr;
+    }
+    return experiment.GetOpenDatabase();
+}
+
+}  // namespace
+
+bool OperationManager::UndoOperation(Experiment& experiment, int operation)
+{
+    // Leaving history mode comes first: while a past state is shown, every
+    // experiment reads as read-only.
+    if (DatabaseManager* shown = experiment.GetOpenDatabase())
+        shown->SetHistoryOperation(0);
+    DatabaseManager* db = WritableDatabase(experiment);
+    if (db == nullptr || operation < 2)
+        return false;
+    const int restore = HistoryRestore(*db).RestoreExperimentState(experiment.DatabaseId(), operation - 1);
+    // Also after a failure: the stored state is no longer what is loaded.
+    // Groups and gels are made anew from the stored state, since a loaded
+    // group keeps its gels and a gel its attributes through an unload.
+    experiment.DeleteAll();
+    experiment.Unload();
+    return restore > 0;
+}
+
+int OperationManager::PurgeHistoryBefore(Experiment& experiment, int operation)
+{
+    DatabaseManager* db = WritableDatabase(experiment);
+    if (db == nullptr)
+        return 0;
+    return HistoryPurge(*db).PurgeHistory(experiment.DatabaseId(), operation);
+}

@@ -1,0 +1,262 @@
+// Purging an experiment's history: the ended rows of every versioned table
+// and the image files only they named, on both engines.
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/HistoryPurge.h"
+#include "core/HistoryRestore.h"
+#include "core/OperationManager.h"
+#include "tests/core/HistoryTestFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class HistoryPurgeTest : public HistoryFixture {
+protected:
+    fs::path Folder(int experimentId) const { return images_ / ("exp" + std::to_string(experimentId)); }
+
+    static fs::path Touch(const fs::path& file)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "gel";
+        return file;
+    }
+
+    int Purge(int experimentId, int operation) { return HistoryPurge(Db()).PurgeHistory(experimentId, operation); }
+
+    int CountWhere(const std::string& condition) { return Count("SELECT COUNT(*) FROM tqt_object_info WHERE " + condition); }
+};
+
+TEST_P(HistoryPurgeTest, PurgingDeletesTheRowsEndedBeforeTheOperationAndKeepsEveryLaterState)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    GroupWithGels(experiment, 1);
+    const int gel = experiment.Item(0)->Item(0)->DatabaseId();
+    std::vector<int> ops;
+    std::vector<Strings> states;
+    for (int i = 0; i < 4; ++i) {
+        ops.push_back(Begin("DETECT_SPOTS", e));
+        EndRows(ops.back(), "tqt_spots", "exper_id = " + std::to_string(e));
+        AddSpot(ops.back(), e, gel, 1, 10.0 + i);
+        AddSpot(ops.back(), e, gel, 2, 20.0 + i);
+        Store().InvalidateObjectInfo(ops.back(), -1, e, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+        const std::string name = "gel " + std::to_string(i);
+        Store().InsertObjectInfo(ops.back(), 0, e, "GEL", gel, "NAME", 0, &name, false);
+        Db().Commit();
+        states.push_back(Snapshot(e));
+    }
+    // At least the spots ended by the second operation and the names ended
+    // by the first two.
+    const int endedBefore = EndedRowsBefore(e, ops[2]);
+    ASSERT_GE(endedBefore, 2 + 2);
+
+    EXPECT_EQ(Purge(e, ops[2]), endedBefore);
+    EXPECT_EQ(EndedRowsBefore(e, ops[2]), 0);
+    EXPECT_EQ(Snapshot(e), states[3]);
+    // The states from operation n - 1 on still read as they were.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(Snapshot(e, ops[i]), states[i]) << "after operation " << i;
+    // Nothing more to purge, and a table without ended rows reports 0.
+    EXPECT_EQ(Purge(e, ops[2]), 0);
+    EXPECT_EQ(HistoryPurge(Db()).PurgeTableHistory(e, ops[3], "tqt_analysis_sets"), 0);
+    EXPECT_EQ(HistoryPurge(Db()).PurgeTableHistory(e, ops[3], "tqt_spots"), 2);
+    EXPECT_EQ(HistoryPurge(Db()).PurgeTableHistory(e, ops[3], "tqt_experiments"), 0);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+TEST_P(HistoryPurgeTest, PurgingOneExperimentLeavesTheHistoryOfOthers)
+{
+    Experiment& first = Create("E1");
+    Experiment& second = Create("E2");
+    const int e[2] = {first.DatabaseId(), second.DatabaseId()};
+    const int gels[2] = {GroupWithGels(first, 1).Item(0)->DatabaseId(), GroupWithGels(second, 1).Item(0)->DatabaseId()};
+    // Interleaved operations: the ended versions of one experiment have gaps.
+    int last = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 2; ++k) {
+            last = Begin("DETECT_SPOTS", e[k]);
+            EndRows(last, "tqt_spots", "exper_id = " + std::to_string(e[k]));
+            AddSpot(last, e[k], gels[k], 1, i);
+            const int match = AddMatch(last, e[k], gels[k], gels[k]);
+            AddVector(last, match, 1, 1, "P");
+            EndRows(last, "tqt_vectors", "match_id = " + std::to_string(match));
+            Db().Commit();
+        }
+    const int firstEnded = EndedRowsBefore(e[0], last + 1);
+    const int secondEnded = EndedRowsBefore(e[1], last + 1);
+    ASSERT_GE(firstEnded, 2 + 3);  // two spots, three vectors at least
+    ASSERT_GT(secondEnded, 0);
+    EXPECT_EQ(Purge(e[0], last + 1), firstEnded);
+    EXPECT_EQ(EndedRowsBefore(e[0], last + 1), 0);
+    EXPECT_EQ(EndedRowsBefore(e[1], last + 1), secondEnded);
+}
+
+TEST_P(HistoryPurgeTest, ParentAndChildRowsEndedTogetherGoChildrenFirst)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    const int op1 = Begin("TEST", e);
+    const std::string text = "v";
+    const int parent = Store().InsertObjectInfo(op1, 0, e, "GEL", 1, "KEY", 0, &text, false);
+    const int child = Store().InsertObjectInfo(op1, parent, e, "GEL", 1, "SUB", 0, &text, false);
+    Store().InsertObjectInfo(op1, child, e, "GEL", 1, "SUBSUB", 0, &text, false);
+    Db().Commit();
+    const int op2 = Begin("TEST", e);
+    ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("KEY"), -1, 0));
+    Db().Commit();
+
+    EXPECT_EQ(Purge(e, op2 + 1), 3);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    EXPECT_EQ(CountWhere("object_type = 'GEL' AND object_id = 1"), 0);
+}
+
+TEST_P(HistoryPurgeTest, AnEndedRowThatAStayingRowHangsBelowStays)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    const int op1 = Begin("TEST", e);
+    const std::string text = "v";
+    const int grandparent = Store().InsertObjectInfo(op1, 0, e, "GEL", 1, "KEY", 0, &text, false);
+    const int parent = Store().InsertObjectInfo(op1, grandparent, e, "GEL", 1, "SUB", 0, &text, false);
+    Store().InsertObjectInfo(op1, parent, e, "GEL", 1, "SUBSUB", 0, &text, false);
+    const int lonely = Store().InsertObjectInfo(op1, 0, e, "GEL", 2, "KEY", 0, &text, false);
+    Db().Commit();
+    // Only the two upper rows end (the way a key's own rows end without
+    // following the annotations below it).
+    const int op2 = Begin("TEST", e);
+    Exec("UPDATE tqt_object_info SET valid_to = ? WHERE id IN (?,?,?)",
+         {SqlParam::Int(op2), SqlParam::Int(grandparent), SqlParam::Int(parent), SqlParam::Int(lonely)});
+    Db().Commit();
+
+    EXPECT_EQ(Purge(e, op2 + 1), 1);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    EXPECT_EQ(CountWhere("object_type = 'GEL' AND object_id = 1"), 3);
+    EXPECT_EQ(CountWhere("object_type = 'GEL' AND object_id = 2"), 0);
+}
+
+TEST_P(HistoryPurgeTest, OnlyFilesThatOnlyEndedRowsNameInsideTheExperimentsOwnFolderAreDeleted)
+{
+    Experiment& experiment = Create("E1");
+    Experiment& other = Create("E2");
+    const int e = experiment.DatabaseId();
+    const fs::path own = Folder(e);
+    fs::create_directory_symlink(own, images_ / "alias");
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string currentSpelling;  // a current row naming the file, empty for none
+        int currentExperiment;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"own folder, named by ended rows only", own / "old.tif", "", 0, true},
+        {"one folder higher", images_ / "higher.tif", "", 0, false},
+        {"another experiment's folder", images_ / ("exp" + std::to_string(e + 100)) / "x.tif", "", 0, false},
+        {"a current row names it through a link", own / "linked.tif", (images_ / "alias" / "linked.tif").string(), e,
+         false},
+        {"a current row names it with dot-dots", own / "dots.tif", (own / "sub" / ".." / "dots.tif").string(), e,
+         false},
+        {"another experiment's current row names it", own / "shared.tif", (own / "shared.tif").string(),
+         other.DatabaseId(), false},
+    };
+    const int op1 = Begin("ADD_GEL", e);
+    int gel = 0;
+    for (const Case& c : cases) {
+        Touch(c.file);
+        AddFilePath(op1, e, ++gel, c.file.string());
+        if (!c.currentSpelling.empty())
+            AddFilePath(op1, c.currentExperiment, 50 + gel, c.currentSpelling);
+    }
+    Db().Commit();
+    // The case gels end; the rows of other spellings (gels from 51 on) stay.
+    const int op2 = Begin("REMOVE_GELS", e);
+    for (gel = 1; gel <= static_cast<int>(std::size(cases)); ++gel)
+        ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), gel, std::nullopt, -1, 0));
+    Db().Commit();
+
+    EXPECT_GT(Purge(e, op2 + 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(c.file), !c.deleted);
+    }
+    EXPECT_TRUE(fs::is_directory(own));  // its current GELS_PATH names it
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+TEST_P(HistoryPurgeTest, AGelFileBroughtBackByAnUndoStaysAndTheUndoneOneGoes)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    const fs::path first = Touch(Folder(e) / "gel.id1.tif");
+    const fs::path second = Touch(Folder(e) / "gel.id2.tif");
+    const int op1 = Begin("ADD_GEL", e);
+    AddFilePath(op1, e, 1, first.string());
+    Db().Commit();
+    const int op2 = Begin("INVERT_IMAGES", e);
+    Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("FILEPATH"), -1, 0);
+    AddFilePath(op2, e, 1, second.string());
+    Db().Commit();
+
+    ASSERT_TRUE(OperationManager::UndoOperation(experiment, op2));
+    const int undo = op2 + 1;
+    EXPECT_GT(OperationManager::PurgeHistoryBefore(experiment, undo + 1), 0);
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(Values(e, "GEL", 1, "FILEPATH"), Strings{first.string()});
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+TEST_P(HistoryPurgeTest, PurgingADeletedExperimentRemovesItsRowsAndItsEmptyImagesFolder)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    GroupWithGels(experiment, 2);
+    core_.Experiments().Remove(&experiment, true);
+    ExperimentStore(Db()).DeleteExperiment(e);
+    const int deleting = std::stoi(OperationsOfType("DELETE_EXPERIMENT").back());
+    ASSERT_TRUE(fs::is_directory(Folder(e)));
+
+    EXPECT_GT(Purge(e, deleting + 1), 0);
+    EXPECT_EQ(CountWhere("exper_id = " + std::to_string(e)), 0);
+    EXPECT_FALSE(fs::exists(Folder(e)));
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+TEST_P(HistoryPurgeTest, AnExperimentLockedByAnotherConnectionIsNotPurged)
+{
+    if (IsSqlite())
+        GTEST_SKIP() << "the file database has one connection and no experiment locks";
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    GroupWithGels(experiment, 1);
+    core_.Experiments().Remove(&experiment, true);
+    ExperimentStore(Db()).DeleteExperiment(e);
+    const int end = std::stoi(OperationsOfType("DELETE_EXPERIMENT").back()) + 1;
+    auto holder = DatabaseManager::Create();
+    holder->Open(core_, true);
+    ASSERT_TRUE(holder->IsOpen());
+    ASSERT_TRUE(holder->LockExperiment(e));
+    core_.askCalls.clear();
+    const int ended = EndedRowsBefore(e, end);
+    ASSERT_GT(ended, 0);
+
+    EXPECT_EQ(Purge(e, end), 0);
+    EXPECT_EQ(HistoryPurge(Db()).PurgeTableHistory(e, end, "tqt_object_info"), 0);
+    ASSERT_EQ(core_.askCalls.size(), 2u);
+    EXPECT_EQ(core_.askCalls[0].text, "Another user locks this experiment!");
+    EXPECT_EQ(EndedRowsBefore(e, end), ended);
+
+    holder->UnlockExperiment(e);
+    EXPECT_EQ(Purge(e, end), ended);
+    EXPECT_FALSE(Db().IsExperimentLocked(e));
+}
+
+TQ_INSTANTIATE_ENGINES(HistoryPurgeTest);
+
+}  // namespace
