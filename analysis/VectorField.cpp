@@ -74,9 +74,11 @@ int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, 
     bestScore = BestScoreStart();
     SpotGridRect rect(grid, cx, cy, rx, ry);
     for (int32_t s = rect.Next(); s >= 0; s = rect.Next()) {
+        // A candidate whose partial score reaches the best so far cannot
+        // replace it (only a strictly lower score does), so its sum may stop.
         const float score = PatternScore(PointOf(grid, s), centre, grid, pattern, setup.capSquared,
                                          p.PatternCentreWeight, p.PatternNeighbourWeight, p.PatternMaxDistortion,
-                                         factor);
+                                         factor, bestScore);
         if (score < bestScore) {
             bestScore = score;
             best = s;
@@ -175,11 +177,14 @@ void CollectPattern(const SpotGrid& grid, int32_t centreSpot, const PatternPoint
 
 float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, const SpotGrid& grid,
                    const SpotHeap& pattern, float capSquared, float centreWeight, float neighbourWeight,
-                   int32_t radius, float factor)
+                   int32_t radius, float factor, float stopAt)
 {
+    const bool mayStop = centreWeight >= 0.0f && neighbourWeight >= 0.0f && capSquared >= 0.0f;
     const float tx = candidate.x - factor * centre.x;
     const float ty = candidate.y - factor * centre.y;
     float score = centreWeight * IntensityDissimilarity(centre.intensity, candidate.intensity);
+    if (mayStop && score >= stopAt)
+        return score;
     for (const SpotHeap::Entry& entry : pattern.Entries()) {
         const float ex = factor * entry.x + tx;
         const float ey = factor * entry.y + ty;
@@ -199,6 +204,8 @@ float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, co
             }
         }
         score += best;
+        if (mayStop && score >= stopAt)
+            break;
     }
     return score;
 }

@@ -8,6 +8,7 @@
 #include "core/MatchVector.h"
 
 #include <cstdint>
+#include <limits>
 
 // The primary vector field of a pair match: pairs of spots found by
 // comparing the pattern of bright neighbours around each spot, kept only
@@ -46,9 +47,14 @@ void CollectPattern(const SpotGrid& grid, int32_t centreSpot, const PatternPoint
 // of `grid` within `radius` of the expected position factor * p + (candidate
 // - factor * centre) whose squared distance d^2 is at most the best so far,
 // starting from (and capped at) capSquared.
+//
+// With both weights at least 0 every term is at least 0, so a caller that
+// only looks for a score below `stopAt` may let the sum stop once it reaches
+// `stopAt`: the result is then a partial sum not below `stopAt`. The default
+// never stops.
 float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, const SpotGrid& grid,
                    const SpotHeap& pattern, float capSquared, float centreWeight, float neighbourWeight,
-                   int32_t radius, float factor);
+                   int32_t radius, float factor, float stopAt = std::numeric_limits<float>::infinity());
 
 // Appends to `vectors` the primary vectors (kind 1) between the spots of B
 // and A that choose each other by their patterns and pass both fit quality
