@@ -7,19 +7,25 @@
 #include <span>
 
 // MatchSpots: one gel's spots as the matching computations see them: the
-// gel's spot list, the factor that turns a spot's raw intensity into its
-// normalized intensity (the gel's and the experiment's normalization; the
-// matchers compare normalized intensities only), and optionally the quality
-// of each spot's outline (parallel to `spots`; empty means 1.0 for every
-// spot, as for spots without an outline). The computations keep their
-// scratch state to themselves; the spots are changed only where a matcher
-// reactivates a spot it pairs.
+// gel's spot list and what the matchers read beside the records. They compare
+// normalized intensities only: either given per spot (`normalizedIntensity`,
+// parallel to `spots`, for intensities that are not one factor times the raw
+// one) or the raw intensity times `intensityScale` (the gel's and the
+// experiment's normalization). `quality` optionally gives the quality of each
+// spot's outline (parallel to `spots`; empty means 1.0 for every spot, as
+// for spots without an outline). The computations keep their scratch state
+// to themselves; the spots are changed only where a matcher reactivates a
+// spot it pairs.
 struct MatchSpots {
     std::span<Spot> spots;
     float intensityScale = 1.0f;
+    std::span<const float> normalizedIntensity = {};
     std::span<const float> quality = {};
 
-    float NormalizedIntensity(std::size_t i) const { return spots[i].intensity * intensityScale; }
+    float NormalizedIntensity(std::size_t i) const
+    {
+        return i < normalizedIntensity.size() ? normalizedIntensity[i] : spots[i].intensity * intensityScale;
+    }
     float Quality(std::size_t i) const { return i < quality.size() ? quality[i] : 1.0f; }
     // The list index of a spot of this list, -1 for null or a spot elsewhere.
     int32_t IndexOf(const Spot* spot) const;

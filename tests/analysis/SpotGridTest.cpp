@@ -110,3 +110,24 @@ TEST(SpotGrid, ExtremeCentresAndExtentsFindNothingOrEverythingWithoutOverflow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MatchSpots, GivenNormalizedIntensitiesWinOverTheScaledRawOnes)
+{
+    std::vector<Spot> spots = {matchpairs::SpotAt(5, 5, 10), matchpairs::SpotAt(6, 6, 20)};
+    const std::vector<float> given = {7.0f};
+    const MatchSpots scaled{spots, 3.0f};
+    const MatchSpots partly{spots, 3.0f, given};
+    EXPECT_FLOAT_EQ(scaled.NormalizedIntensity(0), 30.0f);
+    EXPECT_FLOAT_EQ(partly.NormalizedIntensity(0), 7.0f);
+    EXPECT_FLOAT_EQ(partly.NormalizedIntensity(1), 60.0f);
+    const SpotGrid grid(partly, 100, 100);
+    EXPECT_FLOAT_EQ(grid.Intensity(0), 7.0f);
+    EXPECT_EQ(partly.IndexOf(&spots[1]), 1);
+    EXPECT_EQ(partly.IndexOf(nullptr), -1);
+    const Spot elsewhere;
+    EXPECT_EQ(partly.IndexOf(&elsewhere), -1);
+}
+
+}  // namespace
