@@ -37,8 +37,19 @@ struct TransformMesh {
         return nodes[static_cast<std::size_t>(row) * stride + column];
     }
 
+    // log2 of the cell edge, the grid x distance of the first two nodes
+    // (an edge that is not a power of two counts as the power below it); -1
+    // when the mesh cannot map: fewer than 2 rows or columns, too few nodes,
+    // or an edge that is not a number, not above 0 or beyond 2^20 pixels (a
+    // damaged stored mesh).
+    int CellShift() const;
+
     // Maps a point of the source gel onto the target gel by bilinear
-    // interpolation between the nodes around it (extrapolating beyond the
-    // outer nodes). An empty mesh leaves the point unchanged.
+    // interpolation between the four nodes of its cell; a point beyond the
+    // outer nodes is extrapolated from the border cell. A mesh that cannot
+    // map (CellShift() < 0, an empty one among them) and a point that is not
+    // a number leave the point unchanged.
     void TransformPoint(double& x, double& y) const;
+    // The same for a spot position; the result is rounded to float.
+    void TransformPoint(float& x, float& y) const;
 };

@@ -1,0 +1,335 @@
+#include "analysis/VectorField.h"
+
+#include "analysis/WorkerPool.h"
+#include "core/ProgressScope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The pattern look-ups yield to the user interface between blocks of this
+// many centre spots of B.
+constexpr int kSpotsPerYield = 1000;
+// Centre spots per worker task: enough to amortise starting a task, small
+// enough that the last task of a block does not leave the others idle.
+constexpr int kSpotsPerTask = 32;
+
+float BestScoreStart()
+{
+    return 1e30f;
+}
+
+PatternPoint PointOf(const SpotGrid& grid, int32_t spot)
+{
+    return {grid.X(spot), grid.Y(spot), grid.Intensity(spot)};
+}
+
+// 1 for a perfect fit, lower for worse ones; 0 where the cap leaves no scale
+// to measure against (a zero distortion), so such a fit never passes a
+// positive quality product.
+float FitQuality(float score, int patternCount, float capSquared)
+{
+    const double scale = static_cast<double>(patternCount) * capSquared;
+    if (!(scale > 0.0))
+        return 0.0f;
+    return static_cast<float>(1.0 - std::sqrt(static_cast<double>(score) / scale));
+}
+
+// Whole-pixel look-up centre of a position, false when it is not a number.
+bool LookupCentre(double x, double y, int32_t& cx, int32_t& cy)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    cx = TruncatePosition(x);
+    cy = TruncatePosition(y);
+    return true;
+}
+
+int32_t ClampedTrunc(double v)
+{
+    return TruncatePosition(std::isfinite(v) ? v : 0.0);
+}
+
+// What ComputePrimaryVectors needs beyond the grids, derived once.
+struct PrimarySetup {
+    float scale = 1.0f;
+    float capSquared = 0.0f;
+    double minIntensityPercent = 0.0;
+    int32_t radiusAX = 0, radiusAY = 0;     // pattern half axes on A
+    int32_t shiftBX = 0, shiftBY = 0;       // candidate rectangle back on B
+    const DetectionParameters* p = nullptr;
+};
+
+// The candidate of `grid` inside the rectangle with the lowest pattern score
+// against `centre`; -1 when the rectangle holds none.
+int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
+                      const PatternPoint& centre, const SpotHeap& pattern, const PrimarySetup& setup, float factor,
+                      float& bestScore)
+{
+    const DetectionParameters& p = *setup.p;
+    int32_t best = -1;
+    bestScore = BestScoreStart();
+    SpotGridRect rect(grid, cx, cy, rx, ry);
+    for (int32_t s = rect.Next(); s >= 0; s = rect.Next()) {
+        // A candidate whose partial score reaches the best so far cannot
+        // replace it (only a strictly lower score does), so its sum may stop.
+        const float score = PatternScore(PointOf(grid, s), centre, grid, pattern, setup.capSquared,
+                                         p.PatternCentreWeight, p.PatternNeighbourWeight, p.PatternMaxDistortion,
+                                         factor, bestScore);
+        if (score < bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+// The A partner of B's spot c when the two choose each other and both fit
+// qualities pass, else -1. patternB and patternA are the caller's scratch.
+int32_t MutualPartner(int32_t c, const SpotGrid& gridB, const SpotGrid& gridA, const PrimarySetup& setup, int32_t dx,
+                      int32_t dy, SpotHeap& patternB, SpotHeap& patternA)
+{
+    const DetectionParameters& p = *setup.p;
+    if (!gridB.Holds(c))
+        return -1;
+    const PatternPoint centre = PointOf(gridB, c);
+    const double threshold = static_cast<double>(centre.intensity) * setup.minIntensityPercent * 0.01;
+    const auto thresholdF = static_cast<float>(threshold);
+    CollectPattern(gridB, c, centre, p.PatternRadiusX, p.PatternRadiusY, thresholdF, patternB);
+    if (patternB.Count() < 2)
+        return -1;
+
+    const double s = setup.scale;
+    int32_t cx = 0, cy = 0;
+    if (!LookupCentre(centre.x / s + dx, centre.y / s + dy, cx, cy))
+        return -1;
+    float scoreAB = 0.0f;
+    const int32_t a =
+        BestCandidate(gridA, cx, cy, p.MaxShiftX, p.MaxShiftY, centre, patternB, setup, 1.0f / setup.scale, scoreAB);
+    if (a < 0)
+        return -1;
+    const float qualityAB = FitQuality(scoreAB, patternB.Count(), setup.capSquared);
+
+    const PatternPoint partner = PointOf(gridA, a);
+    CollectPattern(gridA, a, partner, setup.radiusAX, setup.radiusAY, thresholdF, patternA);
+    if (patternA.Count() < 2)
+        return -1;
+    if (!LookupCentre(s * partner.x - dx, s * partner.y - dy, cx, cy))
+        return -1;
+    float scoreBA = 0.0f;
+    const int32_t back =
+        BestCandidate(gridB, cx, cy, setup.shiftBX, setup.shiftBY, partner, patternA, setup, setup.scale, scoreBA);
+    if (back != c)
+        return -1;
+    const float qualityBA = FitQuality(scoreBA, patternA.Count(), setup.capSquared);
+    if (qualityAB >= p.FitQualityLimit && qualityBA >= p.FitQualityLimit &&
+        qualityAB * qualityBA > p.FitQualityProduct)
+        return a;
+    return -1;
+}
+
+// A vector's displacement as the filter measures it, and its A spot scaled.
+struct FilterPoint {
+    double u = 0.0, w = 0.0;    // displacement
+    double ax = 0.0, ay = 0.0;  // sqrt(s) times the A spot
+    bool usable = false;
+};
+
+}  // namespace
+
+float IntensityDissimilarity(float i, float j)
+{
+    if (i == 0.0f && j == 0.0f)
+        return 0.0f;
+    if (i == 0.0f || j == 0.0f)
+        return 1000000.0f;
+    const float d = i / j - j / i;
+    return d * d;
+}
+
+void CollectPattern(const SpotGrid& grid, int32_t centreSpot, const PatternPoint& centre, int32_t ex, int32_t ey,
+                    float threshold, SpotHeap& pattern)
+{
+    pattern.Clear();
+    int32_t cx = 0, cy = 0;
+    if (!LookupCentre(centre.x, centre.y, cx, cy))
+        return;
+    SpotGridEllipse ellipse(grid, cx, cy, ex, ey);
+    for (int32_t s = ellipse.Next(); s >= 0; s = ellipse.Next()) {
+        if (s == centreSpot)
+            continue;
+        const float intensity = grid.Intensity(s);
+        if (!(intensity > threshold))
+            continue;
+        const float ddx = grid.X(s) - centre.x;
+        const float ddy = grid.Y(s) - centre.y;
+        const float key = intensity / std::sqrt(ddx * ddx + ddy * ddy);
+        // A key that is not a number would break the heap order; it only
+        // arises from a neighbour of zero intensity on the centre itself.
+        if (std::isnan(key))
+            continue;
+        pattern.Push({s, key, grid.X(s), grid.Y(s), intensity});
+    }
+}
+
+float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, const SpotGrid& grid,
+                   const SpotHeap& pattern, float capSquared, float centreWeight, float neighbourWeight,
+                   int32_t radius, float factor, float stopAt)
+{
+    const bool mayStop = centreWeight >= 0.0f && neighbourWeight >= 0.0f && capSquared >= 0.0f;
+    const float tx = candidate.x - factor * centre.x;
+    const float ty = candidate.y - factor * centre.y;
+    float score = centreWeight * IntensityDissimilarity(centre.intensity, candidate.intensity);
+    if (mayStop && score >= stopAt)
+        return score;
+    for (const SpotHeap::Entry& entry : pattern.Entries()) {
+        const float ex = factor * entry.x + tx;
+        const float ey = factor * entry.y + ty;
+        float best = capSquared;
+        int32_t cx = 0, cy = 0;
+        if (LookupCentre(ex, ey, cx, cy)) {
+            SpotGridCircle circle(grid, cx, cy, radius);
+            for (int32_t q = circle.Next(); q >= 0; q = circle.Next()) {
+                const float qx = grid.X(q) - ex;
+                const float qy = grid.Y(q) - ey;
+                const float d2 = qx * qx + qy * qy;
+                if (d2 <= best) {
+                    const float v = d2 + neighbourWeight * IntensityDissimilarity(entry.intensity, grid.Intensity(q));
+                    if (v < best)
+                        best = v;
+                }
+            }
+        }
+        score += best;
+        if (mayStop && score >= stopAt)
+            break;
+    }
+    return score;
+}
+
+void ComputePrimaryVectors(const DetectionParameters& parameters, const Image16& imageB, const Image16& imageA,
+                           const MatchSpots& spotsB, const MatchSpots& spotsA, int32_t dx, int32_t dy,
+                           MatchVectorArray& vectors)
+{
+    const DetectionParameters p = SanitizeMatchingParameters(parameters);
+    PrimarySetup setup;
+    setup.p = &p;
+    setup.scale = p.ScalingFactor;
+    setup.capSquared = static_cast<float>(p.PatternMaxDistortion) * static_cast<float>(p.PatternMaxDistortion);
+    setup.minIntensityPercent = std::trunc(std::clamp<double>(p.PatternMinIntensity, -1e9, 1e9));
+    setup.radiusAX = ClampedTrunc(std::floor(2.0 * p.PatternRadiusX * static_cast<double>(setup.scale)));
+    setup.radiusAY = ClampedTrunc(std::floor(2.0 * p.PatternRadiusY * static_cast<double>(setup.scale)));
+    setup.shiftBX = ClampedTrunc(static_cast<double>(p.MaxShiftX) * setup.scale);
+    setup.shiftBY = ClampedTrunc(static_cast<double>(p.MaxShiftY) * setup.scale);
+
+    const SpotGrid gridB(spotsB, imageB.width, imageB.height);
+    const SpotGrid gridA(spotsA, imageA.width, imageA.height);
+    const auto countB = static_cast<int32_t>(std::min<std::size_t>(spotsB.spots.size(), INT32_MAX));
+
+    std::vector<int32_t> partners;
+    for (int32_t first = 0; first < countB; first += kSpotsPerYield) {
+        YieldForProgress();
+        if (!ProgressShouldContinue())
+            return;
+        const int32_t end = first + std::min(kSpotsPerYield, countB - first);
+        partners.assign(static_cast<std::size_t>(end - first), -1);
+        const int tasks = (end - first + kSpotsPerTask - 1) / kSpotsPerTask;
+        ParallelFor(tasks, [&](int task) {
+            SpotHeap patternB(p.PatternSize), patternA(p.PatternSize);
+            const int32_t from = first + task * kSpotsPerTask;
+            const int32_t to = std::min(end, from + kSpotsPerTask);
+            for (int32_t c = from; c < to; ++c)
+                partners[static_cast<std::size_t>(c - first)] =
+                    MutualPartner(c, gridB, gridA, setup, dx, dy, patternB, patternA);
+        });
+        for (int32_t c = first; c < end; ++c) {
+            const int32_t a = partners[static_cast<std::size_t>(c - first)];
+            if (a < 0)
+                continue;
+            MatchVector vector;
+            vector.spot1 = &spotsB.spots[static_cast<std::size_t>(c)];
+            vector.spot0 = &spotsA.spots[static_cast<std::size_t>(a)];
+            vector.kind = MatchVector::kPrimary;
+            vectors.Append(vector);
+        }
+    }
+}
+
+void FilterPrimaryVectors(const DetectionParameters& parameters, MatchVectorArray& vectors, int32_t dx, int32_t dy)
+{
+    const DetectionParameters p = SanitizeMatchingParameters(parameters);
+    if (p.FilterAbsDifference == 0.0f && p.FilterRelDifferenceX == 0.0f && p.FilterRelDifferenceY == 0.0f)
+        return;
+    const double s = p.ScalingFactor;
+    const double k = std::sqrt(s);
+    const double h = std::sqrt(1.0 / s);
+    const double abs2 = static_cast<double>(p.FilterAbsDifference) * p.FilterAbsDifference;
+    const double relX2 = static_cast<double>(p.FilterRelDifferenceX) * p.FilterRelDifferenceX * 0.0001;
+    const double relY2 = static_cast<double>(p.FilterRelDifferenceY) * p.FilterRelDifferenceY * 0.0001;
+
+    const int32_t n = vectors.Count();
+    std::vector<FilterPoint> points(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const MatchVector& v = vectors[i];
+        if (v.spot0 == nullptr || v.spot1 == nullptr)
+            continue;
+        FilterPoint& fp = points[static_cast<std::size_t>(i)];
+        fp.u = k * v.spot0->x - h * v.spot1->x - dx;
+        fp.w = k * v.spot0->y - h * v.spot1->y - dy;
+        fp.ax = k * v.spot0->x;
+        fp.ay = k * v.spot0->y;
+        fp.usable = std::isfinite(fp.u) && std::isfinite(fp.w) && std::isfinite(fp.ax) && std::isfinite(fp.ay);
+    }
+    const auto conflicts = [&](int32_t i, int32_t j) {
+        const FilterPoint& a = points[static_cast<std::size_t>(i)];
+        const FilterPoint& b = points[static_cast<std::size_t>(j)];
+        if (!a.usable || !b.usable)
+            return false;
+        const double du = a.u - b.u, dw = a.w - b.w;
+        const double px = a.ax - b.ax, py = a.ay - b.ay;
+        return du * du + dw * dw > abs2 + relY2 * py * py + relX2 * px * px;
+    };
+
+    // Every conflicting unordered pair is met twice, as (i, j) and (j, i),
+    // and each meeting counts for both vectors.
+    std::vector<int32_t> count(static_cast<std::size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = i + 1; j < n; ++j)
+            if (conflicts(i, j)) {
+                count[static_cast<std::size_t>(i)] += 2;
+                count[static_cast<std::size_t>(j)] += 2;
+            }
+
+    // The conflicts in the order they were met (i, then j over all vectors),
+    // found again rather than kept: a list would grow with the square of the
+    // vectors on a badly matched pair. A removed vector's count becomes the
+    // largest int, so it removes no partner later, and of equal counts the
+    // first vector of the pair goes.
+    constexpr int32_t kRemoved = std::numeric_limits<int32_t>::max();
+    std::vector<uint8_t> removed(static_cast<std::size_t>(n), 0);
+    const auto isHand = [&](int32_t i) { return vectors[i].kind == MatchVector::kHand; };
+    const auto mark = [&](int32_t i) {
+        if (isHand(i))
+            return;
+        count[static_cast<std::size_t>(i)] = kRemoved;
+        removed[static_cast<std::size_t>(i)] = 1;
+    };
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+            if (i == j || !conflicts(i, j))
+                continue;
+            if (isHand(j) || count[static_cast<std::size_t>(i)] >= count[static_cast<std::size_t>(j)])
+                mark(i);
+            if (isHand(i) || count[static_cast<std::size_t>(j)] >= count[static_cast<std::size_t>(i)])
+                mark(j);
+        }
+
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (!removed[static_cast<std::size_t>(i)])
+            vectors[kept++] = vectors[i];
+    vectors.Resize(kept);
+}
