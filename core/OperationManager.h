@@ -84,4 +84,15 @@ public:
     // current one is stored as it is.
     static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
                                const OutlinePolygon* polygon, int code);
+
+    // ---- Spots -------------------------------------------------------------
+
+    // DETECT_SPOTS over the gels that are no average gels and have no spots
+    // ("Detect spots [i]" for the i-th); true without an operation when none
+    // is left. Cancel stops before the next gel (false); the gels done so far
+    // stay stored.
+    static bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels);
+    // DELETE_SPOTS: the gels lose their spots in memory and in the database;
+    // a gel of an MFA triplet takes every gel of its triplet along.
+    static bool DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels);
 };

@@ -1,0 +1,222 @@
+// "Detect Spots" end to end on every engine: generated gels written as TIFF
+// files, added to a stored experiment, detected through the operation
+// manager and the driver this layer registers with the core.
+
+#include "analysis/SpotDetectionDriver.h"
+
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "core/OperationManager.h"
+#include "core/SpotDetectionService.h"
+
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/support/RecordingProgressScope.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TiffWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A dark gel with bright spots, as a 16-bit grey TIFF.
+std::string WriteGelTiff(const fs::path& path, int rows, int columns, int spots, uint64_t seed)
+{
+    synthgel::GelSpec spec;
+    spec.rows = rows;
+    spec.columns = columns;
+    spec.background = 1500;
+    spec.noiseSigma = 25;
+    spec.seed = seed;
+    synthgel::SpotRanges ranges;
+    ranges.minAmplitude = 3000;
+    ranges.maxAmplitude = 30000;
+    ranges.margin = 30;
+    if (spots > 0)
+        spec.spots = synthgel::RandomSpots(spots, rows, columns, seed, ranges);
+    const synthgel::Gel gel = synthgel::Render(spec);
+    std::vector<uint32_t> values;
+    values.reserve(static_cast<size_t>(rows) * columns);
+    for (int r = 0; r < gel.image.height; ++r)
+        for (int c = 0; c < gel.image.width; ++c)
+            values.push_back(*gel.image.PixelAt(r, c));
+    testscan::TiffWriter tiff;
+    tiff.Image(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), 16, 1, values);
+    tiff.Short(262, {1});  // black is zero
+    std::ofstream out(path, std::ios::binary);
+    out << tiff.Bytes();
+    return path.string();
+}
+
+class DetectSpotsOnGelsTest : public ExperimentFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        previous_ = spotdetection::SetServices({});
+        RegisterSpotDetection();
+        sources_ = scratch_->Dir() / "sources";
+        fs::create_directories(sources_);
+    }
+    void TearDown() override { spotdetection::SetServices(std::move(previous_)); }
+
+    // A stored experiment with one group of generated gels.
+    std::vector<Gel*> GelsOf(Experiment& experiment, int count, int rows = 260, int columns = 240, int spots = 12)
+    {
+        GelGroup* group = experiment.CreateGroup();
+        if (group == nullptr)
+            throw std::runtime_error("group not created");
+        for (int i = 0; i < count; ++i) {
+            const fs::path file = sources_ / ("gel" + std::to_string(i) + ".tif");
+            if (group->AddGelForFile(WriteGelTiff(file, rows, columns, spots, 11 + static_cast<uint64_t>(i))) == nullptr)
+                throw std::runtime_error("gel not added");
+        }
+        return CollectExperimentGels(experiment);
+    }
+
+    static int Shown(const RecordingProgressScope& scope, const std::string& text)
+    {
+        return static_cast<int>(std::count(scope.texts.begin(), scope.texts.end(), text));
+    }
+
+    fs::path sources_;
+
+private:
+    spotdetection::Services previous_;
+};
+
+TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
+{
+    Experiment& experiment = Create("three gels");
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    ASSERT_EQ(gels.size(), 3u);
+    experiment.Settings().Live().BorderToAdd = 40;
+    experiment.Settings().Live().MedianFilterRadius = 3;
+    RecordingProgressScope scope;
+
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+
+    const std::vector<std::string> operations = OperationsOfType("DETECT_SPOTS");
+    ASSERT_EQ(operations.size(), 1u);
+    for (size_t i = 0; i < gels.size(); ++i) {
+        SCOPED_TRACE(i);
+        Gel& gel = *gels[i];
+        EXPECT_TRUE(gel.HasSpots());
+        EXPECT_GE(gel.SpotCount(), 6);
+        const std::vector<std::string> notes = Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "TECH_NOTES");
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("DPAR"), std::string::npos);
+        EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "NORM_FACTOR_GEL").size(), 1u);
+        const std::string name = gel.GetName();
+        EXPECT_EQ(Shown(scope, "Detect spots [" + std::to_string(i + 1) + "]"), 1);
+        EXPECT_EQ(Shown(scope, "Median filtering (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Adding borders (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Detecting spots (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Renormalizing spots (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Saving spots '" + name + "' ..."), 1);
+    }
+}
+
+TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOnlyTheRest)
+{
+    Experiment& experiment = Create("cancel");
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    {
+        RecordingProgressScope scope;
+        scope.onYield = [&] {
+            if (gels[0]->HasSpots())
+                scope.Cancel();
+        };
+        EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
+    }
+    EXPECT_TRUE(gels[0]->HasSpots());
+    EXPECT_FALSE(gels[1]->HasSpots());
+    EXPECT_FALSE(gels[2]->HasSpots());
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gels[0]->DatabaseId(), "TECH_NOTES").size(), 1u);
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
+
+    RecordingProgressScope again;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_EQ(Shown(again, "Detect spots [3]"), 0);  // two gels were left
+    EXPECT_EQ(Shown(again, "Median filtering (" + gels[0]->GetName() + ") ..."), 0);
+    EXPECT_TRUE(gels[1]->HasSpots());
+    EXPECT_TRUE(gels[2]->HasSpots());
+    EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);  // every gel has spots: no operation
+}
+
+TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)
+{
+    Experiment& experiment = Create("too many");
+    std::vector<Gel*> gels = GelsOf(experiment, 2);
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(OperationManager::DetectSpots(experiment, {gels[0]}));
+    }
+    const int active = gels[0]->ActiveSpotCount();
+    ASSERT_GT(active, 0);
+    EXPECT_TRUE(core_.askCalls.empty());
+
+    // With a limit of 0 any active spot is one too many; No stores nothing.
+    experiment.Settings().Live().SpotCountWarningLimit = 0;
+    core_.QueueAnswer(false);
+    RecordingProgressScope scope;
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, {gels[1]}));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].question);
+    EXPECT_FALSE(core_.askCalls[0].warning);
+    EXPECT_NE(core_.askCalls[0].text.find("Gel '" + gels[1]->GetName() + "':\nA large number of "),
+              std::string::npos);
+    EXPECT_FALSE(gels[1]->HasSpots());
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
+}
+
+TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
+{
+    Experiment& experiment = Create("at the limit");
+    std::vector<Gel*> gels = GelsOf(experiment, 1);
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    }
+    const int active = gels[0]->ActiveSpotCount();
+    ASSERT_TRUE(OperationManager::DeleteSpots(experiment, gels));
+    EXPECT_FALSE(gels[0]->HasSpots());
+
+    experiment.Settings().Live().SpotCountWarningLimit = active;
+    RecordingProgressScope scope;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_TRUE(core_.askCalls.empty());
+    EXPECT_EQ(gels[0]->ActiveSpotCount(), active);
+}
+
+TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
+{
+    Experiment& experiment = Create("bad images");
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    Gel* missing = group->AddGelForFile((sources_ / "missing.tif").string());
+    ASSERT_NE(missing, nullptr);
+    Gel* tiny = group->AddGelForFile(WriteGelTiff(sources_ / "tiny.tif", 5, 5, 0, 3));
+    ASSERT_NE(tiny, nullptr);
+    core_.askCalls.clear();
+
+    RecordingProgressScope scope;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, {missing, tiny}));
+    EXPECT_FALSE(missing->HasSpots());
+    EXPECT_TRUE(missing->HasLoadError());
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", missing->DatabaseId(), "TECH_NOTES").empty());
+    EXPECT_FALSE(tiny->HasSpots());
+    EXPECT_EQ(tiny->SpotCount(), 0);
+}
+
+TQ_INSTANTIATE_ENGINES(DetectSpotsOnGelsTest);
+
+}  // namespace
