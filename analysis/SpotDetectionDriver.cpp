@@ -3,6 +3,7 @@
 #include "analysis/SpotNormalization.h"
 
 #include "core/Core.h"
+#include "core/DatabaseManager.h"
 #include "core/EditablePolygon.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"

@@ -73,10 +73,11 @@ TEST(SpotDetectionDriver, APreparedSourceShrinksByTheFiltersAndGrowsByTheBorder)
         parameters.LowPassFilterRadius = row.lowPass;
         parameters.BorderToAdd = row.border;
         Image16 raw = row.step == 0 ? Image16(60, 70) : Ramp(60, 70, row.step);
-        if (row.step == 0)  // 256 values: a checker of 0..255
+        if (row.step == 0) {  // 256 values: a pattern of 0..255
             for (int r = 0; r < 60; ++r)
                 for (int c = 0; c < 70; ++c)
                     *raw.PixelAt(r, c) = static_cast<uint16_t>((r * 7 + c * 13) % 256);
+        }
         Image16 out;
         RecordingProgressScope scope;
         ASSERT_TRUE(PrepareDetectionSource(raw, parameters, "plasma", out));
