@@ -95,7 +95,11 @@ float ComputeGelNormFactor(const DetectionParameters& parameters, std::span<cons
     const int64_t n = firstInactive - entries.begin();
     if (n == 0)
         return 1.0f;
-    int64_t index = static_cast<int64_t>(std::floor((1.0 - static_cast<double>(point) * 0.01) * static_cast<double>(n)));
+    // floor((1 - point / 100) n), written so that whole-number points give
+    // exact products: (1 - 95 x 0.01) x 100 is 4.999... in doubles, and the
+    // spot at 5 % from the top of 100 would be the 5th instead of the 6th.
+    int64_t index =
+        static_cast<int64_t>(std::floor((100.0 - static_cast<double>(point)) * static_cast<double>(n) / 100.0));
     index = std::clamp<int64_t>(index, 0, n - 1);
     const double factor = 1.0 / static_cast<double>(entries[static_cast<size_t>(index)].key);
     return UsableFactor(factor) ? static_cast<float>(factor) : 1.0f;

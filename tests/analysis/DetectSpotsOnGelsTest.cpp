@@ -1,4 +1,4 @@
-// "Detect Spots" end to end on every engine: generated gels written as TIFF
+// "Detect Spots" end to end on every engine: generated gels written as PNG
 // files, added to a stored experiment, detected through the operation
 // manager and the driver this layer registers with the core.
 
@@ -10,9 +10,9 @@
 #include "core/SpotDetectionService.h"
 
 #include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
-#include "tests/support/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A dark gel with bright spots, as a 16-bit grey TIFF.
-std::string WriteGelTiff(const fs::path& path, int rows, int columns, int spots, uint64_t seed)
+// A dark gel with bright spots, as a 16-bit grey PNG file.
+std::string WriteGelFile(const fs::path& path, int rows, int columns, int spots, uint64_t seed)
 {
     synthgel::GelSpec spec;
     spec.rows = rows;
@@ -39,16 +39,12 @@ std::string WriteGelTiff(const fs::path& path, int rows, int columns, int spots,
     if (spots > 0)
         spec.spots = synthgel::RandomSpots(spots, rows, columns, seed, ranges);
     const synthgel::Gel gel = synthgel::Render(spec);
-    std::vector<uint32_t> values;
-    values.reserve(static_cast<size_t>(rows) * columns);
-    for (int r = 0; r < gel.image.height; ++r)
-        for (int c = 0; c < gel.image.width; ++c)
-            values.push_back(*gel.image.PixelAt(r, c));
-    testscan::TiffWriter tiff;
-    tiff.Image(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), 16, 1, values);
-    tiff.Short(262, {1});  // black is zero
+    const std::vector<uint8_t> bytes = imagefiles::Png(columns, rows, {0, 16, false}, [&](int row, int column) {
+        const uint16_t v = *gel.image.PixelAt(row, column);
+        return imagefiles::Rgb{v, v, v};
+    });
     std::ofstream out(path, std::ios::binary);
-    out << tiff.Bytes();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 
@@ -73,11 +69,18 @@ protected:
         if (group == nullptr)
             throw std::runtime_error("group not created");
         for (int i = 0; i < count; ++i) {
-            const fs::path file = sources_ / ("gel" + std::to_string(i) + ".tif");
-            if (group->AddGelForFile(WriteGelTiff(file, rows, columns, spots, 11 + static_cast<uint64_t>(i))) == nullptr)
+            const fs::path file = sources_ / ("gel" + std::to_string(i) + ".png");
+            if (group->AddGelForFile(WriteGelFile(file, rows, columns, spots, 11 + static_cast<uint64_t>(i))) == nullptr)
                 throw std::runtime_error("gel not added");
         }
         return CollectExperimentGels(experiment);
+    }
+
+    // Every operation runs whatever the work-flow step.
+    static Experiment& Allowed(Experiment& experiment)
+    {
+        experiment.SetAllOperationsAllowed(true);
+        return experiment;
     }
 
     static int Shown(const RecordingProgressScope& scope, const std::string& text)
@@ -93,7 +96,7 @@ private:
 
 TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
 {
-    Experiment& experiment = Create("three gels");
+    Experiment& experiment = Allowed(Create("three gels"));
     std::vector<Gel*> gels = GelsOf(experiment, 3);
     ASSERT_EQ(gels.size(), 3u);
     experiment.Settings().Live().BorderToAdd = 40;
@@ -107,6 +110,7 @@ TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
     for (size_t i = 0; i < gels.size(); ++i) {
         SCOPED_TRACE(i);
         Gel& gel = *gels[i];
+        ASSERT_FALSE(gel.HasLoadError()) << *gel.LoadError();
         EXPECT_TRUE(gel.HasSpots());
         EXPECT_GE(gel.SpotCount(), 6);
         const std::vector<std::string> notes = Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "TECH_NOTES");
@@ -125,7 +129,7 @@ TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
 
 TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOnlyTheRest)
 {
-    Experiment& experiment = Create("cancel");
+    Experiment& experiment = Allowed(Create("cancel"));
     std::vector<Gel*> gels = GelsOf(experiment, 3);
     {
         RecordingProgressScope scope;
@@ -154,7 +158,7 @@ TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOn
 
 TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)
 {
-    Experiment& experiment = Create("too many");
+    Experiment& experiment = Allowed(Create("too many"));
     std::vector<Gel*> gels = GelsOf(experiment, 2);
     {
         RecordingProgressScope scope;
@@ -180,7 +184,7 @@ TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)
 
 TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
 {
-    Experiment& experiment = Create("at the limit");
+    Experiment& experiment = Allowed(Create("at the limit"));
     std::vector<Gel*> gels = GelsOf(experiment, 1);
     {
         RecordingProgressScope scope;
@@ -199,12 +203,12 @@ TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
 
 TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
 {
-    Experiment& experiment = Create("bad images");
+    Experiment& experiment = Allowed(Create("bad images"));
     GelGroup* group = experiment.CreateGroup();
     ASSERT_NE(group, nullptr);
-    Gel* missing = group->AddGelForFile((sources_ / "missing.tif").string());
+    Gel* missing = group->AddGelForFile((sources_ / "missing.png").string());
     ASSERT_NE(missing, nullptr);
-    Gel* tiny = group->AddGelForFile(WriteGelTiff(sources_ / "tiny.tif", 5, 5, 0, 3));
+    Gel* tiny = group->AddGelForFile(WriteGelFile(sources_ / "tiny.png", 5, 5, 0, 3));
     ASSERT_NE(tiny, nullptr);
     core_.askCalls.clear();
 

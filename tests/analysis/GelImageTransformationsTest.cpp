@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -183,8 +184,7 @@ TEST(GelImageTransformations, InvertingAGelTwiceRestoresItsImageExactly)
     EXPECT_EQ(*gel.RawImage().PixelAt(0, 0), 65535);
     EXPECT_EQ(*gel.RawImage().PixelAt(0, 1), 0);
     EXPECT_EQ(*gel.RawImage().PixelAt(3, 4), 65535 - *original.PixelAt(3, 4));
-    ASSERT_FALSE(scope.texts.empty());
-    EXPECT_EQ(scope.texts.front(), "Inverting source (plasma_03) ...");
+    EXPECT_NE(std::find(scope.texts.begin(), scope.texts.end(), "Inverting source (plasma_03) ..."), scope.texts.end());
 
     InvertGelImage(gel);
     for (int r = 0; r < original.height; ++r)

@@ -85,8 +85,9 @@ TEST(SpotDetectionDriver, APreparedSourceShrinksByTheFiltersAndGrowsByTheBorder)
         EXPECT_EQ(out.height, 60 + row.growth);
         EXPECT_TRUE(Shows(scope, "Median filtering (plasma) ..."));
         EXPECT_EQ(Shows(scope, "Adding borders (plasma) ..."), row.border > 0);
-        if (row.border > 0)
+        if (row.border > 0) {
             EXPECT_EQ(*out.PixelAt(0, 0), 0);
+        }
     }
 }
 

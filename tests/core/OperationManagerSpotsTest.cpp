@@ -41,6 +41,13 @@ protected:
         ExperimentFixture::TearDown();
     }
 
+    // Every operation runs whatever the work-flow step.
+    static Experiment& Allowed(Experiment& experiment)
+    {
+        experiment.SetAllOperationsAllowed(true);
+        return experiment;
+    }
+
     std::vector<Gel*> ThreeGels(Experiment& experiment)
     {
         GroupWithGels(experiment, 3);
@@ -56,7 +63,7 @@ private:
 
 TEST_P(OperationManagerSpotsTest, DetectSpotsRunsEveryGelWithoutSpotsUnderOneOperation)
 {
-    Experiment& experiment = Create("detect");
+    Experiment& experiment = Allowed(Create("detect"));
     std::vector<Gel*> gels = ThreeGels(experiment);
     ASSERT_EQ(gels.size(), 3u);
     gels[1]->SetSpotCounts(4, 4);
@@ -78,7 +85,7 @@ TEST_P(OperationManagerSpotsTest, DetectSpotsRunsEveryGelWithoutSpotsUnderOneOpe
 
 TEST_P(OperationManagerSpotsTest, CancelAfterTheFirstGelLeavesTheOthersUntouched)
 {
-    Experiment& experiment = Create("cancel");
+    Experiment& experiment = Allowed(Create("cancel"));
     std::vector<Gel*> gels = ThreeGels(experiment);
     RecordingProgressScope scope;
     cancelAtCall = 1;
@@ -94,7 +101,7 @@ TEST_P(OperationManagerSpotsTest, CancelAfterTheFirstGelLeavesTheOthersUntouched
 
 TEST_P(OperationManagerSpotsTest, DetectSpotsBeginsNoOperationWhenNoGelIsLeft)
 {
-    Experiment& experiment = Create("nothing left");
+    Experiment& experiment = Allowed(Create("nothing left"));
     std::vector<Gel*> gels = ThreeGels(experiment);
     gels[0]->SetSpotCounts(1, 1);
     gels[1]->SetSpotCounts(2, 0);
@@ -108,7 +115,7 @@ TEST_P(OperationManagerSpotsTest, DetectSpotsBeginsNoOperationWhenNoGelIsLeft)
 
 TEST_P(OperationManagerSpotsTest, DeletingTheSpotsOfOneTripletGelClearsTheWholeTriplet)
 {
-    Experiment& experiment = Create("delete");
+    Experiment& experiment = Allowed(Create("delete"));
     GroupWithGels(experiment, 4);
     std::vector<Gel*> gels = CollectExperimentGels(experiment);
     ASSERT_EQ(gels.size(), 4u);
@@ -128,9 +135,19 @@ TEST_P(OperationManagerSpotsTest, DeletingTheSpotsOfOneTripletGelClearsTheWholeT
     EXPECT_FALSE(gels[3]->HasSpots());
 }
 
+TEST_P(OperationManagerSpotsTest, ARefusedOperationDetectsNothing)
+{
+    Experiment& experiment = Create("first step");  // a new experiment's step allows no detection
+    std::vector<Gel*> gels = ThreeGels(experiment);
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(OperationsOfType("DETECT_SPOTS").empty());
+    EXPECT_FALSE(core_.askCalls.empty());  // the user was told why
+}
+
 TEST_P(OperationManagerSpotsTest, WithoutARegisteredDetectorNothingIsDetected)
 {
-    Experiment& experiment = Create("no detector");
+    Experiment& experiment = Allowed(Create("no detector"));
     std::vector<Gel*> gels = ThreeGels(experiment);
     const spotdetection::Services mine = spotdetection::SetServices({});
     EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
