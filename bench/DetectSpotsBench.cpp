@@ -11,6 +11,7 @@
 #include "core/Experiment.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
+#include "core/GelImageFile.h"
 #include "core/GelLists.h"
 #include "core/MapConfigStore.h"
 #include "core/OperationManager.h"
@@ -20,7 +21,6 @@
 #include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,19 +37,12 @@ constexpr int kRows = 3000;
 constexpr int kColumns = 2400;
 constexpr int kSpots = 2000;
 
-void WriteTiff(const Image16& image, const std::string& path)
+// The gel written as the program's own gel image file (a TIFF any reader
+// opens), without a thumbnail.
+bool WriteGelImage(const Image16& image, const std::string& path)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16u);
-    for (int i = 0; i < image.height; ++i)
-        TIFFWriteScanline(tif, const_cast<uint16_t*>(image.RowAt(i)), static_cast<uint32_t>(i), 0);
-    TIFFClose(tif);
+    uint64_t pixelOffset = 0, pixelBytes = 0;
+    return !WriteGelImageFile(path, GelImageAttributes{}, Image16(), image, pixelOffset, pixelBytes).has_value();
 }
 
 // A SQLite database behind a quiet core, with an experiment of ten gels.
@@ -90,8 +83,7 @@ public:
             ranges.maxAmplitude = 12000;
             spec.spots = synthgel::RandomSpots(kSpots, kRows, kColumns, spec.seed, ranges);
             const std::string path = (folder_ / ("gel" + std::to_string(g) + ".tif")).string();
-            WriteTiff(synthgel::Render(spec).image, path);
-            if (group->AddGelForFile(path) == nullptr) {
+            if (!WriteGelImage(synthgel::Render(spec).image, path) || group->AddGelForFile(path) == nullptr) {
                 error_ = "cannot add a gel";
                 return;
             }
