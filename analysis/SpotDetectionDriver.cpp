@@ -13,6 +13,9 @@
 #include "core/ProgressScope.h"
 #include "core/ServiceSlot.h"
 #include "core/SpotDetectionService.h"
+#if __has_include("core/SpotRowStore.h")
+#include "core/SpotRowStore.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +317,38 @@ void GelProcessor::ShiftSpotsByBorder(Gel& gel, DetailedSpotList& spots, const I
 
 namespace {
 
+// Gives the gel its detected spots in memory: appended to its spot list
+// where the gel has one, else kept as the counts that stand for the list.
+// The list is new, so nothing points into it yet and nothing is rebased.
+template <class G>
+void GiveSpotsToGel(G& gel, const DetailedSpotList& spots)
+{
+    if constexpr (requires { gel.SetSpotCounts(0, 0); }) {
+        gel.SetSpotCounts(static_cast<int>(spots.size()), CountActiveSpots(spots));
+    } else {
+        for (const auto& spot : spots)
+            gel.Spots().AppendSpot(static_cast<const Spot&>(*spot), true);
+    }
+}
+
+// Writes the spots' rows under the operation, without ending earlier rows
+// (the gel had none). The rows join the model with the gel's spot list.
+void StoreSpotRows([[maybe_unused]] int operation, [[maybe_unused]] Gel& gel,
+                   [[maybe_unused]] const DetailedSpotList& spots)
+{
+#if __has_include("core/SpotRowStore.h")
+    Experiment* experiment = gel.GetExperiment();
+    DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
+    if (db == nullptr)
+        return;
+    std::vector<DetailedSpot*> rows;
+    rows.reserve(spots.size());
+    for (const auto& spot : spots)
+        rows.push_back(spot.get());
+    SpotRowStore(*db).StoreSpots(operation, gel, rows, false);
+#endif
+}
+
 // The working spots of one gel of the set with the source they came from.
 struct GelDetection {
     Gel* gel = nullptr;
@@ -328,6 +363,7 @@ void StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std:
     for (GelDetection& detection : set) {
         Gel& gel = *detection.gel;
         SetProgressText("Saving spots '" + gel.GetName() + "' ...");
+        StoreSpotRows(operation, gel, detection.spots);
         gel.Info().SetTechNotes(notes, operation);
         gel.Info().SetIntensityClip(operation, -1.0f, -1.0f);
         if (Experiment* experiment = gel.GetExperiment()) {
@@ -369,7 +405,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
             detection.spots[j]->id = static_cast<int32_t>(j + 1);
             detection.spots[j]->gel = detection.gel;
         }
-        detection.gel->SetSpotCounts(static_cast<int>(detection.spots.size()), CountActiveSpots(detection.spots));
+        GiveSpotsToGel(*detection.gel, detection.spots);
     }
 
     const int limit = GetGelDetectionParameters(gel).SpotCountWarningLimit;

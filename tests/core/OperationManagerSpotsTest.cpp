@@ -4,6 +4,7 @@
 #include "core/Gel.h"
 #include "core/GelLists.h"
 #include "core/OperationManager.h"
+#include "core/Spot.h"
 #include "core/SpotDetectionService.h"
 
 #include "tests/core/ExperimentTestFixture.h"
@@ -15,6 +16,22 @@
 #include <utility>
 
 namespace {
+
+// Gives the gel `count` spots in memory, `active` of them active.
+template <class G>
+void GiveSpots(G& gel, int count, int active)
+{
+    if constexpr (requires { gel.SetSpotCounts(0, 0); }) {
+        gel.SetSpotCounts(count, active);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            Spot spot;
+            spot.id = i + 1;
+            spot.active = i < active;
+            gel.Spots().AppendSpot(spot, true);
+        }
+    }
+}
 
 class OperationManagerSpotsTest : public ExperimentFixture {
 protected:
@@ -29,7 +46,7 @@ protected:
         spotdetection::Services services;
         services.detectSpotsOnGels = [this](int operation, Gel& gel) {
             calls.push_back({operation, &gel});
-            gel.SetSpotCounts(7, 6);
+            GiveSpots(gel, 7, 6);
             if (cancelAtCall == static_cast<int>(calls.size()))
                 ProgressScope::Current()->Cancel();
         };
@@ -66,7 +83,7 @@ TEST_P(OperationManagerSpotsTest, DetectSpotsRunsEveryGelWithoutSpotsUnderOneOpe
     Experiment& experiment = Allowed(Create("detect"));
     std::vector<Gel*> gels = ThreeGels(experiment);
     ASSERT_EQ(gels.size(), 3u);
-    gels[1]->SetSpotCounts(4, 4);
+    GiveSpots(*gels[1], 4, 4);
     RecordingProgressScope scope;
 
     EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
@@ -103,8 +120,8 @@ TEST_P(OperationManagerSpotsTest, DetectSpotsBeginsNoOperationWhenNoGelIsLeft)
 {
     Experiment& experiment = Allowed(Create("nothing left"));
     std::vector<Gel*> gels = ThreeGels(experiment);
-    gels[0]->SetSpotCounts(1, 1);
-    gels[1]->SetSpotCounts(2, 0);
+    GiveSpots(*gels[0], 1, 1);
+    GiveSpots(*gels[1], 2, 0);
     gels[2]->SetAverageGel(true);
 
     EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
@@ -121,7 +138,7 @@ TEST_P(OperationManagerSpotsTest, DeletingTheSpotsOfOneTripletGelClearsTheWholeT
     ASSERT_EQ(gels.size(), 4u);
     ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {gels[0], gels[1], gels[2]}));
     for (Gel* gel : gels)
-        gel->SetSpotCounts(3, 3);
+        GiveSpots(*gel, 3, 3);
 
     EXPECT_TRUE(OperationManager::DeleteSpots(experiment, {gels[2]}));
 
