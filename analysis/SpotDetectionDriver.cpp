@@ -278,12 +278,20 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
 
 bool GelProcessor::RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots)
 {
+    std::vector<const Spot*> records;
+    records.reserve(spots.size());
+    for (const auto& spot : spots)
+        records.push_back(spot.get());
+    return Renormalize(operation, gel, records);
+}
+
+bool GelProcessor::Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots)
+{
     if (spots.empty() || gel.IsAverageGel())
         return false;
     sourceName = gel.GetName();
     SetProgressText("Renormalizing spots (" + sourceName + ") ...");
-    const float factor = ComputeGelNormFactor(GetGelDetectionParameters(gel), spots);
-    gel.Info().SetNormFactor(operation, factor);
+    gel.Info().SetNormFactor(operation, ComputeGelNormFactor(GetGelDetectionParameters(gel), spots));
     return true;
 }
 
@@ -428,10 +436,32 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         StoreDetectionSet(operation, set, notes);
 }
 
+namespace {
+
+// The gel's own spots, where the gel keeps a spot list; none otherwise.
+template <class G>
+std::vector<const Spot*> SpotsOfGel([[maybe_unused]] G& gel)
+{
+    std::vector<const Spot*> spots;
+    if constexpr (requires { gel.Spots().Spots(); }) {
+        for (const Spot& spot : gel.Spots().Spots())
+            spots.push_back(&spot);
+    }
+    return spots;
+}
+
+}  // namespace
+
+bool GelProcessor::RenormalizeSpots(int operation, Gel& gel)
+{
+    return Renormalize(operation, gel, SpotsOfGel(gel));
+}
+
 void RegisterSpotDetection()
 {
     auto processor = std::make_shared<GelProcessor>();
     spotdetection::Services services;
     services.detectSpotsOnGels = [processor](int operation, Gel& gel) { processor->DetectSpotsOnGels(operation, gel); };
+    services.renormalizeSpots = [processor](int operation, Gel& gel) { return processor->RenormalizeSpots(operation, gel); };
     spotdetection::SetServices(std::move(services));
 }

@@ -7,6 +7,7 @@
 #include "core/Image16.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     // (NORM_FACTOR_GEL) under an operation >= 0. False for an empty list or
     // an average gel.
     bool RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots);
+    // The same over the gel's own spot list.
+    bool RenormalizeSpots(int operation, Gel& gel);
     // Sets flag 0x40 on the spots whose normalized intensity lies below the
     // final intensity limit (truncated to an integer).
     void FlagWeakSpots(Gel& gel, DetailedSpotList& spots);
@@ -84,6 +87,9 @@ public:
     // The display name of the gel whose source is being processed; it stays
     // after a run.
     std::string sourceName;
+
+private:
+    bool Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots);
 };
 
 // ---- Steps of the driver, free of gels -----------------------------------

@@ -105,15 +105,6 @@ float ComputeGelNormFactor(const DetectionParameters& parameters, std::span<cons
     return UsableFactor(factor) ? static_cast<float>(factor) : 1.0f;
 }
 
-float ComputeGelNormFactor(const DetectionParameters& parameters, const DetailedSpotList& spots)
-{
-    std::vector<const Spot*> records;
-    records.reserve(spots.size());
-    for (const auto& spot : spots)
-        records.push_back(spot.get());
-    return ComputeGelNormFactor(parameters, records);
-}
-
 std::vector<IntensityPair> CollectRatioPairs(const DetectionParameters& parameters, bool selectedOnly,
                                              std::span<const MatchedIntensities> vectors)
 {

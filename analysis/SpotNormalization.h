@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/DetailedSpot.h"
 #include "core/DetectionParameters.h"
 #include "core/Spot.h"
 
@@ -28,7 +27,6 @@
 
 // The factor of one gel from its spots (inactive ones are ignored).
 float ComputeGelNormFactor(const DetectionParameters& parameters, std::span<const Spot* const> spots);
-float ComputeGelNormFactor(const DetectionParameters& parameters, const DetailedSpotList& spots);
 
 // One vector of a pair match as the normalization reads it: the normalized
 // intensities of its spot on gel i and on gel j, its kind (1 primary,
