@@ -434,6 +434,14 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
 
     if (stored)
         StoreDetectionSet(operation, set, notes);
+
+    // The triplet's gels are registered on their IPS gel: its first landmark
+    // anchors them at the origin unless the user set one.
+    if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr) {
+        const GelLandmark* first = ips->Landmark(0);
+        if (first == nullptr || first->state == -2)
+            ips->SetLandmark(0, 0, 0);
+    }
 }
 
 namespace {

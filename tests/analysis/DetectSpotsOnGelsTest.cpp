@@ -221,6 +221,35 @@ TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
     EXPECT_EQ(tiny->SpotCount(), 0);
 }
 
+TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)
+{
+    Experiment& experiment = Allowed(Create("triplet"));
+    std::vector<Gel*> gels = GelsOf(experiment, 4);
+    ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {gels[0], gels[1], gels[2]}));
+    ASSERT_EQ(gels[1]->GetIpsGel(), gels[0]);
+    RecordingProgressScope scope;
+
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, {gels[1], gels[3]}));
+
+    const std::string ips = gels[0]->GetName();
+    EXPECT_EQ(Shown(scope, "Loading source (" + ips + ") ..."), 3);  // its own source, then once per channel gel
+    std::vector<std::string> notes;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(gels[i]->HasSpots());
+        const auto values = Values(experiment.DatabaseId(), "GEL", gels[i]->DatabaseId(), "TECH_NOTES");
+        ASSERT_EQ(values.size(), 1u);
+        notes.push_back(values[0]);
+    }
+    EXPECT_EQ(notes[0], notes[1]);  // the set shares the block of its last gel
+    EXPECT_EQ(notes[0], notes[2]);
+    const GelLandmark* anchor = gels[0]->Landmark(0);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->x, 0);
+    EXPECT_EQ(anchor->y, 0);
+    EXPECT_EQ(gels[3]->Landmark(0), nullptr);
+}
+
 TQ_INSTANTIATE_ENGINES(DetectSpotsOnGelsTest);
 
 }  // namespace
