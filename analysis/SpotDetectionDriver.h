@@ -24,7 +24,9 @@ class OutlinePolygon;
 // shifts the spots back from source to raw-image coordinates, asks before it
 // keeps more active spots than the warning limit, and stores and commits the
 // spots gel by gel. A gel of an MFA triplet is detected with all gels of its
-// triplet from the IPS gel's source.
+// triplet from the IPS gel's source; the set is a list, so a set of any size
+// (damaged data can give more than three gels one MFA index) is detected
+// whole rather than cut short.
 //
 // Every long step shows a progress text naming the gel ("Median filtering
 // (<name>) ...") and the work stops, storing nothing of the gel set in hand,

@@ -23,7 +23,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A dark gel with bright spots, as a 16-bit grey PNG file.
+// The image as a 16-bit grey PNG file; its path.
+std::string WritePng(const fs::path& path, const Image16& image)
+{
+    const std::vector<uint8_t> bytes = imagefiles::Png(image.width, image.height, {0, 16, false}, [&](int row, int column) {
+        const uint16_t v = *image.PixelAt(row, column);
+        return imagefiles::Rgb{v, v, v};
+    });
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+// A dark gel with bright spots, as a PNG file.
 std::string WriteGelFile(const fs::path& path, int rows, int columns, int spots, uint64_t seed)
 {
     synthgel::GelSpec spec;
@@ -38,14 +50,7 @@ std::string WriteGelFile(const fs::path& path, int rows, int columns, int spots,
     ranges.margin = 30;
     if (spots > 0)
         spec.spots = synthgel::RandomSpots(spots, rows, columns, seed, ranges);
-    const synthgel::Gel gel = synthgel::Render(spec);
-    const std::vector<uint8_t> bytes = imagefiles::Png(columns, rows, {0, 16, false}, [&](int row, int column) {
-        const uint16_t v = *gel.image.PixelAt(row, column);
-        return imagefiles::Rgb{v, v, v};
-    });
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    return WritePng(path, synthgel::Render(spec).image);
 }
 
 class DetectSpotsOnGelsTest : public ExperimentFixture {
@@ -219,6 +224,57 @@ TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
     EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", missing->DatabaseId(), "TECH_NOTES").empty());
     EXPECT_FALSE(tiny->HasSpots());
     EXPECT_EQ(tiny->SpotCount(), 0);
+}
+
+TEST_P(DetectSpotsOnGelsTest, SpotRowsAreNumberedFromOneOnEveryGel)
+{
+#if !__has_include("core/SpotRowStore.h")
+    GTEST_SKIP() << "this build keeps no spot rows";
+#endif
+    Experiment& experiment = Allowed(Create("rows"));
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    for (Gel* gel : gels) {
+        SCOPED_TRACE(gel->GetName());
+        const std::vector<std::string> ids =
+            Column("SELECT id FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL ORDER BY id",
+                   {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel->DatabaseId())});
+        ASSERT_EQ(static_cast<int>(ids.size()), gel->SpotCount());
+        for (size_t j = 0; j < ids.size(); ++j)
+            EXPECT_EQ(ids[j], std::to_string(j + 1));
+    }
+}
+
+TEST_P(DetectSpotsOnGelsTest, ASpotFoundThroughTheBorderIsStoredInRawCoordinates)
+{
+#if !__has_include("core/SpotRowStore.h")
+    GTEST_SKIP() << "this build keeps no spot rows";
+#endif
+    // One spot at (100, 100) of a 200 x 200 gel; with border 40 and median 3
+    // the detector finds it near (137, 137) of the source.
+    Experiment& experiment = Allowed(Create("one spot"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    synthgel::GelSpec spec;
+    spec.rows = spec.columns = 200;
+    spec.background = 1500;
+    spec.noiseSigma = 10;
+    spec.spots.push_back({100.0, 100.0, 4.0, 4.0, 20000.0});
+    Gel* gel = group->AddGelForFile(WritePng(sources_ / "one.png", synthgel::Render(spec).image));
+    ASSERT_NE(gel, nullptr);
+    experiment.Settings().Live().BorderToAdd = 40;
+    experiment.Settings().Live().MedianFilterRadius = 3;
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {gel}));
+    const SqlParams where = {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel->DatabaseId())};
+    const std::vector<std::string> xs =
+        Column("SELECT x FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL AND actv = 1", where);
+    const std::vector<std::string> ys =
+        Column("SELECT y FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL AND actv = 1", where);
+    ASSERT_EQ(xs.size(), 1u);
+    EXPECT_NEAR(std::stod(xs[0]), 100.0, 1.0);
+    EXPECT_NEAR(std::stod(ys[0]), 100.0, 1.0);
 }
 
 TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)
