@@ -2,6 +2,8 @@
 
 #include "analysis/HeapSort.h"
 
+#include "core/LeastSquares.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,55 +12,6 @@ namespace {
 bool UsableFactor(double value)
 {
     return std::isfinite(value) && value > 0.0;
-}
-
-// Jacobi sweeps are quadratic in n; the gels of one experiment converge in a
-// handful. The limit only guards against a matrix that never settles.
-constexpr int kMaxSweeps = 60;
-
-// One-sided Jacobi SVD: `u` (m x n, row-major) becomes U diag(w), `v`
-// (n x n) the right singular vectors, so that A = U diag(w) V^T.
-void OrthogonalizeColumns(std::vector<double>& u, int m, int n, std::vector<double>& v)
-{
-    v.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i)
-        v[static_cast<size_t>(i) * n + i] = 1.0;
-    const auto at = [n](std::vector<double>& matrix, int row, int column) -> double& {
-        return matrix[static_cast<size_t>(row) * static_cast<size_t>(n) + static_cast<size_t>(column)];
-    };
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-        bool rotated = false;
-        for (int p = 0; p < n - 1; ++p) {
-            for (int q = p + 1; q < n; ++q) {
-                double alpha = 0.0, beta = 0.0, gamma = 0.0;
-                for (int k = 0; k < m; ++k) {
-                    const double up = at(u, k, p), uq = at(u, k, q);
-                    alpha += up * up;
-                    beta += uq * uq;
-                    gamma += up * uq;
-                }
-                if (gamma == 0.0 || std::fabs(gamma) <= 1e-15 * std::sqrt(alpha * beta))
-                    continue;
-                rotated = true;
-                const double zeta = (beta - alpha) / (2.0 * gamma);
-                const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
-                const double c = 1.0 / std::sqrt(1.0 + t * t);
-                const double s = c * t;
-                for (int k = 0; k < m; ++k) {
-                    const double up = at(u, k, p), uq = at(u, k, q);
-                    at(u, k, p) = c * up - s * uq;
-                    at(u, k, q) = s * up + c * uq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double vp = at(v, k, p), vq = at(v, k, q);
-                    at(v, k, p) = c * vp - s * vq;
-                    at(v, k, q) = s * vp + c * vq;
-                }
-            }
-        }
-        if (!rotated)
-            return;
-    }
 }
 
 }  // namespace
@@ -193,22 +146,22 @@ std::vector<double> SolveMinimumNormLeastSquares(std::vector<double> a, int m, i
     if (n <= 0 || m < n || a.size() != static_cast<size_t>(m) * static_cast<size_t>(n) ||
         b.size() != static_cast<size_t>(m))
         return {};
-    std::vector<double> v;
-    OrthogonalizeColumns(a, m, n, v);
-    // x = V diag(1/w) U^T b; with U diag(w) in `a`, U^T b / w = (U w)^T b / w^2.
-    std::vector<double> x(static_cast<size_t>(n), 0.0);
-    for (int j = 0; j < n; ++j) {
-        double norm2 = 0.0, dot = 0.0;
-        for (int k = 0; k < m; ++k) {
-            const double value = a[static_cast<size_t>(k) * n + j];
-            norm2 += value * value;
-            dot += value * b[static_cast<size_t>(k)];
-        }
-        if (!(std::sqrt(norm2) >= cutoff))
-            continue;
-        const double coefficient = dot / norm2;
-        for (int k = 0; k < n; ++k)
-            x[static_cast<size_t>(k)] += v[static_cast<size_t>(k) * n + j] * coefficient;
+    DoubleMatrix u;
+    u.rows = m;
+    u.columns = n;
+    u.stride = n;
+    u.values = std::move(a);
+    std::vector<double> w;
+    DoubleMatrix v;
+    if (!SingularValueDecomposition(u, w, v))
+        return {};
+    // Directions the equations do not fix (a gel in no equation, the common
+    // scale of a connected set of gels) get no share of the solution.
+    for (double& value : w) {
+        if (!(value >= cutoff))
+            value = 0.0;
     }
+    std::vector<double> x;
+    SvdBackSubstitute(u, w, v, std::vector<double>(b.begin(), b.end()), x);
     return x;
 }
