@@ -65,6 +65,9 @@ public:
         db->Commit();
         core_.SetDatabase(std::move(db));
         experiment_ = core_.CreateExperiment("Detect", 0, 0, false);
+        // A new experiment's work-flow step does not offer detection yet.
+        if (experiment_ != nullptr)
+            experiment_->SetAllOperationsAllowed(true);
         GelGroup* group = experiment_ != nullptr ? experiment_->CreateGroup() : nullptr;
         if (group == nullptr) {
             error_ = "cannot create the experiment";
@@ -125,14 +128,17 @@ void BM_DetectSpotsOnTenGels(benchmark::State& state)
     for (auto _ : state) {
         ProgressScope scope(false);
         const auto start = std::chrono::steady_clock::now();
-        if (!OperationManager::DetectSpots(bed.GetExperiment(), bed.Gels()))
-            state.SkipWithError("the detection was refused");
+        const bool detected = OperationManager::DetectSpots(bed.GetExperiment(), bed.Gels());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         for (Gel* gel : bed.Gels())
             spots += gel->SpotCount();
         OperationManager::DeleteSpots(bed.GetExperiment(), bed.Gels());
         state.ResumeTiming();
+        if (!detected) {
+            state.SkipWithError("the detection was refused");
+            break;
+        }
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["s_per_gel"] = seconds / runs / kGels;
