@@ -1,6 +1,7 @@
 #include "analysis/GelImageAnalysisServices.h"
 
 #include "analysis/ImageStatistics.h"
+#include "analysis/SpotDetectionDriver.h"
 #include "core/GelImageAnalysis.h"
 
 void RegisterGelImageAnalysis()
@@ -14,4 +15,5 @@ void RegisterGelImageAnalysis()
         return gelanalysis::DisplayRange{range.low, range.high, range.inverted};
     };
     gelanalysis::SetServices(std::move(services));
+    RegisterSpotDetection();
 }

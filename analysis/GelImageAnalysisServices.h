@@ -1,6 +1,8 @@
 #pragma once
 
 // Fills the core's gel image analysis slots (core/GelImageAnalysis.h) with
-// this layer's display-range routines. The program calls it once at
-// start-up; tests that load gels through the real statistics call it too.
+// this layer's display-range routines, and its spot-detection slot
+// (core/SpotDetectionService.h) with the detection driver. The program calls
+// it once at start-up; tests that load gels through the real statistics call
+// it too.
 void RegisterGelImageAnalysis();

@@ -1,5 +1,6 @@
 #include "core/BatchRoutines.h"
 
+#include "core/OperationManager.h"
 #include "core/ServiceSlot.h"
 
 #include <utility>
@@ -18,10 +19,13 @@ ServiceSlot<BatchRoutines>& Slot()
 
 BatchRoutines BuiltInBatchRoutines()
 {
-    // Detection, matching, multi-matching, normalization, the match matrix
-    // and spot deletion are not operations of the core yet; each fills its
-    // entry here when it joins OperationManager.
-    return {};
+    // Matching, multi-matching, normalization and the match matrix are not
+    // operations of the core yet; each fills its entry here when it joins
+    // OperationManager.
+    BatchRoutines routines;
+    routines.detectSpots = &OperationManager::DetectSpots;
+    routines.deleteSpots = &OperationManager::DeleteSpots;
+    return routines;
 }
 
 BatchRoutines SetBatchRoutines(BatchRoutines routines)

@@ -98,4 +98,15 @@ public:
     // ended before `operation` and the image files only they named. The
     // number of rows deleted.
     static int PurgeHistoryBefore(Experiment& experiment, int operation);
+
+    // ---- Spots -------------------------------------------------------------
+
+    // DETECT_SPOTS over the gels that are no average gels and have no spots
+    // ("Detect spots [i]" for the i-th); true without an operation when none
+    // is left. Cancel stops before the next gel (false); the gels done so far
+    // stay stored.
+    static bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels);
+    // DELETE_SPOTS: the gels lose their spots in memory and in the database;
+    // a gel of an MFA triplet takes every gel of its triplet along.
+    static bool DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels);
 };

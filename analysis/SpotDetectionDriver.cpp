@@ -1,0 +1,475 @@
+#include "analysis/SpotDetectionDriver.h"
+
+#include "analysis/SpotNormalization.h"
+
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/EditablePolygon.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "core/ImageFilters.h"
+#include "core/Log.h"
+#include "core/ProgressScope.h"
+#include "core/ServiceSlot.h"
+#include "core/SpotDetectionService.h"
+#if __has_include("core/SpotRowStore.h")
+#include "core/SpotRowStore.h"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+ServiceSlot<SpotDetectionPipeline>& ScaleSpaceSlot()
+{
+    static ServiceSlot<SpotDetectionPipeline> slot;
+    return slot;
+}
+
+// The median filter's 8-bit counters hold a disc of radius 7 (177 pixels);
+// larger discs need the 16-bit ones.
+constexpr int kLargestMedianRadiusFor8Bit = 7;
+
+// A question of the driver, put through the core; without a core the answer
+// is the one that changes nothing.
+bool AskQuestion(Gel& gel, const std::string& text)
+{
+    Core* core = gel.GetCore();
+    return core != nullptr && core->Ask(text, false, true);
+}
+
+void CancelCurrentScope()
+{
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->Cancel();
+}
+
+// The standard detector with the gel's intensity scaling as level and
+// intensity calibration (none when the scaling is no scaling).
+SpotDetectionResult RunStandardPipeline(const DetectionParameters& parameters, const Image16& quantificationImage,
+                                        const Image16& source, const IntensityCalibration* calibration,
+                                        DetailedSpotList& spots, std::string& notes)
+{
+    return RunSpotDetection(parameters, &quantificationImage, source, calibration, calibration, spots, &notes);
+}
+
+// The gel's DELOG_SCL, DELOG_RNG and SQUARE_SCL as a calibration; none when
+// neither the exponential nor the quadratic coefficient is set.
+std::unique_ptr<IntensityCalibration> GelIntensityScaling(Gel& gel)
+{
+    const GelInfo& info = gel.Info();
+    if (info.DelogRange() == 0.0 && info.SquareScale() == 0.0)
+        return nullptr;
+    return std::make_unique<IntensityCalibration>(info.DelogScale(), info.DelogRange(), info.SquareScale());
+}
+
+}  // namespace
+
+SpotDetectionPipeline SetScaleSpacePipeline(SpotDetectionPipeline pipeline)
+{
+    return ScaleSpaceSlot().Exchange(std::move(pipeline));
+}
+
+// ---- Steps free of gels -------------------------------------------------
+
+int LowPassRadius(int greyLevels, int configured)
+{
+    int cap = 0;
+    if (greyLevels <= 256)
+        cap = 3;
+    else if (greyLevels <= 500)
+        cap = 2;
+    else if (greyLevels <= 2000)
+        cap = 1;
+    return std::max(0, std::min(cap, configured));
+}
+
+bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
+                            Image16& out)
+{
+    SetProgressText("Median filtering (" + name + ") ...");
+    const int median = std::max(0, parameters.MedianFilterRadius);
+    if (median > kLargestMedianRadiusFor8Bit)
+        CircularMedianFilter16(raw, out, median, true);
+    else
+        CircularMedianFilter8(raw, out, median, true);
+    YieldForProgress();
+    if (!ProgressShouldContinue())
+        return false;
+
+    const int lowPass = LowPassRadius(CountGreyLevels(out, 0, 65535), parameters.LowPassFilterRadius);
+    if (lowPass != 0) {
+        Image16 smoothed;
+        CircularMeanFilter(out, smoothed, lowPass);
+        out = std::move(smoothed);
+    }
+    if (parameters.BorderToAdd > 0) {
+        SetProgressText("Adding borders (" + name + ") ...");
+        Image16 bordered;
+        AddImageBorder(out, bordered, parameters.BorderToAdd, 0);
+        out = std::move(bordered);
+    }
+    return true;
+}
+
+int ApplyCropFlags(DetailedSpotList& spots, const OutlinePolygon& polygon, int dx, int dy)
+{
+    int inside = 0;
+    for (const auto& spot : spots) {
+        const int x = static_cast<int>(spot->x) + dx;
+        const int y = static_cast<int>(spot->y) + dy;
+        const bool in = polygon.Contains(x, y);
+        spot->ChangeFlags(in, Spot::kOutsideCrop);
+        inside += in ? 1 : 0;
+    }
+    return inside;
+}
+
+void FlagWeakSpots(DetailedSpotList& spots, float limit, double normalization)
+{
+    const double bound = std::isfinite(limit) ? std::trunc(static_cast<double>(limit)) : 0.0;
+    for (const auto& spot : spots) {
+        if (static_cast<double>(spot->intensity) * normalization < bound)
+            spot->flags |= Spot::kBelowIntensityLimit;
+        spot->UpdateActive();
+    }
+}
+
+void DropInactiveSpots(DetailedSpotList& spots)
+{
+    std::erase_if(spots, [](const std::unique_ptr<DetailedSpot>& spot) { return !spot->active; });
+}
+
+void ShiftSpotsByBorder(DetailedSpotList& spots, int rawWidth, int rawHeight, int sourceWidth, int sourceHeight)
+{
+    const int64_t dw = static_cast<int64_t>(rawWidth) - sourceWidth;
+    const int64_t dh = static_cast<int64_t>(rawHeight) - sourceHeight;
+    if (dw == 0 && dh == 0)
+        return;
+    const float sx = static_cast<float>(dw) * 0.5f;
+    const float sy = static_cast<float>(dh) * 0.5f;
+    for (const auto& spot : spots) {
+        spot->x += sx;
+        spot->y += sy;
+        for (OutlinePoint& point : spot->outline.points) {
+            point.x = TruncateToCoordinate(static_cast<double>(point.x + sx));
+            point.y = TruncateToCoordinate(static_cast<double>(point.y + sy));
+        }
+    }
+}
+
+std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots)
+{
+    return "Gel '" + gelName + "':\nA large number of " + std::to_string(activeSpots) +
+           " spots were detected!\nThis can slow down the calculation!\nYou should adjust the parameters in the "
+           "settings.\nDo you want to proceed the spot detection?";
+}
+
+int CountActiveSpots(const DetailedSpotList& spots)
+{
+    return static_cast<int>(
+        std::count_if(spots.begin(), spots.end(), [](const std::unique_ptr<DetailedSpot>& spot) { return spot->active; }));
+}
+
+std::vector<Gel*> DetectionSetOf(Gel& gel)
+{
+    const int index = gel.GetMfaIndex();
+    Experiment* experiment = gel.GetExperiment();
+    if (index <= 0 || experiment == nullptr)
+        return {&gel};
+    std::vector<Gel*> set;
+    for (Gel* other : CollectExperimentGels(*experiment)) {
+        if (other->GetMfaIndex() == index)
+            set.push_back(other);
+    }
+    if (set.empty())
+        set.push_back(&gel);
+    return set;
+}
+
+// ---- The processor ------------------------------------------------------
+
+const DetectionParameters& GelProcessor::GetGelDetectionParameters(Gel& gel)
+{
+    if (Experiment* experiment = gel.GetExperiment()) {
+        experiment->Settings().EnsureLoaded();
+        return experiment->Settings().Live();
+    }
+    static const DetectionParameters defaults;
+    return defaults;
+}
+
+bool GelProcessor::PrepareSourceImage(Gel& gel, Image16& out)
+{
+    if (gel.IsPreparedImage()) {
+        out.Assign(gel.RawImage());
+        return true;
+    }
+    return PrepareDetectionSource(gel.RawImage(), GetGelDetectionParameters(gel), gel.GetName(), out);
+}
+
+bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpotList& spots, std::string& notes)
+{
+    sourceName = gel.GetName();
+    SetProgressText("Loading source (" + sourceName + ") ...");
+    {
+        GelImageLock lock(gel);
+        if (gel.HasLoadError() || !lock.Ok())
+            return false;
+        PrepareSourceImage(gel, source);
+    }
+
+    Image16 ipsSource;
+    const Image16* detectionSource = &source;
+    if (gel.GetMfaIndex() > 0 && !gel.IsIpsGel()) {
+        Gel* ips = gel.GetIpsGel();
+        if (ips == nullptr) {
+            if (!AskQuestion(gel, "No IPS gel found for '" + sourceName + "'.\nProceed with standard spot detection?")) {
+                CancelCurrentScope();
+                gel.DetachFromExperiment();
+                return false;
+            }
+        } else {
+            SetProgressText("Loading source (" + ips->GetName() + ") ...");
+            GelImageLock lock(*ips);
+            if (ips->HasLoadError() || !lock.Ok())
+                return false;
+            PrepareSourceImage(*ips, ipsSource);
+            // The triplet's images are registered on each other; an IPS
+            // source of another size would be read beyond this gel's image.
+            if (ipsSource.width == source.width && ipsSource.height == source.height)
+                detectionSource = &ipsSource;
+            else
+                LogWarning("gel " + sourceName + ": the IPS gel " + ips->GetName() +
+                           " has another size; detecting on the gel's own image");
+        }
+    }
+
+    YieldForProgress();
+    if (!ProgressShouldContinue())
+        return false;
+
+    gel.DetachFromExperiment();
+    SetProgressText("Detecting spots (" + sourceName + ") ...");
+    const DetectionParameters& parameters = GetGelDetectionParameters(gel);
+    const std::unique_ptr<IntensityCalibration> scaling = GelIntensityScaling(gel);
+    SpotDetectionPipeline pipeline = RunStandardPipeline;
+    if (parameters.SpotDetection3) {
+        if (SpotDetectionPipeline scaleSpace = ScaleSpaceSlot().Get())
+            pipeline = std::move(scaleSpace);
+        else
+            LogWarning("gel " + sourceName + ": the scale-space detector is not available; using the standard one");
+    }
+    const SpotDetectionResult result = pipeline(parameters, source, *detectionSource, scaling.get(), spots, notes);
+
+    YieldForProgress();
+    if (result.cancelled || !ProgressShouldContinue()) {
+        spots.clear();
+        gel.DetachFromExperiment();
+        return false;
+    }
+    SetProgressText("Quantifying spots (" + sourceName + ") ...");
+    return true;
+}
+
+bool GelProcessor::RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots)
+{
+    std::vector<const Spot*> records;
+    records.reserve(spots.size());
+    for (const auto& spot : spots)
+        records.push_back(spot.get());
+    return Renormalize(operation, gel, records);
+}
+
+bool GelProcessor::Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots)
+{
+    if (spots.empty() || gel.IsAverageGel())
+        return false;
+    sourceName = gel.GetName();
+    SetProgressText("Renormalizing spots (" + sourceName + ") ...");
+    gel.Info().SetNormFactor(operation, ComputeGelNormFactor(GetGelDetectionParameters(gel), spots));
+    return true;
+}
+
+void GelProcessor::FlagWeakSpots(Gel& gel, DetailedSpotList& spots)
+{
+    for (const auto& spot : spots)
+        spot->gel = &gel;
+    const double normalization = static_cast<double>(gel.Info().GelNormFactor()) * gel.NormFactor();
+    ::FlagWeakSpots(spots, GetGelDetectionParameters(gel).FinalIntensityLimit, normalization);
+}
+
+bool GelProcessor::NormalizeAndClipSpots(int operation, Gel& gel, DetailedSpotList& spots)
+{
+    if (!RenormalizeSpots(operation, gel, spots))
+        return false;
+    SetProgressText("Intensity clipping (" + sourceName + ") ...");
+    FlagWeakSpots(gel, spots);
+    return true;
+}
+
+void GelProcessor::DropInactiveSpots(Gel& gel, DetailedSpotList& spots)
+{
+    if (!GetGelDetectionParameters(gel).StoreInactiveSpots)
+        ::DropInactiveSpots(spots);
+}
+
+void GelProcessor::ShiftSpotsByBorder(Gel& gel, DetailedSpotList& spots, const Image16& source)
+{
+    ::ShiftSpotsByBorder(spots, gel.RawImage().width, gel.RawImage().height, source.width, source.height);
+}
+
+namespace {
+
+// Gives the gel its detected spots in memory: appended to its spot list
+// where the gel has one, else kept as the counts that stand for the list.
+// The list is new, so nothing points into it yet and nothing is rebased.
+template <class G>
+void GiveSpotsToGel(G& gel, const DetailedSpotList& spots)
+{
+    if constexpr (requires { gel.SetSpotCounts(0, 0); }) {
+        gel.SetSpotCounts(static_cast<int>(spots.size()), CountActiveSpots(spots));
+    } else {
+        for (const auto& spot : spots)
+            gel.Spots().AppendSpot(static_cast<const Spot&>(*spot), true);
+    }
+}
+
+// Writes the spots' rows under the operation, without ending earlier rows
+// (the gel had none). The rows join the model with the gel's spot list.
+void StoreSpotRows([[maybe_unused]] int operation, [[maybe_unused]] Gel& gel,
+                   [[maybe_unused]] const DetailedSpotList& spots)
+{
+#if __has_include("core/SpotRowStore.h")
+    Experiment* experiment = gel.GetExperiment();
+    DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
+    if (db == nullptr)
+        return;
+    std::vector<DetailedSpot*> rows;
+    rows.reserve(spots.size());
+    for (const auto& spot : spots)
+        rows.push_back(spot.get());
+    SpotRowStore(*db).StoreSpots(operation, gel, rows, false);
+#endif
+}
+
+// The working spots of one gel of the set with the source they came from.
+struct GelDetection {
+    Gel* gel = nullptr;
+    DetailedSpotList spots;
+};
+
+// Stores what the set detected: for each gel its spots, the detection notes
+// as its technical notes and no intensity clipping, then a commit, so that
+// every gel is complete in the database before the next one is written.
+void StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std::string& notes)
+{
+    for (GelDetection& detection : set) {
+        Gel& gel = *detection.gel;
+        SetProgressText("Saving spots '" + gel.GetName() + "' ...");
+        StoreSpotRows(operation, gel, detection.spots);
+        gel.Info().SetTechNotes(notes, operation);
+        gel.Info().SetIntensityClip(operation, -1.0f, -1.0f);
+        if (Experiment* experiment = gel.GetExperiment()) {
+            if (DatabaseManager* db = experiment->GetOpenDatabase())
+                db->Commit();
+        }
+    }
+}
+
+}  // namespace
+
+void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
+{
+    if (gel.HasSpots() || gel.IsAverageGel())
+        return;
+    std::vector<GelDetection> set;
+    for (Gel* member : DetectionSetOf(gel))
+        set.push_back({member, {}});
+    const bool stored = gel.DatabaseId() > 0;
+
+    std::string notes;
+    for (GelDetection& detection : set) {
+        Gel& member = *detection.gel;
+        Image16 source;
+        if (!DetectAndQuantifySpots(member, source, detection.spots, notes))
+            return;
+        // The crop polygon is drawn on the raw image; the offset truncates
+        // where the spot shift below keeps the exact half pixel.
+        const int dx = (member.RawImage().width - source.width) / 2;
+        const int dy = (member.RawImage().height - source.height) / 2;
+        ApplyCropFlags(detection.spots, member.GetCropPolygon(), dx, dy);
+        NormalizeAndClipSpots(operation, member, detection.spots);
+        DropInactiveSpots(member, detection.spots);
+        ShiftSpotsByBorder(member, detection.spots, source);
+    }
+
+    for (GelDetection& detection : set) {
+        for (size_t j = 0; j < detection.spots.size(); ++j) {
+            detection.spots[j]->id = static_cast<int32_t>(j + 1);
+            detection.spots[j]->gel = detection.gel;
+        }
+        GiveSpotsToGel(*detection.gel, detection.spots);
+    }
+
+    const int limit = GetGelDetectionParameters(gel).SpotCountWarningLimit;
+    for (GelDetection& detection : set) {
+        Gel& member = *detection.gel;
+        if (member.GetMfaIndex() > 0 && !member.IsIpsGel())
+            continue;
+        const int active = CountActiveSpots(detection.spots);
+        if (active > limit && !AskQuestion(member, TooManySpotsQuestion(member.GetName(), active))) {
+            CancelCurrentScope();
+            // Every gel of the set appended its spots above; none of them may
+            // stay with spots that are not stored.
+            for (GelDetection& other : set)
+                other.gel->DetachFromExperiment();
+            return;
+        }
+    }
+
+    if (stored)
+        StoreDetectionSet(operation, set, notes);
+
+    // The triplet's gels are registered on their IPS gel: its first landmark
+    // anchors them at the origin unless the user set one.
+    if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr) {
+        const GelLandmark* first = ips->Landmark(0);
+        if (first == nullptr || first->state == -2)
+            ips->SetLandmark(0, 0, 0);
+    }
+}
+
+namespace {
+
+// The gel's own spots, where the gel keeps a spot list; none otherwise.
+template <class G>
+std::vector<const Spot*> SpotsOfGel([[maybe_unused]] G& gel)
+{
+    std::vector<const Spot*> spots;
+    if constexpr (requires { gel.Spots().Spots(); }) {
+        for (const Spot& spot : gel.Spots().Spots())
+            spots.push_back(&spot);
+    }
+    return spots;
+}
+
+}  // namespace
+
+bool GelProcessor::RenormalizeSpots(int operation, Gel& gel)
+{
+    return Renormalize(operation, gel, SpotsOfGel(gel));
+}
+
+void RegisterSpotDetection()
+{
+    auto processor = std::make_shared<GelProcessor>();
+    spotdetection::Services services;
+    services.detectSpotsOnGels = [processor](int operation, Gel& gel) { processor->DetectSpotsOnGels(operation, gel); };
+    services.renormalizeSpots = [processor](int operation, Gel& gel) { return processor->RenormalizeSpots(operation, gel); };
+    spotdetection::SetServices(std::move(services));
+}

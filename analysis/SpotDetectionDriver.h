@@ -1,0 +1,139 @@
+#pragma once
+
+#include "analysis/SpotDetection.h"
+
+#include "core/DetailedSpot.h"
+#include "core/DetectionParameters.h"
+#include "core/Image16.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+class Gel;
+class OutlinePolygon;
+
+// The road of "Detect Spots" from a gel's raw image to its stored spots.
+//
+// GelProcessor loads and prepares a gel's detection source (circular median,
+// a low-pass filter whose radius is capped by the number of grey values, a
+// border), runs a detector on it, flags spots outside the crop polygon
+// (0x20) and below the final intensity limit (0x40), computes the gel's
+// normalization factor, drops inactive spots unless they are to be stored,
+// shifts the spots back from source to raw-image coordinates, asks before it
+// keeps more active spots than the warning limit, and stores and commits the
+// spots gel by gel. A gel of an MFA triplet is detected with all gels of its
+// triplet from the IPS gel's source; the set is a list, so a set of any size
+// (damaged data can give more than three gels one MFA index) is detected
+// whole rather than cut short.
+//
+// Every long step shows a progress text naming the gel ("Median filtering
+// (<name>) ...") and the work stops, storing nothing of the gel set in hand,
+// when the current progress scope is cancelled. Runs on the user-interface
+// thread; one processor serves the whole program.
+
+// A detector pipeline: fills `spots` from `source` (levels and intensities
+// from `quantificationImage`) and writes its derived-parameter block into
+// `notes`.
+using SpotDetectionPipeline =
+    std::function<SpotDetectionResult(const DetectionParameters& parameters, const Image16& quantificationImage,
+                                       const Image16& source, const IntensityCalibration* calibration,
+                                       DetailedSpotList& spots, std::string& notes)>;
+
+// Installs the pipeline that SpotDetection3 (ENABLE_SD3) selects and returns
+// the one installed before. Without one, that setting falls back to the
+// standard detector and says so in the log.
+SpotDetectionPipeline SetScaleSpacePipeline(SpotDetectionPipeline pipeline);
+
+class GelProcessor {
+public:
+    // Detects, quantifies, stores and commits the spots of the gel and of
+    // the other gels of its MFA triplet. A gel that has spots already, or an
+    // average gel, is left alone. A failure, Cancel or a No stores nothing of
+    // the set; a No also cancels the current progress scope.
+    void DetectSpotsOnGels(int operation, Gel& gel);
+
+    // Loads and prepares the gel's source into `source` and runs a detector
+    // into `spots` (coordinates of `source`); `notes` receives the derived-
+    // parameter block. False when the image is not available, the user said
+    // No, or the work was cancelled.
+    bool DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpotList& spots, std::string& notes);
+
+    // Median, low-pass and border from the gel's raw image (which the caller
+    // holds) into `out`; a gel whose raw image is a detection source already
+    // gets a copy. False only when cancelled after the median filter.
+    bool PrepareSourceImage(Gel& gel, Image16& out);
+
+    // RenormalizeSpots, then FlagWeakSpots; false when there was nothing to
+    // renormalize.
+    bool NormalizeAndClipSpots(int operation, Gel& gel, DetailedSpotList& spots);
+    // Computes the gel's normalization factor from the spots and stores it
+    // (NORM_FACTOR_GEL) under an operation >= 0. False for an empty list or
+    // an average gel.
+    bool RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots);
+    // The same over the gel's own spot list.
+    bool RenormalizeSpots(int operation, Gel& gel);
+    // Sets flag 0x40 on the spots whose normalized intensity lies below the
+    // final intensity limit (truncated to an integer).
+    void FlagWeakSpots(Gel& gel, DetailedSpotList& spots);
+    // Deletes the inactive spots unless the settings keep them.
+    void DropInactiveSpots(Gel& gel, DetailedSpotList& spots);
+    // Moves the spots from source into raw-image coordinates.
+    void ShiftSpotsByBorder(Gel& gel, DetailedSpotList& spots, const Image16& source);
+
+    // The detection parameters of the gel's experiment (its settings loaded
+    // first); the defaults for a gel without one.
+    static const DetectionParameters& GetGelDetectionParameters(Gel& gel);
+
+    // The display name of the gel whose source is being processed; it stays
+    // after a run.
+    std::string sourceName;
+
+private:
+    bool Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots);
+};
+
+// ---- Steps of the driver, free of gels -----------------------------------
+
+// The low-pass radius for a source with `greyLevels` distinct values: the
+// smaller of `configured` and a cap of 3 (up to 256 values), 2 (up to 500),
+// 1 (up to 2000) or 0 (above); never negative.
+int LowPassRadius(int greyLevels, int configured);
+
+// The median filter (the 16-bit counter variant above radius 7), the low-pass
+// filter and the border of the settings, from `raw` into `out`, with the
+// progress texts naming `name`. False when cancelled after the median.
+bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
+                            Image16& out);
+
+// Sets flag 0x20 on each spot whose position (x + dx, y + dy), truncated,
+// lies outside the polygon and clears it on the others; returns the number
+// inside.
+int ApplyCropFlags(DetailedSpotList& spots, const OutlinePolygon& polygon, int dx, int dy);
+
+// Flag 0x40 where intensity x normalization lies below trunc(limit); every
+// spot's active state is recomputed from its flags.
+void FlagWeakSpots(DetailedSpotList& spots, float limit, double normalization);
+
+// Deletes the inactive spots, keeping the order of the others.
+void DropInactiveSpots(DetailedSpotList& spots);
+
+// Adds (rawWidth - sourceWidth) / 2 and (rawHeight - sourceHeight) / 2, as
+// exact halves, to the spots' positions, and truncated to their outline
+// points.
+void ShiftSpotsByBorder(DetailedSpotList& spots, int rawWidth, int rawHeight, int sourceWidth, int sourceHeight);
+
+// The question asked when a gel gives more active spots than the limit.
+std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots);
+
+// The number of active spots of a working list.
+int CountActiveSpots(const DetailedSpotList& spots);
+
+// The gels detected together with `gel`: the gel alone when its MFA index is
+// 0 or less, else every gel of its experiment with that index, in experiment
+// order.
+std::vector<Gel*> DetectionSetOf(Gel& gel);
+
+// Fills the core's spot-detection slot with a processor of this layer.
+void RegisterSpotDetection();

@@ -1,0 +1,82 @@
+// The journaled operations on the spots of gels: detecting them and deleting
+// them.
+
+#include "core/OperationManager.h"
+
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "core/OperationScope.h"
+#include "core/ProgressScope.h"
+#include "core/SpotDetectionService.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+void AddOnce(std::vector<Gel*>& list, Gel* gel)
+{
+    if (std::find(list.begin(), list.end(), gel) == list.end())
+        list.push_back(gel);
+}
+
+}  // namespace
+
+bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels)
+{
+    std::vector<Gel*> pending;
+    for (Gel* gel : gels) {
+        if (!gel->IsAverageGel() && !gel->HasSpots())
+            pending.push_back(gel);
+    }
+    if (pending.empty())
+        return true;
+    OperationScope scope(experiment);
+    if (!scope.Begin(OperationCode::DETECT_SPOTS))
+        return false;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        SetProgressText("Detect spots [" + std::to_string(i + 1) + "]");
+        spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]);
+        YieldForProgress();
+        // The gels done so far stay stored; the scope closes the operation.
+        if (!ProgressShouldContinue())
+            return false;
+    }
+    return true;
+}
+
+bool OperationManager::DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels)
+{
+    OperationScope scope(experiment);
+    if (!scope.Begin(OperationCode::DELETE_SPOTS))
+        return false;
+    SetProgressText("Deleting spots");
+    // A triplet's gels share one detection, so the spots of one go with those
+    // of all; a triplet gel that lost its IPS gel stands for itself.
+    std::vector<Gel*> ipsGels;
+    std::vector<Gel*> cleared;
+    for (Gel* gel : gels) {
+        if (gel->GetExperiment() == nullptr)
+            continue;
+        Gel* ips = gel->GetMfaIndex() != 0 ? gel->GetIpsGel() : nullptr;
+        if (ips != nullptr)
+            AddOnce(ipsGels, ips);
+        else
+            AddOnce(cleared, gel);
+    }
+    if (!ipsGels.empty()) {
+        for (Gel* gel : CollectExperimentGels(experiment)) {
+            if (std::find(ipsGels.begin(), ipsGels.end(), gel->GetIpsGel()) != ipsGels.end())
+                AddOnce(cleared, gel);
+        }
+    }
+    DatabaseManager* db = experiment.GetOpenDatabase();
+    for (Gel* gel : cleared) {
+        gel->DetachFromExperiment();
+        if (db != nullptr && gel->DatabaseId() > 0)
+            ExperimentStore(*db).DeleteGelData(scope.OperationId(), gel->GetExperimentId(), gel->DatabaseId());
+    }
+    return true;
+}

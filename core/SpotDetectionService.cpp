@@ -1,0 +1,36 @@
+#include "core/SpotDetectionService.h"
+
+#include "core/ServiceSlot.h"
+
+#include <utility>
+
+namespace spotdetection {
+
+namespace {
+
+ServiceSlot<Services>& Slot()
+{
+    static ServiceSlot<Services> slot;
+    return slot;
+}
+
+}  // namespace
+
+Services SetServices(Services services)
+{
+    return Slot().Exchange(std::move(services));
+}
+
+void DetectSpotsOnGels(int operation, Gel& gel)
+{
+    if (const auto routine = Slot().Get().detectSpotsOnGels)
+        routine(operation, gel);
+}
+
+bool RenormalizeSpots(int operation, Gel& gel)
+{
+    const auto routine = Slot().Get().renormalizeSpots;
+    return routine ? routine(operation, gel) : false;
+}
+
+}  // namespace spotdetection

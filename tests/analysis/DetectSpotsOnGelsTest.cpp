@@ -1,0 +1,311 @@
+// "Detect Spots" end to end on every engine: generated gels written as PNG
+// files, added to a stored experiment, detected through the operation
+// manager and the driver this layer registers with the core.
+
+#include "analysis/SpotDetectionDriver.h"
+
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "core/OperationManager.h"
+#include "core/SpotDetectionService.h"
+
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/ImageFileWriters.h"
+#include "tests/support/RecordingProgressScope.h"
+#include "tests/support/SyntheticGel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The image as a 16-bit grey PNG file; its path.
+std::string WritePng(const fs::path& path, const Image16& image)
+{
+    const std::vector<uint8_t> bytes = imagefiles::Png(image.width, image.height, {0, 16, false}, [&](int row, int column) {
+        const uint16_t v = *image.PixelAt(row, column);
+        return imagefiles::Rgb{v, v, v};
+    });
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+// A dark gel with bright spots, as a PNG file.
+std::string WriteGelFile(const fs::path& path, int rows, int columns, int spots, uint64_t seed)
+{
+    synthgel::GelSpec spec;
+    spec.rows = rows;
+    spec.columns = columns;
+    spec.background = 1500;
+    spec.noiseSigma = 25;
+    spec.seed = seed;
+    synthgel::SpotRanges ranges;
+    ranges.minAmplitude = 3000;
+    ranges.maxAmplitude = 30000;
+    ranges.margin = 30;
+    if (spots > 0)
+        spec.spots = synthgel::RandomSpots(spots, rows, columns, seed, ranges);
+    return WritePng(path, synthgel::Render(spec).image);
+}
+
+class DetectSpotsOnGelsTest : public ExperimentFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        previous_ = spotdetection::SetServices({});
+        RegisterSpotDetection();
+        sources_ = scratch_->Dir() / "sources";
+        fs::create_directories(sources_);
+    }
+    void TearDown() override { spotdetection::SetServices(std::move(previous_)); }
+
+    // A stored experiment with one group of generated gels.
+    std::vector<Gel*> GelsOf(Experiment& experiment, int count, int rows = 260, int columns = 240, int spots = 12)
+    {
+        GelGroup* group = experiment.CreateGroup();
+        if (group == nullptr)
+            throw std::runtime_error("group not created");
+        for (int i = 0; i < count; ++i) {
+            const fs::path file = sources_ / ("gel" + std::to_string(i) + ".png");
+            if (group->AddGelForFile(WriteGelFile(file, rows, columns, spots, 11 + static_cast<uint64_t>(i))) == nullptr)
+                throw std::runtime_error("gel not added");
+        }
+        return CollectExperimentGels(experiment);
+    }
+
+    // Every operation runs whatever the work-flow step.
+    static Experiment& Allowed(Experiment& experiment)
+    {
+        experiment.SetAllOperationsAllowed(true);
+        return experiment;
+    }
+
+    static int Shown(const RecordingProgressScope& scope, const std::string& text)
+    {
+        return static_cast<int>(std::count(scope.texts.begin(), scope.texts.end(), text));
+    }
+
+    fs::path sources_;
+
+private:
+    spotdetection::Services previous_;
+};
+
+TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
+{
+    Experiment& experiment = Allowed(Create("three gels"));
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    ASSERT_EQ(gels.size(), 3u);
+    experiment.Settings().Live().BorderToAdd = 40;
+    experiment.Settings().Live().MedianFilterRadius = 3;
+    RecordingProgressScope scope;
+
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+
+    const std::vector<std::string> operations = OperationsOfType("DETECT_SPOTS");
+    ASSERT_EQ(operations.size(), 1u);
+    for (size_t i = 0; i < gels.size(); ++i) {
+        SCOPED_TRACE(i);
+        Gel& gel = *gels[i];
+        ASSERT_FALSE(gel.HasLoadError()) << *gel.LoadError();
+        EXPECT_TRUE(gel.HasSpots());
+        EXPECT_GE(gel.SpotCount(), 6);
+        const std::vector<std::string> notes = Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "TECH_NOTES");
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("DPAR"), std::string::npos);
+        EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "NORM_FACTOR_GEL").size(), 1u);
+        const std::string name = gel.GetName();
+        EXPECT_EQ(Shown(scope, "Detect spots [" + std::to_string(i + 1) + "]"), 1);
+        EXPECT_EQ(Shown(scope, "Median filtering (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Adding borders (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Detecting spots (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Renormalizing spots (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Saving spots '" + name + "' ..."), 1);
+    }
+}
+
+TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOnlyTheRest)
+{
+    Experiment& experiment = Allowed(Create("cancel"));
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    {
+        RecordingProgressScope scope;
+        scope.onYield = [&] {
+            if (gels[0]->HasSpots())
+                scope.Cancel();
+        };
+        EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
+    }
+    EXPECT_TRUE(gels[0]->HasSpots());
+    EXPECT_FALSE(gels[1]->HasSpots());
+    EXPECT_FALSE(gels[2]->HasSpots());
+    EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gels[0]->DatabaseId(), "TECH_NOTES").size(), 1u);
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
+
+    RecordingProgressScope again;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_EQ(Shown(again, "Detect spots [3]"), 0);  // two gels were left
+    EXPECT_EQ(Shown(again, "Median filtering (" + gels[0]->GetName() + ") ..."), 0);
+    EXPECT_TRUE(gels[1]->HasSpots());
+    EXPECT_TRUE(gels[2]->HasSpots());
+    EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);  // every gel has spots: no operation
+}
+
+TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)
+{
+    Experiment& experiment = Allowed(Create("too many"));
+    std::vector<Gel*> gels = GelsOf(experiment, 2);
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(OperationManager::DetectSpots(experiment, {gels[0]}));
+    }
+    const int active = gels[0]->ActiveSpotCount();
+    ASSERT_GT(active, 0);
+    EXPECT_TRUE(core_.askCalls.empty());
+
+    // With a limit of 0 any active spot is one too many; No stores nothing.
+    experiment.Settings().Live().SpotCountWarningLimit = 0;
+    core_.QueueAnswer(false);
+    RecordingProgressScope scope;
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, {gels[1]}));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].question);
+    EXPECT_FALSE(core_.askCalls[0].warning);
+    EXPECT_NE(core_.askCalls[0].text.find("Gel '" + gels[1]->GetName() + "':\nA large number of "),
+              std::string::npos);
+    EXPECT_FALSE(gels[1]->HasSpots());
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
+}
+
+TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
+{
+    Experiment& experiment = Allowed(Create("at the limit"));
+    std::vector<Gel*> gels = GelsOf(experiment, 1);
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    }
+    const int active = gels[0]->ActiveSpotCount();
+    ASSERT_TRUE(OperationManager::DeleteSpots(experiment, gels));
+    EXPECT_FALSE(gels[0]->HasSpots());
+
+    experiment.Settings().Live().SpotCountWarningLimit = active;
+    RecordingProgressScope scope;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    EXPECT_TRUE(core_.askCalls.empty());
+    EXPECT_EQ(gels[0]->ActiveSpotCount(), active);
+}
+
+TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
+{
+    Experiment& experiment = Allowed(Create("bad images"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    Gel* missing = group->AddGelForFile((sources_ / "missing.png").string());
+    ASSERT_NE(missing, nullptr);
+    Gel* tiny = group->AddGelForFile(WriteGelFile(sources_ / "tiny.png", 5, 5, 0, 3));
+    ASSERT_NE(tiny, nullptr);
+    core_.askCalls.clear();
+
+    RecordingProgressScope scope;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, {missing, tiny}));
+    EXPECT_FALSE(missing->HasSpots());
+    EXPECT_TRUE(missing->HasLoadError());
+    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", missing->DatabaseId(), "TECH_NOTES").empty());
+    EXPECT_FALSE(tiny->HasSpots());
+    EXPECT_EQ(tiny->SpotCount(), 0);
+}
+
+TEST_P(DetectSpotsOnGelsTest, SpotRowsAreNumberedFromOneOnEveryGel)
+{
+#if !__has_include("core/SpotRowStore.h")
+    GTEST_SKIP() << "this build keeps no spot rows";
+#endif
+    Experiment& experiment = Allowed(Create("rows"));
+    std::vector<Gel*> gels = GelsOf(experiment, 3);
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    for (Gel* gel : gels) {
+        SCOPED_TRACE(gel->GetName());
+        const std::vector<std::string> ids =
+            Column("SELECT id FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL ORDER BY id",
+                   {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel->DatabaseId())});
+        ASSERT_EQ(static_cast<int>(ids.size()), gel->SpotCount());
+        for (size_t j = 0; j < ids.size(); ++j)
+            EXPECT_EQ(ids[j], std::to_string(j + 1));
+    }
+}
+
+TEST_P(DetectSpotsOnGelsTest, ASpotFoundThroughTheBorderIsStoredInRawCoordinates)
+{
+#if !__has_include("core/SpotRowStore.h")
+    GTEST_SKIP() << "this build keeps no spot rows";
+#endif
+    // One spot at (100, 100) of a 200 x 200 gel; with border 40 and median 3
+    // the detector finds it near (137, 137) of the source.
+    Experiment& experiment = Allowed(Create("one spot"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    synthgel::GelSpec spec;
+    spec.rows = spec.columns = 200;
+    spec.background = 1500;
+    spec.noiseSigma = 10;
+    spec.spots.push_back({100.0, 100.0, 4.0, 4.0, 20000.0});
+    Gel* gel = group->AddGelForFile(WritePng(sources_ / "one.png", synthgel::Render(spec).image));
+    ASSERT_NE(gel, nullptr);
+    experiment.Settings().Live().BorderToAdd = 40;
+    experiment.Settings().Live().MedianFilterRadius = 3;
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {gel}));
+    const SqlParams where = {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel->DatabaseId())};
+    const std::vector<std::string> xs =
+        Column("SELECT x FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL AND actv = 1", where);
+    const std::vector<std::string> ys =
+        Column("SELECT y FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL AND actv = 1", where);
+    ASSERT_EQ(xs.size(), 1u);
+    EXPECT_NEAR(std::stod(xs[0]), 100.0, 1.0);
+    EXPECT_NEAR(std::stod(ys[0]), 100.0, 1.0);
+}
+
+TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)
+{
+    Experiment& experiment = Allowed(Create("triplet"));
+    std::vector<Gel*> gels = GelsOf(experiment, 4);
+    ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {gels[0], gels[1], gels[2]}));
+    ASSERT_EQ(gels[1]->GetIpsGel(), gels[0]);
+    RecordingProgressScope scope;
+
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, {gels[1], gels[3]}));
+
+    const std::string ips = gels[0]->GetName();
+    EXPECT_EQ(Shown(scope, "Loading source (" + ips + ") ..."), 3);  // its own source, then once per channel gel
+    std::vector<std::string> notes;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(gels[i]->HasSpots());
+        const auto values = Values(experiment.DatabaseId(), "GEL", gels[i]->DatabaseId(), "TECH_NOTES");
+        ASSERT_EQ(values.size(), 1u);
+        notes.push_back(values[0]);
+    }
+    EXPECT_EQ(notes[0], notes[1]);  // the set shares the block of its last gel
+    EXPECT_EQ(notes[0], notes[2]);
+    const GelLandmark* anchor = gels[0]->Landmark(0);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->x, 0);
+    EXPECT_EQ(anchor->y, 0);
+    EXPECT_EQ(gels[3]->Landmark(0), nullptr);
+}
+
+TQ_INSTANTIATE_ENGINES(DetectSpotsOnGelsTest);
+
+}  // namespace
