@@ -1,6 +1,8 @@
 // The server engine's own behaviour on MariaDB: creating a database in the
 // data source, named experiment locks between two connections, the session's
 // settings and the temporary table of object-info invalidation.
+#include <chrono>
+#include <thread>
 #include "core/DatabaseManagerMySQL.h"
 #include "core/DatabaseSchema.h"
 #include "tests/core/DatabaseEngineFixture.h"
@@ -34,7 +36,15 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
     EXPECT_FALSE(b->IsExperimentLocked(13));
 
     a.reset();  // disconnecting releases every lock of the connection
-    EXPECT_FALSE(b->IsExperimentLocked(12));
+    // The server frees them when it has ended the session, which happens
+    // just after the client has gone: wait for it, within reason.
+    bool released = false;
+    for (int attempt = 0; attempt < 250 && !released; ++attempt) {
+        released = !b->IsExperimentLocked(12);
+        if (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(released);
     EXPECT_TRUE(b->LockExperiment(12));
     b->UnlockExperiment(12);
     auto c = OpenManager();
