@@ -19,6 +19,11 @@ public:
     bool EndRecord() override;
     void Transfer(void* address, std::size_t n) override;
     void Skip(std::size_t n) override;
+    bool IsWriting() const override { return writing_; }
+    std::size_t Remaining() const override
+    {
+        return readPosition_ < bytes_.size() ? bytes_.size() - readPosition_ : 0;
+    }
 
     bool Writing() const { return writing_; }
     void SetWriting(bool writing) { writing_ = writing; }

@@ -1,8 +1,10 @@
 #include "core/DetailedSpot.h"
 
+#include "core/SpotDataStream.h"
+
 #include <algorithm>
 
-DetailedSpot::DetailedSpot(Gel* owner, float x0, float y0, float r0, int32_t level, float radiusFactor)
+DetailedSpot::DetailedSpot(Gel* owner, float x0, float y0, float r0, int32_t level, float radiusFactor) : DetailedSpot()
 {
     gel = owner;
     x = x0;
@@ -18,6 +20,8 @@ DetailedSpot::DetailedSpot(Gel* owner, float x0, float y0, float r0, int32_t lev
 
 DetailedSpot::DetailedSpot(const DetailedSpot& other) : Spot(other)
 {
+    ShowEmbeddedOutline(&outline);
+    setMarks.clear();
     gel = nullptr;
     selected = false;
     spare = 0;
@@ -54,7 +58,14 @@ DetailedSpot::~DetailedSpot()
 
 void DetailedSpot::AssignFromSpot(const Spot& spot)
 {
+    // Spot's assignment copies into the outline the record shows: the
+    // embedded one.
     static_cast<Spot&>(*this) = spot;
+}
+
+bool DetailedSpot::Serialize(RecordStream& stream)
+{
+    return SpotDataStream::Transfer(*this, stream);
 }
 
 int DetailedSpot::RemoveSubSpot(const SpotLink* link)

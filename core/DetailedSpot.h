@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DynArray.h"
+#include "core/RecordStream.h"
 #include "core/Spot.h"
 #include "core/SpotLink.h"
 #include "core/SpotOutline.h"
@@ -22,7 +23,11 @@
 // A working spot is owned by its list and never moves (the links of
 // neighbouring spots point at it), so it cannot be moved; a copy is a fresh
 // spot without gel, links or working state. Destroying it lets go of its
-// links.
+// links. Its record part always shows the embedded outline, so code that
+// takes a Spot reaches the same outline.
+//
+// Stored features: domainMinimum and domainPeak travel as the features E and
+// F of the data record, roughness as feature G.
 struct DetailedSpot : Spot {
     // Rejection reasons and kinds set by the detectors; each reason bit also
     // clears the active state.
@@ -34,7 +39,9 @@ struct DetailedSpot : Spot {
     static constexpr uint32_t kCraterSeed = 0x40000;       // a crater seed of the scale-space detector
     static constexpr uint32_t kOffCentre = 0x1000000;      // weighted centre farther than the radius
 
-    DetailedSpot() = default;
+    DetailedSpot() { ShowEmbeddedOutline(&outline); }
+    // An empty spot of the gel (shown, stale roundness).
+    explicit DetailedSpot(Gel* owner) : DetailedSpot() { gel = owner; }
     // A new working spot: active, shown, at (x, y) with radius r; the seed
     // position is (x, y) truncated toward zero (saturated to int16), the
     // radius factor is kept as the outline factor and scaledRadius = r *
@@ -49,8 +56,14 @@ struct DetailedSpot : Spot {
     DetailedSpot& operator=(DetailedSpot&&) = delete;
     ~DetailedSpot();
 
-    // Copies the fields of a compact spot record (id through gel).
+    // Copies the fields of a compact spot record (id through gel); when the
+    // spot has an outline, the embedded outline becomes a copy of it.
     void AssignFromSpot(const Spot& spot);
+
+    // Writes or reads the spot's data record (SpotDataStream.h) through the
+    // stream, in the stream's direction. False for a record that cannot be
+    // read; the spot is then incomplete and should be discarded.
+    bool Serialize(RecordStream& stream);
 
     // Removes a link from the spot's list by moving the last entry into its
     // place. Returns the index where it was, the count when it is absent, 0

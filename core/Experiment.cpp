@@ -8,7 +8,12 @@
 #include "core/OperationManager.h"
 #include "core/OperationScope.h"
 #include "core/ProgressScope.h"
+#include "core/SpotArrayListener.h"
+#include "core/SpotList.h"
 #include "core/StoredOrder.h"
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
@@ -286,4 +291,25 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
         return;
     operations.NormalizeSpots(*this, !IsMfaMode());
     stepDone();
+}
+
+void Experiment::OnSpotArrayMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)
+{
+    RebaseSuperSpotEntries(&gel, std::span<Spot>(newBase, count), oldBase, newBase);
+    // Copy first: a listener may remove itself while it is told.
+    const std::vector<SpotArrayListener*> listeners = spotArrayListeners_;
+    for (SpotArrayListener* listener : listeners)
+        listener->OnSpotArrayMoved(gel, oldBase, count, newBase);
+}
+
+void Experiment::AddSpotArrayListener(SpotArrayListener* listener)
+{
+    if (listener != nullptr && std::find(spotArrayListeners_.begin(), spotArrayListeners_.end(), listener) ==
+                                   spotArrayListeners_.end())
+        spotArrayListeners_.push_back(listener);
+}
+
+void Experiment::RemoveSpotArrayListener(SpotArrayListener* listener)
+{
+    std::erase(spotArrayListeners_, listener);
 }

@@ -8,11 +8,15 @@
 #include "core/ObjectList.h"
 #include "core/Workflow.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 class Core;
+class SpotArrayListener;
+struct Spot;
 class DatabaseManager;
 class ExperimentView;
 class Gel;
@@ -145,6 +149,17 @@ public:
     // Forgets a gel that is about to disappear in both look-up tables.
     void ForgetGel(const Gel& gel);
 
+    // ---- Spot references -----------------------------------------------------
+
+    // A gel's spot array moved (`count` records from the freed buffer at
+    // `oldBase` to `newBase`): every address that pointed into it follows,
+    // the superspot entries of the gel's spots, then what the listeners
+    // hold.
+    void OnSpotArrayMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase);
+    // Listeners are not owned; a listener removes itself before it goes.
+    void AddSpotArrayListener(SpotArrayListener* listener);
+    void RemoveSpotArrayListener(SpotArrayListener* listener);
+
     // ---- Annotation and work-flow ------------------------------------------
 
     // Loads the experiment, sets the annotation and stores it under its own
@@ -189,4 +204,5 @@ private:
     bool destroying_ = false;
     Workflow workflow_;
     std::vector<int> sourceExperimentIds_;
+    std::vector<SpotArrayListener*> spotArrayListeners_;
 };

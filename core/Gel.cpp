@@ -65,6 +65,7 @@ Gel::Gel(GelGroup* group, int id)
       info_(*this, CoreOf(group != nullptr ? group->GetExperiment() : nullptr)),
       histogram_(std::make_unique<GelHistogram>(*this))
 {
+    spots_.SetGel(this);
     if (experiment_ != nullptr) {
         experiment_->Settings().EnsureLoaded();
         info_.GetCalibration().SetRotatedReference(&experiment_->Settings().Live().CalibRotated);
@@ -91,7 +92,7 @@ void Gel::DetachFromExperiment()
         if (ExperimentView* view = experiment_->View())
             view->OnObjectChanged(this, true);
     }
-    SetSpotCounts(0, 0);
+    spots_.Clear();
 }
 
 Core* Gel::GetCore() const

@@ -4,12 +4,14 @@
 #include "core/GelInfo.h"
 #include "core/Image16.h"
 #include "core/MappedFile.h"
+#include "core/SpotList.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Core;
 class Experiment;
@@ -247,17 +249,37 @@ public:
 
     // ---- Spots ---------------------------------------------------------------
 
-    // Whether the gel has spots. The spot list joins the gel with the spot
-    // work; until then the number of stored spots is kept here by whoever
-    // stores them.
-    bool HasSpots() const { return spotCount_ > 0; }
-    int SpotCount() const { return spotCount_; }
-    int ActiveSpotCount() const { return activeSpotCount_; }
-    void SetSpotCounts(int spots, int active)
-    {
-        spotCount_ = spots;
-        activeSpotCount_ = active;
-    }
+    // The gel's spot list, loaded from the stored rows on first access.
+    SpotList& Spots() { return spots_; }
+    // Whether the gel has spots (the list loaded first).
+    bool HasSpots() { return spots_.GetCount() > 0; }
+    int SpotCount() { return spots_.GetCount(); }
+    int ActiveSpotCount() { return spots_.CountActiveSpots(); }
+    void CountSpots(int& total, int& active);
+    // Spots that are both active and selected.
+    int CountSelectedSpots();
+    // The weighted centre of the active spots (weight: the cube root of the
+    // intensity); the number of spots used. Without any, the image centre
+    // and 0.
+    int GetSpotCentroid(int& x, int& y);
+    // The intensity inside the outline, less its area times the background
+    // level of the spot's outline, becomes the spot's intensity (0 when
+    // negative), and the radius of a disc of that area its radius. Pixels
+    // outside the image do not count.
+    void QuantifySpotInOutline(Spot& spot, const SpotOutline& outline);
+    // Sets Spot::kOutsideCrop on the spots outside the crop polygon in use
+    // (an MFA gel uses its IPS gel's; an IPS gel updates the other gels of
+    // its set first) and clears it on the others; the number inside.
+    int ApplyCropPolygonToSpots();
+    // Sets Spot::kOutsideClipRange on the spots whose stored intensity lies
+    // outside the clipping range (a negative maximum: no upper bound).
+    void UpdateSpotClipFlags();
+    // Appends every spot (only active ones when asked) with an outline one
+    // of whose edges the line crosses; the number appended.
+    int CollectSpotsCrossingLine(std::vector<Spot*>& list, int x0, int y0, int x1, int y1, bool activeOnly);
+    // Turns an outline drawn in the gel view into a new spot here and on the
+    // gels linked to this one; the result of the adding.
+    bool AddSpotFromOutline(SpotOutline& outline);
 
 private:
     friend class GelImageFileIo;
@@ -297,8 +319,8 @@ private:
     uint32_t physicalHeight_ = 0;
     std::array<std::unique_ptr<GelLandmark>, kLandmarkSlots> landmarks_;
     std::unique_ptr<GelHistogram> histogram_;
-    int spotCount_ = 0;
-    int activeSpotCount_ = 0;
+    // Last: the spots go before anything they might look at.
+    SpotList spots_;
 };
 
 // GelImageLock: balances a gel's AcquireImage with its ReleaseImage on every

@@ -220,7 +220,7 @@ TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
 
     // With spots the image is not transformed, and the user is told.
     const std::string before = FilePathOf(experiment, gel);
-    gel.SetSpotCounts(1, 1);
+    gel.Spots().AppendSpot(Spot{});
     ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0));
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_EQ(core_.askCalls[0].text, "Please delete spots before transforming the image");
