@@ -1,11 +1,18 @@
 #pragma once
 
-// What the database benchmarks share: a core that asks nobody, and a driver
-// manager that counts the statements sent to the driver.
+// What the database benchmarks share: a core that asks nobody, a driver
+// manager that counts the statements sent to the driver, and a fresh
+// database of either engine behind such a core.
 #include "core/Core.h"
+#include "core/DatabaseManagerMySQL.h"
+#include "core/DatabaseManagerSQLite.h"
+#include "core/MapConfigStore.h"
 #include "core/odbc/OdbcConnection.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +89,82 @@ public:
 
 private:
     odbc::DriverManager& system_ = odbc::SystemDriverManager();
+};
+
+// A fresh database of one engine behind a core, with its own images folder.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(bool mariaDb)
+        : folder_(std::filesystem::temp_directory_path() / ("tq-bench-" + std::to_string(std::random_device()())))
+    {
+        std::filesystem::create_directories(folder_ / "images");
+        std::unique_ptr<DatabaseManager> db;
+        if (!mariaDb) {
+            config_.WriteLong("DB type", DatabaseManager::kSqlite);
+            config_.WriteString("Access file path", (folder_ / "bench.db").string());
+            db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config_, nullptr, &odbc_});
+            db->Open(core_, true);
+        } else {
+            const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
+            if (server == nullptr || *server == '\0') {
+                error_ = "TESSARUNE_TEST_MARIADB is not set: MariaDB skipped";
+                return;
+            }
+            server_ = server;
+            name_ = "tq_bench_" + std::to_string(std::random_device()());
+            auto admin = odbc::SystemDriverManager().NewConnection();
+            if (!admin->Open(server_) ||
+                !odbc::Succeeded(admin->ExecDirect("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4"))) {
+                error_ = "cannot create a database on the MariaDB server";
+                return;
+            }
+            admin->Commit();
+            config_.WriteLong("DB type", DatabaseManager::kMySql);
+            config_.WriteString("DB Server", odbc::ConnectionString(server_).Add("DATABASE", name_).Text());
+            db = std::make_unique<DatabaseManagerMySQL>(DatabaseServices{&config_, nullptr, &odbc_});
+            if (!db->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0) ||
+                !db->Connect(core_, "", "", "")) {
+                error_ = "cannot create the MariaDB tables";
+                return;
+            }
+        }
+        if (!db->IsOpen()) {
+            error_ = "cannot open the database";
+            return;
+        }
+        db->SetDefaultImagesPath((folder_ / "images").string());
+        db->Commit();
+        core_.SetDatabase(std::move(db));
+    }
+
+    ~BenchDatabase()
+    {
+        core_.Experiments().Clear();
+        core_.SetDatabase(nullptr);
+        if (!name_.empty()) {
+            auto admin = odbc::SystemDriverManager().NewConnection();
+            if (admin->Open(server_)) {
+                admin->ExecDirect("DROP DATABASE " + name_);
+                admin->Commit();
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    const std::string& Error() const { return error_; }
+    Core& GetCore() { return core_; }
+    DatabaseManager& Db() { return *core_.Database(); }
+    long Statements() const { return odbc_.statements; }
+
+private:
+    CountingDriverManager odbc_;
+    MapConfigStore config_;
+    QuietCore core_;
+    std::filesystem::path folder_;
+    std::string server_;
+    std::string name_;
+    std::string error_;
 };
 
 }  // namespace bench

@@ -5,28 +5,21 @@
 // MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
 // unset). Reports milliseconds.
 #include "bench/BenchSupport.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerSQLite.h"
 #include "core/DetailedSpot.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
-#include "core/MapConfigStore.h"
 #include "core/MatchVector.h"
 #include "core/SpotArrayListener.h"
 #include "core/SpotList.h"
 #include "core/SpotRowStore.h"
 #include "core/SuperSpot.h"
-#include "core/odbc/OdbcConnection.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -101,80 +94,6 @@ void BM_AppendWithReferences(benchmark::State& state)
 }
 BENCHMARK(BM_AppendWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A fresh database of one engine behind a core with its own images folder.
-class SpotDatabase {
-public:
-    explicit SpotDatabase(bool mariaDb)
-        : folder_(std::filesystem::temp_directory_path() / ("tq-bench-" + std::to_string(std::random_device()())))
-    {
-        std::filesystem::create_directories(folder_ / "images");
-        std::unique_ptr<DatabaseManager> db;
-        if (!mariaDb) {
-            config_.WriteLong("DB type", DatabaseManager::kSqlite);
-            config_.WriteString("Access file path", (folder_ / "bench.db").string());
-            db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config_, nullptr, nullptr});
-            db->Open(core_, true);
-        } else {
-            const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
-            if (server == nullptr || *server == '\0') {
-                error_ = "TESSARUNE_TEST_MARIADB is not set: MariaDB skipped";
-                return;
-            }
-            server_ = server;
-            name_ = "tq_bench_" + std::to_string(std::random_device()());
-            auto admin = odbc::SystemDriverManager().NewConnection();
-            if (!admin->Open(server_) ||
-                !odbc::Succeeded(admin->ExecDirect("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4"))) {
-                error_ = "cannot create a database on the MariaDB server";
-                return;
-            }
-            admin->Commit();
-            config_.WriteLong("DB type", DatabaseManager::kMySql);
-            config_.WriteString("DB Server", odbc::ConnectionString(server_).Add("DATABASE", name_).Text());
-            db = std::make_unique<DatabaseManagerMySQL>(DatabaseServices{&config_, nullptr, nullptr});
-            if (!db->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0) ||
-                !db->Connect(core_, "", "", "")) {
-                error_ = "cannot create the MariaDB tables";
-                return;
-            }
-        }
-        if (!db->IsOpen()) {
-            error_ = "cannot open the database";
-            return;
-        }
-        db->SetDefaultImagesPath((folder_ / "images").string());
-        db->Commit();
-        core_.SetDatabase(std::move(db));
-    }
-
-    ~SpotDatabase()
-    {
-        core_.Experiments().Clear();
-        core_.SetDatabase(nullptr);
-        if (!name_.empty()) {
-            auto admin = odbc::SystemDriverManager().NewConnection();
-            if (admin->Open(server_)) {
-                admin->ExecDirect("DROP DATABASE " + name_);
-                admin->Commit();
-            }
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    const std::string& Error() const { return error_; }
-    Core& GetCore() { return core_; }
-    DatabaseManager& Db() { return *core_.Database(); }
-
-private:
-    MapConfigStore config_;
-    QuietCore core_;
-    std::filesystem::path folder_;
-    std::string server_;
-    std::string name_;
-    std::string error_;
-};
-
 std::vector<std::unique_ptr<DetailedSpot>> MakeSpots()
 {
     std::vector<std::unique_ptr<DetailedSpot>> spots;
@@ -201,7 +120,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 void StoreAndLoad(benchmark::State& state, bool mariaDb)
 {
-    SpotDatabase database(mariaDb);
+    bench::BenchDatabase database(mariaDb);
     if (!database.Error().empty()) {
         state.SkipWithError(database.Error().c_str());
         return;
