@@ -262,6 +262,43 @@ TEST_P(SpotRowStoreTest, LoadingTheAnnotationsEndsTheLegacyTexts)
     EXPECT_EQ(OperationsOfType("MODIFY_SPOT_ANNOT").size(), 1u);
 }
 
+// Needs the experiment's gels loaded, so that the gels of a triplet find
+// their IPS gel.
+TEST_P(SpotRowStoreTest, MfaScaledSpotsAreNormalizedThroughTheirIpsPartner)
+{
+    GelGroup& group = GroupWithGels(*experiment_, 3);
+    Gel* ipsA = group.Item(0);
+    Gel* sampleA = group.Item(1);
+    Gel* ipsB = group.Item(2);
+    ipsA->Info().SetMfaInfo(-1, 1, true);
+    sampleA->Info().SetMfaInfo(-1, 1, false);
+    ipsB->Info().SetMfaInfo(-1, 2, true);
+    ASSERT_EQ(sampleA->GetIpsGel(), ipsA);
+    experiment_->SelectWorkflowSteps(109);
+    ASSERT_GE(experiment_->GetWorkflow().GetReachedStep().id, 109);
+    experiment_->Settings().Live().RunMfaNormalization = true;
+    experiment_->Settings().Live().PreMatchNormalizationFactor = 1.0f;
+
+    Spot partner, own, other;
+    partner.gel = ipsA;
+    partner.intensity = 20.0f;
+    own.gel = sampleA;
+    own.intensity = 10.0f;
+    other.gel = ipsB;
+    other.intensity = 125.0f;
+    SuperSpot superSpot;
+    ASSERT_TRUE(superSpot.AddSpot(ipsA, &partner));
+    ASSERT_TRUE(superSpot.AddSpot(sampleA, &own));
+    ASSERT_TRUE(superSpot.AddSpot(ipsB, &other));
+    own.SetSuperSpot(&superSpot);
+    partner.SetSuperSpot(&superSpot);
+
+    // Geometric mean over the IPS gels' spots: sqrt(20 x 125) = 50.
+    EXPECT_NEAR(superSpot.GetMeanIntensity(), 50.0f, 1e-3);
+    EXPECT_NEAR(own.GetNormalizedIntensity(), 25.0f, 1e-3);
+    EXPECT_NEAR(partner.GetNormalizedIntensity(), 50.0f, 1e-3);
+}
+
 TQ_INSTANTIATE_ENGINES(SpotRowStoreTest);
 
 }  // namespace

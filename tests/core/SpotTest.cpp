@@ -174,38 +174,6 @@ TEST_F(MemoryExperiment, IntensityTakesThePreMatchAndGelFactors)
     EXPECT_FLOAT_EQ(spot.GetIntensity(), 300.0f);
 }
 
-TEST_F(MemoryExperiment, MfaScaledSpotsAreNormalizedThroughTheirIpsPartner)
-{
-    Gel* ipsA = NewGel();
-    Gel* sampleA = NewGel();
-    Gel* ipsB = NewGel();
-    ipsA->Info().SetMfaInfo(-1, 1, true);
-    sampleA->Info().SetMfaInfo(-1, 1, false);
-    ipsB->Info().SetMfaInfo(-1, 2, true);
-    ASSERT_EQ(sampleA->GetIpsGel(), ipsA);
-    ReachNormalization();
-    experiment_->Settings().Live().RunMfaNormalization = true;
-
-    Spot partner, own, other;
-    partner.gel = ipsA;
-    partner.intensity = 20.0f;
-    own.gel = sampleA;
-    own.intensity = 10.0f;
-    other.gel = ipsB;
-    other.intensity = 125.0f;
-    SuperSpot superSpot;
-    ASSERT_TRUE(superSpot.AddSpot(ipsA, &partner));
-    ASSERT_TRUE(superSpot.AddSpot(sampleA, &own));
-    ASSERT_TRUE(superSpot.AddSpot(ipsB, &other));
-    own.SetSuperSpot(&superSpot);
-    partner.SetSuperSpot(&superSpot);
-
-    // Geometric mean over the IPS gels' spots: sqrt(20 x 125) = 50.
-    EXPECT_NEAR(superSpot.GetMeanIntensity(), 50.0f, 1e-3);
-    EXPECT_NEAR(own.GetNormalizedIntensity(), 25.0f, 1e-3);
-    EXPECT_NEAR(partner.GetNormalizedIntensity(), 50.0f, 1e-3);
-}
-
 std::vector<Spot*>* g_partners = nullptr;
 void TestPartners(Spot&, std::vector<Spot*>& partners)
 {
