@@ -296,6 +296,7 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
 void Experiment::OnSpotArrayMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)
 {
     RebaseSuperSpotEntries(&gel, std::span<Spot>(newBase, count), oldBase, newBase);
+    matchMatrix_.RebaseSpots(gel, oldBase, count, newBase);
     // Copy first: a listener may remove itself while it is told.
     const std::vector<SpotArrayListener*> listeners = spotArrayListeners_;
     for (SpotArrayListener* listener : listeners)

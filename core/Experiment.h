@@ -5,6 +5,7 @@
 #include "core/GelGroup.h"
 #include "core/GelLookupTable.h"
 #include "core/LazyObject.h"
+#include "core/MatchMatrix.h"
 #include "core/ObjectList.h"
 #include "core/Workflow.h"
 
@@ -160,6 +161,11 @@ public:
     void AddSpotArrayListener(SpotArrayListener* listener);
     void RemoveSpotArrayListener(SpotArrayListener* listener);
 
+    // ---- Pair matches ----------------------------------------------------------
+
+    // Every pair match of the experiment, loaded on first use.
+    MatchMatrix& GetMatchMatrix() { return matchMatrix_; }
+
     // ---- Annotation and work-flow ------------------------------------------
 
     // Loads the experiment, sets the annotation and stores it under its own
@@ -203,6 +209,7 @@ private:
     bool allOperationsAllowed_ = false;
     bool destroying_ = false;
     Workflow workflow_;
+    MatchMatrix matchMatrix_{this};
     std::vector<int> sourceExperimentIds_;
     std::vector<SpotArrayListener*> spotArrayListeners_;
 };

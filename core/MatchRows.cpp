@@ -390,8 +390,13 @@ bool MatchRowStore::SaveMatch(int operation, int matchId, bool replace, const Ma
         return true;
     // The info goes last: until the commit, and after any failure on the
     // way, the match has no current info and is not loaded.
+    const auto meshesNext = [&] {
+        if (rows.beforeMeshes)
+            rows.beforeMeshes();
+        return true;
+    };
     const bool ok = (!replace || EndMatchRows(operation, matchId)) &&
-                    WriteVectors(operation, matchId, rows.vectors) &&
+                    WriteVectors(operation, matchId, rows.vectors) && meshesNext() &&
                     (rows.forward == nullptr || WriteMeshCoords(operation, matchId, *rows.forward, false)) &&
                     (rows.inverse == nullptr || WriteMeshCoords(operation, matchId, *rows.inverse, true)) &&
                     WriteMatchInfo(operation, matchId, rows.info);

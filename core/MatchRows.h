@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct MatchRowsToSave {
     const TransformMesh* forward = nullptr;  // null: no forward mesh rows
     const TransformMesh* inverse = nullptr;  // null: no inverse mesh rows
     MatchInfoValues info;
+    // Called between the vectors and the meshes (a progress text).
+    std::function<void()> beforeMeshes;
 };
 
 // MatchRowStore: the stored pair matches of experiments.

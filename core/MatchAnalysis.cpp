@@ -1,0 +1,46 @@
+#include "core/MatchAnalysis.h"
+
+#include "core/Gel.h"
+#include "core/PairMatch.h"
+#include "core/ProgressScope.h"
+#include "core/ServiceSlot.h"
+
+#include <utility>
+
+namespace matchanalysis {
+
+namespace {
+
+ServiceSlot<Services>& Slot()
+{
+    static ServiceSlot<Services> slot;
+    return slot;
+}
+
+}  // namespace
+
+Services SetServices(Services services)
+{
+    return Slot().Exchange(std::move(services));
+}
+
+bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly)
+{
+    if (const auto routine = Slot().Get().computePairMatch)
+        return routine(core, operation, match, allVectors, meshesOnly);
+    if (!ProgressShouldContinue())
+        return false;
+    if (operation != 0 && match.Gel0()->DatabaseId() != 0 && match.Gel1()->DatabaseId() != 0)
+        match.Save(operation);
+    else
+        match.RecountVectors(-1);
+    return true;
+}
+
+void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel)
+{
+    if (const auto routine = Slot().Get().computeWarpForMatch)
+        routine(core, match, warpedGel);
+}
+
+}  // namespace matchanalysis
