@@ -1,5 +1,6 @@
 #include "core/CoreSettings.h"
 
+#include "core/Core.h"
 #include "core/DatabaseManager.h"
 #include "core/Experiment.h"
 #include "core/ObjectInfoRecord.h"
@@ -204,4 +205,11 @@ void CoreSettings::LoadProfile(int profileId)
         FinishWrites(result);
     }
     DoLoad();
+}
+
+Core* CoreSettings::OwnerCore() const
+{
+    if (experiment_ != nullptr && experiment_->GetOwnerCore() != nullptr)
+        return experiment_->GetOwnerCore();
+    return GetCore();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class Core;
 class Experiment;
 
 // The name of a settings tab (1 "Miscellaneous" .. 14 "Picker interface"), or
@@ -44,6 +45,9 @@ public:
     CoreSettings& operator=(const CoreSettings&) = delete;
 
     Experiment* GetExperiment() const { return experiment_; }
+    // The core that asks the user about these settings: the experiment's
+    // own core, else the current one (null when there is none).
+    Core* OwnerCore() const;
 
     std::vector<SettingDefinition>& Definitions() { return definitions_; }
     const std::vector<SettingDefinition>& Definitions() const { return definitions_; }

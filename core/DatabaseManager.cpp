@@ -274,7 +274,7 @@ bool DatabaseManager::ImportDatabase(const std::string&)
 bool DatabaseManager::RunDdlStatement(const std::string& statement, std::ostream* script)
 {
     if (script != nullptr) {
-        *script << statement << "\n\n";
+        *script << statement << ScriptStatementEnd();
         return static_cast<bool>(*script);
     }
     return ExecuteSql(statement);

@@ -122,6 +122,9 @@ public:
     virtual bool TableExists(const std::string& name) = 0;
     virtual bool RunGenericDdl(const std::string& statement, std::ostream* script) = 0;
     virtual bool RunDdlStatement(const std::string& statement, std::ostream* script);
+    // What ends a statement in a script file ("\n\n"; the engines whose
+    // command-line tools need a terminator line give theirs).
+    virtual const char* ScriptStatementEnd() const { return "\n\n"; }
     virtual bool CreateSequence(const std::string& name, std::ostream* script);
     // Inserts one row into "tqt_" + table and reads the identity it got.
     // `values` may hold `?` for `params`.

@@ -126,15 +126,6 @@ bool DatabaseManagerMySQL::RunGenericDdl(const std::string& statement, std::ostr
     return RunDdlStatement(RewriteGenericDdl(statement, GenericDialect::MySql), script);
 }
 
-bool DatabaseManagerMySQL::RunDdlStatement(const std::string& statement, std::ostream* script)
-{
-    if (script != nullptr) {
-        *script << statement << "\n/\n";
-        return static_cast<bool>(*script);
-    }
-    return ExecuteSql(statement);
-}
-
 bool DatabaseManagerMySQL::InsertReturningId(const std::string& table, const std::string& columns,
                                              const std::string& values, const SqlParams& params, int& id)
 {

@@ -36,7 +36,7 @@ public:
     bool UseDatabase(const std::string&, std::ostream*) override { return true; }
     bool TableExists(const std::string& name) override;
     bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
-    bool RunDdlStatement(const std::string& statement, std::ostream* script) override;
+    const char* ScriptStatementEnd() const override { return "\n/\n"; }
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
     // Creates no database and no login: the tables go into the database of

@@ -103,15 +103,6 @@ bool DatabaseManagerOracle::RunGenericDdl(const std::string& statement, std::ost
     return RunDdlStatement(RewriteGenericDdl(statement, GenericDialect::Oracle), script);
 }
 
-bool DatabaseManagerOracle::RunDdlStatement(const std::string& statement, std::ostream* script)
-{
-    if (script != nullptr) {
-        *script << statement << "\n/\n";
-        return static_cast<bool>(*script);
-    }
-    return ExecuteSql(statement);
-}
-
 bool DatabaseManagerOracle::CreateSequence(const std::string& name, std::ostream* script)
 {
     if (script == nullptr && TableExists(name))

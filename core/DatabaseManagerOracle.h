@@ -34,7 +34,7 @@ public:
     // that a second creation skips them all.
     bool TableExists(const std::string& name) override;
     bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
-    bool RunDdlStatement(const std::string& statement, std::ostream* script) override;
+    const char* ScriptStatementEnd() const override { return "\n/\n"; }
     bool CreateSequence(const std::string& name, std::ostream* script) override;
     // Takes the id from the table's sequence, then inserts with it.
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,

@@ -227,8 +227,7 @@ bool SettingDefinition::Commit(int operation)
     const std::string refusal = Validate();
     if (!refusal.empty()) {
         RestoreLiveValue();
-        Core* core = experiment != nullptr && experiment->GetOwnerCore() != nullptr ? experiment->GetOwnerCore()
-                                                                                     : GetCore();
+        Core* core = settings.OwnerCore();
         if (core != nullptr)
             core->Ask(refusal, true, false);
         return false;

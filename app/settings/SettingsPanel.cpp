@@ -152,17 +152,9 @@ bool SettingsPanel::SelectPage(int pageId)
     return false;
 }
 
-Core* SettingsPanel::OwnerCore() const
-{
-    Experiment* experiment = settings_.GetExperiment();
-    if (experiment != nullptr && experiment->GetOwnerCore() != nullptr)
-        return experiment->GetOwnerCore();
-    return GetCore();
-}
-
 void SettingsPanel::OnLoadDefault(wxCommandEvent&)
 {
-    Core* core = OwnerCore();
+    Core* core = settings_.OwnerCore();
     if (core == nullptr ||
         !core->Ask("Are you sure you want to overwrite current settings for this experiment\n"
                    "with the system default settings?",

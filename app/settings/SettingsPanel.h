@@ -36,7 +36,6 @@ private:
     void OnManageProfiles(wxCommandEvent& event);
     // A page with a row per definition of the tab; null when it has none.
     wxPanel* BuildPage(int pageId);
-    Core* OwnerCore() const;
 
     CoreSettings& settings_;
     wxNotebook* notebook_ = nullptr;

@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kDefaultProfileKey = "profile_id";
 
-Core* OwnerCore(const CoreSettings& settings)
-{
-    const Experiment* experiment = settings.GetExperiment();
-    if (experiment != nullptr && experiment->GetOwnerCore() != nullptr)
-        return experiment->GetOwnerCore();
-    return GetCore();
-}
-
 }  // namespace
 
 SettingsProfilesDialog::SettingsProfilesDialog(wxWindow* parent, CoreSettings& settings)
@@ -75,7 +67,7 @@ SettingsProfilesDialog::SettingsProfilesDialog(wxWindow* parent, CoreSettings& s
 
 DatabaseManager* SettingsProfilesDialog::Database() const
 {
-    Core* core = OwnerCore(settings_);
+    Core* core = settings_.OwnerCore();
     return core != nullptr ? core->Database() : nullptr;
 }
 
@@ -105,7 +97,7 @@ int SettingsProfilesDialog::SelectedId() const
 
 bool SettingsProfilesDialog::Ask(const char* question) const
 {
-    Core* core = OwnerCore(settings_);
+    Core* core = settings_.OwnerCore();
     return core != nullptr && core->Ask(question, false, true);
 }
 
@@ -166,7 +158,7 @@ void SettingsProfilesDialog::OnCompare(wxCommandEvent&)
     if (file)
         out.open(*file, std::ios::binary | std::ios::trunc);
     if (!file || !out) {
-        if (Core* core = OwnerCore(settings_))
+        if (Core* core = settings_.OwnerCore())
             core->Ask("Cannot open temporary file\n", true, false);
         return;
     }
