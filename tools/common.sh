@@ -1,6 +1,7 @@
 # Shared by the tools/ scripts: build folders and an Xvfb starter.
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# TQ_JOBS caps the build and test jobs on a shared machine.
+jobs=${TQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tessarune-ccache}
 
