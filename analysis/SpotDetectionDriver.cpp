@@ -1,5 +1,6 @@
 #include "analysis/SpotDetectionDriver.h"
 
+#include "analysis/SpotDetection3.h"
 #include "analysis/SpotNormalization.h"
 
 #include "core/Core.h"
@@ -7,19 +8,21 @@
 #include "core/EditablePolygon.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
+#include "core/GelGroup.h"
 #include "core/GelLists.h"
 #include "core/ImageFilters.h"
 #include "core/Log.h"
+#include "core/MatchMatrix.h"
+#include "core/PairMatch.h"
 #include "core/ProgressScope.h"
 #include "core/ServiceSlot.h"
 #include "core/SpotDetectionService.h"
-#if __has_include("core/SpotRowStore.h")
 #include "core/SpotRowStore.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -116,19 +119,6 @@ bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& param
     return true;
 }
 
-int ApplyCropFlags(DetailedSpotList& spots, const OutlinePolygon& polygon, int dx, int dy)
-{
-    int inside = 0;
-    for (const auto& spot : spots) {
-        const int x = static_cast<int>(spot->x) + dx;
-        const int y = static_cast<int>(spot->y) + dy;
-        const bool in = polygon.Contains(x, y);
-        spot->ChangeFlags(in, Spot::kOutsideCrop);
-        inside += in ? 1 : 0;
-    }
-    return inside;
-}
-
 void FlagWeakSpots(DetailedSpotList& spots, float limit, double normalization)
 {
     const double bound = std::isfinite(limit) ? std::trunc(static_cast<double>(limit)) : 0.0;
@@ -167,12 +157,6 @@ std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots)
     return "Gel '" + gelName + "':\nA large number of " + std::to_string(activeSpots) +
            " spots were detected!\nThis can slow down the calculation!\nYou should adjust the parameters in the "
            "settings.\nDo you want to proceed the spot detection?";
-}
-
-int CountActiveSpots(const DetailedSpotList& spots)
-{
-    return static_cast<int>(
-        std::count_if(spots.begin(), spots.end(), [](const std::unique_ptr<DetailedSpot>& spot) { return spot->active; }));
 }
 
 std::vector<Gel*> DetectionSetOf(Gel& gel)
@@ -325,71 +309,153 @@ void GelProcessor::ShiftSpotsByBorder(Gel& gel, DetailedSpotList& spots, const I
 
 namespace {
 
-// Gives the gel its detected spots in memory: appended to its spot list
-// where the gel has one, else kept as the counts that stand for the list.
-// The list is new, so nothing points into it yet and nothing is rebased.
-template <class G>
-void GiveSpotsToGel(G& gel, const DetailedSpotList& spots)
-{
-    if constexpr (requires { gel.SetSpotCounts(0, 0); }) {
-        gel.SetSpotCounts(static_cast<int>(spots.size()), CountActiveSpots(spots));
-    } else {
-        for (const auto& spot : spots)
-            gel.Spots().AppendSpot(static_cast<const Spot&>(*spot), true);
-    }
-}
-
-// Writes the spots' rows under the operation, without ending earlier rows
-// (the gel had none). The rows join the model with the gel's spot list.
-void StoreSpotRows([[maybe_unused]] int operation, [[maybe_unused]] Gel& gel,
-                   [[maybe_unused]] const DetailedSpotList& spots)
-{
-#if __has_include("core/SpotRowStore.h")
-    Experiment* experiment = gel.GetExperiment();
-    DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
-    if (db == nullptr)
-        return;
-    std::vector<DetailedSpot*> rows;
-    rows.reserve(spots.size());
-    for (const auto& spot : spots)
-        rows.push_back(spot.get());
-    SpotRowStore(*db).StoreSpots(operation, gel, rows, false);
-#endif
-}
-
-// The working spots of one gel of the set with the source they came from.
+// The gel set's working spots, one list per gel. `detectionIndex` keeps each
+// remaining spot's place in the detector's list before inactive spots were
+// dropped: the gels of an MFA set are detected from one source, so equal
+// places name the same protein even where the gels dropped different spots.
 struct GelDetection {
     Gel* gel = nullptr;
     DetailedSpotList spots;
+    std::vector<int> detectionIndex;
 };
 
-// Stores what the set detected: for each gel its spots, the detection notes
-// as its technical notes and no intensity clipping, then a commit, so that
-// every gel is complete in the database before the next one is written.
+std::vector<DetailedSpot*> PointersTo(const DetailedSpotList& spots)
+{
+    std::vector<DetailedSpot*> pointers;
+    pointers.reserve(spots.size());
+    for (const auto& spot : spots)
+        pointers.push_back(spot.get());
+    return pointers;
+}
+
+// Drops the inactive spots as the settings say and remembers where each
+// remaining spot stood before.
+void DropAndRemember(GelProcessor& processor, GelDetection& detection)
+{
+    std::unordered_map<const DetailedSpot*, int> places;
+    places.reserve(detection.spots.size());
+    for (size_t i = 0; i < detection.spots.size(); ++i)
+        places.emplace(detection.spots[i].get(), static_cast<int>(i));
+    processor.DropInactiveSpots(*detection.gel, detection.spots);
+    detection.detectionIndex.clear();
+    for (const auto& spot : detection.spots)
+        detection.detectionIndex.push_back(places.at(spot.get()));
+}
+
+// Numbers the spots 1, 2, 3 ... and appends them to the gel's spot list. The
+// list was emptied before detection, so nothing points into it and nothing
+// is rebased. A stored gel's spots leave their outlines behind (they load
+// from the rows on demand); an unstored gel has no rows, so its spots keep
+// them.
+void GiveSpotsToGel(Gel& gel, const DetailedSpotList& spots, bool stored)
+{
+    SpotList& list = gel.Spots();
+    for (size_t j = 0; j < spots.size(); ++j) {
+        DetailedSpot& spot = *spots[j];
+        spot.id = static_cast<int32_t>(j + 1);
+        spot.gel = &gel;
+        Spot copy(static_cast<const Spot&>(spot));
+        if (!stored)
+            copy = static_cast<const Spot&>(spot);
+        list.AppendSpot(std::move(copy), true);
+    }
+}
+
+// Stores what the set detected: for each gel its spot rows (new rows only:
+// the gel had none), the detection notes as its technical notes and no
+// intensity clipping, then a commit, so that every gel is complete in the
+// database before the next one is written.
 void StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std::string& notes)
 {
     for (GelDetection& detection : set) {
         Gel& gel = *detection.gel;
         SetProgressText("Saving spots '" + gel.GetName() + "' ...");
-        StoreSpotRows(operation, gel, detection.spots);
+        Experiment* experiment = gel.GetExperiment();
+        DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
+        if (db != nullptr)
+            SpotRowStore(*db).StoreSpots(operation, gel, PointersTo(detection.spots), false);
         gel.Info().SetTechNotes(notes, operation);
         gel.Info().SetIntensityClip(operation, -1.0f, -1.0f);
-        if (Experiment* experiment = gel.GetExperiment()) {
-            if (DatabaseManager* db = experiment->GetOpenDatabase())
-                db->Commit();
+        if (db != nullptr)
+            db->Commit();
+    }
+}
+
+int GroupIndexOf(const Gel& gel)
+{
+    return gel.Group() != nullptr ? gel.Group()->GetIndex() : 0;
+}
+
+// The MFA set's gels are registered on their IPS gel: its first landmark
+// anchors them at the origin unless the user set one, and each other gel's
+// match with the IPS gel gets one primary vector per spot the two gels
+// share. The match keeps its gels in group order (the IPS gel first on equal
+// indices); each vector holds the spot of the match's second gel first.
+void FillMfaMatches(int operation, Gel& ips, std::vector<GelDetection>& set, bool stored)
+{
+    const GelLandmark* first = ips.Landmark(0);
+    if (first == nullptr || first->state == -2)
+        ips.SetLandmark(0, 0, 0);
+    Experiment* experiment = ips.GetExperiment();
+    const auto ipsDetection =
+        std::find_if(set.begin(), set.end(), [&](const GelDetection& d) { return d.gel == &ips; });
+    if (experiment == nullptr || ipsDetection == set.end())
+        return;
+    std::unordered_map<int, Spot*> ipsSpotAt;
+    for (size_t j = 0; j < ipsDetection->detectionIndex.size(); ++j)
+        ipsSpotAt.emplace(ipsDetection->detectionIndex[j], ips.Spots().ItemAt(static_cast<int>(j)));
+
+    MatchMatrix& matrix = experiment->GetMatchMatrix();
+    for (GelDetection& detection : set) {
+        Gel& gel = *detection.gel;
+        if (&gel == &ips)
+            continue;
+        const bool ipsFirst = GroupIndexOf(ips) <= GroupIndexOf(gel);
+        PairMatch* match = ipsFirst ? matrix.GetOrCreateMatch(0, &ips, &gel) : matrix.GetOrCreateMatch(0, &gel, &ips);
+        if (match == nullptr)
+            continue;
+        match->EnsureLoaded();
+        match->Vectors().Reset(0);
+        for (size_t j = 0; j < detection.detectionIndex.size(); ++j) {
+            const auto partner = ipsSpotAt.find(detection.detectionIndex[j]);
+            if (partner == ipsSpotAt.end())
+                continue;
+            Spot* spot = gel.Spots().ItemAt(static_cast<int>(j));
+            if (ipsFirst)
+                match->AddVector(-1, spot, partner->second, MatchVector::kPrimary);
+            else
+                match->AddVector(-1, partner->second, spot, MatchVector::kPrimary);
         }
+        if (stored)
+            match->Save(operation);
+        else
+            match->RecountVectors(-1);
     }
 }
 
 }  // namespace
 
+std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels)
+{
+    return "Gel '" + gelName + "':\nIts MFA set holds " + std::to_string(gels) + " gels, but at most " +
+           std::to_string(kMaxDetectionSetGels) +
+           " gels can be detected together.\nSpot detection is stopped; no spots were stored.";
+}
+
 void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
 {
     if (gel.HasSpots() || gel.IsAverageGel())
         return;
+    const std::vector<Gel*> members = DetectionSetOf(gel);
+    if (members.size() > static_cast<size_t>(kMaxDetectionSetGels)) {
+        if (Core* core = gel.GetCore())
+            core->Ask(DetectionSetTooLargeMessage(gel.GetName(), static_cast<int>(members.size())), true, false);
+        CancelCurrentScope();
+        return;
+    }
     std::vector<GelDetection> set;
-    for (Gel* member : DetectionSetOf(gel))
-        set.push_back({member, {}});
+    for (Gel* member : members)
+        set.push_back({member, {}, {}});
     const bool stored = gel.DatabaseId() > 0;
 
     std::string notes;
@@ -402,30 +468,25 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         // where the spot shift below keeps the exact half pixel.
         const int dx = (member.RawImage().width - source.width) / 2;
         const int dy = (member.RawImage().height - source.height) / 2;
-        ApplyCropFlags(detection.spots, member.GetCropPolygon(), dx, dy);
+        SpotList::ApplyCropFlags(member.GetCropPolygon(), PointersTo(detection.spots), dx, dy);
         NormalizeAndClipSpots(operation, member, detection.spots);
-        DropInactiveSpots(member, detection.spots);
+        DropAndRemember(*this, detection);
         ShiftSpotsByBorder(member, detection.spots, source);
     }
 
-    for (GelDetection& detection : set) {
-        for (size_t j = 0; j < detection.spots.size(); ++j) {
-            detection.spots[j]->id = static_cast<int32_t>(j + 1);
-            detection.spots[j]->gel = detection.gel;
-        }
-        GiveSpotsToGel(*detection.gel, detection.spots);
-    }
+    for (GelDetection& detection : set)
+        GiveSpotsToGel(*detection.gel, detection.spots, stored);
 
     const int limit = GetGelDetectionParameters(gel).SpotCountWarningLimit;
     for (GelDetection& detection : set) {
         Gel& member = *detection.gel;
         if (member.GetMfaIndex() > 0 && !member.IsIpsGel())
             continue;
-        const int active = CountActiveSpots(detection.spots);
+        const int active = member.Spots().CountActiveSpots();
         if (active > limit && !AskQuestion(member, TooManySpotsQuestion(member.GetName(), active))) {
             CancelCurrentScope();
-            // Every gel of the set appended its spots above; none of them may
-            // stay with spots that are not stored.
+            // Every gel of the set took its spots above; none of them may
+            // keep spots that are not stored.
             for (GelDetection& other : set)
                 other.gel->DetachFromExperiment();
             return;
@@ -435,38 +496,34 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
     if (stored)
         StoreDetectionSet(operation, set, notes);
 
-    // The triplet's gels are registered on their IPS gel: its first landmark
-    // anchors them at the origin unless the user set one.
-    if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr) {
-        const GelLandmark* first = ips->Landmark(0);
-        if (first == nullptr || first->state == -2)
-            ips->SetLandmark(0, 0, 0);
-    }
+    if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr)
+        FillMfaMatches(operation, *ips, set, stored);
+}
+
+bool GelProcessor::RenormalizeSpots(int operation, Gel& gel)
+{
+    std::vector<const Spot*> spots;
+    for (const Spot& spot : gel.Spots().Spots())
+        spots.push_back(&spot);
+    return Renormalize(operation, gel, spots);
 }
 
 namespace {
 
-// The gel's own spots, where the gel keeps a spot list; none otherwise.
-template <class G>
-std::vector<const Spot*> SpotsOfGel([[maybe_unused]] G& gel)
+// The scale-space detector as a pipeline: it reads grey values only, so the
+// gel's intensity scaling does not reach it.
+SpotDetectionResult RunScaleSpacePipeline(const DetectionParameters& parameters, const Image16& quantificationImage,
+                                          const Image16& source, const IntensityCalibration* /*calibration*/,
+                                          DetailedSpotList& spots, std::string& notes)
 {
-    std::vector<const Spot*> spots;
-    if constexpr (requires { gel.Spots().Spots(); }) {
-        for (const Spot& spot : gel.Spots().Spots())
-            spots.push_back(&spot);
-    }
-    return spots;
+    return RunSpotDetection3(parameters, &quantificationImage, source, spots, &notes);
 }
 
 }  // namespace
 
-bool GelProcessor::RenormalizeSpots(int operation, Gel& gel)
-{
-    return Renormalize(operation, gel, SpotsOfGel(gel));
-}
-
 void RegisterSpotDetection()
 {
+    SetScaleSpacePipeline(RunScaleSpacePipeline);
     auto processor = std::make_shared<GelProcessor>();
     spotdetection::Services services;
     services.detectSpotsOnGels = [processor](int operation, Gel& gel) { processor->DetectSpotsOnGels(operation, gel); };

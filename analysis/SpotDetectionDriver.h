@@ -12,7 +12,6 @@
 #include <vector>
 
 class Gel;
-class OutlinePolygon;
 
 // The road of "Detect Spots" from a gel's raw image to its stored spots.
 //
@@ -23,10 +22,11 @@ class OutlinePolygon;
 // normalization factor, drops inactive spots unless they are to be stored,
 // shifts the spots back from source to raw-image coordinates, asks before it
 // keeps more active spots than the warning limit, and stores and commits the
-// spots gel by gel. A gel of an MFA triplet is detected with all gels of its
-// triplet from the IPS gel's source; the set is a list, so a set of any size
-// (damaged data can give more than three gels one MFA index) is detected
-// whole rather than cut short.
+// spots gel by gel. A gel of an MFA set is detected with all gels of its
+// set from the IPS gel's source, and each of the set's matches with the IPS
+// gel gets one primary vector per shared spot. Sets are triplets; a set of
+// more than kMaxDetectionSetGels gels (damaged data can give many gels one
+// MFA index) is refused with a message rather than detected in part.
 //
 // Every long step shows a progress text naming the gel ("Median filtering
 // (<name>) ...") and the work stops, storing nothing of the gel set in hand,
@@ -42,16 +42,21 @@ using SpotDetectionPipeline =
                                        DetailedSpotList& spots, std::string& notes)>;
 
 // Installs the pipeline that SpotDetection3 (ENABLE_SD3) selects and returns
-// the one installed before. Without one, that setting falls back to the
+// the one installed before. RegisterSpotDetection installs the scale-space
+// detector (RunSpotDetection3); without one, that setting falls back to the
 // standard detector and says so in the log.
 SpotDetectionPipeline SetScaleSpacePipeline(SpotDetectionPipeline pipeline);
+
+// The most gels one detection takes together.
+inline constexpr int kMaxDetectionSetGels = 7;
 
 class GelProcessor {
 public:
     // Detects, quantifies, stores and commits the spots of the gel and of
-    // the other gels of its MFA triplet. A gel that has spots already, or an
-    // average gel, is left alone. A failure, Cancel or a No stores nothing of
-    // the set; a No also cancels the current progress scope.
+    // the other gels of its MFA set, numbered 1, 2, 3 ... per gel. A gel that
+    // has spots already, or an average gel, is left alone. A failure, Cancel
+    // or a No stores nothing of the set; a No, like a set too large to
+    // detect, also cancels the current progress scope.
     void DetectSpotsOnGels(int operation, Gel& gel);
 
     // Loads and prepares the gel's source into `source` and runs a detector
@@ -107,11 +112,6 @@ int LowPassRadius(int greyLevels, int configured);
 bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
                             Image16& out);
 
-// Sets flag 0x20 on each spot whose position (x + dx, y + dy), truncated,
-// lies outside the polygon and clears it on the others; returns the number
-// inside.
-int ApplyCropFlags(DetailedSpotList& spots, const OutlinePolygon& polygon, int dx, int dy);
-
 // Flag 0x40 where intensity x normalization lies below trunc(limit); every
 // spot's active state is recomputed from its flags.
 void FlagWeakSpots(DetailedSpotList& spots, float limit, double normalization);
@@ -127,13 +127,15 @@ void ShiftSpotsByBorder(DetailedSpotList& spots, int rawWidth, int rawHeight, in
 // The question asked when a gel gives more active spots than the limit.
 std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots);
 
-// The number of active spots of a working list.
-int CountActiveSpots(const DetailedSpotList& spots);
+// The warning shown instead of detecting an MFA set of `gels` gels, more than
+// kMaxDetectionSetGels.
+std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels);
 
 // The gels detected together with `gel`: the gel alone when its MFA index is
 // 0 or less, else every gel of its experiment with that index, in experiment
 // order.
 std::vector<Gel*> DetectionSetOf(Gel& gel);
 
-// Fills the core's spot-detection slot with a processor of this layer.
+// Fills the core's spot-detection slot with a processor of this layer and
+// installs the scale-space pipeline.
 void RegisterSpotDetection();

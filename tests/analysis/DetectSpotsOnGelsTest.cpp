@@ -6,6 +6,8 @@
 
 #include "core/Gel.h"
 #include "core/GelLists.h"
+#include "core/MatchMatrix.h"
+#include "core/PairMatch.h"
 #include "core/OperationManager.h"
 #include "core/SpotDetectionService.h"
 
@@ -93,6 +95,13 @@ protected:
         return static_cast<int>(std::count(scope.texts.begin(), scope.texts.end(), text));
     }
 
+    // The ids of the gel's current spot rows, in id order.
+    std::vector<std::string> SpotRowIds(Experiment& experiment, Gel& gel)
+    {
+        return Column("SELECT id FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL ORDER BY id",
+                      {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel.DatabaseId())});
+    }
+
     fs::path sources_;
 
 private:
@@ -123,11 +132,16 @@ TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
         EXPECT_NE(notes[0].find("DPAR"), std::string::npos);
         EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gel.DatabaseId(), "NORM_FACTOR_GEL").size(), 1u);
         const std::string name = gel.GetName();
+        for (int j = 0; j < gel.SpotCount(); ++j)
+            EXPECT_EQ(gel.Spots()[j].id, j + 1);
         EXPECT_EQ(Shown(scope, "Detect spots [" + std::to_string(i + 1) + "]"), 1);
+        EXPECT_EQ(Shown(scope, "Loading source (" + name + ") ..."), 1);
         EXPECT_EQ(Shown(scope, "Median filtering (" + name + ") ..."), 1);
         EXPECT_EQ(Shown(scope, "Adding borders (" + name + ") ..."), 1);
         EXPECT_EQ(Shown(scope, "Detecting spots (" + name + ") ..."), 1);
         EXPECT_EQ(Shown(scope, "Renormalizing spots (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Intensity clipping (" + name + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Quantifying spots (" + name + ") ..."), 1);
         EXPECT_EQ(Shown(scope, "Saving spots '" + name + "' ..."), 1);
     }
 }
@@ -148,7 +162,13 @@ TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOn
     EXPECT_FALSE(gels[1]->HasSpots());
     EXPECT_FALSE(gels[2]->HasSpots());
     EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", gels[0]->DatabaseId(), "TECH_NOTES").size(), 1u);
-    EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
+    EXPECT_EQ(static_cast<int>(SpotRowIds(experiment, *gels[0]).size()), gels[0]->SpotCount());
+    for (Gel* untouched : {gels[1], gels[2]}) {
+        SCOPED_TRACE(untouched->GetName());
+        EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", untouched->DatabaseId(), "TECH_NOTES").empty());
+        EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", untouched->DatabaseId(), "NORM_FACTOR_GEL").empty());
+        EXPECT_TRUE(SpotRowIds(experiment, *untouched).empty());
+    }
 
     RecordingProgressScope again;
     EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
@@ -187,7 +207,7 @@ TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)
     EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", gels[1]->DatabaseId(), "TECH_NOTES").empty());
 }
 
-TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
+TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothingAndOneMoreAsks)
 {
     Experiment& experiment = Allowed(Create("at the limit"));
     std::vector<Gel*> gels = GelsOf(experiment, 1);
@@ -200,10 +220,23 @@ TEST_P(DetectSpotsOnGelsTest, ExactlyTheLimitAsksNothing)
     EXPECT_FALSE(gels[0]->HasSpots());
 
     experiment.Settings().Live().SpotCountWarningLimit = active;
-    RecordingProgressScope scope;
-    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    {
+        RecordingProgressScope scope;
+        EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    }
     EXPECT_TRUE(core_.askCalls.empty());
     EXPECT_EQ(gels[0]->ActiveSpotCount(), active);
+
+    // One active spot above the limit asks; Yes stores the spots.
+    ASSERT_TRUE(OperationManager::DeleteSpots(experiment, gels));
+    experiment.Settings().Live().SpotCountWarningLimit = active - 1;
+    core_.QueueAnswer(true);
+    RecordingProgressScope scope;
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, TooManySpotsQuestion(gels[0]->GetName(), active));
+    EXPECT_EQ(gels[0]->ActiveSpotCount(), active);
+    EXPECT_EQ(static_cast<int>(SpotRowIds(experiment, *gels[0]).size()), gels[0]->SpotCount());
 }
 
 TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
@@ -228,18 +261,14 @@ TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
 
 TEST_P(DetectSpotsOnGelsTest, SpotRowsAreNumberedFromOneOnEveryGel)
 {
-#if !__has_include("core/SpotRowStore.h")
-    GTEST_SKIP() << "this build keeps no spot rows";
-#endif
     Experiment& experiment = Allowed(Create("rows"));
     std::vector<Gel*> gels = GelsOf(experiment, 3);
     RecordingProgressScope scope;
     ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
     for (Gel* gel : gels) {
         SCOPED_TRACE(gel->GetName());
-        const std::vector<std::string> ids =
-            Column("SELECT id FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL ORDER BY id",
-                   {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel->DatabaseId())});
+        const std::vector<std::string> ids = SpotRowIds(experiment, *gel);
+        ASSERT_GT(ids.size(), 0u);
         ASSERT_EQ(static_cast<int>(ids.size()), gel->SpotCount());
         for (size_t j = 0; j < ids.size(); ++j)
             EXPECT_EQ(ids[j], std::to_string(j + 1));
@@ -248,9 +277,6 @@ TEST_P(DetectSpotsOnGelsTest, SpotRowsAreNumberedFromOneOnEveryGel)
 
 TEST_P(DetectSpotsOnGelsTest, ASpotFoundThroughTheBorderIsStoredInRawCoordinates)
 {
-#if !__has_include("core/SpotRowStore.h")
-    GTEST_SKIP() << "this build keeps no spot rows";
-#endif
     // One spot at (100, 100) of a 200 x 200 gel; with border 40 and median 3
     // the detector finds it near (137, 137) of the source.
     Experiment& experiment = Allowed(Create("one spot"));
@@ -304,6 +330,79 @@ TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)
     EXPECT_EQ(anchor->x, 0);
     EXPECT_EQ(anchor->y, 0);
     EXPECT_EQ(gels[3]->Landmark(0), nullptr);
+
+    // Each channel gel's match with the IPS gel pairs the spots detected at
+    // one place of the shared source: the same position on both gels.
+    MatchMatrix& matrix = experiment.GetMatchMatrix();
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        PairMatch* match = matrix.FindMatch(gels[0], gels[i]);
+        ASSERT_NE(match, nullptr);
+        EXPECT_NE(match->DatabaseId(), 0);
+        match->EnsureLoaded();
+        ASSERT_GT(match->Vectors().Count(), 0);
+        EXPECT_EQ(match->PrimaryCount(), match->Vectors().Count());
+        EXPECT_LE(match->Vectors().Count(), std::min(gels[0]->SpotCount(), gels[i]->SpotCount()));
+        for (const MatchVector& vector : match->Vectors()) {
+            ASSERT_NE(vector.spot0, nullptr);
+            ASSERT_NE(vector.spot1, nullptr);
+            EXPECT_EQ(vector.spot0->gel, gels[0]);
+            EXPECT_EQ(vector.spot1->gel, gels[i]);
+            EXPECT_EQ(vector.kind, MatchVector::kPrimary);
+            EXPECT_NEAR(vector.spot0->x, vector.spot1->x, 2.0f);
+            EXPECT_NEAR(vector.spot0->y, vector.spot1->y, 2.0f);
+        }
+    }
+    EXPECT_EQ(matrix.FindMatch(gels[0], gels[3]), nullptr);
+}
+
+TEST_P(DetectSpotsOnGelsTest, AnMfaSetOfMoreThanSevenGelsIsRefusedWithAMessage)
+{
+    Experiment& experiment = Allowed(Create("eight in a set"));
+    std::vector<Gel*> gels = GelsOf(experiment, 8, 120, 120, 4);
+    ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, gels));
+    core_.askCalls.clear();
+    RecordingProgressScope scope;
+
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
+
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].warning);
+    EXPECT_FALSE(core_.askCalls[0].question);
+    EXPECT_EQ(core_.askCalls[0].text, DetectionSetTooLargeMessage(gels[0]->GetName(), 8));
+    EXPECT_FALSE(scope.ShouldContinue());
+    for (Gel* gel : gels) {
+        SCOPED_TRACE(gel->GetName());
+        EXPECT_FALSE(gel->HasSpots());
+        EXPECT_TRUE(SpotRowIds(experiment, *gel).empty());
+    }
+}
+
+TEST_P(DetectSpotsOnGelsTest, EnableSpotDetection3RunsTheScaleSpaceDetector)
+{
+    Experiment& experiment = Allowed(Create("scale space"));
+    std::vector<Gel*> gels = GelsOf(experiment, 1, 200, 200, 8);
+    experiment.Settings().Live().SpotDetection3 = true;
+    SpotDetectionPipeline registered = SetScaleSpacePipeline({});
+    ASSERT_TRUE(registered) << "RegisterSpotDetection installs the scale-space detector";
+    int runs = 0;
+    SetScaleSpacePipeline([&](const DetectionParameters& parameters, const Image16& quantification,
+                              const Image16& source, const IntensityCalibration* calibration, DetailedSpotList& spots,
+                              std::string& notes) {
+        ++runs;
+        return registered(parameters, quantification, source, calibration, spots, notes);
+    });
+    RecordingProgressScope scope;
+
+    EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+
+    SetScaleSpacePipeline(registered);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(gels[0]->HasSpots());
+    EXPECT_EQ(static_cast<int>(SpotRowIds(experiment, *gels[0]).size()), gels[0]->SpotCount());
+    const auto notes = Values(experiment.DatabaseId(), "GEL", gels[0]->DatabaseId(), "TECH_NOTES");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("DPAR"), std::string::npos);
 }
 
 TQ_INSTANTIATE_ENGINES(DetectSpotsOnGelsTest);

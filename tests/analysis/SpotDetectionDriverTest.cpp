@@ -1,6 +1,7 @@
 #include "analysis/SpotDetectionDriver.h"
 
 #include "core/EditablePolygon.h"
+#include "core/SpotList.h"
 
 #include "tests/support/RecordingProgressScope.h"
 
@@ -28,6 +29,19 @@ Image16 Ramp(int rows, int columns, int step)
         for (int c = 0; c < columns; ++c)
             *image.PixelAt(r, c) = static_cast<uint16_t>(((r * columns + c) * step) % 65536);
     return image;
+}
+
+std::vector<DetailedSpot*> PointersTo(const DetailedSpotList& spots)
+{
+    std::vector<DetailedSpot*> pointers;
+    for (const auto& spot : spots)
+        pointers.push_back(spot.get());
+    return pointers;
+}
+
+int ActiveCount(const DetailedSpotList& spots)
+{
+    return static_cast<int>(std::count_if(spots.begin(), spots.end(), [](const auto& spot) { return spot->active; }));
 }
 
 bool Shows(const RecordingProgressScope& scope, const std::string& text)
@@ -136,7 +150,7 @@ TEST(SpotDetectionDriver, CropFlagsFollowTheShiftedPositionAndTheActiveState)
     crop.flags.assign(crop.outline.points.size(), 0);
     DetailedSpotList spots = SpotsAt({{50, 50}, {95, 50}, {-5, 50}});
     spots[2]->flags |= Spot::kOutsideCrop;
-    EXPECT_EQ(ApplyCropFlags(spots, crop, 10, 0), 2);
+    EXPECT_EQ(SpotList::ApplyCropFlags(crop, PointersTo(spots), 10, 0), 2);
     EXPECT_FALSE(spots[0]->flags & Spot::kOutsideCrop);
     EXPECT_TRUE(spots[1]->flags & Spot::kOutsideCrop);
     EXPECT_FALSE(spots[1]->active);
@@ -145,7 +159,7 @@ TEST(SpotDetectionDriver, CropFlagsFollowTheShiftedPositionAndTheActiveState)
 
     // A polygon of fewer than three points crops nothing.
     DetailedSpotList all = SpotsAt({{500, 500}});
-    EXPECT_EQ(ApplyCropFlags(all, OutlinePolygon(), 0, 0), 1);
+    EXPECT_EQ(SpotList::ApplyCropFlags(OutlinePolygon(), PointersTo(all), 0, 0), 1);
 }
 
 TEST(SpotDetectionDriver, WeakSpotsAreFlaggedBelowTheTruncatedLimitAndDropped)
@@ -162,7 +176,7 @@ TEST(SpotDetectionDriver, WeakSpotsAreFlaggedBelowTheTruncatedLimitAndDropped)
     EXPECT_FALSE(spots[1]->flags & Spot::kBelowIntensityLimit);
     EXPECT_TRUE(spots[1]->active);
     EXPECT_FALSE(spots[3]->active);  // recomputed from its flags
-    EXPECT_EQ(CountActiveSpots(spots), 2);
+    EXPECT_EQ(ActiveCount(spots), 2);
 
     DropInactiveSpots(spots);
     ASSERT_EQ(spots.size(), 2u);
@@ -176,6 +190,13 @@ TEST(SpotDetectionDriver, TheTooManySpotsQuestionNamesTheGelAndTheCount)
               "Gel 'plasma_1':\nA large number of 5001 spots were detected!\nThis can slow down the "
               "calculation!\nYou should adjust the parameters in the settings.\nDo you want to proceed the spot "
               "detection?");
+}
+
+TEST(SpotDetectionDriver, ASetTooLargeToDetectIsNamedWithItsSize)
+{
+    EXPECT_EQ(DetectionSetTooLargeMessage("plasma_1", 8),
+              "Gel 'plasma_1':\nIts MFA set holds 8 gels, but at most 7 gels can be detected together.\nSpot "
+              "detection is stopped; no spots were stored.");
 }
 
 }  // namespace
