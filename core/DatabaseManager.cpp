@@ -13,10 +13,18 @@
 #include "core/StoredPassword.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +62,63 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
+
+// A file only its owner may read, for text that may hold secrets (a create
+// script names logins). An existing file is truncated and made private before
+// anything is written; a symbolic link is refused, so that a planted link
+// cannot redirect the text.
+class PrivateFile {
+public:
+    PrivateFile() = default;
+    PrivateFile(const PrivateFile&) = delete;
+    PrivateFile& operator=(const PrivateFile&) = delete;
+    ~PrivateFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool Create(const std::string& path, std::string& error)
+    {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        // The mode of open applies to a new file only.
+        if (::fchmod(fd_, 0600) != 0) {
+            error = std::strerror(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    bool WriteAndClose(std::string_view text, std::string& error)
+    {
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd_, text.data(), text.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? std::strerror(errno) : "nothing was written";
+                return false;
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 std::string Format4(const char* pattern, int a, int b, int c, int d)
 {
@@ -377,12 +442,18 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
                                         bool createLogin, const std::string& scriptFileName, int serverVersion)
 {
     (void)core;  // the database layer's messages go to the current core
-    std::ofstream file;
+    // A script file that cannot be made is an error, never a reason to run
+    // the statements on the server instead.
+    PrivateFile file;
+    std::ostringstream scriptText;
     std::ostream* script = nullptr;
     if (!scriptFileName.empty()) {
-        file.open(scriptFileName, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (file.is_open())
-            script = &file;
+        std::string error;
+        if (!file.Create(scriptFileName, error)) {
+            Tell(GetCore(), "Cannot create file '" + scriptFileName + "'\n(" + error + ")\n", true);
+            return false;
+        }
+        script = &scriptText;
     }
     if (script == nullptr) {
         ResetConnection();
@@ -412,10 +483,15 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
             return false;
         }
     }
-    if (script != nullptr)
-        file.close();
-    else
+    if (script == nullptr) {
         ResetConnection();
+        return true;
+    }
+    std::string error;
+    if (!file.WriteAndClose(scriptText.view(), error)) {
+        Tell(GetCore(), "Cannot write file '" + scriptFileName + "'\n(" + error + ")\n", true);
+        return false;
+    }
     return true;
 }
 

@@ -25,6 +25,10 @@ constexpr std::size_t kMaxNameBytes = 128;
 constexpr int kLoginExists = 15025;
 constexpr int kUserExists = 15023;
 constexpr int kInvalidDatabasePath = 1802;
+// What a create script holds in place of the new login's password: a
+// variable of the server's command-line tool (sqlcmd -v), so that the file
+// never holds the password itself.
+constexpr const char* kScriptPasswordVariable = "TESSARUNE_LOGIN_PASSWORD";
 
 void ReplaceEvery(std::string& text, const std::string& from, const std::string& to)
 {
@@ -293,7 +297,12 @@ bool DatabaseManagerSQLServer::CreateLoginAndUser(const std::string& databaseNam
 {
     const SqlParam loginText = SqlParam::Text(login, kMaxNameBytes);
     const SqlParam databaseText = SqlParam::Text(databaseName, kMaxNameBytes);
-    const SqlParam passwordText = SqlParam::Text(password, kMaxNameBytes);
+    const std::string scriptPassword = "$(" + std::string(kScriptPasswordVariable) + ")";
+    const SqlParam passwordText = SqlParam::Text(script != nullptr ? scriptPassword : password, kMaxNameBytes);
+    if (script != nullptr)
+        *script << "-- The password of login " << BracketIdentifier(login) << " is not stored here: give it as\n"
+                << "--   sqlcmd -v " << kScriptPasswordVariable << "=\"...\" -i <this file>\n"
+                << "-- (a quote ' in the password written twice) or replace the variable below.\n\n";
     if (serverVersion == kSqlServer2000) {
         const bool ok = RunAdministration("EXEC sp_addlogin ?", {loginText}, script, kLoginExists) &&
                         RunAdministration("EXEC sp_password NULL, ?, ?", {passwordText, loginText}, script) &&
@@ -313,7 +322,7 @@ bool DatabaseManagerSQLServer::CreateLoginAndUser(const std::string& databaseNam
             "DECLARE @s NVARCHAR(MAX); SET @s = N'CREATE LOGIN ' + QUOTENAME(?) + N' WITH PASSWORD = N''' + "
             "REPLACE(?, N'''', N'''''') + N''', CHECK_POLICY = OFF, DEFAULT_DATABASE = ' + QUOTENAME(?); EXEC (@s)";
         const std::string createLoginScript = "CREATE LOGIN " + BracketIdentifier(login) +
-                                              " WITH PASSWORD = " + UnicodeLiteral(password) +
+                                              " WITH PASSWORD = " + UnicodeLiteral(scriptPassword) +
                                               ", CHECK_POLICY = OFF, DEFAULT_DATABASE = " +
                                               BracketIdentifier(databaseName);
         const std::string createUser =

@@ -5,6 +5,7 @@
 #include "core/DatabaseManagerSQLServer.h"
 #include "tests/core/ServerEngineFixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -415,7 +416,66 @@ TEST_F(DatabaseManagerSQLServerTest, ScriptModeWritesDatabaseLoginAndTablesWitho
     EXPECT_TRUE(Script().executions.empty());
     // Every statement is followed by an empty line.
     EXPECT_EQ(script.substr(script.size() - 2), "\n\n");
-    EXPECT_NE(script.find("CREATE LOGIN [lab] WITH PASSWORD = N'o''pw'"), std::string::npos);
+    EXPECT_NE(script.find("CREATE LOGIN [lab] WITH PASSWORD = N'$(TESSARUNE_LOGIN_PASSWORD)'"), std::string::npos);
+    EXPECT_EQ(script.find("o''pw"), std::string::npos) << "the login's password stands in the script";
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(DatabaseManagerSQLServerTest, ScriptOfA2000LoginHoldsThePasswordVariableOnly)
+{
+    DatabaseManagerSQLServer db(Services());
+    const auto file = dir_ / "create2000.sql";
+    EXPECT_TRUE(db.CreateNewDatabase(&core_, "tqdb", "", "sa", "admin", "lab", "Top$ecret", false, false, true,
+                                     file.string(), DatabaseManagerSQLServer::kSqlServer2000));
+    const std::string script = servertest::ReadFile(file);
+    EXPECT_NE(script.find("EXEC sp_password NULL, N'$(TESSARUNE_LOGIN_PASSWORD)', N'lab'"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("Top$ecret"), std::string::npos) << script;
+}
+
+TEST_F(DatabaseManagerSQLServerTest, AnExistingScriptFileIsMadePrivateAndReplaced)
+{
+    DatabaseManagerSQLServer db(Services());
+    const auto file = dir_ / "old.sql";
+    std::ofstream(file) << "an older, longer script that must not survive the new one\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    EXPECT_TRUE(db.CreateNewDatabase(&core_, "tqdb", "", "sa", "admin", "", "", false, false, false,
+                                     file.string(), DatabaseManagerSQLServer::kSqlServer2005));
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(servertest::ReadFile(file).find("older"), std::string::npos);
+}
+
+TEST_F(DatabaseManagerSQLServerTest, AScriptFileThatCannotBeMadeIsAnErrorAndNothingRunsOnTheServer)
+{
+    struct Row {
+        const char* name;
+        std::function<std::filesystem::path()> prepare;
+    } rows[] = {
+        {"missing folder", [&] { return dir_ / "no such folder" / "create.sql"; }},
+        {"symbolic link",
+         [&] {
+             const auto link = dir_ / "link.sql";
+             std::filesystem::create_symlink(dir_ / "target.sql", link);
+             return link;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        core_.askCalls.clear();
+        DatabaseManagerSQLServer db(Services());
+        const auto file = row.prepare();
+        EXPECT_FALSE(db.CreateNewDatabase(&core_, "tqdb", "", "sa", "admin", "lab", "pw", true, true, true,
+                                          file.string(), DatabaseManagerSQLServer::kSqlServer2005));
+        EXPECT_TRUE(Script().connectionStrings.empty());
+        EXPECT_TRUE(Script().executions.empty());
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot create file '" + file.string() + "'", 0), 0u)
+            << core_.askCalls[0].text;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "target.sql"));
+    }
 }
 
 class SqlServerImportTest : public DatabaseManagerSQLServerTest {

@@ -8,7 +8,11 @@ CREATE DATABASE [tqdb]
 
 GO
 
-CREATE LOGIN [lab] WITH PASSWORD = N'o''pw', CHECK_POLICY = OFF, DEFAULT_DATABASE = [tqdb]
+-- The password of login [lab] is not stored here: give it as
+--   sqlcmd -v TESSARUNE_LOGIN_PASSWORD="..." -i <this file>
+-- (a quote ' in the password written twice) or replace the variable below.
+
+CREATE LOGIN [lab] WITH PASSWORD = N'$(TESSARUNE_LOGIN_PASSWORD)', CHECK_POLICY = OFF, DEFAULT_DATABASE = [tqdb]
 
 USE [tqdb]
 
