@@ -16,6 +16,9 @@ inline constexpr int kCreateDatabase = 12437;
 inline constexpr int kSetDefaultImagesFolder = 12410;
 // Sent by the operation history: the active experiment is read again.
 inline constexpr int kReloadExperiment = 1909;
+inline constexpr int kProteinScapeLogin = 1906;
+inline constexpr int kOperationHistory = 1907;
+inline constexpr int kIdentificationServerSetup = 12435;
 
 // The range that reaches the main frame's command handler.
 inline constexpr int kFirstCommand = 1900;
@@ -29,7 +32,9 @@ inline constexpr int kStepBar = 27635;
 inline const std::vector<int>& OptionsCommandIds()
 {
     static const std::vector<int> ids = {kDatabaseSettings, kCreateDatabase, kImportDatabase,
-                                         kSetDefaultImagesFolder, kReloadExperiment};
+                                         kSetDefaultImagesFolder, kReloadExperiment,
+                                         kProteinScapeLogin,      kOperationHistory,
+                                         kIdentificationServerSetup};
     return ids;
 }
 

@@ -8,8 +8,11 @@
 #include "app/DatabaseCommands.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
+#include "app/IdentificationServerDialog.h"
 #include "app/LogoWindow.h"
 #include "app/MenuTable.h"
+#include "app/OperationHistoryDialog.h"
+#include "app/ProteinScapeLoginDialog.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
 #include "app/ToolIcons.h"
@@ -20,6 +23,7 @@
 #include "app/gui/StatusDialogScope.h"
 #include "app/gui/Unattended.h"
 #include "app/gui/WindowHelpers.h"
+#include "core/ConfigStore.h"
 #include "core/DatabaseManager.h"
 #include "core/Experiment.h"
 #include "core/ProgressScope.h"
@@ -434,6 +438,18 @@ void MainFrame::OnOptionsCommand(wxCommandEvent& event)
         if (ExperimentCommandTarget* window = ActiveExperimentWindow())
             window->ReloadExperiment();
         RefreshAfterCommand();
+        break;
+    case cmd::kOperationHistory: {
+        // Modeless: it destroys itself when closed.
+        ExperimentCommandTarget* window = ActiveExperimentWindow();
+        new OperationHistoryDialog(this, *services_, window ? window->GetExperiment().DatabaseId() : 0);
+        break;
+    }
+    case cmd::kProteinScapeLogin:
+        SetProteinScapeLogin(this, GetConfigStore());
+        break;
+    case cmd::kIdentificationServerSetup:
+        SetupSarnoquelConnection(this, GetConfigStore());
         break;
     default:
         break;

@@ -1,0 +1,269 @@
+#include "app/IdentificationServerDialog.h"
+
+#include "app/gui/MessageBox.h"
+#include "app/gui/WindowHelpers.h"
+#include "core/ConfigStore.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr const char* kServer = "Sarnoquel server";
+constexpr const char* kPort = "Sarnoquel server port";
+constexpr const char* kUrl = "Sarnoquel URL";
+constexpr int kConnectTimeoutMs = 5000;
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Owns a socket descriptor.
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Whether one address accepts a connection within the timeout; the error
+// text when not.
+bool Connects(const addrinfo& address, std::string& error)
+{
+    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                           address.ai_protocol));
+    if (socket.Fd() < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (::connect(socket.Fd(), address.ai_addr, address.ai_addrlen) == 0)
+        return true;
+    if (errno != EINPROGRESS) {
+        error = std::strerror(errno);
+        return false;
+    }
+    pollfd waiting{socket.Fd(), POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&waiting, 1, kConnectTimeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        error = ready == 0 ? "no answer within 5 seconds" : std::strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    socklen_t length = sizeof failure;
+    if (::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &failure, &length) != 0)
+        failure = errno;
+    if (failure != 0) {
+        error = std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+bool TcpReachabilityTest(const std::string& server, const std::string& port, std::string& message)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int lookup = ::getaddrinfo(server.c_str(), port.c_str(), &hints, &found);
+    if (lookup != 0) {
+        message = "Cannot find " + server + " port " + port + ": " + ::gai_strerror(lookup);
+        return false;
+    }
+    std::string error;
+    bool connected = false;
+    for (const addrinfo* address = found; address != nullptr && !connected; address = address->ai_next)
+        connected = Connects(*address, error);
+    ::freeaddrinfo(found);
+    message = connected ? server + " accepts connections on port " + port + "."
+                        : "Cannot connect to " + server + " port " + port + ": " + error;
+    return connected;
+}
+
+SarnoquelConnectionTest& ConnectionTest()
+{
+    static SarnoquelConnectionTest test = TcpReachabilityTest;
+    return test;
+}
+
+}  // namespace
+
+std::string GetSarnoquelServer(const ConfigStore& config)
+{
+    return config.ReadString(kServer, "");
+}
+
+std::string GetSarnoquelServerPort(const ConfigStore& config)
+{
+    return config.ReadString(kPort, "");
+}
+
+std::string GetSarnoquelUrl(const ConfigStore& config)
+{
+    std::string url = config.ReadString(kUrl, "");
+    if (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+void SetSarnoquelServer(ConfigStore& config, const std::string& server)
+{
+    config.WriteString(kServer, server);
+}
+
+void SetSarnoquelServerPort(ConfigStore& config, const std::string& port)
+{
+    config.WriteString(kPort, port);
+}
+
+void SetSarnoquelUrl(ConfigStore& config, const std::string& url)
+{
+    config.WriteString(kUrl, url);
+}
+
+std::string SarnoquelServerProblem(const std::string& server, const std::string& port)
+{
+    return server.empty() || port.empty() ? "Please enter a valid server and port." : "";
+}
+
+std::string SarnoquelUrlProblem(const std::string& url)
+{
+    return url.empty() ? "Please enter a valid URL." : "";
+}
+
+std::string CompleteSarnoquelUrl(const std::string& url)
+{
+    return StartsWith(url, "http://") || StartsWith(url, "https://") ? url : "http://" + url;
+}
+
+SarnoquelConnectionTest SetSarnoquelConnectionTest(SarnoquelConnectionTest test)
+{
+    SarnoquelConnectionTest previous = std::move(ConnectionTest());
+    ConnectionTest() = test ? std::move(test) : SarnoquelConnectionTest(TcpReachabilityTest);
+    return previous;
+}
+
+bool TestSarnoquelConnection(const std::string& server, const std::string& port, std::string& message)
+{
+    return ConnectionTest()(server, port, message);
+}
+
+SarnoquelServerDialog::SarnoquelServerDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Sarnoquel Connection Setup", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
+{
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Sarnoquel Setup");
+    wxWindow* box = group->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(3, 5, 5);
+    grid->Add(new wxStaticText(box, wxID_ANY, "Sarnoquel Server (IP or hostname):"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* serverRow = new wxBoxSizer(wxHORIZONTAL);
+    server_ = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(250, -1));
+    port_ = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(50, -1));
+    serverRow->Add(server_, 0, wxALIGN_CENTER_VERTICAL);
+    serverRow->Add(new wxStaticText(box, wxID_ANY, "Port:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    serverRow->Add(port_, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(serverRow, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxButton(box, kTestServerId, "Test"));
+    grid->Add(new wxStaticText(box, wxID_ANY, "Sarnoquel Website URL:"), 0, wxALIGN_CENTER_VERTICAL);
+    url_ = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(340, -1));
+    grid->Add(url_, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxButton(box, kTestUrlId, "Test"));
+    group->Add(grid, 0, wxALL, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxRIGHT, 10);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(group, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(sizer);
+    Centre(wxBOTH);
+
+    Bind(wxEVT_BUTTON, &SarnoquelServerDialog::OnTestServer, this, kTestServerId);
+    Bind(wxEVT_BUTTON, &SarnoquelServerDialog::OnTestUrl, this, kTestUrlId);
+}
+
+int SarnoquelServerDialog::Run(std::string& server, std::string& port, std::string& url)
+{
+    server_->ChangeValue(wxString::FromUTF8(server));
+    port_->ChangeValue(wxString::FromUTF8(port));
+    url_->ChangeValue(url.empty() ? wxString("http://") : wxString::FromUTF8(url));
+    const int result = ShowModal();
+    if (result == wxID_OK) {
+        server = server_->GetValue().utf8_string();
+        port = port_->GetValue().utf8_string();
+        url = url_->GetValue().utf8_string();
+    }
+    return result;
+}
+
+void SarnoquelServerDialog::OnTestServer(wxCommandEvent&)
+{
+    const std::string server = server_->GetValue().utf8_string();
+    const std::string port = port_->GetValue().utf8_string();
+    if (const std::string problem = SarnoquelServerProblem(server, port); !problem.empty()) {
+        ShowMessageBox(problem, kProductName, wxOK, this);
+        return;
+    }
+    std::string message;
+    bool passed = false;
+    {
+        wxBusyCursor busy;
+        passed = TestSarnoquelConnection(server, port, message);
+    }
+    ShowMessageBox(wxString::FromUTF8((passed ? "Test successful.\n\n" : "Test failed.\n\n") + message), kProductName,
+                   wxOK, this);
+}
+
+void SarnoquelServerDialog::OnTestUrl(wxCommandEvent&)
+{
+    const std::string typed = url_->GetValue().utf8_string();
+    if (const std::string problem = SarnoquelUrlProblem(typed); !problem.empty()) {
+        ShowMessageBox(problem, kProductName, wxOK, this);
+        return;
+    }
+    const std::string url = CompleteSarnoquelUrl(typed);
+    if (url != typed)
+        url_->ChangeValue(wxString::FromUTF8(url));
+    ShellOpen(url);
+}
+
+void SetupSarnoquelConnection(wxWindow* parent, ConfigStore& config)
+{
+    std::string server = GetSarnoquelServer(config);
+    std::string port = GetSarnoquelServerPort(config);
+    std::string url = GetSarnoquelUrl(config);
+    SarnoquelServerDialog dialog(parent);
+    if (dialog.Run(server, port, url) != wxID_OK)
+        return;
+    SetSarnoquelServer(config, server);
+    SetSarnoquelServerPort(config, port);
+    SetSarnoquelUrl(config, url);
+    config.Flush();
+}

@@ -1,0 +1,356 @@
+#include "app/OperationHistoryDialog.h"
+
+#include "app/CommandIds.h"
+#include "app/gui/DataToolWindowRegistry.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/StatusDialogScope.h"
+#include "app/gui/WindowHelpers.h"
+#include "core/Core.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/HistoryCsv.h"
+#include "core/HistoryRestore.h"
+#include "core/OperationManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+namespace {
+
+// Where the dialog was last closed during this run; x below 0: not yet.
+wxRect rememberedPlace(-1, -1, 500, 500);
+
+struct Column {
+    const char* title;
+    wxListColumnFormat format;
+    int width;
+};
+constexpr Column kColumns[] = {
+    {"ID", wxLIST_FORMAT_RIGHT, 45},     {"User", wxLIST_FORMAT_LEFT, 50},
+    {"Date", wxLIST_FORMAT_LEFT, 115},   {"Operation", wxLIST_FORMAT_LEFT, 140},
+    {"Experiment", wxLIST_FORMAT_LEFT, 150},
+};
+
+const char* const kOpenWindowsQuestion =
+    "There are dialogs open which could be affected by this operation.\nIf you want to go on with this operation "
+    "click 'OK' and Tessarune will save and close them for you.\nOtherwise click Cancel";
+
+// The experiment of that id open in this program, or null.
+Experiment* OpenExperiment(Core& core, int experimentId)
+{
+    ExperimentList& experiments = core.Experiments();
+    for (int i = 0; i < experiments.GetCount(); ++i) {
+        Experiment* experiment = experiments.Item(i);
+        if (experiment != nullptr && experiment->DatabaseId() == experimentId)
+            return experiment;
+    }
+    return nullptr;
+}
+
+// Brings the stored data back to the state before `operation`, as one new
+// operation. An experiment open here is restored through its model, which
+// also drops what it had loaded; any other is restored in the database only.
+void RestoreStateBefore(Core& core, DatabaseManager& db, int experimentId, int operation)
+{
+    db.SetHistoryOperation(0);
+    if (experimentId != 0) {
+        if (Experiment* experiment = OpenExperiment(core, experimentId)) {
+            OperationManager::UndoOperation(*experiment, operation);
+            return;
+        }
+    }
+    if (operation >= 2)
+        HistoryRestore(db).RestoreExperimentState(experimentId, operation - 1);
+    db.Commit();
+}
+
+}  // namespace
+
+bool IsLockedByAnotherUser(Core& core, int experimentId)
+{
+    DatabaseManager* db = core.Database();
+    if (db == nullptr || experimentId == 0 || !db->IsExperimentLocked(experimentId))
+        return false;
+    const Experiment* own = OpenExperiment(core, experimentId);
+    if (own == nullptr)
+        return true;
+    // Opened write-protected, it is another program's; the history view,
+    // which makes every experiment read as read-only, does not count.
+    const int shown = db->HistoryOperation();
+    db->SetHistoryOperation(0);
+    const bool writeProtected = own->IsReadOnly();
+    db->SetHistoryOperation(shown);
+    return writeProtected;
+}
+
+// ---- OperationHistoryList ---------------------------------------------------
+
+OperationHistoryList::OperationHistoryList(wxWindow* parent, Core& core)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL,
+                 wxDefaultValidator, "listCtrl"),
+      core_(core), rows_(core),
+      highlight_(*wxBLACK, *wxCYAN, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))
+{
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+        InsertColumn(i, kColumns[i].title, kColumns[i].format, kColumns[i].width);
+    Bind(wxEVT_LIST_ITEM_SELECTED, &OperationHistoryList::OnItemSelected, this);
+}
+
+int OperationHistoryList::ViewedOperation() const
+{
+    const DatabaseManager* db = core_.Database();
+    return db != nullptr ? db->HistoryOperation() : 0;
+}
+
+void OperationHistoryList::LoadOperations(int experimentId)
+{
+    ClearSelection();
+    wxBusyCursor busy;
+    rows_.Load(experimentId);
+    SetItemCount(static_cast<long>(rows_.Count()));
+    const int viewed = ViewedOperation();
+    const long visible = viewed <= 0 ? static_cast<long>(rows_.Count()) - 1 : rows_.RowOf(viewed);
+    if (visible >= 0)
+        EnsureVisible(visible);
+    Refresh();
+}
+
+void OperationHistoryList::ClearSelection()
+{
+    if (selected_ >= 0 && selected_ < GetItemCount())
+        SetItemState(selected_, 0, wxLIST_STATE_SELECTED);
+    selected_ = -1;
+}
+
+int OperationHistoryList::GetSelectedOperationId() const
+{
+    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= rows_.Count() ||
+        GetItemState(selected_, wxLIST_STATE_SELECTED) == 0)
+        return 0;
+    return rows_.IdAt(static_cast<std::size_t>(selected_));
+}
+
+wxString OperationHistoryList::OnGetItemText(long item, long column) const
+{
+    if (closing_ || item < 0 || static_cast<std::size_t>(item) >= rows_.Count())
+        return wxEmptyString;
+    return wxString::FromUTF8(rows_.CellText(static_cast<std::size_t>(item), static_cast<int>(column)));
+}
+
+wxItemAttr* OperationHistoryList::OnGetItemAttr(long item) const
+{
+    if (closing_ || item < 0 || static_cast<std::size_t>(item) >= rows_.Count())
+        return nullptr;
+    const int viewed = ViewedOperation();
+    return viewed > 0 && rows_.IdAt(static_cast<std::size_t>(item)) == viewed ? &highlight_ : nullptr;
+}
+
+void OperationHistoryList::OnItemSelected(wxListEvent& event)
+{
+    selected_ = event.GetIndex();
+    event.Skip();
+}
+
+// ---- OperationHistoryDialog ---------------------------------------------------
+
+OperationHistoryDialog::OperationHistoryDialog(wxWindow* parent, Core& core, int experimentId)
+    : wxDialog(parent, wxID_ANY, "Operations History", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      core_(core), experimentId_(experimentId)
+{
+    list_ = new OperationHistoryList(this, core);
+    changes_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+    currentOnly_ = new wxCheckBox(this, kCurrentExperimentOnlyId, "Current experiment only");
+    view_ = new wxButton(this, kViewId, "View");
+    undo_ = new wxButton(this, kUndoId, "Undo");
+    return_ = new wxButton(this, kReturnId, "Return");
+    view_->SetToolTip("View the state before the selected operation");
+    undo_->SetToolTip("Restore the state before the selected operation");
+    return_->SetToolTip("View the current state");
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(currentOnly_, 0, wxALL, 5);
+    for (wxButton* button : {view_, undo_, return_})
+        buttons->Add(button, 0, wxALIGN_RIGHT | wxALL, 5);
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    bottom->Add(changes_, 1, wxEXPAND);
+    bottom->Add(buttons, 0);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(list_, 1, wxEXPAND);
+    sizer->Add(bottom, 0, wxEXPAND);
+    SetSizer(sizer);
+
+    if (rememberedPlace.x < 0) {
+        SetSize(rememberedPlace.GetSize());
+        CentreOnParent();
+    } else {
+        SetSize(rememberedPlace);
+    }
+    view_->Disable();
+    undo_->Disable();
+    const DatabaseManager* db = core_.Database();
+    return_->Enable(db != nullptr && db->HistoryOperation() > 0);
+    if (experimentId_ != 0)
+        currentOnly_->SetValue(true);
+    else
+        currentOnly_->Disable();
+
+    // The list notes the selection first; the notification then comes up.
+    Bind(wxEVT_LIST_ITEM_SELECTED, &OperationHistoryDialog::OnSelectOperation, this);
+    Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &OperationHistoryDialog::OnListRightClick, this);
+    Bind(wxEVT_MENU, &OperationHistoryDialog::OnSaveList, this, kSaveListId);
+    Bind(wxEVT_CHECKBOX, &OperationHistoryDialog::OnCurrentExperimentOnly, this, kCurrentExperimentOnlyId);
+    Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnViewOrReturn, this, kViewId);
+    Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnViewOrReturn, this, kReturnId);
+    Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnUndo, this, kUndoId);
+    Bind(wxEVT_CLOSE_WINDOW, &OperationHistoryDialog::OnClose, this);
+
+    list_->LoadOperations(experimentId_);
+    Show();
+}
+
+void OperationHistoryDialog::OnSelectOperation(wxListEvent&)
+{
+    const int id = list_->GetSelectedOperationId();
+    DatabaseManager* db = core_.Database();
+    changes_->ChangeValue(db != nullptr && id != 0 ? wxString::FromUTF8(OperationJournal(*db).DescribeOperationChanges(id))
+                                                   : wxString());
+    view_->Enable();
+    undo_->Enable(db != nullptr && id != 0 && id == db->HistoryOperation());
+}
+
+void OperationHistoryDialog::OnListRightClick(wxListEvent&)
+{
+    wxMenu menu;
+    menu.Append(kSaveListId, "Save list to file...");
+    const wxPoint at = ScreenToClient(wxGetMousePosition()) - wxPoint(0, 20);
+    PopupMenuAt(*this, menu, at);
+}
+
+void OperationHistoryDialog::OnSaveList(wxCommandEvent&)
+{
+    wxFileDialog chooser(this, "Save Operation History", wxEmptyString, "operations.csv", "*.csv",
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
+        return;
+    SaveList(chooser.GetPath().utf8_string());
+}
+
+void OperationHistoryDialog::SaveList(const std::string& chosen)
+{
+    std::filesystem::path file(chosen);
+    if (!file.has_extension())
+        file += ".csv";
+    if (!ExportList(file.string()))
+        ShowMessageBox("Couldn't write to specified file.", kProductName, wxOK, this);
+}
+
+bool OperationHistoryDialog::ExportList(const std::string& file)
+{
+    std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out)
+        return false;
+    wxBusyCursor busy;
+    WriteOperationHistoryCsv(out, list_->Rows());
+    out.close();
+    return static_cast<bool>(out);
+}
+
+void OperationHistoryDialog::OnCurrentExperimentOnly(wxCommandEvent&)
+{
+    view_->Disable();
+    undo_->Disable();
+    changes_->ChangeValue(wxString());
+    list_->LoadOperations(currentOnly_->GetValue() ? experimentId_ : 0);
+}
+
+bool OperationHistoryDialog::CloseDataWindowsAfterAsking()
+{
+    if (DataToolWindowRegistry::Any()) {
+        if (ShowMessageBox(kOpenWindowsQuestion, "Information", wxOK | wxCANCEL, this) != wxOK)
+            return false;
+        CloseDataToolWindows();
+    }
+    return true;
+}
+
+void OperationHistoryDialog::ReloadActiveExperiment()
+{
+    if (wxWindow* parent = GetParent()) {
+        wxCommandEvent reload(wxEVT_MENU, cmd::kReloadExperiment);
+        reload.SetEventObject(this);
+        parent->GetEventHandler()->ProcessEvent(reload);
+    }
+}
+
+void OperationHistoryDialog::OnViewOrReturn(wxCommandEvent& event)
+{
+    wxBusyCursor busy;
+    Disable();
+    const bool goOn = CloseDataWindowsAfterAsking();
+    Enable();
+    DatabaseManager* db = core_.Database();
+    if (!goOn || db == nullptr)
+        return;
+    const int viewed = event.GetId() == kViewId ? list_->GetSelectedOperationId() : 0;
+    db->SetHistoryOperation(viewed);
+    ReloadActiveExperiment();
+    undo_->Enable(viewed > 0);
+    return_->Enable(viewed > 0);
+    list_->ClearSelection();
+    list_->Refresh();
+}
+
+void OperationHistoryDialog::OnUndo(wxCommandEvent&)
+{
+    {
+        wxBusyCursor busy;
+        Disable();
+        const bool goOn = CloseDataWindowsAfterAsking();
+        Enable();
+        if (!goOn)
+            return;
+    }
+    DatabaseManager* db = core_.Database();
+    const int viewed = db != nullptr ? db->HistoryOperation() : 0;
+    if (viewed == 0)
+        return;
+    OperationRecord record;
+    OperationJournal(*db).LoadOperation(viewed, record);
+    const bool ofExperiment = record.experimentId != 0;
+    const wxString question =
+        ofExperiment ? "Are you sure you want to restore the state of the selected experiment?"
+                     : "Are you sure you want to restore the state of all global objects\n(folders, settings "
+                       "profiles, super-spot annotations)?";
+    if (ShowMessageBox(question, kProductName,
+                       wxYES_NO | wxNO_DEFAULT | (ofExperiment ? wxICON_QUESTION : wxICON_WARNING), this) != wxYES)
+        return;
+    if (record.experimentId != experimentId_ && IsLockedByAnotherUser(core_, record.experimentId)) {
+        ShowMessageBox("This experiment is locked by another user!", kProductName, wxOK, this);
+        return;
+    }
+    {
+        StatusDialogScope scope(this, false);
+        SetProgressText("Undo operation...");
+        RestoreStateBefore(core_, *db, record.experimentId, viewed);
+    }
+    ReloadActiveExperiment();
+    Close(true);
+}
+
+void OperationHistoryDialog::OnClose(wxCloseEvent&)
+{
+    rememberedPlace = GetRect();
+    list_->OnClose();
+    Destroy();
+}

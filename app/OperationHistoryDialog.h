@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/OperationHistoryRows.h"
+
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+class Core;
+class wxButton;
+class wxCheckBox;
+class wxTextCtrl;
+
+// The journal of operations as a virtual report list: ids are read on each
+// load, a row's texts the first time it is drawn (OperationHistoryRows). The
+// row of the operation whose state is being viewed is shown black on cyan.
+// Single selection; window name "listCtrl".
+class OperationHistoryList : public wxListCtrl {
+public:
+    OperationHistoryList(wxWindow* parent, Core& core);
+
+    // Reloads the rows: every operation for experiment 0, else the
+    // experiment's. Scrolls to the viewed operation, or to the last row when
+    // none is viewed.
+    void LoadOperations(int experimentId);
+    // The id of the selected row; 0 when no row is selected.
+    int GetSelectedOperationId() const;
+    // Clears the remembered selection and the row's selected state.
+    void ClearSelection();
+    // From now on every row is empty and none is highlighted (the dialog is
+    // closing, and the database may be gone before the list is).
+    void OnClose() { closing_ = true; }
+
+    OperationHistoryRows& Rows() { return rows_; }
+
+    wxString OnGetItemText(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
+private:
+    void OnItemSelected(wxListEvent& event);
+    int ViewedOperation() const;
+
+    Core& core_;
+    mutable OperationHistoryRows rows_;
+    mutable wxItemAttr highlight_;
+    long selected_ = -1;
+    bool closing_ = false;
+};
+
+// "Operations History": the modeless window of the command "Operation
+// History / Undo...". Lists the operations (of the experiment it was opened
+// for while "Current experiment only" is checked), shows the changes of the
+// selected one, and moves the database's history view: View shows the state
+// before the selected operation, Return the current state, Undo restores the
+// viewed state as a new operation. Each of them has the parent (the main
+// frame) reload the active experiment by the menu command 1909. The list
+// exports to a semicolon-separated file from its context menu.
+//
+// The dialog shows itself when made and destroys itself when closed; it
+// reopens where it was last closed during the same run.
+class OperationHistoryDialog : public wxDialog {
+public:
+    static constexpr int kViewId = 500;
+    static constexpr int kUndoId = 501;
+    static constexpr int kReturnId = 502;
+    static constexpr int kCurrentExperimentOnlyId = 503;
+    static constexpr int kSaveListId = 505;
+
+    OperationHistoryDialog(wxWindow* parent, Core& core, int experimentId);
+
+    OperationHistoryList* List() const { return list_; }
+    wxTextCtrl* ChangeText() const { return changes_; }
+    wxCheckBox* CurrentExperimentOnly() const { return currentOnly_; }
+    wxButton* ViewButton() const { return view_; }
+    wxButton* UndoButton() const { return undo_; }
+    wxButton* ReturnButton() const { return return_; }
+
+    // Writes every row of the list to `file` ("operations.csv" format);
+    // false when the file cannot be written.
+    bool ExportList(const std::string& file);
+    // The export to the file the user chose (".csv" added when it has no
+    // extension); a file that cannot be written is reported.
+    void SaveList(const std::string& chosen);
+
+private:
+    void OnSelectOperation(wxListEvent& event);
+    void OnListRightClick(wxListEvent& event);
+    void OnSaveList(wxCommandEvent& event);
+    void OnCurrentExperimentOnly(wxCommandEvent& event);
+    void OnViewOrReturn(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    // The question about open data windows; false when the user cancelled.
+    bool CloseDataWindowsAfterAsking();
+    void ReloadActiveExperiment();
+
+    Core& core_;
+    int experimentId_;
+    OperationHistoryList* list_ = nullptr;
+    wxTextCtrl* changes_ = nullptr;
+    wxCheckBox* currentOnly_ = nullptr;
+    wxButton* view_ = nullptr;
+    wxButton* undo_ = nullptr;
+    wxButton* return_ = nullptr;
+};
+
+// Whether the experiment's lock belongs to another connection: locked, and
+// not open for writing in this program (whose own lock also answers locked).
+bool IsLockedByAnotherUser(Core& core, int experimentId);
