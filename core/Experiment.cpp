@@ -1,12 +1,14 @@
 #include "core/Experiment.h"
 
 #include "core/Core.h"
+#include "core/ExperimentView.h"
 #include "core/DatabaseManager.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
 #include "core/GroupRows.h"
 #include "core/OperationManager.h"
 #include "core/OperationScope.h"
+#include "core/PairMatch.h"
 #include "core/ProgressScope.h"
 #include "core/SpotArrayListener.h"
 #include "core/SpotList.h"
@@ -227,6 +229,51 @@ void Experiment::ForgetGel(const Gel& gel)
     gelsByGroup_.Remove(gel.Group()->Id(), gel.DatabaseId());
 }
 
+void Experiment::DetachGel(Gel& gel, bool keepLists)
+{
+    // The groups go first when the experiment is destroyed; nothing of what
+    // refers to their gels outlives it.
+    if (destroying_)
+        return;
+    multiMatch_.RemoveGel(&gel);
+    if (view_ != nullptr)
+        view_->OnObjectChanged(&gel, keepLists);
+    // An unloaded matrix holds no match of the gel, and loading it for a gel
+    // that goes would read what is about to end.
+    if (gel.DatabaseId() != 0 && matchMatrix_.IsLoaded())
+        matchMatrix_.RemoveMatchesOfGel(&gel);
+    if (keepLists)
+        return;
+    multiMatch_.RemoveGelFromList(&gel);
+    ForgetGel(gel);
+}
+
+std::vector<Gel*> Experiment::GetMfaGels(int mfaIndex)
+{
+    std::vector<Gel*> gels;
+    for (int g = 0; g < GetCount(); ++g) {
+        GelGroup* group = Item(g);
+        for (int i = 0; i < group->GetCount(); ++i) {
+            Gel* gel = group->Item(i);
+            if (gel != nullptr && gel->GetMfaIndex() == mfaIndex)
+                gels.push_back(gel);
+        }
+    }
+    return gels;
+}
+
+std::vector<PairMatch*> Experiment::CollectMfaMatches(int mfaIndex)
+{
+    std::vector<PairMatch*> all;
+    matchMatrix_.CollectMatches(all, false);
+    std::vector<PairMatch*> matches;
+    for (PairMatch* match : all) {
+        if (match->Gel0()->GetMfaIndex() == mfaIndex && match->Gel1()->GetMfaIndex() == mfaIndex)
+            matches.push_back(match);
+    }
+    return matches;
+}
+
 // ---- Annotation and work-flow ---------------------------------------------
 
 void Experiment::SetAnnotation(const std::string& text)
@@ -295,6 +342,10 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
 
 void Experiment::OnSpotArrayMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)
 {
+    // Superspots of every multi-match (a pair-match window's too), then any
+    // other superspot the spots link to; a second rebase of an entry finds
+    // nothing left to move.
+    MultiMatch::RebaseSpots(gel, oldBase, count, newBase);
     RebaseSuperSpotEntries(&gel, std::span<Spot>(newBase, count), oldBase, newBase);
     matchMatrix_.RebaseSpots(gel, oldBase, count, newBase);
     // Copy first: a listener may remove itself while it is told.

@@ -2,6 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/ExperimentAttributes.h"
+#include "core/ExperimentMultiMatch.h"
 #include "core/GelGroup.h"
 #include "core/GelLookupTable.h"
 #include "core/LazyObject.h"
@@ -149,6 +150,18 @@ public:
     Gel* FindGel(int groupId, int gelId);
     // Forgets a gel that is about to disappear in both look-up tables.
     void ForgetGel(const Gel& gel);
+    // Removes what refers to a gel that leaves the experiment: the gel
+    // leaves every superspot (superspots left empty go), the window is told,
+    // and a stored gel's pair matches leave the matrix (memory only). Unless
+    // `keepLists`, the gel also leaves the multi-match's gel set and, when
+    // stored, both look-up tables. Nothing while the experiment is being
+    // destroyed.
+    void DetachGel(Gel& gel, bool keepLists);
+    // Every gel with that MFA index, group by group.
+    std::vector<Gel*> GetMfaGels(int mfaIndex);
+    // Every pair match of the matrix whose two gels both carry that MFA
+    // index.
+    std::vector<PairMatch*> CollectMfaMatches(int mfaIndex);
 
     // ---- Spot references -----------------------------------------------------
 
@@ -165,6 +178,8 @@ public:
 
     // Every pair match of the experiment, loaded on first use.
     MatchMatrix& GetMatchMatrix() { return matchMatrix_; }
+    // The experiment's superspots, loaded on first use.
+    ExperimentMultiMatch& GetMultiMatch() { return multiMatch_; }
 
     // ---- Annotation and work-flow ------------------------------------------
 
@@ -210,6 +225,8 @@ private:
     bool destroying_ = false;
     Workflow workflow_;
     MatchMatrix matchMatrix_{this};
+    // After the matrix, whose matches it reads.
+    ExperimentMultiMatch multiMatch_{this};
     std::vector<int> sourceExperimentIds_;
     std::vector<SpotArrayListener*> spotArrayListeners_;
 };

@@ -74,6 +74,9 @@ Gel::Gel(GelGroup* group, int id)
 
 Gel::~Gel()
 {
+    // Superspots, matches and the gel set let go of the gel.
+    if (experiment_ != nullptr)
+        experiment_->DetachGel(*this, false);
     // Whoever held this gel as the IPS gel of a triplet lets go of it.
     ClearGelReferencesTo(this);
     if (!raw_.owned)
@@ -88,10 +91,8 @@ int Gel::GetExperimentId() const
 
 void Gel::DetachFromExperiment()
 {
-    if (experiment_ != nullptr) {
-        if (ExperimentView* view = experiment_->View())
-            view->OnObjectChanged(this, true);
-    }
+    if (experiment_ != nullptr)
+        experiment_->DetachGel(*this, true);
     spots_.Clear();
 }
 

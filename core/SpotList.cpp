@@ -4,6 +4,7 @@
 #include "core/EditablePolygon.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
+#include "core/MultiMatch.h"
 #include "core/SpotRowStore.h"
 #include "core/SuperSpot.h"
 
@@ -57,8 +58,11 @@ void SpotList::RebaseReferences(uintptr_t oldBase, std::size_t count, Spot* newB
     Experiment* experiment = gel_ != nullptr ? gel_->GetExperiment() : nullptr;
     if (experiment != nullptr)
         experiment->OnSpotArrayMoved(*gel_, oldBase, count, newBase);
-    else
+    else {
+        if (gel_ != nullptr)
+            MultiMatch::RebaseSpots(*gel_, oldBase, count, newBase);
         RebaseSuperSpotEntries(gel_, std::span<Spot>(newBase, count), oldBase, newBase);
+    }
 }
 
 Spot* SpotList::AppendSpot(const Spot& spot, bool noRebase)

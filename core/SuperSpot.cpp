@@ -107,6 +107,29 @@ int32_t SuperSpot::FindGelIndex(const Gel* gel) const
     return ~low;
 }
 
+void SuperSpot::ResizeEntries(int32_t n, const SuperSpotEntry& fill)
+{
+    const int32_t before = entries_.Count();
+    for (int32_t i = n; i < before; ++i)
+        TellOwner(entries_[i].gel, entries_[i].value, 0);
+    entries_.SetSize(n, fill);
+    for (int32_t i = before; i < n; ++i)
+        TellOwner(fill.gel, 0, fill.value);
+}
+
+void SuperSpot::InsertEntryAt(int32_t index, const SuperSpotEntry& entry)
+{
+    entries_.InsertAt(index, entry);
+    TellOwner(entry.gel, 0, entry.value);
+}
+
+void SuperSpot::RemoveEntryAt(int32_t index)
+{
+    const SuperSpotEntry entry = entries_[index];
+    entries_.RemoveAt(index);
+    TellOwner(entry.gel, entry.value, 0);
+}
+
 bool SuperSpot::AddSpot(Gel* gel, uintptr_t value)
 {
     MarkMeanStale();
@@ -159,8 +182,11 @@ void SuperSpot::RebaseSpot(const Gel* gel, uintptr_t oldBase, std::size_t count,
     if (index < 0)
         return;
     uintptr_t& value = entries_[index].value;
-    if (value != 0 && !IsPackedPosition(value))
+    if (value != 0 && !IsPackedPosition(value)) {
+        const uintptr_t before = value;
         value = RebaseSpotAddress(value, oldBase, count, newBase);
+        TellOwner(gel, before, value);
+    }
 }
 
 int32_t SuperSpot::CountSpots(bool skipAverageGels) const

@@ -12,6 +12,7 @@
 class Experiment;
 class Gel;
 class ObjectInfoRecord;
+class SuperSpot;
 struct Spot;
 
 // One value of a metadata annotation as the superspot texts use it.
@@ -54,6 +55,14 @@ public:
     // Maps (x, y) from gel `from` onto gel `to` through their pair match;
     // false, with the position unchanged, when the two gels have none.
     virtual bool TransformPoint(Gel& from, Gel& to, float& x, float& y) const = 0;
+    // The value of a superspot's entry on `gel` changed from `before` to
+    // `after` (0: no entry), so that an owner can keep an index of its
+    // spots current. Copies of a superspot report to the same owner.
+    virtual void OnSuperSpotEntryChanged(const SuperSpot& superSpot, const Gel* gel, uintptr_t before,
+                                         uintptr_t after)
+    {
+        (void)superSpot, (void)gel, (void)before, (void)after;
+    }
 };
 
 // One entry of a superspot: a gel and a pointer-sized value that is 0, the
@@ -94,12 +103,12 @@ public:
     std::span<const SuperSpotEntry> Entries() const { return {entries_.begin(), entries_.end()}; }
 
     // Capacity max(2 x capacity, n); new entries take `fill`.
-    void ResizeEntries(int32_t n, const SuperSpotEntry& fill = SuperSpotEntry{}) { entries_.SetSize(n, fill); }
+    void ResizeEntries(int32_t n, const SuperSpotEntry& fill = SuperSpotEntry{});
     // The gel's index, or the one's complement of its insertion point (-1
     // for an empty array).
     int32_t FindGelIndex(const Gel* gel) const;
-    void InsertEntryAt(int32_t index, const SuperSpotEntry& entry) { entries_.InsertAt(index, entry); }
-    void RemoveEntryAt(int32_t index) { entries_.RemoveAt(index); }
+    void InsertEntryAt(int32_t index, const SuperSpotEntry& entry);
+    void RemoveEntryAt(int32_t index);
     // False (mean still made stale) for a null value or a gel that has an
     // entry already.
     bool AddSpot(Gel* gel, uintptr_t value);
@@ -176,6 +185,12 @@ public:
     static std::string FormatId(const SuperSpot* superSpot, const Spot* spot);
 
 private:
+    void TellOwner(const Gel* gel, uintptr_t before, uintptr_t after) const
+    {
+        if (owner_ != nullptr && before != after)
+            owner_->OnSuperSpotEntryChanged(*this, gel, before, after);
+    }
+
     DynArray<SuperSpotEntry> entries_;
     SuperSpotOwner* owner_ = nullptr;
     std::string name_;

@@ -1,0 +1,49 @@
+#include "core/ExperimentMultiMatch.h"
+
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/MatchMatrix.h"
+#include "core/PairMatch.h"
+#include "core/ProgressScope.h"
+#include "core/SuperSpotMetadataLoading.h"
+#include "core/SuperSpotRowStore.h"
+
+#include <vector>
+
+bool ExperimentMultiMatch::DoLoad()
+{
+    Experiment* experiment = GetExperiment();
+    if (experiment == nullptr)
+        return true;
+    if (!experiment->EnsureLoaded() || !experiment->EnsureGroupsLoaded())
+        return false;
+    ClearSuperSpots();
+    RefreshGelList();
+    DatabaseManager* db = experiment->GetOpenDatabase();
+    if (db == nullptr || experiment->DatabaseId() == 0)
+        return true;
+    SetProgressText("Loading super spots...");
+    SuperSpotMetadataLoader(*db).LoadSuperSpotMetadata(*experiment, *this);
+    SetProgressText("Loading spot to super-spots connections...");
+    SuperSpotRowStore(*db).LoadSuperSpots(*experiment, *this);
+    return true;
+}
+
+void ExperimentMultiMatch::RecomputeMatches(int operation, bool allVectors)
+{
+    Experiment* experiment = GetExperiment();
+    if (experiment == nullptr)
+        return;
+    std::vector<PairMatch*> matches;
+    experiment->GetMatchMatrix().CollectMatches(matches, false);
+    for (PairMatch* match : matches) {
+        if (match->Gel0()->IsAverageGel() || match->Gel1()->IsAverageGel())
+            continue;
+        match->Recompute(operation, allVectors, false);
+        match->Unload();
+        YieldForProgress();
+        if (!ProgressShouldContinue())
+            return;
+    }
+}

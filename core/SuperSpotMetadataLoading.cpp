@@ -1,0 +1,214 @@
+#include "core/SuperSpotMetadataLoading.h"
+
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/MultiMatch.h"
+#include "core/ProgressScope.h"
+#include "core/QueryRows.h"
+#include "core/SuperSpot.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace {
+
+SuperSpotMetadataServices* g_services = nullptr;
+
+// Longest info type and value an annotation row may carry; a longer one is a
+// failed read.
+constexpr std::size_t kMaxInfoTypeLength = 24;
+constexpr std::size_t kMaxValueLength = 8999;
+
+// The old-style texts of one object row set, in the order NAME, URL, ANNOT.
+using OwnTexts = std::array<std::string, 3>;
+
+int TextSlot(const std::string& infoType)
+{
+    if (infoType == "NAME")
+        return 0;
+    if (infoType == "URL")
+        return 1;
+    if (infoType == "ANNOT")
+        return 2;
+    return -1;
+}
+
+}  // namespace
+
+SuperSpotMetadataServices* GetSuperSpotMetadataServices()
+{
+    return g_services;
+}
+
+SuperSpotMetadataServices* SetSuperSpotMetadataServices(SuperSpotMetadataServices* services)
+{
+    return std::exchange(g_services, services);
+}
+
+bool& ExperimentWindowOpening()
+{
+    static bool opening = false;
+    return opening;
+}
+
+void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, MultiMatch& multiMatch)
+{
+    SetProgressText("Loading superspots...");
+    SuperSpotMetadataServices* services = GetSuperSpotMetadataServices();
+    SuperSpotMetadata* metadata = GetSuperSpotMetadata();
+    if (services != nullptr)
+        services->UseCore(experiment.GetOwnerCore());
+    std::optional<int32_t> descriptionKey;
+    if (metadata != nullptr)
+        descriptionKey = metadata->FindDescriptionKey();
+    const int32_t keyId = descriptionKey.value_or(-1);
+    const int experimentId = experiment.DatabaseId();
+
+    // ---- The superspots of the current set ----
+    int created = 0;
+    const QueryOutcome setOutcome =
+        ForEachRow(db_, "SELECT ss_id FROM tqt_superspot_sets WHERE exper_id = ?" + db_.VersionFilter(""),
+                   {SqlParam::Int(experimentId)}, [&] {
+                       int id = 0;
+                       if (!ReadIntOrZero(db_, 1, id))
+                           return false;
+                       auto superSpot = std::make_unique<SuperSpot>(&multiMatch);
+                       superSpot->SetDatabaseId(id);
+                       superSpot->SetAnnotationKeyId(keyId);
+                       multiMatch.AddSuperSpot(std::move(superSpot));
+                       ++created;
+                       return true;
+                   });
+    if (setOutcome == QueryOutcome::StatementFailed) {
+        db_.ReportError("", true);
+        return;
+    }
+    if (setOutcome == QueryOutcome::ReadFailed) {
+        db_.ReportError("Cannot load a super-spot", true);
+        return;
+    }
+    if (created == 0)
+        return;
+
+    SetProgressText("Loading superspot metadata...");
+    // Own annotations only, unless a virtual experiment's superspots may take
+    // over those of the superspots they share spots with; the first load while
+    // its window opens reads only its own.
+    const bool ownOnly = !experiment.IsBuiltFromOthers() || ExperimentWindowOpening();
+    std::string sql = "SELECT " + db_.IndexHintAfterSelect("tqti_object_info1", "tqt_object_info") +
+                      " DISTINCT ss.ss_id, object_id, info_type, value_str FROM tqt_object_info i" +
+                      db_.IndexHintAfterTable("tqti_object_info1", "i");
+    if (ownOnly) {
+        sql += "    , tqt_superspot_sets ss WHERE    ss.exper_id = ?    AND i.exper_id IS NULL " + db_.VersionFilter("i.") +
+               " AND i.object_id = ss.ss_id AND (i.object_info_id = ? OR i.object_type ='SUPERSPOT' OR "
+               "i.object_type ='SUPER_SPOT')" +
+               db_.VersionFilter("ss.");
+    } else {
+        sql += "    , tqt_spot_superspots s1    , tqt_spot_superspots s2    , tqt_superspot_sets ss"
+               " WHERE s1.exper_id = s2.exper_id AND s1.gel_id = s2.gel_id AND s1.spot_id = s2.spot_id"
+               "   AND s2.ss_id = ss.ss_id AND ss.exper_id = ?   AND i.exper_id IS NULL " +
+               db_.VersionFilter("i.") + " AND i.object_id = s1.ss_id AND i.object_info_id = ? " +
+               db_.VersionFilter("ss.") + db_.VersionFilter("s1.") + db_.VersionFilter("s2.");
+    }
+    sql += db_.QueryOptionSuffix(true);
+
+    // Sorted by superspot id, so that the writing below runs in id order.
+    std::map<int32_t, std::map<int32_t, OwnTexts>> ownTexts;
+    std::map<int32_t, std::set<int32_t>> annotationSources;
+    std::map<int32_t, SuperSpot*> touched;
+    const QueryOutcome outcome =
+        ForEachRow(db_, sql, {SqlParam::Int(experimentId), SqlParam::Int(keyId)}, [&] {
+            int superSpotId = 0;
+            int objectId = 0;
+            std::string infoType;
+            std::string value;
+            if (!ReadIntOrZero(db_, 1, superSpotId) || !ReadIntOrZero(db_, 2, objectId) ||
+                !ReadTextOrEmpty(db_, 3, infoType) || !ReadTextOrEmpty(db_, 4, value) ||
+                infoType.size() > kMaxInfoTypeLength || value.size() > kMaxValueLength)
+                return false;
+            SuperSpot* superSpot = multiMatch.FindSuperSpot(superSpotId);
+            if (superSpot == nullptr)
+                return true;
+            if (const int slot = TextSlot(infoType); slot >= 0) {
+                ownTexts[superSpotId][objectId][static_cast<std::size_t>(slot)] = value;
+                touched[superSpotId] = superSpot;
+                std::string name = superSpot->Name();
+                std::string url = superSpot->Url();
+                std::string annotation = superSpot->Annotation();
+                (slot == 0 ? name : slot == 1 ? url : annotation) = value;
+                superSpot->SetTexts(std::move(name), std::move(annotation), std::move(url));
+            } else if (infoType == "MD_VALUE_DEF") {
+                annotationSources[superSpotId].insert(objectId);
+                touched[superSpotId] = superSpot;
+            }
+            return true;
+        });
+    if (outcome == QueryOutcome::StatementFailed) {
+        db_.ReportError("", true);
+        return;
+    }
+    ExperimentWindowOpening() = false;
+    if (outcome == QueryOutcome::ReadFailed) {
+        db_.ReportError("Cannot annotations", true);
+        return;
+    }
+    // Without the metadata layer nothing can move: the old texts stay where
+    // they are, stored and in memory.
+    if (services == nullptr)
+        return;
+
+    SetProgressText("Process metadata...");
+    for (const auto& [superSpotId, byObject] : ownTexts) {
+        for (const auto& [objectId, texts] : byObject) {
+            (void)objectId;
+            services->SetDescription(superSpotId, texts[0], texts[1], texts[2]);
+        }
+        SuperSpot* superSpot = touched[superSpotId];
+        if (superSpot->Name().empty() && superSpot->Url().empty() && superSpot->Annotation().empty())
+            continue;
+        const int operation = db_.BeginOperation("SPT_ANNOT_UPDATE", experimentId);
+        // No row may be ended under the id of a history view or a failure.
+        if (operation < 1)
+            continue;
+        superSpot->LoadAnnotations(operation);
+        db_.Commit();
+    }
+
+    if (metadata != nullptr) {
+        for (const auto& [superSpotId, sources] : annotationSources) {
+            if (services->HasAnyAnnotation(superSpotId))
+                continue;
+            std::vector<int32_t> linked;
+            for (const int32_t id : sources) {
+                if (id != superSpotId)
+                    linked.push_back(id);
+            }
+            if (linked.empty())
+                continue;
+            for (const int32_t key : services->SuperSpotKeys()) {
+                std::vector<SuperSpotAnnotationValue> gathered;
+                bool present = false;
+                for (const int32_t id : linked) {
+                    if (!metadata->IsPresent(id, key))
+                        continue;
+                    present = true;
+                    for (SuperSpotAnnotationValue& value : metadata->ReadValues(id, key))
+                        gathered.push_back(std::move(value));
+                }
+                if (!present)
+                    continue;
+                metadata->SetValues(superSpotId, key, gathered);
+                metadata->Store(-1, superSpotId, key, gathered);
+            }
+        }
+        for (const auto& [superSpotId, superSpot] : touched) {
+            (void)superSpotId;
+            superSpot->ReadAnnotations();
+        }
+    }
+    SetProgressText("Loading superspots done");
+}
