@@ -7,7 +7,9 @@
 class Experiment;
 class Gel;
 class GelGroup;
+class MultiMatch;
 class OutlinePolygon;
+class SuperSpot;
 
 // OperationManager: names the user operations and decides in which work-flow
 // step each may run. The journaled operations themselves (one method per
@@ -109,4 +111,23 @@ public:
     // DELETE_SPOTS: the gels lose their spots in memory and in the database;
     // a gel of an MFA triplet takes every gel of its triplet along.
     static bool DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels);
+
+    // ---- Pair matches and multi-matches ---------------------------------------
+
+    // PAIRMATCH_GELS: fills the match matrix as the match-matrix mode says;
+    // false when refused or cancelled (the matches made stay).
+    static bool PairmatchGels(Experiment& experiment);
+    // MULTIMATCH_SPOTS: recalculates and stores the experiment's superspots;
+    // the window draws its gels again.
+    static bool MultimatchSpots(Experiment& experiment);
+    // RECALC_PRIM_VECTORS (`allVectors`) or RECALC_SCND_VECTORS: the pair
+    // matches of the multi-match are computed again.
+    static bool RecalcVectors(MultiMatch& multiMatch, bool allVectors);
+    // MANUAL_PAIRMATCH: the source's spot on the gel moves into the target
+    // (without a source the target's spot leaves it); hand vectors record it.
+    static bool ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
+    // MANUAL_MULTIMATCH: the same move on the experiment's superspots; on a
+    // gel of an MFA set the spots of the whole set move together. True
+    // without an operation when target and source are the same.
+    static bool ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
 };

@@ -1,5 +1,6 @@
 #include "core/SuperSpot.h"
 
+#include "core/DatabaseManager.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
@@ -54,11 +55,10 @@ public:
           superSpot_(superSpot)
     {
     }
-    int GetExperimentId() const override
-    {
-        const Experiment* experiment = superSpot_.GetExperiment();
-        return experiment != nullptr ? experiment->DatabaseId() : 0;
-    }
+    // Superspot ids are unique in the database and their texts are stored
+    // without an experiment (older databases wrote one): any experiment
+    // matches.
+    int GetExperimentId() const override { return -1; }
     int GetObjectId() const override { return superSpot_.DatabaseId(); }
 
 private:
@@ -350,8 +350,14 @@ void SuperSpot::LoadAnnotations(int operation)
 void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
 {
     const bool ownOperation = operation < 0;
-    if (ownOperation)
-        operation = record.BeginChange("MODIFY_SPOT_ANNOT");
+    if (ownOperation) {
+        // The change belongs to the superspot's experiment, whatever the
+        // record's rows carry.
+        const Experiment* experiment = GetExperiment();
+        DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
+        operation = db != nullptr ? db->BeginOperation("MODIFY_SPOT_ANNOT", experiment->DatabaseId())
+                                  : record.BeginChange("MODIFY_SPOT_ANNOT");
+    }
     for (const char* key : {"NAME", "ANNOT", "URL"})
         record.DeleteKey(operation, 0, std::string(key));
     if (ownOperation)

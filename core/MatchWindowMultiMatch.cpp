@@ -1,0 +1,58 @@
+#include "core/MatchWindowMultiMatch.h"
+
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/MatchMatrix.h"
+#include "core/ProgressScope.h"
+#include "core/Spot.h"
+#include "core/WarpedPairMatch.h"
+
+MatchWindowMultiMatch::MatchWindowMultiMatch(Experiment* experiment, WarpedPairMatch& pairMatch)
+    : MultiMatch(experiment), pairMatch_(pairMatch)
+{
+    SetGels({pairMatch.Gel0(), pairMatch.Gel1()});
+}
+
+PairMatch* MatchWindowMultiMatch::GetPairMatch() const
+{
+    return &pairMatch_;
+}
+
+bool MatchWindowMultiMatch::DoLoad()
+{
+    ClearSuperSpots();
+    bool threePhase = false;
+    if (Experiment* experiment = GetExperiment()) {
+        experiment->Settings().EnsureLoaded();
+        threePhase = experiment->Settings().Live().ThreePhaseMultiMatch;
+    }
+    if (threePhase)
+        MatchByGroups();
+    else
+        MatchOnePhase();
+    YieldForProgress();
+
+    Gel* gel0 = pairMatch_.Gel0();
+    Gel* gel1 = pairMatch_.Gel1();
+    if (gel0 != nullptr && gel1 != nullptr && gel0->HasSpots() && gel1->HasSpots()) {
+        for (SuperSpot* superSpot : SuperSpots()) {
+            Spot estimated;
+            if (superSpot->EstimateSpot(estimated, Gels(), gel0, 0, false))
+                superSpot->AddEstimatedPositions(estimated, Gels(), gel0, 0);
+        }
+    }
+    YieldForProgress();
+    return true;
+}
+
+void MatchWindowMultiMatch::RecomputeMatches(int operation, bool allVectors)
+{
+    if (Experiment* experiment = GetExperiment()) {
+        if (PairMatch* match = experiment->GetMatchMatrix().FindMatch(pairMatch_.Gel0(), pairMatch_.Gel1())) {
+            match->Recompute(operation, allVectors, false);
+            match->Unload();
+        }
+    }
+    pairMatch_.Unload();
+    Unload();
+}

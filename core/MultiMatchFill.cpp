@@ -1,0 +1,135 @@
+// Filling the match matrix with the pairs the match-matrix mode wants.
+
+#include "core/MultiMatch.h"
+
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelLists.h"
+#include "core/MatchMatrix.h"
+#include "core/MatchRows.h"
+#include "core/PairMatch.h"
+#include "core/ProgressScope.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// What the group rule says about a pair of gels from different groups.
+enum class GroupVerdict { Wanted, Unwanted, StopFilling };
+
+GroupVerdict GroupRule(int mode, int earlierGroup, int laterGroup)
+{
+    if (mode == 1 || earlierGroup == laterGroup)
+        return GroupVerdict::Wanted;
+    switch (mode) {
+    case 2:
+        return GroupVerdict::Unwanted;
+    case 3:
+        return earlierGroup == 0 ? GroupVerdict::Wanted : GroupVerdict::Unwanted;
+    case 4: {
+        // The first group's predecessor is the first group itself.
+        const int previous = laterGroup > 0 ? laterGroup - 1 : 0;
+        return earlierGroup == previous ? GroupVerdict::Wanted : GroupVerdict::Unwanted;
+    }
+    default:
+        return GroupVerdict::StopFilling;
+    }
+}
+
+// Gels of neighbouring puzzle fractions are matched; without fraction ids on
+// both, gels of the same gradient.
+bool PuzzleRule(Gel& a, Gel& b)
+{
+    const int fa = a.GetPuzzleFractionId();
+    const int fb = b.GetPuzzleFractionId();
+    if (fa != 0 && fb != 0)
+        return std::abs(static_cast<long long>(fa) - fb) <= 1;
+    return a.Info().PuzzleGradientId() == b.Info().PuzzleGradientId();
+}
+
+// A gel outside any MFA set counts as its own IPS gel.
+bool IsOwnIpsGel(Gel& gel)
+{
+    Gel* ips = gel.GetIpsGel();
+    return ips == nullptr || ips == &gel;
+}
+
+// Within MFA sets only IPS gels are matched with each other, and a gel that
+// is not an IPS gel only with the IPS gel of its own set.
+bool MfaRule(Gel& a, Gel& b)
+{
+    const int ia = a.GetMfaIndex();
+    const int ib = b.GetMfaIndex();
+    if (ia == 0 && ib == 0)
+        return true;
+    const int own = (IsOwnIpsGel(a) ? 1 : 0) + (IsOwnIpsGel(b) ? 1 : 0);
+    if (own == 0)
+        return false;
+    if (own == 1)
+        return !(ia != 0 && ib != 0 && ia != ib);
+    return true;
+}
+
+}  // namespace
+
+bool MultiMatch::FillMatchMatrix(int operation)
+{
+    Experiment* experiment = GetExperiment();
+    if (experiment == nullptr || matrix_ == nullptr)
+        return true;
+    experiment->Settings().EnsureLoaded();
+    const int mode = experiment->Settings().Live().MatchMatrixMode;
+    if (mode == 0)
+        return true;
+
+    std::vector<Gel*> gels = CollectExperimentGels(*experiment);
+    RemoveAverageGels(gels);
+    SetProgressText("Fill match matrix");
+    for (std::size_t i = 0; i < gels.size(); ++i) {
+        Gel* later = gels[i];
+        const int laterGroup = experiment->GetGroupIndex(later->Group());
+        YieldForProgress();
+        if (!ProgressShouldContinue())
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            Gel* earlier = gels[j];
+            YieldForProgress();
+            if (!ProgressShouldContinue())
+                return false;
+            const GroupVerdict verdict = GroupRule(mode, experiment->GetGroupIndex(earlier->Group()), laterGroup);
+            if (verdict == GroupVerdict::StopFilling)
+                return true;
+            if (verdict == GroupVerdict::Unwanted || !PuzzleRule(*earlier, *later))
+                continue;
+            if ((earlier->GetMfaIndex() != 0 || later->GetMfaIndex() != 0) && !MfaRule(*earlier, *later))
+                continue;
+
+            PairMatch* match = matrix_->FindMatch(earlier, later);
+            if (match == nullptr) {
+                match = matrix_->GetOrCreateMatch(operation, earlier, later);
+                if (match == nullptr)
+                    return false;
+            } else if (!match->IsValid()) {
+                match->Recompute(operation, true, false);
+            }
+            // One pair's vectors at a time.
+            match->Unload();
+        }
+    }
+
+    // Invalid matches that hold no hand vectors are dropped; a match not yet
+    // counted (-1) stays.
+    std::vector<PairMatch*> matches;
+    matrix_->CollectMatches(matches, false);
+    DatabaseManager* db = experiment->GetOpenDatabase();
+    for (PairMatch* match : matches) {
+        if (match->IsValid() || match->HandCount() != 0)
+            continue;
+        if (db != nullptr && match->DatabaseId() != 0)
+            MatchRowStore(*db).DeleteMatch(operation, match->DatabaseId());
+        matrix_->RemoveMatch(match, false);
+    }
+    return true;
+}
