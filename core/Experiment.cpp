@@ -112,6 +112,8 @@ void Experiment::DoUnload()
     gelsBySource_.Clear();
     gelsByGroup_.Clear();
     attributes_.Reset();
+    // The superspots read what is stored again on next use.
+    multiMatch_.Unload();
 }
 
 std::string Experiment::GetLoadingText() const
