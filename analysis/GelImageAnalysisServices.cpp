@@ -1,6 +1,7 @@
 #include "analysis/GelImageAnalysisServices.h"
 
 #include "analysis/ImageStatistics.h"
+#include "analysis/MultiMatchComputation.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "core/GelImageAnalysis.h"
 
@@ -16,4 +17,5 @@ void RegisterGelImageAnalysis()
     };
     gelanalysis::SetServices(std::move(services));
     RegisterSpotDetection();
+    RegisterMultiMatchComputation();
 }

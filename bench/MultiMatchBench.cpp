@@ -1,0 +1,80 @@
+// Multi-matching generated gels of 2,000 spots each (10 % dropout from a
+// master of 2,220 proteins, 2 % wrong vectors): 10, 25 and 50 gels, matched
+// to gel 0 only or pair by pair, in one run or group by group (groups of 5
+// gels). Each iteration builds the tables from the gels and vectors and runs
+// the computation, as the superspot container does; the gels and vectors are
+// made once. Reports the gels, spots per gel, vectors and groups found, and
+// the share of groups that equal the truth.
+
+#include "analysis/MultiMatchComputation.h"
+#include "tests/analysis/MultiMatchGels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int kProteins = 2220;  // about 2,000 spots a gel after the dropout
+
+multimatchgels::GelSet& Gels(int gels, bool allPairs)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<multimatchgels::GelSet>> made;
+    auto& slot = made[{gels, allPairs}];
+    if (!slot) {
+        multimatchgels::Spec spec;
+        spec.gels = gels;
+        spec.proteins = kProteins;
+        spec.wrongVectors = 0.02;
+        spec.allPairs = allPairs;
+        slot = std::make_unique<multimatchgels::GelSet>(spec);
+    }
+    return *slot;
+}
+
+void MultiMatch(benchmark::State& state)
+{
+    const int gels = static_cast<int>(state.range(0));
+    const bool allPairs = state.range(1) != 0;
+    const bool byGroups = state.range(2) != 0;
+    RegisterMultiMatchComputation();
+    multimatchgels::GelSet& set = Gels(gels, allPairs);
+    std::vector<int> groupSizes(static_cast<std::size_t>(gels / 5), 5);
+
+    std::vector<multimatchgels::Group> found;
+    for (auto _ : state) {
+        found = byGroups ? multimatchgels::MatchByGroups(set, groupSizes) : multimatchgels::MatchOnePhase(set);
+        benchmark::DoNotOptimize(found.data());
+    }
+
+    int64_t vectors = 0;
+    for (int i = 0; i < gels; ++i) {
+        for (int j = i + 1; j < gels; ++j) {
+            if (const PairMatch* match = set.Match(i, j))
+                vectors += match->Vectors().Count();
+        }
+    }
+    const std::vector<multimatchgels::Group> truth = set.Truth();
+    const std::set<multimatchgels::Group> foundSet(found.begin(), found.end());
+    const auto exact = std::count_if(truth.begin(), truth.end(),
+                                     [&](const auto& group) { return foundSet.count(group) > 0; });
+    state.counters["gels"] = gels;
+    state.counters["spots_per_gel"] = static_cast<double>(set.GelAt(0).Spots().GetCount());
+    state.counters["vectors"] = static_cast<double>(vectors);
+    state.counters["groups"] = static_cast<double>(found.size());
+    state.counters["exact_share"] = static_cast<double>(exact) / static_cast<double>(truth.size());
+    state.SetLabel(std::string(allPairs ? "all pairs" : "to gel 0") + (byGroups ? ", by groups" : ", one phase"));
+}
+
+}  // namespace
+
+// Arguments: gels, all pairs (else to gel 0), by groups (else one phase).
+BENCHMARK(MultiMatch)
+    ->ArgsProduct({{10, 25, 50}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
