@@ -1,7 +1,7 @@
 // Multi-matching generated gels of 2,000 spots each (10 % dropout from a
 // master of 2,220 proteins, 2 % wrong vectors): 10, 25 and 50 gels, matched
-// to gel 0 only or pair by pair, in one run or group by group (groups of 5
-// gels). Each iteration builds the tables from the gels and vectors and runs
+// to gel 0 only or pair by pair in one run, and pair by pair group by group
+// (groups of 5 gels). Each iteration builds the tables from the gels and vectors and runs
 // the computation, as the superspot container does; the gels and vectors are
 // made once. Reports the gels, spots per gel, vectors and groups found, and
 // the share of groups that equal the truth.
@@ -12,29 +12,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <set>
-#include <tuple>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kProteins = 2220;  // about 2,000 spots a gel after the dropout
 
-multimatchgels::GelSet& Gels(int gels, bool allPairs)
+multimatchgels::Spec SpecOf(int gels, bool allPairs)
 {
-    static std::map<std::pair<int, bool>, std::unique_ptr<multimatchgels::GelSet>> made;
-    auto& slot = made[{gels, allPairs}];
-    if (!slot) {
-        multimatchgels::Spec spec;
-        spec.gels = gels;
-        spec.proteins = kProteins;
-        spec.wrongVectors = 0.02;
-        spec.allPairs = allPairs;
-        slot = std::make_unique<multimatchgels::GelSet>(spec);
-    }
-    return *slot;
+    multimatchgels::Spec spec;
+    spec.gels = gels;
+    spec.proteins = kProteins;
+    spec.wrongVectors = 0.02;
+    spec.allPairs = allPairs;
+    return spec;
 }
 
 void MultiMatch(benchmark::State& state)
@@ -43,7 +36,9 @@ void MultiMatch(benchmark::State& state)
     const bool allPairs = state.range(1) != 0;
     const bool byGroups = state.range(2) != 0;
     RegisterMultiMatchComputation();
-    multimatchgels::GelSet& set = Gels(gels, allPairs);
+    // Made for each case and gone before the process ends: the gels' pair
+    // matches must leave the match registry while it still exists.
+    multimatchgels::GelSet set(SpecOf(gels, allPairs));
     std::vector<int> groupSizes(static_cast<std::size_t>(gels / 5), 5);
 
     std::vector<multimatchgels::Group> found;
@@ -74,7 +69,9 @@ void MultiMatch(benchmark::State& state)
 }  // namespace
 
 // Arguments: gels, all pairs (else to gel 0), by groups (else one phase).
+// Group by group needs pairs inside the groups, so it runs on all pairs only.
 BENCHMARK(MultiMatch)
-    ->ArgsProduct({{10, 25, 50}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{10, 25, 50}, {0, 1}, {0}})
+    ->ArgsProduct({{10, 25, 50}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
