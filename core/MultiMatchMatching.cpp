@@ -68,6 +68,8 @@ std::string GroupName(const GroupRecord& record)
 void MultiMatch::Recalculate(int operation)
 {
     SetProgressText("Recalculating multi-match...");
+    // The stored superspots first: their ids are what unchanged ones keep.
+    EnsureLoaded();
     SpotCountMap counts;
     counts.reserve(1000);
     TagSpotsWithIds(&counts);
