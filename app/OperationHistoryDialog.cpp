@@ -325,8 +325,10 @@ void OperationHistoryDialog::OnUndo(wxCommandEvent&)
     const int viewed = db != nullptr ? db->HistoryOperation() : 0;
     if (viewed == 0)
         return;
+    // Without its record the undo would not know whose state to restore.
     OperationRecord record;
-    OperationJournal(*db).LoadOperation(viewed, record);
+    if (!OperationJournal(*db).LoadOperation(viewed, record))
+        return;
     const bool ofExperiment = record.experimentId != 0;
     const wxString question =
         ofExperiment ? "Are you sure you want to restore the state of the selected experiment?"

@@ -244,6 +244,20 @@ TEST_P(OperationHistoryGui, UndoAnsweredNoChangesNothing)
     EXPECT_FALSE(IsClosed(&dialog));
 }
 
+TEST_P(OperationHistoryGui, UndoOfAnOperationThatCannotBeReadChangesNothing)
+{
+    const int id = Create("before").DatabaseId();
+    RenamedExperiment(id);
+    OperationHistoryDialog& dialog = Open(id);
+    // A view of an operation that is not in the journal: no record, so no
+    // question and no restore of anything (the global objects included).
+    Db().SetHistoryOperation(999999);
+    testgui::Click(*dialog.UndoButton());
+    EXPECT_TRUE(OperationsOfType("RESTORE_DATA").empty());
+    EXPECT_EQ(NameOf(id), "after");
+    EXPECT_FALSE(IsClosed(&dialog));
+}
+
 TEST_P(OperationHistoryGui, UndoOfAnExperimentLockedByAnotherConnectionIsRefused)
 {
     LockedElsewhereSqlite& db = ReopenWithForeignLocks();
