@@ -1,5 +1,7 @@
 #include "core/OperationManager.h"
 
+#include "core/OperationScope.h"
+
 #include <array>
 #include <iterator>
 
@@ -74,4 +76,38 @@ bool OperationManager::IsAllowedInStep(int code, int stepId, bool standard)
             return true;
     }
     return false;
+}
+
+bool OperationManager::RunOperation(Experiment& experiment, int code, const std::function<bool(int operation)>& work)
+{
+    // The scope's destructor closes the operation when `work` throws.
+    OperationScope scope(experiment);
+    if (!scope.Begin(code))
+        return false;
+    const bool done = work(scope.OperationId());
+    scope.End();
+    return done;
+}
+
+int OperationManager::RunOperationForId(Experiment& experiment, int code,
+                                        const std::function<bool(int operation)>& work)
+{
+    int id = -1;
+    const bool done = RunOperation(experiment, code, [&](int operation) {
+        id = operation;
+        return work(operation);
+    });
+    return done ? id : -1;
+}
+
+bool OperationManager::ForEachGel(Experiment& experiment, int code, const std::vector<Gel*>& gels,
+                                  const std::function<void(int operation, Gel& gel)>& work)
+{
+    if (gels.empty())
+        return true;
+    return RunOperation(experiment, code, [&](int operation) {
+        for (Gel* gel : gels)
+            work(operation, *gel);
+        return true;
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "core/OperationCodes.h"
 
+#include <functional>
+#include <span>
 #include <vector>
 
 class Experiment;
@@ -9,12 +11,19 @@ class Gel;
 class GelGroup;
 class MultiMatch;
 class OutlinePolygon;
+class PairMatch;
 class SuperSpot;
+struct DetailedSpot;
+struct Spot;
 
-// OperationManager: names the user operations and decides in which work-flow
-// step each may run. The journaled operations themselves (one method per
-// code, each bracketed by an OperationScope) join this class as the model
-// grows; the core holds one manager, which keeps no state.
+// OperationManager: names the user operations, decides in which work-flow
+// step each may run, and runs them: one method per operation, each inside
+// the one frame of RunOperation. The core holds one manager, which keeps no
+// state.
+//
+// Every method that finds nothing to do before it begins (an empty list, a
+// polygon every gel has already) returns without an operation, so that the
+// journal shows no operation that changed nothing.
 class OperationManager {
 public:
     // The journal name of a code ("DETECT_SPOTS" for 12369), or null for a
@@ -28,6 +37,25 @@ public:
     // LOAD_SETT_PROFILE and CHANGE_CORE_PARAM run in any step, also in an id
     // outside 101..111.
     static bool IsAllowedInStep(int code, int stepId, bool standard);
+
+    // ---- The frame ---------------------------------------------------------
+
+    // One journaled user operation: the allowed-check and the journal row
+    // (OperationScope::Begin; a refusal is explained to the user), then
+    // `work` under the operation id, then the row closed with the change
+    // counts of every table and committed (OperationScope::End), on every
+    // path out, an exception from `work` included. False, with `work` not
+    // run, when refused or the journal row could not be written; otherwise
+    // what `work` returned. `work` returns false when the operation failed or
+    // was cancelled; what it stored before stays under the operation.
+    static bool RunOperation(Experiment& experiment, int code, const std::function<bool(int operation)>& work);
+    // The same for the operations whose result is their id: the operation id,
+    // or -1 when refused or `work` returned false.
+    static int RunOperationForId(Experiment& experiment, int code, const std::function<bool(int operation)>& work);
+    // The frame around work done once per gel, in list order; true without
+    // an operation for an empty list.
+    static bool ForEachGel(Experiment& experiment, int code, const std::vector<Gel*>& gels,
+                           const std::function<void(int operation, Gel& gel)>& work);
 
     // ---- Groups ------------------------------------------------------------
     // Each runs as one journaled operation (an OperationScope): refused, it
@@ -130,4 +158,61 @@ public:
     // gel of an MFA set the spots of the whole set move together. True
     // without an operation when target and source are the same.
     static bool ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
+
+    // ---- Spot editing ------------------------------------------------------
+
+    // SET_INTN_CLIP: each gel stores the clipping range (a negative bound:
+    // none) and its matches lose VALID, also those within an MFA set.
+    static bool SetIntensityClip(Experiment& experiment, const std::vector<Gel*>& gels, float minimum,
+                                 float maximum);
+    // ACTIVATE_SPOTS (DEACTIVATE_SPOTS without `activate`): the selected spots
+    // of each gel become manually active (inactive). A gel of an MFA set
+    // stands for every gel of its set. Each gel whose spots changed stores
+    // their flags and its matches outside its set lose VALID. True without an
+    // operation when no selected spot would change.
+    static bool ActivateSpots(Experiment& experiment, const std::vector<Gel*>& gels, bool activate);
+    // DRAW_SPOT: stores each new spot (null entries skipped) on its gel. The
+    // operation id, or -1; -1 without an operation for no spot.
+    static int DrawSpot(std::span<DetailedSpot* const> spots);
+    // MOVE_SPOT with `move`, else STRETCH_SPOT with `stretch`, else
+    // SHRINK_SPOT: a new version of the spot; the gel's matches outside its
+    // MFA set lose VALID.
+    static bool ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move);
+    // SPLIT_SPOT: a new version of each changed spot, then each non-empty
+    // list of new spots stored on the gel of its first spot. The operation
+    // id, or -1; -1 without an operation when no spot changed.
+    static int SplitSpot(std::span<DetailedSpot* const> changed, const std::vector<std::vector<DetailedSpot*>>& pieces);
+    // MERGE_SPOTS: a new version of each spot of `second`, then of each spot
+    // of `first`, whose gels' matches outside their MFA sets lose VALID. The
+    // operation id, or -1; -1 without an operation for no spot at all.
+    static int MergeSpots(Experiment& experiment, std::span<Spot* const> first, std::span<Spot* const> second);
+    // PICK_SPOTS: a new version of the spot (its picked mark).
+    static bool PickSpots(DetailedSpot& spot);
+
+    // ---- Pair matches ------------------------------------------------------
+
+    // CLEAR_MATRIX: every stored match ends and leaves memory; with
+    // `keepMfa` those within an MFA set stay.
+    static bool ClearMatrix(Experiment& experiment, bool keepMfa);
+    // MATCH_TWO_GELS: the pair's match, made and computed when missing,
+    // without yielding to the event loop. True when a match resulted.
+    static bool MatchTwoGels(Experiment& experiment, Gel& gel0, Gel& gel1);
+    // REMOVE_MATCH: the stored match ends and the matrix drops it (the match
+    // is destroyed when it is the matrix's own).
+    static bool RemoveMatch(PairMatch& match);
+    // CLEAR_MATCH: the automatic vectors end, the matrix's match of the pair
+    // forgets its vectors and the match reads what is left. False without an
+    // operation for a match within an MFA set when `keepMfa` is set.
+    static bool ClearMatch(PairMatch& match, bool keepMfa);
+
+    // ---- Quantification and normalization ----------------------------------
+
+    // MFA_QUANTIFY: an operation with no work; it marks the step as done.
+    static bool MfaQuantify(Experiment& experiment);
+    // NORMALIZE_SPOTS: the pair-match based normalization (spotnormalization::
+    // NormalizeGelPairWithPrompt) under the operation.
+    static bool NormalizeSpots(Experiment& experiment, bool flag);
+    // NORMALIZE_MFA_GELS: the MFA spot normalization under the operation.
+    static bool NormalizeMfaGels(Experiment& experiment);
+
 };

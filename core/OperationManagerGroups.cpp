@@ -7,7 +7,6 @@
 #include "core/Gel.h"
 #include "core/GelGroup.h"
 #include "core/GroupRows.h"
-#include "core/OperationScope.h"
 #include "core/ProgressScope.h"
 
 namespace {
@@ -21,77 +20,74 @@ bool OperationManager::CreateGroup(Experiment& experiment, int sourceExperimentI
     // The stored work-flow step must be known before the operation checks
     // and stores it.
     experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(experiment.IsBuiltFromOthers() ? OperationCode::ADD_GROUP : OperationCode::CREATE_GROUP))
-        return false;
-    const int operation = scope.OperationId();
-    DatabaseManager* db = experiment.GetOpenDatabase();
-    if (db == nullptr)
-        return false;
-    const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), sourceExperimentId,
-                                                   sourceGroupId);
-    if (id == 0)
-        return false;
-    experiment.AddGroup(id, sourceExperimentId, sourceGroupId, -1)->SaveAttributes(operation, kNewGroupBits);
-    if (mfa)
-        experiment.Attributes().SetMfaMode(operation);
-    return true;
+    const int code = experiment.IsBuiltFromOthers() ? OperationCode::ADD_GROUP : OperationCode::CREATE_GROUP;
+    return RunOperation(experiment, code, [&](int operation) {
+        DatabaseManager* db = experiment.GetOpenDatabase();
+        if (db == nullptr)
+            return false;
+        const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), sourceExperimentId,
+                                                       sourceGroupId);
+        if (id == 0)
+            return false;
+        experiment.AddGroup(id, sourceExperimentId, sourceGroupId, -1)->SaveAttributes(operation, kNewGroupBits);
+        if (mfa)
+            experiment.Attributes().SetMfaMode(operation);
+        return true;
+    });
 }
 
 bool OperationManager::CreateMfaGroups(Experiment& experiment, int count)
 {
     experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(OperationCode::CREATE_MFA_GROUP))
-        return false;
-    const int operation = scope.OperationId();
-    DatabaseManager* db = experiment.GetOpenDatabase();
-    if (db == nullptr)
-        return false;
-    std::vector<int> ids;
-    for (int i = 0; i < count; ++i) {
-        const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), 0, 0);
-        if (id == 0)
+    return RunOperation(experiment, OperationCode::CREATE_MFA_GROUP, [&](int operation) {
+        DatabaseManager* db = experiment.GetOpenDatabase();
+        if (db == nullptr)
             return false;
-        ids.push_back(id);
-    }
-    experiment.Attributes().SetMfaMode(operation);
-    for (int i = 0; i < count; ++i) {
-        // Roles run IPS, A, B within each triplet.
-        experiment.AddGroup(ids[static_cast<std::size_t>(i)], 0, 0, i % 3)->SaveAttributes(operation, kNewGroupBits);
-    }
-    return true;
+        std::vector<int> ids;
+        for (int i = 0; i < count; ++i) {
+            const int id = GroupRowStore(*db).AddGroupRow(operation, experiment.DatabaseId(), 0, 0);
+            if (id == 0)
+                return false;
+            ids.push_back(id);
+        }
+        experiment.Attributes().SetMfaMode(operation);
+        for (int i = 0; i < count; ++i) {
+            // Roles run IPS, A, B within each triplet.
+            experiment.AddGroup(ids[static_cast<std::size_t>(i)], 0, 0, i % 3)
+                ->SaveAttributes(operation, kNewGroupBits);
+        }
+        return true;
+    });
 }
 
 bool OperationManager::MoveGroup(GelGroup& group, GelGroup* target)
 {
     Experiment& experiment = *group.GetExperiment();
     experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(OperationCode::MOVE_GROUP))
-        return false;
-    const int targetIndex = target != nullptr ? experiment.GetGroupIndex(target) : -1;
-    const int from = experiment.GetGroupIndex(&group);
-    if (from < 0)
+    return RunOperation(experiment, OperationCode::MOVE_GROUP, [&](int operation) {
+        const int targetIndex = target != nullptr ? experiment.GetGroupIndex(target) : -1;
+        const int from = experiment.GetGroupIndex(&group);
+        if (from < 0)
+            return true;
+        experiment.RemoveAt(from, false);
+        if (targetIndex >= 0)
+            experiment.InsertAt(targetIndex, &group);
+        else
+            experiment.Append(&group);
+        for (int i = 0; i < experiment.GetCount(); ++i)
+            experiment.Item(i)->SaveAttributes(operation, GelGroup::kPositionBit);
         return true;
-    experiment.RemoveAt(from, false);
-    if (targetIndex >= 0)
-        experiment.InsertAt(targetIndex, &group);
-    else
-        experiment.Append(&group);
-    for (int i = 0; i < experiment.GetCount(); ++i)
-        experiment.Item(i)->SaveAttributes(scope.OperationId(), GelGroup::kPositionBit);
-    return true;
+    });
 }
 
 bool OperationManager::DeleteGroup(GelGroup& group)
 {
     Experiment& experiment = *group.GetExperiment();
     experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(experiment.IsBuiltFromOthers() ? OperationCode::REMOVE_GROUP : OperationCode::DELETE_GROUP))
-        return false;
-    if (DatabaseManager* db = experiment.GetOpenDatabase())
-        ExperimentStore(*db).DeleteGelGroup(scope.OperationId(), experiment.DatabaseId(), group.Id());
-    return true;
+    const int code = experiment.IsBuiltFromOthers() ? OperationCode::REMOVE_GROUP : OperationCode::DELETE_GROUP;
+    return RunOperation(experiment, code, [&](int operation) {
+        if (DatabaseManager* db = experiment.GetOpenDatabase())
+            ExperimentStore(*db).DeleteGelGroup(operation, experiment.DatabaseId(), group.Id());
+        return true;
+    });
 }
