@@ -215,4 +215,11 @@ public:
     // NORMALIZE_MFA_GELS: the MFA spot normalization under the operation.
     static bool NormalizeMfaGels(Experiment& experiment);
 
+    // ---- Average gels ------------------------------------------------------
+
+    // CREATE_AVERAGE_GELS: each group, in order, creates, refreshes or drops
+    // its average gel ("Create Average Gels"), without yielding to the event
+    // loop inside a group. Cancel stops before the next group (false); the
+    // groups done stay stored.
+    static bool CreateAverageGels(Experiment& experiment);
 };

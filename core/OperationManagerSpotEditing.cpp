@@ -27,6 +27,12 @@ Gel* FirstGel(std::span<DetailedSpot* const> spots)
     return nullptr;
 }
 
+// The open database of the gel's experiment, or null.
+DatabaseManager* DatabaseOf(const Gel& gel)
+{
+    return gel.GetExperiment() != nullptr ? gel.GetExperiment()->GetOpenDatabase() : nullptr;
+}
+
 void InvalidateMatches(int operation, Gel& gel, bool keepMfa)
 {
     if (Experiment* experiment = gel.GetExperiment())
@@ -39,10 +45,8 @@ void UpdateEach(int operation, std::span<DetailedSpot* const> spots)
     for (DetailedSpot* spot : spots) {
         if (spot == nullptr || spot->gel == nullptr)
             continue;
-        if (Experiment* experiment = spot->gel->GetExperiment()) {
-            if (DatabaseManager* db = experiment->GetOpenDatabase())
-                SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&spot, 1});
-        }
+        if (DatabaseManager* db = DatabaseOf(*spot->gel))
+            SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&spot, 1});
     }
 }
 
@@ -132,7 +136,7 @@ int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots)
         for (DetailedSpot* spot : spots) {
             if (spot == nullptr || spot->gel == nullptr)
                 continue;
-            if (DatabaseManager* db = spot->gel->GetExperiment()->GetOpenDatabase())
+            if (DatabaseManager* db = DatabaseOf(*spot->gel))
                 SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false);
         }
         return true;
@@ -147,7 +151,7 @@ bool OperationManager::ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stre
     const int code = move ? OperationCode::MOVE_SPOT
                           : (stretch ? OperationCode::STRETCH_SPOT : OperationCode::SHRINK_SPOT);
     return RunOperation(*experiment, code, [&](int operation) {
-        if (DatabaseManager* db = experiment->GetOpenDatabase()) {
+        if (DatabaseManager* db = DatabaseOf(gel)) {
             DetailedSpot* one = &spot;
             SpotRowStore(*db).UpdateSpots(operation, gel, {&one, 1});
         }
@@ -168,7 +172,7 @@ int OperationManager::SplitSpot(std::span<DetailedSpot* const> changed,
             Gel* pieceGel = FirstGel(piece);
             if (pieceGel == nullptr)
                 continue;
-            if (DatabaseManager* db = pieceGel->GetExperiment()->GetOpenDatabase())
+            if (DatabaseManager* db = DatabaseOf(*pieceGel))
                 SpotRowStore(*db).StoreSpots(operation, *pieceGel, piece, false);
         }
         return true;

@@ -142,6 +142,11 @@ protected:
                  Spot* spots[] = {w.spot.get()};
                  return OperationManager::MergeSpots(*w.experiment, spots, {}) != -1;
              }},
+            {"CreateAverageGels", C::CREATE_AVERAGE_GELS, "\n- Average Gels",
+             [](World& w) {
+                 w.experiment->Settings().Live().CreateAverageGelImages = true;
+                 return OperationManager::CreateAverageGels(*w.experiment);
+             }},
             {"ClearMatrix", C::CLEAR_MATRIX, "\n- Pair Matching",
              [](World& w) { return OperationManager::ClearMatrix(*w.experiment, false); }},
             {"MatchTwoGels", C::MATCH_TWO_GELS, "\n- Match Editing",

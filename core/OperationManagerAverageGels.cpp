@@ -1,0 +1,31 @@
+// The journaled creation of the groups' average gels.
+
+#include "core/OperationManager.h"
+
+#include "core/AverageGel.h"
+#include "core/Experiment.h"
+#include "core/GelGroup.h"
+#include "core/ProgressScope.h"
+
+bool OperationManager::CreateAverageGels(Experiment& experiment)
+{
+    experiment.EnsureLoaded();
+    bool anyWork = false;
+    for (int i = 0; i < experiment.GetCount() && !anyWork; ++i)
+        anyWork = HasAverageGelWork(*experiment.Item(i));
+    if (!anyWork)
+        return true;
+    return RunOperation(experiment, OperationCode::CREATE_AVERAGE_GELS, [&](int operation) {
+        SetProgressText("Create Average Gels");
+        // Events that reach the windows in the middle of a group would find
+        // its average gel half made; Cancel is still seen between groups.
+        const YieldBlock noYield;
+        for (int i = 0; i < experiment.GetCount(); ++i) {
+            CreateAverageGel(*experiment.Item(i), operation);
+            YieldForProgress();
+            if (!ProgressShouldContinue())
+                return false;
+        }
+        return true;
+    });
+}
