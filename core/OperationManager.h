@@ -214,6 +214,12 @@ public:
     static bool NormalizeSpots(Experiment& experiment, bool flag);
     // NORMALIZE_MFA_GELS: the MFA spot normalization under the operation.
     static bool NormalizeMfaGels(Experiment& experiment);
+    // APPLY_SD_PARAM_WIZ for the normalization of detected spots: the
+    // settings "Normalization point", "Pre-match normalization factor" and
+    // the final intensity limit are stored, then each gel's spot
+    // normalization factor is computed again with them. The operation id,
+    // or -1.
+    static int RenormalizeGels(Experiment& experiment, const std::vector<Gel*>& gels);
 
     // ---- Average gels ------------------------------------------------------
 

@@ -2,7 +2,9 @@
 
 #include "core/OperationManager.h"
 
+#include "core/CoreSettings.h"
 #include "core/Experiment.h"
+#include "core/SpotDetectionService.h"
 #include "core/SpotNormalizationService.h"
 
 bool OperationManager::MfaQuantify(Experiment& experiment)
@@ -24,6 +26,20 @@ bool OperationManager::NormalizeMfaGels(Experiment& experiment)
 {
     return RunOperation(experiment, OperationCode::NORMALIZE_MFA_GELS, [&](int operation) {
         spotnormalization::RunSpotNormalization(operation, experiment);
+        return true;
+    });
+}
+
+int OperationManager::RenormalizeGels(Experiment& experiment, const std::vector<Gel*>& gels)
+{
+    return RunOperationForId(experiment, OperationCode::APPLY_SD_PARAM_WIZ, [&](int operation) {
+        CoreSettings& settings = experiment.Settings();
+        settings.EnsureLoaded();
+        settings.CommitValue(operation, &settings.Live().NormalizationPoint);
+        settings.CommitValue(operation, &settings.Live().PreMatchNormalizationFactor);
+        settings.CommitValue(operation, &settings.Live().FinalIntensityLimit);
+        for (Gel* gel : gels)
+            spotdetection::RenormalizeSpots(operation, *gel);
         return true;
     });
 }

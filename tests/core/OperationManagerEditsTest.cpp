@@ -10,6 +10,7 @@
 #include "core/OperationManager.h"
 #include "core/PairMatch.h"
 #include "core/Spot.h"
+#include "core/SpotDetectionService.h"
 #include "core/SpotNormalizationService.h"
 
 #include "tests/core/ExperimentTestFixture.h"
@@ -225,6 +226,32 @@ TEST_P(OperationManagerEditsTest, NormalizationStepsHandTheirOperationToTheAnaly
     EXPECT_EQ(calls, (std::vector<std::string>{"pair " + OperationsOfType("NORMALIZE_SPOTS").at(0) + " set",
                                                "mfa " + OperationsOfType("NORMALIZE_MFA_GELS").at(0)}));
     EXPECT_EQ(OperationsOfType("MFA_QUANTIFY").size(), 1u);
+}
+
+TEST_P(OperationManagerEditsTest, RenormalizingStoresTheSettingsAndRenormalizesEachGelUnderOneOperation)
+{
+    std::vector<Gel*> gels = Gels("renormalize", 2);
+    experiment_->Settings().EnsureLoaded();
+    experiment_->Settings().Live().NormalizationPoint = 80.0f;
+    std::vector<std::pair<int, Gel*>> calls;
+    spotdetection::Services services;
+    services.renormalizeSpots = [&](int operation, Gel& gel) {
+        calls.emplace_back(operation, &gel);
+        return true;
+    };
+    spotdetection::Services previous = spotdetection::SetServices(services);
+
+    const int operation = OperationManager::RenormalizeGels(*experiment_, gels);
+
+    spotdetection::SetServices(std::move(previous));
+    ASSERT_GT(operation, 0);
+    EXPECT_EQ(OperationsOfType("APPLY_SD_PARAM_WIZ"), std::vector<std::string>{std::to_string(operation)});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_pair(operation, gels[0]));
+    EXPECT_EQ(calls[1], std::make_pair(operation, gels[1]));
+    EXPECT_GT(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_from = ? AND info_type = 'QU_NORMALIZ_POINT'",
+                    {SqlParam::Int(operation)}),
+              0);
 }
 
 TQ_INSTANTIATE_ENGINES(OperationManagerEditsTest);

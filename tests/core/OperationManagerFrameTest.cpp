@@ -115,6 +115,8 @@ protected:
                  w.gels[2]->Spots().Clear();
                  return OperationManager::DetectSpots(*w.experiment, {w.gels[2]});
              }},
+            {"RenormalizeGels", C::APPLY_SD_PARAM_WIZ, detection,
+             [=](World& w) { return OperationManager::RenormalizeGels(*w.experiment, gels(w)) != -1; }},
             {"DeleteSpots", C::DELETE_SPOTS, detection,
              [=](World& w) { return OperationManager::DeleteSpots(*w.experiment, gels(w)); }},
             {"SetIntensityClip", C::SET_INTN_CLIP, editing,
