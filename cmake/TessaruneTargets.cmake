@@ -42,7 +42,9 @@ function(tq_gtest name)
   add_test(NAME ${name}.mariadb
            COMMAND ${name} --gtest_filter=*/MariaDB
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name}.mariadb PROPERTIES LABELS mariadb)
+  # Experiment locks are named locks of the whole server, so two executables
+  # testing on the one private server at once would see each other's locks.
+  set_tests_properties(${name}.mariadb PROPERTIES LABELS mariadb RESOURCE_LOCK mariadb_server)
   add_test(NAME ${name}.gui
            COMMAND ${name} --gtest_filter=*Gui.*:*Gui/*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
