@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GelComparison.h"
 #include "core/LazyObject.h"
 #include "core/SuperSpot.h"
 #include "core/SuperSpotRowStore.h"
@@ -107,6 +108,14 @@ public:
     // given) tells whether b comes before a.
     PairMatch* FindMatchOrdered(const Gel* a, const Gel* b, bool* swapped = nullptr) const;
 
+    // ---- Comparison ----------------------------------------------------------------
+
+    // The comparison of the superspots on the compared gels, and the results
+    // hub the comparison views set (not owned; null for none).
+    GelComparison& Comparison() { return comparison_; }
+    AnalysisGroups* GetAnalysisGroups() const { return analysisGroups_; }
+    void SetAnalysisGroups(AnalysisGroups* groups) { analysisGroups_ = groups; }
+
     // ---- Work-flow steps ----------------------------------------------------------
 
     // Makes the pair matches the setting "Match matrix creation"
@@ -187,4 +196,6 @@ private:
     std::vector<Gel*> gels_;
     std::unordered_map<const Gel*, int> gelPositions_;
     std::list<MultiMatch*>::iterator registryEntry_;
+    GelComparison comparison_{this};
+    AnalysisGroups* analysisGroups_ = nullptr;
 };
