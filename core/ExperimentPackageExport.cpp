@@ -4,6 +4,7 @@
 #include "core/DatabaseManager.h"
 #include "core/DetailedSpot.h"
 #include "core/Experiment.h"
+#include "core/ExperimentMultiMatch.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
 #include "core/GelImageFile.h"
@@ -19,6 +20,7 @@
 #include "core/ProgressScope.h"
 #include "core/SaturatingCast.h"
 #include "core/SpotRowStore.h"
+#include "core/SuperSpot.h"
 #include "core/TransformMesh.h"
 
 #include <algorithm>
@@ -135,7 +137,18 @@ public:
 
         SetProgressText("Exporting super spots...");
         currentSuperSpots_ = PackageRows(db_).CurrentSuperSpotIds(experiment_.DatabaseId());
+        // The loaded superspots give their three texts; the rows give the
+        // set and its order.
+        ExperimentMultiMatch& multiMatch = experiment_.GetMultiMatch();
+        multiMatch.EnsureLoaded();
         for (int32_t id : currentSuperSpots_) {
+            if (const SuperSpot* superSpot = multiMatch.FindSuperSpot(id)) {
+                WriteUnlessEmpty(tag::kSuperSpotName, superSpot->Name());
+                // The second slot is the one SetAnnotationUrl fills, the
+                // third the one SetAnnotationComment fills.
+                WriteUnlessEmpty(tag::kSuperSpotComment, superSpot->Url());
+                WriteUnlessEmpty(tag::kSuperSpotUrl, superSpot->Annotation());
+            }
             WriteAnnotations(tag::kSuperSpotAnnotations, id, PackageMetadata::kSuperSpot);
             WriteIntRecord(tag::kSuperSpot, file_, id);
         }
