@@ -90,7 +90,6 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
     // the prepared insert.
     db_.SetStatementBusy(true);
     DatabaseRecordBuffer& record = db_.Record();
-    const void* boundData = nullptr;
     for (DetailedSpot* spot : spots) {
         if (spot == nullptr)
             continue;
@@ -109,14 +108,12 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
         row.dataLength = static_cast<odbc::Length>(record.Bytes().size());
         spot->flags = ownFlags;
         spot->UpdateActive();
-        // The driver reads the buffer at every execution; bind again only
-        // when the buffer has moved.
-        if (record.Bytes().data() != boundData) {
-            if (!db_.BindBlobParameter(11, record.Bytes().data(), &row.dataLength)) {
-                db_.ReportError("", true);
-                break;
-            }
-            boundData = record.Bytes().data();
+        // Bound again for every row: the SQLite driver takes the length at
+        // bind time, so a kept binding would store every later record with
+        // the first one's length.
+        if (!db_.BindBlobParameter(11, record.Bytes().data(), &row.dataLength)) {
+            db_.ReportError("", true);
+            break;
         }
         if (!db_.ExecutePrepared()) {
             db_.ReportError("", true);
