@@ -2,6 +2,7 @@
 
 #include "analysis/ImageStatistics.h"
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/PairMatchDriver.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "core/GelImageAnalysis.h"
 
@@ -18,4 +19,5 @@ void RegisterGelImageAnalysis()
     gelanalysis::SetServices(std::move(services));
     RegisterSpotDetection();
     RegisterMultiMatchComputation();
+    RegisterPairMatching();
 }

@@ -2,7 +2,8 @@
 
 // Fills the core's gel image analysis slots (core/GelImageAnalysis.h) with
 // this layer's display-range routines, and its spot-detection slot
-// (core/SpotDetectionService.h) with the detection driver. The program calls
+// (core/SpotDetectionService.h) with the detection driver and its pair-match
+// slot (core/MatchAnalysis.h) with the pair-match driver. The program calls
 // it once at start-up; tests that load gels through the real statistics call
 // it too.
 void RegisterGelImageAnalysis();
