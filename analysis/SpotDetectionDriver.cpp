@@ -60,8 +60,17 @@ SpotDetectionResult RunStandardPipeline(const DetectionParameters& parameters, c
     return RunSpotDetection(parameters, &quantificationImage, source, calibration, calibration, spots, &notes);
 }
 
-// The gel's DELOG_SCL, DELOG_RNG and SQUARE_SCL as a calibration; none when
-// neither the exponential nor the quadratic coefficient is set.
+}  // namespace
+
+std::vector<DetailedSpot*> SpotPointers(const DetailedSpotList& spots)
+{
+    std::vector<DetailedSpot*> pointers;
+    pointers.reserve(spots.size());
+    for (const auto& spot : spots)
+        pointers.push_back(spot.get());
+    return pointers;
+}
+
 std::unique_ptr<IntensityCalibration> GelIntensityScaling(Gel& gel)
 {
     const GelInfo& info = gel.Info();
@@ -69,8 +78,6 @@ std::unique_ptr<IntensityCalibration> GelIntensityScaling(Gel& gel)
         return nullptr;
     return std::make_unique<IntensityCalibration>(info.DelogScale(), info.DelogRange(), info.SquareScale());
 }
-
-}  // namespace
 
 SpotDetectionPipeline SetScaleSpacePipeline(SpotDetectionPipeline pipeline)
 {
@@ -319,15 +326,6 @@ struct GelDetection {
     std::vector<int> detectionIndex;
 };
 
-std::vector<DetailedSpot*> PointersTo(const DetailedSpotList& spots)
-{
-    std::vector<DetailedSpot*> pointers;
-    pointers.reserve(spots.size());
-    for (const auto& spot : spots)
-        pointers.push_back(spot.get());
-    return pointers;
-}
-
 // Drops the inactive spots as the settings say and remembers where each
 // remaining spot stood before.
 void DropAndRemember(GelProcessor& processor, GelDetection& detection)
@@ -373,7 +371,7 @@ void StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std:
         Experiment* experiment = gel.GetExperiment();
         DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
         if (db != nullptr)
-            SpotRowStore(*db).StoreSpots(operation, gel, PointersTo(detection.spots), false);
+            SpotRowStore(*db).StoreSpots(operation, gel, SpotPointers(detection.spots), false);
         gel.Info().SetTechNotes(notes, operation);
         gel.Info().SetIntensityClip(operation, -1.0f, -1.0f);
         if (db != nullptr)
@@ -468,7 +466,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         // where the spot shift below keeps the exact half pixel.
         const int dx = (member.RawImage().width - source.width) / 2;
         const int dy = (member.RawImage().height - source.height) / 2;
-        SpotList::ApplyCropFlags(member.GetCropPolygon(), PointersTo(detection.spots), dx, dy);
+        SpotList::ApplyCropFlags(member.GetCropPolygon(), SpotPointers(detection.spots), dx, dy);
         NormalizeAndClipSpots(operation, member, detection.spots);
         DropAndRemember(*this, detection);
         ShiftSpotsByBorder(member, detection.spots, source);

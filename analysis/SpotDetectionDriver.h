@@ -7,6 +7,7 @@
 #include "core/Image16.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -130,6 +131,14 @@ std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots);
 // The warning shown instead of detecting an MFA set of `gels` gels, more than
 // kMaxDetectionSetGels.
 std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels);
+
+// The spots of a working list as the pointers that list-wide routines take.
+std::vector<DetailedSpot*> SpotPointers(const DetailedSpotList& spots);
+
+// The gel's intensity scaling (DELOG_SCL, DELOG_RNG, SQUARE_SCL) as a
+// calibration; none when neither its exponential nor its quadratic
+// coefficient is set (grey values are intensities).
+std::unique_ptr<IntensityCalibration> GelIntensityScaling(Gel& gel);
 
 // The gels detected together with `gel`: the gel alone when its MFA index is
 // 0 or less, else every gel of its experiment with that index, in experiment

@@ -19,6 +19,7 @@
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
+#include "app/settings/SpotDetectionWizardDialog.h"
 #include "app/widgets/SystemConfigCommand.h"
 #include "app/gui/StatusDialogScope.h"
 #include "app/gui/Unattended.h"
@@ -299,6 +300,8 @@ CommandContext MainFrame::BuildCommandContext(const ExperimentCommandTarget* win
     context.currentStepId = workflow.StepCount() > 0 ? workflow.GetCurrentStep().id : 0;
     context.operationAllowed = [&experiment](int code) { return experiment.IsOperationAllowed(code); };
     window->FillContext(context);
+    if (SpotDetectionWizardDialog::Current() != nullptr)
+        context.wizardOpen = true;
     return context;
 }
 
@@ -562,6 +565,12 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
                                      const CommandContext& context)
 {
     const int id = event.GetId();
+    if (id == 12371) {
+        // The wizard works on the gel views of the experiment window.
+        OpenSpotDetectionWizard(this, dynamic_cast<SpotDetectionWizardViews*>(&window),
+                                CommandEnabled(id, context).value_or(false));
+        return;
+    }
     if (id == 12429 || id == 12430) {
         if (!CommandNeedMet(CommandNeed::EditingStep, context))
             return;

@@ -139,6 +139,12 @@ public:
     // DELETE_SPOTS: the gels lose their spots in memory and in the database;
     // a gel of an MFA triplet takes every gel of its triplet along.
     static bool DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels);
+    // APPLY_SD_PARAM_WIZ: commits the live SD_INTENSITY_LIMIT,
+    // SD_CONTRAST_LIMIT and SD_RADIUS_LIMIT, ends the gel's stored spots,
+    // their superspot links and its matches, detects and stores the gel
+    // again and marks its matches invalid (those within its MFA set stay).
+    // The operation id, or -1 when the operation was refused.
+    static int ApplySpotDetectionWizard(Gel& gel);
 
     // ---- Pair matches and multi-matches ---------------------------------------
 

@@ -1,0 +1,39 @@
+// The journaled operation of the spot detection wizard: its three limits
+// become the experiment's settings and the gel is detected again with them.
+
+#include "core/OperationManager.h"
+
+#include "core/CoreSettings.h"
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/Gel.h"
+#include "core/MatchMatrix.h"
+#include "core/OperationCodes.h"
+#include "core/OperationScope.h"
+#include "core/SpotDetectionService.h"
+
+int OperationManager::ApplySpotDetectionWizard(Gel& gel)
+{
+    Experiment* experiment = gel.GetExperiment();
+    if (experiment == nullptr)
+        return -1;
+    OperationScope scope(*experiment);
+    if (!scope.Begin(OperationCode::APPLY_SD_PARAM_WIZ))
+        return -1;
+    const int operation = scope.OperationId();
+
+    CoreSettings& settings = experiment->Settings();
+    settings.EnsureLoaded();
+    settings.CommitValue(operation, &settings.Live().IntensityLimit);
+    settings.CommitValue(operation, &settings.Live().ContrastLimit);
+    settings.CommitValue(operation, &settings.Live().RadiusLimit);
+
+    // The gel's old spots, their superspot links and its matches end with
+    // this operation; the detection then sees a gel without spots.
+    gel.DetachFromExperiment();
+    if (DatabaseManager* db = experiment->GetOpenDatabase(); db != nullptr && gel.DatabaseId() > 0)
+        ExperimentStore(*db).DeleteGelData(operation, gel.GetExperimentId(), gel.DatabaseId());
+    spotdetection::DetectSpotsOnGels(operation, gel);
+    experiment->GetMatchMatrix().InvalidateMatchesOfGel(operation, &gel, true);
+    return operation;
+}
