@@ -109,6 +109,9 @@ bool Experiment::DoLoad()
 
 void Experiment::DoUnload()
 {
+    // The sets' members are keyed by gel objects, which a reload may
+    // replace.
+    analysisSets_.Unload();
     gelsBySource_.Clear();
     gelsByGroup_.Clear();
     attributes_.Reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AnalysisSets.h"
 #include "core/CoreSettings.h"
 #include "core/ExperimentAttributes.h"
 #include "core/ExperimentMultiMatch.h"
@@ -181,6 +182,11 @@ public:
     // The experiment's superspots, loaded on first use.
     ExperimentMultiMatch& GetMultiMatch() { return multiMatch_; }
 
+    // ---- Analysis sets -------------------------------------------------------
+
+    // The experiment's analysis sets, loaded on first use.
+    AnalysisSets& GetAnalysisSets() { return analysisSets_; }
+
     // ---- Annotation and work-flow ------------------------------------------
 
     // Loads the experiment, sets the annotation and stores it under its own
@@ -227,6 +233,7 @@ private:
     MatchMatrix matchMatrix_{this};
     // After the matrix, whose matches it reads.
     ExperimentMultiMatch multiMatch_{this};
+    AnalysisSets analysisSets_{this};
     std::vector<int> sourceExperimentIds_;
     std::vector<SpotArrayListener*> spotArrayListeners_;
 };

@@ -2,10 +2,14 @@
 
 #include "core/OperationCodes.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
+class AnalysisSet;
+class AnalysisSets;
 class Experiment;
 class Gel;
 class GelGroup;
@@ -234,4 +238,37 @@ public:
     // loop inside a group. Cancel stops before the next group (false); the
     // groups done stay stored.
     static bool CreateAverageGels(Experiment& experiment);
+
+    // ---- Analysis sets ---------------------------------------------------------
+    // The experiment of each is that of the list (or of the set's list);
+    // without one nothing runs and the result is false.
+
+    // DELETE_ANALYSIS_SET: each set's stored definition and member rows end,
+    // and the set leaves the list (deleted).
+    static bool DeleteAnalysisSet(AnalysisSets& list, const std::vector<AnalysisSet*>& sets);
+    // UPDATE_ANALYSIS_SET: stores the whole definition, or with
+    // `headerOnly` NAME, DESC, FLAG, EXPORTED and COLOR.
+    static bool UpdateAnalysisSet(AnalysisSets& list, AnalysisSet& set, bool headerOnly);
+    // ANSET_ADD_RMV_SPOTS: the results hub adds the selected (or all
+    // visible) superspots' spots to the set's members, as added or removed;
+    // the table's spot selection is cleared and the header and the changed
+    // member rows are stored. False without an attached hub.
+    static bool AddRemoveAnalysisSetSpots(AnalysisSets& list, AnalysisSet& set, bool add, bool selectedOnly);
+    // ANSET_ADD_RMV_SPOTS: the set loses its hand-made members.
+    static bool ClearAnalysisSet(AnalysisSet& set);
+    // EXPORT_ANALYSIS_SET: the (published) set becomes the first set of the
+    // target list and is stored with the superspots as members, added or
+    // removed. A refused export drops the set.
+    static bool ExportAnalysisSet(AnalysisSets& target, std::unique_ptr<AnalysisSet> set,
+                                  const std::vector<int32_t>& superSpotIds, bool removed);
+    // IMPORT_ANALYSIS_SET: a copy of another experiment's published set
+    // (its top-level definition and member rows) under the next set id.
+    // The caller unloads the experiment's sets to see it.
+    static bool ImportAnalysisSet(Experiment& experiment, int sourceExperimentId, int setId);
+    // ADD_FACTOR_LIMIT, DEL_FACTOR_LIMIT and MOVE_FACTOR_LIMIT: the results
+    // hub splits, merges or moves the bands of the automatic factor sets.
+    // False without an attached hub.
+    static bool AddFactorLimit(AnalysisSets& list, double factor);
+    static bool DeleteFactorLimit(AnalysisSets& list, int index);
+    static bool MoveFactorLimit(AnalysisSets& list, int index, double factor);
 };
