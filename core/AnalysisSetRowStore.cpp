@@ -32,6 +32,24 @@ void CutToCharacters(std::string& text, std::size_t maxChars)
     }
 }
 
+// Runs the query and appends column 1 of each row; a failed statement is
+// reported with `failure`, a failed read with the default message.
+void AppendIntColumn(DatabaseManager& db, const std::string& sql, const SqlParams& params, const char* failure,
+                     std::vector<int32_t>& values)
+{
+    int value = 0;
+    const QueryOutcome outcome = ForEachRow(db, sql, params, [&] {
+        if (!ReadIntOrZero(db, 1, value))
+            return false;
+        values.push_back(value);
+        return true;
+    });
+    if (outcome == QueryOutcome::StatementFailed)
+        db.ReportError(failure, true);
+    else if (outcome == QueryOutcome::ReadFailed)
+        db.ReportError("", true);
+}
+
 // One member spot row as LoadAnalysisSetSpots reads it.
 struct MemberSpotRow {
     int experimentId = 0;
@@ -51,38 +69,40 @@ void AnalysisSetRowStore::StoreAnalysisSetMembers(int operation, int experimentI
     int32_t boundSuperSpot = 0;
     int32_t boundRemoved = removed ? 1 : 0;
 
-    // A superspot keeps one current row per set: its old row ends first,
-    // whatever flag it had.
-    if (!db_.PrepareStatement("UPDATE tqt_analysis_sets SET valid_to = ? WHERE valid_to IS NULL AND exper_id = ?"
-                              " AND anset_id = ? AND ss_id = ?") ||
-        !db_.BindIntParameter(1, &boundOperation) || !db_.BindIntParameter(2, &boundExperiment) ||
-        !db_.BindIntParameter(3, &boundSet) || !db_.BindIntParameter(4, &boundSuperSpot)) {
-        db_.ReportError("", true);
-        return;
-    }
-    for (const int32_t id : superSpotIds) {
-        boundSuperSpot = id;
-        if (!db_.ExecutePrepared()) {
-            db_.ReportError("", true);
-            break;
+    // Both statements take operation, experiment, set and superspot as
+    // parameters 1 to 4; the insert also the flag.
+    const auto prepare = [&](const char* statement, bool withFlag) {
+        return db_.PrepareStatement(statement) && db_.BindIntParameter(1, &boundOperation) &&
+               db_.BindIntParameter(2, &boundExperiment) && db_.BindIntParameter(3, &boundSet) &&
+               db_.BindIntParameter(4, &boundSuperSpot) && (!withFlag || db_.BindIntParameter(5, &boundRemoved));
+    };
+    // Runs the prepared statement once per superspot, up to the first
+    // failure (reported).
+    const auto executeForEach = [&] {
+        for (const int32_t id : superSpotIds) {
+            boundSuperSpot = id;
+            if (!db_.ExecutePrepared()) {
+                db_.ReportError("", true);
+                return;
+            }
         }
-    }
+    };
 
-    if (!db_.PrepareStatement("INSERT INTO tqt_analysis_sets (valid_from,exper_id,anset_id,ss_id,removed)"
-                              " VALUES (?,?,?,?,?)") ||
-        !db_.BindIntParameter(1, &boundOperation) || !db_.BindIntParameter(2, &boundExperiment) ||
-        !db_.BindIntParameter(3, &boundSet) || !db_.BindIntParameter(4, &boundSuperSpot) ||
-        !db_.BindIntParameter(5, &boundRemoved)) {
+    // A superspot keeps one current row per set: its old row ends first,
+    // whatever flag it had. A failure there still lets the new rows go in.
+    if (!prepare("UPDATE tqt_analysis_sets SET valid_to = ? WHERE valid_to IS NULL AND exper_id = ?"
+                 " AND anset_id = ? AND ss_id = ?",
+                 false)) {
         db_.ReportError("", true);
         return;
     }
-    for (const int32_t id : superSpotIds) {
-        boundSuperSpot = id;
-        if (!db_.ExecutePrepared()) {
-            db_.ReportError("", true);
-            return;
-        }
+    executeForEach();
+    if (!prepare("INSERT INTO tqt_analysis_sets (valid_from,exper_id,anset_id,ss_id,removed) VALUES (?,?,?,?,?)",
+                 true)) {
+        db_.ReportError("", true);
+        return;
     }
+    executeForEach();
 }
 
 void AnalysisSetRowStore::DeleteAnalysisSet(int operation, int experimentId, int setId)
@@ -96,21 +116,11 @@ void AnalysisSetRowStore::DeleteAnalysisSet(int operation, int experimentId, int
 void AnalysisSetRowStore::LoadAnalysisSetMembers(int experimentId, int setId, bool removed,
                                                  std::vector<int32_t>& superSpotIds)
 {
-    int id = 0;
-    const QueryOutcome outcome = ForEachRow(
-        db_,
-        "SELECT ss_id FROM tqt_analysis_sets WHERE exper_id = ? AND anset_id = ? AND removed = ?" +
-            db_.VersionFilter(""),
-        {SqlParam::Int(experimentId), SqlParam::Int(setId), SqlParam::Int(removed ? 1 : 0)}, [&] {
-            if (!ReadIntOrZero(db_, 1, id))
-                return false;
-            superSpotIds.push_back(id);
-            return true;
-        });
-    if (outcome == QueryOutcome::StatementFailed)
-        db_.ReportError(kCannotLoadMembers, true);
-    else if (outcome == QueryOutcome::ReadFailed)
-        db_.ReportError("", true);
+    AppendIntColumn(db_,
+                    "SELECT ss_id FROM tqt_analysis_sets WHERE exper_id = ? AND anset_id = ? AND removed = ?" +
+                        db_.VersionFilter(""),
+                    {SqlParam::Int(experimentId), SqlParam::Int(setId), SqlParam::Int(removed ? 1 : 0)},
+                    kCannotLoadMembers, superSpotIds);
 }
 
 void AnalysisSetRowStore::ListAnalysisSetIds(int experimentId, std::vector<int32_t>& setIds)
@@ -120,17 +130,7 @@ void AnalysisSetRowStore::ListAnalysisSetIds(int experimentId, std::vector<int32
                             db_.IndexHintAfterTable("tqti_object_info1", "tqt_object_info") +
                             " WHERE exper_id = ? AND object_type = 'ANALYS_SET'" + db_.VersionFilter("") +
                             " ORDER BY object_id";
-    int id = 0;
-    const QueryOutcome outcome = ForEachRow(db_, sql, {SqlParam::Int(experimentId)}, [&] {
-        if (!ReadIntOrZero(db_, 1, id))
-            return false;
-        setIds.push_back(id);
-        return true;
-    });
-    if (outcome == QueryOutcome::StatementFailed)
-        db_.ReportError(kCannotLoadIds, true);
-    else if (outcome == QueryOutcome::ReadFailed)
-        db_.ReportError("", true);
+    AppendIntColumn(db_, sql, {SqlParam::Int(experimentId)}, kCannotLoadIds, setIds);
 }
 
 void AnalysisSetRowStore::LoadAnalysisSetSpots(Experiment& experiment, int experimentId, int setId,

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,72 @@ TEST_P(AnalysisSetRowStoreTest, PublishedSetsThatShareASpotWithTheExperimentAreL
                         std::to_string(experiment_->DatabaseId()) + "/4/own"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);
+}
+
+TEST_P(AnalysisSetRowStoreTest, ASetsMembersLoadFromTheRowsOnFirstLookup)
+{
+    Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 6, Ids{y_}, true);
+    Db().Commit();
+
+    AnalysisSet set(6, &experiment_->GetAnalysisSets());
+    bool removed = false;
+    EXPECT_TRUE(set.LookupMember(gels_[0], 2, removed));
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(set.LookupMember(gels_[0], 1, removed));
+    EXPECT_TRUE(set.Members().HasRemovedSuperSpot(y_));
+
+    // A copy takes the definition, not the members, and loads them itself.
+    AnalysisSet copy(set);
+    EXPECT_FALSE(copy.IsLoaded());
+    EXPECT_TRUE(copy.Members().IsEmpty());
+    EXPECT_TRUE(copy.LookupMember(gels_[0], 2, removed));
+}
+
+TEST_P(AnalysisSetRowStoreTest, SettingMembersWithoutClearAddsToTheLoadedOnes)
+{
+    Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 6, Ids{y_}, false);
+
+    AnalysisSet set(6, &experiment_->GetAnalysisSets());
+    Spot* spot = SpotOf(0, 1);
+    set.SetMembers(std::span<Spot* const>(&spot, 1), std::vector<uint8_t>{1}, false);
+
+    bool removed = true;
+    EXPECT_TRUE(set.LookupMember(gels_[0], 2, removed));
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(set.LookupMember(gels_[0], 1, removed));
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(set.Members().HasAddedSuperSpot(y_));
+    EXPECT_TRUE(set.Members().HasRemovedSuperSpot(x_));
+}
+
+TEST_P(AnalysisSetRowStoreTest, ClearingASetsMembersEndsOnlyTheMemberRows)
+{
+    StoreDefinition(*experiment_, 5, "kept", false, 1);
+    Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 5, Ids{x_, y_}, false);
+    AnalysisSet set(5, &experiment_->GetAnalysisSets());
+    ASSERT_TRUE(set.ReadAttributes());
+    set.SetFlags(AnalysisSet::kManualMembers);
+    ASSERT_TRUE(set.EnsureLoaded());
+    EXPECT_EQ(set.Members().SpotCount(), 3u);
+
+    set.ClearMembers(Operation());
+
+    EXPECT_TRUE(Members(5, false).empty());
+    EXPECT_EQ(Values(experiment_->DatabaseId(), "ANALYS_SET", 5, "NAME"), Strings{"kept"});
+    EXPECT_EQ(Values(experiment_->DatabaseId(), "ANALYS_SET", 5, "CONDITION").size(), 1u);
+    EXPECT_TRUE(set.Members().IsEmpty());
+    EXPECT_FALSE(set.HasFlag(AnalysisSet::kManualMembers));
+}
+
+TEST_P(AnalysisSetRowStoreTest, DeletingAStoredSetEndsItsDefinitionAndItsMembers)
+{
+    StoreDefinition(*experiment_, 5, "gone", false, 2);
+    Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 5, Ids{x_}, true);
+
+    AnalysisSet(5, &experiment_->GetAnalysisSets()).DeleteStored(Operation());
+
+    EXPECT_TRUE(Members(5, true).empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'ANALYS_SET' AND valid_to IS NULL"), 0);
 }
 
 TQ_INSTANTIATE_ENGINES(AnalysisSetRowStoreTest);

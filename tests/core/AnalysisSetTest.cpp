@@ -2,14 +2,7 @@
 // members loaded from rows, clearing and deleting, and the list's order.
 
 #include "core/AnalysisSet.h"
-#include "core/AnalysisSetRowStore.h"
 #include "core/AnalysisSets.h"
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotRowStore.h"
 
 #include "tests/core/ExperimentTestFixture.h"
 
@@ -116,42 +109,8 @@ protected:
                      {SqlParam::Int(experiment_->DatabaseId()), SqlParam::Int(setId)});
     }
 
-    int CurrentMemberRows(int32_t setId)
-    {
-        return Count("SELECT COUNT(*) FROM tqt_analysis_sets WHERE exper_id = ? AND anset_id = ? AND valid_to IS NULL",
-                     {SqlParam::Int(experiment_->DatabaseId()), SqlParam::Int(setId)});
-    }
-
-    // A gel with three stored spots and a stored superspot holding spot 2;
-    // the superspot's id.
-    int32_t GelWithSuperSpot()
-    {
-        GelGroup& group = GroupWithGels(*experiment_, 1);
-        gel_ = group.Item(0);
-        std::vector<std::unique_ptr<DetailedSpot>> owned;
-        std::vector<DetailedSpot*> spots;
-        for (int id = 1; id <= 3; ++id) {
-            owned.push_back(std::make_unique<DetailedSpot>(nullptr, 10.0f * id, 5.0f, 2.0f, 0, 1.0f));
-            owned.back()->id = id;
-            spots.push_back(owned.back().get());
-        }
-        const int detect = Begin("DETECT_SPOTS", experiment_->DatabaseId());
-        SpotRowStore(Db()).StoreSpots(detect, *gel_, spots, false);
-        Db().Commit();
-        gel_->Spots().Unload();
-        SuperSpot superSpot;
-        EXPECT_TRUE(superSpot.AddSpot(gel_, gel_->Spots().ItemAt(1)));
-        SuperSpot* list[] = {&superSpot};
-        SuperSpotRowStore(Db()).StoreSuperSpotSet(Begin("MULTIMATCH_SPOTS", experiment_->DatabaseId()),
-                                                  experiment_->DatabaseId(), list, true);
-        // The spot must not keep the address of the superspot that goes now.
-        gel_->Spots().ItemAt(1)->SetSuperSpotIdLink(superSpot.DatabaseId());
-        return superSpot.DatabaseId();
-    }
-
     ScriptedHub hub_;
     Experiment* experiment_ = nullptr;
-    Gel* gel_ = nullptr;
 };
 
 TEST_P(AnalysisSetTest, AFilterEnteredAsTenToFiftyOnAPercentageColumnIsStoredAsFractionsAndReadsBackAsEntered)
@@ -316,83 +275,6 @@ TEST_P(AnalysisSetTest, AppliedFiltersFoldTheirGroupResultsAndAnyFailureFailsThe
     hub_.outcomes[kCoefficientOfVariation] = {false, {1, 1}};
     EXPECT_FALSE(set.EvaluateFilters(superSpot, perGroup));
     EXPECT_EQ(perGroup, (std::vector<uint8_t>{0, 0}));
-}
-
-TEST_P(AnalysisSetTest, MembersLoadFromTheRowsOnFirstLookup)
-{
-    const int32_t superSpotId = GelWithSuperSpot();
-    const int operation = Operation();
-    AnalysisSet& set = NewSet(6);
-    set.SaveAttributes(operation);
-    set.StoreMembers(operation, std::vector<int32_t>{superSpotId}, true);
-    Db().Commit();
-
-    AnalysisSet fresh(6, &Sets());
-    bool removed = false;
-    EXPECT_TRUE(fresh.LookupMember(gel_, 2, removed));
-    EXPECT_TRUE(removed);
-    EXPECT_FALSE(fresh.LookupMember(gel_, 1, removed));
-    EXPECT_TRUE(fresh.Members().HasRemovedSuperSpot(superSpotId));
-
-    // A copy takes the definition, not the members, and loads them itself.
-    AnalysisSet copy(fresh);
-    EXPECT_FALSE(copy.IsLoaded());
-    EXPECT_TRUE(copy.Members().IsEmpty());
-    EXPECT_TRUE(copy.LookupMember(gel_, 2, removed));
-}
-
-TEST_P(AnalysisSetTest, SetMembersWithoutClearAddsToTheLoadedMembers)
-{
-    const int32_t superSpotId = GelWithSuperSpot();
-    const int operation = Operation();
-    AnalysisSet& set = NewSet(6);
-    set.SaveAttributes(operation);
-    set.StoreMembers(operation, std::vector<int32_t>{superSpotId}, false);
-
-    AnalysisSet fresh(6, &Sets());
-    Spot* first = gel_->Spots().ItemAt(0);
-    const uint8_t removed[] = {1};
-    fresh.SetMembers(std::span<Spot* const>(&first, 1), removed, false);
-    bool isRemoved = true;
-    EXPECT_TRUE(fresh.LookupMember(gel_, 2, isRemoved));
-    EXPECT_FALSE(isRemoved);
-    EXPECT_TRUE(fresh.LookupMember(gel_, 1, isRemoved));
-    EXPECT_TRUE(isRemoved);
-}
-
-TEST_P(AnalysisSetTest, ClearingMembersEndsOnlyTheMemberRows)
-{
-    const int32_t superSpotId = GelWithSuperSpot();
-    AnalysisSet& set = NewSet(5);
-    set.SetFlags(AnalysisSet::kManualMembers);
-    const int store = Operation();
-    set.SaveAttributes(store);
-    set.StoreMembers(store, std::vector<int32_t>{superSpotId}, false);
-    Spot* spot = gel_->Spots().ItemAt(1);
-    set.SetMembers(std::span<Spot* const>(&spot, 1), std::vector<uint8_t>{0}, true);
-    const int definition = CurrentInfoRows(5);
-
-    set.ClearMembers(Operation());
-
-    EXPECT_EQ(CurrentMemberRows(5), 0);
-    EXPECT_EQ(CurrentInfoRows(5), definition);
-    EXPECT_TRUE(set.Members().IsEmpty());
-    EXPECT_FALSE(set.HasFlag(AnalysisSet::kManualMembers));
-}
-
-TEST_P(AnalysisSetTest, DeletingTheStoredSetEndsItsDefinitionAndItsMembers)
-{
-    const int32_t superSpotId = GelWithSuperSpot();
-    AnalysisSet& set = NewSet(5);
-    set.AddFilter(kTTest, 0.0f, 0.05f, false, true, {1}, 0.0f);
-    const int store = Operation();
-    set.SaveAttributes(store);
-    set.StoreMembers(store, std::vector<int32_t>{superSpotId}, false);
-
-    set.DeleteStored(Operation());
-
-    EXPECT_EQ(CurrentMemberRows(5), 0);
-    EXPECT_EQ(CurrentInfoRows(5), 0);
 }
 
 TEST_P(AnalysisSetTest, SetsLoadWithTheAutomaticFactorSetsLastByTheirLowerLimit)
