@@ -79,7 +79,8 @@ Gel::~Gel()
         experiment_->DetachGel(*this, false);
     // Whoever held this gel as the IPS gel of a triplet lets go of it.
     ClearGelReferencesTo(this);
-    if (!raw_.owned)
+    // A released image has already let go of its view.
+    if (!raw_.owned && raw_.pixels != nullptr)
         raw_.ReleaseBuffer();
     mapping_.Close();
 }
