@@ -102,7 +102,9 @@ void Image16::ReleaseBuffer()
     if (owned) {
         FreeBuffer();
     } else {
-        if (mappedFile)
+        // A view that its owner already released (pixels gone, file kept
+        // for mapping again) has nothing left to unmap.
+        if (mappedFile && pixels != nullptr)
             mappedFile->Unmap();
         pixels = nullptr;
         mappedFile = nullptr;

@@ -1,10 +1,16 @@
 #include "core/Image16.h"
+#include "core/Log.h"
 #include "core/MappedFile.h"
+
+#include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +98,33 @@ TEST(Image16, CreateOverAMappedViewOwnsAFreshBuffer)
     ASSERT_TRUE(img.Create(3, 3, 3));
     EXPECT_TRUE(img.owned);
     EXPECT_NE(img.pixels, external);
+}
+
+TEST(Image16, ReplacingAViewItsOwnerAlreadyUnmappedDoesNotUnmapItAgain)
+{
+    // A gel releases its mapped image by unmapping the view and dropping the
+    // pixels while keeping the file for the next mapping; replacing that
+    // image later must not unmap the file a second time.
+    testenv::TempDir dir;
+    const std::string path = (dir.Path() / "pixels.raw").string();
+    std::ofstream(path, std::ios::binary).write("\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+    MappedFile file;
+    ASSERT_TRUE(file.Open(path));
+    file.SetRange(0, 8);
+    const uint8_t* view = file.Map();
+    ASSERT_NE(view, nullptr);
+    Image16 img;
+    img.SetMappedView(reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(view)), 2, 2, 2, &file);
+    EXPECT_EQ(*img.PixelAt(1, 1), 4);
+    file.Unmap();
+    img.pixels = nullptr;
+
+    std::vector<std::string> warnings;
+    const LogSink old = SetLogSink([&](LogLevel, const std::string& text) { warnings.push_back(text); });
+    ASSERT_TRUE(img.Create(3, 3, 3));
+    SetLogSink(old);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(img.owned);
 }
 
 TEST(Image8, FillAndPixelAtAddressRowsThroughTheStride)
