@@ -3,7 +3,6 @@
 #include "analysis/RankSumTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -12,8 +11,10 @@ namespace stats {
 namespace {
 
 constexpr double kTiny = 1e-30;
-constexpr double kBetaEpsilon = 3e-7;
-constexpr int kBetaIterations = 99;
+// The fraction converges within a few dozen terms for the group sizes of a
+// gel experiment; the cap only guards against parameters far outside them.
+constexpr double kBetaEpsilon = 1e-15;
+constexpr int kBetaIterations = 1000;
 
 double AwayFromZero(double v)
 {
@@ -33,12 +34,69 @@ SharedRankSumTable& SharedTable()
     return shared;
 }
 
-std::vector<float> ShiftedCopy(std::span<const float> sample, float shift)
+template <typename T>
+std::vector<T> ShiftedCopy(std::span<const float> sample, double shift)
 {
-    std::vector<float> copy(sample.begin(), sample.end());
-    for (float& v : copy)
-        v -= shift;
+    std::vector<T> copy;
+    copy.reserve(sample.size());
+    for (const float v : sample)
+        copy.push_back(static_cast<T>(static_cast<double>(v) - shift));
     return copy;
+}
+
+// -1 in place of a value that is not a number or infinite.
+double FiniteOrNone(double v)
+{
+    return std::isfinite(v) ? v : -1.0;
+}
+
+template <typename T>
+MeanVariance MeanVarianceOf(std::span<const T> values)
+{
+    MeanVariance result;
+    if (values.empty())
+        return result;
+    const auto n = static_cast<double>(values.size());
+    double sum = 0.0;
+    for (const T v : values)
+        sum += static_cast<double>(v);
+    result.mean = sum / n;
+    if (values.size() == 1)
+        return result;
+    double squares = 0.0;
+    double deviations = 0.0;
+    for (const T v : values) {
+        const double d = static_cast<double>(v) - result.mean;
+        deviations += d;
+        squares += d * d;
+    }
+    result.variance = (squares - deviations * deviations / n) / (n - 1.0);
+    return result;
+}
+
+template <typename T>
+TestResult Welch(std::span<const T> sample1, std::span<const T> sample2)
+{
+    TestResult result;
+    const std::size_t m = sample1.size();
+    const std::size_t n = sample2.size();
+    if (m < 2 || n < 2)
+        return result;
+    const MeanVariance first = MeanVarianceOf(sample1);
+    const MeanVariance second = MeanVarianceOf(sample2);
+    if (first.variance == 0.0 && second.variance == 0.0)
+        return result;
+    const double s1 = first.variance / static_cast<double>(m);
+    const double s2 = second.variance / static_cast<double>(n);
+    const double t = (first.mean - second.mean) / std::sqrt(s1 + s2);
+    const double df = (s1 + s2) * (s1 + s2) /
+                      (s1 * s1 / static_cast<double>(m - 1) + s2 * s2 / static_cast<double>(n - 1));
+    const double p = FiniteOrNone(IncompleteBeta(df / 2.0, 0.5, df / (df + t * t)));
+    if (p < 0.0 || !std::isfinite(t))
+        return result;
+    result.statistic = t;
+    result.p = p;
+    return result;
 }
 
 bool TooSmall(std::size_t m, std::size_t n)
@@ -57,25 +115,12 @@ double AtMost(RankSumTable& table, double u, int m, int n)
 
 MeanVariance ComputeMeanVariance(std::span<const float> values)
 {
-    MeanVariance result;
-    if (values.empty())
-        return result;
-    const auto n = static_cast<float>(values.size());
-    float sum = 0.0f;
-    for (float v : values)
-        sum += v;
-    result.mean = sum / n;
-    if (values.size() == 1)
-        return result;
-    float squares = 0.0f;
-    float deviations = 0.0f;
-    for (float v : values) {
-        const float d = v - result.mean;
-        deviations += d;
-        squares += d * d;
-    }
-    result.variance = (squares - deviations * deviations / n) / (n - 1.0f);
-    return result;
+    return MeanVarianceOf(values);
+}
+
+MeanVariance ComputeMeanVariance(std::span<const double> values)
+{
+    return MeanVarianceOf(values);
 }
 
 double IncompleteBetaFraction(double a, double b, double x)
@@ -105,15 +150,10 @@ double IncompleteBetaFraction(double a, double b, double x)
 
 double LogGamma(double x)
 {
-    static constexpr std::array<float, 6> kCoefficients = {
-        76.18009172947146f, -86.50532032941677f, 24.01409824083091f,
-        -1.231739572450155f, 0.1208650973866179e-2f, -0.5395239384953e-5f,
-    };
-    double series = 1.0;
-    for (std::size_t j = 0; j < kCoefficients.size(); ++j)
-        series += kCoefficients[j] / (x + 1.0 + static_cast<double>(j));
-    const double tmp = x + 5.5;
-    return std::log(2.5066282746310007 * series / x) - (tmp - (x + 0.5) * std::log(tmp));
+    // The six-term Lanczos series is off by up to 2e-10, which three of them
+    // in the beta prefactor turn into p-values off by about 1e-9; the C
+    // library's is exact to a few units in the last place.
+    return std::lgamma(x);
 }
 
 double IncompleteBeta(double a, double b, double x)
@@ -148,23 +188,7 @@ double KolmogorovSmirnovProbability(double lambda)
 
 TestResult WelchTTest(std::span<const float> sample1, std::span<const float> sample2)
 {
-    TestResult result;
-    const std::size_t m = sample1.size();
-    const std::size_t n = sample2.size();
-    if (TooSmall(m, n))
-        return result;
-    const MeanVariance first = ComputeMeanVariance(sample1);
-    const MeanVariance second = ComputeMeanVariance(sample2);
-    if (first.variance == 0.0f && second.variance == 0.0f)
-        return result;
-    const float s1 = first.variance / static_cast<float>(m);
-    const float s2 = second.variance / static_cast<float>(n);
-    const float t = (first.mean - second.mean) / std::sqrt(s1 + s2);
-    const float df = (s1 + s2) * (s1 + s2) /
-                     (s1 * s1 / static_cast<float>(m - 1) + s2 * s2 / static_cast<float>(n - 1));
-    result.statistic = t;
-    result.p = static_cast<float>(IncompleteBeta(df / 2.0, 0.5, df / (df + static_cast<double>(t) * t)));
-    return result;
+    return Welch(sample1, sample2);
 }
 
 TestResult FTest(std::span<const float> sample1, std::span<const float> sample2)
@@ -174,11 +198,11 @@ TestResult FTest(std::span<const float> sample1, std::span<const float> sample2)
     const std::size_t n = sample2.size();
     if (TooSmall(m, n))
         return result;
-    const float v1 = ComputeMeanVariance(sample1).variance;
-    const float v2 = ComputeMeanVariance(sample2).variance;
-    if (!(v1 > 0.0f) || !(v2 > 0.0f))
+    const double v1 = ComputeMeanVariance(sample1).variance;
+    const double v2 = ComputeMeanVariance(sample2).variance;
+    if (!(v1 > 0.0) || !(v2 > 0.0))
         return result;
-    float f = 0.0f;
+    double f = 0.0;
     double df1 = 0.0;
     double df2 = 0.0;
     if (v1 > v2) {
@@ -193,16 +217,18 @@ TestResult FTest(std::span<const float> sample1, std::span<const float> sample2)
     double p = 2.0 * IncompleteBeta(df2 / 2.0, df1 / 2.0, df2 / (df2 + df1 * f));
     if (p > 1.0)
         p = 2.0 - p;
+    if (!std::isfinite(p) || !std::isfinite(f))
+        return result;
     result.statistic = f;
-    result.p = static_cast<float>(p);
+    result.p = p;
     return result;
 }
 
-float MannWhitneyU(std::span<float> sample1, std::span<float> sample2)
+double MannWhitneyU(std::span<float> sample1, std::span<float> sample2)
 {
     const double u1 = ComputeRankSum(sample1, sample2);
     const double all = static_cast<double>(sample1.size()) * static_cast<double>(sample2.size());
-    return static_cast<float>(std::min(u1, all - u1));
+    return std::min(u1, all - u1);
 }
 
 MannWhitneyResult MannWhitneyTest(std::span<const float> sample1, std::span<const float> sample2)
@@ -214,12 +240,15 @@ MannWhitneyResult MannWhitneyTest(std::span<const float> sample1, std::span<cons
         return result;
     std::vector<float> first(sample1.begin(), sample1.end());
     std::vector<float> second(sample2.begin(), sample2.end());
-    const float u = MannWhitneyU(first, second);
-    result.u = static_cast<int>(u + 0.5f);
+    const double u = MannWhitneyU(first, second);
     SharedRankSumTable& shared = SharedTable();
     std::lock_guard lock(shared.mutex);
     shared.table.EnsureSize(m, n);
-    result.p = static_cast<float>(std::min(1.0, 2.0 * AtMost(shared.table, u, m, n)));
+    const double p = FiniteOrNone(std::min(1.0, 2.0 * AtMost(shared.table, u, m, n)));
+    if (p < 0.0)
+        return result;
+    result.u = static_cast<int>(u + 0.5);
+    result.p = p;
     return result;
 }
 
@@ -233,60 +262,64 @@ TestResult KolmogorovSmirnovTest(std::span<float> sample1, std::span<float> samp
     const auto ascending = [](float a, float b) { return CompareFloats(a, b) < 0; };
     std::sort(sample1.begin(), sample1.end(), ascending);
     std::sort(sample2.begin(), sample2.end(), ascending);
-    float d = 0.0f;
-    float f1 = 0.0f;
-    float f2 = 0.0f;
+    double d = 0.0;
+    double f1 = 0.0;
+    double f2 = 0.0;
     std::size_t j1 = 0;
     std::size_t j2 = 0;
     while (j1 < m && j2 < n) {
         const float d1 = sample1[j1];
         const float d2 = sample2[j2];
         if (d1 <= d2)
-            f1 = static_cast<float>(++j1) / static_cast<float>(m);
+            f1 = static_cast<double>(++j1) / static_cast<double>(m);
         if (d2 <= d1)
-            f2 = static_cast<float>(++j2) / static_cast<float>(n);
+            f2 = static_cast<double>(++j2) / static_cast<double>(n);
         if (!(d1 <= d2) && !(d2 <= d1))
             break;  // NaN: the sorted rest cannot be compared
         d = std::max(d, std::fabs(f2 - f1));
     }
     const double en = std::sqrt(static_cast<double>(m) * static_cast<double>(n) / static_cast<double>(m + n));
+    const double p = FiniteOrNone(KolmogorovSmirnovProbability((en + 0.12 + 0.11 / en) * d));
+    if (p < 0.0)
+        return result;
     result.statistic = d;
-    result.p = static_cast<float>(KolmogorovSmirnovProbability((en + 0.12 + 0.11 / en) * d));
+    result.p = p;
     return result;
 }
 
-float ParametricTTest(std::span<const float> sample1, std::span<const float> sample2, float factor)
+double ParametricTTest(std::span<const float> sample1, std::span<const float> sample2, float factor)
 {
     if (sample1.size() <= 1 || sample2.size() <= 1 || !(factor > 0.0f))
-        return -1.0f;
-    const std::vector<float> shifted = ShiftedCopy(sample2, std::log(factor));
-    const TestResult welch = WelchTTest(sample1, shifted);
-    if (welch.p < 0.0f)
+        return -1.0;
+    const std::vector<double> first = ShiftedCopy<double>(sample1, 0.0);
+    const std::vector<double> shifted = ShiftedCopy<double>(sample2, std::log(static_cast<double>(factor)));
+    const TestResult welch = Welch<double>(first, shifted);
+    if (welch.p < 0.0)
         return welch.p;
-    const float e = -welch.statistic;
-    const bool otherSide = (factor > 1.0f && e <= 0.0f) || (factor <= 1.0f && e >= 0.0f);
-    return otherSide ? 1.0f - welch.p / 2.0f : welch.p / 2.0f;
+    const double e = -welch.statistic;
+    const bool otherSide = (factor > 1.0f && e <= 0.0) || (factor <= 1.0f && e >= 0.0);
+    return otherSide ? 1.0 - welch.p / 2.0 : welch.p / 2.0;
 }
 
-float ParametricMannWhitneyTest(std::span<const float> sample1, std::span<const float> sample2, float factor,
-                                RankSumTable* table)
+double ParametricMannWhitneyTest(std::span<const float> sample1, std::span<const float> sample2, float factor,
+                                 RankSumTable* table)
 {
     const auto m = static_cast<int>(sample1.size());
     const auto n = static_cast<int>(sample2.size());
     if (TooSmall(sample1.size(), sample2.size()) || !(factor > 0.0f))
-        return -1.0f;
+        return -1.0;
     std::vector<float> first(sample1.begin(), sample1.end());
-    std::vector<float> shifted = ShiftedCopy(sample2, std::log(factor));
+    std::vector<float> shifted = ShiftedCopy<float>(sample2, std::log(static_cast<double>(factor)));
     const double u1 = ComputeRankSum(first, shifted);
     const double u = factor > 1.0f ? u1 : static_cast<double>(m) * n - u1;
     if (table != nullptr) {
         table->EnsureSize(m, n);
-        return static_cast<float>(AtMost(*table, u, m, n));
+        return FiniteOrNone(AtMost(*table, u, m, n));
     }
     SharedRankSumTable& shared = SharedTable();
     std::lock_guard lock(shared.mutex);
     shared.table.EnsureSize(m, n);
-    return static_cast<float>(AtMost(shared.table, u, m, n));
+    return FiniteOrNone(AtMost(shared.table, u, m, n));
 }
 
 int CompareFloats(float a, float b)

@@ -8,22 +8,29 @@ class RankSumTable;
 // columns and the range conditions built on them. A sample is a run of
 // single-precision values (in practice the natural logarithms of the spot
 // intensities of a reference group and of a group). Every test returns a
-// p-value, or -1 when it cannot be computed (too few values, no variance).
+// p-value, or -1 when it cannot be computed (too few values, no variance, a
+// result that is not finite).
+//
+// Everything past reading the samples runs in double precision with the
+// special functions converged to about 1e-15: single-precision sums and the
+// customary 3e-7 stopping rule of the beta fraction put p-values about 1e-6
+// away from the exact ones, which shows as soon as users check a value in
+// a statistics package.
 namespace stats {
 
 struct MeanVariance {
-    float mean = 0.0f;
-    float variance = 0.0f;
+    double mean = 0.0;
+    double variance = 0.0;
 };
 
-// Mean and corrected two-pass sample variance (0 for one value). The sums
-// are kept in single precision, so the results match the columns users have
-// compared against for years. An empty sample gives zeros.
+// Mean and corrected two-pass sample variance (0 for one value). An empty
+// sample gives zeros.
 MeanVariance ComputeMeanVariance(std::span<const float> values);
+MeanVariance ComputeMeanVariance(std::span<const double> values);
 
 // Continued fraction of the incomplete beta function (modified Lentz).
 double IncompleteBetaFraction(double a, double b, double x);
-// ln Gamma(x) for x > 0 (Lanczos).
+// ln Gamma(x) for x > 0.
 double LogGamma(double x);
 // The regularized incomplete beta function I_x(a, b); 0 outside 0 <= x <= 1.
 double IncompleteBeta(double a, double b, double x);
@@ -32,8 +39,8 @@ double IncompleteBeta(double a, double b, double x);
 double KolmogorovSmirnovProbability(double lambda);
 
 struct TestResult {
-    float statistic = 0.0f;  // t, F or D; left 0 when the test cannot run
-    float p = -1.0f;
+    double statistic = 0.0;  // t, F or D; left 0 when the test cannot run
+    double p = -1.0;
 };
 
 // Welch's unequal-variance t-test, two-sided.
@@ -42,11 +49,11 @@ TestResult WelchTTest(std::span<const float> sample1, std::span<const float> sam
 TestResult FTest(std::span<const float> sample1, std::span<const float> sample2);
 
 // The smaller of the two Mann-Whitney U statistics. Sorts both samples.
-float MannWhitneyU(std::span<float> sample1, std::span<float> sample2);
+double MannWhitneyU(std::span<float> sample1, std::span<float> sample2);
 
 struct MannWhitneyResult {
     int u = 0;
-    float p = -1.0f;
+    double p = -1.0;
 };
 
 // Mann-Whitney test with the exact two-sided p-value: twice the probability
@@ -59,11 +66,11 @@ TestResult KolmogorovSmirnovTest(std::span<float> sample1, std::span<float> samp
 // One-sided p-value that sample 2 lies above sample 1 by more than `factor`
 // (factor > 1) or below it by more than the factor (factor <= 1), compared on
 // a log scale through Welch's t-test. -1 for a factor that is not above 0.
-float ParametricTTest(std::span<const float> sample1, std::span<const float> sample2, float factor);
+double ParametricTTest(std::span<const float> sample1, std::span<const float> sample2, float factor);
 // The same question answered by the exact Mann-Whitney distribution. Uses
 // `table` when given, else the process-wide table.
-float ParametricMannWhitneyTest(std::span<const float> sample1, std::span<const float> sample2, float factor,
-                                RankSumTable* table = nullptr);
+double ParametricMannWhitneyTest(std::span<const float> sample1, std::span<const float> sample2, float factor,
+                                 RankSumTable* table = nullptr);
 
 // Ascending order of two values (-1, 0, 1); NaN sorts last.
 int CompareFloats(float a, float b);
