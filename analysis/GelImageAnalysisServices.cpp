@@ -3,6 +3,7 @@
 #include "analysis/ImageStatistics.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/PairMatchDriver.h"
+#include "analysis/SpotEditing.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "core/GelImageAnalysis.h"
 
@@ -20,4 +21,5 @@ void RegisterGelImageAnalysis()
     RegisterSpotDetection();
     RegisterMultiMatchComputation();
     RegisterPairMatching();
+    RegisterSpotEditing();
 }

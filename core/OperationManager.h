@@ -181,21 +181,30 @@ public:
     // their flags and its matches outside its set lose VALID. True without an
     // operation when no selected spot would change.
     static bool ActivateSpots(Experiment& experiment, const std::vector<Gel*>& gels, bool activate);
+    // The spot edits below take `whenStored`, which runs inside the operation
+    // after the rows are written (the edit's changes in memory, vectors
+    // between the new spots): whatever it stores belongs to the same
+    // operation and is undone with it.
+    using SpotEditStep = std::function<void(int operation)>;
+
     // DRAW_SPOT: stores each new spot (null entries skipped) on its gel. The
     // operation id, or -1; -1 without an operation for no spot.
-    static int DrawSpot(std::span<DetailedSpot* const> spots);
+    static int DrawSpot(std::span<DetailedSpot* const> spots, const SpotEditStep& whenStored = {});
     // MOVE_SPOT with `move`, else STRETCH_SPOT with `stretch`, else
     // SHRINK_SPOT: a new version of the spot; the gel's matches outside its
     // MFA set lose VALID.
-    static bool ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move);
+    static bool ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move,
+                                  const SpotEditStep& whenStored = {});
     // SPLIT_SPOT: a new version of each changed spot, then each non-empty
     // list of new spots stored on the gel of its first spot. The operation
     // id, or -1; -1 without an operation when no spot changed.
-    static int SplitSpot(std::span<DetailedSpot* const> changed, const std::vector<std::vector<DetailedSpot*>>& pieces);
+    static int SplitSpot(std::span<DetailedSpot* const> changed, const std::vector<std::vector<DetailedSpot*>>& pieces,
+                         const SpotEditStep& whenStored = {});
     // MERGE_SPOTS: a new version of each spot of `second`, then of each spot
     // of `first`, whose gels' matches outside their MFA sets lose VALID. The
     // operation id, or -1; -1 without an operation for no spot at all.
-    static int MergeSpots(Experiment& experiment, std::span<Spot* const> first, std::span<Spot* const> second);
+    static int MergeSpots(Experiment& experiment, std::span<Spot* const> first, std::span<Spot* const> second,
+                          const SpotEditStep& whenStored = {});
     // PICK_SPOTS: a new version of the spot (its picked mark).
     static bool PickSpots(DetailedSpot& spot);
 

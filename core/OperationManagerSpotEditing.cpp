@@ -90,6 +90,12 @@ bool ActivationChangesAnything(const std::vector<Gel*>& gels, bool activate)
     return false;
 }
 
+void RunStep(const OperationManager::SpotEditStep& step, int operation)
+{
+    if (step)
+        step(operation);
+}
+
 }  // namespace
 
 bool OperationManager::SetIntensityClip(Experiment& experiment, const std::vector<Gel*>& gels, float minimum,
@@ -127,7 +133,7 @@ bool OperationManager::ActivateSpots(Experiment& experiment, const std::vector<G
     });
 }
 
-int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots)
+int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots, const SpotEditStep& whenStored)
 {
     Gel* gel = FirstGel(spots);
     if (gel == nullptr || gel->GetExperiment() == nullptr)
@@ -139,11 +145,13 @@ int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots)
             if (DatabaseManager* db = DatabaseOf(*spot->gel))
                 SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false);
         }
+        RunStep(whenStored, operation);
         return true;
     });
 }
 
-bool OperationManager::ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move)
+bool OperationManager::ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move,
+                                         const SpotEditStep& whenStored)
 {
     Experiment* experiment = gel.GetExperiment();
     if (experiment == nullptr)
@@ -156,12 +164,13 @@ bool OperationManager::ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stre
             SpotRowStore(*db).UpdateSpots(operation, gel, {&one, 1});
         }
         InvalidateMatches(operation, gel, true);
+        RunStep(whenStored, operation);
         return true;
     });
 }
 
 int OperationManager::SplitSpot(std::span<DetailedSpot* const> changed,
-                                const std::vector<std::vector<DetailedSpot*>>& pieces)
+                                const std::vector<std::vector<DetailedSpot*>>& pieces, const SpotEditStep& whenStored)
 {
     Gel* gel = FirstGel(changed);
     if (gel == nullptr || gel->GetExperiment() == nullptr)
@@ -175,11 +184,13 @@ int OperationManager::SplitSpot(std::span<DetailedSpot* const> changed,
             if (DatabaseManager* db = DatabaseOf(*pieceGel))
                 SpotRowStore(*db).StoreSpots(operation, *pieceGel, piece, false);
         }
+        RunStep(whenStored, operation);
         return true;
     });
 }
 
-int OperationManager::MergeSpots(Experiment& experiment, std::span<Spot* const> first, std::span<Spot* const> second)
+int OperationManager::MergeSpots(Experiment& experiment, std::span<Spot* const> first, std::span<Spot* const> second,
+                                 const SpotEditStep& whenStored)
 {
     const auto none = [](Spot* spot) { return spot == nullptr || spot->gel == nullptr; };
     if (std::all_of(first.begin(), first.end(), none) && std::all_of(second.begin(), second.end(), none))
@@ -202,6 +213,7 @@ int OperationManager::MergeSpots(Experiment& experiment, std::span<Spot* const> 
             store(spot, false);
         for (Spot* spot : first)
             store(spot, true);
+        RunStep(whenStored, operation);
         return true;
     });
 }
