@@ -19,6 +19,11 @@ inline constexpr int kReloadExperiment = 1909;
 inline constexpr int kProteinScapeLogin = 1906;
 inline constexpr int kOperationHistory = 1907;
 inline constexpr int kIdentificationServerSetup = 12435;
+// The experiment commands the frame handles itself.
+inline constexpr int kOpenExperiment = 1910;
+inline constexpr int kNewExperiment = 1911;
+inline constexpr int kImportExperiment = 1913;
+inline constexpr int kExportExperiment = 1914;
 
 // The range that reaches the main frame's command handler.
 inline constexpr int kFirstCommand = 1900;

@@ -110,6 +110,7 @@ void MainFrame::CreateMenusAndToolbars()
     SetSizer(sizer);
     SetAutoLayout(true);
     ShowWallpaperOrWindows();
+    LoadDefaultColorScheme();
 }
 
 void MainFrame::BuildMenuBar()
@@ -172,6 +173,10 @@ void MainFrame::BuildMenuBar()
     for (const int id : cmd::OptionsCommandIds())
         Bind(wxEVT_MENU, &MainFrame::OnOptionsCommand, this, id);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDumpSystemConfiguration(this); }, cmd::kDumpSystemConfiguration);
+    Bind(wxEVT_MENU, &MainFrame::OnOpenExperiment, this, cmd::kOpenExperiment);
+    Bind(wxEVT_MENU, &MainFrame::OnOpenExperiment, this, cmd::kNewExperiment);
+    Bind(wxEVT_MENU, &MainFrame::OnImportExperiment, this, cmd::kImportExperiment);
+    Bind(wxEVT_MENU, &MainFrame::OnExportExperiment, this, cmd::kExportExperiment);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
@@ -471,7 +476,9 @@ bool FrameBindsItself(int id)
 {
     const std::vector<int>& options = cmd::OptionsCommandIds();
     return id == cmd::kExit || id == cmd::kAbout || id == cmd::kConnectToDatabase ||
-           id == cmd::kDumpSystemConfiguration || std::find(options.begin(), options.end(), id) != options.end();
+           id == cmd::kDumpSystemConfiguration || id == cmd::kOpenExperiment || id == cmd::kNewExperiment ||
+           id == cmd::kImportExperiment || id == cmd::kExportExperiment ||
+           std::find(options.begin(), options.end(), id) != options.end();
 }
 
 // The step runner's view of the frame and its active experiment window.

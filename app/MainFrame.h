@@ -72,6 +72,26 @@ public:
     // shown again.
     void StartMaximizeTimer();
 
+    // Creates an experiment in the folder with its first group (or, for an
+    // MFA experiment, its first MFA group set; nothing for one built from
+    // other experiments) and a window for it. False when the database
+    // refused it (the user was told).
+    bool CreateExperimentWindow(const std::string& name, int folderId, bool builtFromOthers, bool mfa);
+    // Opens a stored experiment in a window; false when it cannot be opened.
+    bool OpenExperimentWindow(int experimentId);
+    // Imports experiment packages, in order, into the top-level folder
+    // "Imported Experiments" (made when missing), telling the user about
+    // each file. What "Import Experiment..." does after its file chooser.
+    void ImportExperimentFiles(const std::vector<std::string>& files);
+    // Writes the active experiment to the file, as a package or, for an
+    // ".xml" file, as XML, after asking before a file is replaced. What
+    // "Export Experiment..." does after its file chooser; false when nothing
+    // was written.
+    bool ExportActiveExperiment(const std::string& file);
+    // Loads the user's default colour scheme; one that cannot be loaded is
+    // forgotten, and the user told.
+    void LoadDefaultColorScheme();
+
     GuiServices* Services() const { return services_.get(); }
     const ConnectionOptions& Connection() const { return connection_; }
     // True when the open at start-up succeeded.
@@ -101,6 +121,14 @@ private:
     void OnOptionsCommand(wxCommandEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnWorkflowBar(wxCommandEvent& event);
+    // New and Open: the experiment chooser, then the windows of its choice.
+    void OnOpenExperiment(wxCommandEvent& event);
+    void OnImportExperiment(wxCommandEvent& event);
+    void OnExportExperiment(wxCommandEvent& event);
+    // The folder imported experiments go into (made when missing); 0 when
+    // there is none.
+    int ImportFolderId();
+    void ImportFilesInto(const std::vector<std::string>& files, int folderId);
     void RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window, const CommandContext& context);
     void ShowPageAfterSteps(ExperimentCommandTarget& window);
 

@@ -1,0 +1,254 @@
+// The main frame's own experiment commands: New and Open through the
+// experiment chooser, the import of packages, the export, and the default
+// colour scheme. The decisions and texts are in ExperimentCommands.
+
+#include "app/MainFrame.h"
+
+#include "app/CommandIds.h"
+#include "app/ExperimentCommands.h"
+#include "app/ExperimentWindow.h"
+#include "app/GuiServices.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/StatusDialogScope.h"
+#include "core/ConfigStore.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ExperimentPackage.h"
+#include "core/ExperimentStore.h"
+#include "core/OperationManager.h"
+#include "core/ProgressScope.h"
+#include "core/SuperSpotMetadataLoading.h"
+#include "core/XmlExperimentExport.h"
+#include "workspace/ExperimentManagerDialog.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr int kMfaGroupSetSize = 3;
+
+class FrameWindows : public ExperimentWindowFactory {
+public:
+    explicit FrameWindows(MainFrame& frame) : frame_(frame) {}
+    bool OpenExperimentWindow(int experimentId) override { return frame_.OpenExperimentWindow(experimentId); }
+    bool CreateExperimentWindow(const std::string& name, int folderId, bool builtFromOthers, bool mfa) override
+    {
+        return frame_.CreateExperimentWindow(name, folderId, builtFromOthers, mfa);
+    }
+
+private:
+    MainFrame& frame_;
+};
+
+class FrameImportSteps : public ExperimentImportSteps {
+public:
+    FrameImportSteps(MainFrame& frame, Core& core, DatabaseManager& db) : frame_(frame), core_(core), db_(db) {}
+
+    bool ExperimentExists(const std::string& name, int folderId) override
+    {
+        return ExperimentStore(db_).FindExperimentByName(&name, folderId) != 0;
+    }
+    std::string AskAnotherName() override
+    {
+        return wxGetTextFromUser(kNameTakenQuestion, kProductName, wxEmptyString, GetDialogParent(&frame_), -1, -1,
+                                 true)
+            .utf8_string();
+    }
+    bool Import(const std::string& file, const std::string& name, int folderId) override
+    {
+        return ImportExperimentPackage(core_, file, name, folderId);
+    }
+    bool YieldAndCheckCancel() override
+    {
+        YieldForProgress();
+        return !ProgressShouldContinue();
+    }
+    void Tell(const std::string& message, bool error) override
+    {
+        ShowMessageBox(wxString::FromUTF8(message), error ? "Error" : kProductName,
+                       wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), &frame_);
+    }
+
+private:
+    MainFrame& frame_;
+    Core& core_;
+    DatabaseManager& db_;
+};
+
+// Stands in for the colour scheme dialog of the comparison views until it
+// exists: a scheme loads when its file can be read.
+class SchemeFileCheck : public ColourSchemeLoader {
+public:
+    bool LoadSchemeFile(const std::string& scheme) override
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(scheme, error) && std::ifstream(scheme).good();
+    }
+};
+
+}  // namespace
+
+// ---- New and Open --------------------------------------------------------------
+
+void MainFrame::OnOpenExperiment(wxCommandEvent& event)
+{
+    if (!services_)
+        return;
+    ExperimentChoice choice;
+    {
+        ExperimentManagerDialog chooser(GetDialogParent(this), *services_);
+        if (event.GetId() == cmd::kNewExperiment)
+            chooser.StartNewExperiment();
+        choice.result = chooser.ShowAndGetSelection(choice.ids, choice.name);
+        choice.type = chooser.ExperimentType();
+    }
+    FrameWindows windows(*this);
+    if (ApplyExperimentChoice(choice, windows))
+        StartMaximizeTimer();
+}
+
+bool MainFrame::CreateExperimentWindow(const std::string& name, int folderId, bool builtFromOthers, bool mfa)
+{
+    if (!services_)
+        return false;
+    const int profileId = DefaultSettingsProfileId(GetConfigStore());
+    Experiment* experiment = services_->CreateExperiment(name, folderId, profileId, builtFromOthers);
+    if (experiment == nullptr)
+        return false;
+    // An experiment built from others takes its groups from them later.
+    if (!builtFromOthers) {
+        if (mfa)
+            OperationManager::CreateMfaGroups(*experiment, kMfaGroupSetSize);
+        else
+            OperationManager::CreateGroup(*experiment, 0, 0, false);
+    }
+    GetClientWindow()->Hide();
+    auto* window = new ExperimentWindow(this, *services_, *experiment);
+    window->Activate();
+    experiment->SyncSettingsWithMfaMode(true);
+    return true;
+}
+
+bool MainFrame::OpenExperimentWindow(int experimentId)
+{
+    if (!services_)
+        return false;
+    Experiment* experiment = nullptr;
+    ExperimentWindowOpening() = true;
+    {
+        StatusDialogScope scope(this);
+        experiment = services_->OpenExperiment(experimentId);
+    }
+    if (experiment == nullptr) {
+        // Cleared here too: left set, it would change the next load.
+        ExperimentWindowOpening() = false;
+        return false;
+    }
+    GetClientWindow()->Hide();
+    auto* window = new ExperimentWindow(this, *services_, *experiment);
+    window->Activate();
+    experiment->SyncSettingsWithMfaMode(false);
+    ExperimentWindowOpening() = false;
+    return true;
+}
+
+// ---- Import --------------------------------------------------------------------
+
+int MainFrame::ImportFolderId()
+{
+    DatabaseManager* db = services_ ? services_->Database() : nullptr;
+    if (db == nullptr || !db->IsOpen())
+        return 0;
+    return FindOrCreateImportFolder(*db);
+}
+
+void MainFrame::OnImportExperiment(wxCommandEvent&)
+{
+    const int folderId = ImportFolderId();
+    if (folderId == 0)
+        return;
+    wxFileDialog chooser(this, "Select an experiment file to import", wxEmptyString, wxEmptyString,
+                         "Experiment files (*.exp)|*.exp|Files (*.*)|*.*", wxFD_OPEN | wxFD_MULTIPLE);
+    if (chooser.ShowModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    chooser.GetPaths(paths);
+    std::vector<std::string> files;
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    ImportFilesInto(files, folderId);
+}
+
+void MainFrame::ImportExperimentFiles(const std::vector<std::string>& files)
+{
+    if (const int folderId = ImportFolderId(); folderId != 0)
+        ImportFilesInto(files, folderId);
+}
+
+void MainFrame::ImportFilesInto(const std::vector<std::string>& files, int folderId)
+{
+    DatabaseManager* db = services_ ? services_->Database() : nullptr;
+    if (db == nullptr)
+        return;
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    wxBusyCursor busy;
+    StatusDialogScope scope(this);
+    FrameImportSteps steps(*this, *services_, *db);
+    ::ImportExperimentFiles(files, folderId, steps);
+}
+
+// ---- Export --------------------------------------------------------------------
+
+void MainFrame::OnExportExperiment(wxCommandEvent&)
+{
+    ExperimentCommandTarget* window = ActiveExperimentWindow();
+    if (window == nullptr)
+        return;
+    const std::string suggested = ExportFileNameFor(window->GetExperiment().Name());
+    wxFileDialog chooser(this, "Export the experiment as...", wxEmptyString, wxString::FromUTF8(suggested),
+                         "Tessarune experiment (*.exp)|*.exp|XML experiment (*.xml)|*.xml", wxFD_SAVE);
+    if (chooser.ShowModal() != wxID_OK)
+        return;
+    const std::string file = chooser.GetPath().utf8_string();
+    if (!file.empty())
+        ExportActiveExperiment(file);
+}
+
+bool MainFrame::ExportActiveExperiment(const std::string& file)
+{
+    ExperimentCommandTarget* window = ActiveExperimentWindow();
+    if (window == nullptr || file.empty() || !services_)
+        return false;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) &&
+        ShowMessageBox(wxString::FromUTF8("Are you sure to overwrite existing file '" + file + "'?"), kProductName,
+                       wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        return false;
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    bool written = false;
+    {
+        StatusDialogScope scope(this);
+        written = ExportExperiment(*services_, window->GetExperiment(), file);
+    }
+    if (ExperimentCommandTarget* still = ActiveExperimentWindow())
+        still->RefreshViews();
+    return written;
+}
+
+// ---- Colour scheme -------------------------------------------------------------
+
+void MainFrame::LoadDefaultColorScheme()
+{
+    SchemeFileCheck loader;
+    const std::string message = ::LoadDefaultColorScheme(GetConfigStore(), loader);
+    if (!message.empty())
+        ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, this);
+}

@@ -1,0 +1,424 @@
+// The main frame's experiment commands on the program's own SQLite
+// database: New and Open through the experiment chooser, gels added to the
+// experiment window and their spots detected from the menu, packages
+// imported into "Imported Experiments" and exported again, and the default
+// colour scheme.
+#include "app/CommandIds.h"
+#include "app/ExperimentCommandTarget.h"
+#include "app/GuiServices.h"
+#include "app/MainFrame.h"
+#include "app/Startup.h"
+#include "app/StepRunner.h"
+#include "analysis/GelImageAnalysisServices.h"
+#include "core/ConfigStore.h"
+#include "core/DatabaseManager.h"
+#include "core/Experiment.h"
+#include "core/ExperimentStore.h"
+#include "core/Folders.h"
+#include "core/Gel.h"
+#include "core/GelImageAnalysis.h"
+#include "core/MatchAnalysis.h"
+#include "core/MultiMatchAnalysis.h"
+#include "core/SpotDetectionService.h"
+#include "scanfile/ScanFileImport.h"
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentManagerDialog.h"
+
+#include "tests/app/ScopedEnv.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TiffWriter.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExperimentCommandsGui : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The program's own analysis, as its start-up installs it.
+        gelAnalysis_ = gelanalysis::SetServices({});
+        detection_ = spotdetection::SetServices({});
+        matching_ = matchanalysis::SetServices({});
+        multiMatching_ = multimatchanalysis::SetServices({});
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+    }
+
+    void TearDown() override
+    {
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+        gelanalysis::SetServices(std::move(gelAnalysis_));
+        spotdetection::SetServices(std::move(detection_));
+        matchanalysis::SetServices(std::move(matching_));
+        multimatchanalysis::SetServices(std::move(multiMatching_));
+        GuiTest::TearDown();
+    }
+
+    // The program as it starts, on a new database file in the test's folder.
+    MainFrame* Start(const std::string& settings = "")
+    {
+        if (!settings.empty())
+            dir.WriteFile("config/Marvello/Tessarune.conf", settings);
+        StartupParameters parameters;
+        parameters.args = {"/usr/bin/tessarune"};
+        parameters.splashMilliseconds = 0;
+        parameters.passwordCipher = [](const std::string& p) { return p; };
+        frame = StartApplication(std::move(parameters));
+        testgui::ProcessPendingEvents();
+        return frame.get();
+    }
+
+    DatabaseManager& Db() { return *frame->Services()->Database(); }
+
+    int Count(const std::string& sql, const SqlParams& params = {})
+    {
+        int n = -1;
+        EXPECT_TRUE(Db().QueryValue(sql, params, n)) << sql;
+        return n;
+    }
+
+    ExperimentFrame& ActiveWindow()
+    {
+        auto* window = dynamic_cast<ExperimentFrame*>(frame->ActiveExperimentWindow());
+        EXPECT_NE(window, nullptr) << "no experiment window is active";
+        return *window;
+    }
+
+    int WindowCount()
+    {
+        int count = 0;
+        for (wxWindow* child : frame->GetClientWindow()->GetChildren())
+            count += dynamic_cast<ExperimentFrame*>(child) != nullptr && !child->IsBeingDeleted() ? 1 : 0;
+        return count;
+    }
+
+    // "New Experiment..." from the menu, answered in the chooser.
+    void NewExperimentFromMenu(const std::string& name, int type = 0)
+    {
+        testgui::ExpectModal(testgui::RunModalThen([name, type](wxDialog& dialog) {
+            auto& chooser = dynamic_cast<ExperimentManagerDialog&>(dialog);
+            chooser.NameField()->SetValue(wxString::FromUTF8(name));
+            chooser.TypeBox()->SetSelection(type);
+            testgui::Click(*chooser.FindWindow(ExperimentManagerDialog::kCreateId));
+        }));
+        testgui::SendMenuCommand(*frame, cmd::kNewExperiment);
+        testgui::ProcessPendingEvents();
+    }
+
+    // A generated gel with bright spots, as a 16-bit grey TIFF file.
+    std::string WriteGel(const std::string& name)
+    {
+        synthgel::GelSpec spec;
+        spec.rows = 200;
+        spec.columns = 180;
+        spec.background = 1500;
+        spec.noiseSigma = 25;
+        spec.seed = 11;
+        synthgel::SpotRanges ranges;
+        ranges.minAmplitude = 2000;
+        ranges.maxAmplitude = 30000;
+        ranges.margin = 25;
+        spec.spots = synthgel::RandomSpots(12, spec.rows, spec.columns, spec.seed, ranges);
+        const Image16 image = synthgel::Render(spec).image;
+        std::vector<uint32_t> values;
+        values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+        for (int row = 0; row < image.height; ++row) {
+            for (int column = 0; column < image.width; ++column)
+                values.push_back(*image.PixelAt(row, column));
+        }
+        testscan::TiffWriter tiff;
+        tiff.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values)
+            .Short(262, {1});  // black is zero
+        return dir.WriteFile(name, tiff.Bytes()).string();
+    }
+
+    // A new experiment with one gel, exported as a package; the package file.
+    std::string ExportedPackage(const std::string& experiment, const std::string& file)
+    {
+        NewExperimentFromMenu(experiment);
+        EXPECT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+        EXPECT_TRUE(frame->ExportActiveExperiment((dir / file).string()));
+        const std::string stem = fs::path(file).stem().string();
+        return (dir / stem / (stem + ".exp")).string();
+    }
+
+    int ImportFolder()
+    {
+        std::vector<std::string> names;
+        std::vector<int> ids;
+        const std::string name = "Imported Experiments";
+        FolderStore(Db()).ListFolders(names, ids, 0, &name);
+        return ids.size() == 1 ? ids.front() : 0;
+    }
+
+    int ExperimentIn(const std::string& name, int folderId)
+    {
+        return ExperimentStore(Db()).FindExperimentByName(&name, folderId);
+    }
+
+    testenv::TempDir dir;
+    ScopedEnv home{"HOME", dir.Path().string()};
+    ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
+    ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    wxWeakRef<MainFrame> frame;
+
+private:
+    gelanalysis::Services gelAnalysis_;
+    spotdetection::Services detection_;
+    matchanalysis::Services matching_;
+    multimatchanalysis::Services multiMatching_;
+};
+
+TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirstGroup)
+{
+    Start();
+    ASSERT_TRUE(frame->DatabaseOpened());
+    NewExperimentFromMenu("run A");
+    ExperimentFrame& window = ActiveWindow();
+    Experiment& experiment = window.GetExperiment();
+    EXPECT_EQ(experiment.Name(), "run A");
+    EXPECT_EQ(window.GetTitle(), "run A");
+    EXPECT_EQ(experiment.GetCount(), 1) << "a standard experiment starts with one group";
+    EXPECT_EQ(ExperimentIn("run A", 0), experiment.DatabaseId());
+    EXPECT_FALSE(experiment.IsReadOnly());
+    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "the group's row";
+}
+
+TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)
+{
+    Start();
+    NewExperimentFromMenu("triplets", 1);
+    Experiment& experiment = ActiveWindow().GetExperiment();
+    EXPECT_TRUE(experiment.IsMfaMode());
+    EXPECT_EQ(experiment.GetCount(), 3);
+}
+
+TEST_F(ExperimentCommandsGui, ACancelledChooserOpensNothing)
+{
+    Start();
+    testgui::AnswerNextModal(wxID_CANCEL);
+    testgui::SendMenuCommand(*frame, cmd::kOpenExperiment);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(WindowCount(), 0);
+    EXPECT_EQ(frame->ActiveExperimentWindow(), nullptr);
+}
+
+TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
+{
+    Start();
+    NewExperimentFromMenu("detection");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(window.AllGels().size(), 1u);
+    Gel& gel = *window.AllGels().front();
+    EXPECT_EQ(window.GelList()->GetItemCount(), 2);
+
+    // The step bar takes the experiment on to spot detection.
+    Workflow& workflow = window.GetExperiment().GetWorkflow();
+    MoveViewedStep(workflow, workflow.IndexOfStep(102));
+    wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
+    frame->GetEventHandler()->ProcessEvent(bar);
+    ASSERT_EQ(workflow.GetCurrentStep().id, 102);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
+
+    testgui::SendMenuCommand(*frame, 12369);
+    EXPECT_TRUE(gel.HasSpots());
+    const int stored = Count("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND gel_id = ? AND valid_to IS NULL",
+                             {SqlParam::Int(window.GetExperiment().DatabaseId()), SqlParam::Int(gel.DatabaseId())});
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(stored, gel.Spots().GetCount());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'"), 1);
+    EXPECT_EQ(window.GelList()->GetItemText(1, 2), wxString::Format("%d", stored)) << "the list shows the count";
+}
+
+TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)
+{
+    Start();
+    NewExperimentFromMenu("first");
+    NewExperimentFromMenu("second");
+    const int first = ExperimentIn("first", 0);
+    const int second = ExperimentIn("second", 0);
+    // Closed, they release their locks and leave the core.
+    ActiveWindow().CloseWindow();
+    testgui::ProcessPendingEvents();
+    ActiveWindow().CloseWindow();
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(WindowCount(), 0);
+    EXPECT_EQ(frame->Services()->Experiments().GetCount(), 0);
+
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<ExperimentManagerDialog&>(dialog);
+        wxListCtrl& list = *chooser.ExperimentList();
+        EXPECT_EQ(list.GetItemCount(), 2);
+        for (long row = 0; row < list.GetItemCount(); ++row)
+            list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        testgui::Click(*chooser.FindWindow(ExperimentManagerDialog::kOpenId));
+    }));
+    testgui::SendMenuCommand(*frame, cmd::kOpenExperiment);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(WindowCount(), 2);
+    std::vector<int> open;
+    for (int i = 0; i < frame->Services()->Experiments().GetCount(); ++i)
+        open.push_back(frame->Services()->Experiments().Item(i)->DatabaseId());
+    EXPECT_EQ(open, (std::vector<int>{first, second}));
+}
+
+TEST_F(ExperimentCommandsGui, ImportAsksForPackagesAndMakesTheImportFolder)
+{
+    Start();
+    testgui::ExpectModal([](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
+        EXPECT_EQ(chooser.GetMessage(), "Select an experiment file to import");
+        EXPECT_EQ(chooser.GetWildcard(), "Experiment files (*.exp)|*.exp|Files (*.*)|*.*");
+        EXPECT_TRUE(chooser.HasFlag(wxFD_MULTIPLE));
+        return wxID_CANCEL;
+    });
+    testgui::SendMenuCommand(*frame, cmd::kImportExperiment);
+    EXPECT_NE(ImportFolder(), 0);
+}
+
+TEST_F(ExperimentCommandsGui, AnImportedPackageIsNamedAfterItsFileInImportedExperiments)
+{
+    Start();
+    const std::string package = ExportedPackage("source", "gel.run1.exp");
+    ASSERT_TRUE(fs::exists(package)) << package;
+
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    frame->ImportExperimentFiles({package});
+    EXPECT_EQ(told, "Tessarune: Experiment imported succesfully");
+    const int folder = ImportFolder();
+    ASSERT_NE(folder, 0);
+    const int imported = ExperimentIn("gel.run1", folder);
+    ASSERT_NE(imported, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?",
+                    {SqlParam::Int(imported)}),
+              1)
+        << "the exported gel came along";
+}
+
+TEST_F(ExperimentCommandsGui, ANameTakenInTheImportFolderIsAskedForOnce)
+{
+    Start();
+    const std::string package = ExportedPackage("source", "twice.exp");
+    testgui::AnswerNextModal(wxID_OK);
+    frame->ImportExperimentFiles({package});
+
+    testgui::ExpectModal([](wxDialog& dialog) {
+        auto& prompt = dynamic_cast<wxTextEntryDialog&>(dialog);
+        EXPECT_EQ(prompt.GetTitle(), "Tessarune");
+        EXPECT_EQ(prompt.GetValue(), "");
+        prompt.SetValue("twice again");
+        return wxID_OK;
+    });
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    frame->ImportExperimentFiles({package});
+    EXPECT_EQ(told, "Tessarune: Experiment imported succesfully");
+    EXPECT_NE(ExperimentIn("twice again", ImportFolder()), 0);
+}
+
+TEST_F(ExperimentCommandsGui, ACorruptPackageIsReportedAndTheNextFileIsImported)
+{
+    Start();
+    const std::string package = ExportedPackage("source", "good.exp");
+    const fs::path corrupt = dir / "broken.exp";
+    std::ofstream(corrupt, std::ios::binary) << "this is no experiment package\n";
+    const fs::path noDot = dir / "gelrun";
+    fs::copy_file(package, noDot);
+
+    std::vector<std::string> told(3);
+    testgui::AnswerNextModal(wxID_OK, &told[0]);
+    testgui::AnswerNextModal(wxID_OK, &told[1]);
+    testgui::AnswerNextModal(wxID_OK, &told[2]);
+    frame->ImportExperimentFiles({corrupt.string(), noDot.string(), package});
+    EXPECT_EQ(told[0], "Error: Cannot import experiment file");
+    EXPECT_EQ(told[1], "Error: Cannot import experiment file") << "a file name without a dot gives no name";
+    EXPECT_EQ(told[2], "Tessarune: Experiment imported succesfully");
+    EXPECT_EQ(ExperimentIn("broken", ImportFolder()), 0);
+    EXPECT_NE(ExperimentIn("good", ImportFolder()), 0);
+}
+
+TEST_F(ExperimentCommandsGui, ExportSuggestsTheCleanedNameAndWritesAPackageThatImportsAgain)
+{
+    Start();
+    NewExperimentFromMenu("a/b:c");
+    ASSERT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    testgui::ExpectModal([](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
+        EXPECT_EQ(chooser.GetMessage(), "Export the experiment as...");
+        EXPECT_EQ(chooser.GetFilename(), "a_b_c");
+        EXPECT_EQ(chooser.GetWildcard(), "Tessarune experiment (*.exp)|*.exp|XML experiment (*.xml)|*.xml");
+        EXPECT_TRUE(chooser.HasFlag(wxFD_SAVE));
+        return wxID_CANCEL;
+    });
+    testgui::SendMenuCommand(*frame, cmd::kExportExperiment);
+
+    ASSERT_TRUE(frame->ExportActiveExperiment((dir / "a_b_c.exp").string()));
+    const fs::path package = dir / "a_b_c" / "a_b_c.exp";
+    ASSERT_TRUE(fs::exists(package));
+    testgui::AnswerNextModal(wxID_OK);
+    frame->ImportExperimentFiles({package.string()});
+    const int imported = ExperimentIn("a_b_c", ImportFolder());
+    ASSERT_NE(imported, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?",
+                    {SqlParam::Int(imported)}),
+              1);
+}
+
+TEST_F(ExperimentCommandsGui, AnXmlFileGetsTheXmlFormAndAnExistingFileIsReplacedOnlyAfterYes)
+{
+    Start();
+    NewExperimentFromMenu("as xml");
+    const fs::path file = dir / "out.XML";
+    ASSERT_TRUE(frame->ExportActiveExperiment(file.string()));
+    std::ifstream in(file);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("<?xml", 0), 0u) << first;
+
+    std::string asked;
+    testgui::AnswerNextModal(wxID_NO, &asked);
+    EXPECT_FALSE(frame->ExportActiveExperiment(file.string()));
+    EXPECT_EQ(asked, "Tessarune: Are you sure to overwrite existing file '" + file.string() + "'?");
+    testgui::AnswerNextModal(wxID_YES);
+    EXPECT_TRUE(frame->ExportActiveExperiment(file.string()));
+}
+
+TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage)
+{
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    Start("DefaultColors=/nowhere/scheme.tqc\n");
+    EXPECT_EQ(told, "Tessarune: Default color scheme /nowhere/scheme.tqc was not found!\n"
+                    "Original color scheme has been restored.");
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", "x"), "");
+}
+
+TEST_F(ExperimentCommandsGui, AnExistingDefaultColourSchemeLoadsSilently)
+{
+    dir.WriteFile("mine.tqc", "scheme");
+    Start("DefaultColors=" + (dir / "mine.tqc").string() + "\n");
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), (dir / "mine.tqc").string());
+}
+
+}  // namespace
