@@ -5,6 +5,7 @@
 #include "core/Experiment.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
+#include "core/LazyObject.h"
 #include "core/OperationCodes.h"
 #include "core/OperationManager.h"
 
@@ -128,8 +129,10 @@ void ExperimentFrame::RefreshViews()
 
 void ExperimentFrame::ReloadExperiment()
 {
-    experiment_.Unload();
-    experiment_.EnsureLoaded();
+    // What the database shows changed as a whole (a history view, an undo):
+    // every loaded object reads itself again on its next use, the groups'
+    // gel lists too, which an unload of the experiment alone would keep.
+    UnloadAllObjects();
     Rebuild();
 }
 

@@ -62,7 +62,8 @@ public:
 
     // Shows the experiment's groups and gels again.
     void RefreshViews();
-    // Reads the experiment again from the database and shows it.
+    // Reads the experiment again from the database (every loaded object
+    // reads itself again on its next use) and shows it.
     void ReloadExperiment();
     // Closes the window, not forced.
     void CloseWindow();

@@ -7,6 +7,7 @@
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
+#include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
 #include "app/StepRunner.h"
 #include "analysis/GelImageAnalysisServices.h"
@@ -402,6 +403,47 @@ TEST_F(ExperimentCommandsGui, AnXmlFileGetsTheXmlFormAndAnExistingFileIsReplaced
     EXPECT_EQ(asked, "Tessarune: Are you sure to overwrite existing file '" + file.string() + "'?");
     testgui::AnswerNextModal(wxID_YES);
     EXPECT_TRUE(frame->ExportActiveExperiment(file.string()));
+}
+
+TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWindow)
+{
+    Start();
+    NewExperimentFromMenu("history");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    int addGel = 0;
+    ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_GEL'", {}, addGel));
+
+    testgui::SendMenuCommand(*frame, cmd::kOperationHistory);
+    OperationHistoryDialog* dialog = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        dialog = dialog ? dialog : dynamic_cast<OperationHistoryDialog*>(child);
+    ASSERT_NE(dialog, nullptr);
+    OperationHistoryList& list = *dialog->List();
+    const long row = list.Rows().RowOf(addGel);
+    ASSERT_GE(row, 0);
+    list.SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+    selected.SetEventObject(&list);
+    selected.m_itemIndex = row;
+    list.GetEventHandler()->ProcessEvent(selected);
+
+    // The state before the gel came, read-only.
+    testgui::Click(*dialog->ViewButton());
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(Db().HistoryOperation(), addGel);
+    EXPECT_TRUE(window.GetExperiment().IsReadOnly());
+    EXPECT_TRUE(window.AllGels().empty());
+    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "only the group's row";
+
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::Click(*dialog->UndoButton());
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(Db().HistoryOperation(), 0);
+    EXPECT_FALSE(window.GetExperiment().IsReadOnly());
+    EXPECT_TRUE(window.AllGels().empty()) << "the undo stays";
+    EXPECT_EQ(window.GelList()->GetItemCount(), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'RESTORE_DATA'"), 1);
 }
 
 TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage)
