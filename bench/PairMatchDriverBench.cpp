@@ -1,19 +1,27 @@
 // Speed of pair matching on generated pairs (gel B = gel A shifted by
 // (35, -20) with a smooth warp of 15 px, 5 % of the spots dropped and added,
-// 10 % intensity noise): the primary vector field and its filter, both
-// transformation meshes (vectors spread over the gel, and all of them in one
-// corner), secondary vectors, the whole match without the warp, and the warp
-// of a 7 MP image. Each benchmark's label gives its sizes.
+// 10 % intensity noise), 2,000 spots on 2000 x 2000 px and 5,000 spots at
+// the same density: the whole match without the warp as the driver runs it
+// on two gels, then its stages one by one (vector field and filter, both
+// meshes from spread and from clustered vectors, secondary vectors) and the
+// warp of a 7 MP image. The last argument is the thread count (0: every
+// core). Time is wall time, CPU the whole process's; each label gives the
+// sizes and what came out.
 
 #include "analysis/MeshComputation.h"
+#include "analysis/PairMatchDriver.h"
 #include "analysis/SecondaryVectors.h"
 #include "analysis/VectorField.h"
 #include "analysis/WorkerPool.h"
+
+#include "core/Gel.h"
+#include "core/PairMatch.h"
 
 #include "tests/analysis/MatchPairs.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,11 +30,12 @@ namespace {
 
 constexpr int kDx = -35, kDy = 20;
 
-// A pair of `spots` spots at the density of a 2000 x 2000 gel of 2,000.
+// A generated pair of `spots` spots of A at the density of 2,000 on a
+// 2000 x 2000 gel, its primary vectors after the filter and both meshes.
 struct Scenario {
     matchpairs::Pair pair;
     Image16 image;
-    MatchVectorArray primary;  // after the filter
+    MatchVectorArray primary;
     TransformMesh forward, inverse;
 };
 
@@ -58,21 +67,83 @@ std::string PairLabel(const Scenario& s)
            std::to_string(s.pair.width) + " x " + std::to_string(s.pair.height) + " px";
 }
 
-void BM_PrimaryVectors(benchmark::State& state)
+// Sets the thread count for one benchmark and puts the default back.
+class Threads {
+public:
+    explicit Threads(const benchmark::State& state, int arg) { SetAnalysisThreadCount(static_cast<int>(state.range(arg))); }
+    ~Threads() { SetAnalysisThreadCount(0); }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+    static std::string Label() { return std::to_string(AnalysisThreadCount()) + " threads"; }
+};
+
+// A gel held in memory only: no group, no database id, its image blank
+// pixels of the pair's size that stay when released.
+std::unique_ptr<Gel> MemoryGel(const std::vector<Spot>& spots, int width, int height)
+{
+    auto gel = std::make_unique<Gel>(nullptr, 0);
+    gel->RawImage().Create(height, width, width);
+    gel->RawImage().Fill(900);
+    gel->RawImage().keep = true;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        Spot spot(spots[i]);
+        spot.id = static_cast<int32_t>(i + 1);
+        gel->Spots().AppendSpot(std::move(spot), true);
+    }
+    return gel;
+}
+
+// ComputePairMatch on two gels of the pair (gel 0 holds A, gel 1 holds B):
+// offset, vector field and filter, both meshes, secondary vectors; no warp
+// and nothing stored.
+void BM_DriverMatch(benchmark::State& state)
 {
     Scenario& s = ScenarioOf(static_cast<int>(state.range(0)));
-    int found = 0;
+    const Threads threads(state, 1);
+    const std::unique_ptr<Gel> gel0 = MemoryGel(s.pair.spotsA, s.pair.width, s.pair.height);
+    const std::unique_ptr<Gel> gel1 = MemoryGel(s.pair.spotsB, s.pair.width, s.pair.height);
+    PairMatch match(nullptr, gel0.get(), gel1.get(), false);
+    for (auto _ : state)
+        ComputePairMatch(0, match, true, false);
+    state.SetLabel(PairLabel(s) + ", " + std::to_string(match.PrimaryCount()) + " primary + " +
+                   std::to_string(match.SecondaryCount()) + " secondary vectors, " + Threads::Label());
+}
+BENCHMARK(BM_DriverMatch)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+void BM_VectorFieldAndFilter(benchmark::State& state)
+{
+    Scenario& s = ScenarioOf(static_cast<int>(state.range(0)));
+    const Threads threads(state, 1);
+    int found = 0, kept = 0;
     for (auto _ : state) {
         MatchVectorArray vectors;
         ComputePrimaryVectors(DetectionParameters{}, s.image, s.image, MatchSpots{s.pair.spotsB},
                               MatchSpots{s.pair.spotsA}, kDx, kDy, vectors);
         found = vectors.Count();
+        FilterPrimaryVectors(DetectionParameters{}, vectors, kDx, kDy);
+        kept = vectors.Count();
     }
-    state.SetLabel(PairLabel(s) + ", " + std::to_string(found) + " vectors");
+    state.SetLabel(PairLabel(s) + ", " + std::to_string(found) + " vectors, " + std::to_string(kept) + " kept, " +
+                   Threads::Label());
 }
-BENCHMARK(BM_PrimaryVectors)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFieldAndFilter)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
-void BM_FilterPrimaryVectors(benchmark::State& state)
+// The filter alone, on the vector field of the pair.
+void BM_Filter(benchmark::State& state)
 {
     Scenario& s = ScenarioOf(static_cast<int>(state.range(0)));
     MatchVectorArray raw;
@@ -86,14 +157,15 @@ void BM_FilterPrimaryVectors(benchmark::State& state)
     }
     state.SetLabel(std::to_string(raw.Count()) + " vectors in, " + std::to_string(kept) + " kept");
 }
-BENCHMARK(BM_FilterPrimaryVectors)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Both meshes over a 1984 x 1984 image (32 x 32 nodes at the default cell
-// of 64 px) from 2,000 vectors: spread (arg 0) or all in a 150 px corner
-// (arg 1).
+// of 64 px) from 2,000 vectors: spread (first arg 0) or all in a 150 px
+// corner (1).
 void BM_Meshes(benchmark::State& state)
 {
     const bool clustered = state.range(0) != 0;
+    const Threads threads(state, 1);
     const int size = 1984;
     matchpairs::Random random(8);
     std::vector<Spot> source, target;
@@ -113,9 +185,17 @@ void BM_Meshes(benchmark::State& state)
         ComputeTransformMesh(DetectionParameters{}, image, -kDx, -kDy, InverseVectors(vectors), inverse, true);
     }
     state.SetLabel(std::string(clustered ? "clustered" : "uniform") + ", 2000 vectors, " + std::to_string(size) +
-                   " px, " + std::to_string(forward.rows) + " x " + std::to_string(forward.columns) + " nodes, both meshes");
+                   " px, " + std::to_string(forward.rows) + " x " + std::to_string(forward.columns) +
+                   " nodes, both meshes, " + Threads::Label());
 }
-BENCHMARK(BM_Meshes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Meshes)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_SecondaryVectors(benchmark::State& state)
 {
@@ -129,36 +209,18 @@ void BM_SecondaryVectors(benchmark::State& state)
     }
     state.SetLabel(PairLabel(s) + ", " + std::to_string(added) + " secondary vectors");
 }
-BENCHMARK(BM_SecondaryVectors)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondaryVectors)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
-// Everything a pair match computes but the warp: vector field, filter, both
-// meshes, secondary vectors; on every core (second arg 0) or one (1).
-void BM_WholeMatch(benchmark::State& state)
-{
-    Scenario& s = ScenarioOf(static_cast<int>(state.range(0)));
-    SetAnalysisThreadCount(static_cast<int>(state.range(1)));
-    const DetectionParameters p;
-    int total = 0;
-    for (auto _ : state) {
-        MatchVectorArray vectors;
-        const MatchSpots b{s.pair.spotsB}, a{s.pair.spotsA};
-        ComputePrimaryVectors(p, s.image, s.image, b, a, kDx, kDy, vectors);
-        FilterPrimaryVectors(p, vectors, kDx, kDy);
-        TransformMesh forward, inverse;
-        ComputeTransformMesh(p, s.image, kDx, kDy, vectors, forward, false);
-        ComputeTransformMesh(p, s.image, -kDx, -kDy, InverseVectors(vectors), inverse, true);
-        IdentifySecondaryVectors(p, s.image, s.image, b, a, forward, inverse, vectors);
-        total = vectors.Count();
-    }
-    const int threads = AnalysisThreadCount();
-    SetAnalysisThreadCount(0);
-    state.SetLabel(PairLabel(s) + ", " + std::to_string(total) + " vectors, " + std::to_string(threads) + " threads");
-}
-BENCHMARK(BM_WholeMatch)->Args({2000, 0})->Args({2000, 1})->Args({5000, 0})->Unit(benchmark::kMillisecond);
-
+// A 7 MP image through a mesh of the 2,000-spot pair's vectors.
 void BM_WarpImage(benchmark::State& state)
 {
-    const int width = 2800, height = 2500;  // 7 MP
+    const Threads threads(state, 0);
+    const int width = 2800, height = 2500;
     Image16 source = matchpairs::SizedImage(width, height);
     source.Fill(1000);
     Scenario& s = ScenarioOf(2000);
@@ -169,8 +231,9 @@ void BM_WarpImage(benchmark::State& state)
     for (auto _ : state)
         WarpImageThroughMesh(source, sizeImage, mesh, out);
     state.SetLabel(std::to_string(width) + " x " + std::to_string(height) + " px through " +
-                   std::to_string(mesh.rows) + " x " + std::to_string(mesh.columns) + " nodes");
+                   std::to_string(mesh.rows) + " x " + std::to_string(mesh.columns) + " nodes, " +
+                   Threads::Label());
 }
-BENCHMARK(BM_WarpImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
