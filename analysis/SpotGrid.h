@@ -17,9 +17,29 @@
 // order (the latest added first), which decides between equal candidates. The
 // grid keeps a copy of each spot's position and normalized intensity, indexed
 // by the spot's list index; the spot list itself is not touched.
+//
+// The held spots are also packed in grid order (cell rows from the top, each
+// row from the left, each cell in its list order) as slots, so that the cells
+// of one row of a look-up are one run of adjacent slots: the look-ups of the
+// pattern comparison walk a few short runs of memory instead of lists.
 class SpotGrid {
 public:
     static constexpr int kCellShift = 5;
+
+    // One held spot in grid order.
+    struct Slot {
+        float x = 0.0f;
+        float y = 0.0f;
+        float intensity = 0.0f;
+        int32_t spot = -1;  // list index
+    };
+
+    // The cells a look-up covers, both ends inclusive; empty when
+    // lastColumn < firstColumn.
+    struct CellSpan {
+        int32_t firstRow = 0, lastRow = -1;
+        int32_t firstColumn = 0, lastColumn = -1;
+    };
 
     SpotGrid(const MatchSpots& spots, int32_t width, int32_t height);
 
@@ -34,74 +54,153 @@ public:
     // Whether the spot is in the grid (active with a finite position).
     bool Holds(int32_t spot) const { return held_[static_cast<std::size_t>(spot)] != 0; }
 
-    int32_t CellHead(int32_t cellRow, int32_t cellColumn) const
+    // The cells covering [cx - rx, cx + rx] x [cy - ry, cy + ry], each end
+    // clamped to the image and then divided by 32. Negative extents cover
+    // nothing.
+    CellSpan Span(int32_t cx, int32_t cy, int32_t rx, int32_t ry) const
     {
-        return heads_[static_cast<std::size_t>(cellRow) * static_cast<std::size_t>(cellColumns_) +
-                      static_cast<std::size_t>(cellColumn)];
+        CellSpan span;
+        if (rx < 0 || ry < 0)
+            return span;
+        const auto cellOf = [](int64_t v, int32_t limit) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit) >> kCellShift);
+        };
+        span.firstColumn = cellOf(int64_t{cx} - rx, width_);
+        span.lastColumn = cellOf(int64_t{cx} + rx, width_);
+        span.firstRow = cellOf(int64_t{cy} - ry, height_);
+        span.lastRow = cellOf(int64_t{cy} + ry, height_);
+        return span;
     }
-    int32_t NextInCell(int32_t spot) const { return next_[static_cast<std::size_t>(spot)]; }
+
+    // The slots of the cells (row, firstColumn .. lastColumn) are
+    // [RowBegin(row, firstColumn), RowEnd(row, lastColumn)).
+    int32_t RowBegin(int32_t row, int32_t firstColumn) const { return cellStart_[CellIndex(row, firstColumn)]; }
+    int32_t RowEnd(int32_t row, int32_t lastColumn) const { return cellStart_[CellIndex(row, lastColumn) + 1]; }
+    const Slot& SlotAt(int32_t slot) const { return slots_[static_cast<std::size_t>(slot)]; }
+
+    // Calls visit(slot) for every spot of the span's cells, in grid order.
+    template <class Visit>
+    void VisitSpan(const CellSpan& span, Visit&& visit) const
+    {
+        if (span.lastColumn < span.firstColumn)
+            return;
+        for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
+            const Slot* at = slots_.data() + RowBegin(row, span.firstColumn);
+            const Slot* end = slots_.data() + RowEnd(row, span.lastColumn);
+            for (; at != end; ++at)
+                visit(*at);
+        }
+    }
+
+    // The circle test of SpotGridCircle.
+    static bool InCircle(float x, float y, int32_t cx, int32_t cy, double r2)
+    {
+        const double dx = std::trunc(static_cast<double>(x) - cx);
+        const double dy = std::trunc(static_cast<double>(y) - cy);
+        return dx * dx + dy * dy <= r2;
+    }
+
+    // The rectangle test of SpotGridRect.
+    static bool InRect(float x, float y, int32_t cx, int32_t cy, int32_t rx, int32_t ry)
+    {
+        return std::fabs(static_cast<double>(x) - cx) <= rx && std::fabs(static_cast<double>(y) - cy) <= ry;
+    }
+
+    // The ellipse test of SpotGridEllipse.
+    struct EllipseTest {
+        EllipseTest(int32_t cx, int32_t cy, int32_t rx, int32_t ry)
+            : cx(static_cast<float>(cx)),
+              cy(static_cast<float>(cy)),
+              invRx2(1.0f / (static_cast<float>(rx) * static_cast<float>(rx))),
+              invRy2(1.0f / (static_cast<float>(ry) * static_cast<float>(ry)))
+        {
+        }
+        bool operator()(float x, float y) const
+        {
+            const float dx = x - cx;
+            const float dy = y - cy;
+            return dy * dy * invRy2 + dx * dx * invRx2 <= 1.0f;
+        }
+        float cx, cy, invRx2, invRy2;
+    };
+
+    // Calls visit(slot) for every spot that SpotGridEllipse(cx, cy, rx, ry)
+    // returns, in the same order.
+    template <class Visit>
+    void VisitEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, Visit&& visit) const
+    {
+        const EllipseTest test(cx, cy, rx, ry);
+        VisitSpan(Span(cx, cy, rx, ry), [&](const Slot& slot) {
+            if (test(slot.x, slot.y))
+                visit(slot);
+        });
+    }
+
+    // Calls visit(slot) for every spot that SpotGridCircle(cx, cy, r) returns,
+    // in the same order.
+    template <class Visit>
+    void VisitCircle(int32_t cx, int32_t cy, int32_t r, Visit&& visit) const
+    {
+        const double r2 = static_cast<double>(r) * r;
+        VisitSpan(Span(cx, cy, r, r), [&](const Slot& slot) {
+            if (InCircle(slot.x, slot.y, cx, cy, r2))
+                visit(slot);
+        });
+    }
 
 private:
+    std::size_t CellIndex(int32_t row, int32_t column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cellColumns_) +
+               static_cast<std::size_t>(column);
+    }
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t cellColumns_ = 1;
     int32_t cellRows_ = 1;
-    std::vector<int32_t> heads_;  // per cell: first spot, -1 when none
-    std::vector<int32_t> next_;   // per spot: next spot of its cell, -1 at the end
+    std::vector<int32_t> cellStart_;  // per cell: its first slot; one more entry at the end
+    std::vector<Slot> slots_;
     std::vector<float> xs_, ys_, intensities_;
     std::vector<uint8_t> held_;
 };
 
-// The cell walk under the three look-ups: every spot of the cells that cover
-// [cx - rx, cx + rx] x [cy - ry, cy + ry] (each end clamped to the image and
-// then divided by 32), cell rows from the top, each row from the left, each
-// cell in its list order. Negative extents cover nothing.
+// The cell walk under the three look-ups: every spot of the cells of
+// SpotGrid::Span, in grid order.
 class SpotGridCells {
 public:
-    SpotGridCells(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry) : grid_(grid)
+    SpotGridCells(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry)
+        : grid_(grid), span_(grid.Span(cx, cy, rx, ry)), row_(span_.firstRow)
     {
-        if (rx < 0 || ry < 0) {
-            row_ = lastRow_ = 0;
-            column_ = lastColumn_ = -1;
-            firstColumn_ = 0;
-            return;
-        }
-        const auto cellOf = [](int64_t v, int32_t limit) {
-            return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit) >> SpotGrid::kCellShift);
-        };
-        firstColumn_ = cellOf(int64_t{cx} - rx, grid.Width());
-        lastColumn_ = cellOf(int64_t{cx} + rx, grid.Width());
-        row_ = cellOf(int64_t{cy} - ry, grid.Height());
-        lastRow_ = cellOf(int64_t{cy} + ry, grid.Height());
-        column_ = firstColumn_;
-        spot_ = grid.CellHead(row_, column_);
+        if (span_.lastColumn >= span_.firstColumn)
+            StartRow();
     }
 
     // The next spot of the covered cells, -1 when all were visited.
     int32_t NextInCells()
     {
-        while (spot_ < 0) {
-            if (column_ >= lastColumn_) {
-                if (row_ >= lastRow_)
-                    return -1;
-                ++row_;
-                column_ = firstColumn_;
-            } else {
-                ++column_;
-            }
-            spot_ = grid_.CellHead(row_, column_);
+        while (slot_ >= end_) {
+            if (span_.lastColumn < span_.firstColumn || row_ >= span_.lastRow)
+                return -1;
+            ++row_;
+            StartRow();
         }
-        const int32_t found = spot_;
-        spot_ = grid_.NextInCell(found);
-        return found;
+        return grid_.SlotAt(slot_++).spot;
     }
 
     const SpotGrid& Grid() const { return grid_; }
 
 private:
+    void StartRow()
+    {
+        slot_ = grid_.RowBegin(row_, span_.firstColumn);
+        end_ = grid_.RowEnd(row_, span_.lastColumn);
+    }
+
     const SpotGrid& grid_;
-    int32_t firstColumn_ = 0, lastColumn_ = -1, column_ = 0, row_ = 0, lastRow_ = 0;
-    int32_t spot_ = -1;
+    SpotGrid::CellSpan span_;
+    int32_t row_ = 0;
+    int32_t slot_ = 0, end_ = 0;
 };
 
 // Spots within an integer radius of a whole-pixel centre: the differences of
@@ -115,9 +214,7 @@ public:
     int32_t Next()
     {
         for (int32_t s = cells_.NextInCells(); s >= 0; s = cells_.NextInCells()) {
-            const double dx = std::trunc(static_cast<double>(cells_.Grid().X(s)) - cx_);
-            const double dy = std::trunc(static_cast<double>(cells_.Grid().Y(s)) - cy_);
-            if (dx * dx + dy * dy <= r2_)
+            if (SpotGrid::InCircle(cells_.Grid().X(s), cells_.Grid().Y(s), cx_, cy_, r2_))
                 return s;
         }
         return -1;
@@ -125,7 +222,8 @@ public:
 
 private:
     SpotGridCells cells_;
-    double cx_, cy_, r2_;
+    int32_t cx_, cy_;
+    double r2_;
 };
 
 // Spots inside the ellipse of integer half axes (rx, ry) around a whole-pixel
@@ -135,19 +233,13 @@ private:
 class SpotGridEllipse {
 public:
     SpotGridEllipse(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry)
-        : cells_(grid, cx, cy, rx, ry),
-          cx_(static_cast<float>(cx)),
-          cy_(static_cast<float>(cy)),
-          invRx2_(1.0f / (static_cast<float>(rx) * static_cast<float>(rx))),
-          invRy2_(1.0f / (static_cast<float>(ry) * static_cast<float>(ry)))
+        : cells_(grid, cx, cy, rx, ry), test_(cx, cy, rx, ry)
     {
     }
     int32_t Next()
     {
         for (int32_t s = cells_.NextInCells(); s >= 0; s = cells_.NextInCells()) {
-            const float dx = cells_.Grid().X(s) - cx_;
-            const float dy = cells_.Grid().Y(s) - cy_;
-            if (dy * dy * invRy2_ + dx * dx * invRx2_ <= 1.0f)
+            if (test_(cells_.Grid().X(s), cells_.Grid().Y(s)))
                 return s;
         }
         return -1;
@@ -155,7 +247,7 @@ public:
 
 private:
     SpotGridCells cells_;
-    float cx_, cy_, invRx2_, invRy2_;
+    SpotGrid::EllipseTest test_;
 };
 
 // Spots inside the rectangle |x - cx| <= rx, |y - cy| <= ry.
@@ -168,8 +260,7 @@ public:
     int32_t Next()
     {
         for (int32_t s = cells_.NextInCells(); s >= 0; s = cells_.NextInCells()) {
-            if (std::fabs(static_cast<double>(cells_.Grid().X(s)) - cx_) <= rx_ &&
-                std::fabs(static_cast<double>(cells_.Grid().Y(s)) - cy_) <= ry_)
+            if (SpotGrid::InRect(cells_.Grid().X(s), cells_.Grid().Y(s), cx_, cy_, rx_, ry_))
                 return s;
         }
         return -1;
@@ -177,5 +268,5 @@ public:
 
 private:
     SpotGridCells cells_;
-    double cx_, cy_, rx_, ry_;
+    int32_t cx_, cy_, rx_, ry_;
 };

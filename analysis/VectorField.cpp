@@ -63,25 +63,58 @@ struct PrimarySetup {
     const DetectionParameters* p = nullptr;
 };
 
+// A candidate of the rectangle look-up: its place in grid order and its
+// squared distance from the rectangle's centre.
+struct Candidate {
+    double distance2 = 0.0;
+    int32_t order = 0;
+    int32_t spot = -1;
+};
+
+// One worker's scratch for MutualPartner, kept across its centre spots so
+// that no look-up allocates.
+struct PartnerScratch {
+    explicit PartnerScratch(int patternSize) : patternB(patternSize), patternA(patternSize) {}
+    SpotHeap patternB, patternA;
+    std::vector<Candidate> candidates;
+};
+
 // The candidate of `grid` inside the rectangle with the lowest pattern score
-// against `centre`; -1 when the rectangle holds none.
+// against `centre`, the first in grid order of equal scores; -1 when the
+// rectangle holds none.
+//
+// The candidates are scored nearest to the rectangle's centre first: the
+// true partner is usually there, and once its low score is known, the
+// others' sums stop after a term or two (PatternScore's stopAt). The order
+// of scoring does not change the winner: a later-scored candidate earlier
+// in grid order still wins a tie, so its sum stops only above the best.
 int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                       const PatternPoint& centre, const SpotHeap& pattern, const PrimarySetup& setup, float factor,
-                      float& bestScore)
+                      std::vector<Candidate>& candidates, float& bestScore)
 {
     const DetectionParameters& p = *setup.p;
-    int32_t best = -1;
+    candidates.clear();
+    grid.VisitSpan(grid.Span(cx, cy, rx, ry), [&](const SpotGrid::Slot& slot) {
+        if (!SpotGrid::InRect(slot.x, slot.y, cx, cy, rx, ry))
+            return;
+        const double ddx = static_cast<double>(slot.x) - cx, ddy = static_cast<double>(slot.y) - cy;
+        candidates.push_back({ddx * ddx + ddy * ddy, static_cast<int32_t>(candidates.size()), slot.spot});
+    });
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.order < b.order);
+    });
+    int32_t best = -1, bestOrder = -1;
     bestScore = BestScoreStart();
-    SpotGridRect rect(grid, cx, cy, rx, ry);
-    for (int32_t s = rect.Next(); s >= 0; s = rect.Next()) {
-        // A candidate whose partial score reaches the best so far cannot
-        // replace it (only a strictly lower score does), so its sum may stop.
-        const float score = PatternScore(PointOf(grid, s), centre, grid, pattern, setup.capSquared,
+    for (const Candidate& candidate : candidates) {
+        const bool winsTie = best >= 0 && candidate.order < bestOrder;
+        const float stopAt = winsTie ? std::nextafter(bestScore, std::numeric_limits<float>::infinity()) : bestScore;
+        const float score = PatternScore(PointOf(grid, candidate.spot), centre, grid, pattern, setup.capSquared,
                                          p.PatternCentreWeight, p.PatternNeighbourWeight, p.PatternMaxDistortion,
-                                         factor, bestScore);
-        if (score < bestScore) {
+                                         factor, stopAt);
+        if (score < bestScore || (winsTie && score == bestScore)) {
             bestScore = score;
-            best = s;
+            best = candidate.spot;
+            bestOrder = candidate.order;
         }
     }
     return best;
@@ -90,8 +123,10 @@ int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, 
 // The A partner of B's spot c when the two choose each other and both fit
 // qualities pass, else -1. patternB and patternA are the caller's scratch.
 int32_t MutualPartner(int32_t c, const SpotGrid& gridB, const SpotGrid& gridA, const PrimarySetup& setup, int32_t dx,
-                      int32_t dy, SpotHeap& patternB, SpotHeap& patternA)
+                      int32_t dy, PartnerScratch& scratch)
 {
+    SpotHeap& patternB = scratch.patternB;
+    SpotHeap& patternA = scratch.patternA;
     const DetectionParameters& p = *setup.p;
     if (!gridB.Holds(c))
         return -1;
@@ -108,7 +143,8 @@ int32_t MutualPartner(int32_t c, const SpotGrid& gridB, const SpotGrid& gridA, c
         return -1;
     float scoreAB = 0.0f;
     const int32_t a =
-        BestCandidate(gridA, cx, cy, p.MaxShiftX, p.MaxShiftY, centre, patternB, setup, 1.0f / setup.scale, scoreAB);
+        BestCandidate(gridA, cx, cy, p.MaxShiftX, p.MaxShiftY, centre, patternB, setup, 1.0f / setup.scale,
+                      scratch.candidates, scoreAB);
     if (a < 0)
         return -1;
     const float qualityAB = FitQuality(scoreAB, patternB.Count(), setup.capSquared);
@@ -121,7 +157,8 @@ int32_t MutualPartner(int32_t c, const SpotGrid& gridB, const SpotGrid& gridA, c
         return -1;
     float scoreBA = 0.0f;
     const int32_t back =
-        BestCandidate(gridB, cx, cy, setup.shiftBX, setup.shiftBY, partner, patternA, setup, setup.scale, scoreBA);
+        BestCandidate(gridB, cx, cy, setup.shiftBX, setup.shiftBY, partner, patternA, setup, setup.scale,
+                      scratch.candidates, scoreBA);
     if (back != c)
         return -1;
     const float qualityBA = FitQuality(scoreBA, patternA.Count(), setup.capSquared);
@@ -157,22 +194,18 @@ void CollectPattern(const SpotGrid& grid, int32_t centreSpot, const PatternPoint
     int32_t cx = 0, cy = 0;
     if (!LookupCentre(centre.x, centre.y, cx, cy))
         return;
-    SpotGridEllipse ellipse(grid, cx, cy, ex, ey);
-    for (int32_t s = ellipse.Next(); s >= 0; s = ellipse.Next()) {
-        if (s == centreSpot)
-            continue;
-        const float intensity = grid.Intensity(s);
-        if (!(intensity > threshold))
-            continue;
-        const float ddx = grid.X(s) - centre.x;
-        const float ddy = grid.Y(s) - centre.y;
-        const float key = intensity / std::sqrt(ddx * ddx + ddy * ddy);
+    grid.VisitEllipse(cx, cy, ex, ey, [&](const SpotGrid::Slot& slot) {
+        if (slot.spot == centreSpot || !(slot.intensity > threshold))
+            return;
+        const float ddx = slot.x - centre.x;
+        const float ddy = slot.y - centre.y;
+        const float key = slot.intensity / std::sqrt(ddx * ddx + ddy * ddy);
         // A key that is not a number would break the heap order; it only
         // arises from a neighbour of zero intensity on the centre itself.
         if (std::isnan(key))
-            continue;
-        pattern.Push({s, key, grid.X(s), grid.Y(s), intensity});
-    }
+            return;
+        pattern.Push({slot.spot, key, slot.x, slot.y, slot.intensity});
+    });
 }
 
 float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, const SpotGrid& grid,
@@ -191,17 +224,16 @@ float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, co
         float best = capSquared;
         int32_t cx = 0, cy = 0;
         if (LookupCentre(ex, ey, cx, cy)) {
-            SpotGridCircle circle(grid, cx, cy, radius);
-            for (int32_t q = circle.Next(); q >= 0; q = circle.Next()) {
-                const float qx = grid.X(q) - ex;
-                const float qy = grid.Y(q) - ey;
+            grid.VisitCircle(cx, cy, radius, [&](const SpotGrid::Slot& q) {
+                const float qx = q.x - ex;
+                const float qy = q.y - ey;
                 const float d2 = qx * qx + qy * qy;
                 if (d2 <= best) {
-                    const float v = d2 + neighbourWeight * IntensityDissimilarity(entry.intensity, grid.Intensity(q));
+                    const float v = d2 + neighbourWeight * IntensityDissimilarity(entry.intensity, q.intensity);
                     if (v < best)
                         best = v;
                 }
-            }
+            });
         }
         score += best;
         if (mayStop && score >= stopAt)
@@ -238,12 +270,12 @@ void ComputePrimaryVectors(const DetectionParameters& parameters, const Image16&
         partners.assign(static_cast<std::size_t>(end - first), -1);
         const int tasks = (end - first + kSpotsPerTask - 1) / kSpotsPerTask;
         ParallelFor(tasks, [&](int task) {
-            SpotHeap patternB(p.PatternSize), patternA(p.PatternSize);
+            PartnerScratch scratch(p.PatternSize);
             const int32_t from = first + task * kSpotsPerTask;
             const int32_t to = std::min(end, from + kSpotsPerTask);
             for (int32_t c = from; c < to; ++c)
                 partners[static_cast<std::size_t>(c - first)] =
-                    MutualPartner(c, gridB, gridA, setup, dx, dy, patternB, patternA);
+                    MutualPartner(c, gridB, gridA, setup, dx, dy, scratch);
         });
         for (int32_t c = first; c < end; ++c) {
             const int32_t a = partners[static_cast<std::size_t>(c - first)];
