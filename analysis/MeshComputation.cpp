@@ -84,6 +84,7 @@ private:
 // Scratch of one worker's node fits.
 struct NodeFit {
     std::vector<int32_t> collected;
+    GaussJordanScratch solverScratch;
     std::vector<std::pair<double, int32_t>> byDistance;
     std::vector<double> matrix;
     std::vector<double> rhs;
@@ -127,7 +128,10 @@ bool NodeDisplacement(const std::vector<MeshVector>& vectors, double gx, double 
     fit.rhs.assign(size, 0.0);
     for (std::size_t a = 0; a < n; ++a) {
         const MeshVector& va = vectors[static_cast<std::size_t>(fit.collected[a])];
-        for (std::size_t b = 0; b < n; ++b) {
+        // hypot(-u, -v) == hypot(u, v): the lower half mirrors the upper.
+        for (std::size_t b = 0; b < a; ++b)
+            fit.matrix[a * size + b] = fit.matrix[b * size + a];
+        for (std::size_t b = a + 1; b < n; ++b) {
             const MeshVector& vb = vectors[static_cast<std::size_t>(fit.collected[b])];
             fit.matrix[a * size + b] = std::hypot(va.sx - vb.sx, va.sy - vb.sy);
         }
@@ -136,7 +140,7 @@ bool NodeDisplacement(const std::vector<MeshVector>& vectors, double gx, double 
         fit.rhs[a] = std::hypot(va.sx - gx, va.sy - gy);
     }
     fit.rhs[n] = 1.0;
-    const bool solved = SolveGaussJordan(fit.matrix, static_cast<int>(size), fit.rhs, 1) &&
+    const bool solved = SolveGaussJordanSolution(fit.matrix, static_cast<int>(size), fit.rhs, 1, fit.solverScratch) &&
                         std::all_of(fit.rhs.begin(), fit.rhs.end(), [](double w) { return std::isfinite(w); });
     double sumX = 0.0, sumY = 0.0;
     for (std::size_t a = 0; a < n; ++a) {
@@ -229,6 +233,96 @@ bool SolveGaussJordan(std::span<double> a, int n, std::span<double> b, int m)
             continue;
         for (std::size_t r = 0; r < N; ++r)
             std::swap(A(r, rowOf[step]), A(r, columnOf[step]));
+    }
+    return true;
+}
+
+bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, int m, GaussJordanScratch& scratch)
+{
+    if (n <= 0 || m < 0 || a.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n) ||
+        b.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(m))
+        return false;
+    const auto N = static_cast<std::size_t>(n);
+    const auto M = static_cast<std::size_t>(m);
+    double* const A = a.data();
+    double* const B = b.data();
+    // The unused columns are kept packed at the front of every row, in any
+    // order: slot i holds column columnOf[i]. A used column leaves by taking
+    // the last slot's column into its place.
+    std::vector<int32_t>& columnOf = scratch.columnOf;
+    std::vector<uint8_t>& used = scratch.usedRow;
+    columnOf.resize(N);
+    used.assign(N, 0);
+    for (std::size_t i = 0; i < N; ++i)
+        columnOf[i] = static_cast<int32_t>(i);
+    std::size_t unused = N;
+
+    // The pivot of the full solver's scan (rows in order, columns in order,
+    // the last of equal maxima winning) is the largest magnitude, of equal
+    // ones the one of the latest row and then of the largest column; values
+    // that are not numbers never win. Rows are offered in order.
+    double big = 0.0;
+    std::size_t pivotRow = N, pivotColumn = N, pivotSlot = N;
+    const auto offerRow = [&](std::size_t r) {
+        const double* row = A + r * N;
+        double rowMax = -1.0;
+        for (std::size_t i = 0; i < unused; ++i) {
+            const double v = std::fabs(row[i]);
+            rowMax = v > rowMax ? v : rowMax;
+        }
+        if (!(rowMax >= big))
+            return;
+        std::size_t slot = N;
+        for (std::size_t i = 0; i < unused; ++i)
+            if (std::fabs(row[i]) == rowMax && (slot == N || columnOf[i] > columnOf[slot]))
+                slot = i;
+        big = rowMax;
+        pivotRow = r;
+        pivotSlot = slot;
+        pivotColumn = static_cast<std::size_t>(columnOf[slot]);
+    };
+    for (std::size_t r = 0; r < N; ++r)
+        offerRow(r);
+
+    for (std::size_t step = 0; step < N; ++step) {
+        if (pivotColumn == N)
+            return false;
+        const std::size_t p = pivotColumn;
+        const std::size_t ip = pivotSlot;
+        used[p] = 1;
+        if (pivotRow != p) {
+            std::swap_ranges(A + pivotRow * N, A + pivotRow * N + unused, A + p * N);
+            std::swap_ranges(B + pivotRow * M, B + pivotRow * M + M, B + p * M);
+        }
+        double* const pivot = A + p * N;
+        if (pivot[ip] == 0.0)
+            return false;
+        const double inverse = 1.0 / pivot[ip];
+        const std::size_t last = unused - 1;
+        pivot[ip] = pivot[last];
+        columnOf[ip] = columnOf[last];
+        unused = last;
+        for (std::size_t i = 0; i < unused; ++i)
+            pivot[i] *= inverse;
+        for (std::size_t c = 0; c < M; ++c)
+            B[p * M + c] *= inverse;
+        big = 0.0;
+        pivotRow = pivotColumn = pivotSlot = N;
+        for (std::size_t r = 0; r < N; ++r) {
+            if (r == p)
+                continue;
+            double* const row = A + r * N;
+            const double factor = row[ip];
+            row[ip] = row[last];
+            if (factor != 0.0) {
+                for (std::size_t i = 0; i < unused; ++i)
+                    row[i] -= pivot[i] * factor;
+                for (std::size_t c = 0; c < M; ++c)
+                    B[r * M + c] -= B[p * M + c] * factor;
+            }
+            if (!used[r])
+                offerRow(r);
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Transformation meshes of a pair match and the image warp through them.
 //
@@ -33,6 +34,21 @@ inline constexpr int kMaxMeshLogGridSize = 12;
 // undefined, when the matrix is singular (a zero pivot, a column chosen
 // twice, or no pivot that is a number).
 bool SolveGaussJordan(std::span<double> a, int n, std::span<double> b, int m);
+
+// Reusable working memory of SolveGaussJordanSolution.
+struct GaussJordanScratch {
+    std::vector<int32_t> columnOf;
+    std::vector<uint8_t> usedRow;
+};
+
+// SolveGaussJordan for the solution alone: b (n x m) ends up bit for bit
+// as SolveGaussJordan leaves it, with the same result, but a is left
+// undefined rather than inverted. It takes about a third of the work: the
+// columns already used as pivots only ever feed the inverse, so they are
+// dropped, the others are packed so that each row update is one run, and
+// the pivot search runs along with the elimination.
+bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, int m,
+                              GaussJordanScratch& scratch);
 
 // The match's vectors with their two spots exchanged, kind and spare 0: the
 // input of the inverse mesh.
