@@ -63,8 +63,8 @@ struct PrimarySetup {
     const DetectionParameters* p = nullptr;
 };
 
-// A candidate of the rectangle look-up: its place in grid order and its
-// squared distance from the rectangle's centre.
+// A candidate of the rectangle look-up: its squared distance from the
+// rectangle's centre and its place in grid order.
 struct Candidate {
     double distance2 = 0.0;
     int32_t order = 0;
@@ -83,11 +83,12 @@ struct PartnerScratch {
 // against `centre`, the first in grid order of equal scores; -1 when the
 // rectangle holds none.
 //
-// The candidates are scored nearest to the rectangle's centre first: the
-// true partner is usually there, and once its low score is known, the
-// others' sums stop after a term or two (PatternScore's stopAt). The order
-// of scoring does not change the winner: a later-scored candidate earlier
-// in grid order still wins a tie, so its sum stops only above the best.
+// The candidate nearest to the rectangle's centre is scored first, the rest
+// in grid order: the true partner is usually the nearest, and once its low
+// score is known the others' sums stop after a term or two (PatternScore's
+// stopAt). The order of scoring does not change the winner: a candidate
+// scored later but earlier in grid order still wins a tie, so its sum stops
+// only above the best.
 int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                       const PatternPoint& centre, const SpotHeap& pattern, const PrimarySetup& setup, float factor,
                       std::vector<Candidate>& candidates, float& bestScore)
@@ -100,23 +101,29 @@ int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, 
         const double ddx = static_cast<double>(slot.x) - cx, ddy = static_cast<double>(slot.y) - cy;
         candidates.push_back({ddx * ddx + ddy * ddy, static_cast<int32_t>(candidates.size()), slot.spot});
     });
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.order < b.order);
-    });
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        if (candidates[i].distance2 < candidates[nearest].distance2)
+            nearest = i;
     int32_t best = -1, bestOrder = -1;
     bestScore = BestScoreStart();
-    for (const Candidate& candidate : candidates) {
+    const auto score = [&](const Candidate& candidate) {
         const bool winsTie = best >= 0 && candidate.order < bestOrder;
         const float stopAt = winsTie ? std::nextafter(bestScore, std::numeric_limits<float>::infinity()) : bestScore;
-        const float score = PatternScore(PointOf(grid, candidate.spot), centre, grid, pattern, setup.capSquared,
+        const float value = PatternScore(PointOf(grid, candidate.spot), centre, grid, pattern, setup.capSquared,
                                          p.PatternCentreWeight, p.PatternNeighbourWeight, p.PatternMaxDistortion,
                                          factor, stopAt);
-        if (score < bestScore || (winsTie && score == bestScore)) {
-            bestScore = score;
+        if (value < bestScore || (winsTie && value == bestScore)) {
+            bestScore = value;
             best = candidate.spot;
             bestOrder = candidate.order;
         }
-    }
+    };
+    if (!candidates.empty())
+        score(candidates[nearest]);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (i != nearest)
+            score(candidates[i]);
     return best;
 }
 
@@ -168,12 +175,50 @@ int32_t MutualPartner(int32_t c, const SpotGrid& gridB, const SpotGrid& gridA, c
     return -1;
 }
 
-// A vector's displacement as the filter measures it, and its A spot scaled.
-struct FilterPoint {
-    double u = 0.0, w = 0.0;    // displacement
-    double ax = 0.0, ay = 0.0;  // sqrt(s) times the A spot
-    bool usable = false;
+// The vectors' displacements as the filter measures them and their A spots
+// times sqrt(s), one array per field so that the conflict test of one
+// vector against a run of others vectorizes.
+struct FilterPoints {
+    explicit FilterPoints(std::size_t n) : u(n, 0.0), w(n, 0.0), ax(n, 0.0), ay(n, 0.0), usable(n, 0) {}
+    std::vector<double> u, w, ax, ay;
+    std::vector<uint8_t> usable;
 };
+
+struct FilterTolerances {
+    double abs2 = 0.0, relX2 = 0.0, relY2 = 0.0;
+};
+
+// Whether vectors i and j conflict: their displacements differ by more than
+// the tolerances allow at their distance. Symmetric, as both differences
+// only enter squared.
+inline bool Conflicts(const FilterPoints& f, const FilterTolerances& t, std::size_t i, std::size_t j)
+{
+    const double du = f.u[i] - f.u[j], dw = f.w[i] - f.w[j];
+    const double px = f.ax[i] - f.ax[j], py = f.ay[i] - f.ay[j];
+    return (f.usable[i] & f.usable[j]) != 0 &&
+           du * du + dw * dw > t.abs2 + t.relY2 * py * py + t.relX2 * px * px;
+}
+
+// Adds 2 to count[i] and count[j] for each j in (i, n) that conflicts with
+// i: each unordered pair is met twice in the filter's walk, and each
+// meeting counts for both.
+void CountConflictsOfRow(const FilterPoints& f, const FilterTolerances& t, std::size_t i, std::size_t n,
+                         int32_t* count)
+{
+    const double ui = f.u[i], wi = f.w[i], axi = f.ax[i], ayi = f.ay[i];
+    if (!f.usable[i])
+        return;
+    int32_t row = 0;
+    for (std::size_t j = i + 1; j < n; ++j) {
+        const double du = ui - f.u[j], dw = wi - f.w[j];
+        const double px = axi - f.ax[j], py = ayi - f.ay[j];
+        const int32_t c = static_cast<int32_t>(f.usable[j] != 0) &
+                          static_cast<int32_t>(du * du + dw * dw > t.abs2 + t.relY2 * py * py + t.relX2 * px * px);
+        count[j] += 2 * c;
+        row += c;
+    }
+    count[i] += 2 * row;
+}
 
 }  // namespace
 
@@ -303,37 +348,40 @@ void FilterPrimaryVectors(const DetectionParameters& parameters, MatchVectorArra
     const double relY2 = static_cast<double>(p.FilterRelDifferenceY) * p.FilterRelDifferenceY * 0.0001;
 
     const int32_t n = vectors.Count();
-    std::vector<FilterPoint> points(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const MatchVector& v = vectors[i];
+    const auto N = static_cast<std::size_t>(n);
+    FilterPoints points(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const MatchVector& v = vectors[static_cast<int32_t>(i)];
         if (v.spot0 == nullptr || v.spot1 == nullptr)
             continue;
-        FilterPoint& fp = points[static_cast<std::size_t>(i)];
-        fp.u = k * v.spot0->x - h * v.spot1->x - dx;
-        fp.w = k * v.spot0->y - h * v.spot1->y - dy;
-        fp.ax = k * v.spot0->x;
-        fp.ay = k * v.spot0->y;
-        fp.usable = std::isfinite(fp.u) && std::isfinite(fp.w) && std::isfinite(fp.ax) && std::isfinite(fp.ay);
+        points.u[i] = k * v.spot0->x - h * v.spot1->x - dx;
+        points.w[i] = k * v.spot0->y - h * v.spot1->y - dy;
+        points.ax[i] = k * v.spot0->x;
+        points.ay[i] = k * v.spot0->y;
+        points.usable[i] = std::isfinite(points.u[i]) && std::isfinite(points.w[i]) && std::isfinite(points.ax[i]) &&
+                           std::isfinite(points.ay[i]);
     }
-    const auto conflicts = [&](int32_t i, int32_t j) {
-        const FilterPoint& a = points[static_cast<std::size_t>(i)];
-        const FilterPoint& b = points[static_cast<std::size_t>(j)];
-        if (!a.usable || !b.usable)
-            return false;
-        const double du = a.u - b.u, dw = a.w - b.w;
-        const double px = a.ax - b.ax, py = a.ay - b.ay;
-        return du * du + dw * dw > abs2 + relY2 * py * py + relX2 * px * px;
-    };
+    const FilterTolerances tolerances{abs2, relX2, relY2};
 
-    // Every conflicting unordered pair is met twice, as (i, j) and (j, i),
-    // and each meeting counts for both vectors.
-    std::vector<int32_t> count(static_cast<std::size_t>(n), 0);
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = i + 1; j < n; ++j)
-            if (conflicts(i, j)) {
-                count[static_cast<std::size_t>(i)] += 2;
-                count[static_cast<std::size_t>(j)] += 2;
-            }
+    // The conflict counts: each task takes every tasks-th row (so that the
+    // shrinking rows of the triangle spread evenly) into counts of its own;
+    // integer sums come out the same however the rows are split.
+    const int tasks = static_cast<int>(std::min<std::size_t>(N / 64 + 1, 4 * static_cast<std::size_t>(AnalysisThreadCount())));
+    std::vector<std::vector<int32_t>> partial(static_cast<std::size_t>(tasks));
+    ParallelFor(tasks, [&](int task) {
+        std::vector<int32_t>& counts = partial[static_cast<std::size_t>(task)];
+        counts.assign(N, 0);
+        for (std::size_t i = static_cast<std::size_t>(task); i < N; i += static_cast<std::size_t>(tasks))
+            CountConflictsOfRow(points, tolerances, i, N, counts.data());
+    });
+    std::vector<int32_t> count(N, 0);
+    for (const std::vector<int32_t>& counts : partial)
+        for (std::size_t i = 0; i < N; ++i)
+            count[i] += counts[i];
+    // A vector without any conflict takes no part in the walk below.
+    std::vector<uint8_t> inConflict(N, 0);
+    for (std::size_t i = 0; i < N; ++i)
+        inConflict[i] = count[i] > 0;
 
     // The conflicts in the order they were met (i, then j over all vectors),
     // found again rather than kept: a list would grow with the square of the
@@ -341,23 +389,26 @@ void FilterPrimaryVectors(const DetectionParameters& parameters, MatchVectorArra
     // largest int, so it removes no partner later, and of equal counts the
     // first vector of the pair goes.
     constexpr int32_t kRemoved = std::numeric_limits<int32_t>::max();
-    std::vector<uint8_t> removed(static_cast<std::size_t>(n), 0);
-    const auto isHand = [&](int32_t i) { return vectors[i].kind == MatchVector::kHand; };
-    const auto mark = [&](int32_t i) {
+    std::vector<uint8_t> removed(N, 0);
+    const auto isHand = [&](std::size_t i) { return vectors[static_cast<int32_t>(i)].kind == MatchVector::kHand; };
+    const auto mark = [&](std::size_t i) {
         if (isHand(i))
             return;
-        count[static_cast<std::size_t>(i)] = kRemoved;
-        removed[static_cast<std::size_t>(i)] = 1;
+        count[i] = kRemoved;
+        removed[i] = 1;
     };
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j) {
-            if (i == j || !conflicts(i, j))
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!inConflict[i])
+            continue;
+        for (std::size_t j = 0; j < N; ++j) {
+            if (i == j || !inConflict[j] || !Conflicts(points, tolerances, i, j))
                 continue;
-            if (isHand(j) || count[static_cast<std::size_t>(i)] >= count[static_cast<std::size_t>(j)])
+            if (isHand(j) || count[i] >= count[j])
                 mark(i);
-            if (isHand(i) || count[static_cast<std::size_t>(j)] >= count[static_cast<std::size_t>(i)])
+            if (isHand(i) || count[j] >= count[i])
                 mark(j);
         }
+    }
 
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i)
