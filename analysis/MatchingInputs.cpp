@@ -56,13 +56,3 @@ DetectionParameters SanitizeMatchingParameters(const DetectionParameters& parame
     p.SecondaryMaxDistortion = ClampFloat(p.SecondaryMaxDistortion, 0.0f, static_cast<float>(kMaxLength));
     return p;
 }
-
-int32_t TruncatePosition(double value)
-{
-    constexpr double kLimit = 1 << 30;
-    if (!(value > -kLimit))  // NaN too
-        return std::isnan(value) ? static_cast<int32_t>(kLimit) : -static_cast<int32_t>(kLimit);
-    if (value > kLimit)
-        return static_cast<int32_t>(kLimit);
-    return static_cast<int32_t>(value);
-}

@@ -3,6 +3,7 @@
 #include "core/DetectionParameters.h"
 #include "core/Spot.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -45,5 +46,14 @@ DetectionParameters SanitizeMatchingParameters(const DetectionParameters& parame
 // Whole-pixel coordinate of a finite position for a grid look-up: truncated
 // toward zero like an integer conversion, far-away values held to +-2^30 so
 // that no conversion overflows. Callers skip non-finite positions first; NaN
-// gives 2^30, which finds nothing in a grid of real gel size.
-int32_t TruncatePosition(double value);
+// gives 2^30, which finds nothing in a grid of real gel size. Inline: every
+// pattern look-up takes one.
+inline int32_t TruncatePosition(double value)
+{
+    constexpr double kLimit = 1 << 30;
+    if (!(value > -kLimit))  // NaN too
+        return std::isnan(value) ? static_cast<int32_t>(kLimit) : -static_cast<int32_t>(kLimit);
+    if (value > kLimit)
+        return static_cast<int32_t>(kLimit);
+    return static_cast<int32_t>(value);
+}

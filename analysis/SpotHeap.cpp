@@ -10,13 +10,9 @@ void SpotHeap::Init(int capacity)
     entries_.reserve(static_cast<std::size_t>(capacity_));
 }
 
-void SpotHeap::Push(const Entry& entry)
+void SpotHeap::PushKept(const Entry& entry)
 {
-    if (capacity_ <= 0)
-        return;
     if (entries_.size() >= static_cast<std::size_t>(capacity_)) {
-        if (!(entry.key > entries_.front().key))
-            return;
         entries_.front() = entries_.back();
         entries_.pop_back();
         SiftDown(0);

@@ -31,7 +31,14 @@ public:
     // Empties the heap and sets its capacity (negative counts as 0).
     void Init(int capacity);
     void Clear() { entries_.clear(); }
-    void Push(const Entry& entry);
+    void Push(const Entry& entry)
+    {
+        // Most neighbours of a full pattern are refused here; inline.
+        if (entries_.size() >= static_cast<std::size_t>(capacity_) &&
+            (capacity_ <= 0 || !(entry.key > entries_.front().key)))
+            return;
+        PushKept(entry);
+    }
 
     int Count() const { return static_cast<int>(entries_.size()); }
     int Capacity() const { return capacity_; }
@@ -39,6 +46,7 @@ public:
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
+    void PushKept(const Entry& entry);
     void SiftUp(std::size_t at);
     void SiftDown(std::size_t at);
 

@@ -69,6 +69,7 @@ struct Candidate {
     double distance2 = 0.0;
     int32_t order = 0;
     int32_t spot = -1;
+    PatternPoint point;
 };
 
 // One worker's scratch for MutualPartner, kept across its centre spots so
@@ -99,7 +100,8 @@ int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, 
         if (!SpotGrid::InRect(slot.x, slot.y, cx, cy, rx, ry))
             return;
         const double ddx = static_cast<double>(slot.x) - cx, ddy = static_cast<double>(slot.y) - cy;
-        candidates.push_back({ddx * ddx + ddy * ddy, static_cast<int32_t>(candidates.size()), slot.spot});
+        candidates.push_back({ddx * ddx + ddy * ddy, static_cast<int32_t>(candidates.size()), slot.spot,
+                              {slot.x, slot.y, slot.intensity}});
     });
     std::size_t nearest = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i)
@@ -110,7 +112,7 @@ int32_t BestCandidate(const SpotGrid& grid, int32_t cx, int32_t cy, int32_t rx, 
     const auto score = [&](const Candidate& candidate) {
         const bool winsTie = best >= 0 && candidate.order < bestOrder;
         const float stopAt = winsTie ? std::nextafter(bestScore, std::numeric_limits<float>::infinity()) : bestScore;
-        const float value = PatternScore(PointOf(grid, candidate.spot), centre, grid, pattern, setup.capSquared,
+        const float value = PatternScore(candidate.point, centre, grid, pattern, setup.capSquared,
                                          p.PatternCentreWeight, p.PatternNeighbourWeight, p.PatternMaxDistortion,
                                          factor, stopAt);
         if (value < bestScore || (winsTie && value == bestScore)) {
@@ -269,11 +271,15 @@ float PatternScore(const PatternPoint& candidate, const PatternPoint& centre, co
         float best = capSquared;
         int32_t cx = 0, cy = 0;
         if (LookupCentre(ex, ey, cx, cy)) {
-            grid.VisitCircle(cx, cy, radius, [&](const SpotGrid::Slot& q) {
+            // The spots of the circle's cells, the cheap distance test first:
+            // it refuses most, and the circle test (in whole pixels) only
+            // needs to confirm the rest.
+            const double r2 = static_cast<double>(radius) * radius;
+            grid.VisitSpan(grid.Span(cx, cy, radius, radius), [&](const SpotGrid::Slot& q) {
                 const float qx = q.x - ex;
                 const float qy = q.y - ey;
                 const float d2 = qx * qx + qy * qy;
-                if (d2 <= best) {
+                if (d2 <= best && SpotGrid::InCircle(q.x, q.y, cx, cy, r2)) {
                     const float v = d2 + neighbourWeight * IntensityDissimilarity(entry.intensity, q.intensity);
                     if (v < best)
                         best = v;
