@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,31 @@ public:
     static std::string Label() { return std::to_string(AnalysisThreadCount()) + " threads"; }
 };
 
+// Wall time and the whole process's CPU time, in milliseconds.
+void Timed(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+// Each first argument on every core (second argument 0) and on one thread (1).
+void EachOnAllThreadsAndOne(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> firsts)
+{
+    for (int64_t first : firsts)
+        for (int64_t threads : {0, 1})
+            b->Args({first, threads});
+    Timed(b);
+}
+
+void BothPairsOnAllThreadsAndOne(benchmark::internal::Benchmark* b)
+{
+    EachOnAllThreadsAndOne(b, {2000, 5000});
+}
+
+void BothLayoutsOnAllThreadsAndOne(benchmark::internal::Benchmark* b)
+{
+    EachOnAllThreadsAndOne(b, {0, 1});
+}
+
 // A gel held in memory only: no group, no database id, its image blank
 // pixels of the pair's size that stay when released.
 std::unique_ptr<Gel> MemoryGel(const std::vector<Spot>& spots, int width, int height)
@@ -108,14 +134,7 @@ void BM_DriverMatch(benchmark::State& state)
     state.SetLabel(PairLabel(s) + ", " + std::to_string(match.PrimaryCount()) + " primary + " +
                    std::to_string(match.SecondaryCount()) + " secondary vectors, " + Threads::Label());
 }
-BENCHMARK(BM_DriverMatch)
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({5000, 0})
-    ->Args({5000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DriverMatch)->Apply(BothPairsOnAllThreadsAndOne);
 
 void BM_VectorFieldAndFilter(benchmark::State& state)
 {
@@ -133,14 +152,7 @@ void BM_VectorFieldAndFilter(benchmark::State& state)
     state.SetLabel(PairLabel(s) + ", " + std::to_string(found) + " vectors, " + std::to_string(kept) + " kept, " +
                    Threads::Label());
 }
-BENCHMARK(BM_VectorFieldAndFilter)
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({5000, 0})
-    ->Args({5000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_VectorFieldAndFilter)->Apply(BothPairsOnAllThreadsAndOne);
 
 // The filter alone, on the vector field of the pair.
 void BM_Filter(benchmark::State& state)
@@ -157,7 +169,7 @@ void BM_Filter(benchmark::State& state)
     }
     state.SetLabel(std::to_string(raw.Count()) + " vectors in, " + std::to_string(kept) + " kept");
 }
-BENCHMARK(BM_Filter)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Filter)->Arg(2000)->Arg(5000)->Apply(Timed);
 
 // Both meshes over a 1984 x 1984 image (32 x 32 nodes at the default cell
 // of 64 px) from 2,000 vectors: spread (first arg 0) or all in a 150 px
@@ -188,14 +200,7 @@ void BM_Meshes(benchmark::State& state)
                    " px, " + std::to_string(forward.rows) + " x " + std::to_string(forward.columns) +
                    " nodes, both meshes, " + Threads::Label());
 }
-BENCHMARK(BM_Meshes)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Meshes)->Apply(BothLayoutsOnAllThreadsAndOne);
 
 void BM_SecondaryVectors(benchmark::State& state)
 {
@@ -209,12 +214,7 @@ void BM_SecondaryVectors(benchmark::State& state)
     }
     state.SetLabel(PairLabel(s) + ", " + std::to_string(added) + " secondary vectors");
 }
-BENCHMARK(BM_SecondaryVectors)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_SecondaryVectors)->Arg(2000)->Arg(5000)->Apply(Timed);
 
 // A 7 MP image through a mesh of the 2,000-spot pair's vectors.
 void BM_WarpImage(benchmark::State& state)
@@ -234,6 +234,6 @@ void BM_WarpImage(benchmark::State& state)
                    std::to_string(mesh.rows) + " x " + std::to_string(mesh.columns) + " nodes, " +
                    Threads::Label());
 }
-BENCHMARK(BM_WarpImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_WarpImage)->Arg(0)->Arg(1)->Apply(Timed);
 
 }  // namespace
