@@ -5,6 +5,7 @@
 #include "core/ExecutableFolder.h"
 #include "core/StoredPassword.h"
 #include "analysis/GelImageAnalysisServices.h"
+#include "results/model/ColumnValueServices.h"
 #include "scanfile/ScanFileImport.h"
 
 #include <csignal>
@@ -45,6 +46,9 @@ bool MainApp::OnInit()
     // Loaded gels are brought into their standard form by the analysis
     // layer's image statistics.
     RegisterGelImageAnalysis();
+    // Superspot estimation averages a group's intensities the way the
+    // results table does.
+    RegisterColumnValueServices();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

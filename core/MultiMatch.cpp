@@ -2,6 +2,7 @@
 
 #include "core/Experiment.h"
 #include "core/Gel.h"
+#include "core/HeapSort.h"
 #include "core/GelLists.h"
 #include "core/MatchMatrix.h"
 #include "core/PairMatch.h"
@@ -127,6 +128,17 @@ SuperSpot* MultiMatch::SuperSpotAt(int index)
 {
     EnsureLoaded();
     return superSpots_[static_cast<std::size_t>(index)].get();
+}
+
+void MultiMatch::SortSuperSpots(const std::function<bool(const SuperSpot& a, const SuperSpot& b)>& precedes)
+{
+    EnsureLoaded();
+    // The look-ups hold the superspots themselves, not positions, so they
+    // stay valid.
+    HeapSortWithCompare(superSpots_.data(), static_cast<int32_t>(superSpots_.size()),
+                        [&precedes](const std::unique_ptr<SuperSpot>& a, const std::unique_ptr<SuperSpot>& b) {
+                            return precedes(*a, *b);
+                        });
 }
 
 std::vector<SuperSpot*> MultiMatch::SuperSpots()

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ public:
     SuperSpot* SuperSpotAt(int index);
     // The superspots in order, as plain pointers.
     std::vector<SuperSpot*> SuperSpots();
+    // Reorders the superspots in place by heap sort (not stable) so that no
+    // superspot comes after one that `precedes` puts behind it. Loads first.
+    void SortSuperSpots(const std::function<bool(const SuperSpot& a, const SuperSpot& b)>& precedes);
     // Takes the superspot over (it becomes its owner) and enters its id and
     // spots into the look-ups; returns it. Does not load.
     SuperSpot* AddSuperSpot(std::unique_ptr<SuperSpot> superSpot);

@@ -374,17 +374,32 @@ SuperSpotMetadata* SetSuperSpotMetadata(SuperSpotMetadata* metadata)
     return std::exchange(g_metadata, metadata);
 }
 
+namespace {
+
+int32_t DisplayIdOfSpot(const Spot& spot)
+{
+    const int32_t linked = spot.GetSuperSpotId();
+    return linked != 0 ? linked : -spot.id;
+}
+
+}  // namespace
+
+int32_t SuperSpot::GetDisplayId(const Spot* spot) const
+{
+    return spot != nullptr ? DisplayIdOfSpot(*spot) : databaseId_;
+}
+
 std::string SuperSpot::FormatId(const SuperSpot* superSpot, const Spot* spot)
 {
-    std::string text;
+    const int64_t id = spot != nullptr ? DisplayIdOfSpot(*spot) : (superSpot != nullptr ? superSpot->DatabaseId() : 0);
     const Experiment* experiment = superSpot != nullptr ? superSpot->GetExperiment() : nullptr;
     if (experiment == nullptr && spot != nullptr && spot->gel != nullptr)
         experiment = spot->gel->GetExperiment();
-    if (experiment != nullptr && experiment->IsBuiltFromOthers() && spot != nullptr && spot->gel != nullptr)
-        text = std::to_string(spot->gel->GetExperimentId()) + "_";
-    if (superSpot != nullptr)
-        return text + std::to_string(superSpot->DatabaseId());
-    return text + "*" + std::to_string(spot != nullptr ? spot->id : 0);
+    std::string text;
+    if (experiment != nullptr && experiment->ShowIds())
+        text = std::to_string(experiment->DatabaseId()) + "_";
+    // 64-bit so that the negation of the smallest id cannot overflow.
+    return id < 0 ? text + "*" + std::to_string(-id) : text + std::to_string(id);
 }
 
 std::string FormatSpotLabel(const SuperSpot* superSpot, const Spot* spot, bool intensityLabels)

@@ -179,9 +179,14 @@ public:
     // own "MODIFY_SPOT_ANNOT" (committed) when the operation is negative.
     void StoreAnnotation(ObjectInfoRecord& record, int operation);
 
-    // Identifier text of a superspot or, without one, of a spot: the
-    // superspot's id, or "*" and the spot's id; in an experiment built from
-    // others the spot's source experiment id and "_" come first.
+    // The number shown for the superspot: without a spot its database id;
+    // with one, the id of the superspot the spot links to, or the negated
+    // spot id when the spot links to none.
+    int32_t GetDisplayId(const Spot* spot = nullptr) const;
+    // Identifier text of a superspot or, through its link, of a spot: the
+    // display id, or "*" and the spot's id for a spot without superspot
+    // (57, *12). When the experiment shows database ids, its id and "_"
+    // come first (3_57).
     static std::string FormatId(const SuperSpot* superSpot, const Spot* spot);
 
 private:

@@ -213,6 +213,7 @@ TEST(SpotLabel, ShowsIntensityNameOrIdentifier)
     EXPECT_EQ(FormatSpotLabel(nullptr, &spot, true), "i: 2.500000");
     SuperSpot superSpot;
     superSpot.SetDatabaseId(31);
+    spot.SetSuperSpot(&superSpot);
     EXPECT_EQ(FormatSpotLabel(&superSpot, &spot, false), "31");
     superSpot.SetTexts("Albumin", "", "");
     EXPECT_EQ(FormatSpotLabel(&superSpot, &spot, false), "Albumin");

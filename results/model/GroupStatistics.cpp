@@ -1,0 +1,279 @@
+#include "results/model/GroupStatistics.h"
+
+#include "core/Gel.h"
+#include "core/GelInfo.h"
+#include "core/Spot.h"
+#include "core/SuperSpot.h"
+#include "results/model/TwoSampleStatistics.h"
+
+#include <cmath>
+#include <string>
+
+namespace results {
+namespace {
+
+// A value that is not finite (an overflowing exp, a division by a vanishing
+// sum) is as unavailable as one that could not be formed.
+float FiniteOrUnavailable(double value)
+{
+    return std::isfinite(value) ? static_cast<float>(value) : -1.0f;
+}
+
+const std::string& PuzzleFraction(const Spot& spot)
+{
+    static const std::string none;
+    return spot.gel != nullptr ? spot.gel->Info().PuzzleFractionId() : none;
+}
+
+bool OnAverageGel(const Spot& spot)
+{
+    return spot.gel != nullptr && spot.gel->IsAverageGel();
+}
+
+// ln I of a valid spot. A normalized intensity of 0 has no logarithm (a gel
+// normalized by 0), so such a spot cannot enter the log-scale statistics.
+bool LogIntensity(const Spot* spot, double& value)
+{
+    if (!IsValidSpot(spot))
+        return false;
+    const double intensity = spot->GetNormalizedIntensity();
+    if (!(intensity > 0.0))
+        return false;
+    value = std::log(intensity);
+    return true;
+}
+
+// Mean and variance (corrected two-pass form) of one run of intensities.
+struct Run {
+    double sum = 0.0;
+    std::vector<double> values;
+};
+
+std::vector<Run> FractionRuns(GroupSpotArray group)
+{
+    std::vector<Run> runs;
+    const std::string* previous = nullptr;
+    for (const Spot* spot : group) {
+        if (!IsValidSpot(spot))
+            continue;
+        const std::string& fraction = PuzzleFraction(*spot);
+        if (previous == nullptr || fraction != *previous)
+            runs.emplace_back();
+        previous = &fraction;
+        const double intensity = spot->GetNormalizedIntensity();
+        runs.back().sum += intensity;
+        runs.back().values.push_back(intensity);
+    }
+    return runs;
+}
+
+std::vector<float> LogSample(GroupSpotArray group)
+{
+    std::vector<float> sample;
+    for (const Spot* spot : group) {
+        double value = 0.0;
+        if (LogIntensity(spot, value))
+            sample.push_back(static_cast<float>(value));
+    }
+    return sample;
+}
+
+}  // namespace
+
+bool IsValidSpot(const Spot* spot)
+{
+    return spot != nullptr && (spot->flags & kExcludedFromStatistics) == 0 && spot->intensity > 0.0f;
+}
+
+int GetAveragingMode(GroupSpotArray group)
+{
+    bool withFraction = false;
+    bool withoutFraction = false;
+    for (const Spot* spot : group) {
+        if (spot == nullptr)
+            continue;
+        (PuzzleFraction(*spot).empty() ? withoutFraction : withFraction) = true;
+    }
+    if (withFraction && withoutFraction)
+        return 2;
+    return withFraction ? 1 : 0;
+}
+
+float GeometricMeanIntensity(GroupSpotArray group)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (const Spot* spot : group) {
+        double value = 0.0;
+        if (LogIntensity(spot, value)) {
+            sum += value;
+            ++n;
+        }
+    }
+    if (n < 1)
+        return -1.0f;
+    return FiniteOrUnavailable(std::exp(sum / n));
+}
+
+float GeometricCoefficientOfVariation(GroupSpotArray group)
+{
+    double s1 = 0.0;
+    double s2 = 0.0;
+    int n = 0;
+    for (const Spot* spot : group) {
+        double value = 0.0;
+        if (LogIntensity(spot, value)) {
+            s1 += value;
+            s2 += value * value;
+            ++n;
+        }
+    }
+    if (n < 2)
+        return -1.0f;
+    const double sd = std::sqrt(std::fabs(s2 - s1 * s1 / n) / (n - 1));
+    return FiniteOrUnavailable(std::exp(sd) - 1.0);
+}
+
+float FractionSumIntensity(GroupSpotArray group)
+{
+    const std::vector<Run> runs = FractionRuns(group);
+    if (runs.empty())
+        return -1.0f;
+    double total = 0.0;
+    for (const Run& run : runs)
+        total += run.sum / static_cast<double>(run.values.size());
+    return FiniteOrUnavailable(total);
+}
+
+float FractionCoefficientOfVariation(GroupSpotArray group)
+{
+    const std::vector<Run> runs = FractionRuns(group);
+    if (runs.empty())
+        return -1.0f;
+    double variances = 0.0;
+    double means = 0.0;
+    for (const Run& run : runs) {
+        const auto n = static_cast<double>(run.values.size());
+        if (run.values.size() < 2)
+            return -1.0f;
+        const double mean = run.sum / n;
+        double sumD = 0.0;
+        double sumD2 = 0.0;
+        for (double value : run.values) {
+            const double d = value - mean;
+            sumD += d;
+            sumD2 += d * d;
+        }
+        variances += (sumD2 - sumD * sumD / n) / (n - 1.0);
+        means += mean;
+    }
+    return FiniteOrUnavailable(std::sqrt(variances) / means);
+}
+
+float GroupAverageIntensity(GroupSpotArray group)
+{
+    switch (GetAveragingMode(group)) {
+    case 0:
+        return GeometricMeanIntensity(group);
+    case 1:
+        return FractionSumIntensity(group);
+    default:
+        return -1.0f;
+    }
+}
+
+float GroupCoefficientOfVariation(GroupSpotArray group)
+{
+    switch (GetAveragingMode(group)) {
+    case 0:
+        return GeometricCoefficientOfVariation(group);
+    case 1:
+        return FractionCoefficientOfVariation(group);
+    default:
+        return -1.0f;
+    }
+}
+
+int CountValidSpots(GroupSpotArray group)
+{
+    int count = 0;
+    for (const Spot* spot : group) {
+        if (IsValidSpot(spot) && !OnAverageGel(*spot))
+            ++count;
+    }
+    return count;
+}
+
+int GroupFrequency(GroupSpotArray group)
+{
+    return CountValidSpots(group);
+}
+
+int GroupGlobalFrequency(GroupSpotArray group)
+{
+    for (const Spot* spot : group) {
+        if (!IsValidSpot(spot) || OnAverageGel(*spot))
+            continue;
+        if (const SuperSpot* superSpot = spot->GetSuperSpot())
+            return superSpot->CountSpots(true);
+    }
+    return 1;
+}
+
+float GroupRegulationFactor(GroupSpotArray reference, GroupSpotArray group)
+{
+    const float referenceAverage = results::GroupAverageIntensity(reference);
+    if (GetAveragingMode(group) == 2)
+        return 0.0f;
+    const float groupAverage = results::GroupAverageIntensity(group);
+    if (groupAverage < 0.0f)
+        return 0.0f;
+    if (referenceAverage <= 0.0f)
+        return -1.0f;
+    return FiniteOrUnavailable(static_cast<double>(groupAverage) / referenceAverage);
+}
+
+LogIntensities CollectLogIntensities(GroupSpotArray reference, GroupSpotArray group)
+{
+    if (GetAveragingMode(reference) != 0 || GetAveragingMode(group) != 0)
+        return {};
+    return {LogSample(reference), LogSample(group)};
+}
+
+float GroupTTest(GroupSpotArray reference, GroupSpotArray group)
+{
+    const LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::WelchTTest(samples.reference, samples.group).p;
+}
+
+float GroupFTest(GroupSpotArray reference, GroupSpotArray group)
+{
+    const LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::FTest(samples.reference, samples.group).p;
+}
+
+float GroupMannWhitneyTest(GroupSpotArray reference, GroupSpotArray group)
+{
+    const LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::MannWhitneyTest(samples.reference, samples.group).p;
+}
+
+float GroupKolmogorovSmirnovTest(GroupSpotArray reference, GroupSpotArray group)
+{
+    LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::KolmogorovSmirnovTest(samples.reference, samples.group).p;
+}
+
+float GroupParametricTTest(GroupSpotArray reference, GroupSpotArray group, float factor)
+{
+    const LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::ParametricTTest(samples.reference, samples.group, factor);
+}
+
+float GroupParametricMannWhitneyTest(GroupSpotArray reference, GroupSpotArray group, float factor)
+{
+    const LogIntensities samples = CollectLogIntensities(reference, group);
+    return stats::ParametricMannWhitneyTest(samples.reference, samples.group, factor);
+}
+
+}  // namespace results

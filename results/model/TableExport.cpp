@@ -1,0 +1,280 @@
+#include "results/model/TableExport.h"
+
+#include "core/Core.h"
+#include "core/Experiment.h"
+#include "core/Gel.h"
+#include "core/GelGroup.h"
+#include "core/Spot.h"
+#include "core/SuperSpot.h"
+#include "core/TextOutput.h"
+#include "results/model/CellColour.h"
+#include "results/model/SuperSpotGridTable.h"
+#include "results/model/TableCellSource.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The head of the HTML form: a spreadsheet program opens it as a worksheet
+// named after the experiment (%s), with a point as decimal separator and a
+// comma for thousands, whatever the reader's locale says.
+constexpr const char* kHtmlHeadBefore =
+    "<html xmlns:x='urn:schemas-microsoft-com:office:excel'>\n\n<head>\n<meta http-equiv=Content-Type "
+    "content='text/html; charset=windows-1252'>\n<meta name=ProgId content=Excel.Sheet>\n<style>\n<!--table\n\t{"
+    "mso-displayed-decimal-separator:'\\.';\n\tmso-displayed-thousand-separator:'\\,';}\n-->\n</style>\n<!--[if "
+    "gte mso 9]><xml>\n <x:ExcelWorkbook>\n  <x:ExcelWorksheets>\n   <x:ExcelWorksheet>\n\t <x:Name>";
+constexpr const char* kHtmlHeadAfter =
+    "</x:Name>\n    <x:WorksheetOptions>\n     <x:Selected/>\n    </x:WorksheetOptions>\n   "
+    "</x:ExcelWorksheet>\n  </x:ExcelWorksheets>\n </x:ExcelWorkbook>\n</xml><![endif]-->\n</head>\n\n<body>\n"
+    "<table>\n <col width=64 span=1 align=right>\n";
+constexpr const char* kColumnLine = " <col width=64 span=1 align=right>\n";
+
+void TellUser(const std::string& text)
+{
+    if (Core* core = GetCore())
+        core->Ask(text, false, false);
+}
+
+bool OpenForWriting(std::ofstream& file, const std::string& path)
+{
+    file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (file.is_open())
+        return true;
+    TellUser("Cannot open file");
+    return false;
+}
+
+// Which rows an export writes: every row, or only the wholly selected
+// superspots when there is any.
+class RowFilter {
+public:
+    explicit RowFilter(TableCellSource& source) : table_(source.GetTable()), selectedOnly_(HasWhollySelectedRow(source)) {}
+
+    // The superspot of grid row r (1 .. N) when the row is exported.
+    SuperSpot* Exported(int row) const
+    {
+        SuperSpot* superSpot = table_.GetRowSuperSpotPointer(row - 1);
+        if (superSpot == nullptr)
+            return nullptr;
+        if (selectedOnly_ && !ComparedSuperSpot(*superSpot, *table_.GetComparison()).AreAllSpotsSelected())
+            return nullptr;
+        return superSpot;
+    }
+
+private:
+    const SuperSpotGridTable& table_;
+    bool selectedOnly_;
+};
+
+std::string HtmlText(std::string_view text)
+{
+    std::ostringstream out;
+    WriteHtmlText(out, text);
+    return out.str();
+}
+
+std::string ExperimentName(const SuperSpotGridTable& table)
+{
+    const Experiment* experiment = table.GetComparison() != nullptr ? table.GetComparison()->GetExperiment() : nullptr;
+    return experiment != nullptr ? experiment->Name() : std::string();
+}
+
+// One header cell of the HTML form. Names and labels are escaped like cell
+// texts, so that a '<' or '&' in a gel or group name cannot break the table.
+void WriteHtmlHeaderCell(std::ostream& out, TableCellSource& source, int col, const RgbColour& colour,
+                         const std::string& label)
+{
+    if (colour == kWhiteColour) {
+        out << "  <td><b>" << HtmlText(label) << "</b></td>\n";
+        return;
+    }
+    const CellInfo info = source.GetCellInfo(0, col);
+    std::string gelName;
+    std::string text;
+    if (info.gel == nullptr) {
+        text = "<b>" + HtmlText(label) + "</b>";
+    } else {
+        gelName = info.gel->GetName();
+        const GelGroup* group = info.gel->Group();
+        const bool groupColumn = info.column != nullptr && info.column->kind == ColumnKind::Group;
+        text = "<i>" + HtmlText(group != nullptr ? group->Name() : std::string()) + "</i><br/>" +
+               (groupColumn ? std::string("&nbsp;") : HtmlText(gelName)) + "<br/><b>" + HtmlText(label) + "</b>";
+    }
+    out << "  <td title=\"" << HtmlText(gelName) << "\" bgcolor=\"" << FormatHtmlColour(colour) << "\">" << text
+        << "</td>\n";
+}
+
+bool WriteTable(const std::string& path, TableCellSource& source, bool html)
+{
+    std::ofstream file;
+    if (!OpenForWriting(file, path))
+        return false;
+    SuperSpotGridTable& table = source.GetTable();
+    const int columns = table.GetNumberCols();
+    const RowFilter filter(source);
+
+    // Colours depend on the column only: the plain one for the header, the
+    // tint for data rows.
+    std::vector<RgbColour> headerColours;
+    std::vector<RgbColour> dataColours;
+    if (html) {
+        for (int col = 0; col < columns; ++col) {
+            headerColours.push_back(source.GetColumnColour(false, col));
+            dataColours.push_back(source.GetColumnColour(true, col));
+        }
+        file << kHtmlHeadBefore << HtmlText(ExperimentName(table)) << kHtmlHeadAfter;
+        for (int col = 0; col < columns; ++col)
+            file << kColumnLine;
+        file << " <tr valign=\"bottom\">\n  <td>No.</td>\n";
+    } else {
+        file << "No.";
+    }
+    for (int col = 0; col < columns; ++col) {
+        const std::string label = table.GetColLabelValue(col);
+        if (html)
+            WriteHtmlHeaderCell(file, source, col, headerColours[static_cast<size_t>(col)], label);
+        else
+            file << ',' << label;
+    }
+    file << (html ? " </tr>\n" : "\n");
+
+    for (int row = 1; row <= table.GetRowCount(); ++row) {
+        if (filter.Exported(row) == nullptr)
+            continue;
+        const std::string label = table.GetRowLabelValue(row);
+        if (html)
+            file << " <tr>\n  <td>" << label << "</td>\n";
+        else
+            file << label;
+        for (int col = 0; col < columns; ++col) {
+            const std::string text = table.GetValue(row, col);
+            if (html) {
+                const RgbColour& colour = dataColours[static_cast<size_t>(col)];
+                if (colour == kWhiteColour)
+                    file << "<td>";
+                else
+                    file << "<td bgcolor=\"" << FormatHtmlColour(colour) << "\">";
+                WriteHtmlText(file, text);
+                file << "</td>\n";
+            } else {
+                file << ',';
+                WriteQuotedField(file, text, ',');
+            }
+        }
+        file << (html ? " </tr>\n" : "\n");
+    }
+    if (html)
+        file << "</table>\n\n</body>\n\n</html>\n";
+    return true;
+}
+
+std::string MatchFilePath(const std::string& path)
+{
+    const fs::path first(path);
+    std::string extension = first.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    const std::string name = first.stem().string() + "_match." + extension;
+    // A bare file name keeps the second file beside the first, in the
+    // working folder.
+    return first.has_parent_path() ? (first.parent_path() / name).string() : name;
+}
+
+}  // namespace
+
+std::string ExportFormatKey(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(dot + 1)).substr(0, 3);
+}
+
+bool HasWhollySelectedRow(TableCellSource& source)
+{
+    const SuperSpotGridTable& table = source.GetTable();
+    for (int index = 0; index < table.GetRowCount(); ++index) {
+        const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(index);
+        if (superSpot.has_value() && superSpot->AreAllSpotsSelected())
+            return true;
+    }
+    return false;
+}
+
+bool ConfirmFileOverwrite(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return true;
+    Core* core = GetCore();
+    // Without anyone to ask, the answer that changes nothing.
+    if (core == nullptr || !core->Ask("File '" + path + "' exits! Delete file?", false, true))
+        return false;
+    fs::remove(path, error);
+    return true;
+}
+
+bool ExportGridTable(const std::string& path, TableCellSource& source)
+{
+    const std::string key = ExportFormatKey(path);
+    if (key == "gdt")
+        return ExportMatchTables(path, source);
+    return WriteTable(path, source, key == "htm");
+}
+
+bool ExportMatchTables(const std::string& path, TableCellSource& source)
+{
+    const std::string matchPath = MatchFilePath(path);
+    if (!ConfirmFileOverwrite(path) || !ConfirmFileOverwrite(matchPath))
+        return false;
+    SuperSpotGridTable& table = source.GetTable();
+    GelComparison* comparison = table.GetComparison();
+    const int gels = comparison != nullptr ? comparison->GelCount() : 0;
+    const RowFilter filter(source);
+
+    std::ofstream spots;
+    if (!OpenForWriting(spots, path))
+        return false;
+    spots << "GelName\tSpotID\tX\tY\tIntensity\n";
+    char line[512];
+    for (int g = 0; g < gels; ++g) {
+        Gel* gel = comparison->GelAt(g);
+        const std::string name = gel != nullptr ? gel->GetName() : std::string();
+        for (int row = 1; row <= table.GetRowCount(); ++row) {
+            const SuperSpot* superSpot = filter.Exported(row);
+            const Spot* spot = superSpot != nullptr ? superSpot->GetSpotOnGel(gel) : nullptr;
+            if (spot == nullptr)
+                continue;
+            std::snprintf(line, sizeof line, "\t%d\t%.2f\t%.2f\t%.3f\n", spot->id, static_cast<double>(spot->x),
+                          static_cast<double>(spot->y), static_cast<double>(spot->GetNormalizedIntensity()));
+            spots << name << line;
+        }
+        spots << '\n';
+    }
+    spots.close();
+
+    std::ofstream matches;
+    if (!OpenForWriting(matches, matchPath))
+        return false;
+    for (int g = 0; g < gels; ++g) {
+        Gel* gel = comparison->GelAt(g);
+        matches << (g > 0 ? "\t" : "") << (gel != nullptr ? gel->GetName() : std::string());
+    }
+    matches << '\n';
+    for (int row = 1; row <= table.GetRowCount(); ++row) {
+        if (const SuperSpot* superSpot = filter.Exported(row)) {
+            for (int g = 0; g < gels; ++g) {
+                const Spot* spot = superSpot->GetSpotOnGel(comparison->GelAt(g));
+                matches << (g > 0 ? "\t" : "") << (spot != nullptr ? std::to_string(spot->id) : std::string("X"));
+            }
+        }
+        matches << '\n';
+    }
+    return true;
+}

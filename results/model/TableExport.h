@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+class TableCellSource;
+
+// Writes the superspot table of a results hub to a file in the form the
+// file's extension chooses: the first three characters after the file
+// name's last '.' (the whole name without one), compared case-sensitively:
+// "gdt" the match export, "htm" a spreadsheet-readable HTML table (so
+// ".html" too), anything else comma-separated text.
+//
+// What is written is what the table shows: its row order, its visible
+// columns, its cell texts and labels (and, for HTML, the cell colours).
+// When any superspot of the table is wholly selected only the wholly
+// selected ones are written; otherwise every row. Rows keep their table
+// numbers, so gaps show where rows were left out.
+//
+// A file that cannot be opened is reported to the user as "Cannot open
+// file"; the result is then false. Write errors after opening are not
+// detected.
+bool ExportGridTable(const std::string& path, TableCellSource& source);
+
+// The match export: `path` lists every exported superspot's spot on each
+// compared gel, gel by gel; the "<name>_match.<ext>" file beside it lists,
+// per table row, the spot id of the superspot on each gel ("X" for none),
+// line k + 1 belonging to table row k. Either file existing already is
+// deleted only when the user agrees; a refusal writes nothing.
+bool ExportMatchTables(const std::string& path, TableCellSource& source);
+
+// True when the file does not exist, or when the user agreed to delete it
+// (and it was deleted).
+bool ConfirmFileOverwrite(const std::string& path);
+
+// True when at least one superspot of the table is wholly selected.
+bool HasWhollySelectedRow(TableCellSource& source);
+
+// The extension key of a path: at most three characters after the file
+// name's last '.', or the first three of the name without one.
+std::string ExportFormatKey(const std::string& path);

@@ -1,0 +1,154 @@
+// Values of the superspot and spot columns: identifier texts, calibrated
+// pI, MW and mass, frequencies, and the spot's own numbers and flags.
+#include "results/model/ColumnValues.h"
+
+#include "core/Calibration.h"
+#include "core/Experiment.h"
+#include "core/GelInfo.h"
+
+#include "tests/results/ResultsTableFixture.h"
+#include "tests/support/RecordingCore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Hands the superspot an experiment without a multi-match around it.
+class ExperimentOwner : public SuperSpotOwner {
+public:
+    explicit ExperimentOwner(Experiment* experiment) : experiment_(experiment) {}
+    Experiment* GetExperiment() const override { return experiment_; }
+    bool TransformPoint(Gel&, Gel&, float&, float&) const override { return false; }
+
+private:
+    Experiment* experiment_;
+};
+
+TEST(SuperSpotId, TextsNameTheSuperspotOrTheSpotWithoutOne)
+{
+    RecordingCore core;
+    Experiment* experiment = core.NewExperiment();
+    experiment->SetDatabaseId(3);
+    ExperimentOwner owner(experiment);
+    SuperSpot superSpot(&owner);
+    superSpot.SetDatabaseId(57);
+    Spot linked;
+    linked.id = 4;
+    linked.SetSuperSpot(&superSpot);
+    Spot packed;
+    packed.id = 5;
+    packed.SetSuperSpotIdLink(61);
+    Spot alone;
+    alone.id = 12;
+
+    struct Row {
+        const char* name;
+        const Spot* spot;
+        bool showIds;
+        int displayId;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"the superspot", nullptr, false, 57, "57"},
+        {"with the experiment id", nullptr, true, 57, "3_57"},
+        {"a linked spot", &linked, false, 57, "57"},
+        {"a spot linked by id", &packed, false, 61, "61"},
+        {"a spot without superspot", &alone, false, -12, "*12"},
+        {"a spot without superspot, ids shown", &alone, true, -12, "3_*12"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        experiment->SetShowIds(row.showIds);
+        EXPECT_EQ(superSpot.GetDisplayId(row.spot), row.displayId);
+        EXPECT_EQ(SuperSpot::FormatId(&superSpot, row.spot), row.text);
+    }
+}
+
+class ColumnValuesTest : public ResultsTableFixture {
+protected:
+    void SetUp() override
+    {
+        const int group = AddGroup("Control", {255, 200, 0});
+        AddGel(group, "c1");
+        AddGel(group, "c2");
+        AddGel(group, "avg");
+        GelAt(2).SetAverageGel(true);
+        superSpot_ = &AddSuperSpot(7, {{0, 150.0f, 0x20000}, {1, 300.0f, 0x02000000 | 0x80}, {2, 200.0f}});
+        Join();
+    }
+
+    ComparedSuperSpot Compared() const { return ComparedSuperSpot(*superSpot_, comparison_); }
+
+    SuperSpot* superSpot_ = nullptr;
+};
+
+TEST_F(ColumnValuesTest, SpotColumnsShowTheSpotsOwnNumbersAndFlags)
+{
+    Spot& first = *SpotOf(*superSpot_, 0);  // x 70, y 20, r 3, hand-edited
+    Spot& second = *SpotOf(*superSpot_, 1);  // picked, no intensity
+    first.x = 70.5f;
+    first.y = 19.49f;
+    EXPECT_EQ(results::SpotIdValue(GelAt(0), first), 1);
+    EXPECT_EQ(results::SpotXValue(GelAt(0), first), 71);
+    EXPECT_EQ(results::SpotYValue(GelAt(0), first), 19);
+    EXPECT_EQ(results::SpotRadiusValue(GelAt(0), first), 3);
+    EXPECT_EQ(results::SpotEditedFlag(GelAt(0), first), 1);
+    EXPECT_EQ(results::SpotPickedFlag(GelAt(0), first), 0);
+    EXPECT_EQ(results::SpotPickedFlag(GelAt(1), second), 1);
+    EXPECT_FLOAT_EQ(results::SpotIntensityValue(GelAt(0), first), 150.0f);
+    EXPECT_FLOAT_EQ(results::SpotIntensityValue(GelAt(1), second), -1.0f);
+    EXPECT_FLOAT_EQ(results::SpotCircularity(GelAt(0), first), -1.0f) << "no outline";
+    EXPECT_EQ(results::SpotEuidText(GelAt(0), first).rfind("EU-" + GelAt(0).GetEuid() + ".0-70.19", 0), 0u);
+    EXPECT_EQ(results::GetSpotEuid(nullptr), "EU-NO-SPOT");
+}
+
+TEST_F(ColumnValuesTest, MassComesFromTheThirdCalibrationAxisWhenThereIsOne)
+{
+    Spot& first = *SpotOf(*superSpot_, 0);
+    Spot& second = *SpotOf(*superSpot_, 1);
+    EXPECT_FLOAT_EQ(results::SpotProteinMass(GelAt(0), first), 150.0f) << "no third axis: the intensity";
+    Calibration& calibration = GelAt(0).Info().GetCalibration();
+    calibration.SetPoint(1, 1, 100.0f, kCalibrationUnset, kCalibrationUnset, 10.0f);
+    calibration.SetPoint(2, 2, 200.0f, kCalibrationUnset, kCalibrationUnset, 20.0f);
+    ASSERT_TRUE(calibration.HasThirdAxis());
+    EXPECT_NEAR(results::SpotProteinMass(GelAt(0), first), 15.0f, 1e-3);
+    // A spot without intensity is evaluated at 0; a negative amount is 0.
+    Calibration& other = GelAt(1).Info().GetCalibration();
+    other.SetPoint(1, 1, 100.0f, kCalibrationUnset, kCalibrationUnset, 5.0f);
+    other.SetPoint(2, 2, 200.0f, kCalibrationUnset, kCalibrationUnset, 15.0f);
+    EXPECT_FLOAT_EQ(results::SpotProteinMass(GelAt(1), second), 0.0f);
+}
+
+TEST_F(ColumnValuesTest, SuperspotColumnsAverageOverTheCalibratedGels)
+{
+    EXPECT_FLOAT_EQ(results::SuperSpotMeanPi(Compared()), -1.0f) << "no calibrated gel";
+    // pI 3 at x = 0 to 10 at x = 100: the spot at x = 70 has 7.9.
+    Calibration& calibration = GelAt(0).Info().GetCalibration();
+    calibration.SetPoint(0, 0, kCalibrationUnset, 3.0f, 100.0f, kCalibrationUnset);
+    calibration.SetPoint(100, 100, kCalibrationUnset, 10.0f, 200.0f, kCalibrationUnset);
+    EXPECT_NEAR(results::SuperSpotMeanPi(Compared()), 7.9f, 1e-4);
+    EXPECT_NEAR(results::SuperSpotMeanMw(Compared()), 120.0f, 1e-3);
+    // Valid spots on gels that are not average gels.
+    EXPECT_EQ(results::SuperSpotGlobalFrequency(Compared()), 2);
+    EXPECT_EQ(results::SuperSpotIdText(Compared()), "7");
+    EXPECT_EQ(results::SuperSpotEuidText(Compared()).rfind("EU-", 0), 0u);
+    EXPECT_NE(results::SuperSpotEuidText(Compared()).find(".2-"), std::string::npos) << "two spots off average gels";
+}
+
+TEST_F(ColumnValuesTest, TextSettersReplaceOneTextEach)
+{
+    superSpot_->SetTexts("name", "note", "http://x");
+    results::SuperSpotAnnotationSetter("new note", *superSpot_, nullptr, nullptr);
+    results::SuperSpotUrlSetter("https://y", *superSpot_, nullptr, nullptr);
+    EXPECT_EQ(results::SuperSpotNameText(Compared()), "name");
+    EXPECT_EQ(results::SuperSpotAnnotationText(Compared()), "new note");
+    EXPECT_EQ(results::SuperSpotUrlText(Compared()), "https://y");
+    static int resets = 0;
+    const results::LabelLayoutReset previous = results::SetLabelLayoutReset([] { ++resets; });
+    results::SuperSpotNameSetter("other", *superSpot_, nullptr, nullptr);
+    results::SetLabelLayoutReset(previous);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(superSpot_->Name(), "other");
+}
+
+}  // namespace
