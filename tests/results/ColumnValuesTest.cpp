@@ -1,6 +1,7 @@
 // Values of the superspot and spot columns: identifier texts, calibrated
 // pI, MW and mass, frequencies, and the spot's own numbers and flags.
 #include "results/model/ColumnValues.h"
+#include "results/model/SuperSpotAnnotation.h"
 
 #include "core/Calibration.h"
 #include "core/Experiment.h"
@@ -149,6 +150,20 @@ TEST_F(ColumnValuesTest, TextSettersReplaceOneTextEach)
     results::SetLabelLayoutReset(previous);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(superSpot_->Name(), "other");
+}
+
+TEST_F(ColumnValuesTest, StoredTextsAreReadUnderTheSuperspotsIdAndLeaveTextsWithoutRows)
+{
+    superSpot_->SetTexts("name", "note", "http://x");
+    const SuperSpotAnnotationBinding binding(*superSpot_);
+    EXPECT_EQ(binding.ObjectType(), "SUPER_SPOT");
+    EXPECT_EQ(binding.GetObjectId(), 7);
+    EXPECT_EQ(binding.GetExperimentId(), -1) << "any experiment";
+    // Without a database there are no rows: every text stays.
+    LoadSuperSpotAnnotation(*superSpot_);
+    EXPECT_EQ(superSpot_->Name(), "name");
+    EXPECT_EQ(superSpot_->Annotation(), "note");
+    EXPECT_EQ(superSpot_->Url(), "http://x");
 }
 
 }  // namespace
