@@ -19,11 +19,12 @@ ServiceSlot<BatchRoutines>& Slot()
 
 BatchRoutines BuiltInBatchRoutines()
 {
-    // Matching, multi-matching, normalization and the match matrix are not
-    // operations of the core yet; each fills its entry here when it joins
-    // OperationManager.
     BatchRoutines routines;
     routines.detectSpots = &OperationManager::DetectSpots;
+    routines.pairmatchGels = &OperationManager::PairmatchGels;
+    routines.multimatchSpots = &OperationManager::MultimatchSpots;
+    routines.normalizeSpots = &OperationManager::NormalizeSpots;
+    routines.clearMatrix = &OperationManager::ClearMatrix;
     routines.deleteSpots = &OperationManager::DeleteSpots;
     return routines;
 }
