@@ -6,6 +6,7 @@
 #include "core/StoredPassword.h"
 #include "analysis/GelImageAnalysisServices.h"
 #include "results/model/ColumnValueServices.h"
+#include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 
 #include <csignal>
@@ -46,6 +47,8 @@ bool MainApp::OnInit()
     // Loaded gels are brought into their standard form by the analysis
     // layer's image statistics.
     RegisterGelImageAnalysis();
+    // A batch file's EXPORT writes the results table of the results layer.
+    InstallResultsBatchRoutines();
     // Superspot estimation averages a group's intensities the way the
     // results table does.
     RegisterColumnValueServices();

@@ -1,0 +1,308 @@
+// The batch file's EXPORT end to end on every engine: generated gels written
+// as TIFF files, a batch of NEW, GROUP, GEL, PROCESS and EXPORT run through
+// the interpreter with the program's routines, and the table files read
+// back: the comma-separated file with a CSV parser, the HTML file as nested
+// elements, and the two match files against the table's rows.
+
+#include "analysis/GelImageAnalysisServices.h"
+#include "core/BatchProcessor.h"
+#include "core/BatchRoutines.h"
+#include "results/model/ResultsBatchRoutines.h"
+#include "scanfile/ScanFileImport.h"
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TiffWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Row = std::vector<std::string>;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// RFC 4180 records: fields separated by ',', a field in double quotes may
+// hold commas, line ends and doubled quotes. False on an unclosed quote.
+bool ParseCsv(const std::string& text, std::vector<Row>& rows)
+{
+    Row row;
+    std::string field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && field.empty()) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            fieldStarted = true;
+        } else if (c == '\n') {
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            fieldStarted = false;
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted)
+        rows.push_back(row);
+    return !quoted;
+}
+
+// Whether every element that must be closed is closed in order: a stack of
+// open tags; void elements, comments and conditional comments are skipped.
+// `table` receives the number of <tr> elements.
+bool HtmlNests(const std::string& html, int& tableRows, std::string& problem)
+{
+    static const std::vector<std::string> kVoid = {"meta", "col", "br", "x:selected/"};
+    std::vector<std::string> open;
+    tableRows = 0;
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        if (html.compare(at, 4, "<!--") == 0) {
+            const std::size_t end = html.find("-->", at);
+            if (end == std::string::npos)
+                return problem = "unclosed comment", false;
+            at = end;
+            continue;
+        }
+        if (html.compare(at, 2, "<!") == 0) {
+            at = html.find('>', at);
+            if (at == std::string::npos)
+                return problem = "unclosed declaration", false;
+            continue;
+        }
+        const std::size_t end = html.find('>', at);
+        if (end == std::string::npos)
+            return problem = "unclosed tag at " + std::to_string(at), false;
+        std::string tag = html.substr(at + 1, end - at - 1);
+        tag = tag.substr(0, tag.find_first_of(" \t\n"));
+        std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!tag.empty() && tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1))
+                return problem = "</" + tag.substr(1) + "> closes " + (open.empty() ? "nothing" : open.back()), false;
+            open.pop_back();
+        } else if (std::find(kVoid.begin(), kVoid.end(), tag) == kVoid.end() && tag.back() != '/') {
+            open.push_back(tag);
+            tableRows += tag == "tr" ? 1 : 0;
+        }
+        at = end;
+    }
+    if (!open.empty())
+        return problem = "<" + open.back() + "> is never closed", false;
+    return true;
+}
+
+// A 16-bit grey TIFF of the image; its path.
+std::string WriteTiff(const fs::path& path, const Image16& image)
+{
+    std::vector<uint32_t> values;
+    values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = 0; column < image.width; ++column)
+            values.push_back(*image.PixelAt(row, column));
+    }
+    testscan::TiffWriter writer;
+    writer.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values)
+        .Short(262, {1});
+    std::ofstream out(path, std::ios::binary);
+    const std::string bytes = writer.Bytes();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+class BatchExportTest : public ExperimentFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        previous_ = GetBatchRoutines();
+        // What the program registers at start-up.
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+        InstallResultsBatchRoutines();
+        gels_ = scratch_->Dir() / "gels";
+        out_ = scratch_->Dir() / "out";
+        fs::create_directories(gels_ / "control");
+        fs::create_directories(gels_ / "treated");
+        fs::create_directories(out_);
+        WriteGels();
+    }
+    void TearDown() override { SetBatchRoutines(previous_); }
+
+    // Two groups of two gels of one sample: the same spots, moved a little
+    // by a smooth warp on each gel, with their own noise; the treated gels'
+    // first spots twice as strong.
+    void WriteGels()
+    {
+        synthgel::GelSpec base;
+        base.rows = 220;
+        base.columns = 200;
+        base.background = 1500;
+        base.noiseSigma = 20;
+        synthgel::SpotRanges ranges;
+        ranges.minAmplitude = 4000;
+        ranges.maxAmplitude = 20000;
+        ranges.minSigma = 2.5;
+        ranges.maxSigma = 4.0;
+        ranges.margin = 30;
+        base.spots = synthgel::RandomSpots(14, base.rows, base.columns, 7, ranges);
+        const char* names[] = {"control/c1.tif", "control/c2.tif", "treated/t1.tif", "treated/t2.tif"};
+        for (int i = 0; i < 4; ++i) {
+            synthgel::GelSpec spec =
+                synthgel::WarpedSpec(base, synthgel::Warp(base.rows, base.columns, 1.5, 100 + i), 200 + i);
+            if (i >= 2) {
+                for (std::size_t s = 0; s < 4; ++s)
+                    spec.spots[s].amplitude *= 2.0;
+            }
+            WriteTiff(gels_ / names[i], synthgel::Render(spec).image);
+        }
+    }
+
+    int Run(const std::string& text)
+    {
+        const fs::path batch = out_ / "run.txt";
+        std::ofstream(batch) << text;
+        BatchProcessor processor(core_);
+        return processor.RunFile(batch.string());
+    }
+
+    BatchRoutines previous_;
+    fs::path gels_;
+    fs::path out_;
+};
+
+TEST_P(BatchExportTest, ABatchOfGeneratedGelsWritesTheResultsTableInEveryForm)
+{
+    const std::string batch = "NEW exported\n"
+                              "GROUP Control\n"
+                              "GEL " + (gels_ / "control").string() + "/\n"
+                              "GROUP Treated\n"
+                              "GEL " + (gels_ / "treated").string() + "/*.tif\n"
+                              "PROCESS\n"
+                              "EXPORT " + (out_ / "results.csv").string() + "\n"
+                              "EXPORT " + (out_ / "results.htm").string() + "\n"
+                              "EXPORT " + (out_ / "x.gdt").string() + "\n"
+                              "QUIT\n";
+    EXPECT_EQ(Run(batch), -1);
+    for (const RecordingCore::AskCall& call : core_.askCalls)
+        ADD_FAILURE() << "the batch said: " << call.text;
+
+    // The comma-separated table: a header "No.,ID,..." and one record of as
+    // many fields per superspot.
+    std::vector<Row> csv;
+    ASSERT_TRUE(ParseCsv(ReadText(out_ / "results.csv"), csv));
+    ASSERT_GE(csv.size(), 2u) << "no superspot rows";
+    const Row& header = csv[0];
+    ASSERT_GE(header.size(), 3u);
+    EXPECT_EQ(header[0], "No.");
+    EXPECT_EQ(header[1], "ID");
+    // Every column shown: 5 superspot texts, 3 numbers, 10 spot columns per
+    // gel, 8 group columns per group.
+    EXPECT_EQ(header.size(), 1u + 8u + 4u * 10u + 2u * 8u);
+    EXPECT_NE(std::find(header.begin(), header.end(), "I.2.1"), header.end());
+    EXPECT_NE(std::find(header.begin(), header.end(), "Fac.2"), header.end());
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        EXPECT_EQ(csv[r].size(), header.size());
+        EXPECT_EQ(csv[r][0], std::to_string(r));
+    }
+    const std::size_t superSpots = csv.size() - 1;
+
+    // The HTML table: well nested, a header row and one row per superspot.
+    const std::string html = ReadText(out_ / "results.htm");
+    int tableRows = 0;
+    std::string problem;
+    EXPECT_TRUE(HtmlNests(html, tableRows, problem)) << problem;
+    EXPECT_EQ(static_cast<std::size_t>(tableRows), superSpots + 1);
+    EXPECT_NE(html.find("<x:Name>exported</x:Name>"), std::string::npos);
+
+    // The match export: spots per gel, and per table row the spot ids on
+    // each gel, as the table's "Spot ID" columns show them.
+    const std::vector<std::string> spots = Lines(ReadText(out_ / "x.gdt"));
+    ASSERT_FALSE(spots.empty());
+    EXPECT_EQ(spots[0], "GelName\tSpotID\tX\tY\tIntensity");
+    const std::vector<std::string> matches = Lines(ReadText(out_ / "x_match.gdt"));
+    ASSERT_EQ(matches.size(), superSpots + 1);
+    // The gels of a group in the order the folder gave them, groups in order.
+    std::vector<std::string> gelNames = SplitTabs(matches[0]);
+    ASSERT_EQ(gelNames.size(), 4u);
+    std::sort(gelNames.begin(), gelNames.begin() + 2);
+    std::sort(gelNames.begin() + 2, gelNames.end());
+    EXPECT_EQ(gelNames, (std::vector<std::string>{"c1", "c2", "t1", "t2"}));
+    std::vector<std::size_t> spotIdColumns;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        if (header[c].rfind("Spot ID.", 0) == 0)
+            spotIdColumns.push_back(c);
+    }
+    ASSERT_EQ(spotIdColumns.size(), 4u);
+    for (std::size_t k = 1; k <= superSpots; ++k) {
+        SCOPED_TRACE("table row " + std::to_string(k));
+        Row ids;
+        for (const std::size_t c : spotIdColumns)
+            ids.push_back(csv[k][c]);
+        EXPECT_EQ(SplitTabs(matches[k]), ids);
+    }
+}
+
+TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
+{
+    const std::string batch = "NEW unwritable\n"
+                              "EXPORT " + (out_ / "missing" / "results.csv").string() + "\n"
+                              "QUIT\n";
+    EXPECT_EQ(Run(batch), -1);
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
+    EXPECT_FALSE(fs::exists(out_ / "missing"));
+}
+
+TQ_INSTANTIATE_ENGINES(BatchExportTest);
+
+}  // namespace
