@@ -1,8 +1,9 @@
 // The superspot results table of a large experiment: 50 gels in 5 groups of
 // 10 and 3,000 superspots (each on about 90% of the gels), made in memory.
 // One run builds the results hub with every column shown, computes every
-// cell (all statistics of every group against its reference), sorts by the
-// t-test p-value of the second group and writes the comma-separated export.
+// statistic (each group column of every group against its reference for
+// every superspot), sorts by the t-test p-value of the second group and
+// writes the comma-separated export of the whole table (all 548 columns).
 // The counters give each step's milliseconds; the goal is under 1 s in all.
 #include "core/Gel.h"
 #include "core/GelComparison.h"
@@ -106,6 +107,7 @@ void BM_ResultsTable(benchmark::State& state)
     const std::string path = (std::filesystem::temp_directory_path() / "tq_results_bench.csv").string();
     double build = 0, cells = 0, sort = 0, exportMs = 0;
     long long computed = 0;
+    int columns = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         AnalysisSetList list(experiment.multiMatch.Comparison());
@@ -113,12 +115,20 @@ void BM_ResultsTable(benchmark::State& state)
         for (const int id : table.GetColumnIds())
             table.SetColumnVisible(id, true);
         table.UpdateColumnCount();
+        columns = table.GetNumberCols();
         build = MillisecondsSince(start);
 
+        // Every statistic: each group column of each group for each row.
         start = std::chrono::steady_clock::now();
+        std::vector<int> groupColumns;
+        for (int col = 0; col < table.GetNumberCols(); ++col) {
+            const TableColumn* column = table.LocateCell(0, col).column;
+            if (column != nullptr && column->kind == ColumnKind::Group)
+                groupColumns.push_back(col);
+        }
         computed = 0;
         for (int row = 1; row < table.GetNumberRows(); ++row) {
-            for (int col = 0; col < table.GetNumberCols(); ++col) {
+            for (const int col : groupColumns) {
                 benchmark::DoNotOptimize(table.GetValue(row, col));
                 ++computed;
             }
@@ -140,9 +150,10 @@ void BM_ResultsTable(benchmark::State& state)
     state.counters["gels"] = static_cast<double>(experiment.gels.size());
     state.counters["groups"] = kGroups;
     state.counters["superspots"] = kSuperSpots;
-    state.counters["cells"] = static_cast<double>(computed);
+    state.counters["statistics"] = static_cast<double>(computed);
+    state.counters["columns"] = static_cast<double>(columns);
     state.counters["build_ms"] = build;
-    state.counters["cells_ms"] = cells;
+    state.counters["statistics_ms"] = cells;
     state.counters["sort_ms"] = sort;
     state.counters["csv_ms"] = exportMs;
     state.counters["total_ms"] = build + cells + sort + exportMs;
