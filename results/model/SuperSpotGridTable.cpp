@@ -563,7 +563,8 @@ CellAttributes SuperSpotGridTable::GetAttr(int row, int col) const
             if (regulationClass >= 0 && static_cast<size_t>(regulationClass) < colours.size() &&
                 colours[static_cast<size_t>(regulationClass)] >= 0) {
                 const auto packed = static_cast<uint32_t>(colours[static_cast<size_t>(regulationClass)]);
-                attributes.background = {static_cast<uint8_t>(packed & 0xFF), static_cast<uint8_t>((packed >> 8) & 0xFF),
+                attributes.background = {static_cast<uint8_t>(packed & 0xFF),
+                                         static_cast<uint8_t>((packed >> 8) & 0xFF),
                                          static_cast<uint8_t>((packed >> 16) & 0xFF)};
             }
         }

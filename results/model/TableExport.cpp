@@ -55,7 +55,10 @@ bool OpenForWriting(std::ofstream& file, const std::string& path)
 // superspots when there is any.
 class RowFilter {
 public:
-    explicit RowFilter(TableCellSource& source) : table_(source.GetTable()), selectedOnly_(HasWhollySelectedRow(source)) {}
+    explicit RowFilter(TableCellSource& source)
+        : table_(source.GetTable()), selectedOnly_(HasWhollySelectedRow(source))
+    {
+    }
 
     // The superspot of grid row r (1 .. N) when the row is exported.
     SuperSpot* Exported(int row) const

@@ -65,8 +65,9 @@ TEST_F(SuperSpotGridTableTest, DefaultColumnsAreLaidOutPerGelAndPerGroup)
     EXPECT_EQ(table_.GetGroupCount(), 2);
     EXPECT_TRUE(table_.HasGroupStatistics());
     EXPECT_EQ(table_.GetNumberRows(), 5);
-    EXPECT_EQ(Labels(), (std::vector<std::string>{"ID", "I.1.1", "I.1.2", "Fac.1", "Avg.1", "I.2.1", "I.2.2", "Fac.2",
-                                                  "Avg.2"}));
+    const std::vector<std::string> labels = {"ID",    "I.1.1", "I.1.2", "Fac.1", "Avg.1",
+                                             "I.2.1", "I.2.2", "Fac.2", "Avg.2"};
+    EXPECT_EQ(Labels(), labels);
     EXPECT_EQ(table_.GetRowLabelValue(0), "");
     EXPECT_EQ(table_.GetRowLabelValue(3), "3");
     // Row 0 names each gel above its first spot column.
@@ -82,8 +83,10 @@ TEST_F(SuperSpotGridTableTest, CellTextsShowValuesAndWhatIsNotAvailable)
     };
     const Row rows[] = {
         {"all spots", 1, {"57", "100.000", "400.000", "N.A.", "200.000", "200.000", "800.000", "2.0000", "400.000"}},
-        {"missing on one gel", 2, {"12", "100.000", "100.000", "N.A.", "100.000", "N.A.", "50.000", "0.5000", "50.000"}},
-        {"missing from the reference", 3, {"30", "N.A.", "N.A.", "N.A.", "N.A.", "300.000", "300.000", "N.A.", "300.000"}},
+        {"missing on one gel", 2,
+         {"12", "100.000", "100.000", "N.A.", "100.000", "N.A.", "50.000", "0.5000", "50.000"}},
+        {"missing from the reference", 3,
+         {"30", "N.A.", "N.A.", "N.A.", "N.A.", "300.000", "300.000", "N.A.", "300.000"}},
         {"excluded spot", 4, {"8", "100.000", "100.000", "N.A.", "100.000", "100.000", "100.000", "1.0000", "100.000"}},
     };
     for (const Row& row : rows) {
@@ -234,6 +237,32 @@ TEST_F(SuperSpotGridTableTest, CellColoursComeFromTheGroupsAndTheSelection)
     EXPECT_TRUE(onCurrent.bold);
     EXPECT_EQ(onCurrent.background, ScaleColour(kControlColour, 0.8));
     EXPECT_EQ(table_.GetAttr(1, ColumnOf("Avg.1")).background, ScaleColour(shadedControl, 0.8));
+}
+
+TEST_F(SuperSpotGridTableTest, FactorCellsTakeTheRegulationClassColourWhenAsked)
+{
+    comparison_.SetClassColours({0x0000FF, 0x00FF00, 0xFF0000});  // below 0.3, to 3, from 3
+    const int factor = ColumnOf("Fac.2");
+    const RgbColour tint = MakeShadedColour(kTreatedColour);
+    EXPECT_EQ(table_.GetAttr(1, factor).background, tint) << "only when asked";
+    table_.SetColourFactorCells(true);
+    EXPECT_EQ(table_.GetAttr(1, factor).background, (RgbColour{0, 255, 0})) << "factor 2";
+    EXPECT_EQ(table_.GetAttr(2, factor).background, (RgbColour{0, 255, 0})) << "factor 0.5";
+    // The control is its own reference: no factor, no class colour.
+    EXPECT_EQ(table_.GetAttr(1, ColumnOf("Fac.1")).background, MakeShadedColour(kControlColour));
+}
+
+TEST_F(SuperSpotGridTableTest, ARebuildNotesAChangedNumberOfComparedGels)
+{
+    table_.ClearGelsChanged();
+    table_.Refresh();
+    EXPECT_FALSE(table_.GelsChanged());
+    comparison_.RemoveGel(&GelAt(3));
+    table_.Refresh();
+    EXPECT_TRUE(table_.GelsChanged());
+    EXPECT_EQ(table_.GetGroupGelCount(1), 1);
+    EXPECT_FALSE(table_.HasGroupStatistics()) << "a group of one gel";
+    EXPECT_EQ(table_.GetNumberCols(), 1 + 3 + 2 * 2);
 }
 
 TEST_F(SuperSpotGridTableTest, EditableTextColumnsTakeTheirTexts)

@@ -140,7 +140,8 @@ TEST_F(TableExportTest, OnlyWhollySelectedSuperspotsAreExportedWhenThereAreAny)
     EXPECT_EQ(csv[1].substr(0, 5), "3,30,");
 
     EXPECT_TRUE(ExportGridTable((dir_ / "x.gdt").string(), source_));
-    EXPECT_EQ(Lines(ReadFile(dir_ / "x_match.gdt")), (std::vector<std::string>{"c1\tc2\tt1\tt2", "", "", "X\tX\t2\t3", ""}));
+    const std::vector<std::string> matches = {"c1\tc2\tt1\tt2", "", "", "X\tX\t2\t3", ""};
+    EXPECT_EQ(Lines(ReadFile(dir_ / "x_match.gdt")), matches) << "excluded rows leave empty lines";
 }
 
 TEST_F(TableExportTest, MatchExportWritesTheSpotsPerGelAndTheIdsPerSuperspot)
