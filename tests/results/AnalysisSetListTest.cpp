@@ -240,6 +240,16 @@ TEST_F(AnalysisSetListTest, DefaultNamesCountOnFromTheLargestNumberInUse)
     EXPECT_EQ(next.Name(), "New Analysis Set (3)");
 }
 
+TEST_F(AnalysisSetListTest, OnlyWholeNumbersInParenthesesCountForDefaultNames)
+{
+    NewSet().SetProperties("Up (12a)", {}, {}, false, AnalysisSet::kNameBit);
+    NewSet().SetProperties("Down (7) (40)", {}, {}, false, AnalysisSet::kNameBit);
+    NewSet().SetProperties("Flat ()", {}, {}, false, AnalysisSet::kNameBit);
+    AnalysisSet& next = NewSet();
+    list_->SetDefaultName(next);
+    EXPECT_EQ(next.Name(), "New Analysis Set (8)");
+}
+
 TEST_F(AnalysisSetListTest, UniqueNamesAppendOneSuffixPerNameInUse)
 {
     NewSet().SetProperties("Result", {}, {}, false, AnalysisSet::kNameBit);
@@ -338,6 +348,17 @@ TEST_F(AnalysisSetListTest, MarksShowTheSpotsOfShownSetsAndColourAndSelectThemAs
     EXPECT_TRUE(SpotOf(ById(30), 2)->shown);
     EXPECT_TRUE(SpotOf(ById(57), 0)->shown);
     EXPECT_FALSE(SpotOf(ById(12), 3)->shown);
+}
+
+TEST_F(AnalysisSetListTest, WithAutoSetsOnlyAShownOrdinarySetMarksNothing)
+{
+    AnalysisSet& high = FilterSet(column_id::kAverage, 150, 1000, {0, 1});
+    list_->GetDisplayEntry(high.Id()).shown = true;
+    list_->UpdateMembership(true);
+    EXPECT_FALSE(SpotOf(ById(57), 0)->shown);
+    list_->UpdateMembership(false);
+    EXPECT_TRUE(SpotOf(ById(57), 0)->shown);
+    EXPECT_FALSE(SpotOf(ById(12), 0)->shown);
 }
 
 TEST_F(AnalysisSetListTest, ChangingMembersTakesTheWhollySelectedSuperspotsAndMarksThemRemovedOnRequest)
