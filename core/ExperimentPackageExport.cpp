@@ -1,5 +1,6 @@
 #include "core/ExperimentPackage.h"
 
+#include "core/AnalysisSetRowStore.h"
 #include "core/Core.h"
 #include "core/DatabaseManager.h"
 #include "core/DetailedSpot.h"
@@ -169,7 +170,7 @@ public:
         SetProgressText("Exporting analysis sets...");
         const std::vector<ObjectInfoRow> setRows = ReadDump("ANALYS_SET", experiment_.DatabaseId(), -1);
         WriteDump("ANALYS_SET", setRows, false);
-        WriteSetMembers(setRows);
+        WriteSetMembers();
         return file_.Ok();
     }
 
@@ -367,23 +368,26 @@ private:
         WriteTextRecord(tag::kDumpEnd, file_, "");
     }
 
-    void WriteSetMembers(const std::vector<ObjectInfoRow>& setRows)
+    // The members of each set the experiment has information for, in
+    // ascending set and superspot id, so that equal experiments give equal
+    // packages.
+    void WriteSetMembers()
     {
-        PackageRows rows(db_);
-        std::set<int32_t> ids;
-        for (int32_t id : rows.ListAnalysisSetIds(experiment_.DatabaseId()))
-            ids.insert(id);
-        for (const ObjectInfoRow& row : setRows)
-            if (row.objectId != 0)
-                ids.insert(row.objectId);
+        AnalysisSetRowStore rows(db_);
+        const int experimentId = experiment_.DatabaseId();
+        std::vector<int32_t> ids;
+        rows.ListAnalysisSetIds(experimentId, ids);
+        std::sort(ids.begin(), ids.end());
         for (int32_t id : ids) {
             WriteIntRecord(tag::kSetId, file_, id);
-            for (int32_t member : rows.LoadAnalysisSetMembers(experiment_.DatabaseId(), id, false))
-                WriteIntRecord(tag::kSetMember, file_, member);
-            WriteTextRecord(tag::kSetAddedEnd, file_, "");
-            for (int32_t member : rows.LoadAnalysisSetMembers(experiment_.DatabaseId(), id, true))
-                WriteIntRecord(tag::kSetMember, file_, member);
-            WriteTextRecord(tag::kSetRemovedEnd, file_, "");
+            for (const bool removed : {false, true}) {
+                std::vector<int32_t> members;
+                rows.LoadAnalysisSetMembers(experimentId, id, removed, members);
+                std::sort(members.begin(), members.end());
+                for (int32_t member : members)
+                    WriteIntRecord(tag::kSetMember, file_, member);
+                WriteTextRecord(removed ? tag::kSetRemovedEnd : tag::kSetAddedEnd, file_, "");
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/ExperimentPackage.h"
 
+#include "core/AnalysisSetRowStore.h"
 #include "core/Core.h"
 #include "core/DatabaseManager.h"
 #include "core/DetailedSpot.h"
@@ -18,7 +19,6 @@
 #include "core/OperationJournal.h"
 #include "core/PackageMetadata.h"
 #include "core/PackageRecords.h"
-#include "core/PackageRows.h"
 #include "core/PackageTags.h"
 #include "core/ProgressScope.h"
 #include "core/SaturatingCast.h"
@@ -547,7 +547,7 @@ private:
         const int32_t id = SuperSpotOfSpotAlone(spot);
         if (id == 0)
             return;
-        PackageRows rows(db_);
+        AnalysisSetRowStore rows(db_);
         for (int k = 1; k <= 32; ++k) {
             if ((spot.legacySetMask & (1u << (k - 1))) == 0)
                 continue;
@@ -784,7 +784,7 @@ private:
     {
         if (setMembers_.empty())
             return;
-        PackageRows(db_).StoreAnalysisSetMembers(operation_, experimentId_, setId_, setMembers_, setRemoved_);
+        AnalysisSetRowStore(db_).StoreAnalysisSetMembers(operation_, experimentId_, setId_, setMembers_, setRemoved_);
         setMembers_.clear();
     }
 

@@ -65,35 +65,6 @@ std::unordered_map<int32_t, int32_t> PackageRows::SpotSuperSpots(int experimentI
     return links;
 }
 
-std::vector<int32_t> PackageRows::ListAnalysisSetIds(int experimentId)
-{
-    return Ints("SELECT DISTINCT anset_id FROM tqt_analysis_sets WHERE exper_id = ?" + db_.VersionFilter("") +
-                    " ORDER BY anset_id",
-                {experimentId});
-}
-
-std::vector<int32_t> PackageRows::LoadAnalysisSetMembers(int experimentId, int setId, bool removed)
-{
-    return Ints("SELECT ss_id FROM tqt_analysis_sets WHERE exper_id = ? AND anset_id = ? AND removed = ?" +
-                    db_.VersionFilter("") + " ORDER BY ss_id",
-                {experimentId, setId, removed ? 1 : 0});
-}
-
-bool PackageRows::StoreAnalysisSetMembers(int operation, int experimentId, int setId,
-                                          std::span<const int32_t> superSpots, bool removed)
-{
-    for (int32_t superSpot : superSpots) {
-        if (!db_.ExecuteBound("INSERT INTO tqt_analysis_sets (valid_from,exper_id,anset_id,ss_id,removed) "
-                              "VALUES (?,?,?,?,?)",
-                              {SqlParam::Int(operation), SqlParam::Int(experimentId), SqlParam::Int(setId),
-                               SqlParam::Int(superSpot), SqlParam::Int(removed ? 1 : 0)})) {
-            db_.ReportError("", true);
-            return false;
-        }
-    }
-    return true;
-}
-
 std::vector<OrderedMatch> CollectMatchesInGelOrder(Experiment& experiment, DatabaseManager& db)
 {
     const GelList gels = CollectExperimentGels(experiment);

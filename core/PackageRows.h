@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -11,13 +10,12 @@ class Experiment;
 class Gel;
 struct StoredMatch;
 
-// PackageRows: the few row queries of an experiment package that no store
-// of the model offers: the superspots of an experiment's current set, the
-// superspot links of a gel's spots, and the member rows of analysis sets
-// (tqt_analysis_sets: experiment, set id, superspot, removed flag). Rows of
-// the state the manager shows; every value is a bound parameter; nothing
-// commits. Failures are reported through the manager's "Database Error"
-// dialog and give what was read so far.
+// PackageRows: the few row queries of the exchange files that no store of
+// the model offers: the superspots of an experiment's current set and the
+// superspot links of a gel's spots (analysis-set members go through
+// AnalysisSetRowStore). Rows of the state the manager shows; every value is
+// a bound parameter; nothing commits. Failures are reported through the
+// manager's "Database Error" dialog and give what was read so far.
 class PackageRows {
 public:
     explicit PackageRows(DatabaseManager& db) : db_(db) {}
@@ -28,15 +26,6 @@ public:
     // `current` (the newest link wins).
     std::unordered_map<int32_t, int32_t> SpotSuperSpots(int experimentId, int gelId,
                                                         const std::vector<int32_t>& current);
-    // The ids of the experiment's analysis sets that have member rows,
-    // ascending.
-    std::vector<int32_t> ListAnalysisSetIds(int experimentId);
-    // The superspots added to (removed 0) or removed from (removed 1) a set,
-    // ascending.
-    std::vector<int32_t> LoadAnalysisSetMembers(int experimentId, int setId, bool removed);
-    // New member rows under the operation; false after a failure.
-    bool StoreAnalysisSetMembers(int operation, int experimentId, int setId, std::span<const int32_t> superSpots,
-                                 bool removed);
 
 private:
     std::vector<int32_t> Ints(const std::string& sql, const std::vector<int>& params);
