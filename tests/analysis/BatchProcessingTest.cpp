@@ -1,0 +1,181 @@
+// A batch file run end to end on generated gels: NEW, GROUP, GEL dir/*.tif
+// and PROCESS through the interpreter, with the real image readers, spot
+// detection, pair matching and multi-matching registered, as the program
+// runs a batch file with no one at the screen. The rows every step leaves
+// are read back from the database.
+
+#include "analysis/GelImageAnalysisServices.h"
+
+#include "core/BatchProcessor.h"
+#include "core/BatchRoutines.h"
+#include "core/ExperimentStore.h"
+#include "core/GelImageAnalysis.h"
+#include "core/MatchAnalysis.h"
+#include "core/MultiMatchAnalysis.h"
+#include "core/ScanImageReaders.h"
+#include "core/SpotDetectionService.h"
+#include "scanfile/ScanFileImport.h"
+
+#include "tests/core/ExperimentTestFixture.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TiffWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The gel as a 16-bit grey TIFF file.
+void WriteTiff(const fs::path& path, const Image16& image)
+{
+    std::vector<uint32_t> values;
+    values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c)
+            values.push_back(*image.PixelAt(r, c));
+    testscan::TiffWriter tiff;
+    tiff.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values);
+    tiff.Short(262, {1});  // black is zero
+    const std::string bytes = tiff.Bytes();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class BatchProcessingTest : public ExperimentFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        previousAnalysis_ = gelanalysis::SetServices({});
+        previousDetection_ = spotdetection::SetServices({});
+        previousMatching_ = matchanalysis::SetServices({});
+        previousMultiMatch_ = multimatchanalysis::SetServices({});
+        previousReaders_ = scanimport::SetReaders({});
+        previousRoutines_ = SetBatchRoutines(BuiltInBatchRoutines());
+        RegisterGelImageAnalysis();
+        RegisterScanFileReaders();
+        // What a batch asks takes the answer that changes nothing.
+        core_.defaultAnswer = false;
+        restore_ = true;
+    }
+    void TearDown() override
+    {
+        if (!restore_)
+            return;
+        gelanalysis::SetServices(std::move(previousAnalysis_));
+        spotdetection::SetServices(std::move(previousDetection_));
+        matchanalysis::SetServices(std::move(previousMatching_));
+        multimatchanalysis::SetServices(std::move(previousMultiMatch_));
+        scanimport::SetReaders(std::move(previousReaders_));
+        SetBatchRoutines(std::move(previousRoutines_));
+    }
+
+    // Three gels of one sample, the second and third warped against the
+    // first, as TIFF files in `folder`.
+    void WriteGels(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        synthgel::GelSpec spec;
+        spec.rows = 260;
+        spec.columns = 240;
+        spec.background = 1500;
+        spec.noiseSigma = 25;
+        spec.seed = 5;
+        synthgel::SpotRanges ranges;
+        ranges.minAmplitude = 3000;
+        ranges.maxAmplitude = 30000;
+        ranges.margin = 30;
+        spec.spots = synthgel::RandomSpots(30, spec.rows, spec.columns, 17, ranges);
+        WriteTiff(folder / "g1.tif", synthgel::Render(spec).image);
+        for (int i = 2; i <= 3; ++i) {
+            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, 40 + static_cast<uint64_t>(i));
+            WriteTiff(folder / ("g" + std::to_string(i) + ".tif"),
+                      synthgel::Render(synthgel::WarpedSpec(spec, warp, 60 + static_cast<uint64_t>(i))).image);
+        }
+        // Not a gel of the pattern.
+        std::ofstream(folder / "notes.txt") << "not an image\n";
+    }
+
+    int Run(const std::string& text)
+    {
+        const fs::path batch = scratch_->Dir() / "run.bat";
+        std::ofstream(batch, std::ios::binary) << text;
+        BatchProcessor processor(core_);
+        return processor.RunFile(batch.string());
+    }
+
+    int CountOf(const std::string& sql, int experimentId) { return Count(sql, {SqlParam::Int(experimentId)}); }
+
+    gelanalysis::Services previousAnalysis_;
+    spotdetection::Services previousDetection_;
+    matchanalysis::Services previousMatching_;
+    multimatchanalysis::Services previousMultiMatch_;
+    scanimport::Readers previousReaders_;
+    BatchRoutines previousRoutines_;
+    bool restore_ = false;
+};
+
+TEST_P(BatchProcessingTest, NewGroupGelsAndProcessLeaveTheRowsOfEveryStep)
+{
+    const fs::path gels = scratch_->Dir() / "scans";
+    WriteGels(gels);
+    EXPECT_EQ(Run("NEW batch run\nGROUP control\nGEL " + (gels / "*.tif").string() + "\nPROCESS\nQUIT\n"), -1);
+    for (const RecordingCore::AskCall& call : core_.askCalls)
+        ADD_FAILURE() << "the batch was told: " << call.text;
+    EXPECT_EQ(core_.Experiments().GetCount(), 0) << "the batch closes its experiment";
+
+    const std::string name = "batch run";
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", id), 3);
+    // Spots on every gel.
+    EXPECT_EQ(CountOf("SELECT COUNT(DISTINCT gel_id) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", id), 3);
+    EXPECT_GE(CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", id), 3 * 20);
+    // Pair matches with their vectors: every match has some.
+    const int matches = CountOf("SELECT COUNT(*) FROM tqt_matches WHERE exper0_id = ?", id);
+    EXPECT_GE(matches, 2);
+    EXPECT_EQ(CountOf("SELECT COUNT(DISTINCT m.id) FROM tqt_matches m JOIN tqt_vectors v ON v.match_id = m.id"
+                      " WHERE m.exper0_id = ? AND v.valid_to IS NULL",
+                      id),
+              matches);
+    EXPECT_GE(CountOf("SELECT COUNT(*) FROM tqt_vectors v JOIN tqt_matches m ON v.match_id = m.id"
+                      " WHERE m.exper0_id = ? AND v.valid_to IS NULL",
+                      id),
+              2 * 15);
+    // Superspots: a current set whose members link spots of all three gels.
+    EXPECT_GE(CountOf("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ? AND valid_to IS NULL", id), 20);
+    EXPECT_EQ(CountOf("SELECT COUNT(DISTINCT gel_id) FROM tqt_spot_superspots WHERE exper_id = ? AND valid_to IS NULL",
+                      id),
+              3);
+    // Every step ran as its own journaled operation of the experiment.
+    for (const char* step : {"DETECT_SPOTS", "PAIRMATCH_GELS", "MULTIMATCH_SPOTS", "NORMALIZE_SPOTS"}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE exper_id = ? AND oper_type = ?",
+                        {SqlParam::Int(id), SqlParam::Text(step)}),
+                  1);
+    }
+
+    // The protocol names each command in order (GEL with its folder and the
+    // number of files it added).
+    std::ifstream protocol(scratch_->Dir() / "run.bat.out");
+    std::string text((std::istreambuf_iterator<char>(protocol)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    for (const std::string& line : {std::string("] NEW batch run\n"), std::string("] GROUP control\n"),
+                                    "] GEL " + gels.string() + " (3 files)\n", std::string("] PROCESS \n"),
+                                    std::string("] QUIT \n")}) {
+        SCOPED_TRACE(line);
+        at = text.find(line, at);
+        EXPECT_NE(at, std::string::npos) << text;
+    }
+}
+
+TQ_INSTANTIATE_ENGINES(BatchProcessingTest);
+
+}  // namespace
