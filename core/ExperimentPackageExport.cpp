@@ -6,6 +6,7 @@
 #include "core/DetailedSpot.h"
 #include "core/Experiment.h"
 #include "core/ExperimentMultiMatch.h"
+#include "core/MultiMatch.h"
 #include "core/Gel.h"
 #include "core/GelGroup.h"
 #include "core/GelImageFile.h"
@@ -21,6 +22,7 @@
 #include "core/ProgressScope.h"
 #include "core/SaturatingCast.h"
 #include "core/SpotRowStore.h"
+#include "core/SuperSpotMetadataLoading.h"
 #include "core/SuperSpot.h"
 #include "core/TransformMesh.h"
 
@@ -103,6 +105,26 @@ std::vector<uint8_t> EncodeMeshNodes(const TransformMesh& mesh)
     return out;
 }
 
+// The superspots of an experiment with their texts and nothing else. The
+// experiment's own multi-match also connects every superspot to its spots,
+// which loads the spot list of every gel at once; the package needs only
+// the texts, and reads the spots one gel at a time.
+class SuperSpotTexts : public MultiMatch {
+public:
+    explicit SuperSpotTexts(Experiment& experiment) : MultiMatch(&experiment) {}
+    void RecomputeMatches(int, bool) override {}
+
+protected:
+    bool DoLoad() override
+    {
+        Experiment* experiment = GetExperiment();
+        DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
+        if (db != nullptr && experiment->DatabaseId() != 0)
+            SuperSpotMetadataLoader(*db).LoadSuperSpotMetadata(*experiment, *this);
+        return true;
+    }
+};
+
 }  // namespace
 
 // Writes the records of one export into an open package file.
@@ -138,12 +160,16 @@ public:
 
         SetProgressText("Exporting super spots...");
         currentSuperSpots_ = PackageRows(db_).CurrentSuperSpotIds(experiment_.DatabaseId());
-        // The loaded superspots give their three texts; the rows give the
-        // set and its order.
-        ExperimentMultiMatch& multiMatch = experiment_.GetMultiMatch();
-        multiMatch.EnsureLoaded();
+        // The superspots give their three texts (the experiment's own when
+        // they are loaded already); the rows give the set and its order.
+        SuperSpotTexts texts(experiment_);
+        MultiMatch* superSpots = &experiment_.GetMultiMatch();
+        if (!superSpots->IsLoaded()) {
+            texts.EnsureLoaded();
+            superSpots = &texts;
+        }
         for (int32_t id : currentSuperSpots_) {
-            if (const SuperSpot* superSpot = multiMatch.FindSuperSpot(id)) {
+            if (const SuperSpot* superSpot = superSpots->FindSuperSpot(id)) {
                 WriteUnlessEmpty(tag::kSuperSpotName, superSpot->Name());
                 // The second slot is the one SetAnnotationUrl fills, the
                 // third the one SetAnnotationComment fills.
