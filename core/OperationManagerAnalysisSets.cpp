@@ -8,16 +8,15 @@
 #include "core/AnalysisSets.h"
 #include "core/DatabaseManager.h"
 #include "core/Experiment.h"
-#include "core/OperationScope.h"
 
+#include <functional>
 #include <utility>
 
 namespace {
 
 // Runs `work` (given the operation id) as the operation `code` on the
 // list's experiment; false without an experiment or when refused.
-template <class Work>
-bool RunOnList(const AnalysisSets& list, int code, Work&& work)
+bool RunOnList(const AnalysisSets& list, int code, const std::function<void(int operation)>& work)
 {
     Experiment* experiment = list.GetExperiment();
     if (experiment == nullptr)
@@ -25,11 +24,10 @@ bool RunOnList(const AnalysisSets& list, int code, Work&& work)
     // The stored work-flow step must be known before the operation checks
     // it.
     experiment->EnsureLoaded();
-    OperationScope scope(*experiment);
-    if (!scope.Begin(code))
-        return false;
-    std::forward<Work>(work)(scope.OperationId());
-    return true;
+    return OperationManager::RunOperation(*experiment, code, [&](int operation) {
+        work(operation);
+        return true;
+    });
 }
 
 }  // namespace
@@ -93,13 +91,11 @@ bool OperationManager::ExportAnalysisSet(AnalysisSets& target, std::unique_ptr<A
 bool OperationManager::ImportAnalysisSet(Experiment& experiment, int sourceExperimentId, int setId)
 {
     experiment.EnsureLoaded();
-    OperationScope scope(experiment);
-    if (!scope.Begin(OperationCode::IMPORT_ANALYSIS_SET))
-        return false;
-    if (DatabaseManager* db = experiment.GetOpenDatabase())
-        AnalysisSetRowStore(*db).CopyAnalysisSet(scope.OperationId(), experiment.DatabaseId(), sourceExperimentId,
-                                                 setId);
-    return true;
+    return RunOperation(experiment, OperationCode::IMPORT_ANALYSIS_SET, [&](int operation) {
+        if (DatabaseManager* db = experiment.GetOpenDatabase())
+            AnalysisSetRowStore(*db).CopyAnalysisSet(operation, experiment.DatabaseId(), sourceExperimentId, setId);
+        return true;
+    });
 }
 
 bool OperationManager::AddFactorLimit(AnalysisSets& list, double factor)

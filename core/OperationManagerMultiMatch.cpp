@@ -8,7 +8,6 @@
 #include "core/ExperimentView.h"
 #include "core/Gel.h"
 #include "core/MultiMatch.h"
-#include "core/OperationScope.h"
 #include "core/SuperSpot.h"
 
 #include <vector>
@@ -33,80 +32,29 @@ std::vector<Gel*> GelsOfMfaSet(const SuperSpot& superSpot, int mfaIndex, const G
     return gels;
 }
 
-}  // namespace
 
-bool OperationManager::PairmatchGels(Experiment& experiment)
+// MANUAL_MULTIMATCH's work: the spot of the gel moves from the source into
+// the target; on a gel of an MFA set the spots of the whole set move.
+void MoveSpotsOfMfaSet(int operation, MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel& gel)
 {
-    OperationScope scope(experiment);
-    if (!scope.Begin(OperationCode::PAIRMATCH_GELS))
-        return false;
-    return experiment.GetMultiMatch().FillMatchMatrix(scope.OperationId());
-}
-
-bool OperationManager::MultimatchSpots(Experiment& experiment)
-{
-    OperationScope scope(experiment);
-    if (!scope.Begin(OperationCode::MULTIMATCH_SPOTS))
-        return false;
-    experiment.GetMultiMatch().Recalculate(scope.OperationId());
-    RefreshGelViews(experiment);
-    return true;
-}
-
-bool OperationManager::RecalcVectors(MultiMatch& multiMatch, bool allVectors)
-{
-    Experiment* experiment = multiMatch.GetExperiment();
-    if (experiment == nullptr)
-        return false;
-    OperationScope scope(*experiment);
-    if (!scope.Begin(allVectors ? OperationCode::RECALC_PRIM_VECTORS : OperationCode::RECALC_SCND_VECTORS))
-        return false;
-    multiMatch.RecomputeMatches(scope.OperationId(), allVectors);
-    RefreshGelViews(*experiment);
-    return true;
-}
-
-bool OperationManager::ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel)
-{
-    Experiment* experiment = multiMatch.GetExperiment();
-    if (experiment == nullptr)
-        return false;
-    OperationScope scope(*experiment);
-    if (!scope.Begin(OperationCode::MANUAL_PAIRMATCH))
-        return false;
-    multiMatch.MoveSpotToSuperSpot(scope.OperationId(), target, source, gel);
-    return true;
-}
-
-bool OperationManager::ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel)
-{
-    if (target == source)
-        return true;
-    Experiment* experiment = multiMatch.GetExperiment();
-    if (experiment == nullptr || gel == nullptr)
-        return false;
-    OperationScope scope(*experiment);
-    if (!scope.Begin(OperationCode::MANUAL_MULTIMATCH))
-        return false;
-    const int operation = scope.OperationId();
-    const int mfaIndex = gel->GetMfaIndex();
+    const int mfaIndex = gel.GetMfaIndex();
     if (mfaIndex < 1) {
-        multiMatch.MoveSpotToSuperSpot(operation, target, source, gel);
-        return true;
+        multiMatch.MoveSpotToSuperSpot(operation, target, source, &gel);
+        return;
     }
     // The gels of an MFA set share their spots: the whole set moves.
     if (source != nullptr) {
         for (Gel* member : GelsOfMfaSet(*source, mfaIndex, nullptr))
             multiMatch.MoveSpotToSuperSpot(operation, target, source, member);
-        return true;
+        return;
     }
     std::vector<SuperSpot*> made;
     SuperSpot* created = nullptr;
-    multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, gel, &created);
+    multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, &gel, &created);
     if (created != nullptr)
         made.push_back(created);
     if (target != nullptr) {
-        for (Gel* member : GelsOfMfaSet(*target, mfaIndex, gel)) {
+        for (Gel* member : GelsOfMfaSet(*target, mfaIndex, &gel)) {
             multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, member, &created);
             if (created != nullptr)
                 made.push_back(created);
@@ -117,5 +65,58 @@ bool OperationManager::ManualMultimatch(MultiMatch& multiMatch, SuperSpot* targe
         if (made[i]->Count() > 0)
             multiMatch.MoveSpotToSuperSpot(operation, made.front(), made[i], made[i]->Entry(0).gel);
     }
-    return true;
+}
+
+}  // namespace
+
+bool OperationManager::PairmatchGels(Experiment& experiment)
+{
+    return RunOperation(experiment, OperationCode::PAIRMATCH_GELS,
+                        [&](int operation) { return experiment.GetMultiMatch().FillMatchMatrix(operation); });
+}
+
+bool OperationManager::MultimatchSpots(Experiment& experiment)
+{
+    return RunOperation(experiment, OperationCode::MULTIMATCH_SPOTS, [&](int operation) {
+        experiment.GetMultiMatch().Recalculate(operation);
+        RefreshGelViews(experiment);
+        return true;
+    });
+}
+
+bool OperationManager::RecalcVectors(MultiMatch& multiMatch, bool allVectors)
+{
+    Experiment* experiment = multiMatch.GetExperiment();
+    if (experiment == nullptr)
+        return false;
+    const int code = allVectors ? OperationCode::RECALC_PRIM_VECTORS : OperationCode::RECALC_SCND_VECTORS;
+    return RunOperation(*experiment, code, [&](int operation) {
+        multiMatch.RecomputeMatches(operation, allVectors);
+        RefreshGelViews(*experiment);
+        return true;
+    });
+}
+
+bool OperationManager::ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel)
+{
+    Experiment* experiment = multiMatch.GetExperiment();
+    if (experiment == nullptr)
+        return false;
+    return RunOperation(*experiment, OperationCode::MANUAL_PAIRMATCH, [&](int operation) {
+        multiMatch.MoveSpotToSuperSpot(operation, target, source, gel);
+        return true;
+    });
+}
+
+bool OperationManager::ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel)
+{
+    if (target == source)
+        return true;
+    Experiment* experiment = multiMatch.GetExperiment();
+    if (experiment == nullptr || gel == nullptr)
+        return false;
+    return RunOperation(*experiment, OperationCode::MANUAL_MULTIMATCH, [&](int operation) {
+        MoveSpotsOfMfaSet(operation, multiMatch, target, source, *gel);
+        return true;
+    });
 }
