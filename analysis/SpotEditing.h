@@ -18,6 +18,10 @@ struct Spot;
 // manager. The spot lists change only when the operation ran: a refused or
 // failed edit leaves every spot, outline, flag and selection as it was.
 //
+// Adding and splitting append to spot lists, which may move their records:
+// a Spot pointer into a list that such an edit changed must be looked up
+// again (by id) afterwards.
+//
 // Positions and outlines are gel pixels (x the column, y the row). Each
 // edit returns whether it changed the gel; when it did not and `refusal` is
 // given, that receives why, in words for the user (a refusal of the

@@ -490,6 +490,25 @@ TEST_P(SpotEditingTest, BadInputsAreRefusedClearlyWithoutAnOperation)
     EXPECT_FLOAT_EQ(good->intensity, 800.0f);
 }
 
+TEST_P(SpotEditingTest, ASpotDrawnInAnMfaSetWithoutIpsGelIsRefused)
+{
+    std::vector<Gel*> gels = Gels("no ips", 2);
+    for (Gel* gel : gels)
+        gel->Info().SetMfaInfo(-1, 7, false);
+    ASSERT_EQ(spotediting::FindIpsGelIndex(gels), -1);
+    SpotOutline drawn;
+    drawn.points = Rectangle(10, 10, 20, 20);
+    const int before = Operations();
+
+    std::string refusal;
+    EXPECT_FALSE(spotediting::AddSpotToGels(*gels[1], 15, 15, drawn, &refusal));
+
+    EXPECT_EQ(refusal, spotediting::kNoIpsGel);
+    EXPECT_EQ(Operations(), before);
+    for (Gel* gel : gels)
+        EXPECT_EQ(gel->Spots().GetCount(), 0);
+}
+
 TEST_P(SpotEditingTest, AnOutlineDrawnOnAGelBecomesASpotThroughTheCoresSlot)
 {
     Gel& gel = *Gels("slot", 1).front();
