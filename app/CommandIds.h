@@ -24,6 +24,11 @@ inline constexpr int kOpenExperiment = 1910;
 inline constexpr int kNewExperiment = 1911;
 inline constexpr int kImportExperiment = 1913;
 inline constexpr int kExportExperiment = 1914;
+// The tool windows the frame opens itself.
+inline constexpr int kHtmlReportSettings = 12432;
+inline constexpr int kLabelProperties = 12434;
+inline constexpr int kMetadataKeys = 12442;
+inline constexpr int kMetadataPanel = 12443;
 
 // The range that reaches the main frame's command handler.
 inline constexpr int kFirstCommand = 1900;

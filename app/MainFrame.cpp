@@ -177,6 +177,10 @@ void MainFrame::BuildMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnOpenExperiment, this, cmd::kNewExperiment);
     Bind(wxEVT_MENU, &MainFrame::OnImportExperiment, this, cmd::kImportExperiment);
     Bind(wxEVT_MENU, &MainFrame::OnExportExperiment, this, cmd::kExportExperiment);
+    Bind(wxEVT_MENU, &MainFrame::OnHtmlReportSettings, this, cmd::kHtmlReportSettings);
+    Bind(wxEVT_MENU, &MainFrame::OnLabelProperties, this, cmd::kLabelProperties);
+    Bind(wxEVT_MENU, &MainFrame::OnMetadataKeys, this, cmd::kMetadataKeys);
+    Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
@@ -477,7 +481,8 @@ bool FrameBindsItself(int id)
     const std::vector<int>& options = cmd::OptionsCommandIds();
     return id == cmd::kExit || id == cmd::kAbout || id == cmd::kConnectToDatabase ||
            id == cmd::kDumpSystemConfiguration || id == cmd::kOpenExperiment || id == cmd::kNewExperiment ||
-           id == cmd::kImportExperiment || id == cmd::kExportExperiment ||
+           id == cmd::kImportExperiment || id == cmd::kExportExperiment || id == cmd::kHtmlReportSettings ||
+           id == cmd::kLabelProperties || id == cmd::kMetadataKeys || id == cmd::kMetadataPanel ||
            std::find(options.begin(), options.end(), id) != options.end();
 }
 

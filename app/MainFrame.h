@@ -129,6 +129,11 @@ private:
     // there is none.
     int ImportFolderId();
     void ImportFilesInto(const std::vector<std::string>& files, int folderId);
+    // The tool windows: one of each, brought to the front when open.
+    void OnHtmlReportSettings(wxCommandEvent& event);
+    void OnMetadataKeys(wxCommandEvent& event);
+    void OnMetadataPanel(wxCommandEvent& event);
+    void OnLabelProperties(wxCommandEvent& event);
     void RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window, const CommandContext& context);
     void ShowPageAfterSteps(ExperimentCommandTarget& window);
 

@@ -1,6 +1,7 @@
 // The main frame's own experiment commands: New and Open through the
-// experiment chooser, the import of packages, the export, and the default
-// colour scheme. The decisions and texts are in ExperimentCommands.
+// experiment chooser, the import of packages, the export, the default colour
+// scheme and the tool windows. The decisions and texts are in
+// ExperimentCommands.
 
 #include "app/MainFrame.h"
 
@@ -8,6 +9,7 @@
 #include "app/ExperimentCommands.h"
 #include "app/ExperimentWindow.h"
 #include "app/GuiServices.h"
+#include "app/ToolWindowStandIns.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/StatusDialogScope.h"
 #include "core/ConfigStore.h"
@@ -251,4 +253,47 @@ void MainFrame::LoadDefaultColorScheme()
     const std::string message = ::LoadDefaultColorScheme(GetConfigStore(), loader);
     if (!message.empty())
         ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, this);
+}
+
+// ---- Tool windows --------------------------------------------------------------
+
+void MainFrame::OnHtmlReportSettings(wxCommandEvent&)
+{
+    ToolStandInDialog dialog(this, "HTML Report Settings");
+    dialog.ShowModal();
+}
+
+void MainFrame::OnLabelProperties(wxCommandEvent&)
+{
+    ToolStandInDialog dialog(this, "Spot Label Properties");
+    dialog.ShowModal();
+}
+
+void MainFrame::OnMetadataKeys(wxCommandEvent&)
+{
+    MetadataKeysWindow* window = MetadataKeysWindow::Current();
+    if (window == nullptr) {
+        window = new MetadataKeysWindow(this);
+        const wxRect& place = MetadataKeysWindow::LastPlace();
+        if (place.x < 0) {
+            window->SetSize(300, 400);
+            window->CentreOnParent();
+        } else {
+            // A stored -1 leaves that value to the framework.
+            window->SetSize(place.x, place.y, place.width, place.height, wxSIZE_USE_EXISTING);
+        }
+        window->Show();
+    }
+    window->Raise();
+}
+
+void MainFrame::OnMetadataPanel(wxCommandEvent&)
+{
+    if (MetadataPanelWindow* panel = MetadataPanelWindow::Current()) {
+        panel->Raise();
+        return;
+    }
+    auto* panel = new MetadataPanelWindow(this);
+    panel->CentreOnParent();
+    panel->Show();
 }

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
+#include "app/ToolWindowStandIns.h"
 #include "app/StepRunner.h"
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/ConfigStore.h"
@@ -444,6 +445,55 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     EXPECT_TRUE(window.AllGels().empty()) << "the undo stays";
     EXPECT_EQ(window.GelList()->GetItemCount(), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'RESTORE_DATA'"), 1);
+}
+
+TEST_F(ExperimentCommandsGui, TheMetadataKeysWindowIsOneWindowThatReopensWhereItWasClosed)
+{
+    MetadataKeysWindow::LastPlace() = wxRect(-1, -1, -1, -1);
+    Start();
+    testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
+    wxWeakRef<MetadataKeysWindow> first = MetadataKeysWindow::Current();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetName(), "dialogBox");
+    EXPECT_EQ(first->GetSize(), wxSize(300, 400)) << "the first one has the default size";
+    testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
+    EXPECT_EQ(MetadataKeysWindow::Current(), first.get()) << "a second command brings the one window up";
+
+    first->SetSize(40, 50, 360, 420);
+    testgui::ProcessPendingEvents();
+    const wxRect closed = first->GetRect();
+    first->Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(MetadataKeysWindow::Current(), nullptr);
+    EXPECT_EQ(MetadataKeysWindow::LastPlace(), closed);
+
+    testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
+    ASSERT_NE(MetadataKeysWindow::Current(), nullptr);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(MetadataKeysWindow::Current()->GetRect(), closed);
+    MetadataKeysWindow::LastPlace() = wxRect(-1, -1, -1, -1);
+}
+
+TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModal)
+{
+    Start();
+    NewExperimentFromMenu("tools");
+    testgui::SendMenuCommand(*frame, cmd::kMetadataPanel);
+    MetadataPanelWindow* panel = MetadataPanelWindow::Current();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetTitle(), "Metadata Panel");
+    EXPECT_FALSE(panel->IsModal());
+    testgui::SendMenuCommand(*frame, cmd::kMetadataPanel);
+    EXPECT_EQ(MetadataPanelWindow::Current(), panel);
+
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    testgui::SendMenuCommand(*frame, cmd::kHtmlReportSettings);
+    EXPECT_EQ(seen, "HTML Report Settings");
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    testgui::SendMenuCommand(*frame, cmd::kLabelProperties);
+    EXPECT_EQ(seen, "Spot Label Properties");
 }
 
 TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage)

@@ -1,0 +1,82 @@
+#include "app/ToolWindowStandIns.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr const char* kNotInThisBuild = "This tool is not part of this build yet.";
+
+MetadataKeysWindow* currentKeys = nullptr;
+MetadataPanelWindow* currentPanel = nullptr;
+
+// The one line a stand-in shows, centred in `parent`.
+void AddNotice(wxWindow* parent, wxSizer& sizer)
+{
+    sizer.AddStretchSpacer(1);
+    sizer.Add(new wxStaticText(parent, wxID_ANY, kNotInThisBuild), 0, wxALIGN_CENTER | wxALL, 12);
+    sizer.AddStretchSpacer(1);
+}
+
+}  // namespace
+
+MetadataKeysWindow::MetadataKeysWindow(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, "Metadata Keys", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+              "dialogBox")
+{
+    auto* panel = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    AddNotice(panel, *sizer);
+    panel->SetSizer(sizer);
+    currentKeys = this;
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        LastPlace() = GetRect();
+        event.Skip();
+    });
+}
+
+MetadataKeysWindow::~MetadataKeysWindow()
+{
+    if (currentKeys == this)
+        currentKeys = nullptr;
+}
+
+MetadataKeysWindow* MetadataKeysWindow::Current() { return currentKeys; }
+
+wxRect& MetadataKeysWindow::LastPlace()
+{
+    static wxRect place(-1, -1, -1, -1);
+    return place;
+}
+
+MetadataPanelWindow::MetadataPanelWindow(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Metadata Panel", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE,
+               "dialogBox")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    AddNotice(this, *sizer);
+    SetSizer(sizer);
+    currentPanel = this;
+    // Not modal: closing destroys it.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+}
+
+MetadataPanelWindow::~MetadataPanelWindow()
+{
+    if (currentPanel == this)
+        currentPanel = nullptr;
+}
+
+MetadataPanelWindow* MetadataPanelWindow::Current() { return currentPanel; }
+
+ToolStandInDialog::ToolStandInDialog(wxWindow* parent, const wxString& title)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    AddNotice(this, *sizer);
+    sizer->Add(CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(sizer);
+    CentreOnParent();
+}
