@@ -2,6 +2,7 @@
 
 #include "analysis/ImageStatistics.h"
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/PairMatchNormalization.h"
 #include "analysis/PairMatchDriver.h"
 #include "analysis/SpotEditing.h"
 #include "analysis/SpotDetectionDriver.h"
@@ -22,4 +23,5 @@ void RegisterGelImageAnalysis()
     RegisterMultiMatchComputation();
     RegisterPairMatching();
     RegisterSpotEditing();
+    RegisterPairMatchNormalization();
 }
