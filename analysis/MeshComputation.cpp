@@ -265,15 +265,29 @@ bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, i
     std::size_t pivotRow = N, pivotColumn = N, pivotSlot = N;
     const auto offerRow = [&](std::size_t r) {
         const double* row = A + r * N;
-        double rowMax = -1.0;
-        for (std::size_t i = 0; i < unused; ++i) {
-            const double v = std::fabs(row[i]);
-            rowMax = v > rowMax ? v : rowMax;
+        // Two pairs of running maxima: one alone would wait on each
+        // comparison in turn. The maximum is exact in any order.
+        double m0 = -1.0, m1 = -1.0, m2 = -1.0, m3 = -1.0;
+        std::size_t i = 0;
+        for (; i + 4 <= unused; i += 4) {
+            const double v0 = std::fabs(row[i]), v1 = std::fabs(row[i + 1]);
+            const double v2 = std::fabs(row[i + 2]), v3 = std::fabs(row[i + 3]);
+            m0 = v0 > m0 ? v0 : m0;
+            m1 = v1 > m1 ? v1 : m1;
+            m2 = v2 > m2 ? v2 : m2;
+            m3 = v3 > m3 ? v3 : m3;
         }
+        for (; i < unused; ++i) {
+            const double v = std::fabs(row[i]);
+            m0 = v > m0 ? v : m0;
+        }
+        m0 = m1 > m0 ? m1 : m0;
+        m2 = m3 > m2 ? m3 : m2;
+        const double rowMax = m2 > m0 ? m2 : m0;
         if (!(rowMax >= big))
             return;
         std::size_t slot = N;
-        for (std::size_t i = 0; i < unused; ++i)
+        for (i = 0; i < unused; ++i)
             if (std::fabs(row[i]) == rowMax && (slot == N || columnOf[i] > columnOf[slot]))
                 slot = i;
         big = rowMax;
