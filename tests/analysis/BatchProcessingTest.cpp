@@ -18,7 +18,6 @@
 
 #include "tests/core/ExperimentTestFixture.h"
 #include "tests/support/SyntheticGel.h"
-#include "tests/support/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +33,7 @@ namespace fs = std::filesystem;
 // The gel as a 16-bit grey TIFF file.
 void WriteTiff(const fs::path& path, const Image16& image)
 {
-    std::vector<uint32_t> values;
-    values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    for (int r = 0; r < image.height; ++r)
-        for (int c = 0; c < image.width; ++c)
-            values.push_back(*image.PixelAt(r, c));
-    testscan::TiffWriter tiff;
-    tiff.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values);
-    tiff.Short(262, {1});  // black is zero
-    const std::string bytes = tiff.Bytes();
+    const std::string bytes = synthgel::TiffBytes(image);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 

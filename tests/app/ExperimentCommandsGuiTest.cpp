@@ -30,7 +30,6 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
-#include "tests/support/TiffWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -140,16 +139,7 @@ protected:
         ranges.margin = 25;
         spec.spots = synthgel::RandomSpots(12, spec.rows, spec.columns, spec.seed, ranges);
         const Image16 image = synthgel::Render(spec).image;
-        std::vector<uint32_t> values;
-        values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-        for (int row = 0; row < image.height; ++row) {
-            for (int column = 0; column < image.width; ++column)
-                values.push_back(*image.PixelAt(row, column));
-        }
-        testscan::TiffWriter tiff;
-        tiff.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values)
-            .Short(262, {1});  // black is zero
-        return dir.WriteFile(name, tiff.Bytes()).string();
+        return dir.WriteFile(name, synthgel::TiffBytes(image)).string();
     }
 
     // A new experiment with one gel, exported as a package; the package file.

@@ -11,7 +11,6 @@
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/ExperimentTestFixture.h"
 #include "tests/support/SyntheticGel.h"
-#include "tests/support/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -141,17 +140,8 @@ bool HtmlNests(const std::string& html, int& tableRows, std::string& problem)
 // A 16-bit grey TIFF of the image; its path.
 std::string WriteTiff(const fs::path& path, const Image16& image)
 {
-    std::vector<uint32_t> values;
-    values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    for (int row = 0; row < image.height; ++row) {
-        for (int column = 0; column < image.width; ++column)
-            values.push_back(*image.PixelAt(row, column));
-    }
-    testscan::TiffWriter writer;
-    writer.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values)
-        .Short(262, {1});
     std::ofstream out(path, std::ios::binary);
-    const std::string bytes = writer.Bytes();
+    const std::string bytes = synthgel::TiffBytes(image);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
