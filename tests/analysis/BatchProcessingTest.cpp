@@ -17,6 +17,7 @@
 #include "scanfile/ScanFileImport.h"
 
 #include "tests/core/ExperimentTestFixture.h"
+#include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>

@@ -28,6 +28,7 @@
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 

@@ -10,6 +10,7 @@
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/ExperimentTestFixture.h"
+#include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 #include "tests/support/SyntheticGel.h"
 
-#include "tests/support/TiffWriter.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -184,20 +182,6 @@ double Random::Normal()
     spare_ = radius * std::sin(angle);
     hasSpare_ = true;
     return radius * std::cos(angle);
-}
-
-std::string TiffBytes(const Image16& image)
-{
-    std::vector<uint32_t> values;
-    values.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    for (int row = 0; row < image.height; ++row) {
-        for (int column = 0; column < image.width; ++column)
-            values.push_back(*image.PixelAt(row, column));
-    }
-    testscan::TiffWriter tiff;
-    tiff.Image(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 16, 1, values)
-        .Short(262, {1});  // black is zero
-    return tiff.Bytes();
 }
 
 }  // namespace synthgel

@@ -3,7 +3,6 @@
 #include "core/Image16.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Seeded synthetic 2-D gels with known truth, for tests, benchmarks and the
@@ -92,10 +91,6 @@ Image16 FlatImage(int rows, int columns, uint16_t value);
 // True when both images have the same size and the same pixels (padding
 // beyond the width not compared).
 bool SamePixels(const Image16& a, const Image16& b);
-
-// The image as the bytes of a 16-bit grey TIFF file (black is zero), the
-// form in which tests hand generated gels to the image import.
-std::string TiffBytes(const Image16& image);
 
 // A small deterministic generator (splitmix64) with uniform and normal
 // deviates, shared by the generator and the tests that need random data.
