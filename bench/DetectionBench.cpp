@@ -9,6 +9,7 @@
 
 #include "analysis/SpotDetection.h"
 #include "analysis/WorkerPool.h"
+#include "bench/MemoryFigures.h"
 
 #include "tests/analysis/DetectionGels.h"
 #include "tests/support/SyntheticGel.h"
@@ -50,21 +51,8 @@ const PreparedGel& Gel(int index, bool craters)
     return it->second;
 }
 
-// A memory figure of /proc/self/status in kB ("VmHWM:" the peak resident
-// size since the last reset, "VmRSS:" the current one); Linux only.
-long StatusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKib;
 
 // range(0): gel size index; range(1): craters; range(2): threads (0 = all).
 void BM_RunSpotDetection(benchmark::State& state)
@@ -79,12 +67,12 @@ void BM_RunSpotDetection(benchmark::State& state)
     long extraKb = 0;
     for (auto _ : state) {
         spots.clear();
-        const long before = StatusKb("VmRSS:");
+        const long before = StatusKib("VmRSS:");
         ResetPeak();
         const auto start = std::chrono::steady_clock::now();
         RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        extraKb = std::max(extraKb, StatusKb("VmHWM:") - before);
+        extraKb = std::max(extraKb, StatusKib("VmHWM:") - before);
     }
     SetAnalysisThreadCount(0);
     const detectiongels::MatchFigures f = detectiongels::MatchToTruth(spots, gel.truth, 2.0, 10.0 * kNoise);

@@ -7,6 +7,7 @@
 // pair's vectors at a time beside the spots and the table).
 #include "analysis/MultiMatchComputation.h"
 #include "bench/BenchSupport.h"
+#include "bench/MemoryFigures.h"
 #include "core/DetailedSpot.h"
 #include "core/Experiment.h"
 #include "core/Gel.h"
@@ -34,16 +35,10 @@ constexpr int kSpots = 2000;
 // Share of spots each pair links, in percent: every pair misses some.
 constexpr int kLinkedPercent = 95;
 
-// The process's peak resident memory so far, in KiB (VmHWM).
+// The process's peak resident memory so far, in KiB.
 long PeakKib()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
+    return bench::StatusKib("VmHWM:");
 }
 
 void StoreSpots(DatabaseManager& db, Experiment& experiment, Gel& gel, std::mt19937& random)

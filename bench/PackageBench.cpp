@@ -7,6 +7,7 @@
 // stream gel by gel and match by match, so the rise should stay near one
 // gel's spots (spot_bytes_per_gel), not grow with the experiment.
 #include "bench/BenchSupport.h"
+#include "bench/MemoryFigures.h"
 #include "core/DetailedSpot.h"
 #include "core/Experiment.h"
 #include "core/ExperimentPackage.h"
@@ -39,23 +40,8 @@ constexpr int kOutlinePoints = 40;
 constexpr int kVectors = 2000;
 constexpr int kImageSide = 256;
 
-// A /proc/self/status value in KiB ("VmHWM:", "VmRSS:").
-long StatusKib(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-
-// Starts a new peak: the kernel sets the high-water mark to the current
-// resident size.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKib;
 
 // A grey 24-bit BMP gel image (rows bottom-up, padded to four bytes).
 void WriteBmp(const fs::path& path, int seed)
