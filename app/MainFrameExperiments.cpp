@@ -12,6 +12,7 @@
 #include "app/ToolWindowStandIns.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/StatusDialogScope.h"
+#include "app/gui/WindowHelpers.h"
 #include "core/ConfigStore.h"
 #include "core/DatabaseManager.h"
 #include "core/Experiment.h"
@@ -175,16 +176,10 @@ void MainFrame::OnImportExperiment(wxCommandEvent&)
     const int folderId = ImportFolderId();
     if (folderId == 0)
         return;
-    wxFileDialog chooser(this, "Select an experiment file to import", wxEmptyString, wxEmptyString,
-                         "Experiment files (*.exp)|*.exp|Files (*.*)|*.*", wxFD_OPEN | wxFD_MULTIPLE);
-    if (chooser.ShowModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    chooser.GetPaths(paths);
-    std::vector<std::string> files;
-    for (const wxString& path : paths)
-        files.push_back(path.utf8_string());
-    ImportFilesInto(files, folderId);
+    const std::vector<std::string> files = ChooseFilesToOpen(this, "Select an experiment file to import",
+                                                             "Experiment files (*.exp)|*.exp|Files (*.*)|*.*");
+    if (!files.empty())
+        ImportFilesInto(files, folderId);
 }
 
 void MainFrame::ImportExperimentFiles(const std::vector<std::string>& files)

@@ -243,17 +243,13 @@ int ExperimentFrame::AddGelsFromFiles(const std::vector<std::string>& files)
 
 void ExperimentFrame::ChooseAndAddGels()
 {
-    wxFileDialog chooser(this, "Add gel images", wxEmptyString, wxEmptyString,
-                         "Image files (*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf)|"
-                         "*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf|Files (*.*)|*.*",
-                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-    if (chooser.ShowModal() != wxID_OK)
+    const std::vector<std::string> files = ChooseFilesToOpen(
+        this, "Add gel images",
+        "Image files (*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf)|"
+        "*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf|Files (*.*)|*.*",
+        wxFD_FILE_MUST_EXIST);
+    if (files.empty())
         return;
-    wxArrayString paths;
-    chooser.GetPaths(paths);
-    std::vector<std::string> files;
-    for (const wxString& path : paths)
-        files.push_back(path.utf8_string());
     wxBusyCursor busy;
     AddGelsFromFiles(files);
 }

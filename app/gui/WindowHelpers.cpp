@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -128,4 +129,19 @@ void BindCloseWindowCommand(wxWindow& window, int id)
     const auto close = [&window](wxCommandEvent&) { window.Close(false); };
     window.Bind(wxEVT_MENU, close, id);
     window.Bind(wxEVT_BUTTON, close, id);
+}
+
+std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
+                                           long extraStyle)
+{
+    wxFileDialog chooser(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(wildcard),
+                         wxFD_OPEN | wxFD_MULTIPLE | extraStyle);
+    std::vector<std::string> files;
+    if (chooser.ShowModal() != wxID_OK)
+        return files;
+    wxArrayString paths;
+    chooser.GetPaths(paths);
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    return files;
 }

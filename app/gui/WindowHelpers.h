@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
@@ -30,6 +31,12 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher);
 // when the user has chosen or dismissed it. The menu's items are updated
 // first and its command goes to `window`.
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point);
+
+// Asks for one or more files to open with the standard file chooser (its
+// style adds to multiple selection); the chosen paths in UTF-8, empty when
+// the user cancelled.
+std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
+                                           long extraStyle = 0);
 
 // Repaints the window's invalid area now.
 void UpdateWindowNow(wxWindow& window);
