@@ -43,7 +43,7 @@ bool LogIntensity(const Spot* spot, double& value)
     return true;
 }
 
-// Mean and variance (corrected two-pass form) of one run of intensities.
+// The intensities of one run of spots of the same puzzle fraction.
 struct Run {
     double sum = 0.0;
     std::vector<double> values;
@@ -153,19 +153,11 @@ float FractionCoefficientOfVariation(GroupSpotArray group)
     double variances = 0.0;
     double means = 0.0;
     for (const Run& run : runs) {
-        const auto n = static_cast<double>(run.values.size());
         if (run.values.size() < 2)
             return -1.0f;
-        const double mean = run.sum / n;
-        double sumD = 0.0;
-        double sumD2 = 0.0;
-        for (double value : run.values) {
-            const double d = value - mean;
-            sumD += d;
-            sumD2 += d * d;
-        }
-        variances += (sumD2 - sumD * sumD / n) / (n - 1.0);
-        means += mean;
+        const stats::MeanVariance figures = stats::ComputeMeanVariance(std::span<const double>(run.values));
+        variances += figures.variance;
+        means += figures.mean;
     }
     return FiniteOrUnavailable(std::sqrt(variances) / means);
 }
