@@ -1,11 +1,13 @@
 #include "analysis/MultiMatchComputation.h"
 
 #include "analysis/HeapSort.h"
+#include "analysis/MultiMatchCompletion.h"
 #include "core/MultiMatchAnalysis.h"
 #include "core/ProgressScope.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -16,15 +18,6 @@
 namespace {
 
 using CandidateList = std::vector<std::unique_ptr<MultiMatchCandidate>>;
-
-// +1 when a slot holds the expected row, -2 when it holds another one, 0 when
-// it is empty: agreement counts, contradiction counts double against.
-int LinkAgreement(const MultiMatchRow* link, const MultiMatchRow* expected)
-{
-    if (link == nullptr)
-        return 0;
-    return link == expected ? 1 : -2;
-}
 
 std::size_t Slot(int column)
 {
@@ -49,11 +42,57 @@ std::unique_ptr<MultiMatchCandidate> PairCandidate(int columnCount, int columnA,
     return candidate;
 }
 
+// The columns into which every member of a candidate links, a bit per
+// column and candidate: a candidate can follow into column k only when its
+// bit k is set, which spares reading the members' links for the many that
+// cannot (against a reference gel, all candidates seeded after column 1).
+class CandidateReach {
+public:
+    CandidateReach(const MultiMatchLinkLists& links, int columnCount)
+        : links_(links), words_((Slot(columnCount) + 63) / 64)
+    {
+    }
+
+    // A new candidate, last in the list, of the rows a and b.
+    void AddPair(const MultiMatchRow& a, int columnA, const MultiMatchRow& b, int columnB)
+    {
+        bits_.insert(bits_.end(), words_, ~uint64_t{0});
+        Keep(Count() - 1, a, columnA);
+        Keep(Count() - 1, b, columnB);
+    }
+
+    // Candidate `candidate` took in `row` in column `column`.
+    void Keep(std::size_t candidate, const MultiMatchRow& row, int column)
+    {
+        rowBits_.assign(words_, 0);
+        for (const MultiMatchLinkLists::Link& link : links_.Of(row, column, buffer_))
+            rowBits_[Slot(link.column) / 64] |= uint64_t{1} << (Slot(link.column) % 64);
+        for (std::size_t w = 0; w < words_; ++w)
+            bits_[candidate * words_ + w] &= rowBits_[w];
+    }
+
+    bool Reaches(std::size_t candidate, int column) const
+    {
+        return ((bits_[candidate * words_ + Slot(column) / 64] >> (Slot(column) % 64)) & 1u) != 0;
+    }
+
+private:
+    std::size_t Count() const { return bits_.size() / words_; }
+
+    const MultiMatchLinkLists& links_;
+    std::size_t words_;
+    std::vector<uint64_t> bits_;
+    std::vector<uint64_t> rowBits_;
+    std::vector<MultiMatchLinkLists::Link> buffer_;
+};
+
 // Extends a candidate into column k when all its members link the same row
 // there; its members are then marked used. A candidate that cannot follow
 // leaves its rows free to seed new candidates for the column.
-void Extend(MultiMatchCandidate& candidate, int k)
+void Extend(MultiMatchCandidate& candidate, std::size_t index, CandidateReach& reach, int k)
 {
+    if (!reach.Reaches(index, k))
+        return;
     MultiMatchRow* target = nullptr;
     int members = 0;
     for (int c = 0; c < k; ++c) {
@@ -70,6 +109,7 @@ void Extend(MultiMatchCandidate& candidate, int k)
         return;
     candidate.members[Slot(k)] = target;
     candidate.value += 2 * members;
+    reach.Keep(index, *target, k);
     for (int c = 0; c < k; ++c) {
         if (MultiMatchRow* member = candidate.members[Slot(c)])
             member->used = true;
@@ -79,7 +119,7 @@ void Extend(MultiMatchCandidate& candidate, int k)
 // Seeds a candidate from every free row of the columns before k that links a
 // row f of column k, and takes in each row of another earlier column that f
 // links and that links every member so far.
-void SeedAgain(MultiMatchTable& table, int k, CandidateList& list)
+void SeedAgain(MultiMatchTable& table, int k, CandidateList& list, CandidateReach& reach)
 {
     const int n = table.ColumnCount();
     for (int i = 0; i < k; ++i) {
@@ -88,6 +128,7 @@ void SeedAgain(MultiMatchTable& table, int k, CandidateList& list)
             if (f == nullptr)
                 continue;
             auto candidate = PairCandidate(n, i, e, k, *f);
+            reach.AddPair(e, i, *f, k);
             e.used = true;
             for (int j = 0; j < k; ++j) {
                 MultiMatchRow* g = j == i ? nullptr : f->LinkAt(j);
@@ -106,106 +147,13 @@ void SeedAgain(MultiMatchTable& table, int k, CandidateList& list)
                     continue;
                 candidate->members[Slot(j)] = g;
                 candidate->value += 2 * members;
+                reach.Keep(list.size(), *g, j);
                 g->used = true;
             }
             list.push_back(std::move(candidate));
         }
     }
 }
-
-// Completion fills a candidate's empty slots one at a time with the linked
-// row whose links agree best with the members. The rows offered for a slot
-// are those the members link there, in the order of the first member (by
-// column) that links them; the best is the first strictly highest score over
-// the slots in column order. Scores are kept per offered row and updated as
-// members join, which gives the same choice as scoring every offer afresh at
-// each step without the cost that grows with the fourth power of the gel
-// count.
-class Completion {
-public:
-    explicit Completion(int columnCount) : offers_(Slot(columnCount)) {}
-
-    void Run(MultiMatchCandidate& candidate)
-    {
-        const int n = candidate.ColumnCount();
-        for (int i = 0; i < n; ++i) {
-            offers_[Slot(i)].clear();
-            if (candidate.members[Slot(i)] != nullptr)
-                continue;
-            for (int c = 0; c < n; ++c) {
-                if (const MultiMatchRow* member = candidate.members[Slot(c)])
-                    Offer(candidate, i, member->LinkAt(i), c);
-            }
-        }
-        for (;;) {
-            const Offered* best = nullptr;
-            int bestSlot = -1;
-            for (int i = 0; i < n; ++i) {
-                for (const Offered& offer : offers_[Slot(i)]) {
-                    const bool better = best == nullptr || offer.score > best->score ||
-                                        (offer.score == best->score && i == bestSlot &&
-                                         offer.firstColumn < best->firstColumn);
-                    if (better) {
-                        best = &offer;
-                        bestSlot = i;
-                    }
-                }
-            }
-            if (best == nullptr || best->score < 1)
-                return;
-            MultiMatchRow* joined = best->row;
-            candidate.members[Slot(bestSlot)] = joined;
-            candidate.value += best->score;
-            offers_[Slot(bestSlot)].clear();
-            for (int i = 0; i < n; ++i) {
-                if (candidate.members[Slot(i)] != nullptr)
-                    continue;
-                for (Offered& offer : offers_[Slot(i)])
-                    offer.score += LinkAgreement(offer.row->LinkAt(bestSlot), joined) +
-                                   LinkAgreement(joined->LinkAt(i), offer.row);
-                Offer(candidate, i, joined->LinkAt(i), bestSlot);
-            }
-        }
-    }
-
-private:
-    struct Offered {
-        MultiMatchRow* row;
-        int firstColumn;  // the lowest member column that links the row
-        int score;
-    };
-
-    void Offer(const MultiMatchCandidate& candidate, int slot, MultiMatchRow* row, int memberColumn)
-    {
-        if (row == nullptr)
-            return;
-        std::vector<Offered>& offers = offers_[Slot(slot)];
-        for (Offered& offer : offers) {
-            if (offer.row == row) {
-                offer.firstColumn = std::min(offer.firstColumn, memberColumn);
-                return;
-            }
-        }
-        offers.push_back({row, memberColumn, Score(candidate, row, slot)});
-    }
-
-    // Over every member x (column c): +1 when the row links x in slot c, -2
-    // when it links another row there; +1 when x links this row in the
-    // slot, -2 when x links another row there.
-    static int Score(const MultiMatchCandidate& candidate, const MultiMatchRow* row, int slot)
-    {
-        int score = 0;
-        for (int c = 0; c < candidate.ColumnCount(); ++c) {
-            const MultiMatchRow* member = candidate.members[Slot(c)];
-            if (member == nullptr)
-                continue;
-            score += LinkAgreement(row->LinkAt(c), member) + LinkAgreement(member->LinkAt(slot), row);
-        }
-        return score;
-    }
-
-    std::vector<std::vector<Offered>> offers_;
-};
 
 struct MembersHash {
     std::size_t operator()(const MultiMatchCandidate* candidate) const
@@ -227,12 +175,13 @@ struct SameMembers {
 // candidate's conflict sum is the sum of the values of all candidates it
 // conflicts with. Identical candidates (the same group reached from several
 // seeds) never conflict with each other, so the sums are formed per class of
-// identical candidates: a row with many copies of one group costs nothing.
+// identical candidates, and only one candidate of each class is registered
+// in its rows: against a reference gel some fifty seeds reach each group.
 void SumConflicts(CandidateList& list)
 {
     std::unordered_map<const MultiMatchCandidate*, int, MembersHash, SameMembers> classOfMembers;
     std::vector<int> classOf(list.size());
-    std::vector<const MultiMatchCandidate*> representative;
+    std::vector<MultiMatchCandidate*> representative;
     std::vector<int64_t> classValue;
     for (std::size_t c = 0; c < list.size(); ++c) {
         const auto [found, added] = classOfMembers.emplace(list[c].get(), static_cast<int>(representative.size()));
@@ -243,10 +192,15 @@ void SumConflicts(CandidateList& list)
         classOf[c] = found->second;
         classValue[Slot(found->second)] += list[c]->value;
     }
-    std::unordered_map<const MultiMatchCandidate*, int> indexOf;
-    indexOf.reserve(list.size());
-    for (std::size_t c = 0; c < list.size(); ++c)
-        indexOf.emplace(list[c].get(), classOf[c]);
+    std::unordered_map<const MultiMatchCandidate*, int> classOfRepresentative;
+    classOfRepresentative.reserve(representative.size());
+    for (std::size_t x = 0; x < representative.size(); ++x) {
+        classOfRepresentative.emplace(representative[x], static_cast<int>(x));
+        for (MultiMatchRow* member : representative[x]->members) {
+            if (member != nullptr)
+                member->candidates.push_back(representative[x]);
+        }
+    }
 
     std::vector<int64_t> classConflict(representative.size(), 0);
     std::vector<int> seenBy(representative.size(), -1);
@@ -256,7 +210,7 @@ void SumConflicts(CandidateList& list)
             if (row == nullptr || row->candidates.size() < 2)
                 continue;
             for (const MultiMatchCandidate* other : row->candidates) {
-                const int y = indexOf.at(other);
+                const int y = classOfRepresentative.at(other);
                 if (seenBy[Slot(y)] == static_cast<int>(x))
                     continue;
                 seenBy[Slot(y)] = static_cast<int>(x);
@@ -266,16 +220,6 @@ void SumConflicts(CandidateList& list)
     }
     for (std::size_t c = 0; c < list.size(); ++c)
         list[c]->conflictSum = classConflict[Slot(classOf[c])];
-}
-
-void RegisterInRows(CandidateList& list)
-{
-    for (const auto& candidate : list) {
-        for (MultiMatchRow* member : candidate->members) {
-            if (member != nullptr)
-                member->candidates.push_back(candidate.get());
-        }
-    }
 }
 
 void ForEachRow(MultiMatchTable& table, const std::function<void(MultiMatchRow&)>& visit)
@@ -297,22 +241,25 @@ double SortKey(const MultiMatchCandidate& candidate)
 CandidateList AcceptedGroups(MultiMatchTable& table)
 {
     const int n = table.ColumnCount();
+    const MultiMatchLinkLists links(table);
+    CandidateReach reach(links, n);
     CandidateList list;
     for (MultiMatchRow& r : table.Column(0).rows) {
-        if (MultiMatchRow* s = r.LinkAt(1))
+        if (MultiMatchRow* s = r.LinkAt(1)) {
             list.push_back(PairCandidate(n, 0, r, 1, *s));
+            reach.AddPair(r, 0, *s, 1);
+        }
     }
     for (int k = 2; k < n; ++k) {
         ClearUsed(table, k);
-        for (const auto& candidate : list)
-            Extend(*candidate, k);
-        SeedAgain(table, k, list);
+        for (std::size_t c = 0; c < list.size(); ++c)
+            Extend(*list[c], c, reach, k);
+        SeedAgain(table, k, list, reach);
     }
-    Completion completion(n);
+    MultiMatchCompletion completion(links, n);
     for (const auto& candidate : list)
         completion.Run(*candidate);
 
-    RegisterInRows(list);
     SumConflicts(list);
     HeapSort(std::span<std::unique_ptr<MultiMatchCandidate>>(list),
              [](const std::unique_ptr<MultiMatchCandidate>& a, const std::unique_ptr<MultiMatchCandidate>& b) {

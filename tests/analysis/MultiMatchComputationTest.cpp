@@ -365,21 +365,35 @@ MultiMatchResults ReferenceRun(MultiMatchTable& table)
     return results;
 }
 
+// Three layouts: every pair of columns linked; every column linked to column
+// 0 only, as gels matched to one reference gel; and tables wider than 64
+// columns with few rows, whose per-candidate column sets span several words
+// (each column linked to its next four, which keeps the literal computation
+// quick).
 TEST(MultiMatchComputation, RandomTablesGiveWhatTheLiteralComputationGives)
 {
+    enum class Layout { kAllPairs, kToColumnZero, kWide };
     synthgel::Random random(7);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         SCOPED_TRACE(round);
-        const int columns = 2 + static_cast<int>(random.Uniform() * 5);
+        // The literal computation is slow on wide tables: one round in twenty.
+        const Layout layout = round % 20 == 0 ? Layout::kWide
+                              : round % 2 == 0 ? Layout::kAllPairs
+                                               : Layout::kToColumnZero;
+        const int columns = layout == Layout::kWide ? 64 + static_cast<int>(random.Uniform() * 9)
+                                                    : 2 + static_cast<int>(random.Uniform() * 5);
+        const int maxRows = layout == Layout::kWide ? 4 : 7;
         std::vector<int> rows;
         for (int c = 0; c < columns; ++c)
-            rows.push_back(static_cast<int>(random.Uniform() * 7));
+            rows.push_back(static_cast<int>(random.Uniform() * maxRows));
         Table table(rows);
         // Mostly consistent proteins across the columns, plus random links
         // that contradict them.
         const double noise = random.Uniform() * 0.5;
         for (int c = 0; c < columns; ++c) {
             for (int d = c + 1; d < columns; ++d) {
+                if ((layout == Layout::kToColumnZero && c != 0) || (layout == Layout::kWide && d - c > 4))
+                    continue;
                 for (int r = 0; r < std::min(rows[c], rows[d]); ++r) {
                     if (random.Uniform() < 0.8)
                         table.Link({c, r}, {d, r});

@@ -1,0 +1,172 @@
+#include "analysis/MultiMatchCompletion.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+std::size_t Slot(int column)
+{
+    return static_cast<std::size_t>(column);
+}
+
+}  // namespace
+
+MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table) : columnCount_(table.ColumnCount())
+{
+    rowStart_.push_back(0);
+    for (int c = 0; c < columnCount_; ++c) {
+        const MultiMatchColumn& column = table.Column(c);
+        columnRows_.push_back(column.rows.data());
+        columnSize_.push_back(column.rows.size());
+        columnStart_.push_back(rowStart_.size() - 1);
+        for (const MultiMatchRow& row : column.rows) {
+            Append(row, links_);
+            rowStart_.push_back(links_.size());
+        }
+    }
+}
+
+void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& out) const
+{
+    const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
+    for (std::size_t c = 0; c < slots; ++c) {
+        if (row.links[c] != nullptr)
+            out.push_back({static_cast<int>(c), row.links[c]});
+    }
+}
+
+std::span<const MultiMatchLinkLists::Link> MultiMatchLinkLists::Of(const MultiMatchRow& row, int column,
+                                                                   std::vector<Link>& buffer) const
+{
+    if (column >= 0 && column < columnCount_) {
+        const MultiMatchRow* first = columnRows_[Slot(column)];
+        const std::less<const MultiMatchRow*> before;
+        if (first != nullptr && !before(&row, first) && before(&row, first + columnSize_[Slot(column)])) {
+            const std::size_t index = columnStart_[Slot(column)] + static_cast<std::size_t>(&row - first);
+            return std::span<const Link>(links_).subspan(rowStart_[index], rowStart_[index + 1] - rowStart_[index]);
+        }
+    }
+    buffer.clear();
+    Append(row, buffer);
+    return buffer;
+}
+
+MultiMatchCompletion::MultiMatchCompletion(const MultiMatchLinkLists& links, int columnCount)
+    : links_(links),
+      columnCount_(columnCount),
+      offers_(Slot(columnCount)),
+      watchers_(Slot(columnCount)),
+      slotLinks_(Slot(columnCount)),
+      bestKey_(Slot(columnCount)),
+      bestIndex_(Slot(columnCount)),
+      stale_(Slot(columnCount))
+{
+}
+
+void MultiMatchCompletion::Reset()
+{
+    for (int i = 0; i < columnCount_; ++i) {
+        offers_[Slot(i)].clear();
+        watchers_[Slot(i)].clear();
+        slotLinks_[Slot(i)] = 0;
+        bestIndex_[Slot(i)] = -1;
+        stale_[Slot(i)] = 0;
+    }
+}
+
+void MultiMatchCompletion::Run(MultiMatchCandidate& candidate)
+{
+    Reset();
+    for (int c = 0; c < columnCount_; ++c) {
+        if (const MultiMatchRow* member = candidate.members[Slot(c)])
+            OfferLinksOf(candidate, *member, c);
+    }
+    for (;;) {
+        int bestSlot = -1;
+        int bestScore = 0;
+        for (int i = 0; i < columnCount_; ++i) {
+            if (stale_[Slot(i)] != 0)
+                FindSlotBest(i);
+            if (bestIndex_[Slot(i)] < 0)
+                continue;
+            const int score = bestKey_[Slot(i)] - 2 * slotLinks_[Slot(i)];
+            if (bestSlot < 0 || score > bestScore) {
+                bestSlot = i;
+                bestScore = score;
+            }
+        }
+        if (bestSlot < 0 || bestScore < 1)
+            return;
+        MultiMatchRow* joined = offers_[Slot(bestSlot)][Slot(bestIndex_[Slot(bestSlot)])].row;
+        candidate.value += bestScore;
+        Join(candidate, bestSlot, joined);
+    }
+}
+
+void MultiMatchCompletion::Join(MultiMatchCandidate& candidate, int slot, MultiMatchRow* row)
+{
+    candidate.members[Slot(slot)] = row;
+    offers_[Slot(slot)].clear();
+    bestIndex_[Slot(slot)] = -1;
+    stale_[Slot(slot)] = 0;
+    for (const Watch& watch : watchers_[Slot(slot)]) {
+        if (candidate.members[Slot(watch.slot)] != nullptr)
+            continue;
+        offers_[Slot(watch.slot)][Slot(watch.index)].ownAgreement += watch.target == row ? 1 : -2;
+        stale_[Slot(watch.slot)] = 1;
+    }
+    watchers_[Slot(slot)].clear();
+    OfferLinksOf(candidate, *row, slot);
+}
+
+void MultiMatchCompletion::OfferLinksOf(const MultiMatchCandidate& candidate, const MultiMatchRow& member,
+                                        int memberColumn)
+{
+    std::vector<MultiMatchLinkLists::Link> memberBuffer;
+    for (const MultiMatchLinkLists::Link& link : links_.Of(member, memberColumn, memberBuffer)) {
+        if (candidate.members[Slot(link.column)] == nullptr)
+            Offer(candidate, link.column, link.row, memberColumn);
+    }
+}
+
+void MultiMatchCompletion::Offer(const MultiMatchCandidate& candidate, int slot, MultiMatchRow* row, int memberColumn)
+{
+    ++slotLinks_[Slot(slot)];
+    stale_[Slot(slot)] = 1;
+    std::vector<Offered>& offers = offers_[Slot(slot)];
+    for (Offered& offer : offers) {
+        if (offer.row == row) {
+            ++offer.linkedBy;
+            offer.firstColumn = std::min(offer.firstColumn, memberColumn);
+            return;
+        }
+    }
+    const int index = static_cast<int>(offers.size());
+    int own = 0;
+    for (const MultiMatchLinkLists::Link& link : links_.Of(*row, slot, buffer_)) {
+        if (const MultiMatchRow* member = candidate.members[Slot(link.column)])
+            own += link.row == member ? 1 : -2;
+        else if (link.column != slot)
+            watchers_[Slot(link.column)].push_back({slot, index, link.row});
+    }
+    offers.push_back({row, memberColumn, own, 1});
+}
+
+void MultiMatchCompletion::FindSlotBest(int slot)
+{
+    stale_[Slot(slot)] = 0;
+    int best = -1;
+    int bestKey = 0;
+    const std::vector<Offered>& offers = offers_[Slot(slot)];
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        const int key = offers[k].ownAgreement + 3 * offers[k].linkedBy;
+        if (best < 0 || key > bestKey ||
+            (key == bestKey && offers[k].firstColumn < offers[Slot(best)].firstColumn)) {
+            best = static_cast<int>(k);
+            bestKey = key;
+        }
+    }
+    bestIndex_[Slot(slot)] = best;
+    bestKey_[Slot(slot)] = bestKey;
+}
