@@ -12,7 +12,8 @@ std::size_t Slot(int column)
 
 }  // namespace
 
-MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table) : columnCount_(table.ColumnCount())
+MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table)
+    : columnCount_(table.ColumnCount()), words_((Slot(table.ColumnCount()) + 63) / 64)
 {
     rowStart_.push_back(0);
     for (int c = 0; c < columnCount_; ++c) {
@@ -21,8 +22,10 @@ MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table) : columnCount_(
         columnSize_.push_back(column.rows.size());
         columnStart_.push_back(rowStart_.size() - 1);
         for (const MultiMatchRow& row : column.rows) {
+            const std::size_t first = links_.size();
             Append(row, links_);
             rowStart_.push_back(links_.size());
+            AppendColumns(std::span<const Link>(links_).subspan(first), columns_);
         }
     }
 }
@@ -36,20 +39,48 @@ void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& ou
     }
 }
 
+void MultiMatchLinkLists::AppendColumns(std::span<const Link> links, std::vector<uint64_t>& out) const
+{
+    const std::size_t first = out.size();
+    out.resize(first + words_, 0);
+    for (const Link& link : links)
+        out[first + Slot(link.column) / 64] |= uint64_t{1} << (Slot(link.column) % 64);
+}
+
+std::ptrdiff_t MultiMatchLinkLists::IndexOf(const MultiMatchRow& row, int column) const
+{
+    if (column < 0 || column >= columnCount_)
+        return -1;
+    const MultiMatchRow* first = columnRows_[Slot(column)];
+    const std::less<const MultiMatchRow*> before;
+    if (first == nullptr || before(&row, first) || !before(&row, first + columnSize_[Slot(column)]))
+        return -1;
+    return static_cast<std::ptrdiff_t>(columnStart_[Slot(column)]) + (&row - first);
+}
+
 std::span<const MultiMatchLinkLists::Link> MultiMatchLinkLists::Of(const MultiMatchRow& row, int column,
                                                                    std::vector<Link>& buffer) const
 {
-    if (column >= 0 && column < columnCount_) {
-        const MultiMatchRow* first = columnRows_[Slot(column)];
-        const std::less<const MultiMatchRow*> before;
-        if (first != nullptr && !before(&row, first) && before(&row, first + columnSize_[Slot(column)])) {
-            const std::size_t index = columnStart_[Slot(column)] + static_cast<std::size_t>(&row - first);
-            return std::span<const Link>(links_).subspan(rowStart_[index], rowStart_[index + 1] - rowStart_[index]);
-        }
+    const std::ptrdiff_t index = IndexOf(row, column);
+    if (index < 0) {
+        buffer.clear();
+        Append(row, buffer);
+        return buffer;
     }
-    buffer.clear();
-    Append(row, buffer);
-    return buffer;
+    const std::size_t at = static_cast<std::size_t>(index);
+    return std::span<const Link>(links_).subspan(rowStart_[at], rowStart_[at + 1] - rowStart_[at]);
+}
+
+std::span<const uint64_t> MultiMatchLinkLists::ColumnsOf(const MultiMatchRow& row, int column,
+                                                         std::vector<uint64_t>& buffer) const
+{
+    const std::ptrdiff_t index = IndexOf(row, column);
+    if (index < 0) {
+        buffer.clear();
+        AppendColumns(Of(row, column, scratch_), buffer);
+        return buffer;
+    }
+    return std::span<const uint64_t>(columns_).subspan(static_cast<std::size_t>(index) * words_, words_);
 }
 
 MultiMatchCompletion::MultiMatchCompletion(const MultiMatchLinkLists& links, int columnCount)

@@ -48,10 +48,7 @@ std::unique_ptr<MultiMatchCandidate> PairCandidate(int columnCount, int columnA,
 // cannot (against a reference gel, all candidates seeded after column 1).
 class CandidateReach {
 public:
-    CandidateReach(const MultiMatchLinkLists& links, int columnCount)
-        : links_(links), words_((Slot(columnCount) + 63) / 64)
-    {
-    }
+    explicit CandidateReach(const MultiMatchLinkLists& links) : links_(links), words_(links.WordCount()) {}
 
     // A new candidate, last in the list, of the rows a and b.
     void AddPair(const MultiMatchRow& a, int columnA, const MultiMatchRow& b, int columnB)
@@ -64,11 +61,9 @@ public:
     // Candidate `candidate` took in `row` in column `column`.
     void Keep(std::size_t candidate, const MultiMatchRow& row, int column)
     {
-        rowBits_.assign(words_, 0);
-        for (const MultiMatchLinkLists::Link& link : links_.Of(row, column, buffer_))
-            rowBits_[Slot(link.column) / 64] |= uint64_t{1} << (Slot(link.column) % 64);
+        const std::span<const uint64_t> columns = links_.ColumnsOf(row, column, buffer_);
         for (std::size_t w = 0; w < words_; ++w)
-            bits_[candidate * words_ + w] &= rowBits_[w];
+            bits_[candidate * words_ + w] &= columns[w];
     }
 
     bool Reaches(std::size_t candidate, int column) const
@@ -82,8 +77,7 @@ private:
     const MultiMatchLinkLists& links_;
     std::size_t words_;
     std::vector<uint64_t> bits_;
-    std::vector<uint64_t> rowBits_;
-    std::vector<MultiMatchLinkLists::Link> buffer_;
+    std::vector<uint64_t> buffer_;
 };
 
 // Extends a candidate into column k when all its members link the same row
@@ -242,7 +236,7 @@ CandidateList AcceptedGroups(MultiMatchTable& table)
 {
     const int n = table.ColumnCount();
     const MultiMatchLinkLists links(table);
-    CandidateReach reach(links, n);
+    CandidateReach reach(links);
     CandidateList list;
     for (MultiMatchRow& r : table.Column(0).rows) {
         if (MultiMatchRow* s = r.LinkAt(1)) {
