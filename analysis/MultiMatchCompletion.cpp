@@ -22,10 +22,9 @@ MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table)
         columnSize_.push_back(column.rows.size());
         columnStart_.push_back(rowStart_.size() - 1);
         for (const MultiMatchRow& row : column.rows) {
-            const std::size_t first = links_.size();
             Append(row, links_);
             rowStart_.push_back(links_.size());
-            AppendColumns(std::span<const Link>(links_).subspan(first), columns_);
+            AppendColumns(row, columns_);
         }
     }
 }
@@ -39,12 +38,15 @@ void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& ou
     }
 }
 
-void MultiMatchLinkLists::AppendColumns(std::span<const Link> links, std::vector<uint64_t>& out) const
+void MultiMatchLinkLists::AppendColumns(const MultiMatchRow& row, std::vector<uint64_t>& out) const
 {
     const std::size_t first = out.size();
     out.resize(first + words_, 0);
-    for (const Link& link : links)
-        out[first + Slot(link.column) / 64] |= uint64_t{1} << (Slot(link.column) % 64);
+    const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
+    for (std::size_t c = 0; c < slots; ++c) {
+        if (row.links[c] != nullptr)
+            out[first + c / 64] |= uint64_t{1} << (c % 64);
+    }
 }
 
 std::ptrdiff_t MultiMatchLinkLists::IndexOf(const MultiMatchRow& row, int column) const
@@ -77,7 +79,7 @@ std::span<const uint64_t> MultiMatchLinkLists::ColumnsOf(const MultiMatchRow& ro
     const std::ptrdiff_t index = IndexOf(row, column);
     if (index < 0) {
         buffer.clear();
-        AppendColumns(Of(row, column, scratch_), buffer);
+        AppendColumns(row, buffer);
         return buffer;
     }
     return std::span<const uint64_t>(columns_).subspan(static_cast<std::size_t>(index) * words_, words_);

@@ -25,13 +25,14 @@ public:
     std::span<const Link> Of(const MultiMatchRow& row, int column, std::vector<Link>& buffer) const;
 
     // The same slots as a bit set of WordCount() words, bit c of word c / 64
-    // for slot c.
+    // for slot c; a row found elsewhere is set out in `buffer`. Like Of, safe
+    // to call from several threads with a buffer each.
     std::span<const uint64_t> ColumnsOf(const MultiMatchRow& row, int column, std::vector<uint64_t>& buffer) const;
     std::size_t WordCount() const { return words_; }
 
 private:
     void Append(const MultiMatchRow& row, std::vector<Link>& out) const;
-    void AppendColumns(std::span<const Link> links, std::vector<uint64_t>& out) const;
+    void AppendColumns(const MultiMatchRow& row, std::vector<uint64_t>& out) const;
     // The row's place in rowStart_, or -1 when it is not in column `column`.
     std::ptrdiff_t IndexOf(const MultiMatchRow& row, int column) const;
 
@@ -43,7 +44,6 @@ private:
     std::vector<std::size_t> rowStart_;     // per row, plus one: its first link in links_
     std::vector<Link> links_;
     std::vector<uint64_t> columns_;  // per row: WordCount() words
-    mutable std::vector<Link> scratch_;
 };
 
 // Completion fills a candidate's empty slots one at a time with the linked
@@ -65,6 +65,8 @@ class MultiMatchCompletion {
 public:
     MultiMatchCompletion(const MultiMatchLinkLists& links, int columnCount);
 
+    // Completes the candidate; it changes nothing but the candidate, so
+    // completions of different candidates may run at the same time.
     void Run(MultiMatchCandidate& candidate);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchCompletion.h"
+#include "analysis/WorkerPool.h"
 #include "core/MultiMatchAnalysis.h"
 #include "core/ProgressScope.h"
 
@@ -250,9 +251,15 @@ CandidateList AcceptedGroups(MultiMatchTable& table)
             Extend(*list[c], c, reach, k);
         SeedAgain(table, k, list, reach);
     }
-    MultiMatchCompletion completion(links, n);
-    for (const auto& candidate : list)
-        completion.Run(*candidate);
+    // Each completion reads the links and writes its own candidate only.
+    const int tasks = static_cast<int>(std::min<std::size_t>(list.size(), 8 * Slot(AnalysisThreadCount())));
+    ParallelFor(tasks, [&](int task) {
+        MultiMatchCompletion completion(links, n);
+        const std::size_t first = list.size() * Slot(task) / Slot(tasks);
+        const std::size_t end = list.size() * Slot(task + 1) / Slot(tasks);
+        for (std::size_t c = first; c < end; ++c)
+            completion.Run(*list[c]);
+    });
 
     SumConflicts(list);
     HeapSort(std::span<std::unique_ptr<MultiMatchCandidate>>(list),

@@ -4,6 +4,7 @@
 // group.
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/WorkerPool.h"
 #include "core/MultiMatchAnalysis.h"
 #include "tests/analysis/MultiMatchGels.h"
 #include "tests/support/RecordingProgressScope.h"
@@ -495,6 +496,27 @@ TEST_F(MultiMatchOnGels, TwoPercentWrongVectorsLeaveAtLeast97PercentOfGroupsExac
     const double share = ExactShare(found, set.Truth());
     EXPECT_GE(share, 0.97);
     ExpectEverySpotOnce(set, found);
+}
+
+// Candidates are completed on the worker threads; with many wrong vectors
+// their completions differ, and the groups must not depend on the threads.
+TEST_F(MultiMatchOnGels, OneThreadAndFourGiveTheSameGroups)
+{
+    for (const bool allPairs : {true, false}) {
+        SCOPED_TRACE(allPairs ? "all pairs" : "to gel 0");
+        multimatchgels::Spec spec;
+        spec.wrongVectors = 0.2;
+        spec.allPairs = allPairs;
+        spec.seed = 5;
+        GelSet set(spec);
+        SetAnalysisThreadCount(1);
+        const std::vector<Group> oneThread = multimatchgels::MatchOnePhase(set);
+        SetAnalysisThreadCount(4);
+        const std::vector<Group> fourThreads = multimatchgels::MatchOnePhase(set);
+        SetAnalysisThreadCount(0);
+        EXPECT_TRUE(oneThread == fourThreads);
+        ExpectEverySpotOnce(set, fourThreads);
+    }
 }
 
 TEST_F(MultiMatchOnGels, ExactVectorsToOneReferenceGelGiveTheTruthOfItsSpots)
