@@ -12,7 +12,7 @@ std::size_t Slot(int column)
 
 }  // namespace
 
-MultiMatchLinkLists::MultiMatchLinkLists(MultiMatchTable& table)
+MultiMatchLinkLists::MultiMatchLinkLists(const MultiMatchTable& table)
     : columnCount_(table.ColumnCount()), words_((Slot(table.ColumnCount()) + 63) / 64)
 {
     rowStart_.push_back(0);

@@ -17,7 +17,7 @@ public:
         MultiMatchRow* row;
     };
 
-    explicit MultiMatchLinkLists(MultiMatchTable& table);
+    explicit MultiMatchLinkLists(const MultiMatchTable& table);
 
     // The filled slots below the table's column count of `row`, which the
     // caller expects in column `column`. A row found elsewhere (a link into
