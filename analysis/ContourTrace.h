@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/EditablePolygon.h"
-#include "core/Image16.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/base/Image16.h"
 
 #include <span>
 

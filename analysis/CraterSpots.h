@@ -5,9 +5,9 @@
 #include "analysis/SpotQuantification.h"
 #include "analysis/SpotSeeds.h"
 
-#include "core/DetailedSpot.h"
-#include "core/DetectionParameters.h"
-#include "core/Image16.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/base/Image16.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 
 #include "analysis/WorkerPool.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cstring>

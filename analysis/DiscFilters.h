@@ -2,7 +2,7 @@
 
 #include "analysis/ImageView.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <cstdint>
 #include <vector>

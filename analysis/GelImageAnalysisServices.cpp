@@ -6,7 +6,7 @@
 #include "analysis/PairMatchDriver.h"
 #include "analysis/SpotEditing.h"
 #include "analysis/SpotDetectionDriver.h"
-#include "core/GelImageAnalysis.h"
+#include "core/gel/GelImageAnalysis.h"
 
 void RegisterGelImageAnalysis()
 {

@@ -3,9 +3,9 @@
 #include "analysis/ImageView.h"
 #include "analysis/IntensityMap.h"
 
-#include "core/Gel.h"
-#include "core/ParallelRows.h"
-#include "core/ProgressScope.h"
+#include "core/gel/Gel.h"
+#include "core/base/ParallelRows.h"
+#include "core/base/ProgressScope.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "analysis/Histogram16.h"
 #include "analysis/IntensityMap.h"
-#include "core/SaturatingCast.h"
+#include "core/base/SaturatingCast.h"
 #include "analysis/Stripes.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <algorithm>
 #include <cstddef>

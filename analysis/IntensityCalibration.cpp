@@ -1,6 +1,6 @@
 #include "analysis/IntensityCalibration.h"
 
-#include "core/SaturatingCast.h"
+#include "core/base/SaturatingCast.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DetectionParameters.h"
-#include "core/Spot.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/spot/Spot.h"
 
 #include <cmath>
 #include <cstdint>

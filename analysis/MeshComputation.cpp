@@ -2,7 +2,7 @@
 
 #include "analysis/MatchingInputs.h"
 #include "analysis/WorkerPool.h"
-#include "core/Spot.h"
+#include "core/spot/Spot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/DetectionParameters.h"
-#include "core/Image16.h"
-#include "core/MatchVector.h"
-#include "core/TransformMesh.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/base/Image16.h"
+#include "core/match/MatchVector.h"
+#include "core/match/TransformMesh.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MultiMatchTable.h"
+#include "core/multimatch/MultiMatchTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchCompletion.h"
 #include "analysis/WorkerPool.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/ProgressScope.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MultiMatchTable.h"
+#include "core/multimatch/MultiMatchTable.h"
 
 // Multi-matching: turns a table whose rows the pair matches link into groups
 // holding at most one row per column.

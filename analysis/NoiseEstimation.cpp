@@ -1,6 +1,6 @@
 #include "analysis/NoiseEstimation.h"
 
-#include "core/SaturatingCast.h"
+#include "core/base/SaturatingCast.h"
 
 #include <algorithm>
 #include <cmath>

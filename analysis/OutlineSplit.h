@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EditablePolygon.h"
+#include "core/spot/EditablePolygon.h"
 
 #include <vector>
 

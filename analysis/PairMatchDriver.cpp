@@ -6,10 +6,10 @@
 #include "analysis/SpotDetectionDriver.h"
 #include "analysis/VectorField.h"
 
-#include "core/Gel.h"
-#include "core/MatchAnalysis.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <string>

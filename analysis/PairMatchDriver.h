@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 class Gel;
 class PairMatch;
@@ -46,6 +46,6 @@ void TransferSpotsThroughMatch(PairMatch& match, Gel& source, Gel& target);
 // moved through the match, and gel 1's display range.
 void ComputeWarpForMatch(PairMatch& match, Gel& warpGel);
 
-// Fills the core's pair-match slot (core/MatchAnalysis.h) with the routines
+// Fills the core's pair-match slot (core/match/MatchAnalysis.h) with the routines
 // above.
 void RegisterPairMatching();

@@ -2,13 +2,13 @@
 
 #include "analysis/SpotNormalization.h"
 
-#include "core/Core.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/PairMatch.h"
-#include "core/SpotNormalizationService.h"
-#include "core/SuperSpot.h"
+#include "core/base/Core.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotNormalizationService.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "analysis/DerivedDetectionParameters.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "analysis/MatchingInputs.h"
-#include "core/DetectionParameters.h"
-#include "core/Image16.h"
-#include "core/MatchVector.h"
-#include "core/TransformMesh.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/base/Image16.h"
+#include "core/match/MatchVector.h"
+#include "core/match/TransformMesh.h"
 
 // Secondary vectors of a pair match: after the primary vectors and both
 // meshes exist, every spot not yet in a vector is mapped through a mesh onto

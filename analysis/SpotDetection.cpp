@@ -7,8 +7,8 @@
 #include "analysis/SpotQuantification.h"
 #include "analysis/SpotSeeds.h"
 
-#include "core/ProgressScope.h"
-#include "core/SpotLink.h"
+#include "core/base/ProgressScope.h"
+#include "core/spot/SpotLink.h"
 
 #include <algorithm>
 #include <cmath>

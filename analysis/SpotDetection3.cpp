@@ -4,7 +4,7 @@
 #include "analysis/DiscFilters.h"
 #include "analysis/SpotQuantification.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <limits>
 #include <utility>

@@ -4,9 +4,9 @@
 #include "analysis/ScaleCandidates.h"
 #include "analysis/SpotDetection.h"
 
-#include "core/DetailedSpot.h"
-#include "core/DetectionParameters.h"
-#include "core/Image16.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/base/Image16.h"
 
 #include <string>
 

@@ -8,12 +8,12 @@
 #include "analysis/SpotEditingOutline.h"
 #include "analysis/SpotEditingSet.h"
 
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
-#include "core/SpotEditingServices.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/SpotEditingServices.h"
 
 #include <cmath>
 #include <memory>

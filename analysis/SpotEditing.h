@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EditablePolygon.h"
+#include "core/spot/EditablePolygon.h"
 
 #include <string>
 #include <vector>
@@ -89,6 +89,6 @@ bool SplitSpot(Spot* spot, float x1, float y1, float x2, float y2, std::string* 
 
 }  // namespace spotediting
 
-// Fills the core's spot-editing slot (core/SpotEditingServices.h) with the
+// Fills the core's spot-editing slot (core/spot/SpotEditingServices.h) with the
 // outline normalization and AddSpotToGels.
 void RegisterSpotEditing();

@@ -7,9 +7,9 @@
 #include "analysis/SpotEditingOutline.h"
 #include "analysis/SpotEditingSet.h"
 
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/OperationManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/operation/OperationManager.h"
 
 #include <memory>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EditablePolygon.h"
+#include "core/spot/EditablePolygon.h"
 
 // What the spot edits ask of an outline polygon before they change a spot.
 namespace spotediting {

@@ -1,11 +1,11 @@
 #include "analysis/SpotEditingSet.h"
 
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchVector.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchVector.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
 
 #include <algorithm>
 

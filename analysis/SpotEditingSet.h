@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
 #include <memory>
 #include <string>

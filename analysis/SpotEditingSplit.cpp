@@ -7,11 +7,11 @@
 #include "analysis/SpotEditingOutline.h"
 #include "analysis/SpotEditingSet.h"
 
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
 
 #include <cmath>
 #include <memory>

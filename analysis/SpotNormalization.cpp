@@ -2,7 +2,7 @@
 
 #include "analysis/HeapSort.h"
 
-#include "core/LeastSquares.h"
+#include "core/match/LeastSquares.h"
 
 #include <algorithm>
 #include <cmath>

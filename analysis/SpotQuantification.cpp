@@ -4,7 +4,7 @@
 #include "analysis/HeapSort.h"
 #include "analysis/WorkerPool.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,10 +6,10 @@
 #include "analysis/SpotFitData.h"
 #include "analysis/WindowMask.h"
 
-#include "core/DetailedSpot.h"
-#include "core/DetectionParameters.h"
-#include "core/EditablePolygon.h"
-#include "core/Image16.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/base/Image16.h"
 
 #include <cstdint>
 #include <span>

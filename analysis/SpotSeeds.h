@@ -2,8 +2,8 @@
 
 #include "analysis/ImageView.h"
 
-#include "core/DetailedSpot.h"
-#include "core/Image16.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/base/Image16.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 

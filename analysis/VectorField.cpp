@@ -1,7 +1,7 @@
 #include "analysis/VectorField.h"
 
 #include "analysis/WorkerPool.h"
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "analysis/MatchingInputs.h"
 #include "analysis/SpotGrid.h"
 #include "analysis/SpotHeap.h"
-#include "core/DetectionParameters.h"
-#include "core/Image16.h"
-#include "core/MatchVector.h"
+#include "core/settings/DetectionParameters.h"
+#include "core/base/Image16.h"
+#include "core/match/MatchVector.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "app/CommandEnable.h"
 
-#include "core/OperationCodes.h"
+#include "core/journal/OperationCodes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/CreateDatabaseDialog.h"
 
 #include "app/DatabaseSetupRules.h"
-#include "app/gui/MessageBox.h"
+#include "gui/MessageBox.h"
 
 #include <filesystem>
 

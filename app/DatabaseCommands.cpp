@@ -3,12 +3,12 @@
 #include "app/CreateDatabaseDialog.h"
 #include "app/DatabaseLoginDialog.h"
 #include "app/DatabaseSettingsDialog.h"
-#include "app/gui/StatusDialogScope.h"
-#include "core/ConfigStore.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/StoredPassword.h"
-#include "core/odbc/OdbcConnection.h"
+#include "gui/StatusDialogScope.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/helpers/StoredPassword.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <wx/textdlg.h>
 #include <wx/utils.h>

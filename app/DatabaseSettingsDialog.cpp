@@ -1,9 +1,9 @@
 #include "app/DatabaseSettingsDialog.h"
 
 #include "app/DatabaseSetupRules.h"
-#include "app/gui/MessageBox.h"
-#include "core/ConfigStore.h"
-#include "core/odbc/OdbcConnection.h"
+#include "gui/MessageBox.h"
+#include "core/base/ConfigStore.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "app/ExperimentCommands.h"
 
-#include "core/ConfigStore.h"
+#include "core/base/ConfigStore.h"
 
 #include <algorithm>
 #include <cctype>

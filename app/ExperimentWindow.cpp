@@ -1,8 +1,8 @@
 #include "app/ExperimentWindow.h"
 
 #include "app/CommandEnable.h"
-#include "core/Gel.h"
-#include "core/OperationScope.h"
+#include "core/gel/Gel.h"
+#include "core/journal/OperationScope.h"
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
     : ExperimentFrame(parent, core, experiment)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ConfigStore.h"
+#include "core/base/ConfigStore.h"
 
 class wxConfigBase;
 

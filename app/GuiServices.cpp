@@ -1,8 +1,8 @@
 #include "app/GuiServices.h"
 
 #include "app/MainFrame.h"
-#include "app/gui/MessageBox.h"
-#include "core/ProgressScope.h"
+#include "gui/MessageBox.h"
+#include "core/base/ProgressScope.h"
 
 #include <wx/statusbr.h>
 

@@ -1,8 +1,8 @@
 #include "app/IdentificationServerDialog.h"
 
-#include "app/gui/MessageBox.h"
-#include "app/gui/WindowHelpers.h"
-#include "core/ConfigStore.h"
+#include "gui/MessageBox.h"
+#include "gui/WindowHelpers.h"
+#include "core/base/ConfigStore.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "app/LogoWindow.h"
 
 #include "app/Artwork.h"
-#include "app/gui/WindowHelpers.h"
+#include "gui/WindowHelpers.h"
 
 #include <wx/dcclient.h>
 #include <wx/image.h>

@@ -2,8 +2,8 @@
 
 #include "app/MainFrame.h"
 #include "app/Startup.h"
-#include "core/ExecutableFolder.h"
-#include "core/StoredPassword.h"
+#include "core/helpers/ExecutableFolder.h"
+#include "core/helpers/StoredPassword.h"
 #include "analysis/GelImageAnalysisServices.h"
 #include "results/model/ColumnValueServices.h"
 #include "results/model/ResultsBatchRoutines.h"

@@ -1,16 +1,16 @@
 #include "app/OperationHistoryDialog.h"
 
 #include "app/CommandIds.h"
-#include "app/gui/DataToolWindowRegistry.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/StatusDialogScope.h"
-#include "app/gui/WindowHelpers.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/HistoryCsv.h"
-#include "core/HistoryRestore.h"
-#include "core/OperationManager.h"
+#include "gui/DataToolWindowRegistry.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "gui/WindowHelpers.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/HistoryCsv.h"
+#include "core/journal/HistoryRestore.h"
+#include "core/operation/OperationManager.h"
 
 #include <filesystem>
 #include <fstream>

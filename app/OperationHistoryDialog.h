@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OperationHistoryRows.h"
+#include "core/journal/OperationHistoryRows.h"
 
 #include <string>
 

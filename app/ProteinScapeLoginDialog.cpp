@@ -1,7 +1,7 @@
 #include "app/ProteinScapeLoginDialog.h"
 
-#include "core/ConfigStore.h"
-#include "core/StoredPassword.h"
+#include "core/base/ConfigStore.h"
+#include "core/helpers/StoredPassword.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

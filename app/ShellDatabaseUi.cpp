@@ -1,9 +1,9 @@
 #include "app/ShellDatabaseUi.h"
 
 #include "app/DatabaseErrorDialog.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/Unattended.h"
-#include "core/ProgressScope.h"
+#include "gui/MessageBox.h"
+#include "gui/Unattended.h"
+#include "core/base/ProgressScope.h"
 
 #include <wx/dirdlg.h>
 

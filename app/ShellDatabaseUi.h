@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DatabaseUi.h"
+#include "core/database/DatabaseUi.h"
 
 // The database layer's windows, carried out by the shell: the "Database
 // Error" dialog (owned by the window that owns dialogs) and the folder

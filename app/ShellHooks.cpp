@@ -3,10 +3,10 @@
 #include "app/DatabaseCommands.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
-#include "app/gui/Unattended.h"
-#include "core/BatchProcessor.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
+#include "gui/Unattended.h"
+#include "core/exchange/BatchProcessor.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/StepRunner.h"
 
-#include "core/Workflow.h"
+#include "core/journal/Workflow.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "app/StepRunner.h"
 #include "app/ToolIcons.h"
-#include "app/gui/WindowConstants.h"
-#include "core/Workflow.h"
+#include "gui/WindowConstants.h"
+#include "core/journal/Workflow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // What the database benchmarks share: a core that asks nobody, a driver
 // manager that counts the statements sent to the driver, and a fresh
 // database of either engine behind such a core.
-#include "core/Core.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/MapConfigStore.h"
-#include "core/odbc/OdbcConnection.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/base/MapConfigStore.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // the same buffer, and how long it takes from opening a large gel image file
 // to reading its first byte through MappedFile.
 
-#include "core/Crc32.h"
-#include "core/MappedFile.h"
+#include "core/helpers/Crc32.h"
+#include "core/base/MappedFile.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -3,11 +3,11 @@
 // MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
 // unset). Reports rows per second.
 #include "bench/BenchSupport.h"
-#include "core/Core.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/MapConfigStore.h"
-#include "core/odbc/OdbcConnection.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/base/MapConfigStore.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,16 +4,16 @@
 // tools/test exports it; skipped when unset). Reports milliseconds and the
 // statements sent to the driver per run.
 #include "bench/BenchSupport.h"
-#include "core/Core.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/Experiment.h"
-#include "core/ExperimentSearch.h"
-#include "core/ExperimentStore.h"
-#include "core/MapConfigStore.h"
-#include "core/ObjectInfoStore.h"
-#include "core/OperationManager.h"
-#include "core/odbc/OdbcConnection.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentSearch.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/base/MapConfigStore.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/operation/OperationManager.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 // What the image benchmarks share: the size of an image in megapixels, a
 // stopwatch that adds up the timed calls, and the "ms/MP" report.
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <benchmark/benchmark.h>
 

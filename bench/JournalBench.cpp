@@ -6,13 +6,13 @@
 // names a server (as tools/test sets it).
 
 #include "bench/BenchSupport.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/DatabaseUi.h"
-#include "core/MapConfigStore.h"
-#include "core/ObjectInfoStore.h"
-#include "core/OperationJournal.h"
-#include "core/odbc/OdbcConnection.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseUi.h"
+#include "core/base/MapConfigStore.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/journal/OperationJournal.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,16 +8,16 @@
 // gel's spots (spot_bytes_per_gel), not grow with the experiment.
 #include "bench/BenchSupport.h"
 #include "bench/MemoryFigures.h"
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/ExperimentPackage.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchRows.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/exchange/ExperimentPackage.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchRows.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <benchmark/benchmark.h>
 

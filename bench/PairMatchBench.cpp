@@ -5,9 +5,9 @@
 // TESSARUNE_TEST_MARIADB names a server (as tools/test sets it).
 
 #include "bench/BenchSupport.h"
-#include "core/DatabaseManager.h"
-#include "core/MatchRows.h"
-#include "core/TransformMesh.h"
+#include "core/database/DatabaseManager.h"
+#include "core/match/MatchRows.h"
+#include "core/match/TransformMesh.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,8 @@
 #include "analysis/VectorField.h"
 #include "analysis/WorkerPool.h"
 
-#include "core/Gel.h"
-#include "core/PairMatch.h"
+#include "core/gel/Gel.h"
+#include "core/match/PairMatch.h"
 
 #include "tests/analysis/MatchPairs.h"
 

@@ -5,13 +5,13 @@
 // every superspot), sorts by the t-test p-value of the second group and
 // writes the comma-separated export of the whole table (all 548 columns).
 // The counters give each step's milliseconds; the goal is under 1 s in all.
-#include "core/Gel.h"
-#include "core/GelComparison.h"
-#include "core/GelGroup.h"
-#include "core/MultiMatch.h"
-#include "core/Spot.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/experiment/GelGroup.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/TableExport.h"

@@ -3,7 +3,7 @@
 // and the scan-file reader with raw and calibrated pixels. Each reports the
 // pixel bytes read per second (MB/s).
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "scanfile/ScanFileImport.h"
 
 #include "tests/support/ScanFileWriter.h"

@@ -5,15 +5,15 @@
 // MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
 // unset). Reports milliseconds.
 #include "bench/BenchSupport.h"
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchVector.h"
-#include "core/SpotArrayListener.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchVector.h"
+#include "core/spot/SpotArrayListener.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 
 # tq_library(NAME SOURCES ... [DEPS ...] [WX])
 # A static library for one folder. The folder itself is the include root of
-# the whole tree, so headers are included as "core/Image16.h".
+# the whole tree, so headers are included as "core/base/Image16.h".
 function(tq_library name)
   cmake_parse_arguments(ARG "WX" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -52,15 +52,19 @@ function(tq_gtest name)
   # An executable with no tests of a group passes that group trivially.
 endfunction()
 
-# Fails the build when one of the given folders includes a wxWidgets header:
-# those layers must stay usable without a GUI.
-function(tq_check_no_wx)
-  set(dirs "")
-  foreach(d ${ARGN})
-    list(APPEND dirs ${PROJECT_SOURCE_DIR}/${d})
-  endforeach()
-  add_custom_target(check_no_wx ALL
-    COMMAND ${CMAKE_COMMAND} "-DDIRS=${dirs}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoWx.cmake
-    COMMENT "Checking that the GUI-free layers do not include wxWidgets"
+# tq_check_layers(FLOORS ... WINDOW_FREE ... [TOPICS folder])
+# Fails the build when a file includes a header of a floor above its own, or
+# when a file of a WINDOW_FREE floor includes wxWidgets (those layers must
+# stay usable without a GUI). The includes between the topic folders of
+# TOPICS are allowed for now; the check counts them and lists them in
+# <build>/layer-topic-includes.txt for later reading.
+function(tq_check_layers)
+  cmake_parse_arguments(ARG "" "TOPICS" "FLOORS;WINDOW_FREE" ${ARGN})
+  add_custom_target(check_layers ALL
+    COMMAND ${CMAKE_COMMAND} "-DROOT=${PROJECT_SOURCE_DIR}" "-DFLOORS=${ARG_FLOORS}"
+            "-DWX_FREE=${ARG_WINDOW_FREE}" "-DTOPICS=${ARG_TOPICS}"
+            "-DREPORT=${PROJECT_BINARY_DIR}/layer-topic-includes.txt"
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking that no floor includes a header of a floor above it"
     VERBATIM)
 endfunction()

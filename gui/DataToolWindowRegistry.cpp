@@ -1,4 +1,4 @@
-#include "app/gui/DataToolWindowRegistry.h"
+#include "gui/DataToolWindowRegistry.h"
 
 #include <algorithm>
 #include <vector>

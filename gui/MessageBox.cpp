@@ -1,6 +1,6 @@
-#include "app/gui/MessageBox.h"
+#include "gui/MessageBox.h"
 
-#include "app/gui/Unattended.h"
+#include "gui/Unattended.h"
 
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>

@@ -1,4 +1,4 @@
-#include "app/gui/Palette.h"
+#include "gui/Palette.h"
 
 #include <wx/gdicmn.h>
 

@@ -1,6 +1,6 @@
-#include "app/gui/ProcessingStatusDialog.h"
+#include "gui/ProcessingStatusDialog.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/gui/PtrSlotTable.h"
+#include "gui/PtrSlotTable.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "app/gui/StatusDialogScope.h"
+#include "gui/StatusDialogScope.h"
 
-#include "app/gui/ProcessingStatusDialog.h"
-#include "core/Core.h"
+#include "gui/ProcessingStatusDialog.h"
+#include "core/base/Core.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>

@@ -1,4 +1,4 @@
-#include "app/gui/Unattended.h"
+#include "gui/Unattended.h"
 
 #include <cstdio>
 

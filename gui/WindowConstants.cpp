@@ -1,4 +1,4 @@
-#include "app/gui/WindowConstants.h"
+#include "gui/WindowConstants.h"
 
 namespace window_constants {
 namespace {

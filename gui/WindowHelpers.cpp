@@ -1,6 +1,6 @@
-#include "app/gui/WindowHelpers.h"
+#include "gui/WindowHelpers.h"
 
-#include "app/gui/WindowConstants.h"
+#include "gui/WindowConstants.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "scanfile/BasImageReader.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "scanfile/SfBytes.h"
 
 #include <cerrno>

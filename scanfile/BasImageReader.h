@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ScanImageReaders.h"
+#include "core/image/ScanImageReaders.h"
 
 #include <string>
 

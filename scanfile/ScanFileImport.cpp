@@ -1,6 +1,6 @@
 #include "scanfile/ScanFileImport.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "scanfile/BasImageReader.h"
 #include "scanfile/CMVException.h"
 #include "scanfile/CMVImageSource.h"

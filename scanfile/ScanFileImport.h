@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/ScanImageReaders.h"
+#include "core/image/ScanImageReaders.h"
 
 #include <string>
 
 class Image16;
 
 // The readers that turn scanner files into 16-bit gel images for the core's
-// gel image loader (core/ScanImageReaders.h).
+// gel image loader (core/image/ScanImageReaders.h).
 //
 // Both go through the import facade (CMVImageSource) and give the image
 // rows x width with stride = width, rows in file order. The pixels come

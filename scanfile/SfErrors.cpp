@@ -1,6 +1,6 @@
 #include "scanfile/SfErrors.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 
 #include <array>
 #include <atomic>

@@ -9,7 +9,7 @@
 // of the C run-time library are mapped onto that table by errno.
 //
 // Diagnostics (texts that do not stop an operation) go to sfu_debug_printf,
-// which hands them to the program's log sink (core/Log.h, level Info): stderr
+// which hands them to the program's log sink (core/base/Log.h, level Info): stderr
 // by default, captured by tests. A debug log file exists too but stays off
 // unless sfu_set_log_switch turns it on.
 

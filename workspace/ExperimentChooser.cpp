@@ -1,7 +1,7 @@
 #include "workspace/ExperimentChooser.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Folders.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Folders.h"
 
 #include <algorithm>
 #include <unordered_map>

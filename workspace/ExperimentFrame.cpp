@@ -1,13 +1,13 @@
 #include "workspace/ExperimentFrame.h"
 
-#include "app/gui/WindowHelpers.h"
-#include "core/Core.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/LazyObject.h"
-#include "core/OperationCodes.h"
-#include "core/OperationManager.h"
+#include "gui/WindowHelpers.h"
+#include "core/base/Core.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/base/LazyObject.h"
+#include "core/journal/OperationCodes.h"
+#include "core/operation/OperationManager.h"
 
 #include <algorithm>
 

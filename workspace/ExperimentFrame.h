@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ExperimentView.h"
+#include "core/experiment/ExperimentView.h"
 
 #include <string>
 #include <utility>

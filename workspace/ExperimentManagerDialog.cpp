@@ -1,9 +1,9 @@
 #include "workspace/ExperimentManagerDialog.h"
 
-#include "app/gui/MessageBox.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/ExperimentSearch.h"
+#include "gui/MessageBox.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/ExperimentSearch.h"
 #include "workspace/ExperimentChooser.h"
 
 #include <unordered_map>

@@ -1,8 +1,8 @@
 // Any bytes given to the scan-file reader end in an image or false.
 
 #include "bench/fuzz/FuzzFile.h"
-#include "core/Image16.h"
-#include "core/Log.h"
+#include "core/base/Image16.h"
+#include "core/base/Log.h"
 #include "scanfile/ScanFileImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)

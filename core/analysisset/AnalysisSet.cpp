@@ -1,11 +1,11 @@
-#include "core/AnalysisSet.h"
+#include "core/analysisset/AnalysisSet.h"
 
-#include "core/AnalysisSetRowStore.h"
-#include "core/AnalysisSets.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ObjectInfoStore.h"
-#include "core/Spot.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/spot/Spot.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/AnalysisSetFilter.h"
-#include "core/AnalysisSetHub.h"
-#include "core/AnalysisSetMemberMap.h"
-#include "core/GroupColour.h"
-#include "core/LazyObject.h"
-#include "core/ObjectInfoRecord.h"
+#include "core/analysisset/AnalysisSetFilter.h"
+#include "core/analysisset/AnalysisSetHub.h"
+#include "core/analysisset/AnalysisSetMemberMap.h"
+#include "core/experiment/GroupColour.h"
+#include "core/base/LazyObject.h"
+#include "core/journal/ObjectInfoRecord.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "core/AnalysisSetMemberMap.h"
+#include "core/analysisset/AnalysisSetMemberMap.h"
 
-#include "core/NumericHelpers.h"
+#include "core/helpers/NumericHelpers.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
-#include "core/AnalysisSetRowStore.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/QueryRows.h"
-#include "core/Spot.h"
-#include "core/SpotList.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/database/QueryRows.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
-#include "core/AnalysisSets.h"
+#include "core/analysisset/AnalysisSets.h"
 
-#include "core/AnalysisSetRowStore.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/HeapSort.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/base/HeapSort.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AnalysisSet.h"
-#include "core/LazyList.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/base/LazyList.h"
 
 #include <cstdint>
 #include <memory>

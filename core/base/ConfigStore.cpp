@@ -1,6 +1,6 @@
-#include "core/ConfigStore.h"
+#include "core/base/ConfigStore.h"
 
-#include "core/MapConfigStore.h"
+#include "core/base/MapConfigStore.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/Core.h"
+#include "core/base/Core.h"
 
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
 #include <atomic>
 #include <cstdio>

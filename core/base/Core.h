@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Experiment.h"
-#include "core/ObjectList.h"
-#include "core/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/base/ObjectList.h"
+#include "core/base/ProgressScope.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,9 @@
 // The experiment part of the kernel object: creating and opening stored
 // experiments.
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/ExperimentStore.h"
-#include "core/Folders.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
 
 Experiment* Core::CreateExperiment(const std::string& name, int folderId, int profileId, bool builtFromOthers)
 {

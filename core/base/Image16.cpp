@@ -1,6 +1,6 @@
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
-#include "core/MappedFile.h"
+#include "core/base/MappedFile.h"
 
 #include <algorithm>
 #include <cstring>

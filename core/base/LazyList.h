@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LazyObject.h"
-#include "core/ObjectList.h"
+#include "core/base/LazyObject.h"
+#include "core/base/ObjectList.h"
 
 // LazyList: an owner that is both a list and lazily loaded (an experiment
 // holding its groups, a group holding its gels). Every access to the list

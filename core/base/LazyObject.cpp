@@ -1,6 +1,6 @@
-#include "core/LazyObject.h"
+#include "core/base/LazyObject.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 // The registry and the suppress flag. Plain pointers and counters, so they are
 // constant-initialised and usable from the constructors of static objects.

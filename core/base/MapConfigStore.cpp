@@ -1,4 +1,4 @@
-#include "core/MapConfigStore.h"
+#include "core/base/MapConfigStore.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "core/MappedFile.h"
+#include "core/base/MappedFile.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 
 #include <cerrno>
 #include <fcntl.h>

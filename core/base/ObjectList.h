@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DynArray.h"
+#include "core/base/DynArray.h"
 
 #include <cassert>
 #include <memory>

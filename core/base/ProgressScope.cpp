@@ -1,4 +1,4 @@
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <cmath>

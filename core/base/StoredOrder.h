@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ObjectList.h"
+#include "core/base/ObjectList.h"
 
 #include <vector>
 

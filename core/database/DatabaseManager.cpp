@@ -1,16 +1,16 @@
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
-#include "core/ConfigStore.h"
-#include "core/Core.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerOracle.h"
-#include "core/DatabaseManagerSQLServer.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/DatabaseSchema.h"
-#include "core/DatabaseUi.h"
-#include "core/Log.h"
-#include "core/ProgressScope.h"
-#include "core/StoredPassword.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerOracle.h"
+#include "core/database/DatabaseManagerSQLServer.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/DatabaseUi.h"
+#include "core/base/Log.h"
+#include "core/base/ProgressScope.h"
+#include "core/helpers/StoredPassword.h"
 
 #include <algorithm>
 #include <cerrno>

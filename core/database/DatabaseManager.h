@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/DatabaseRecordBuffer.h"
-#include "core/SqlParam.h"
-#include "core/odbc/OdbcConnection.h"
+#include "core/database/DatabaseRecordBuffer.h"
+#include "core/database/SqlParam.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The default images folder: the one database-wide value the database layer
 // itself needs, a "DATABASE" row of tqt_object_info with the key
 // "DEFAULT_IMAGES_PATH".
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
-#include "core/Core.h"
-#include "core/DatabaseUi.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseUi.h"
 
 namespace {
 

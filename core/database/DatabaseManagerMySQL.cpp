@@ -1,7 +1,7 @@
-#include "core/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerMySQL.h"
 
-#include "core/ConfigStore.h"
-#include "core/DatabaseSchema.h"
+#include "core/base/ConfigStore.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
-#include "core/DatabaseManagerOracle.h"
+#include "core/database/DatabaseManagerOracle.h"
 
-#include "core/ConfigStore.h"
-#include "core/DatabaseSchema.h"
+#include "core/base/ConfigStore.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <cstdio>
 #include <ostream>

@@ -1,11 +1,11 @@
-#include "core/DatabaseManagerSQLServer.h"
+#include "core/database/DatabaseManagerSQLServer.h"
 
-#include "core/ConfigStore.h"
-#include "core/Core.h"
-#include "core/DatabaseSchema.h"
-#include "core/DatabaseUi.h"
-#include "core/ObjectInfoStore.h"
-#include "core/SqlParam.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/DatabaseUi.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/database/SqlParam.h"
 
 #include <charconv>
 #include <cstdlib>

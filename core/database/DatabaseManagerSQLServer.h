@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DatabaseManagerServer.h"
+#include "core/database/DatabaseManagerServer.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "core/DatabaseManagerSQLite.h"
+#include "core/database/DatabaseManagerSQLite.h"
 
-#include "core/ConfigStore.h"
-#include "core/Core.h"
-#include "core/DatabaseSchema.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "core/DatabaseManagerServer.h"
+#include "core/database/DatabaseManagerServer.h"
 
 bool DatabaseManagerServer::ReadLockHolder(int experimentId, std::string& holder, bool& held)
 {

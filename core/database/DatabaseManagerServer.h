@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/DatabaseRecordBuffer.h"
+#include "core/database/DatabaseRecordBuffer.h"
 
 #include <cstring>
 #include <limits>

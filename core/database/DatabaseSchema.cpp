@@ -1,4 +1,4 @@
-#include "core/DatabaseSchema.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "core/DatabaseUi.h"
+#include "core/database/DatabaseUi.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/QueryRows.h"
+#include "core/database/QueryRows.h"
 
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
 QueryOutcome ForEachRow(DatabaseManager& db, const std::string& sql, const SqlParams& params,
                         const std::function<bool()>& onRow)

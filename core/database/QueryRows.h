@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SqlParam.h"
+#include "core/database/SqlParam.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/SqlParam.h"
+#include "core/database/SqlParam.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 // info rows are renumbered above the target's own rows (its default images
 // folder), with their parent links moved alike. Tables are filled in the
 // order of their references.
-#include "core/DatabaseManagerSQLServer.h"
+#include "core/database/DatabaseManagerSQLServer.h"
 
 const char* SqlServerImportScript()
 {

@@ -1,14 +1,14 @@
-#include "core/BatchProcessor.h"
+#include "core/exchange/BatchProcessor.h"
 
-#include "core/BatchRoutines.h"
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/FileFinder.h"
-#include "core/GelGroup.h"
-#include "core/GelLists.h"
-#include "core/ProgressScope.h"
+#include "core/exchange/BatchRoutines.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/helpers/FileFinder.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelLists.h"
+#include "core/base/ProgressScope.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "core/BatchRoutines.h"
+#include "core/exchange/BatchRoutines.h"
 
-#include "core/OperationManager.h"
-#include "core/ServiceSlot.h"
+#include "core/operation/OperationManager.h"
+#include "core/base/ServiceSlot.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PackageRecordStream.h"
+#include "core/exchange/PackageRecordStream.h"
 
 #include <string>
 

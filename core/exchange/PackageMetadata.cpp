@@ -1,4 +1,4 @@
-#include "core/PackageMetadata.h"
+#include "core/exchange/PackageMetadata.h"
 
 #include <atomic>
 

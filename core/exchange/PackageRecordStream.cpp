@@ -1,6 +1,6 @@
-#include "core/PackageRecordStream.h"
+#include "core/exchange/PackageRecordStream.h"
 
-#include "core/PackageRecords.h"
+#include "core/exchange/PackageRecords.h"
 
 #include <cstring>
 #include <limits>

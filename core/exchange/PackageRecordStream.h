@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RecordStream.h"
+#include "core/spot/RecordStream.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "core/PackageRecords.h"
+#include "core/exchange/PackageRecords.h"
 
-#include "core/LittleEndian.h"
+#include "core/base/LittleEndian.h"
 
 #include <bit>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "core/PackageRows.h"
+#include "core/exchange/PackageRows.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchRows.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchRows.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
-#include "core/Euid.h"
+#include "core/experiment/Euid.h"
 
-#include "core/SaturatingCast.h"
+#include "core/base/SaturatingCast.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/AnalysisSets.h"
-#include "core/CoreSettings.h"
-#include "core/ExperimentAttributes.h"
-#include "core/ExperimentMultiMatch.h"
-#include "core/GelGroup.h"
-#include "core/GelLookupTable.h"
-#include "core/LazyObject.h"
-#include "core/MatchMatrix.h"
-#include "core/ObjectList.h"
-#include "core/Workflow.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/ExperimentAttributes.h"
+#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelLookupTable.h"
+#include "core/base/LazyObject.h"
+#include "core/match/MatchMatrix.h"
+#include "core/base/ObjectList.h"
+#include "core/journal/Workflow.h"
 
 #include <cstddef>
 #include <cstdint>

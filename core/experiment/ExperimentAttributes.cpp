@@ -1,12 +1,12 @@
-#include "core/ExperimentAttributes.h"
+#include "core/experiment/ExperimentAttributes.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DescriptionAnnotation.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/OperationScope.h"
-#include "core/SaturatingCast.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/journal/OperationScope.h"
+#include "core/base/SaturatingCast.h"
 
 ExperimentAttributes::ExperimentAttributes(Experiment& experiment) : experiment_(experiment), record_(experiment) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LazyObject.h"
-#include "core/ObjectInfoRecord.h"
+#include "core/base/LazyObject.h"
+#include "core/journal/ObjectInfoRecord.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "core/ExperimentLockGuard.h"
+#include "core/experiment/ExperimentLockGuard.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
 
 ExperimentLockGuard::ExperimentLockGuard(DatabaseManager& db, int experimentId) : db_(db), experimentId_(experimentId)
 {

@@ -1,8 +1,8 @@
-#include "core/ExperimentSearch.h"
+#include "core/experiment/ExperimentSearch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/QueryRows.h"
-#include "core/SearchTerms.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/QueryRows.h"
+#include "core/experiment/SearchTerms.h"
 
 #include <algorithm>
 

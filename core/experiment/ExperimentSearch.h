@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QueryRows.h"
-#include "core/SqlParam.h"
+#include "core/database/QueryRows.h"
+#include "core/database/SqlParam.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "core/Folders.h"
+#include "core/experiment/Folders.h"
 
-#include "core/DatabaseManager.h"
-#include "core/ObjectInfoStore.h"
-#include "core/QueryRows.h"
+#include "core/database/DatabaseManager.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/database/QueryRows.h"
 
 namespace {
 

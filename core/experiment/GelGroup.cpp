@@ -1,15 +1,15 @@
-#include "core/GelGroup.h"
+#include "core/experiment/GelGroup.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/DescriptionAnnotation.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GroupRows.h"
-#include "core/OperationManager.h"
-#include "core/OperationScope.h"
-#include "core/SaturatingCast.h"
-#include "core/StoredOrder.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GroupRows.h"
+#include "core/operation/OperationManager.h"
+#include "core/journal/OperationScope.h"
+#include "core/base/SaturatingCast.h"
+#include "core/base/StoredOrder.h"
 
 #include <memory>
 

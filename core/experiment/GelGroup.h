@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Gel.h"
-#include "core/GroupColour.h"
-#include "core/LazyObject.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/ObjectList.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GroupColour.h"
+#include "core/base/LazyObject.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/base/ObjectList.h"
 
 #include <optional>
 #include <string>

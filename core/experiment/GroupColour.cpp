@@ -1,6 +1,6 @@
-#include "core/GroupColour.h"
+#include "core/experiment/GroupColour.h"
 
-#include "core/NumericHelpers.h"
+#include "core/helpers/NumericHelpers.h"
 
 std::int32_t PackGroupColour(const std::optional<RgbColour>& colour)
 {

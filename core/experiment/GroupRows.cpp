@@ -1,10 +1,10 @@
-#include "core/GroupRows.h"
+#include "core/experiment/GroupRows.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/ObjectInfoStore.h"
-#include "core/QueryRows.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/database/QueryRows.h"
 
 namespace {
 

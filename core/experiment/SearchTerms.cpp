@@ -1,4 +1,4 @@
-#include "core/SearchTerms.h"
+#include "core/experiment/SearchTerms.h"
 
 #include <algorithm>
 #include <climits>

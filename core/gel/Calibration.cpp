@@ -1,4 +1,4 @@
-#include "core/Calibration.h"
+#include "core/gel/Calibration.h"
 
 #include <algorithm>
 #include <cmath>

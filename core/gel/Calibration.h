@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CubicSpline.h"
+#include "core/gel/CubicSpline.h"
 
 #include <array>
 #include <span>

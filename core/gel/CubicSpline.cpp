@@ -1,4 +1,4 @@
-#include "core/CubicSpline.h"
+#include "core/gel/CubicSpline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
-#include "core/Core.h"
-#include "core/Crc32.h"
-#include "core/Euid.h"
-#include "core/Experiment.h"
-#include "core/ExperimentView.h"
-#include "core/GelGroup.h"
-#include "core/GelImageAnalysis.h"
-#include "core/GelImageFile.h"
-#include "core/GelLists.h"
-#include "core/OperationCodes.h"
-#include "core/OperationManager.h"
+#include "core/base/Core.h"
+#include "core/helpers/Crc32.h"
+#include "core/experiment/Euid.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/gel/GelImageFile.h"
+#include "core/gel/GelLists.h"
+#include "core/journal/OperationCodes.h"
+#include "core/operation/OperationManager.h"
 
 #include <algorithm>
 #include <bit>

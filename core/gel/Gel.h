@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/GelHistogram.h"
-#include "core/GelInfo.h"
-#include "core/Image16.h"
-#include "core/MappedFile.h"
-#include "core/SpotList.h"
+#include "core/gel/GelHistogram.h"
+#include "core/gel/GelInfo.h"
+#include "core/base/Image16.h"
+#include "core/base/MappedFile.h"
+#include "core/spot/SpotList.h"
 
 #include <array>
 #include <cstdint>

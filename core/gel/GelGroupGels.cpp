@@ -1,9 +1,9 @@
 // The group's side of its gels.
 
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "core/GelHistogram.h"
+#include "core/gel/GelHistogram.h"
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
 #include <algorithm>
 

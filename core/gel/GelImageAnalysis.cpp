@@ -1,7 +1,7 @@
-#include "core/GelImageAnalysis.h"
-#include "core/ServiceSlot.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/base/ServiceSlot.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "core/GelImageFile.h"
+#include "core/gel/GelImageFile.h"
 
-#include "core/LittleEndian.h"
+#include "core/base/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

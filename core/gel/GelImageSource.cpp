@@ -1,6 +1,6 @@
-#include "core/GelImageSource.h"
+#include "core/gel/GelImageSource.h"
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
 int GelImageSource::GetWidth() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FalseColourPalette.h"
+#include "core/image/FalseColourPalette.h"
 
 #include <array>
 #include <cstdint>

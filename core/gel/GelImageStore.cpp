@@ -1,11 +1,11 @@
-#include "core/GelImageStore.h"
+#include "core/gel/GelImageStore.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/GelImageFile.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelImageFile.h"
 
 #include <filesystem>
 

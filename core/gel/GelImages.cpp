@@ -1,15 +1,15 @@
 // Gel image loading, preparation, the derived images and the changes of the
 // raw pixels: the image side of Gel.
 
-#include "core/CommonImageFile.h"
-#include "core/Core.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelImageAnalysis.h"
-#include "core/GelImageStore.h"
-#include "core/ImageFilters.h"
-#include "core/ImageTransform.h"
-#include "core/ScanImageReaders.h"
+#include "core/image/CommonImageFile.h"
+#include "core/base/Core.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/gel/GelImageStore.h"
+#include "core/image/ImageFilters.h"
+#include "core/image/ImageTransform.h"
+#include "core/image/ScanImageReaders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,14 +1,14 @@
-#include "core/GelInfo.h"
+#include "core/gel/GelInfo.h"
 
-#include "core/Core.h"
-#include "core/DescriptionAnnotation.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/GelImageStore.h"
-#include "core/GelLists.h"
-#include "core/ProgressScope.h"
-#include "core/SaturatingCast.h"
+#include "core/base/Core.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelImageStore.h"
+#include "core/gel/GelLists.h"
+#include "core/base/ProgressScope.h"
+#include "core/base/SaturatingCast.h"
 
 #include <algorithm>
 #include <cmath>

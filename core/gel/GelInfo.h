@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Calibration.h"
-#include "core/EditablePolygon.h"
-#include "core/LazyObject.h"
-#include "core/ObjectInfoRecord.h"
+#include "core/gel/Calibration.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/base/LazyObject.h"
+#include "core/journal/ObjectInfoRecord.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
-#include "core/GelLists.h"
+#include "core/gel/GelLists.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
 
 #include <algorithm>
 

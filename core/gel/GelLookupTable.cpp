@@ -1,6 +1,6 @@
-#include "core/GelLookupTable.h"
+#include "core/gel/GelLookupTable.h"
 
-#include "core/NumericHelpers.h"
+#include "core/helpers/NumericHelpers.h"
 
 GelLookupTable::GelLookupTable(std::uint32_t size) : buckets_(NextPrime(size)) {}
 

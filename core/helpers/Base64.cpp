@@ -1,4 +1,4 @@
-#include "core/Base64.h"
+#include "core/helpers/Base64.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "core/BlowfishCipher.h"
+#include "core/helpers/BlowfishCipher.h"
 
-#include "core/LittleEndian.h"
+#include "core/base/LittleEndian.h"
 
 #include <utility>
 #include <cstring>

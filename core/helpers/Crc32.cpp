@@ -1,6 +1,6 @@
-#include "core/Crc32.h"
+#include "core/helpers/Crc32.h"
 
-#include "core/LittleEndian.h"
+#include "core/base/LittleEndian.h"
 
 constinit const Crc32Table g_crc32Table{};
 

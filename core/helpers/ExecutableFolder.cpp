@@ -1,4 +1,4 @@
-#include "core/ExecutableFolder.h"
+#include "core/helpers/ExecutableFolder.h"
 
 #include <mutex>
 

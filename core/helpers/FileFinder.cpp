@@ -1,6 +1,6 @@
-#include "core/FileFinder.h"
+#include "core/helpers/FileFinder.h"
 
-#include "core/Utf8.h"
+#include "core/helpers/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>

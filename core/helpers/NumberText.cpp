@@ -1,4 +1,4 @@
-#include "core/NumberText.h"
+#include "core/helpers/NumberText.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "core/NumericHelpers.h"
+#include "core/helpers/NumericHelpers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "core/StoredPassword.h"
+#include "core/helpers/StoredPassword.h"
 
-#include "core/Base64.h"
-#include "core/BlowfishCipher.h"
+#include "core/helpers/Base64.h"
+#include "core/helpers/BlowfishCipher.h"
 
 #include <cstdint>
 #include <vector>

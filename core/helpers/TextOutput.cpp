@@ -1,6 +1,6 @@
-#include "core/TextOutput.h"
+#include "core/helpers/TextOutput.h"
 
-#include "core/Utf8.h"
+#include "core/helpers/Utf8.h"
 
 #include <string>
 

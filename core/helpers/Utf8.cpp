@@ -1,4 +1,4 @@
-#include "core/Utf8.h"
+#include "core/helpers/Utf8.h"
 
 #include <cstdint>
 

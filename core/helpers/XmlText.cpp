@@ -1,6 +1,6 @@
-#include "core/XmlText.h"
+#include "core/helpers/XmlText.h"
 
-#include "core/Utf8.h"
+#include "core/helpers/Utf8.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "core/CommonImageFile.h"
+#include "core/image/CommonImageFile.h"
 
-#include "core/ImageDecoders.h"
+#include "core/image/ImageDecoders.h"
 
 #include <algorithm>
 #include <cstring>

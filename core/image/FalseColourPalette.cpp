@@ -1,4 +1,4 @@
-#include "core/FalseColourPalette.h"
+#include "core/image/FalseColourPalette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // The decoders behind DecodeCommonImage, one file each; only
 // CommonImageFile.cpp and the decoders include this header.
 
-#include "core/CommonImageFile.h"
+#include "core/image/CommonImageFile.h"
 
 #include <cstdint>
 #include <span>

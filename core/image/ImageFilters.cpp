@@ -1,7 +1,7 @@
-#include "core/ImageFilters.h"
+#include "core/image/ImageFilters.h"
 
-#include "core/ParallelRows.h"
-#include "core/ProgressScope.h"
+#include "core/base/ParallelRows.h"
+#include "core/base/ProgressScope.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

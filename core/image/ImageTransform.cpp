@@ -1,4 +1,4 @@
-#include "core/ImageTransform.h"
+#include "core/image/ImageTransform.h"
 
 #include <algorithm>
 #include <cmath>

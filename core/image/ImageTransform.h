@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 // ImageTransform: a point mapping between a gel image (the source) and its
 // transformed form (the target), in whole pixels: x the column, y the row.

@@ -1,5 +1,5 @@
-#include "core/ScanImageReaders.h"
-#include "core/ServiceSlot.h"
+#include "core/image/ScanImageReaders.h"
+#include "core/base/ServiceSlot.h"
 
 #include <utility>
 

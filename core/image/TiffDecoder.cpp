@@ -1,4 +1,4 @@
-#include "core/ImageDecoders.h"
+#include "core/image/ImageDecoders.h"
 
 #include <tiffio.h>
 

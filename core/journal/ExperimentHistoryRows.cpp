@@ -1,7 +1,7 @@
-#include "core/ExperimentHistoryRows.h"
+#include "core/journal/ExperimentHistoryRows.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DatabaseSchema.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <algorithm>
 

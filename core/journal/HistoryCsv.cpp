@@ -1,6 +1,6 @@
-#include "core/HistoryCsv.h"
+#include "core/journal/HistoryCsv.h"
 
-#include "core/OperationHistoryRows.h"
+#include "core/journal/OperationHistoryRows.h"
 
 #include <ostream>
 

@@ -1,11 +1,11 @@
-#include "core/HistoryPurge.h"
+#include "core/journal/HistoryPurge.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DatabaseSchema.h"
-#include "core/ExperimentHistoryRows.h"
-#include "core/ExperimentLockGuard.h"
-#include "core/ProgressScope.h"
-#include "core/QueryRows.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/journal/ExperimentHistoryRows.h"
+#include "core/experiment/ExperimentLockGuard.h"
+#include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "core/HistoryRestore.h"
+#include "core/journal/HistoryRestore.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DatabaseSchema.h"
-#include "core/ExperimentHistoryRows.h"
-#include "core/ExperimentLockGuard.h"
-#include "core/ObjectInfoStore.h"
-#include "core/OperationCodes.h"
-#include "core/OperationJournal.h"
-#include "core/ProgressScope.h"
-#include "core/QueryRows.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/journal/ExperimentHistoryRows.h"
+#include "core/experiment/ExperimentLockGuard.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationJournal.h"
+#include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
-#include "core/ObjectInfoRecord.h"
+#include "core/journal/ObjectInfoRecord.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
 
 #include <utility>
 

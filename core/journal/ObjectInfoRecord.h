@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ObjectInfoStore.h"
+#include "core/journal/ObjectInfoStore.h"
 
 #include <optional>
 #include <string>

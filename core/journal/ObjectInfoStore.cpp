@@ -1,6 +1,6 @@
-#include "core/ObjectInfoStore.h"
+#include "core/journal/ObjectInfoStore.h"
 
-#include "core/DatabaseManager.h"
+#include "core/database/DatabaseManager.h"
 
 #include <cmath>
 #include <cstdint>

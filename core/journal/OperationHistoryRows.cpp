@@ -1,8 +1,8 @@
-#include "core/OperationHistoryRows.h"
+#include "core/journal/OperationHistoryRows.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Folders.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Folders.h"
 
 #include <algorithm>
 

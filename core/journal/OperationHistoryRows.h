@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OperationJournal.h"
+#include "core/journal/OperationJournal.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "core/OperationJournal.h"
+#include "core/journal/OperationJournal.h"
 
-#include "core/DatabaseManager.h"
-#include "core/NumberText.h"
-#include "core/ObjectInfoStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/helpers/NumberText.h"
+#include "core/journal/ObjectInfoStore.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "core/OperationScope.h"
+#include "core/journal/OperationScope.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/OperationJournal.h"
-#include "core/OperationManager.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/OperationJournal.h"
+#include "core/operation/OperationManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/LeastSquares.h"
+#include "core/match/LeastSquares.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "core/MatchAnalysis.h"
+#include "core/match/MatchAnalysis.h"
 
-#include "core/Gel.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
-#include "core/ServiceSlot.h"
+#include "core/gel/Gel.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
+#include "core/base/ServiceSlot.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
-#include "core/MatchMatrix.h"
+#include "core/match/MatchMatrix.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ExperimentView.h"
-#include "core/Gel.h"
-#include "core/MatchRows.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchRows.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 

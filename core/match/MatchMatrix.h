@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LazyObject.h"
+#include "core/base/LazyObject.h"
 
 #include <cstddef>
 #include <cstdint>

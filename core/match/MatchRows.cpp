@@ -1,10 +1,10 @@
-#include "core/MatchRows.h"
+#include "core/match/MatchRows.h"
 
-#include "core/DatabaseManager.h"
-#include "core/ObjectInfoStore.h"
-#include "core/ProgressScope.h"
-#include "core/QueryRows.h"
-#include "core/TransformMesh.h"
+#include "core/database/DatabaseManager.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
+#include "core/match/TransformMesh.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DynArray.h"
+#include "core/base/DynArray.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "core/OverlaySource.h"
+#include "core/match/OverlaySource.h"
 
 #include <algorithm>
 

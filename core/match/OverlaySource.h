@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GelImageSource.h"
+#include "core/gel/GelImageSource.h"
 
 // OverlaySource: two gel images drawn as one, for comparing a pair of gels:
 // with the difference flag the views draw how far the two differ, else the

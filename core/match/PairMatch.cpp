@@ -1,14 +1,14 @@
-#include "core/PairMatch.h"
+#include "core/match/PairMatch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchAnalysis.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchRows.h"
-#include "core/ProgressScope.h"
-#include "core/Spot.h"
-#include "core/SpotList.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchRows.h"
+#include "core/base/ProgressScope.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
 
 #include <algorithm>
 

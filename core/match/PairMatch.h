@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/LazyObject.h"
-#include "core/MatchVector.h"
-#include "core/PairTransform.h"
-#include "core/TransformMesh.h"
+#include "core/base/LazyObject.h"
+#include "core/match/MatchVector.h"
+#include "core/match/PairTransform.h"
+#include "core/match/TransformMesh.h"
 
 #include <cstddef>
 #include <cstdint>

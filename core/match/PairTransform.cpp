@@ -1,8 +1,8 @@
-#include "core/PairTransform.h"
+#include "core/match/PairTransform.h"
 
-#include "core/Gel.h"
-#include "core/HeapSort.h"
-#include "core/LeastSquares.h"
+#include "core/gel/Gel.h"
+#include "core/base/HeapSort.h"
+#include "core/match/LeastSquares.h"
 
 #include <cmath>
 

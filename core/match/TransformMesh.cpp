@@ -1,4 +1,4 @@
-#include "TransformMesh.h"
+#include "core/match/TransformMesh.h"
 
 #include <algorithm>
 #include <bit>

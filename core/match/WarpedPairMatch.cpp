@@ -1,6 +1,6 @@
-#include "core/WarpedPairMatch.h"
+#include "core/match/WarpedPairMatch.h"
 
-#include "core/MatchAnalysis.h"
+#include "core/match/MatchAnalysis.h"
 
 bool WarpedGel::AcquireImage()
 {

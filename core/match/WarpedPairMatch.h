@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Gel.h"
-#include "core/OverlaySource.h"
-#include "core/PairMatch.h"
+#include "core/gel/Gel.h"
+#include "core/match/OverlaySource.h"
+#include "core/match/PairMatch.h"
 
 class WarpedPairMatch;
 

@@ -1,13 +1,13 @@
-#include "core/ExperimentMultiMatch.h"
+#include "core/multimatch/ExperimentMultiMatch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
-#include "core/SuperSpotMetadataLoading.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
+#include "core/multimatch/SuperSpotMetadataLoading.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <vector>
 

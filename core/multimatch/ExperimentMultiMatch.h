@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "core/GelComparison.h"
+#include "core/multimatch/GelComparison.h"
 
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MultiMatch.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <algorithm>
 #include <cmath>

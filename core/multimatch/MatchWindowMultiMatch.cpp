@@ -1,11 +1,11 @@
-#include "core/MatchWindowMultiMatch.h"
+#include "core/multimatch/MatchWindowMultiMatch.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/ProgressScope.h"
-#include "core/Spot.h"
-#include "core/WarpedPairMatch.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/base/ProgressScope.h"
+#include "core/spot/Spot.h"
+#include "core/match/WarpedPairMatch.h"
 
 MatchWindowMultiMatch::MatchWindowMultiMatch(Experiment* experiment, WarpedPairMatch& pairMatch)
     : MultiMatch(experiment), pairMatch_(pairMatch)

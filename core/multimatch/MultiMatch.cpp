@@ -1,12 +1,12 @@
-#include "core/MultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/HeapSort.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/base/HeapSort.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/GelComparison.h"
-#include "core/LazyObject.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/base/LazyObject.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
 
-#include "core/ProgressScope.h"
-#include "core/ServiceSlot.h"
+#include "core/base/ProgressScope.h"
+#include "core/base/ServiceSlot.h"
 
 #include <memory>
 #include <utility>

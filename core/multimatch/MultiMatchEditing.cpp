@@ -1,19 +1,19 @@
 // Editing superspots: a spot moved by hand from one superspot to another, and
 // the spots of an average gel made from the superspots.
 
-#include "core/MultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchRows.h"
-#include "core/MatchVector.h"
-#include "core/PairMatch.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchRows.h"
+#include "core/match/MatchVector.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <memory>
 #include <span>

@@ -1,15 +1,15 @@
 // Filling the match matrix with the pairs the match-matrix mode wants.
 
-#include "core/MultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchRows.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchRows.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
 
 #include <cstdlib>
 #include <vector>

@@ -2,18 +2,18 @@
 // within each gel group first and then between the groups; and the
 // recalculation that stores them.
 
-#include "core/MultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/GelLists.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/MultiMatchTable.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelLists.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchTable.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <cstdio>
 #include <map>

@@ -1,9 +1,9 @@
-#include "core/MultiMatchTable.h"
+#include "core/multimatch/MultiMatchTable.h"
 
-#include "core/Gel.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
 
 #include <algorithm>
 #include <span>

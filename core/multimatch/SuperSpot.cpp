@@ -1,11 +1,11 @@
-#include "core/SuperSpot.h"
+#include "core/multimatch/SuperSpot.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/Spot.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/spot/Spot.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "core/SuperSpotMetadataLoading.h"
+#include "core/multimatch/SuperSpotMetadataLoading.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/MultiMatch.h"
-#include "core/ProgressScope.h"
-#include "core/QueryRows.h"
-#include "core/SuperSpot.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <array>
 #include <map>

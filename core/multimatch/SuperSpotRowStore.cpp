@@ -1,12 +1,12 @@
-#include "core/SuperSpotRowStore.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/QueryRows.h"
-#include "core/Spot.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/database/QueryRows.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/OperationScope.h"
+#include "core/journal/OperationScope.h"
 
 #include <array>
 #include <iterator>

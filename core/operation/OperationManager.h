@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OperationCodes.h"
+#include "core/journal/OperationCodes.h"
 
 #include <cstdint>
 #include <functional>

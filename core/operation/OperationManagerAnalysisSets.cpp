@@ -1,13 +1,13 @@
 // The journaled operations on analysis sets: storing, deleting, members,
 // publishing and importing sets, and the bands of the automatic factor sets.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/AnalysisSetHub.h"
-#include "core/AnalysisSetRowStore.h"
-#include "core/AnalysisSets.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
+#include "core/analysisset/AnalysisSetHub.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
 
 #include <functional>
 #include <utility>

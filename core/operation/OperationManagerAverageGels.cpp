@@ -1,11 +1,11 @@
 // The journaled creation of the groups' average gels.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/AverageGel.h"
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
-#include "core/ProgressScope.h"
+#include "core/gel/AverageGel.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/base/ProgressScope.h"
 
 bool OperationManager::CreateAverageGels(Experiment& experiment)
 {

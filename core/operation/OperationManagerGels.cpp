@@ -1,17 +1,17 @@
 // The journaled operations on gels: adding, deleting and moving them, their
 // MFA triplets, and the changes of their images and crop polygons.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/ExperimentView.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/GelImageStore.h"
-#include "core/GelLists.h"
-#include "core/GroupRows.h"
-#include "core/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelImageStore.h"
+#include "core/gel/GelLists.h"
+#include "core/experiment/GroupRows.h"
+#include "core/base/ProgressScope.h"
 
 #include <algorithm>
 #include <set>

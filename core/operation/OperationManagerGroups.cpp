@@ -1,13 +1,13 @@
 // The group operations of the operation manager.
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/GroupRows.h"
-#include "core/ProgressScope.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/experiment/GroupRows.h"
+#include "core/base/ProgressScope.h"
 
 namespace {
 

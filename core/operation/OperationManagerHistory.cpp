@@ -1,13 +1,13 @@
 // The history operations of the operation manager: undo and purge.
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
-#include "core/HistoryPurge.h"
-#include "core/HistoryRestore.h"
-#include "core/OperationScope.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/journal/HistoryPurge.h"
+#include "core/journal/HistoryRestore.h"
+#include "core/journal/OperationScope.h"
 
 namespace {
 

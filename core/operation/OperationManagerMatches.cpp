@@ -1,14 +1,14 @@
 // The journaled operations on pair matches that need no superspots: clearing
 // the matrix, matching two gels, removing and clearing one match.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchRows.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchRows.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
 
 bool OperationManager::ClearMatrix(Experiment& experiment, bool keepMfa)
 {

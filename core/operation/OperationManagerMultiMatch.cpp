@@ -2,13 +2,13 @@
 // matrix, recomputing vectors, recalculating the superspots and moving spots
 // between superspots by hand.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/Experiment.h"
-#include "core/ExperimentView.h"
-#include "core/Gel.h"
-#include "core/MultiMatch.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // The journaled quantification and normalization steps.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/SpotDetectionService.h"
-#include "core/SpotNormalizationService.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/spot/SpotDetectionService.h"
+#include "core/spot/SpotNormalizationService.h"
 
 bool OperationManager::MfaQuantify(Experiment& experiment)
 {

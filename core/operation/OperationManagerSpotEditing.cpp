@@ -1,16 +1,16 @@
 // The journaled edits of spots: intensity clipping, manual activation,
 // drawing, reshaping, splitting, merging and picking.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DetailedSpot.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/Spot.h"
-#include "core/SpotRowStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotRowStore.h"
 
 #include <algorithm>
 #include <set>

@@ -1,15 +1,15 @@
 // The journaled operations on the spots of gels: detecting them and deleting
 // them.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/OperationScope.h"
-#include "core/ProgressScope.h"
-#include "core/SpotDetectionService.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/journal/OperationScope.h"
+#include "core/base/ProgressScope.h"
+#include "core/spot/SpotDetectionService.h"
 
 #include <algorithm>
 #include <string>

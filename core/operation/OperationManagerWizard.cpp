@@ -1,16 +1,16 @@
 // The journaled operation of the spot detection wizard: its three limits
 // become the experiment's settings and the gel is detected again with them.
 
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
-#include "core/SpotDetectionService.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "core/spot/SpotDetectionService.h"
 
 int OperationManager::ApplySpotDetectionWizard(Gel& gel)
 {

@@ -1,4 +1,4 @@
-#include "core/CoreParameters.h"
+#include "core/settings/CoreParameters.h"
 
 void CoreParameters::CopyFrom(const DetectionParameters& other)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DetectionParameters.h"
+#include "core/settings/DetectionParameters.h"
 
 // CoreParameters: the detection parameter block extended by the four values
 // that only the experiment's settings use (average gels and the match-matrix

@@ -1,12 +1,12 @@
-#include "core/CoreSettings.h"
+#include "core/settings/CoreSettings.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/Experiment.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/ObjectInfoStore.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CoreParameters.h"
-#include "core/LazyObject.h"
-#include "core/SettingDefinition.h"
+#include "core/settings/CoreParameters.h"
+#include "core/base/LazyObject.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "core/DetectionParameters.h"
+#include "core/settings/DetectionParameters.h"
 
-#include "core/SaturatingCast.h"
+#include "core/base/SaturatingCast.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
-#include "core/SettingDefinition.h"
+#include "core/settings/SettingDefinition.h"
 
-#include "core/Core.h"
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/NumberText.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
-#include "core/SaturatingCast.h"
+#include "core/base/Core.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/helpers/NumberText.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "core/base/SaturatingCast.h"
 
 #include <cmath>
 #include <optional>

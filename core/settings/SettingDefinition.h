@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CoreParameters.h"
+#include "core/settings/CoreParameters.h"
 
 #include <string>
 #include <string_view>

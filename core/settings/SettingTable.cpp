@@ -2,7 +2,7 @@
 // as the settings pages, the stored rows and the report show them. The texts
 // are the program's own and stay as they are, spelling included: stored
 // profiles and reports of older versions carry them.
-#include "core/SettingDefinition.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <limits>
 

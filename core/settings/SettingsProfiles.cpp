@@ -1,9 +1,9 @@
-#include "core/SettingsProfiles.h"
+#include "core/settings/SettingsProfiles.h"
 
-#include "core/CoreSettings.h"
-#include "core/DatabaseManager.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/ObjectInfoStore.h"
+#include "core/settings/CoreSettings.h"
+#include "core/database/DatabaseManager.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/ObjectInfoStore.h"
 
 #include <map>
 

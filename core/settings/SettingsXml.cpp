@@ -1,8 +1,8 @@
-#include "core/SettingsXml.h"
+#include "core/settings/SettingsXml.h"
 
-#include "core/CoreSettings.h"
-#include "core/SettingDefinition.h"
-#include "core/XmlText.h"
+#include "core/settings/CoreSettings.h"
+#include "core/settings/SettingDefinition.h"
+#include "core/helpers/XmlText.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "core/DetailedSpot.h"
+#include "core/spot/DetailedSpot.h"
 
-#include "core/SpotDataStream.h"
+#include "core/spot/SpotDataStream.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/DynArray.h"
-#include "core/RecordStream.h"
-#include "core/Spot.h"
-#include "core/SpotLink.h"
-#include "core/SpotOutline.h"
+#include "core/base/DynArray.h"
+#include "core/spot/RecordStream.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotLink.h"
+#include "core/spot/SpotOutline.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "core/EditablePolygon.h"
+#include "core/spot/EditablePolygon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SpotOutline.h"
+#include "core/spot/SpotOutline.h"
 
 #include <cstdint>
 #include <span>

@@ -2,12 +2,12 @@
 // transient crop and clip flags, quantification inside a drawn outline, the
 // spots a drawn line crosses, and new spots from drawn outlines.
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
-#include "core/SpotEditingServices.h"
-#include "core/SpotOutline.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/spot/SpotEditingServices.h"
+#include "core/spot/SpotOutline.h"
 
 #include <algorithm>
 #include <cmath>

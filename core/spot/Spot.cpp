@@ -1,12 +1,12 @@
-#include "core/Spot.h"
+#include "core/spot/Spot.h"
 
-#include "core/DatabaseManager.h"
-#include "core/DetailedSpot.h"
-#include "core/EditablePolygon.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
+#include "core/database/DatabaseManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <cmath>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "core/SpotDataStream.h"
+#include "core/spot/SpotDataStream.h"
 
-#include "core/DetailedSpot.h"
-#include "core/LittleEndian.h"
-#include "core/RecordStream.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/base/LittleEndian.h"
+#include "core/spot/RecordStream.h"
 
 #include <bit>
 #include <cstring>

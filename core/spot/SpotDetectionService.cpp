@@ -1,6 +1,6 @@
-#include "core/SpotDetectionService.h"
+#include "core/spot/SpotDetectionService.h"
 
-#include "core/ServiceSlot.h"
+#include "core/base/ServiceSlot.h"
 
 #include <utility>
 

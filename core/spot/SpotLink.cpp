@@ -1,6 +1,6 @@
-#include "core/SpotLink.h"
+#include "core/spot/SpotLink.h"
 
-#include "core/NumericHelpers.h"
+#include "core/helpers/NumericHelpers.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/DetailedSpot.h"
-#include "core/LazyObject.h"
-#include "core/Spot.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/base/LazyObject.h"
+#include "core/spot/Spot.h"
 
 #include <cstddef>
 #include <cstdint>

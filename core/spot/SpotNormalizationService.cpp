@@ -1,4 +1,4 @@
-#include "core/SpotNormalizationService.h"
+#include "core/spot/SpotNormalizationService.h"
 
 namespace spotnormalization {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ServiceSlot.h"
+#include "core/base/ServiceSlot.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "core/SpotOutline.h"
+#include "core/spot/SpotOutline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "core/SpotRowStore.h"
+#include "core/spot/SpotRowStore.h"
 
-#include "core/Core.h"
-#include "core/DatabaseManager.h"
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/SpotList.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/spot/SpotList.h"
 
 #include <cstdio>
 #include <string>

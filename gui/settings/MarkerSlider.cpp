@@ -1,6 +1,6 @@
-#include "app/settings/MarkerSlider.h"
+#include "gui/settings/MarkerSlider.h"
 
-#include "app/gui/WindowHelpers.h"
+#include "gui/WindowHelpers.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/dcclient.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/MarkerSliderModel.h"
+#include "gui/settings/MarkerSliderModel.h"
 
 #include <wx/panel.h>
 #include <wx/textctrl.h>

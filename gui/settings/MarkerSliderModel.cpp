@@ -1,6 +1,6 @@
-#include "app/settings/MarkerSliderModel.h"
+#include "gui/settings/MarkerSliderModel.h"
 
-#include "core/Spot.h"
+#include "core/spot/Spot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "app/settings/ProfileComparisonPage.h"
+#include "gui/settings/ProfileComparisonPage.h"
 
-#include "app/settings/SettingValueText.h"
-#include "core/TextOutput.h"
+#include "gui/settings/SettingValueText.h"
+#include "core/helpers/TextOutput.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsProfiles.h"
+#include "core/settings/SettingsProfiles.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "app/settings/SettingControls.h"
+#include "gui/settings/SettingControls.h"
 
-#include "app/gui/MessageBox.h"
-#include "app/settings/SettingValueText.h"
-#include "core/SettingDefinition.h"
+#include "gui/MessageBox.h"
+#include "gui/settings/SettingValueText.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "app/settings/SettingValueText.h"
+#include "gui/settings/SettingValueText.h"
 
-#include "core/SettingDefinition.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <charconv>
 #include <cmath>

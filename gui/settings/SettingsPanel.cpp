@@ -1,11 +1,11 @@
-#include "app/settings/SettingsPanel.h"
+#include "gui/settings/SettingsPanel.h"
 
-#include "app/settings/SettingControls.h"
-#include "app/settings/SettingsProfilesDialog.h"
-#include "core/Core.h"
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/SettingDefinition.h"
+#include "gui/settings/SettingControls.h"
+#include "gui/settings/SettingsProfilesDialog.h"
+#include "core/base/Core.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -1,13 +1,13 @@
-#include "app/settings/SettingsProfilesDialog.h"
+#include "gui/settings/SettingsProfilesDialog.h"
 
-#include "app/gui/MessageBox.h"
-#include "app/gui/WindowHelpers.h"
-#include "app/settings/ProfileComparisonPage.h"
-#include "core/ConfigStore.h"
-#include "core/Core.h"
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/SettingsProfiles.h"
+#include "gui/MessageBox.h"
+#include "gui/WindowHelpers.h"
+#include "gui/settings/ProfileComparisonPage.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/settings/SettingsProfiles.h"
 
 #include <fstream>
 

@@ -1,19 +1,19 @@
-#include "app/settings/SpotDetectionWizardDialog.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
 
-#include "app/gui/MessageBox.h"
-#include "app/gui/StatusDialogScope.h"
-#include "app/settings/MarkerSlider.h"
-#include "app/settings/WizardLimits.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "gui/settings/MarkerSlider.h"
+#include "gui/settings/WizardLimits.h"
 
 #include "analysis/DerivedDetectionParameters.h"
 #include "analysis/IntensityCalibration.h"
 #include "analysis/SpotDetectionDriver.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
-#include "core/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
+#include "core/base/ProgressScope.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DetailedSpot.h"
+#include "core/spot/DetailedSpot.h"
 
 #include <wx/dialog.h>
 

@@ -1,7 +1,7 @@
-#include "app/settings/WizardLimits.h"
+#include "gui/settings/WizardLimits.h"
 
 #include "analysis/IntensityCalibration.h"
-#include "core/DetailedSpot.h"
+#include "core/spot/DetailedSpot.h"
 
 #include <algorithm>
 

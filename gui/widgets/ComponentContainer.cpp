@@ -1,8 +1,8 @@
-#include "app/widgets/ComponentContainer.h"
+#include "gui/widgets/ComponentContainer.h"
 
-#include "app/gui/WindowHelpers.h"
-#include "app/widgets/ComponentDragText.h"
-#include "app/widgets/ForwardEvents.h"
+#include "gui/WindowHelpers.h"
+#include "gui/widgets/ComponentDragText.h"
+#include "gui/widgets/ForwardEvents.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/ComponentPanel.h"
+#include "gui/widgets/ComponentPanel.h"
 
 #include <wx/scrolwin.h>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/ComponentDragText.h"
+#include "gui/widgets/ComponentDragText.h"
 
 #include <charconv>
 #include <cstdio>

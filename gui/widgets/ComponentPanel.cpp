@@ -1,10 +1,10 @@
-#include "app/widgets/ComponentPanel.h"
+#include "gui/widgets/ComponentPanel.h"
 
-#include "app/gui/WindowHelpers.h"
-#include "app/widgets/ComponentContainer.h"
-#include "app/widgets/ComponentDragText.h"
-#include "app/widgets/ForwardEvents.h"
-#include "app/widgets/WidgetBitmaps.h"
+#include "gui/WindowHelpers.h"
+#include "gui/widgets/ComponentContainer.h"
+#include "gui/widgets/ComponentDragText.h"
+#include "gui/widgets/ForwardEvents.h"
+#include "gui/widgets/WidgetBitmaps.h"
 
 #include <algorithm>
 #include <vector>

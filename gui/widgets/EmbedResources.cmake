@@ -17,7 +17,7 @@ foreach(entry ${ENTRIES})
   math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE "${OUT}.tmp" "// Generated from resources/ by EmbedResources.cmake; do not edit.
-#include \"app/widgets/TextResource.h\"
+#include \"gui/widgets/TextResource.h\"
 
 namespace {
 

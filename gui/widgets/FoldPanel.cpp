@@ -1,7 +1,7 @@
-#include "app/widgets/FoldPanel.h"
+#include "gui/widgets/FoldPanel.h"
 
-#include "app/widgets/DrawableView.h"
-#include "app/widgets/WidgetBitmaps.h"
+#include "gui/widgets/DrawableView.h"
+#include "gui/widgets/WidgetBitmaps.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/FoldLayout.h"
+#include "gui/widgets/FoldLayout.h"
 
 #include <cstddef>
 #include <vector>

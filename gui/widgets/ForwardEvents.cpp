@@ -1,4 +1,4 @@
-#include "app/widgets/ForwardEvents.h"
+#include "gui/widgets/ForwardEvents.h"
 
 #include <wx/app.h>
 #include <wx/event.h>

@@ -1,4 +1,4 @@
-#include "app/widgets/PosterLayout.h"
+#include "gui/widgets/PosterLayout.h"
 
 #include <algorithm>
 

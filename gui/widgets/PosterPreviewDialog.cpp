@@ -1,4 +1,4 @@
-#include "app/widgets/PosterPreviewDialog.h"
+#include "gui/widgets/PosterPreviewDialog.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>

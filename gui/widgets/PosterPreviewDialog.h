@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/PosterLayout.h"
+#include "gui/widgets/PosterLayout.h"
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>

@@ -1,6 +1,6 @@
-#include "app/widgets/PrinterDefaults.h"
+#include "gui/widgets/PrinterDefaults.h"
 
-#include "app/widgets/TextFiles.h"
+#include "gui/widgets/TextFiles.h"
 
 #include <cctype>
 #include <charconv>

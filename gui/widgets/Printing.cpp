@@ -1,9 +1,9 @@
-#include "app/widgets/Printing.h"
+#include "gui/widgets/Printing.h"
 
-#include "app/gui/MessageBox.h"
-#include "app/widgets/PrinterDefaults.h"
-#include "app/widgets/TextFiles.h"
-#include "app/widgets/TextResource.h"
+#include "gui/MessageBox.h"
+#include "gui/widgets/PrinterDefaults.h"
+#include "gui/widgets/TextFiles.h"
+#include "gui/widgets/TextResource.h"
 
 #include <cstdlib>
 #include <optional>

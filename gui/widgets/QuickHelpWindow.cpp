@@ -1,7 +1,7 @@
-#include "app/widgets/QuickHelpWindow.h"
+#include "gui/widgets/QuickHelpWindow.h"
 
-#include "app/widgets/Printing.h"
-#include "app/widgets/TextResource.h"
+#include "gui/widgets/Printing.h"
+#include "gui/widgets/TextResource.h"
 
 QuickHelpWindow::QuickHelpWindow(wxWindow* parent, wxWindowID id)
     : wxHtmlWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO | wxBORDER_SUNKEN,

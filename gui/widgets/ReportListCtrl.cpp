@@ -1,4 +1,4 @@
-#include "app/widgets/ReportListCtrl.h"
+#include "gui/widgets/ReportListCtrl.h"
 
 ReportListCtrl::ReportListCtrl(wxWindow* parent, wxWindowID id, const wxSize& size, long style)
     : wxListCtrl(parent, id, wxDefaultPosition, size, style | wxLC_REPORT | wxLC_VIRTUAL, wxDefaultValidator,

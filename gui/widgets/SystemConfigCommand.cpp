@@ -1,6 +1,6 @@
-#include "app/widgets/SystemConfigCommand.h"
+#include "gui/widgets/SystemConfigCommand.h"
 
-#include "app/widgets/SystemConfigDump.h"
+#include "gui/widgets/SystemConfigDump.h"
 
 #include <wx/filedlg.h>
 

@@ -1,6 +1,6 @@
-#include "app/widgets/SystemConfigDump.h"
+#include "gui/widgets/SystemConfigDump.h"
 
-#include "app/widgets/SystemFacts.h"
+#include "gui/widgets/SystemFacts.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/widgets/SystemFacts.h"
+#include "gui/widgets/SystemFacts.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,4 +1,4 @@
-#include "app/widgets/SystemConfigReport.h"
+#include "gui/widgets/SystemConfigReport.h"
 
 #include <cstdarg>
 #include <cstdio>

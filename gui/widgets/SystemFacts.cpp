@@ -1,6 +1,6 @@
-#include "app/widgets/SystemFacts.h"
+#include "gui/widgets/SystemFacts.h"
 
-#include "app/widgets/TextFiles.h"
+#include "gui/widgets/TextFiles.h"
 
 #include <cctype>
 #include <charconv>

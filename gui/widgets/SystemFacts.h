@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/SystemConfigReport.h"
+#include "gui/widgets/SystemConfigReport.h"
 
 #include <filesystem>
 #include <optional>

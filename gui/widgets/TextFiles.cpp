@@ -1,4 +1,4 @@
-#include "app/widgets/TextFiles.h"
+#include "gui/widgets/TextFiles.h"
 
 #include <fstream>
 #include <system_error>

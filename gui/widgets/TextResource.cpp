@@ -1,6 +1,6 @@
-#include "app/widgets/TextResource.h"
+#include "gui/widgets/TextResource.h"
 
-#include "app/widgets/TextFiles.h"
+#include "gui/widgets/TextFiles.h"
 
 #include <wx/stdpaths.h>
 

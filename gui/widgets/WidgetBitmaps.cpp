@@ -1,6 +1,6 @@
-#include "app/widgets/WidgetBitmaps.h"
+#include "gui/widgets/WidgetBitmaps.h"
 
-#include "app/gui/WindowHelpers.h"
+#include "gui/WindowHelpers.h"
 
 #include "resources/bitmaps/close.xpm"
 #include "resources/bitmaps/expand.xpm"

@@ -1,9 +1,9 @@
 #include "results/model/AnalysisSetList.h"
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSets.h"
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
 #include "results/model/CellColour.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/GroupStatistics.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AnalysisSetHub.h"
-#include "core/GelComparison.h"
-#include "core/GroupColour.h"
+#include "core/analysisset/AnalysisSetHub.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/experiment/GroupColour.h"
 #include "results/model/RangeParameter.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"

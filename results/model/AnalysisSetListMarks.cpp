@@ -1,9 +1,9 @@
 #include "results/model/AnalysisSetList.h"
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSets.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <cstdio>
 

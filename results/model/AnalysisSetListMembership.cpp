@@ -1,8 +1,8 @@
 #include "results/model/AnalysisSetList.h"
 
-#include "core/AnalysisSet.h"
-#include "core/Gel.h"
-#include "core/Spot.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/gel/Gel.h"
+#include "core/spot/Spot.h"
 #include "results/model/RangeCondition.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "results/model/CellColour.h"
 
-#include "core/GelGroup.h"
+#include "core/experiment/GelGroup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GroupColour.h"
+#include "core/experiment/GroupColour.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "results/model/ColumnValueServices.h"
 
-#include "core/SuperSpot.h"
+#include "core/multimatch/SuperSpot.h"
 #include "results/model/GroupStatistics.h"
 
 void RegisterColumnValueServices()

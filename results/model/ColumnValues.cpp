@@ -1,13 +1,13 @@
 #include "results/model/ColumnValues.h"
 
-#include "core/Calibration.h"
-#include "core/Euid.h"
-#include "core/Gel.h"
-#include "core/GelComparison.h"
-#include "core/GelInfo.h"
-#include "core/SaturatingCast.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Calibration.h"
+#include "core/experiment/Euid.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/gel/GelInfo.h"
+#include "core/base/SaturatingCast.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 #include "results/model/GroupStatistics.h"
 
 #include <utility>

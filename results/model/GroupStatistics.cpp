@@ -1,9 +1,9 @@
 #include "results/model/GroupStatistics.h"
 
-#include "core/Gel.h"
-#include "core/GelInfo.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelInfo.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 #include "results/model/TwoSampleStatistics.h"
 
 #include <cmath>

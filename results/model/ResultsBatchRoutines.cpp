@@ -1,8 +1,8 @@
 #include "results/model/ResultsBatchRoutines.h"
 
-#include "core/BatchRoutines.h"
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
+#include "core/exchange/BatchRoutines.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/TableExport.h"
 

@@ -1,7 +1,7 @@
 #include "results/model/SuperSpotAnnotation.h"
 
-#include "core/Experiment.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ObjectInfoRecord.h"
+#include "core/journal/ObjectInfoRecord.h"
 
 class SuperSpot;
 

@@ -1,11 +1,11 @@
 #include "results/model/SuperSpotGridTable.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MultiMatch.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 #include "results/model/CellColour.h"
 
 #include <algorithm>

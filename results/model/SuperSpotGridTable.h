@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GelComparison.h"
-#include "core/GroupColour.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/experiment/GroupColour.h"
 #include "results/model/TableColumn.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "results/model/TableCellSource.h"
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 #include "results/model/CellColour.h"
 #include "results/model/SuperSpotGridTable.h"
 

@@ -1,6 +1,6 @@
 #include "results/model/TableColumn.h"
 
-#include "core/SuperSpot.h"
+#include "core/multimatch/SuperSpot.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TwoSampleStatistics.h"
+#include "results/model/TwoSampleStatistics.h"
 
 #include "analysis/RankSumTable.h"
 

@@ -6,17 +6,17 @@
 
 #include "analysis/GelImageAnalysisServices.h"
 
-#include "core/BatchProcessor.h"
-#include "core/BatchRoutines.h"
-#include "core/ExperimentStore.h"
-#include "core/GelImageAnalysis.h"
-#include "core/MatchAnalysis.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/ScanImageReaders.h"
-#include "core/SpotDetectionService.h"
+#include "core/exchange/BatchProcessor.h"
+#include "core/exchange/BatchRoutines.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/image/ScanImageReaders.h"
+#include "core/spot/SpotDetectionService.h"
 #include "scanfile/ScanFileImport.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 

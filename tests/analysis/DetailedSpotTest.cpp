@@ -1,4 +1,4 @@
-#include "core/DetailedSpot.h"
+#include "core/spot/DetailedSpot.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 
 #include "analysis/SpotDetectionDriver.h"
 
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/PairMatch.h"
-#include "core/OperationManager.h"
-#include "core/SpotDetectionService.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/SpotDetectionService.h"
 
-#include "tests/core/ExperimentTestFixture.h"
-#include "tests/core/ImageFileWriters.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DetailedSpot.h"
-#include "core/Image16.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/base/Image16.h"
 
 #include "tests/support/SyntheticGel.h"
 

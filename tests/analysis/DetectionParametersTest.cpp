@@ -1,5 +1,5 @@
 #include "analysis/CountedArray.h"
-#include "core/DetectionParameters.h"
+#include "core/settings/DetectionParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "analysis/GelImageAnalysisServices.h"
-#include "core/Gel.h"
-#include "core/GelImageAnalysis.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
 
 #include "tests/support/SyntheticGel.h"
 

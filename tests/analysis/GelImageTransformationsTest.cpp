@@ -2,7 +2,7 @@
 #include "analysis/ImageView.h"
 #include "analysis/IntensityMap.h"
 
-#include "core/Gel.h"
+#include "core/gel/Gel.h"
 
 #include "tests/support/RecordingProgressScope.h"
 

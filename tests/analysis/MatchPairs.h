@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Image16.h"
-#include "core/Spot.h"
+#include "core/base/Image16.h"
+#include "core/spot/Spot.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/WorkerPool.h"
-#include "core/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
 #include "tests/analysis/MultiMatchGels.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"

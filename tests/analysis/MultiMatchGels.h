@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Gel.h"
-#include "core/MultiMatchTable.h"
-#include "core/PairMatch.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/MultiMatchTable.h"
+#include "core/match/PairMatch.h"
 
 #include <cstdint>
 #include <memory>

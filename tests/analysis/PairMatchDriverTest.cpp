@@ -6,17 +6,17 @@
 
 #include "analysis/MeshComputation.h"
 
-#include "core/Gel.h"
-#include "core/MatchAnalysis.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
-#include "core/PairMatch.h"
-#include "core/WarpedPairMatch.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/MatchMatrix.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "core/match/PairMatch.h"
+#include "core/match/WarpedPairMatch.h"
 
 #include "tests/analysis/MatchPairs.h"
-#include "tests/core/ExperimentTestFixture.h"
-#include "tests/core/ImageFileWriters.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>

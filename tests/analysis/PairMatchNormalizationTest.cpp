@@ -4,18 +4,18 @@
 
 #include "analysis/PairMatchNormalization.h"
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationCodes.h"
-#include "core/OperationManager.h"
-#include "core/OperationScope.h"
-#include "core/PairMatch.h"
-#include "core/SpotNormalizationService.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchMatrix.h"
+#include "core/journal/OperationCodes.h"
+#include "core/operation/OperationManager.h"
+#include "core/journal/OperationScope.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotNormalizationService.h"
 
-#include "tests/core/DatabaseTestSupport.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "analysis/SpotDetectionDriver.h"
 
-#include "core/EditablePolygon.h"
-#include "core/SpotList.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/spot/SpotList.h"
 
 #include "tests/support/RecordingProgressScope.h"
 

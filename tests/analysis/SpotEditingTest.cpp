@@ -4,14 +4,14 @@
 
 #include "analysis/SpotEditing.h"
 
-#include "core/DetailedSpot.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
-#include "core/SpotEditingServices.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotEditingServices.h"
 
-#include "tests/core/HistoryTestFixture.h"
+#include "tests/core/journal/HistoryTestFixture.h"
 
 #include <gtest/gtest.h>
 

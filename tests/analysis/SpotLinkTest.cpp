@@ -1,4 +1,4 @@
-#include "core/SpotLink.h"
+#include "core/spot/SpotLink.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // connect command on a real database driven through its login dialog.
 #include "app/DatabaseCommands.h"
 #include "app/DatabaseLoginDialog.h"
-#include "core/MapConfigStore.h"
-#include "core/StoredPassword.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/base/MapConfigStore.h"
+#include "core/helpers/StoredPassword.h"
+#include "tests/core/journal/JournalTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <wx/textctrl.h>

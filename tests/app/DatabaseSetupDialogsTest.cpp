@@ -3,7 +3,7 @@
 #include "app/CreateDatabaseDialog.h"
 #include "app/DatabaseSettingsDialog.h"
 #include "app/DatabaseSetupRules.h"
-#include "core/MapConfigStore.h"
+#include "core/base/MapConfigStore.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <wx/button.h>

@@ -2,7 +2,7 @@
 #include "app/Artwork.h"
 #include "app/DatabaseErrorDialog.h"
 #include "app/LogoWindow.h"
-#include "app/gui/WindowHelpers.h"
+#include "gui/WindowHelpers.h"
 
 #include "tests/support/GuiTestSupport.h"
 

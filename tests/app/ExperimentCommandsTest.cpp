@@ -2,7 +2,7 @@
 // windows a chooser answer opens, the names of imports and exports, the
 // import of several files, and the default colour scheme.
 #include "app/ExperimentCommands.h"
-#include "core/MapConfigStore.h"
+#include "core/base/MapConfigStore.h"
 
 #include <gtest/gtest.h>
 

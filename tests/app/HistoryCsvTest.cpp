@@ -1,7 +1,7 @@
 // The operation history export: the cleaning of its texts and the form of
 // its lines.
-#include "core/HistoryCsv.h"
-#include "core/OperationJournal.h"
+#include "core/journal/HistoryCsv.h"
+#include "core/journal/OperationJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "app/IdentificationServerDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
 #include "app/TextValueDialog.h"
-#include "app/gui/WindowHelpers.h"
-#include "core/MapConfigStore.h"
-#include "core/StoredPassword.h"
+#include "gui/WindowHelpers.h"
+#include "core/base/MapConfigStore.h"
+#include "core/helpers/StoredPassword.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <optional>

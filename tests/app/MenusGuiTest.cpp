@@ -9,7 +9,7 @@
 #include "app/StepToolSet.h"
 #include "app/ToolIcons.h"
 #include "app/WorkflowStepBar.h"
-#include "core/Experiment.h"
+#include "core/experiment/Experiment.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"

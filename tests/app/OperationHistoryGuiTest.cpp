@@ -3,10 +3,10 @@
 // question about open data windows.
 #include "app/CommandIds.h"
 #include "app/OperationHistoryDialog.h"
-#include "app/gui/DataToolWindowRegistry.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/Folders.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "gui/DataToolWindowRegistry.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/experiment/Folders.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <algorithm>

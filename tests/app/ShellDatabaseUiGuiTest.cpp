@@ -1,8 +1,8 @@
 #include "app/DatabaseErrorDialog.h"
 #include "app/ShellDatabaseUi.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/Unattended.h"
-#include "core/ProgressScope.h"
+#include "gui/MessageBox.h"
+#include "gui/Unattended.h"
+#include "core/base/ProgressScope.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"

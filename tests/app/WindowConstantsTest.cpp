@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 #include "app/Startup.h"
 #include "app/WallpaperWindow.h"
-#include "app/gui/Palette.h"
-#include "app/gui/PtrSlotTable.h"
-#include "app/gui/WindowConstants.h"
+#include "gui/Palette.h"
+#include "gui/PtrSlotTable.h"
+#include "gui/WindowConstants.h"
 
 #include <gtest/gtest.h>
 

@@ -213,7 +213,7 @@ if [ -n "${TESSARUNE_TEST_MARIADB_SOCKET:-}" ]; then
   name="tq_program_$$"
   maria() { mariadb -uroot --socket="$sock" "$@"; }
   maria -e "CREATE DATABASE $name CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"
-  sed 's#^/$#;#' "$source_dir/tests/core/golden/schema_mysql.sql" | maria "$name"
+  sed 's#^/$#;#' "$source_dir/tests/core/database/golden/schema_mysql.sql" | maria "$name"
   # The images folder is set, as after "Set Default Images Folder...";
   # without it the first open would ask for one.
   maria "$name" <<SQL

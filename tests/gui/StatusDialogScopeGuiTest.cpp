@@ -1,5 +1,5 @@
-#include "app/gui/ProcessingStatusDialog.h"
-#include "app/gui/StatusDialogScope.h"
+#include "gui/ProcessingStatusDialog.h"
+#include "gui/StatusDialogScope.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingCore.h"

@@ -1,5 +1,5 @@
-#include "app/gui/MessageBox.h"
-#include "app/gui/Unattended.h"
+#include "gui/MessageBox.h"
+#include "gui/Unattended.h"
 
 #include <gtest/gtest.h>
 

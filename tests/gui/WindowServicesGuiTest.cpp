@@ -1,6 +1,6 @@
-#include "app/gui/MessageBox.h"
-#include "app/gui/WindowConstants.h"
-#include "app/gui/WindowHelpers.h"
+#include "gui/MessageBox.h"
+#include "gui/WindowConstants.h"
+#include "gui/WindowHelpers.h"
 
 #include "tests/support/GuiTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "results/model/AnalysisSetList.h"
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSets.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
 #include "results/model/ColumnCatalogue.h"
 #include "tests/results/ResultsTableFixture.h"
 

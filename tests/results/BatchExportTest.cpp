@@ -5,11 +5,11 @@
 // elements, and the two match files against the table's rows.
 
 #include "analysis/GelImageAnalysisServices.h"
-#include "core/BatchProcessor.h"
-#include "core/BatchRoutines.h"
+#include "core/exchange/BatchProcessor.h"
+#include "core/exchange/BatchRoutines.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 

@@ -3,9 +3,9 @@
 #include "results/model/ColumnValues.h"
 #include "results/model/SuperSpotAnnotation.h"
 
-#include "core/Calibration.h"
-#include "core/Experiment.h"
-#include "core/GelInfo.h"
+#include "core/gel/Calibration.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/GelInfo.h"
 
 #include "tests/results/ResultsTableFixture.h"
 #include "tests/support/RecordingCore.h"

@@ -3,12 +3,12 @@
 // Gel groups, gels, spots and superspots made in memory (no database), and a
 // comparison of those gels, for the tests of the results table, its values
 // and its exports.
-#include "core/Gel.h"
-#include "core/GelComparison.h"
-#include "core/GelGroup.h"
-#include "core/MultiMatch.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/experiment/GelGroup.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "scanfile/BasImageReader.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "tests/support/BasFileWriter.h"
 #include "tests/support/ScanFileWriter.h"
 #include "tests/support/TestEnv.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 
 #include <algorithm>
 #include <string>

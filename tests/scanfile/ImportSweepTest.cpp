@@ -2,7 +2,7 @@
 // result (an image or false), never a crash; AddressSanitizer and UBSan
 // watch the reads.
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/scanfile/CapturedLog.h"
 #include "tests/support/ScanFileWriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Image16.h"
-#include "core/ScanImageReaders.h"
+#include "core/base/Image16.h"
+#include "core/image/ScanImageReaders.h"
 
 #include <cstdlib>
 #include <string>

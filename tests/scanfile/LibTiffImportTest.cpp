@@ -1,7 +1,7 @@
 // Files written by libtiff, an independent writer, must read as the values
 // they were given; and the real palette scan must read as libtiff decodes it.
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 #include "scanfile/CMVException.h"
 #include "scanfile/CMVImageSource.h"
 #include "scanfile/ScanFileImport.h"

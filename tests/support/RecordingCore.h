@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Core.h"
+#include "core/base/Core.h"
 
 #include <deque>
 #include <string>

@@ -1,7 +1,7 @@
 #include "workspace/ExperimentChooser.h"
 
-#include "core/Folders.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/experiment/Folders.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <algorithm>
 

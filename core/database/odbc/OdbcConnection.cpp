@@ -1,4 +1,4 @@
-#include "core/odbc/OdbcConnection.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <utility>
 

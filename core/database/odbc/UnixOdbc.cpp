@@ -1,5 +1,5 @@
 // The unixODBC implementation of odbc::Connection and odbc::DriverManager.
-#include "core/odbc/OdbcConnection.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <sql.h>
 #include <sqlext.h>

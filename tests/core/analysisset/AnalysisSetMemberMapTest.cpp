@@ -1,7 +1,7 @@
 // The member map of an analysis set: spots keyed by gel and id, and which
 // superspots have added or removed spots.
 
-#include "core/AnalysisSetMemberMap.h"
+#include "core/analysisset/AnalysisSetMemberMap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // and that each refuses itself outside the Analysis step and in read-only
 // mode, telling the user why and writing nothing.
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSetRowStore.h"
-#include "core/AnalysisSets.h"
-#include "core/OperationManager.h"
-#include "core/OperationScope.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/operation/OperationManager.h"
+#include "core/journal/OperationScope.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // members, member spots through superspot links, set ids, published sets and
 // copies.
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSetRowStore.h"
-#include "core/AnalysisSets.h"
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/Spot.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSetRowStore.h"
+#include "core/analysisset/AnalysisSets.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

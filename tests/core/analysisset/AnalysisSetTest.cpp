@@ -1,10 +1,10 @@
 // Analysis sets on every engine: filters and their stored form, the header,
 // members loaded from rows, clearing and deleting, and the list's order.
 
-#include "core/AnalysisSet.h"
-#include "core/AnalysisSets.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/ConfigStore.h"
-#include "core/MapConfigStore.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/MapConfigStore.h"
 
 #include <gtest/gtest.h>
 

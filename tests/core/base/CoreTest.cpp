@@ -1,4 +1,4 @@
-#include "core/Core.h"
+#include "core/base/Core.h"
 
 #include "tests/support/RecordingCore.h"
 

@@ -1,4 +1,4 @@
-#include "core/DynArray.h"
+#include "core/base/DynArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/Image16.h"
-#include "core/Log.h"
-#include "core/MappedFile.h"
+#include "core/base/Image16.h"
+#include "core/base/Log.h"
+#include "core/base/MappedFile.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "core/LazyObject.h"
+#include "core/base/LazyObject.h"
 
 #include "tests/support/RecordingProgressScope.h"
 

@@ -1,5 +1,5 @@
-#include "core/Log.h"
-#include "core/MappedFile.h"
+#include "core/base/Log.h"
+#include "core/base/MappedFile.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,5 +1,5 @@
-#include "core/LazyList.h"
-#include "core/ObjectList.h"
+#include "core/base/LazyList.h"
+#include "core/base/ObjectList.h"
 
 #include <gtest/gtest.h>
 

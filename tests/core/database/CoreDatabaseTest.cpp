@@ -1,10 +1,10 @@
 // The kernel's database: Core::OpenDatabase makes the manager of the
 // configured engine, replaces it on every call and owns it.
-#include "core/ConfigStore.h"
-#include "core/DatabaseManager.h"
-#include "core/DatabaseUi.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/base/ConfigStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseUi.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "tests/core/DatabaseEngineFixture.h"
+#include "tests/core/database/DatabaseEngineFixture.h"
 
 void DatabaseEngineFixture::SetUp()
 {

@@ -2,10 +2,10 @@
 
 // A database manager connected to a fresh database of one engine, with the
 // recording doubles it talks to.
-#include "core/DatabaseManager.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/DatabaseTestSupport.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/database/DatabaseManager.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 
 #include <memory>

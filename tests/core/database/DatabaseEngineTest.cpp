@@ -1,8 +1,8 @@
 // The database manager on both engines: schema, bound values, BLOB records,
 // over-long values, versions, operations and the dialect texts, each run on
 // a database of its own.
-#include "core/DatabaseSchema.h"
-#include "tests/core/DatabaseEngineFixture.h"
+#include "core/database/DatabaseSchema.h"
+#include "tests/core/database/DatabaseEngineFixture.h"
 
 #include <algorithm>
 #include <regex>

@@ -2,8 +2,8 @@
 // connection: session, locks through the stored function, sequences, dialect
 // texts, BLOB values, and the schema creation (executed, repeated, and as a
 // script compared with a golden file).
-#include "core/DatabaseManagerOracle.h"
-#include "tests/core/ServerEngineFixture.h"
+#include "core/database/DatabaseManagerOracle.h"
+#include "tests/core/database/ServerEngineFixture.h"
 
 namespace {
 

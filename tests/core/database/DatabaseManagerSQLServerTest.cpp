@@ -2,8 +2,8 @@
 // connection: connection string, session and locks, identities, dialect
 // texts, database and login creation (executed and as a script, compared with
 // a golden file) and the import of an older database.
-#include "core/DatabaseManagerSQLServer.h"
-#include "tests/core/ServerEngineFixture.h"
+#include "core/database/DatabaseManagerSQLServer.h"
+#include "tests/core/database/ServerEngineFixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,18 +1,18 @@
 // The database manager without an engine: SQL text helpers, dialect texts of
 // both engines, statements, scripts, the error dialog and the SQL log, run
 // against the scripted fake connection.
-#include "core/DatabaseManager.h"
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerOracle.h"
-#include "core/DatabaseManagerSQLServer.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/FakeOdbc.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerOracle.h"
+#include "core/database/DatabaseManagerSQLServer.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/FakeOdbc.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
-#include "core/ProgressScope.h"
+#include "core/base/ProgressScope.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,12 +1,12 @@
 // The schema's statements: the generic form and its engine rewriting, and the
 // scripts that CreateNewDatabase writes for SQLite and MySQL, compared with
 // golden files (regenerate with TQ_UPDATE_GOLDEN=1 and review the diff).
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/DatabaseSchema.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/FakeOdbc.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/FakeOdbc.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
@@ -26,7 +26,7 @@ std::string ReadFile(const fs::path& p)
 
 void ExpectGolden(const std::string& actual, const std::string& name)
 {
-    const fs::path golden = fs::path(TQ_SOURCE_DIR) / "tests/core/golden" / name;
+    const fs::path golden = fs::path(TQ_SOURCE_DIR) / "tests/core/database/golden" / name;
     if (std::getenv("TQ_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary) << actual;
         return;

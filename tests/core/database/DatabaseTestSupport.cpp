@@ -1,6 +1,6 @@
-#include "tests/core/DatabaseTestSupport.h"
+#include "tests/core/database/DatabaseTestSupport.h"
 
-#include "core/odbc/OdbcConnection.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <random>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "tests/core/FakeOdbc.h"
+#include "tests/core/database/FakeOdbc.h"
 
 #include <charconv>
 #include <cstring>

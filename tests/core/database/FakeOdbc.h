@@ -4,7 +4,7 @@
 // that needs no real engine (server dialects, fault injection): it records
 // every statement and the parameter values at each execution, answers
 // queries with scripted rows and fails the statements it is told to.
-#include "core/odbc/OdbcConnection.h"
+#include "core/database/odbc/OdbcConnection.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // The server engine's own behaviour on MariaDB: creating a database in the
 // data source, named experiment locks between two connections, the session's
 // settings and the temporary table of object-info invalidation.
-#include "core/DatabaseManagerMySQL.h"
-#include "core/DatabaseSchema.h"
-#include "tests/core/DatabaseEngineFixture.h"
+#include "core/database/DatabaseManagerMySQL.h"
+#include "core/database/DatabaseSchema.h"
+#include "tests/core/database/DatabaseEngineFixture.h"
 
 #include <chrono>
 #include <thread>

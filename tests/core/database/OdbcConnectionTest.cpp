@@ -1,7 +1,7 @@
 // The ODBC layer against the real drivers: transactions, bound parameters of
 // every type, chunked reads of long values, diagnostics, the catalogue test.
-#include "core/odbc/OdbcConnection.h"
-#include "tests/core/DatabaseTestSupport.h"
+#include "core/database/odbc/OdbcConnection.h"
+#include "tests/core/database/DatabaseTestSupport.h"
 
 #include <cstring>
 #include <numeric>

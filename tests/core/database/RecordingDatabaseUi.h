@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DatabaseUi.h"
+#include "core/database/DatabaseUi.h"
 
 #include <deque>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/core/ServerEngineFixture.h"
+#include "tests/core/database/ServerEngineFixture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -140,7 +140,7 @@ std::string ReadFile(const std::filesystem::path& file)
 
 void ExpectGolden(const std::string& actual, const std::string& name)
 {
-    const std::filesystem::path golden = std::filesystem::path(TQ_SOURCE_DIR) / "tests/core/golden" / name;
+    const std::filesystem::path golden = std::filesystem::path(TQ_SOURCE_DIR) / "tests/core/database/golden" / name;
     if (std::getenv("TQ_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary) << actual;
         return;

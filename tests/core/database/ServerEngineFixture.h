@@ -3,10 +3,10 @@
 // What the tests of the SQL Server and Oracle engines share: the scripted fake
 // connection behind a driver manager that also answers output parameters
 // (stored-function calls), the recording doubles, and golden-file checks.
-#include "core/DatabaseManager.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/FakeOdbc.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/database/DatabaseManager.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/FakeOdbc.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
@@ -52,7 +52,7 @@ struct Step {
 std::vector<Step> Steps(const fakeodbc::Script& script, std::size_t from = 0);
 void PrintTo(const Step& step, std::ostream* os);
 
-// Compares with tests/core/golden/<name>; TQ_UPDATE_GOLDEN=1 rewrites it.
+// Compares with tests/core/database/golden/<name>; TQ_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& actual, const std::string& name);
 std::string ReadFile(const std::filesystem::path& file);
 

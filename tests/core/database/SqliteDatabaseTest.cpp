@@ -1,9 +1,9 @@
 // The file database's own behaviour: the first start, the lock that keeps a
 // second program out, and what the user sees for files it cannot use.
-#include "core/DatabaseManagerSQLite.h"
-#include "core/DatabaseSchema.h"
-#include "core/MapConfigStore.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/base/MapConfigStore.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 

@@ -3,13 +3,13 @@
 // ends), the exact protocol, gels added from files, folders and patterns,
 // the routines table of the operations that later layers provide, and the
 // files that cannot be opened.
-#include "core/BatchProcessor.h"
-#include "core/BatchRoutines.h"
-#include "core/ExperimentStore.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "tests/core/ExperimentTestFixture.h"
-#include "tests/core/ImageFileWriters.h"
+#include "core/exchange/BatchProcessor.h"
+#include "core/exchange/BatchRoutines.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/TestEnv.h"

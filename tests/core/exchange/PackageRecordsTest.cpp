@@ -1,11 +1,11 @@
 // The record layer of experiment packages: records, the checks of lengths
 // against the file, the spot record stream, package paths and image names.
 
-#include "core/DetailedSpot.h"
-#include "core/ExperimentPackage.h"
-#include "core/LittleEndian.h"
-#include "core/PackageRecordStream.h"
-#include "core/PackageRecords.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/exchange/ExperimentPackage.h"
+#include "core/base/LittleEndian.h"
+#include "core/exchange/PackageRecordStream.h"
+#include "core/exchange/PackageRecords.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -2,11 +2,11 @@
 // same once ids are numbered in order of appearance, and every current row
 // of the source has its twin among the rows of the import.
 
-#include "tests/core/PackageTestFixture.h"
+#include "tests/core/exchange/PackageTestFixture.h"
 
-#include "core/LittleEndian.h"
-#include "core/PackageTags.h"
-#include "core/QueryRows.h"
+#include "core/base/LittleEndian.h"
+#include "core/exchange/PackageTags.h"
+#include "core/database/QueryRows.h"
 
 #include <gtest/gtest.h>
 

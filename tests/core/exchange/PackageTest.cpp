@@ -2,9 +2,9 @@
 // Experiments", damaged and hostile packages, a cancelled export, and the
 // set masks of older spot records.
 
-#include "tests/core/PackageTestFixture.h"
+#include "tests/core/exchange/PackageTestFixture.h"
 
-#include "core/PackageTags.h"
+#include "core/exchange/PackageTags.h"
 
 #include <gtest/gtest.h>
 

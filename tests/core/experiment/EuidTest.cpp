@@ -1,4 +1,4 @@
-#include "core/Euid.h"
+#include "core/experiment/Euid.h"
 
 #include <gtest/gtest.h>
 

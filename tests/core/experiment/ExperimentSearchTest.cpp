@@ -1,10 +1,10 @@
 // The experiment search on both engines: whole words, quotes, wildcards and
 // backslashes typed by the user, the listing and exact-name modes, the hit
 // table with its categories, superspot annotations and what never counts.
-#include "core/ExperimentSearch.h"
-#include "core/ExperimentStore.h"
-#include "core/Folders.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/experiment/ExperimentSearch.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <algorithm>
 #include <map>

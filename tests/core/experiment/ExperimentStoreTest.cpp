@@ -1,15 +1,15 @@
 // An experiment's life in the database on both engines: creation with its
 // images folder, the lock and the write-protected open, copies, names,
 // deletion and the history that keeps what was deleted.
-#include "core/Core.h"
-#include "core/DatabaseManagerSQLite.h"
-#include "core/ExperimentSearch.h"
-#include "core/ExperimentStore.h"
-#include "core/Folders.h"
-#include "core/Gel.h"
-#include "core/GroupRows.h"
-#include "core/OperationManager.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/base/Core.h"
+#include "core/database/DatabaseManagerSQLite.h"
+#include "core/experiment/ExperimentSearch.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GroupRows.h"
+#include "core/operation/OperationManager.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <fstream>

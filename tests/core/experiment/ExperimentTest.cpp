@@ -1,12 +1,12 @@
 // The experiment in memory (group names and colours, the batch run through
 // the steps) and its stored attributes on both engines (work-flow step,
 // annotation, puzzle information, normalization factors, the lock).
-#include "core/DescriptionAnnotation.h"
-#include "core/Gel.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/Gel.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
 

@@ -1,8 +1,8 @@
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
-#include "core/Gel.h"
-#include "core/ObjectInfoStore.h"
-#include "core/OperationManager.h"
+#include "core/gel/Gel.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/operation/OperationManager.h"
 
 void ExperimentFixture::SetUp()
 {

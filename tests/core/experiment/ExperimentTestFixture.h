@@ -3,9 +3,9 @@
 // The journal fixture with what experiment tests share: a default images
 // folder, experiments made the way the program makes them, and looks into
 // the stored rows.
-#include "core/Experiment.h"
-#include "core/GelGroup.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // The folder tree and experiment names on both engines: rows as stored,
 // listings, awkward names, removal, history and the experiment header.
-#include "core/ExperimentAttributes.h"
-#include "core/Folders.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/experiment/ExperimentAttributes.h"
+#include "core/experiment/Folders.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <algorithm>
 

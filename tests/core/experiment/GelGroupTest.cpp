@@ -1,13 +1,13 @@
 // Gel groups and their rows on both engines: ids, default names and colours,
 // MFA triplets, moves, deletion, reloads that keep the group objects, the
 // listings, and old annotations moving to the Description annotation.
-#include "core/DescriptionAnnotation.h"
-#include "core/ExperimentStore.h"
-#include "core/Folders.h"
-#include "core/Gel.h"
-#include "core/GroupRows.h"
-#include "core/OperationManager.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GroupRows.h"
+#include "core/operation/OperationManager.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 namespace {
 

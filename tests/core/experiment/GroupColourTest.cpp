@@ -1,4 +1,4 @@
-#include "core/GroupColour.h"
+#include "core/experiment/GroupColour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/AverageGelImage.h"
+#include "core/gel/AverageGelImage.h"
 
-#include "core/Image16.h"
-#include "core/Spot.h"
+#include "core/base/Image16.h"
+#include "core/spot/Spot.h"
 
 #include <gtest/gtest.h>
 

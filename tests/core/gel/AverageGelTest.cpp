@@ -4,14 +4,14 @@
 // between groups. The warp of the analysis layer is replaced by one that
 // copies each gel's pixels unmoved.
 
-#include "core/AverageGel.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchAnalysis.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
+#include "core/gel/AverageGel.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/Calibration.h"
-#include "core/CubicSpline.h"
+#include "core/gel/Calibration.h"
+#include "core/gel/CubicSpline.h"
 
 #include <gtest/gtest.h>
 

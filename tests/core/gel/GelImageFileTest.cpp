@@ -1,4 +1,4 @@
-#include "core/GelImageFile.h"
+#include "core/gel/GelImageFile.h"
 
 #include "tests/support/TestEnv.h"
 

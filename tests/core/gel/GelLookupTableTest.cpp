@@ -1,4 +1,4 @@
-#include "core/GelLookupTable.h"
+#include "core/gel/GelLookupTable.h"
 
 #include <gtest/gtest.h>
 

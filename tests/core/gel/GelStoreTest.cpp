@@ -1,17 +1,17 @@
 // Gels in a stored experiment: their image files, their attribute records
 // and the gel operations, on every engine.
 
-#include "core/DescriptionAnnotation.h"
-#include "core/Gel.h"
-#include "core/GelImageFile.h"
-#include "core/GelImageStore.h"
-#include "core/GelLists.h"
-#include "core/OperationCodes.h"
-#include "core/OperationManager.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageFile.h"
+#include "core/gel/GelImageStore.h"
+#include "core/gel/GelLists.h"
+#include "core/journal/OperationCodes.h"
+#include "core/operation/OperationManager.h"
 
-#include "tests/core/ExperimentTestFixture.h"
-#include "tests/core/ImageFileWriters.h"
-#include "tests/core/ReferenceGelAnalysis.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/image/ImageFileWriters.h"
+#include "tests/core/gel/ReferenceGelAnalysis.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "tests/core/ReferenceGelAnalysis.h"
+#include "tests/core/gel/ReferenceGelAnalysis.h"
 
-#include "core/Image16.h"
+#include "core/base/Image16.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GelImageAnalysis.h"
+#include "core/gel/GelImageAnalysis.h"
 
 // Installs plain reference versions of the display-range routines (sorting
 // the central window for its percentiles) while it lives, so that core tests

@@ -1,4 +1,4 @@
-#include "core/BlowfishCipher.h"
+#include "core/helpers/BlowfishCipher.h"
 
 #include <gtest/gtest.h>
 

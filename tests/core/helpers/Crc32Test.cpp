@@ -1,4 +1,4 @@
-#include "core/Crc32.h"
+#include "core/helpers/Crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "core/FileFinder.h"
+#include "core/helpers/FileFinder.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,5 +1,5 @@
-#include "core/Base64.h"
-#include "core/StoredPassword.h"
+#include "core/helpers/Base64.h"
+#include "core/helpers/StoredPassword.h"
 
 #include <gtest/gtest.h>
 

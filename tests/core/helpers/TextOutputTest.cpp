@@ -1,5 +1,5 @@
-#include "core/ExecutableFolder.h"
-#include "core/TextOutput.h"
+#include "core/helpers/ExecutableFolder.h"
+#include "core/helpers/TextOutput.h"
 
 #include <gtest/gtest.h>
 

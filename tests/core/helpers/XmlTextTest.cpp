@@ -1,4 +1,4 @@
-#include "core/XmlText.h"
+#include "core/helpers/XmlText.h"
 
 #include <gtest/gtest.h>
 

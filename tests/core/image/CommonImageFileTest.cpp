@@ -1,6 +1,6 @@
-#include "core/CommonImageFile.h"
+#include "core/image/CommonImageFile.h"
 
-#include "tests/core/ImageFileWriters.h"
+#include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/core/ImageFileWriters.h"
+#include "tests/core/image/ImageFileWriters.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,6 +1,6 @@
-#include "core/ImageFilters.h"
-#include "core/ImageTransform.h"
-#include "core/ParallelRows.h"
+#include "core/image/ImageFilters.h"
+#include "core/image/ImageTransform.h"
+#include "core/base/ParallelRows.h"
 
 #include "tests/support/RecordingProgressScope.h"
 

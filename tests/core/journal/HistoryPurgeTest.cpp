@@ -1,11 +1,11 @@
 // Purging an experiment's history: the ended rows of every versioned table
 // and the image files only they named, on both engines.
-#include "core/Experiment.h"
-#include "core/ExperimentStore.h"
-#include "core/HistoryPurge.h"
-#include "core/HistoryRestore.h"
-#include "core/OperationManager.h"
-#include "tests/core/HistoryTestFixture.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/journal/HistoryPurge.h"
+#include "core/journal/HistoryRestore.h"
+#include "core/operation/OperationManager.h"
+#include "tests/core/journal/HistoryTestFixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,14 @@
 // Restoring an experiment to the state after an earlier operation, and the
 // operation history's undo built on it, on both engines.
-#include "core/Experiment.h"
-#include "core/ExperimentHistoryRows.h"
-#include "core/DatabaseSchema.h"
-#include "core/Folders.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/HistoryRestore.h"
-#include "core/OperationManager.h"
-#include "tests/core/HistoryTestFixture.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ExperimentHistoryRows.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/experiment/Folders.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/journal/HistoryRestore.h"
+#include "core/operation/OperationManager.h"
+#include "tests/core/journal/HistoryTestFixture.h"
 
 #include <map>
 

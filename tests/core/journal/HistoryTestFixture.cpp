@@ -1,6 +1,6 @@
-#include "tests/core/HistoryTestFixture.h"
+#include "tests/core/journal/HistoryTestFixture.h"
 
-#include "core/DatabaseSchema.h"
+#include "core/database/DatabaseSchema.h"
 
 #include <algorithm>
 

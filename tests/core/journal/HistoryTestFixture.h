@@ -3,7 +3,7 @@
 // The experiment fixture with what the purge and restore tests share: rows
 // written directly for the tables whose model code writes them elsewhere, and
 // a picture of everything an experiment holds at one moment of its history.
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "tests/core/JournalTestFixture.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
-#include "core/Experiment.h"
+#include "core/experiment/Experiment.h"
 
 #include <algorithm>
 #include <map>

@@ -3,13 +3,13 @@
 // A core whose database is a fresh database of one engine, opened the way the
 // program opens it, with recording doubles for the user interface; and the
 // small helpers the journal, object info and settings tests share.
-#include "core/ConfigStore.h"
-#include "core/DatabaseManager.h"
-#include "core/DatabaseUi.h"
-#include "core/MapConfigStore.h"
-#include "core/ObjectInfoStore.h"
-#include "tests/core/DatabaseTestSupport.h"
-#include "tests/core/RecordingDatabaseUi.h"
+#include "core/base/ConfigStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseUi.h"
+#include "core/base/MapConfigStore.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 
 #include <memory>

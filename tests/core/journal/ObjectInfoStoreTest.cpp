@@ -1,10 +1,10 @@
 // The object info store on both engines: value kinds, ending rows with
 // everything nested below them, reading trees in descendants-first order,
 // current or as of an earlier operation, and copying between experiments.
-#include "core/Experiment.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/ObjectInfoStore.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The operation journal on both engines: journal rows, the change counts kept
 // when an operation closes, listing, loading and describing operations.
-#include "core/OperationJournal.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/journal/OperationJournal.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <algorithm>
 #include <string>

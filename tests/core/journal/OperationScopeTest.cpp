@@ -1,11 +1,11 @@
 // User operations on both engines: the refusals and their texts, the journal
 // row, the work-flow moved back to an earlier step, the stored step, and the
 // close that happens on every way out of a scope.
-#include "core/Experiment.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/OperationCodes.h"
-#include "core/OperationScope.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <stdexcept>
 #include <string>

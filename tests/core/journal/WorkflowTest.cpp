@@ -1,4 +1,4 @@
-#include "core/Workflow.h"
+#include "core/journal/Workflow.h"
 
 #include <gtest/gtest.h>
 

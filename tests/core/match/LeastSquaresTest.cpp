@@ -1,7 +1,7 @@
 // The singular value decomposition and its least-squares solver, checked
 // against the properties that define them on seeded random matrices.
 
-#include "core/LeastSquares.h"
+#include "core/match/LeastSquares.h"
 
 #include <gtest/gtest.h>
 

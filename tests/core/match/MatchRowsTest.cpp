@@ -1,10 +1,10 @@
 // Stored pair matches on both engines: match rows, vectors, mesh nodes and
 // the MATCH info, their loading, ending, copying and the one-transaction
 // save.
-#include "core/Gel.h"
-#include "core/MatchRows.h"
-#include "core/TransformMesh.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchRows.h"
+#include "core/match/TransformMesh.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // saving, deleting, loading and re-attaching, private copies, the median
 // shift and the landmark map, creation through the analysis slot (a double
 // here), rebasing of vectors when a spot array moves, and the warped match.
-#include "core/ExperimentView.h"
-#include "core/Gel.h"
-#include "core/MatchAnalysis.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchRows.h"
-#include "core/PairMatch.h"
-#include "core/WarpedPairMatch.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchRows.h"
+#include "core/match/PairMatch.h"
+#include "core/match/WarpedPairMatch.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The landmark fit of a pair match, its forward and inverse maps, the heap
 // sort and the median shift.
 
-#include "core/Gel.h"
-#include "core/HeapSort.h"
-#include "core/PairTransform.h"
+#include "core/gel/Gel.h"
+#include "core/base/HeapSort.h"
+#include "core/match/PairTransform.h"
 
 #include <gtest/gtest.h>
 

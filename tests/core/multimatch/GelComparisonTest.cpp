@@ -2,13 +2,13 @@
 // and without a results hub, selection of whole superspots and its cache,
 // selection by ratio, the order of compared gels, and the refusals of the
 // manual assignment.
-#include "core/Gel.h"
-#include "core/GelComparison.h"
-#include "core/GelGroup.h"
-#include "core/MultiMatch.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/experiment/GelGroup.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Filling the match matrix on every engine: the pairs each match-matrix mode
 // wants, the puzzle and MFA rules, invalid matches, and Cancel.
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelInfo.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelInfo.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

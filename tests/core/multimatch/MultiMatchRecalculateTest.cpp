@@ -2,24 +2,24 @@
 // recalculation with its ids and set numbers, Cancel, spots moved by hand,
 // the pair-match window's superspots and the spots of an average gel.
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchAnalysis.h"
-#include "core/MatchMatrix.h"
-#include "core/MatchVector.h"
-#include "core/MatchWindowMultiMatch.h"
-#include "core/MultiMatch.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/MultiMatchTable.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
-#include "core/ProgressScope.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
-#include "core/WarpedPairMatch.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/MatchVector.h"
+#include "core/multimatch/MatchWindowMultiMatch.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchTable.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
+#include "core/base/ProgressScope.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/match/WarpedPairMatch.h"
 
-#include "tests/core/MultiMatchTestFixture.h"
+#include "tests/core/multimatch/MultiMatchTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The experiment's superspots on every engine: loading the current set with
 // its spots, and gels that leave the experiment.
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/MultiMatch.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
 
-#include "tests/core/MultiMatchTestFixture.h"
+#include "tests/core/multimatch/MultiMatchTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // row numbers, links through pair-match vectors, emptied and resized link
 // slots, group columns, copies, and the core's stand-in when no computation
 // is registered.
-#include "core/Gel.h"
-#include "core/MultiMatchAnalysis.h"
-#include "core/MultiMatchTable.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchTable.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
 
 #include <gtest/gtest.h>
 

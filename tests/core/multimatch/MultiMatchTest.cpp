@@ -2,14 +2,14 @@
 // that leave it, spot arrays that move under it, and the gel order of its
 // pair matches.
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchMatrix.h"
-#include "core/MultiMatch.h"
-#include "core/PairMatch.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchMatrix.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include "tests/support/RecordingCore.h"
 

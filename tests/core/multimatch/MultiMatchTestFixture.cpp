@@ -1,10 +1,10 @@
-#include "tests/core/MultiMatchTestFixture.h"
+#include "tests/core/multimatch/MultiMatchTestFixture.h"
 
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 
 // A stored experiment with gels whose spots are stored, for the tests of the
 // experiment's superspots on every engine.
-#include "core/Experiment.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/SuperSpot.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <initializer_list>
 #include <memory>

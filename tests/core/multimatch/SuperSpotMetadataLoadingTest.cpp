@@ -3,13 +3,13 @@
 // experiment built from others take over the annotations of the superspots
 // they share spots with.
 
-#include "core/Experiment.h"
-#include "core/MultiMatch.h"
-#include "core/ObjectInfoStore.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotMetadataLoading.h"
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotMetadataLoading.h"
 
-#include "tests/core/MultiMatchTestFixture.h"
+#include "tests/core/multimatch/MultiMatchTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Superspot rows on every engine: sets and their numbering, link rows, loading
 // the links into superspots, linked superspots and descriptions.
 
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/ObjectInfoStore.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
-#include "core/SuperSpotRowStore.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotRowStore.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The superspot record: sorted entries, packed estimated positions, the
 // geometric mean, position estimates and labels.
 
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include "tests/support/RecordingCore.h"
 

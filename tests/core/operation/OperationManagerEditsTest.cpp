@@ -2,18 +2,18 @@
 // every engine: what each stores under its operation, and the operations
 // that find nothing to do and therefore write no journal row.
 
-#include "core/DetailedSpot.h"
-#include "core/EditablePolygon.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/MatchMatrix.h"
-#include "core/OperationManager.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
-#include "core/SpotDetectionService.h"
-#include "core/SpotNormalizationService.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/match/MatchMatrix.h"
+#include "core/operation/OperationManager.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotDetectionService.h"
+#include "core/spot/SpotNormalizationService.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

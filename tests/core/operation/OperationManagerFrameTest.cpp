@@ -3,16 +3,16 @@
 // user's texts and writes nothing then; an operation that fails halfway is
 // closed and leaves a loadable experiment whose new rows carry its id.
 
-#include "core/DatabaseManager.h"
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/OperationManager.h"
-#include "core/OperationScope.h"
-#include "core/PairMatch.h"
-#include "core/Spot.h"
+#include "core/database/DatabaseManager.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/operation/OperationManager.h"
+#include "core/journal/OperationScope.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/Spot.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

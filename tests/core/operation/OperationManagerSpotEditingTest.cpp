@@ -2,13 +2,13 @@
 // once under the edit's own operation id, after the rows are written, and
 // not at all when the operation is refused.
 
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/OperationManager.h"
-#include "core/Spot.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/Spot.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

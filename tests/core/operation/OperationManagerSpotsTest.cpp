@@ -1,13 +1,13 @@
 // The spot operations of the operation manager on every engine, with a
 // recording detector in the core's spot-detection slot.
 
-#include "core/Gel.h"
-#include "core/GelLists.h"
-#include "core/OperationManager.h"
-#include "core/Spot.h"
-#include "core/SpotDetectionService.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotDetectionService.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/OperationManager.h"
+#include "core/operation/OperationManager.h"
 
 #include <gtest/gtest.h>
 

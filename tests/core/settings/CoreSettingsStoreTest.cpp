@@ -1,10 +1,10 @@
 // Settings stored in the experiment's object info on both engines: commits,
 // the resolution-independent form, reset, profiles and what a refusal leaves.
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/SettingsProfiles.h"
-#include "tests/core/JournalTestFixture.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/settings/SettingsProfiles.h"
+#include "tests/core/journal/JournalTestFixture.h"
 
 #include <map>
 #include <string>

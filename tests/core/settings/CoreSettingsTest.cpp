@@ -1,8 +1,8 @@
 // The settings table and its values without a database: the 74 definitions,
 // their defaults in live and stored form, their texts and the checks a value
 // must pass before it is stored.
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
 #include "tests/support/RecordingCore.h"
 
 #include <gtest/gtest.h>

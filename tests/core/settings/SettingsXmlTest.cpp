@@ -1,9 +1,9 @@
 // The settings as report XML: tabs, items, escaping, option lists and the
 // line-break mode they leave on.
-#include "core/CoreSettings.h"
-#include "core/Experiment.h"
-#include "core/SettingsXml.h"
-#include "core/XmlText.h"
+#include "core/settings/CoreSettings.h"
+#include "core/experiment/Experiment.h"
+#include "core/settings/SettingsXml.h"
+#include "core/helpers/XmlText.h"
 #include "tests/support/RecordingCore.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_F(SettingsXmlTest, TabsWithoutANameAreLeftOutWithTheirSettings)
 TEST_F(SettingsXmlTest, TheDefaultSettingsGiveTheGoldenFile)
 {
     WriteSettingsXmlTabs(out_, experiment_->Settings());
-    const std::string path = std::string(TQ_SOURCE_DIR) + "/tests/core/golden/SettingsXmlDefaults.xml";
+    const std::string path = std::string(TQ_SOURCE_DIR) + "/tests/core/settings/golden/SettingsXmlDefaults.xml";
     // TQ_UPDATE_GOLDEN=1 rewrites the file; read the difference before
     // committing it.
     if (std::getenv("TQ_UPDATE_GOLDEN") != nullptr)

@@ -2,9 +2,9 @@
 // quantification inside an outline, crossing lines and new spots from drawn
 // outlines.
 
-#include "core/Gel.h"
-#include "core/SpotEditingServices.h"
-#include "core/SpotList.h"
+#include "core/gel/Gel.h"
+#include "core/spot/SpotEditingServices.h"
+#include "core/spot/SpotList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The spot data record: the version-8 form written, every older form read,
 // and damaged records refused cleanly.
 
-#include "core/DatabaseRecordBuffer.h"
-#include "core/DetailedSpot.h"
-#include "core/SpotDataStream.h"
+#include "core/database/DatabaseRecordBuffer.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/spot/SpotDataStream.h"
 
 #include <gtest/gtest.h>
 

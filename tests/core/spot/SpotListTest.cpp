@@ -1,14 +1,14 @@
 // The spot list of a gel: growth that keeps every reference, look-up by id
 // and by position, selection and the crop flags.
 
-#include "core/EditablePolygon.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/MatchVector.h"
-#include "core/SpotArrayListener.h"
-#include "core/SpotList.h"
-#include "core/SuperSpot.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/match/MatchVector.h"
+#include "core/spot/SpotArrayListener.h"
+#include "core/spot/SpotList.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include "tests/support/RecordingCore.h"
 

@@ -1,14 +1,14 @@
 // Spot rows on every engine: storing, updating and reading spots, the lazy
 // spot list and outlines loaded on demand.
 
-#include "core/DetailedSpot.h"
-#include "core/Gel.h"
-#include "core/SpotDataStream.h"
-#include "core/SpotList.h"
-#include "core/SpotRowStore.h"
-#include "core/SuperSpot.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/gel/Gel.h"
+#include "core/spot/SpotDataStream.h"
+#include "core/spot/SpotList.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/multimatch/SuperSpot.h"
 
-#include "tests/core/ExperimentTestFixture.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>
 

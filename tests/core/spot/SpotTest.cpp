@@ -1,13 +1,13 @@
 // The spot record: flags and the active rule, the superspot link, copies and
 // outlines, selection in MFA sets and the intensity with the gel's factors.
 
-#include "core/DetailedSpot.h"
-#include "core/EditablePolygon.h"
-#include "core/Experiment.h"
-#include "core/Gel.h"
-#include "core/GelGroup.h"
-#include "core/Spot.h"
-#include "core/SuperSpot.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/spot/Spot.h"
+#include "core/multimatch/SuperSpot.h"
 
 #include "tests/support/RecordingCore.h"
 

@@ -1,7 +1,7 @@
 // The wizard's slider windows: what they draw, and what typing, stepping and
 // clicking do to the value and to the events the wizard hears.
-#include "app/settings/MarkerSlider.h"
-#include "core/Spot.h"
+#include "gui/settings/MarkerSlider.h"
+#include "core/spot/Spot.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <wx/frame.h>

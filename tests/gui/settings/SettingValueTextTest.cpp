@@ -1,8 +1,8 @@
 // What leaving a number field of the settings pages does with its text,
 // without a window.
-#include "app/settings/SettingValueText.h"
-#include "core/CoreSettings.h"
-#include "core/SettingDefinition.h"
+#include "gui/settings/SettingValueText.h"
+#include "core/settings/CoreSettings.h"
+#include "core/settings/SettingDefinition.h"
 
 #include <gtest/gtest.h>
 

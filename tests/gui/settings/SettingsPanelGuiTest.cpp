@@ -1,14 +1,14 @@
 // The settings pages and the settings profiles dialog on a stored
 // experiment: what each control stores, what it refuses, and the profiles
 // end to end.
-#include "app/gui/WindowHelpers.h"
-#include "app/settings/SettingControls.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/SettingsProfilesDialog.h"
-#include "core/CoreSettings.h"
-#include "core/ObjectInfoRecord.h"
-#include "core/SettingDefinition.h"
-#include "tests/core/ExperimentTestFixture.h"
+#include "gui/WindowHelpers.h"
+#include "gui/settings/SettingControls.h"
+#include "gui/settings/SettingsPanel.h"
+#include "gui/settings/SettingsProfilesDialog.h"
+#include "core/settings/CoreSettings.h"
+#include "core/journal/ObjectInfoRecord.h"
+#include "core/settings/SettingDefinition.h"
+#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <fstream>

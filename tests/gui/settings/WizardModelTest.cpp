@@ -1,9 +1,9 @@
 // The arithmetic of the spot detection wizard: its sliders, their markers and
 // the three limits applied to the candidates.
 #include "analysis/IntensityCalibration.h"
-#include "app/settings/MarkerSliderModel.h"
-#include "app/settings/WizardLimits.h"
-#include "core/DetailedSpot.h"
+#include "gui/settings/MarkerSliderModel.h"
+#include "gui/settings/WizardLimits.h"
+#include "core/spot/DetailedSpot.h"
 
 #include <gtest/gtest.h>
 

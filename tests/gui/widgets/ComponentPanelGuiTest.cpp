@@ -1,6 +1,6 @@
-#include "app/widgets/ComponentContainer.h"
-#include "app/widgets/ComponentDragText.h"
-#include "app/widgets/ComponentPanel.h"
+#include "gui/widgets/ComponentContainer.h"
+#include "gui/widgets/ComponentDragText.h"
+#include "gui/widgets/ComponentPanel.h"
 
 #include "tests/support/GuiTestSupport.h"
 

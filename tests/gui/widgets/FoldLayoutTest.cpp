@@ -1,4 +1,4 @@
-#include "app/widgets/FoldLayout.h"
+#include "gui/widgets/FoldLayout.h"
 
 #include <gtest/gtest.h>
 

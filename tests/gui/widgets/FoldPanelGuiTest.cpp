@@ -1,6 +1,6 @@
-#include "app/widgets/DrawableView.h"
-#include "app/widgets/FoldPanel.h"
-#include "app/widgets/GradientTable.h"
+#include "gui/widgets/DrawableView.h"
+#include "gui/widgets/FoldPanel.h"
+#include "gui/widgets/GradientTable.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/GradientTable.h"
+#include "gui/widgets/GradientTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/PosterPreviewDialog.h"
+#include "gui/widgets/PosterPreviewDialog.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/PrinterDefaults.h"
+#include "gui/widgets/PrinterDefaults.h"
 
 #include <gtest/gtest.h>
 

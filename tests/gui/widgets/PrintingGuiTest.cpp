@@ -1,6 +1,6 @@
-#include "app/widgets/Printing.h"
-#include "app/widgets/QuickHelpWindow.h"
-#include "app/widgets/TextResource.h"
+#include "gui/widgets/Printing.h"
+#include "gui/widgets/QuickHelpWindow.h"
+#include "gui/widgets/TextResource.h"
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"

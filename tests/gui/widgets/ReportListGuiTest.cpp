@@ -1,4 +1,4 @@
-#include "app/widgets/ReportListCtrl.h"
+#include "gui/widgets/ReportListCtrl.h"
 
 #include "tests/support/GuiTestSupport.h"
 

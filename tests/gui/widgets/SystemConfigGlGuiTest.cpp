@@ -1,5 +1,5 @@
-#include "app/widgets/SystemConfigReport.h"
-#include "app/widgets/SystemFacts.h"
+#include "gui/widgets/SystemConfigReport.h"
+#include "gui/widgets/SystemFacts.h"
 
 #include "tests/support/GuiTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "app/widgets/SystemConfigDump.h"
-#include "app/widgets/SystemConfigReport.h"
-#include "app/widgets/SystemFacts.h"
+#include "gui/widgets/SystemConfigDump.h"
+#include "gui/widgets/SystemConfigReport.h"
+#include "gui/widgets/SystemFacts.h"
 
 #include "tests/support/TestEnv.h"
 

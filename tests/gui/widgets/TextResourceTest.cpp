@@ -1,4 +1,4 @@
-#include "app/widgets/TextResource.h"
+#include "gui/widgets/TextResource.h"
 
 #include "tests/support/TestEnv.h"
 

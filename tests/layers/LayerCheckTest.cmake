@@ -1,0 +1,75 @@
+# cmake -DCHECK=CheckLayers.cmake -DWORK=DIR -P LayerCheckTest.cmake
+#
+# Each case writes one small source tree (a file and the line it holds),
+# runs the check on it and compares the outcome: "pass", or "fail" with text
+# that the check's message must contain.
+cmake_policy(VERSION 3.25)
+
+set(floors "core;scanfile;analysis;metadata/model;results/model;gui;viewer;compare;results;metadata;export;workspace;app")
+set(window_free "core;scanfile;analysis;metadata/model;results/model")
+
+# name | file | its include line | outcome | expected text
+set(cases
+  "clean tree|viewer/GelView.cpp|#include \"gui/MessageBox.h\"|pass|"
+  "same floor|core/spot/Spot.cpp|#include \"core/spot/SpotList.h\"|pass|"
+  "between core topics|core/gel/Gel.cpp|#include \"core/spot/SpotList.h\"|pass|core/gel -> spot 1"
+  "down to the core|app/MainFrame.cpp|#include \"core/base/Core.h\"|pass|"
+  "model below its windows|results/ResultsWindow.cpp|#include \"results/model/AnalysisSetList.h\"|pass|"
+  "system header|core/base/Log.cpp|#include <string>|pass|"
+  "folder that is no floor|analysis/Detect.cpp|#include \"gtest/gtest.h\"|pass|"
+  "viewer reaches the main frame|viewer/GelView.cpp|#include \"app/MainFrame.h\"|fail|viewer/GelView.cpp includes app/MainFrame.h: the floor 'viewer' may not include the floor 'app' above it"
+  "core reaches the analysis|core/gel/Gel.cpp|#include \"analysis/SpotDetection.h\"|fail|core/gel/Gel.cpp includes analysis/SpotDetection.h: the floor 'core' may not include the floor 'analysis' above it"
+  "model reaches its windows|results/model/Table.h|#include \"results/ResultsWindow.h\"|fail|the floor 'results/model' may not include the floor 'results' above it"
+  "window kit reaches a window folder|gui/widgets/FoldPanel.cpp|  #  include \"workspace/ExperimentFrame.h\"|fail|the floor 'gui' may not include the floor 'workspace' above it"
+  "gel view reaches the experiment window|viewer/GelView.h|#include \"workspace/ExperimentFrame.h\"|fail|the floor 'viewer' may not include the floor 'workspace' above it"
+  "core includes wxWidgets|core/base/Log.cpp|#include <wx/string.h>|fail|core/base/Log.cpp includes <wx/string.h>: the floor 'core' stays free of wxWidgets"
+  "model includes wxWidgets|metadata/model/Keys.cpp|#include <wx/grid.h>|fail|the floor 'metadata/model' stays free of wxWidgets"
+  "window folder includes wxWidgets|compare/Chart.cpp|#include <wx/dc.h>|pass|"
+)
+
+set(failures "")
+set(n 0)
+foreach(case ${cases})
+  math(EXPR n "${n} + 1")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 file)
+  list(GET fields 2 line)
+  list(GET fields 3 outcome)
+  list(LENGTH fields count)
+  set(expected "")
+  if(count GREATER 4)
+    list(GET fields 4 expected)
+  endif()
+
+  set(tree "${WORK}/case${n}")
+  file(REMOVE_RECURSE "${tree}")
+  file(WRITE "${tree}/${file}" "// ${name}\n${line}\nint x;\n")
+  # Every tree has a harmless file on the lowest floor, so a clean case
+  # still walks a folder.
+  file(WRITE "${tree}/core/base/Base.h" "#pragma once\n#include <cstdint>\n")
+
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} "-DROOT=${tree}" "-DFLOORS=${floors}" "-DWX_FREE=${window_free}"
+            -DTOPICS=core "-DREPORT=${tree}/report.txt" -P "${CHECK}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(text "${out}${err}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${text}")
+
+  if(outcome STREQUAL "pass" AND NOT rc EQUAL 0)
+    list(APPEND failures "${name}: expected to pass, the check failed:\n${text}")
+  elseif(outcome STREQUAL "fail" AND rc EQUAL 0)
+    list(APPEND failures "${name}: expected to fail, the check passed")
+  elseif(expected)
+    string(FIND "${flat}" "${expected}" at)
+    if(at EQUAL -1)
+      list(APPEND failures "${name}: the output lacks \"${expected}\":\n${text}")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" msg)
+  message(FATAL_ERROR "${msg}")
+endif()
+message("${n} passed, 0 failed")
