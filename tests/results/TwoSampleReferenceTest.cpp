@@ -18,9 +18,11 @@
 
 namespace {
 
+// From the source root rather than __FILE__, which a compiler cache may hand
+// the compiler as a relative path.
 std::filesystem::path ReferenceDir()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "reference";
+    return std::filesystem::path(TQ_SOURCE_DIR) / "tests/results/reference";
 }
 
 struct Case {
