@@ -11,6 +11,14 @@ bool IsXmlPlain(char32_t c)
     return (c >= 41 && c <= 59) || c == 61 || (c >= 63 && c <= 126);
 }
 
+// The Char production of XML 1.0: no reader accepts the other code points,
+// not even as character references.
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Process-wide: the report writers set it around the texts that may hold
 // line breaks, and the report's worker thread only runs child processes.
 std::atomic<bool> g_lineBreakMode{false};
@@ -19,7 +27,13 @@ std::atomic<bool> g_lineBreakMode{false};
 
 void XmlEscapeChars(std::string_view text, std::string& output)
 {
-    AppendCharacterReferences(text, IsXmlPlain, output);
+    for (size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = DecodeUtf8Char(text, pos);
+        // A lone byte stands for a Latin-1 character, which XML allows.
+        if (!c.valid || IsXmlChar(c.value))
+            AppendCharacterReferences(text.substr(pos, c.length), IsXmlPlain, output);
+        pos += c.length;
+    }
 }
 
 std::string XmlEscape(std::string_view text)

@@ -11,8 +11,10 @@
 // and '?' to '~' (code points 41-59, 61 and 63-126) written as a decimal
 // character reference: "<a b>" becomes "&#60;a&#32;b&#62;". Escaping goes by
 // code point over UTF-8, so "é" (C3 A9) becomes "&#233;"; a byte that is not
-// part of well-formed UTF-8 is written as its own value. Safe inside element
-// content and in attribute values under either quote.
+// part of well-formed UTF-8 is written as its own value. Characters that XML
+// 1.0 forbids (control characters other than tab, line feed and carriage
+// return; U+FFFE, U+FFFF) are dropped. Safe inside element content and in
+// attribute values under either quote.
 void XmlEscapeChars(std::string_view text, std::string& output);
 
 // A copy of `text` escaped as XmlEscapeChars does.

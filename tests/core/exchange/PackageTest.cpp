@@ -338,6 +338,25 @@ TEST_P(PackageTest, TheXmlExportIsAValidDocumentWithEscapedNames)
     EXPECT_EQ(std::system(command.c_str()), 0) << text.substr(0, 4000);
 }
 
+// A name holding a control character was written as "&#1;", which XML 1.0
+// forbids, so no parser read the document.
+TEST_P(PackageTest, AControlCharacterInANameIsDroppedFromTheXmlExport)
+{
+    Experiment& source = Create(std::string("a\x01" "b"));
+    const fs::path xml = out_ / "control.xml";
+    ASSERT_TRUE(ExportExperiment(core_, source, xml.string()));
+    EXPECT_NE(ReadAll(xml).find("<ExperimentName>ab</ExperimentName>"), std::string::npos);
+    if (!fs::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed: the document was not parsed";
+    const fs::path script = out_ / "parse.py";
+    WriteAll(script, "import sys, xml.dom.minidom\n"
+                     "d = xml.dom.minidom.parse(sys.argv[1])\n"
+                     "n = d.getElementsByTagName('ExperimentName')[0].firstChild.data\n"
+                     "sys.exit(0 if n == 'ab' else 3)\n");
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + xml.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST_P(PackageTest, AnXmlFileThatCannotBeOpenedIsReported)
 {
     Experiment& source = BuildSource(true);
