@@ -171,10 +171,8 @@ public:
         for (int32_t id : currentSuperSpots_) {
             if (const SuperSpot* superSpot = superSpots->FindSuperSpot(id)) {
                 WriteUnlessEmpty(tag::kSuperSpotName, superSpot->Name());
-                // The second slot is the one SetAnnotationUrl fills, the
-                // third the one SetAnnotationComment fills.
-                WriteUnlessEmpty(tag::kSuperSpotComment, superSpot->Url());
-                WriteUnlessEmpty(tag::kSuperSpotUrl, superSpot->Annotation());
+                WriteUnlessEmpty(tag::kSuperSpotUrl, superSpot->Url());
+                WriteUnlessEmpty(tag::kSuperSpotComment, superSpot->Annotation());
             }
             WriteAnnotations(tag::kSuperSpotAnnotations, id, PackageMetadata::kSuperSpot);
             WriteIntRecord(tag::kSuperSpot, file_, id);

@@ -805,7 +805,8 @@ private:
         SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
         lastSpot_->superSpotLink = link;
         if (superSpot.DatabaseId() != 0) {
-            superSpot.SetAnnotationUrl(operation_, *text);
+            // A spot's note has always become the superspot's comment.
+            superSpot.SetAnnotationComment(operation_, *text);
             SuperSpotRowStore(db_).RemoveSuperSpotFromSet(operation_, experimentId_, superSpot.DatabaseId());
         }
         return true;

@@ -19,8 +19,10 @@ inline constexpr uint8_t kExperimentAnnotations = '|';
 
 // Superspots.
 inline constexpr uint8_t kSuperSpotName = '_';
-inline constexpr uint8_t kSuperSpotComment = '`';
-inline constexpr uint8_t kSuperSpotUrl = 'a';
+// Every package written so far carries the URL under '`' and the comment
+// under 'a' (older readers took them the other way round and swapped them).
+inline constexpr uint8_t kSuperSpotUrl = '`';
+inline constexpr uint8_t kSuperSpotComment = 'a';
 inline constexpr uint8_t kSuperSpotAnnotations = '}';
 inline constexpr uint8_t kSuperSpot = '^';
 

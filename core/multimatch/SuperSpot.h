@@ -167,10 +167,10 @@ public:
     void SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
                          const std::string& url);
     void SetAnnotationName(int operation, const std::string& text) { SaveAnnotations(operation, text, annotation_, url_); }
-    void SetAnnotationUrl(int operation, const std::string& text) { SaveAnnotations(operation, name_, text, url_); }
+    void SetAnnotationUrl(int operation, const std::string& text) { SaveAnnotations(operation, name_, annotation_, text); }
     void SetAnnotationComment(int operation, const std::string& text)
     {
-        SaveAnnotations(operation, name_, annotation_, text);
+        SaveAnnotations(operation, name_, text, url_);
     }
     // Empties the texts and ends the stored legacy texts (NAME, ANNOT, URL
     // of object type "SUPER_SPOT").

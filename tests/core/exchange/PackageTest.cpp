@@ -5,10 +5,12 @@
 #include "tests/core/exchange/PackageTestFixture.h"
 
 #include "core/exchange/PackageTags.h"
+#include "core/multimatch/MultiMatch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -273,8 +275,9 @@ TEST_P(PackageTest, LegacySetMaskFivePutsTheSpotInSetsOneAndThree)
     const auto spot1 = MakeSpot(1, 3, 0);
     const auto spot2 = MakeSpot(2, 5, 0);
     p.Int(']', 0).Spot(*spot1, 0x5).Int(']', 0).Spot(*spot2, 0x1);
-    // Superspot texts of older packages become one "Description" value.
-    p.Text('_', "T1").Text('a', "T2").Text('`', "say \"hi\"").Int('^', 77);
+    // Superspot texts of older packages become one "Description" value;
+    // every package carries the URL under '`' and the comment under 'a'.
+    p.Text('_', "T1").Text('`', "T2").Text('a', "say \"hi\"").Int('^', 77);
     const fs::path file = HandMadePackage("legacy", p.Bytes());
     ASSERT_TRUE(ImportExperimentPackage(core_, file.string(), "legacy", folder)) << Db().ErrorDetails();
     Experiment& e = OpenImported("legacy", folder);
@@ -355,6 +358,73 @@ TEST_P(PackageTest, AControlCharacterInANameIsDroppedFromTheXmlExport)
                      "sys.exit(0 if n == 'ab' else 3)\n");
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + xml.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Keeps each superspot's "Description" values as the metadata layer stores
+// them.
+class KeptSuperSpotTexts : public SuperSpotMetadata {
+public:
+    std::optional<int32_t> FindDescriptionKey() override { return 1; }
+    std::vector<SuperSpotAnnotationValue> ReadValues(int32_t superSpotId, int32_t) override
+    {
+        return values[superSpotId];
+    }
+    bool IsPresent(int32_t, int32_t) override { return true; }
+    void Store(int, int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
+    {
+        values[superSpotId] = v;
+    }
+    void SetValues(int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
+    {
+        values[superSpotId] = v;
+    }
+    std::map<int32_t, std::vector<SuperSpotAnnotationValue>> values;
+};
+
+const char kSuperSpotUrl[] = "https://example.org/P60709";
+// How the import hands the texts of a superspot to the metadata layer: its
+// "Description" value with text, comment and URL suffix.
+const char kImportedSuperSpotTexts[] = "5 Description;\"Actin\";\"cut twice\";\"https://example.org/P60709\";";
+
+// The setters filled each other's text, and the package import read the
+// URL record as the comment.
+TEST_P(PackageTest, SuperspotUrlAndCommentSurviveStoreReloadExportAndImport)
+{
+    KeptSuperSpotTexts kept;
+    SuperSpotMetadata* saved = SetSuperSpotMetadata(&kept);
+    Experiment& source = BuildSource(true);
+    MultiMatch& superSpots = source.GetMultiMatch();
+    ASSERT_TRUE(superSpots.EnsureLoaded());
+    const std::vector<int32_t> ids = PackageRows(Db()).CurrentSuperSpotIds(source.DatabaseId());
+    ASSERT_FALSE(ids.empty());
+    SuperSpot* superSpot = superSpots.FindSuperSpot(ids.front());
+    ASSERT_NE(superSpot, nullptr);
+    superSpot->SetAnnotationName(-1, "Actin");
+    superSpot->SetAnnotationUrl(-1, kSuperSpotUrl);
+    superSpot->SetAnnotationComment(-1, "cut twice");
+
+    SuperSpot reloaded;
+    reloaded.SetDatabaseId(ids.front());
+    reloaded.ReadAnnotations();
+    EXPECT_EQ(reloaded.Name(), "Actin");
+    EXPECT_EQ(reloaded.Url(), kSuperSpotUrl);
+    EXPECT_EQ(reloaded.Annotation(), "cut twice");
+
+    ASSERT_TRUE(ExportExperiment(core_, source, (out_ / "texts.exp").string()));
+    const int folder = FindOrCreateImportFolder(Db());
+    ASSERT_TRUE(ImportExperimentPackage(core_, (out_ / "texts" / "texts.exp").string(), "texts", folder));
+    EXPECT_EQ(std::count(metadata_.imported.begin(), metadata_.imported.end(), kImportedSuperSpotTexts), 1);
+    SetSuperSpotMetadata(saved);
+}
+
+// A package written before the mend (the URL under '`', the comment under
+// 'a') reads back the same way.
+TEST_P(PackageTest, AnEarlierPackageReadsTheSuperspotUrlAndCommentInTheirPlaces)
+{
+    const fs::path fixture = fs::path(TQ_SOURCE_DIR) / "tests/core/exchange/fixtures/superspot-texts";
+    const int folder = FindOrCreateImportFolder(Db());
+    ASSERT_TRUE(ImportExperimentPackage(core_, (fixture / "superspot-texts.exp").string(), "earlier", folder));
+    EXPECT_EQ(std::count(metadata_.imported.begin(), metadata_.imported.end(), kImportedSuperSpotTexts), 1);
 }
 
 TEST_P(PackageTest, AnXmlFileThatCannotBeOpenedIsReported)

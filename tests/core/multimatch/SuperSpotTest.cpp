@@ -281,8 +281,18 @@ TEST(SuperSpotAnnotations, SavingStoresOnlyWhatIsStoredAlready)
     superSpot.SetAnnotationUrl(-1, "text");
     superSpot.SetAnnotationComment(7, "link");
     EXPECT_EQ(metadata.stored,
-              (std::vector<FakeMetadata::Write>{{-1, 12, "other|text|url"}, {7, 12, "other|text|link"}}));
+              (std::vector<FakeMetadata::Write>{{-1, 12, "other|note|text"}, {7, 12, "other|link|text"}}));
     SetSuperSpotMetadata(saved);
+}
+
+// The two setters used to fill each other's text.
+TEST(SuperSpotAnnotations, UrlSetterFillsTheUrlAndCommentSetterTheComment)
+{
+    SuperSpot superSpot;
+    superSpot.SetAnnotationUrl(-1, "https://example.org/P60709");
+    superSpot.SetAnnotationComment(-1, "actin");
+    EXPECT_EQ(superSpot.Url(), "https://example.org/P60709");
+    EXPECT_EQ(superSpot.Annotation(), "actin");
 }
 
 TEST(SuperSpotLifetime, DestructionCountsAsASelectionChange)
