@@ -370,6 +370,11 @@ bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& 
         return true;
 
     const double e = inverse ? 1.0 / static_cast<double>(p.ScalingFactor) : static_cast<double>(p.ScalingFactor);
+    // The forward mesh maps q to e q - d; its inverse maps q to (q + d) / s,
+    // so the inverse mesh's shift (the caller passes -d) is scaled by its e
+    // too. Taking it unscaled made forward-then-inverse miss by d (1 - 1/s).
+    const double shiftX = inverse ? e * dx : dx;
+    const double shiftY = inverse ? e * dy : dy;
     const double edge = static_cast<double>(1 << L);
     const int32_t rows = ((height - 1) >> L) + 2;
     const int32_t columns = ((width - 1) >> L) + 2;
@@ -385,8 +390,8 @@ bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& 
     const auto minSpots = static_cast<std::size_t>(p.MeshMinSpots);
     if (usable.size() < minSpots) {
         for (MeshNode& node : mesh.nodes) {
-            node.mappedX = e * node.gridX - dx;
-            node.mappedY = e * node.gridY - dy;
+            node.mappedX = e * node.gridX - shiftX;
+            node.mappedY = e * node.gridY - shiftY;
         }
         return true;
     }
@@ -405,10 +410,10 @@ bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& 
             }
             if (fit.collected.size() > limit)
                 KeepNearest(usable, node.gridX, node.gridY, limit, fit);
-            double shiftX = -dx, shiftY = -dy;
-            NodeDisplacement(usable, node.gridX, node.gridY, e, fit, shiftX, shiftY);
-            node.mappedX = e * node.gridX + shiftX;
-            node.mappedY = e * node.gridY + shiftY;
+            double displacementX = -shiftX, displacementY = -shiftY;
+            NodeDisplacement(usable, node.gridX, node.gridY, e, fit, displacementX, displacementY);
+            node.mappedX = e * node.gridX + displacementX;
+            node.mappedY = e * node.gridY + displacementY;
         }
     });
     return true;

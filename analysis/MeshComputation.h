@@ -60,7 +60,9 @@ MatchVectorArray InverseVectors(const MatchVectorArray& vectors);
 // forward mesh and its negation for the inverse one.
 //
 // With fewer usable vectors (both spots present and at finite positions)
-// than MeshMinSpots, every node maps to (e x - dx, e y - dy). Otherwise each
+// than MeshMinSpots, every node maps to (e x - dx, e y - dy) in the forward
+// mesh and to e (x - dx, y - dy) in the inverse one, so that the two undo
+// each other at every scale. Otherwise each
 // node maps to e times its grid point plus the displacements (target - e
 // source) of the vectors around it, interpolated at the grid point by a
 // radial basis function of kernel r with a constant term. The vectors around

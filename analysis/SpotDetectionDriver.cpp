@@ -213,6 +213,13 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
             return false;
         PrepareSourceImage(gel, source);
     }
+    // Outline points are 16-bit: the detectors give no spots beyond that
+    // size, which the user must hear of rather than see an empty gel.
+    if (source.width > kMaxDetectionSide || source.height > kMaxDetectionSide) {
+        if (Core* core = gel.GetCore())
+            core->Ask(ImageTooLargeMessage(sourceName), true, false);
+        return false;
+    }
 
     Image16 ipsSource;
     const Image16* detectionSource = &source;
@@ -432,6 +439,12 @@ void FillMfaMatches(int operation, Gel& ips, std::vector<GelDetection>& set, boo
 }
 
 }  // namespace
+
+std::string ImageTooLargeMessage(const std::string& gelName)
+{
+    return gelName + ": the image is too large for spot detection (at most " + std::to_string(kMaxDetectionSide) +
+           " x " + std::to_string(kMaxDetectionSide) + " pixels).";
+}
 
 std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels)
 {

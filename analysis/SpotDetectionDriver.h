@@ -51,6 +51,10 @@ SpotDetectionPipeline SetScaleSpacePipeline(SpotDetectionPipeline pipeline);
 // The most gels one detection takes together.
 inline constexpr int kMaxDetectionSetGels = 7;
 
+// The widest and highest source image the detectors take: outline points
+// are 16-bit. A larger gel is told about and keeps its image and its state.
+inline constexpr int kMaxDetectionSide = 32767;
+
 class GelProcessor {
 public:
     // Detects, quantifies, stores and commits the spots of the gel and of
@@ -131,6 +135,9 @@ std::string TooManySpotsQuestion(const std::string& gelName, int activeSpots);
 // The warning shown instead of detecting an MFA set of `gels` gels, more than
 // kMaxDetectionSetGels.
 std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels);
+
+// The warning for a gel whose image is beyond kMaxDetectionSide either way.
+std::string ImageTooLargeMessage(const std::string& gelName);
 
 // The spots of a working list as the pointers that list-wide routines take.
 std::vector<DetailedSpot*> SpotPointers(const DetailedSpotList& spots);

@@ -13,6 +13,7 @@
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"
 #include "core/operation/OperationManager.h"
+#include "core/spot/Spot.h"
 #include "core/spot/SpotEditingServices.h"
 
 #include <cmath>
@@ -81,6 +82,8 @@ bool AddSpotToGels(Gel& gel, float x, float y, const SpotOutline& outline, std::
     if (!IsEditableOutline(drawn))
         return Refuse(refusal, kDegenerateOutline);
     EditingSet set(gel);
+    if (set.IsTooLarge())
+        return Refuse(refusal, TooLargeSetText(gel, set.Gels().size()));
     const int ips = set.IsMfaSet() ? FindIpsGelIndex(set.Gels()) : 0;
     if (ips < 0)
         return Refuse(refusal, kNoIpsGel);
@@ -162,4 +165,7 @@ void RegisterSpotEditing()
         return spotediting::AddSpotToGels(gel, x, y, outline);
     };
     GetSpotEditingServices().Exchange(services);
+    // Selecting a spot of an IPS gel selects its partners on the set's
+    // other gels; the core finds them through this layer's vector lookup.
+    SetMfaPartnerFinder(&spotediting::FindMfaPartners);
 }

@@ -90,5 +90,6 @@ bool SplitSpot(Spot* spot, float x1, float y1, float x2, float y2, std::string* 
 }  // namespace spotediting
 
 // Fills the core's spot-editing slot (core/spot/SpotEditingServices.h) with the
-// outline normalization and AddSpotToGels.
+// outline normalization and AddSpotToGels, and the core's MFA partner finder
+// (core/spot/Spot.h) with FindMfaPartners.
 void RegisterSpotEditing();

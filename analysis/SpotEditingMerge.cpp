@@ -76,6 +76,8 @@ bool MergeSpots(Spot* a, Spot* b, float maxDistance, std::string* refusal)
         return Refuse(refusal, kDegenerateOutline);
 
     EditingSet set(*gel);
+    if (set.IsTooLarge())
+        return Refuse(refusal, TooLargeSetText(*gel, set.Gels().size()));
     if (!set.HoldImages())
         return Refuse(refusal, kNoImage);
 

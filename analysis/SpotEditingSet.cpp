@@ -66,6 +66,12 @@ std::vector<MfaPartner> CollectMfaPartners(Spot& spot)
     return partners;
 }
 
+void FindMfaPartners(Spot& spot, std::vector<Spot*>& partners)
+{
+    for (const MfaPartner& partner : CollectMfaPartners(spot))
+        partners.push_back(partner.spot);
+}
+
 PairMatch* MfaMatchOf(Gel& first, Gel& second)
 {
     Experiment* experiment = first.GetExperiment();
@@ -102,6 +108,18 @@ bool Refuse(std::string* refusal, const char* text)
     if (refusal != nullptr)
         *refusal = text;
     return false;
+}
+
+bool Refuse(std::string* refusal, const std::string& text)
+{
+    return Refuse(refusal, text.c_str());
+}
+
+std::string TooLargeSetText(Gel& gel, std::size_t gels)
+{
+    return "Gel '" + gel.GetName() + "': its MFA set holds " + std::to_string(gels) +
+           " gels, but a spot can be edited on at most " + std::to_string(kMaxEditingSetGels) +
+           " gels together. Remove gels from the set first.";
 }
 
 }  // namespace spotediting

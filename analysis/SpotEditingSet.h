@@ -2,6 +2,7 @@
 
 #include "core/gel/Gel.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ struct Spot;
 // of the edit, so that measuring several spots loads it once.
 namespace spotediting {
 
+// The most gels one edit carries a change over to: the edit's gel table
+// holds eight gels (an MFA set is normally a triplet).
+inline constexpr std::size_t kMaxEditingSetGels = 8;
+
 class EditingSet {
 public:
     // The gel alone, or the gels of its MFA set.
@@ -24,6 +29,9 @@ public:
 
     const std::vector<Gel*>& Gels() const { return gels_; }
     bool IsMfaSet() const { return mfa_; }
+    // More gels than one edit may reach (kMaxEditingSetGels); such a set is
+    // refused, since changing only some of its gels would part the set.
+    bool IsTooLarge() const { return gels_.size() > kMaxEditingSetGels; }
     // Holds every gel's image; false (and holds nothing) when one of them
     // has no pixels.
     bool HoldImages();
@@ -46,6 +54,10 @@ struct MfaPartner {
 // set.
 std::vector<MfaPartner> CollectMfaPartners(Spot& spot);
 
+// The partners alone, as selecting a spot of an IPS gel needs them
+// (core/spot/Spot.h's MfaPartnerFinder).
+void FindMfaPartners(Spot& spot, std::vector<Spot*>& partners);
+
 // The match between two gels of one set: the matrix's match in either
 // order, else a new empty one that keeps the gels in group order (the
 // first gel first on equal group indices), as detection makes them. Its
@@ -59,5 +71,10 @@ void LinkByPrimaryVector(int operation, PairMatch& match, Spot& a, Spot& b);
 
 // Writes the text into `refusal` when given; false, for `return Refuse(...)`.
 bool Refuse(std::string* refusal, const char* text);
+bool Refuse(std::string* refusal, const std::string& text);
+
+// The refusal of an edit on a set of more than kMaxEditingSetGels gels:
+// names the gel and how many gels its set holds.
+std::string TooLargeSetText(Gel& gel, std::size_t gels);
 
 }  // namespace spotediting

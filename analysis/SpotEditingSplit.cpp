@@ -77,6 +77,8 @@ bool SplitSpot(Spot* spot, float x1, float y1, float x2, float y2, std::string* 
     if (gel->GetMfaIndex() > 0 && !gel->IsIpsGel())
         return Refuse(refusal, kSecondaryMfaGel);
     EditingSet set(*gel);
+    if (set.IsTooLarge())
+        return Refuse(refusal, TooLargeSetText(*gel, set.Gels().size()));
     if (!set.HoldImages())
         return Refuse(refusal, kNoImage);
 

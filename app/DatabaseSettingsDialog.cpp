@@ -23,6 +23,12 @@ namespace {
 constexpr int kSqlServer = 0;
 constexpr int kFileDatabase = 2;
 
+// SQL Server is reached through the unixODBC driver of this name (as the
+// database layer reads it, with the same default).
+constexpr const char* kDriverSetting = "DB Driver";
+constexpr const char* kDefaultDriver = "FreeTDS";
+constexpr const char* kDriverNotes = "The ODBC driver of the server as odbcinst.ini names it (FreeTDS by default).";
+
 constexpr const char* kFileNotes =
     "A database file keeps its experiments in one file on this computer. Different\n"
     "projects can be saved into different database files, to keep the files small.\n"
@@ -76,6 +82,11 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(wxWindow* parent)
     wxPanel* serverPage = NotesPage(pages_, kServerNotes, "Server and Database Instance Name", group);
     server_ = new wxTextCtrl(group->GetStaticBox(), kServerId);
     group->Add(server_, 1, wxALL, 5);
+    auto* driverBox = new wxStaticBoxSizer(wxHORIZONTAL, serverPage, "DB Driver");
+    driver_ = new wxTextCtrl(driverBox->GetStaticBox(), kDriverId);
+    driver_->SetToolTip(kDriverNotes);
+    driverBox->Add(driver_, 1, wxALL, 5);
+    serverPage->GetSizer()->Add(driverBox, 0, wxEXPAND | wxALL, 5);
     pages_->AddPage(serverPage, "MS SQL");
 
     wxPanel* odbcPage = NotesPage(pages_, kOdbcNotes, "ODBC Data Source Name", group);
@@ -115,11 +126,16 @@ int DatabaseSettingsDialog::Run()
     const int type = static_cast<int>(config.ReadLong("DB type", kFileDatabase));
     const std::string server = config.ReadString("DB Server", "");
     const std::string filePath = config.ReadString("Access file path", "");
+    std::string driver = config.ReadString(kDriverSetting, kDefaultDriver);
+    if (driver.empty())
+        driver = kDefaultDriver;
     // The restart question compares with what is stored, so it is asked
     // only when the user changed something.
     referenceType_ = type;
     referenceServer_ = type == kFileDatabase ? std::string() : server;
     referenceFilePath_ = type == kFileDatabase ? filePath : std::string();
+    referenceDriver_ = driver;
+    driver_->ChangeValue(wxString::FromUTF8(driver));
 
     filePath_->ChangeValue(wxString::FromUTF8(filePath));
     const int index = RadioIndexForDatabaseType(type);
@@ -139,6 +155,8 @@ int DatabaseSettingsDialog::Run()
         config.WriteLong("DB type", chosenType);
         config.WriteString("DB Server", chosenType == kFileDatabase ? server : chosenServer);
         config.WriteString("Access file path", chosenType == kFileDatabase ? chosenFile : filePath);
+        if (chosenType == kSqlServer)
+            config.WriteString(kDriverSetting, ChosenDriver());
         config.Flush();
     }
     return result;
@@ -156,6 +174,15 @@ void DatabaseSettingsDialog::Chosen(int& type, std::string& server, std::string&
         server = server_->GetValue().utf8_string();
     else
         server = dataSource_->GetValue().utf8_string();
+}
+
+std::string DatabaseSettingsDialog::ChosenDriver() const
+{
+    // Blanks around a name typed by hand would not match odbcinst.ini; an
+    // empty field means the default driver.
+    wxString driver = driver_->GetValue();
+    driver.Trim(true).Trim(false);
+    return driver.empty() ? std::string(kDefaultDriver) : driver.utf8_string();
 }
 
 void DatabaseSettingsDialog::OnServerType(wxCommandEvent&)
@@ -201,7 +228,8 @@ void DatabaseSettingsDialog::OnOk(wxCommandEvent&)
         ShowMessageBox("No Data Source Name specified.", kProductName, wxOK | wxICON_ERROR, this);
         return;
     }
-    const bool changed = type != referenceType_ || server != referenceServer_ || filePath != referenceFilePath_;
+    const bool changed = type != referenceType_ || server != referenceServer_ || filePath != referenceFilePath_ ||
+                         (type == kSqlServer && ChosenDriver() != referenceDriver_);
     if (changed && type == kSqlServer) {
         if (ShowMessageBox("The application needs to be restarted since 'ODBC Data Source' entry\nhas been "
                            "changed.\n\nDo you want to continue?\n",

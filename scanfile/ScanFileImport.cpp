@@ -6,9 +6,11 @@
 #include "scanfile/CMVImageSource.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -71,15 +73,39 @@ bool ImportOpened(std::unique_ptr<CMVImageSource> source, Image16& image, Import
 
 using OpenFunction = std::unique_ptr<CMVImageSource> (*)(const std::string&);
 
+// The library's message on one line: its texts end with a line feed and
+// indent a second line ("x.tif is compressed.\n  Only uncompressed ...").
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+            blank = !line.empty();
+            continue;
+        }
+        if (blank)
+            line.push_back(' ');
+        blank = false;
+        line.push_back(c);
+    }
+    return line;
+}
+
 bool Import(OpenFunction open, const std::string& path, Image16& image, ImportedImageInfo& info, bool mdScaling)
 {
-    // The library's failures after opening (claims, tables) and allocation
-    // failures end the import as a failed read.
+    // The library's failures (opening, claims, tables) and allocation
+    // failures end the import as a failed read; the library's own words on
+    // why go to the loader.
     try {
         return ImportOpened(open(path), image, info, mdScaling);
-    } catch (const CMVException&) {
+    } catch (const CMVException& e) {
+        info.failure = OneLine(e.What());
         return false;
     } catch (const std::bad_alloc&) {
+        info.failure = "There is not enough memory for the image.";
+        return false;
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -93,7 +119,9 @@ bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInf
 
 bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info)
 {
-    return Import(&CMVImageSource::OpenTiffFile, path, image, info, true);
+    // The raising form, so that a refused file (a compressed one, say) is
+    // refused with the reader's reason.
+    return Import(&CMVImageSource::LoadTiffFile, path, image, info, true);
 }
 
 void RegisterScanFileReaders()

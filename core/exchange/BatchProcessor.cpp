@@ -7,6 +7,7 @@
 #include "core/experiment/ExperimentStore.h"
 #include "core/helpers/FileFinder.h"
 #include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
 
@@ -221,6 +222,7 @@ int BatchProcessor::RunFile(const std::string& path)
     }
 
     result_ = 1;
+    failedLines_ = 0;
     const auto started = std::chrono::steady_clock::now();
     Write("Halvorith Tessarune Protocol\n");
     Write("--------------------------------\n");
@@ -242,8 +244,11 @@ int BatchProcessor::RunFile(const std::string& path)
         }
     }
 
+    // The last line ends with its line feed like every other line, so that
+    // tools that read the protocol line by line see it.
     Write("\n\nTotal processing time: " +
-          FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)));
+          FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)) +
+          "\n");
     batch.close();
     CloseExperiment();
     protocol_.close();
@@ -361,12 +366,30 @@ std::string BatchProcessor::Group(const std::string& name)
     return name;
 }
 
+void BatchProcessor::AddGelFile(const std::string& path)
+{
+    // A gel whose image cannot be loaded (a typing error, a file without
+    // read permission, a compressed TIFF) would be stored pointing at
+    // nothing; it is left out, the reason goes to the protocol and the run
+    // goes on with the gels that load.
+    Gel probe(nullptr, 0);
+    probe.SetFilePath(path);
+    const bool loaded = probe.AcquireImage();
+    probe.ReleaseImage();
+    if (!loaded) {
+        core_.Ask(probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded."), true, false);
+        MarkLineFailed();
+        return;
+    }
+    group_->AddGelForFile(path);
+}
+
 std::string BatchProcessor::AddGels(const std::string& path)
 {
     const bool hasStar = path.find('*') != std::string::npos;
     const bool folderOnly = path.back() == '/' || path.back() == '\\';
     if (path.find('.') != std::string::npos && !hasStar && !folderOnly) {
-        group_->AddGelForFile(path);
+        AddGelFile(path);
         return path;
     }
 
@@ -394,7 +417,7 @@ std::string BatchProcessor::AddGels(const std::string& path)
     finder.Start(prefix + (pattern.empty() ? std::string("*") : pattern));
     const std::vector<std::string>& files = finder.Found();
     for (const std::string& file : files) {
-        group_->AddGelForFile(prefix + file);
+        AddGelFile(prefix + file);
         if (!ProgressShouldContinue())
             break;
     }

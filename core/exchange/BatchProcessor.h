@@ -29,7 +29,9 @@ std::string FormatCurrentTime();
 //   NEW name               create an experiment in the top folder
 //   GROUP name             (experiment) add a group of that name
 //   GEL path|folder|glob   (group) add one image file, every file of a
-//                          folder, or the files matching "folder/*.tif"
+//                          folder, or the files matching "folder/*.tif";
+//                          a file whose image cannot be loaded is told
+//                          about and left out
 //   PROCESS [NO...]        (experiment) run the remaining processing steps
 //   EXPORT path            (experiment) write the superspot results table
 //   CLEARMATCHMATRIX       (experiment) delete every pair match
@@ -60,6 +62,13 @@ public:
     // protocol, indented, after the line of the running command (at once
     // between commands). Nothing when no protocol is open.
     void AddMessage(const std::string& text);
+
+    // Lines of the last run that failed in part: a GEL file that could not
+    // be loaded (it is left out and the run goes on). The exit status of a
+    // run is built on it.
+    int FailedLines() const { return failedLines_; }
+    // Records that the running line failed.
+    void MarkLineFailed() { ++failedLines_; }
 
     Experiment* CurrentExperiment() const { return experiment_; }
     GelGroup* CurrentGroup() const { return group_; }
@@ -93,6 +102,9 @@ private:
     std::string New(const std::string& argument);
     std::string Group(const std::string& argument);
     std::string AddGels(const std::string& argument);
+    // Adds the gel of one image file to the current group, unless its image
+    // cannot be loaded: then the reason is told and the line failed.
+    void AddGelFile(const std::string& path);
     std::string Process(const std::string& argument);
     std::string Export(const std::string& argument);
     std::string ClearMatchMatrix(const std::string& argument);
@@ -110,4 +122,5 @@ private:
     bool atLineStart_ = true;    // the protocol's last character ended a line
     std::vector<std::string> pendingMessages_;
     int result_ = 1;
+    int failedLines_ = 0;
 };

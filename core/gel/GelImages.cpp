@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -61,6 +65,28 @@ LoadMessages MessagesFor(ImageKind kind, const std::string& path)
     }
 }
 
+// Why a read failed, for the line under the loader's message: what the file
+// system says of a file that is missing or cannot be opened, else the
+// reader's own words; empty when nothing is known.
+std::string FailureReason(const std::string& path, const std::string& readerReason)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return "The file does not exist.";
+    if (std::filesystem::is_directory(path, ec))
+        return "The path names a folder, not a file.";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return std::string("The file cannot be read: ") + std::strerror(errno) + ".";
+    std::fclose(file);
+    return readerReason;
+}
+
+std::string WithReason(const std::string& message, const std::string& reason)
+{
+    return reason.empty() ? message : message + "\n" + reason;
+}
+
 uint32_t ClampToU32(int64_t v)
 {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<uint32_t>::max()));
@@ -106,8 +132,11 @@ bool Gel::LoadImage(Image16& target, int previewWidth)
     read.useCount = users;
     read.keep = keep;
     const bool empty = read.pixels == nullptr || read.width <= 0 || read.height <= 0;
-    if (!ok || (!preview && empty))
-        return SetLoadError(preview ? messages.previewFailed : messages.fullFailed);
+    if (!ok)
+        return SetLoadError(WithReason(preview ? messages.previewFailed : messages.fullFailed,
+                                       FailureReason(path, imported.failure)));
+    if (!preview && empty)
+        return SetLoadError(messages.fullFailed);
     if (empty)
         return SetLoadError(messages.previewEmpty);
     if (preview) {

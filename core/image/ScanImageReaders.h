@@ -30,6 +30,10 @@ struct ImportedImageInfo {
     double squareRootScale = 0.0;
     // Linear: intensity = scale x value (not used by the loader).
     double linearScale = 0.0;
+    // When the read fails: the reader's own words on why, on one line (a
+    // compressed TIFF: "x.tif is compressed. Only uncompressed images may
+    // be loaded."); empty when the reader has none.
+    std::string failure;
 };
 
 // What the Fuji BAS / FLA reader hands to the loader besides the pixels. The

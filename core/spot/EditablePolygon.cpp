@@ -43,6 +43,19 @@ int RoundHalfUpTruncated(double v)
     return static_cast<int>(v + 0.5);
 }
 
+// Twice the area a closed point list encloses (shoelace; the closing edge
+// counts whether or not the last point repeats the first).
+double EnclosedTwiceArea(const std::vector<OutlinePoint>& p)
+{
+    double twice = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const OutlinePoint& a = p[i];
+        const OutlinePoint& b = p[(i + 1) % p.size()];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return std::fabs(twice);
+}
+
 }  // namespace
 
 // ---- EditablePolygon ------------------------------------------------------
@@ -395,6 +408,7 @@ void CropPolygon::GrowShrink(bool shrink, int x0, int y0, int x1, int y1)
     if (y1 < y0)
         std::swap(y0, y1);
     ComputeCentroid();
+    const std::vector<OutlinePoint> original = outline.points;
     for (OutlinePoint& p : outline.points) {
         const double vx = p.x - centreX, vy = p.y - centreY;
         const double d = std::hypot(vx, vy);
@@ -408,6 +422,7 @@ void CropPolygon::GrowShrink(bool shrink, int x0, int y0, int x1, int y1)
         // Each point becomes the mean of itself and its neighbours as they
         // were before smoothing; the first and the closing point together.
         const std::vector<OutlinePoint> old = outline.points;
+        const std::vector<OutlinePoint>& scaled = old;
         const auto mean = [](int a, int b, int c) { return ToCoordinate((a + b + c + 1) / 3); };
         const std::size_t last = old.size() - 1;
         for (std::size_t k = 1; k < last; ++k)
@@ -415,6 +430,15 @@ void CropPolygon::GrowShrink(bool shrink, int x0, int y0, int x1, int y1)
         const OutlinePoint ends = {mean(old[1].x, old[last - 1].x, old[0].x), mean(old[1].y, old[last - 1].y, old[0].y)};
         outline.points.front() = ends;
         outline.points.back() = ends;
+        // Smoothing pulls each corner towards its neighbours, which takes a
+        // sparse outline (a drawn rectangle: three quarters of its area)
+        // further in than the step moved it out. Such an outline keeps its
+        // scaled corners, so that stretching always grows and shrinking
+        // always shrinks.
+        const double before = EnclosedTwiceArea(original);
+        const double after = EnclosedTwiceArea(outline.points);
+        if (shrink ? !(after < before) : !(after > before))
+            outline.points = scaled;
     }
     outline.roundness = SpotOutline::kStale;
     ComputeCentroid();

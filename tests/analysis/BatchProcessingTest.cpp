@@ -16,12 +16,17 @@
 #include "core/spot/SpotDetectionService.h"
 #include "scanfile/ScanFileImport.h"
 
+#include "core/experiment/GelGroup.h"
+#include "core/gel/GelLists.h"
+
+#include "tests/analysis/PurityGels.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +171,55 @@ TEST_P(BatchProcessingTest, NewGroupGelsAndProcessLeaveTheRowsOfEveryStep)
         at = text.find(line, at);
         EXPECT_NE(at, std::string::npos) << text;
     }
+}
+
+// PROCESS step by step through the routines a batch uses.
+class BatchRoutineSteps : public ProcessingOperations {
+public:
+    bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels) override
+    {
+        return GetBatchRoutines().detectSpots(experiment, gels);
+    }
+    bool PairmatchGels(Experiment& experiment) override { return GetBatchRoutines().pairmatchGels(experiment); }
+    bool MultimatchSpots(Experiment& experiment) override { return GetBatchRoutines().multimatchSpots(experiment); }
+    bool NormalizeSpots(Experiment& experiment, bool standard) override
+    {
+        return GetBatchRoutines().normalizeSpots(experiment, standard);
+    }
+};
+
+// How many superspots of a processed experiment join spots of one protein
+// only: six generated gels of one master of 900 spots in two groups, each
+// shifted by up to 20 pixels and warped by about 7, 8 % of the spots missing
+// on each gel. Printed with the wrong vectors of each kind, so that an
+// impure superspot can be traced to the stage that made it.
+TEST_P(BatchProcessingTest, SuperSpotsOfGeneratedGelsJoinTheSpotsOfOneProteinEach)
+{
+    if (GetParam() != dbtest::Engine::SQLite)
+        GTEST_SKIP() << "the figures do not depend on the engine; measured once";
+    const puritygels::Spec spec;
+    const std::vector<puritygels::GelTruth> truth = puritygels::MakeGels(spec);
+    Experiment& experiment = Create("purity");
+    for (int group = 0; group < 2; ++group) {
+        GelGroup* gelGroup = experiment.CreateGroup();
+        ASSERT_NE(gelGroup, nullptr);
+        for (int g = group * spec.gels / 2; g < (group + 1) * spec.gels / 2; ++g) {
+            const fs::path file = scratch_->Dir() / ("purity" + std::to_string(g) + ".tif");
+            WriteTiff(file, truth[static_cast<std::size_t>(g)].gel.image);
+            ASSERT_NE(gelGroup->AddGelForFile(file.string()), nullptr);
+        }
+    }
+    const std::vector<Gel*> gels = CollectExperimentGels(experiment);
+    ASSERT_EQ(gels.size(), truth.size());
+    BatchRoutineSteps steps;
+
+    experiment.RunRemainingSteps(1, steps);
+
+    const puritygels::Report report = puritygels::Measure(experiment, gels, truth);
+    std::printf("[ figures  ] %s\n", report.Text().c_str());
+    EXPECT_GT(report.purity.counted, spec.spots / 2);
+    // 0.948 measured (727 of 767); the floor keeps it from sliding back.
+    EXPECT_GE(report.purity.Share(), 0.94);
 }
 
 TQ_INSTANTIATE_ENGINES(BatchProcessingTest);

@@ -378,6 +378,36 @@ TEST_P(DetectSpotsOnGelsTest, AnMfaSetOfMoreThanSevenGelsIsRefusedWithAMessage)
     }
 }
 
+// A gel wider than the detectors take used to give no spots and no word;
+// now the user hears why, and the gel keeps its image and stays as it was.
+TEST_P(DetectSpotsOnGelsTest, AnImageWiderThan32767PixelsIsToldAboutAndTheGelRemains)
+{
+    Experiment& experiment = Allowed(Create("too wide"));
+    std::vector<Gel*> gels = GelsOf(experiment, 1, 20, 40000, 0);
+    ASSERT_EQ(gels.size(), 1u);
+    Gel& gel = *gels[0];
+    const std::string path = gel.Info().FilePath();
+    core_.askCalls.clear();
+    RecordingProgressScope scope;
+
+    OperationManager::DetectSpots(experiment, gels);
+
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].warning);
+    EXPECT_FALSE(core_.askCalls[0].question);
+    EXPECT_EQ(core_.askCalls[0].text,
+              gel.GetName() + ": the image is too large for spot detection (at most 32767 x 32767 pixels).");
+    EXPECT_FALSE(gel.HasSpots());
+    EXPECT_TRUE(SpotRowIds(experiment, gel).empty());
+    EXPECT_FALSE(gel.HasLoadError());
+    EXPECT_EQ(gel.Info().FilePath(), path);
+    ASSERT_EQ(CollectExperimentGels(experiment).size(), 1u);
+    GelImageLock image(gel);
+    ASSERT_TRUE(image.Ok());
+    EXPECT_EQ(gel.RawImage().width, 40000);
+    EXPECT_EQ(gel.RawImage().height, 20);
+}
+
 TEST_P(DetectSpotsOnGelsTest, EnableSpotDetection3RunsTheScaleSpaceDetector)
 {
     Experiment& experiment = Allowed(Create("scale space"));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -128,8 +130,11 @@ TEST(ComputeTransformMesh, WithFewerVectorsThanMeshMinSpotsIsTheScaledShift)
         const double e = inverse ? 0.5 : 2.0;
         EXPECT_DOUBLE_EQ(mesh.At(1, 2).gridX, 128.0);
         EXPECT_DOUBLE_EQ(mesh.At(1, 2).gridY, 64.0);
-        EXPECT_DOUBLE_EQ(mesh.At(1, 2).mappedX, 128.0 * e - 5);
-        EXPECT_DOUBLE_EQ(mesh.At(1, 2).mappedY, 64.0 * e + 3);
+        // The inverse mesh takes the shift at its scale too (it is passed
+        // negated, so here it stands for a forward shift of (-5, 3)).
+        const double s = inverse ? e : 1.0;
+        EXPECT_DOUBLE_EQ(mesh.At(1, 2).mappedX, 128.0 * e - 5 * s);
+        EXPECT_DOUBLE_EQ(mesh.At(1, 2).mappedY, 64.0 * e + 3 * s);
         EXPECT_DOUBLE_EQ(mesh.At(13, 16).gridX, 1024.0);
         EXPECT_DOUBLE_EQ(mesh.At(13, 16).gridY, 832.0);
     }
@@ -413,6 +418,113 @@ TEST(ComputeTransformMesh, ForwardAndInverseMeshesFollowASmoothWarp)
     EXPECT_LT(maxForward, 3.0);
     EXPECT_LT(rmsInverse, 1.0);
     EXPECT_LT(maxInverse, 3.0);
+}
+
+// Twice the signed area of the triangle (o, a, b): positive when b lies left
+// of the line from o through a.
+double Cross(const Spot& o, const Spot& a, double bx, double by)
+{
+    return (a.x - o.x) * (by - o.y) - (a.y - o.y) * (bx - o.x);
+}
+
+// The convex hull of the spots, counter-clockwise (monotone chain).
+std::vector<Spot> HullOf(std::vector<Spot> spots)
+{
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<Spot> hull(2 * spots.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], spots[i].x, spots[i].y) <= 0)
+            --k;
+        hull[k++] = spots[i];
+    }
+    for (std::size_t i = spots.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && Cross(hull[k - 2], hull[k - 1], spots[i].x, spots[i].y) <= 0)
+            --k;
+        hull[k++] = spots[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+bool InsideHull(const std::vector<Spot>& hull, double x, double y)
+{
+    for (std::size_t i = 0; i < hull.size(); ++i)
+        if (Cross(hull[i], hull[(i + 1) % hull.size()], x, y) < 0)
+            return false;
+    return true;
+}
+
+// A point mapped by the forward mesh and back by the inverse mesh lands
+// where it started, for gels of different sizes as well: the scale that
+// ScalingFactor names, a shift and a mild warp.
+TEST(ComputeTransformMesh, ForwardThenInverseReturnsEveryPointWithinHalfAPixelAtScales08And125)
+{
+    const struct {
+        const char* name;
+        double scale;
+        double shiftX, shiftY;
+    } rows[] = {{"scale 0.8", 0.8, 40, 25}, {"scale 1.25", 1.25, -30, -15}, {"scale 1", 1.0, 12, -8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        matchpairs::PairSpec spec;
+        spec.spots = 1500;
+        spec.dropFraction = spec.addFraction = 0.0;
+        const matchpairs::Mapping wave = matchpairs::ShiftAndWave(row.shiftX, row.shiftY, 3, 800);
+        const double s = row.scale;
+        spec.mapping = [wave, s](double ax, double ay, double& bx, double& by) { wave(s * ax, s * ay, bx, by); };
+        matchpairs::Pair pair = matchpairs::MakePair(spec);
+        MatchVectorArray vectors;
+        std::vector<Spot> sources;
+        for (std::size_t b = 0; b < pair.spotsB.size(); ++b) {
+            Spot& a = pair.spotsA[static_cast<std::size_t>(pair.truthOfB[b])];
+            vectors.Append({&pair.spotsB[b], &a, 0, 1});
+            sources.push_back(a);
+        }
+        DetectionParameters parameters;
+        parameters.ScalingFactor = static_cast<float>(s);
+        const Image16 image = SizedImage(pair.width, pair.height);
+        const auto dx = static_cast<int32_t>(-row.shiftX), dy = static_cast<int32_t>(-row.shiftY);
+        TransformMesh forward, inverse;
+        ASSERT_TRUE(ComputeTransformMesh(parameters, image, dx, dy, vectors, forward, false));
+        ASSERT_TRUE(ComputeTransformMesh(parameters, image, -dx, -dy, InverseVectors(vectors), inverse, true));
+
+        const std::vector<Spot> hull = HullOf(sources);
+        double worst = 0.0, sum = 0.0;
+        int n = 0;
+        for (double y = 0; y < pair.height; y += 10)
+            for (double x = 0; x < pair.width; x += 10) {
+                if (!InsideHull(hull, x, y))
+                    continue;
+                double bx = x, by = y;
+                forward.TransformPoint(bx, by);
+                double ax = bx, ay = by;
+                inverse.TransformPoint(ax, ay);
+                const double e = std::hypot(ax - x, ay - y);
+                worst = std::max(worst, e);
+                sum += e * e;
+                ++n;
+            }
+        std::printf("[ figures  ] %s: %d points, round trip %.3f px RMS, %.3f px max\n", row.name, n,
+                    std::sqrt(sum / std::max(n, 1)), worst);
+        ASSERT_GT(n, 10000);
+        EXPECT_LT(worst, 0.5);
+
+        // Too few vectors: both meshes are the plain scaled shift, which
+        // used to miss by the shift times (1 - 1/scale).
+        TransformMesh plainForward, plainInverse;
+        const MatchVectorArray none;
+        ASSERT_TRUE(ComputeTransformMesh(parameters, image, dx, dy, none, plainForward, false));
+        ASSERT_TRUE(ComputeTransformMesh(parameters, image, -dx, -dy, none, plainInverse, true));
+        for (const double x : {100.0, 777.0, 1500.0}) {
+            double bx = x, by = 0.5 * x;
+            plainForward.TransformPoint(bx, by);
+            EXPECT_NEAR(bx, static_cast<double>(parameters.ScalingFactor) * x - dx, 1e-9);
+            plainInverse.TransformPoint(bx, by);
+            EXPECT_NEAR(bx, x, 1e-6);
+            EXPECT_NEAR(by, 0.5 * x, 1e-6);
+        }
+    }
 }
 
 TEST(ComputeTransformMesh, ADenseClusterOfVectorsStaysFast)

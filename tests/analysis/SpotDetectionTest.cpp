@@ -141,12 +141,16 @@ TEST(SpotDetection, CrowdedGelsAreFoundWithHighRecallAndPrecision)
     // 2000 spots of sigma 3..7 and amplitude 100..20000 at random on 2048 x
     // 2048 pixels, overlaps allowed. Two Gaussians closer than about 1.5
     // times their summed widths form a single maximum that no detector can
-    // split, so recall is counted over the strong spots (amplitude above
-    // 10 x the noise) that are separable; the overall figure is printed.
+    // split, so recall and precision are counted over the strong spots
+    // (amplitude above 10 x the noise) without such a merging neighbour, and
+    // over the detections outside the merged clusters (3 sigma around each
+    // spot that has such a neighbour); the overall recall is printed beside
+    // them.
     constexpr double kNoise = 20;
     const synthgel::Gel gel = detectiongels::CrowdedGel(2048, 2048, 2000, kNoise, 5);
     const DetailedSpotList spots = Detect(gel.image);
     std::vector<synthgel::Spot> separable;
+    std::vector<synthgel::Spot> merged;
     for (std::size_t t = 0; t < gel.truth.size(); ++t) {
         const synthgel::Spot& a = gel.truth[t];
         bool alone = true;
@@ -155,15 +159,28 @@ TEST(SpotDetection, CrowdedGelsAreFoundWithHighRecallAndPrecision)
             const double width = std::max(a.sigmaX, a.sigmaY) + std::max(b.sigmaX, b.sigmaY);
             alone = u == t || std::hypot(a.x - b.x, a.y - b.y) > 1.5 * width;
         }
-        if (alone)
-            separable.push_back(a);
+        (alone ? separable : merged).push_back(a);
+    }
+    DetailedSpotList outsideClusters;
+    for (const auto& spot : spots) {
+        const bool inCluster = std::any_of(merged.begin(), merged.end(), [&](const synthgel::Spot& m) {
+            return std::hypot(spot->x - m.x, spot->y - m.y) <= 3.0 * std::max(m.sigmaX, m.sigmaY);
+        });
+        if (!inCluster)
+            outsideClusters.push_back(std::make_unique<DetailedSpot>(*spot));
     }
     const detectiongels::MatchFigures all = detectiongels::MatchToTruth(spots, gel.truth, 2.0, 10 * kNoise);
     const detectiongels::MatchFigures apart = detectiongels::MatchToTruth(spots, separable, 2.0, 10 * kNoise);
-    std::printf("crowded gel: %d strong true spots, %d active spots; recall %.3f, precision %.3f; "
-                "separable: %d, recall %.3f\n",
-                all.truths, all.found, all.Recall(), all.Precision(), apart.truths, apart.Recall());
-    EXPECT_GE(apart.Recall(), 0.95);
+    // Faint separable spots stay in the truth so that finding them does not
+    // count against precision.
+    const detectiongels::MatchFigures apartFound =
+        detectiongels::MatchToTruth(outsideClusters, separable, 2.0, 10 * kNoise);
+    std::printf("crowded gel: %d strong true spots, %d active spots; overall recall %.3f, precision %.3f; "
+                "without a merging neighbour: %d spots, recall %.3f, precision %.3f (%d detections)\n",
+                all.truths, all.found, all.Recall(), all.Precision(), apart.truths, apart.Recall(),
+                apartFound.Precision(), apartFound.found);
+    EXPECT_GE(apart.Recall(), 0.97);
+    EXPECT_GE(apartFound.Precision(), 0.97);
     EXPECT_GE(all.Precision(), 0.95);
     EXPECT_GE(all.Recall(), 0.75);  // the overlaps cost the rest
 }

@@ -2,7 +2,10 @@
 // images in memory, edited through the routines the gel viewer calls, each
 // edit one journaled operation that the history's undo takes back.
 
+#include "analysis/GelImageAnalysisServices.h"
 #include "analysis/SpotEditing.h"
+#include "analysis/SpotEditingOutline.h"
+#include "analysis/SpotEditingSet.h"
 
 #include "core/spot/DetailedSpot.h"
 #include "core/gel/GelLists.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +41,23 @@ Corners Circle(float cx, float cy, float radius)
     circle.FromFourierShape(cx, cy, descriptor, 0, 1.0f);
     circle.points.pop_back();
     return circle.points;
+}
+
+// `n` corners on the circle of `radius` about (cx, cy), rounded to pixels.
+Corners RegularPolygon(int n, double cx, double cy, double radius)
+{
+    Corners corners;
+    for (int k = 0; k < n; ++k) {
+        const double angle = 2.0 * 3.14159265358979 * k / n;
+        corners.push_back({static_cast<int16_t>(std::lround(cx + radius * std::cos(angle))),
+                           static_cast<int16_t>(std::lround(cy + radius * std::sin(angle)))});
+    }
+    return corners;
+}
+
+double AreaOf(Spot& spot)
+{
+    return spotediting::EnclosedArea(CropPolygon::FromOutline(spot.GetOutline()));
 }
 
 // The centre of a spot's outline points.
@@ -62,9 +83,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         previous_ = GetSpotEditingServices().Exchange({});
+        previousFinder_ = SetMfaPartnerFinder(nullptr);
         RegisterSpotEditing();
     }
-    void TearDown() override { GetSpotEditingServices().Exchange(previous_); }
+    void TearDown() override
+    {
+        GetSpotEditingServices().Exchange(previous_);
+        SetMfaPartnerFinder(previousFinder_);
+    }
 
     // A writable experiment of one group with `count` gels, each with a dark
     // 120 x 100 image in memory; with `mfa` the gels form one MFA set whose
@@ -125,6 +151,7 @@ protected:
 
     Experiment* experiment_ = nullptr;
     SpotEditingServices previous_;
+    MfaPartnerFinder previousFinder_ = nullptr;
 };
 
 TEST_P(SpotEditingTest, SplittingASpotOfIntensity800GivesItsPiecesThreeQuartersAndOneQuarter)
@@ -287,6 +314,105 @@ TEST_P(SpotEditingTest, StretchingAndShrinkingGrowAndShrinkTheOutline)
     ASSERT_TRUE(spotediting::DrawSpot(spot, false, -1, 0));
     EXPECT_EQ(LastOperationType(), "SHRINK_SPOT");
     EXPECT_LT(BoxOf(*spot).width, stretched);
+}
+
+// Stretching grows and shrinking shrinks every outline. A drawn rectangle
+// used to lose three quarters of its area to the smoothing, so that
+// stretching it shrank it.
+TEST_P(SpotEditingTest, StretchingGrowsAndShrinkingShrinksOutlinesOfEveryPointCountAndUndoRestoresThem)
+{
+    const struct {
+        const char* name;
+        Corners corners;
+    } rows[] = {
+        {"4 corners", Rectangle(40, 30, 70, 60)},
+        {"5 corners", RegularPolygon(5, 60, 50, 18)},
+        {"12 corners", RegularPolygon(12, 60, 50, 18)},
+        {"200 corners", RegularPolygon(200, 60, 50, 38)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool stretch : {true, false}) {
+            SCOPED_TRACE(stretch ? "stretch" : "shrink");
+            Gel& gel = *Gels(std::string(row.name) + (stretch ? " stretch" : " shrink"), 1).front();
+            Spot* spot = StoredSpot(gel, row.corners, 500);
+            const double area = AreaOf(*spot);
+            Db().Commit();
+            const std::vector<std::string> before = Snapshot(experiment_->DatabaseId());
+
+            std::string refusal;
+            ASSERT_TRUE(spotediting::DrawSpot(spot, stretch, -1, -1, &refusal)) << refusal;
+
+            EXPECT_EQ(LastOperationType(), stretch ? "STRETCH_SPOT" : "SHRINK_SPOT");
+            if (stretch)
+                EXPECT_GT(AreaOf(*spot), area);
+            else
+                EXPECT_LT(AreaOf(*spot), area);
+            EXPECT_NE(Snapshot(experiment_->DatabaseId()), before);
+            ASSERT_TRUE(OperationManager::UndoOperation(*experiment_, LastOperation()));
+            EXPECT_EQ(Snapshot(experiment_->DatabaseId()), before);
+        }
+    }
+}
+
+// In the program, selecting a spot of an IPS gel selects its partners on the
+// set's other gels: the start-up registration installs the finder (it was
+// installed only by tests before).
+TEST_P(SpotEditingTest, SelectingASpotOfAnIpsGelSelectsItsPartnersThroughTheStartUpRegistration)
+{
+    std::vector<Gel*> gels = Gels("mfa select", 3, true);
+    SpotOutline drawn;
+    drawn.points = Rectangle(10, 10, 20, 20);
+    ASSERT_TRUE(spotediting::AddSpotToGels(*gels[0], 15, 15, drawn));
+    drawn.points = Rectangle(40, 40, 50, 50);
+    ASSERT_TRUE(spotediting::AddSpotToGels(*gels[0], 45, 45, drawn));
+    SetMfaPartnerFinder(nullptr);
+    RegisterGelImageAnalysis();
+
+    gels[0]->Spots()[1].SetSelected(true);
+
+    for (Gel* gel : gels) {
+        SCOPED_TRACE(gel->GetName());
+        EXPECT_FALSE(gel->Spots()[0].selected);
+        EXPECT_TRUE(gel->Spots()[1].selected);
+    }
+    // A partner is not selected on its own: it follows its IPS gel's spot.
+    gels[1]->Spots()[0].SetSelected(true);
+    EXPECT_FALSE(gels[1]->Spots()[0].selected);
+
+    gels[0]->Spots()[1].SetSelected(false);
+    for (Gel* gel : gels)
+        EXPECT_FALSE(gel->Spots()[1].selected);
+}
+
+// One edit reaches at most eight gels of an MFA set; a ninth gel in the set
+// refuses the edit with its reason instead of changing some of the gels.
+TEST_P(SpotEditingTest, AnMfaSetOfNineGelsIsRefusedWithItsReasonAndEightAreEdited)
+{
+    for (const int count : {8, 9}) {
+        SCOPED_TRACE(count);
+        std::vector<Gel*> gels = Gels("mfa " + std::to_string(count), count, true);
+        SpotOutline drawn;
+        drawn.points = Rectangle(10, 10, 20, 20);
+        const int before = Operations();
+
+        std::string refusal;
+        const bool drawnOn = spotediting::AddSpotToGels(*gels[0], 15, 15, drawn, &refusal);
+
+        if (count == 8) {
+            EXPECT_TRUE(drawnOn) << refusal;
+            EXPECT_EQ(Operations(), before + 1);
+            for (Gel* gel : gels)
+                EXPECT_EQ(gel->Spots().GetCount(), 1);
+            continue;
+        }
+        EXPECT_FALSE(drawnOn);
+        EXPECT_EQ(refusal, spotediting::TooLargeSetText(*gels[0], 9));
+        EXPECT_NE(refusal.find("holds 9 gels, but a spot can be edited on at most 8 gels"), std::string::npos);
+        EXPECT_EQ(Operations(), before);
+        for (Gel* gel : gels)
+            EXPECT_EQ(gel->Spots().GetCount(), 0);
+    }
 }
 
 TEST_P(SpotEditingTest, ADrawnSpotOnAnMfaGelIsAddedToEveryGelOfTheSetAndLinkedFromTheIpsGel)

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -178,6 +179,38 @@ TEST_F(DatabaseSettingsDialogGui, TheDatabaseFileIsChosenWithItsPath)
     EXPECT_EQ(config_.ReadLong("DB type", -1), 2);
     EXPECT_EQ(config_.ReadString("Access file path", ""), "/data/lab.db");
     EXPECT_EQ(config_.ReadString("DB Server", "x"), "");
+}
+
+// The SQL Server page names the unixODBC driver that reaches the server
+// ("DB Driver"): the stored one, FreeTDS when none is stored; a changed
+// driver is stored and, like a changed server, asks to restart.
+TEST_F(DatabaseSettingsDialogGui, TheSqlServerPageShowsAndStoresTheDbDriver)
+{
+    config_.WriteLong("DB type", 0);
+    config_.WriteString("DB Server", "labserver");
+    DatabaseSettingsDialog dialog(nullptr);
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
+        auto& settings = dynamic_cast<DatabaseSettingsDialog&>(d);
+        EXPECT_EQ(settings.Pages()->GetSelection(), 1);
+        EXPECT_EQ(settings.DriverField()->GetValue(), "FreeTDS");
+        EXPECT_TRUE(settings.DriverField()->IsShownOnScreen());
+        testgui::SaveScreenshot(d, "database-settings-sqlserver");
+        settings.DriverField()->ChangeValue("  ODBC Driver 18 for SQL Server ");
+        testgui::AnswerNextModal(wxID_YES);
+        testgui::Click(*d.FindWindow(wxID_OK));
+    }));
+    EXPECT_EQ(dialog.Run(), wxID_OK);
+    EXPECT_TRUE(dialog.RestartRequested());
+    EXPECT_EQ(config_.ReadString("DB Driver", ""), "ODBC Driver 18 for SQL Server");
+
+    // Shown as stored the next time; unchanged, it asks nothing.
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
+        auto& settings = dynamic_cast<DatabaseSettingsDialog&>(d);
+        EXPECT_EQ(settings.DriverField()->GetValue(), "ODBC Driver 18 for SQL Server");
+        testgui::Click(*d.FindWindow(wxID_OK));
+    }));
+    EXPECT_EQ(dialog.Run(), wxID_OK);
+    EXPECT_FALSE(dialog.RestartRequested());
 }
 
 using CreateDatabaseDialogGui = DatabaseSettingsDialogGui;

@@ -16,11 +16,13 @@
 #include "tests/support/TestEnv.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 
 #include <wx/config.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
@@ -217,6 +219,57 @@ TEST_F(MenusGui, TheToolbarShowsTheToolsOfTheCurrentStep)
         frame->UpdateCommandStates();
         EXPECT_EQ(tools->GetToolsCount(), row.tools);
         EXPECT_EQ(tools->GetMinSize().x, 446);
+    }
+}
+
+// The tools show the desktop theme's icons (letters in boxes stood where
+// the program had no pictures); the letters remain for a desktop without a
+// theme. The toolbar of the spot editing step goes to the test output.
+TEST_F(MenusGui, TheToolsShowTheIconThemesPicturesWithLettersOnlyAsFallback)
+{
+    const std::vector<std::string> names = {"I_NEW",  "I_OPEN", "I_HISTORY", "I_ZOOMVIEW", "I_DETECT",
+                                            "I_PARWIZ", "I_SELECT", "I_DRAW", "I_GROW", "I_SHRINK",
+                                            "I_SPLIT", "I_MERGE", "I_DELETE", "I_ANSETS"};
+    const bool themed = std::filesystem::exists("/usr/share/icons/Adwaita/index.theme");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(artwork::ThemeIconNames(name).empty());
+        const wxBitmap icon = artwork::ToolIcon(name);
+        ASSERT_TRUE(icon.IsOk());
+        EXPECT_EQ(icon.GetSize(), wxSize(32, 32));
+        if (themed) {
+            const wxBitmap fromTheme = artwork::ThemedToolIcon(name);
+            ASSERT_TRUE(fromTheme.IsOk()) << "the Adwaita theme is installed (tools/setup)";
+            EXPECT_EQ(fromTheme.GetSize(), wxSize(32, 32));
+        }
+    }
+    EXPECT_FALSE(artwork::ThemedToolIcon("I_UNKNOWN").IsOk());
+    EXPECT_EQ(artwork::ToolIcon("I_UNKNOWN").GetSize(), wxSize(32, 32));
+    EXPECT_EQ(artwork::LetterToolIcon("I_NEW").GetSize(), wxSize(32, 32));
+
+    Start();
+    FakeExperimentWindow* window = OpenWindow();
+    ASSERT_GE(window->experiment.GetWorkflow().SetStepById(103), 0);
+    frame->UpdateCommandStates();
+    // The tools as the toolbar holds them, drawn side by side: a picture of
+    // the screen would depend on what the X server shows at that moment.
+    wxToolBar* tools = frame->ToolBar();
+    ASSERT_EQ(tools->GetToolsCount(), 11u);
+    wxBitmap strip(11 * 40 + 8, 44, 24);
+    {
+        wxMemoryDC dc(strip);
+        dc.SetBackground(wxBrush(tools->GetBackgroundColour()));
+        dc.Clear();
+        for (int i = 0; i < 11; ++i) {
+            const wxToolBarToolBase* tool = tools->GetToolByPos(i);
+            if (tool != nullptr && !tool->IsSeparator())
+                dc.DrawBitmap(tool->GetNormalBitmap(), 8 + i * 40, 6, true);
+        }
+    }
+    if (const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT"); folder != nullptr && *folder != '\0') {
+        std::filesystem::create_directories(folder);
+        const std::string file = (std::filesystem::path(folder) / "main-toolbar-spot-editing.png").string();
+        EXPECT_TRUE(strip.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG));
     }
 }
 

@@ -7,11 +7,13 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
+#include "core/experiment/ExperimentStore.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
+#include "tests/support/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         previous_ = GetBatchRoutines();
+        restore_ = true;
         // What the program registers at start-up.
         RegisterScanFileReaders();
         RegisterGelImageAnalysis();
@@ -166,7 +171,14 @@ protected:
         fs::create_directories(out_);
         WriteGels();
     }
-    void TearDown() override { SetBatchRoutines(previous_); }
+    // A suite skipped in SetUp (no MariaDB server) took nothing to give
+    // back; restoring its empty routines left the next suite without
+    // PROCESS.
+    void TearDown() override
+    {
+        if (restore_)
+            SetBatchRoutines(previous_);
+    }
 
     // Two groups of two gels of one sample: the same spots, moved a little
     // by a smooth warp on each gel, with their own noise; the treated gels'
@@ -202,10 +214,15 @@ protected:
         const fs::path batch = out_ / "run.txt";
         std::ofstream(batch) << text;
         BatchProcessor processor(core_);
-        return processor.RunFile(batch.string());
+        const int result = processor.RunFile(batch.string());
+        failedLines_ = processor.FailedLines();
+        return result;
     }
 
+    int failedLines_ = 0;
+
     BatchRoutines previous_;
+    bool restore_ = false;
     fs::path gels_;
     fs::path out_;
 };
@@ -292,6 +309,78 @@ TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
     EXPECT_FALSE(fs::exists(out_ / "missing"));
+}
+
+// GEL lines whose image cannot be loaded used to store gels that point at
+// nothing. Each is told with its reason (which the program's unattended run
+// writes into the protocol under the line), no gel is added, and the batch
+// goes on: PROCESS and EXPORT run on the gels that loaded.
+TEST_P(BatchExportTest, GelFilesThatCannotBeLoadedAreLeftOutWithTheirReasonsAndTheRunGoesOn)
+{
+    const fs::path bad = scratch_->Dir() / "bad";
+    fs::create_directories(bad);
+    const std::string missing = (bad / "missing.tif").string();
+    const std::string unreadable = (bad / "unreadable.tif").string();
+    const std::string lzw = (bad / "lzw.tif").string();
+    // A file without read permission; the superuser (whom permissions do not
+    // stop) gets a folder of that name instead, which no reader can read.
+    const bool superuser = geteuid() == 0;
+    if (superuser)
+        fs::create_directories(unreadable);
+    else
+        fs::copy_file(gels_ / "control" / "c1.tif", unreadable);
+    fs::permissions(unreadable, fs::perms::none);
+    {
+        std::vector<uint32_t> values(40u * 30u, 1000u);
+        testscan::TiffWriter tiff;
+        tiff.Image(40, 30, 16, 1, values).Short(262, {1}).Short(259, {5});  // LZW
+        const std::string bytes = tiff.Bytes();
+        std::ofstream(lzw, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string batch = "NEW partly loaded\n"
+                              "GROUP Control\n"
+                              "GEL " + missing + "\n"
+                              "GEL " + unreadable + "\n"
+                              "GEL " + lzw + "\n"
+                              "GEL " + (gels_ / "control" / "c1.tif").string() + "\n"
+                              "GEL " + (gels_ / "control" / "c2.tif").string() + "\n"
+                              "PROCESS\n"
+                              "EXPORT " + (out_ / "partly.csv").string() + "\n"
+                              "QUIT\n";
+
+    EXPECT_EQ(Run(batch), -1);
+    fs::permissions(unreadable, fs::perms::owner_all);
+
+    std::vector<std::string> told;
+    for (const RecordingCore::AskCall& call : core_.askCalls)
+        told.push_back(call.text);
+    const std::string unreadableReason = superuser ? "The path names a folder, not a file."
+                                                   : "The file cannot be read: Permission denied.";
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Marvello image  '" + missing + "'load failed - width<0\nThe file does not exist.",
+                        "Marvello image  '" + unreadable + "'load failed - width<0\n" + unreadableReason,
+                        "Marvello image  '" + lzw +
+                            "'load failed - width<0\nlzw.tif is compressed. Only uncompressed images may be loaded.",
+                    }));
+    EXPECT_EQ(failedLines_, 3);
+
+    const std::string name = "partly loaded";
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(id)}), 2);
+    EXPECT_GT(Count("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", {SqlParam::Int(id)}), 0);
+    std::vector<Row> csv;
+    ASSERT_TRUE(ParseCsv(ReadText(out_ / "partly.csv"), csv));
+    EXPECT_GE(csv.size(), 2u) << "no superspot rows";
+
+    const std::vector<std::string> protocol = Lines(ReadText(out_ / "run.txt.out"));
+    for (const std::string& line : {"GEL " + missing, "GEL " + lzw, std::string("PROCESS "), "EXPORT " + (out_ / "partly.csv").string()}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(std::any_of(protocol.begin(), protocol.end(),
+                                [&](const std::string& l) { return l.find("] " + line) != std::string::npos; }));
+    }
+    EXPECT_EQ(protocol.back().rfind("Total processing time: ", 0), 0u);
+    EXPECT_EQ(ReadText(out_ / "run.txt.out").back(), '\n');
 }
 
 TQ_INSTANTIATE_ENGINES(BatchExportTest);

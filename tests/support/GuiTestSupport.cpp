@@ -1,16 +1,23 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/dirdlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 namespace testgui {
 namespace {
@@ -95,14 +102,58 @@ void ProcessPendingEvents()
     wxTheApp->ProcessIdle();
 }
 
+namespace {
+
+// wxWidgets shows logged errors (a file it could not read, say) in a modal
+// box at the next idle time, which may fall into a later test's modal loop
+// and take that test's answer: the order of the tests would decide what
+// they see. Tests log to stderr instead, whatever target the code under
+// test installed.
+void KeepLogOffTheScreen()
+{
+    if (dynamic_cast<wxLogStderr*>(wxLog::GetActiveTarget()) != nullptr)
+        return;
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+}
+
+}  // namespace
+
 void InstallModalGuard()
 {
+    KeepLogOffTheScreen();
     static ModalGuard* guard = [] {
         auto* g = new ModalGuard();  // lives for the process, like the hook list
         g->Register();
         return g;
     }();
     (void)guard;
+}
+
+bool SaveScreenshot(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT");
+    if (folder == nullptr || *folder == '\0')
+        return false;
+    // The X server shows a window only after it was mapped and painted;
+    // taken earlier, the picture holds what an earlier test left there.
+    window.Raise();
+    for (int i = 0; i < 20; ++i) {
+        ProcessPendingEvents();
+        wxMilliSleep(20);
+    }
+    window.Update();
+    ProcessPendingEvents();
+    const wxRect area = window.GetScreenRect();
+    wxBitmap shot(area.width, area.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
+    return shot.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
 }
 
 void ExpectModal(ModalAnswer answer) { Answers().push_back(std::move(answer)); }

@@ -61,6 +61,12 @@ void SendMouse(wxWindow& window, int type, int x, int y);
 // Sends the menu command `id` to the window, as its menu bar would.
 void SendMenuCommand(wxWindow& window, int id);
 
+// Saves a picture of the window as <TESSARUNE_TEST_OUTPUT>/<name>.png (the
+// folder tools/test names for the test report), after letting pending
+// events run; false, and nothing saved, when the variable is not set or the
+// file cannot be written.
+bool SaveScreenshot(wxWindow& window, const std::string& name);
+
 // Installs the modal-dialog guard (GuiTest does this in SetUp).
 void InstallModalGuard();
 

@@ -44,8 +44,8 @@ std::string Normalized(std::string protocol)
     protocol = std::regex_replace(protocol, std::regex(R"(\[\d\d:\d\d:\d\d - \d\d:\d\d:\d\d\] )"), "[t - t] ");
     protocol = std::regex_replace(protocol, std::regex(R"(Date:       \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)"),
                                   "Date:       <date> <time>\n");
-    return std::regex_replace(protocol, std::regex(R"(Total processing time: \d\d:\d\d:\d\d$)"),
-                              "Total processing time: <total>");
+    return std::regex_replace(protocol, std::regex(R"(Total processing time: \d\d:\d\d:\d\d\n$)"),
+                              "Total processing time: <total>\n");
 }
 
 // The lines between the head and the total time.
@@ -255,7 +255,7 @@ TEST_P(BatchInterpreterTest, TheProtocolHasItsHeadOneLinePerCommandAndTheTotalTi
                                     "Batch file: " + batch_.string() + "\n\n"
                                     "[t - t] NEW x\n"
                                     "[t - t] QUIT \n"
-                                    "\n\nTotal processing time: <total>");
+                                    "\n\nTotal processing time: <total>\n");
     EXPECT_NE(protocol.find("Date:       " + FormatCurrentDate() + " "), std::string::npos) << "today's date";
 }
 
@@ -353,15 +353,18 @@ TEST_P(BatchInterpreterTest, APatternWithoutAFolderSearchesTheCurrentFolder)
     EXPECT_EQ(GelNames(*OpenByName("here").Item(0)), Strings{"c"});
 }
 
+// A gel whose image cannot be loaded is reported and left out (it used to
+// be stored pointing at nothing); the batch goes on with the next line.
 TEST_P(BatchInterpreterTest, AGelThatCannotBeAddedIsReportedAndTheBatchGoesOn)
 {
     const GelFolder folder;
     const std::string bad = files_.WriteFile("broken.tif", "not an image").string();
     EXPECT_EQ(Run("NEW x\nGROUP g\nGEL " + bad + "\nGEL " + folder.Scans() + "/c.jpg\nQUIT\n"), -1);
     EXPECT_EQ(Lines().size(), 5u);
-    EXPECT_FALSE(core_.askCalls.empty()) << "the failed gel was reported";
+    ASSERT_FALSE(core_.askCalls.empty()) << "the failed gel was reported";
+    EXPECT_EQ(core_.askCalls.front().text.rfind("Marvello image  '" + bad + "'load failed - width<0", 0), 0u);
     const Strings gels = GelNames(*OpenByName("x").Item(0));
-    EXPECT_EQ(gels, (Strings{"broken", "c"}));
+    EXPECT_EQ(gels, (Strings{"c"}));
 }
 
 // ---- Operations reached through the routines table --------------------------------

@@ -345,21 +345,23 @@ TEST_P(GelStoreTest, BadImagesLeaveTheirLoadErrorsAndKeepTheirSourcePaths)
     truncated.resize(truncated.size() / 3);
     Bytes huge = imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots);
     huge[18] = 0x9C, huge[19] = 0x40, huge[22] = 0x9C, huge[23] = 0x40;
+    // A file that is not there says so on the line under the message.
     const struct {
         const char* name;
         std::string path;
+        std::string reason;
     } rows[] = {
-        {"truncated", Source("cut.png", truncated)},
-        {"empty", Source("empty.png", {})},
-        {"40000 x 40000", Source("huge.png", huge)},
-        {"missing", (sources_ / "missing.png").string()},
+        {"truncated", Source("cut.png", truncated), ""},
+        {"empty", Source("empty.png", {}), ""},
+        {"40000 x 40000", Source("huge.png", huge), ""},
+        {"missing", (sources_ / "missing.png").string(), "\nThe file does not exist."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         core_.askCalls.clear();
         Gel* gel = group.AddGelForFile(row.path);
         ASSERT_NE(gel, nullptr);
-        const std::string error = "JPEG image '" + row.path + "' load failed (width < 0)";
+        const std::string error = "JPEG image '" + row.path + "' load failed (width < 0)" + row.reason;
         EXPECT_EQ(gel->LoadError(), error);
         ASSERT_FALSE(core_.askCalls.empty());
         EXPECT_EQ(core_.askCalls.back().text, "Cannot save gel: " + gel->GetName() + "\n(cause[#2]: '" + error +

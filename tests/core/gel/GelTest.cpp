@@ -210,23 +210,25 @@ TEST_F(GelImageTest, FailedLoadsKeepThePartsTextsAndGiveTheFullRange)
     const std::string tif = (dir_ / "scan.tif").string();
     const std::string inf = (dir_ / "scan.inf").string();
     const std::string temp = (dir_ / "~.x" / "scan.inf").string();
+    // The line the loader adds under its message for a file that is not there.
+    const std::string gone = "\nThe file does not exist.";
     const struct {
         const char* name;
         std::string path;
         int preview;
         std::string message;
     } rows[] = {
-        {"missing common file", missing, -1, "JPEG image '" + missing + "' load failed (width < 0)"},
-        {"missing common file, preview", missing, 50, "JPEG image '" + missing + "' load failed"},
+        {"missing common file", missing, -1, "JPEG image '" + missing + "' load failed (width < 0)" + gone},
+        {"missing common file, preview", missing, 50, "JPEG image '" + missing + "' load failed" + gone},
         {"truncated", Write(dir_, "cut.png", truncated), -1, "JPEG image '" + (dir_ / "cut.png").string() + "' load failed (width < 0)"},
         {"empty", Write(dir_, "empty.png", {}), -1, "JPEG image '" + (dir_ / "empty.png").string() + "' load failed (width < 0)"},
         {"40000 x 40000 header", Write(dir_, "huge.png", huge), -1,
          "JPEG image '" + (dir_ / "huge.png").string() + "' load failed (width < 0)"},
-        {"TIFF family without a reader", tif, -1, "Marvello image  '" + tif + "'load failed - width<0"},
-        {"TIFF family preview", tif, 50, "Marvello image '" + tif + "' load failed"},
-        {"Fuji", inf, -1, "FLAx image '" + inf + "' load failed because of width<0"},
-        {"Fuji preview", inf, 50, "FLAx image '" + inf + "' header load failed"},
-        {"Fuji temporary copy is a common file", temp, -1, "JPEG image '" + temp + "' load failed (width < 0)"},
+        {"TIFF family without a reader", tif, -1, "Marvello image  '" + tif + "'load failed - width<0" + gone},
+        {"TIFF family preview", tif, 50, "Marvello image '" + tif + "' load failed" + gone},
+        {"Fuji", inf, -1, "FLAx image '" + inf + "' load failed because of width<0" + gone},
+        {"Fuji preview", inf, 50, "FLAx image '" + inf + "' header load failed" + gone},
+        {"Fuji temporary copy is a common file", temp, -1, "JPEG image '" + temp + "' load failed (width < 0)" + gone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
