@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/DerivedDetectionParameters.h"
-#include "analysis/ImageView.h"
+#include "analysis/PixelView.h"
 #include "analysis/SpotQuantification.h"
 #include "analysis/SpotSeeds.h"
 

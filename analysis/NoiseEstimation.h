@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/Histogram16.h"
-#include "analysis/ImageView.h"
+#include "analysis/PixelView.h"
 #include "analysis/IntensityCalibration.h"
 #include "analysis/Stripes.h"
 

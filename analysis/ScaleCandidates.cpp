@@ -1,7 +1,7 @@
 #include "analysis/ScaleCandidates.h"
 
 #include "analysis/DiscFilters.h"
-#include "analysis/ImageView.h"
+#include "analysis/PixelView.h"
 #include "analysis/ScalePath.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/ImageView.h"
+#include "analysis/PixelView.h"
 
 #include "core/base/Image16.h"
 

@@ -1,13 +1,14 @@
 #include "core/gel/GelImageSource.h"
 
 #include "core/gel/Gel.h"
+#include "core/image/FalseColourPalette.h"
 
-int GelImageSource::GetWidth() const
+int GelImageSource::GetWidth()
 {
     return gel_.RawImage().width;
 }
 
-int GelImageSource::GetHeight() const
+int GelImageSource::GetHeight()
 {
     return gel_.RawImage().height;
 }
@@ -22,7 +23,7 @@ void GelImageSource::EndAccess()
     gel_.ReleaseImage();
 }
 
-const uint16_t* GelImageSource::GetPixels() const
+const uint16_t* GelImageSource::GetPixels()
 {
     return gel_.RawImage().pixels;
 }
@@ -32,14 +33,20 @@ const uint16_t* GelImageSource::GetDisplayPixels()
     return gel_.GetDisplayPixels();
 }
 
-const FalseColourTable* GelImageSource::GetDisplayRange(int* minimum, int* maximum, int* levels)
+bool GelImageSource::Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
+                            int64_t sy, int64_t stepX, int64_t stepY)
+{
+    return GreySourceRender(*this, target, x, y, width, height, rowLength, sx, sy, stepX, stepY);
+}
+
+const uint32_t* GelImageSource::GetDisplayRange(int* minimum, int* maximum, int* levels)
 {
     gel_.GetIntensityRange(minimum, maximum, levels != nullptr);
     if (levels == nullptr)
         return nullptr;
     if (gel_.ColourDisplay()) {
-        *levels = kFalseColourEntries;
-        return &FalseColourPalette();
+        *levels = kFalseColourLevels;
+        return FalseColourPixelWords().data();
     }
     *levels = 255;
     return nullptr;
@@ -69,7 +76,13 @@ const uint16_t* GelThumbnailSource::GetPixels()
     return gel_.Thumbnail().pixels;
 }
 
-const FalseColourTable* GelThumbnailSource::GetDisplayRange(int* minimum, int* maximum, int* levels)
+bool GelThumbnailSource::Render(uint32_t* target, int x, int y, int width, int height, int rowLength,
+                                int64_t sx, int64_t sy, int64_t stepX, int64_t stepY)
+{
+    return GreySourceRender(*this, target, x, y, width, height, rowLength, sx, sy, stepX, stepY);
+}
+
+const uint32_t* GelThumbnailSource::GetDisplayRange(int* minimum, int* maximum, int* levels)
 {
     gel_.GetIntensityRange(minimum, maximum, false);
     if (levels != nullptr)

@@ -44,3 +44,16 @@ const std::array<PaletteColour, kFalseColourEntries>& FalseColourPalette()
     static const std::array<PaletteColour, kFalseColourEntries> palette = BuildPalette();
     return palette;
 }
+
+const std::array<uint32_t, kFalseColourEntries>& FalseColourPixelWords()
+{
+    static const std::array<uint32_t, kFalseColourEntries> words = [] {
+        std::array<uint32_t, kFalseColourEntries> result{};
+        const auto& palette = FalseColourPalette();
+        for (std::size_t i = 0; i < result.size(); ++i)
+            result[i] = (static_cast<uint32_t>(palette[i].red) << 16) |
+                        (static_cast<uint32_t>(palette[i].green) << 8) | palette[i].blue;
+        return result;
+    }();
+    return words;
+}

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-int OverlaySource::GetWidth() const
+int OverlaySource::GetWidth()
 {
     return std::min(first_.GetWidth(), second_.GetWidth());
 }
 
-int OverlaySource::GetHeight() const
+int OverlaySource::GetHeight()
 {
     return std::min(first_.GetHeight(), second_.GetHeight());
 }
@@ -23,4 +23,11 @@ void OverlaySource::EndAccess()
 {
     first_.EndAccess();
     second_.EndAccess();
+}
+
+bool OverlaySource::Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
+                           int64_t sy, int64_t stepX, int64_t stepY)
+{
+    return OverlaySourceRender(*this, first_, second_, difference_, target, x, y, width, height, rowLength, sx, sy,
+                               stepX, stepY);
 }

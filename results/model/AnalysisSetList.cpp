@@ -4,39 +4,17 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
+#include "core/helpers/RangeText.h"
 #include "results/model/CellColour.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/GroupStatistics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
 AnalysisSetList* activeList = nullptr;
-
-// The number written between the first `open` and the next `close`; -1
-// when either is missing or the text between them is no integer.
-int ParseIntBetween(const std::string& text, char open, char close)
-{
-    const std::size_t start = text.find(open);
-    if (start == std::string::npos)
-        return -1;
-    const std::size_t end = text.find(close, start + 1);
-    if (end == std::string::npos)
-        return -1;
-    const std::string inner = text.substr(start + 1, end - start - 1);
-    std::size_t digits = inner.size() > 0 && (inner[0] == '-' || inner[0] == '+') ? 1 : 0;
-    if (digits == inner.size() || inner.size() > 10)
-        return -1;
-    for (std::size_t i = digits; i < inner.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(inner[i])) == 0)
-            return -1;
-    }
-    const long value = std::strtol(inner.c_str(), nullptr, 10);
-    return value < -2147483647L || value > 2147483647L ? -1 : static_cast<int>(value);
-}
 
 }  // namespace
 

@@ -80,25 +80,11 @@ RgbColour GetGroupColour(const GelGroup* group)
     return *group->Colour();
 }
 
-double GetColourLightness(const RgbColour& colour)
-{
-    return ToHsl(colour).lightness;
-}
-
 RgbColour MakeShadedColour(const RgbColour& colour, double lightness)
 {
     Hsl hsl = ToHsl(colour);
     hsl.lightness = std::clamp(lightness, 0.0, 1.0);
     return FromHsl(hsl);
-}
-
-RgbColour ScaleColour(const RgbColour& colour, double factor)
-{
-    const auto scale = [factor](uint8_t channel) {
-        const double value = channel * factor;
-        return static_cast<uint8_t>(value < 1.0 ? 0.0 : std::min(value, 255.0));
-    };
-    return {scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
 std::string FormatHtmlColour(const RgbColour& colour)

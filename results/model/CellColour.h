@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/experiment/GroupColour.h"
+#include "core/helpers/ColourModels.h"
 
 #include <string>
 
@@ -18,16 +19,9 @@ inline constexpr RgbColour kNoGroupColour{220, 220, 219};
 // The group's colour; kNoGroupColour for no group or a group without one.
 RgbColour GetGroupColour(const GelGroup* group);
 
-// HSL lightness of the colour, 0 (black) to 1 (white).
-double GetColourLightness(const RgbColour& colour);
-
 // The colour with the same HSL hue and saturation at the given lightness
 // (clamped to 0..1): the light tint of data cells at the default.
 RgbColour MakeShadedColour(const RgbColour& colour, double lightness = 0.92);
-
-// Red, green and blue times the factor, each clamped to 0..255 (results
-// below 1 become 0).
-RgbColour ScaleColour(const RgbColour& colour, double factor);
 
 // "#RRGGBB" with upper-case hexadecimal digits, red first.
 std::string FormatHtmlColour(const RgbColour& colour);

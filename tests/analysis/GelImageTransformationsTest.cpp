@@ -1,5 +1,5 @@
 #include "analysis/GelImageTransformations.h"
-#include "analysis/ImageView.h"
+#include "analysis/PixelView.h"
 #include "analysis/IntensityMap.h"
 
 #include "core/gel/Gel.h"

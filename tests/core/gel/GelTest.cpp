@@ -434,17 +434,14 @@ TEST_F(GelImageTest, TheImageSourceGivesTheFalseColourTableOnlyInColourDisplay)
     EXPECT_LT(minimum, maximum);
 
     gel.SetDisplayRange(1, 1000, 50000);
-    const FalseColourTable* table = source.GetDisplayRange(&minimum, &maximum, &levels);
+    const uint32_t* table = source.GetDisplayRange(&minimum, &maximum, &levels);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(levels, 2279);
     EXPECT_EQ(minimum, 1000);
     EXPECT_EQ(maximum, 50000);
-    EXPECT_EQ(table->front().red, 255);
-    EXPECT_EQ(table->front().green, 232);
-    EXPECT_EQ(table->front().blue, 193);
-    EXPECT_EQ(table->back().red, 163);
-    EXPECT_EQ(table->back().green, 163);
-    EXPECT_EQ(table->back().blue, 178);
+    // Levels 0..2279 index the table at both ends.
+    EXPECT_EQ(table[0], MakePixelWord(255, 232, 193));
+    EXPECT_EQ(table[levels], MakePixelWord(163, 163, 178));
     // Without levels the user range is not asked for.
     source.GetDisplayRange(&minimum, &maximum, nullptr);
     EXPECT_EQ(minimum, gel.ImageMinimum());

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// ImageView: a non-owning, strided window onto the pixels of a raster.
+// PixelView: a non-owning, strided window onto the pixels of a raster.
 //
 // Pixel (row r, column c) of the view is pixels[r * stride + c]; rows run from
 // the top. The kernels of this folder take views so that a stripe of rows or
@@ -16,7 +16,7 @@
 // pointer. T is `uint16_t` for a writable view and `const uint16_t` for a
 // read-only one.
 template <class T>
-struct ImageView {
+struct PixelView {
     T* pixels = nullptr;
     int rows = 0;
     int columns = 0;
@@ -31,7 +31,7 @@ struct ImageView {
 
     // Rows [firstRow, endRow) and columns [firstColumn, endColumn), clipped to
     // the view; an empty range gives an empty view.
-    ImageView Window(int firstRow, int endRow, int firstColumn, int endColumn) const
+    PixelView Window(int firstRow, int endRow, int firstColumn, int endColumn) const
     {
         firstRow = std::max(firstRow, 0);
         firstColumn = std::max(firstColumn, 0);
@@ -41,17 +41,17 @@ struct ImageView {
             return {};
         return {RowAt(firstRow) + firstColumn, endRow - firstRow, endColumn - firstColumn, stride};
     }
-    ImageView Rows(int firstRow, int endRow) const { return Window(firstRow, endRow, 0, columns); }
+    PixelView Rows(int firstRow, int endRow) const { return Window(firstRow, endRow, 0, columns); }
 
-    operator ImageView<const T>() const
+    operator PixelView<const T>() const
         requires(!std::is_const_v<T>)
     {
         return {pixels, rows, columns, stride};
     }
 };
 
-using GrayView = ImageView<const uint16_t>;
-using MutableGrayView = ImageView<uint16_t>;
+using GrayView = PixelView<const uint16_t>;
+using MutableGrayView = PixelView<uint16_t>;
 
 // The pixels of an image, without the padding between width and stride.
 inline GrayView ViewOf(const Image16& image)
@@ -72,7 +72,7 @@ inline MutableGrayView MutableViewOf(Image16& image)
 // area: rows from rows/4 up to but excluding 3*rows/4, and the same for the
 // columns (integer division). Empty for fewer than 2 rows or columns.
 template <class T>
-ImageView<T> CentralWindow(ImageView<T> image)
+PixelView<T> CentralWindow(PixelView<T> image)
 {
     const auto threeQuarters = [](int n) { return static_cast<int>(3 * static_cast<int64_t>(n) / 4); };
     return image.Window(image.rows / 4, threeQuarters(image.rows), image.columns / 4,

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <wx/string.h>
+
+class ImageView;
+class wxMouseEvent;
+
+// GelViewHost: how a view reports to the window that created it (the zoom
+// view, the pair-match window, ...). Views hold a non-owning pointer that may
+// be null, and then report nothing.
+class GelViewHost {
+public:
+    virtual ~GelViewHost() = default;
+
+    // A status text for the view: the zoom ("Zoom factor: 150%"), spot and
+    // position read-outs.
+    virtual void SetStatusText(const wxString& text) = 0;
+    // A right-button press in a view's canvas (or a left press on its
+    // toolbar): the host may select or activate the view before the view's
+    // own handling goes on.
+    virtual void OnViewClicked(ImageView& view, wxMouseEvent& event) = 0;
+    // Shows or hides the host's 3-D exaggeration controls (3-D views shown or
+    // hidden).
+    virtual void UpdateExaggerationControls() = 0;
+    // Shows the view set's current exaggeration in the host's controls.
+    virtual void ShowExaggeration() = 0;
+};
