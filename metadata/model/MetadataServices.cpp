@@ -107,13 +107,20 @@ public:
     }
 };
 
+// Superspot ids are global: their annotations carry no experiment, whatever
+// experiment the package or document is about.
+int AnnotationExperiment(int experimentId, int entity)
+{
+    return entity == kEntitySuperSpot ? 0 : experimentId;
+}
+
 class PackageTexts final : public PackageMetadata {
 public:
     std::string ExportKeys() override { return GetMetadataRegistry().ExportKeys(); }
 
     std::string ExportObjectAnnotations(int experimentId, int objectId, int entity) override
     {
-        return ::ExportObjectAnnotations(objectId, experimentId, entity);
+        return ::ExportObjectAnnotations(objectId, AnnotationExperiment(experimentId, entity), entity);
     }
 
     bool ImportKeys(const std::string& text) override
@@ -128,12 +135,13 @@ public:
     void ImportObjectAnnotations(int operation, const std::string& text, int objectId, int experimentId,
                                  int entity) override
     {
-        ::ImportObjectAnnotations(nullptr, operation, text, objectId, experimentId, entity);
+        ::ImportObjectAnnotations(nullptr, operation, text, objectId, AnnotationExperiment(experimentId, entity),
+                                  entity);
     }
 
     std::string MetadataXml(int objectId, int experimentId, int entity) override
     {
-        return MetadataXmlText(objectId, experimentId, entity);
+        return MetadataXmlText(objectId, AnnotationExperiment(experimentId, entity), entity);
     }
 };
 
