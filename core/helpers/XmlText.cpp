@@ -3,6 +3,7 @@
 #include "core/helpers/Utf8.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -63,4 +64,56 @@ std::ostream& StreamWriteText(std::ostream& stream, std::string_view text)
         start = i + 1;
     }
     return stream.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+// ---- Report writers: numbers, truth values, colours, multi-line texts ----
+
+
+std::string XmlEscapeMultiline(std::string_view text)
+{
+    std::string out;
+    std::size_t start = 0;
+    bool inBreak = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool isBreak = i < text.size() && (text[i] == '\r' || text[i] == '\n');
+        if (isBreak && !inBreak) {
+            XmlEscapeChars(text.substr(start, i - start), out);
+            out += '\n';
+        }
+        if (!isBreak && inBreak)
+            start = i;
+        inBreak = isBreak;
+    }
+    if (!inBreak)
+        XmlEscapeChars(text.substr(start), out);
+    return out;
+}
+
+std::ostream& StreamWriteInt(std::ostream& stream, long long value) { return stream << std::to_string(value); }
+
+std::ostream& StreamWriteBool(std::ostream& stream, bool value) { return stream << (value ? "TRUE" : "FALSE"); }
+
+std::ostream& StreamWriteFloat(std::ostream& stream, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return stream << buffer;
+}
+
+std::string FormatHexByte(unsigned value)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+std::ostream& StreamWriteColour(std::ostream& stream, unsigned char red, unsigned char green, unsigned char blue)
+{
+    return stream << '#' << FormatHexByte(red) << FormatHexByte(green) << FormatHexByte(blue);
+}
+
+std::ostream& StreamWriteMultilineText(std::ostream& stream, std::string_view text)
+{
+    StreamSetTextMode(stream, TextModeToken::LineBreak);
+    StreamWriteText(stream, XmlEscapeMultiline(text));
+    return StreamSetTextMode(stream, TextModeToken::Reset);
 }

@@ -34,3 +34,24 @@ std::ostream& StreamSetTextMode(std::ostream& stream, TextModeToken token);
 // becomes "<br/>" and carriage returns are dropped; otherwise the text is
 // written unchanged. The text is not escaped. Returns `stream`.
 std::ostream& StreamWriteText(std::ostream& stream, std::string_view text);
+
+// ---- Report writers: numbers, truth values, colours, multi-line texts ----
+
+// A copy of `text` escaped as XmlEscapeChars does, except that line breaks
+// stay: each run of carriage returns and line feeds becomes one line feed
+// (which the line-break mode writes as "<br/>").
+std::string XmlEscapeMultiline(std::string_view text);
+// The decimal digits of `value`, "-" first when negative.
+std::ostream& StreamWriteInt(std::ostream& stream, long long value);
+// "TRUE" or "FALSE".
+std::ostream& StreamWriteBool(std::ostream& stream, bool value);
+// The value widened to double and formatted as "%g" (0.5 gives "0.5", 2.0
+// gives "2").
+std::ostream& StreamWriteFloat(std::ostream& stream, double value);
+// Two upper-case hexadecimal digits (171 gives "AB").
+std::string FormatHexByte(unsigned value);
+// "#RRGGBB" (255, 128, 0 gives "#FF8000").
+std::ostream& StreamWriteColour(std::ostream& stream, unsigned char red, unsigned char green, unsigned char blue);
+// A text as a multi-line element body: the line-break mode on, the text
+// escaped with its line breaks kept, the mode reset.
+std::ostream& StreamWriteMultilineText(std::ostream& stream, std::string_view text);
