@@ -163,6 +163,15 @@ private:
     SFAllocator allocator_;
     void* context_;
     std::vector<SFTypeCount> directory_;
+    // Records the directory has no room for (more than it counts, or a type
+    // it does not list): nothing points at them, but their own pointers
+    // still hold the writer's addresses until FixReferences clears them.
+    struct Unlisted {
+        uint16_t type;
+        uint8_t* memory;
+        uint32_t count;
+    };
+    std::vector<Unlisted> unlisted_;
     SFSegmentStats stats_;
     FieldMap map_;
     SFRoot root_;
@@ -346,14 +355,20 @@ int SegmentRead::ReadRecords(uint64_t regionEnd)
                 return kSfAllocRefused;
             if (!(progRec->flags & kSfRecNoClear))
                 std::memset(memory, 0, static_cast<std::size_t>(bytes));
+            bool listed = false;
             if (SFTypeCount* t = Directory(type)) {
                 if (n == 1 || type == kSfStringData) {
-                    if (t->singleTable.size() < t->singles)
+                    if (t->singleTable.size() < t->singles) {
                         t->singleTable.push_back({oldAddress, memory});
+                        listed = true;
+                    }
                 } else if (t->runTable.size() < t->multiples) {
                     t->runTable.push_back({oldAddress, memory, static_cast<uint32_t>(n)});
+                    listed = true;
                 }
             }
+            if (!listed)
+                unlisted_.push_back({type, memory, type == kSfStringData ? 1u : static_cast<uint32_t>(n)});
             if (const int rc = ReadElements(fileRec, progRec, memory, static_cast<uint32_t>(n), start, 0); rc != 0)
                 return rc;
             if (!root_.address)
@@ -443,6 +458,13 @@ void SegmentRead::FixReferences()
         for (const auto& m : t.runTable)
             for (uint32_t e = 0; e < m.count; ++e)
                 Translate(rec, m.newAddress + static_cast<std::size_t>(e) * rec->size, 0);
+    }
+    for (const Unlisted& u : unlisted_) {
+        const SfRecord* rec = sf_find_record(program_, u.type);
+        if (!rec || !sf_needs_fixup(rec))
+            continue;
+        for (uint32_t e = 0; e < u.count; ++e)
+            Translate(rec, u.memory + static_cast<std::size_t>(e) * rec->size, 0);
     }
 }
 

@@ -149,7 +149,13 @@ bool ReadHeader(const Bytes& b, Header& h, uint32_t& pixelOffset)
 
 uint16_t PaletteBlue(const Header& h, uint32_t index)
 {
+#ifdef TQ_FUZZ_SELF_TEST_BROKEN_BMP_PALETTE
+    // Only for showing that the fuzz replay catches a missing bounds check:
+    // a build with this switch reads past the palette.
+    return h.paletteBlue.data()[index];
+#else
     return index < h.paletteBlue.size() ? h.paletteBlue[index] : 0;
+#endif
 }
 
 // Row i of the image (counted from the top) is row r of the file.

@@ -153,6 +153,13 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    // Colour, alpha and a few extra channels at most: thousands of samples
+    // per pixel come from a damaged header, and libtiff's colour rendering
+    // would work through every one of them in every row (half a minute and
+    // half a gigabyte for a 212-byte file).
+    constexpr uint16_t kMaxSamplesPerPixel = 16;
+    if (samples == 0 || samples > kMaxSamplesPerPixel)
+        return false;
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool ok = grey && samples == 1 && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT &&
                             !TIFFIsTiled(tif.get())
