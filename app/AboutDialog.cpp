@@ -4,12 +4,26 @@
 #include "gui/WindowHelpers.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 
 AboutDialog::AboutDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Tessarune 4.0.0.16 ", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-               "dialog"),
+    : wxDialog(parent, wxID_ANY, wxString("Tessarune ") + kVersion, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "dialog"),
       picture_(artwork::SplashPicture())
 {
+    // The title bar is not always there to read (no window manager, a
+    // desktop that shows no titles): the box itself names the version, at
+    // the right end of the picture's bottom line.
+    {
+        wxMemoryDC dc(picture_);
+        dc.SetBackgroundMode(wxTRANSPARENT);
+        dc.SetFont(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
+        dc.SetTextForeground(wxColour(40, 40, 60));
+        const wxString version = wxString("Version ") + kVersion;
+        const wxSize extent = dc.GetTextExtent(version);
+        dc.DrawText(version, picture_.GetWidth() - kVersionMargin - extent.x, kVersionTop);
+        dc.SelectObject(wxNullBitmap);
+    }
     SetClientSize(picture_.GetSize());
     CentreOnParent();
     Bind(wxEVT_PAINT, &AboutDialog::OnPaint, this);

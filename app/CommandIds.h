@@ -16,6 +16,8 @@ inline constexpr int kCreateDatabase = 12437;
 inline constexpr int kSetDefaultImagesFolder = 12410;
 // Sent by the operation history: the active experiment is read again.
 inline constexpr int kReloadExperiment = 1909;
+// View > Toggle Toolbars.
+inline constexpr int kToggleToolbars = 1950;
 inline constexpr int kProteinScapeLogin = 1906;
 inline constexpr int kOperationHistory = 1907;
 inline constexpr int kIdentificationServerSetup = 12435;

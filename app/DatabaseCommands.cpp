@@ -3,6 +3,7 @@
 #include "app/CreateDatabaseDialog.h"
 #include "app/DatabaseLoginDialog.h"
 #include "app/DatabaseSettingsDialog.h"
+#include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
@@ -10,6 +11,10 @@
 #include "core/helpers/StoredPassword.h"
 #include "core/database/odbc/OdbcConnection.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include <wx/filedlg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
@@ -21,8 +26,11 @@ constexpr const char* kPassword = "DB password";
 constexpr const char* kRemember = "DB remember password";
 constexpr const char* kType = "DB type";
 
+constexpr int kSqlServer = 0;
 constexpr int kOracle = 1;
 constexpr int kMySql = 3;
+constexpr const char* kFilePath = "Access file path";
+constexpr const char* kFileExists = "The database file already exists! Please choose another name!";
 
 std::string PasswordKey(const ConfigStore& config)
 {
@@ -100,10 +108,60 @@ void ConnectToDatabase(wxWindow* parent, Core& core)
         StoreLoginAfterConnect(config, entered, stored.password);
 }
 
+bool CreateFileDatabaseAt(wxWindow* parent, Core& core, const std::string& path)
+{
+    std::error_code error;
+    if (path.empty() || std::filesystem::exists(std::filesystem::path(path), error)) {
+        ShowMessageBox(kFileExists, kProductName, wxOK | wxICON_WARNING, parent);
+        return false;
+    }
+    DatabaseManager* database = core.Database();
+    if (database == nullptr)
+        return false;
+    wxBusyCursor busy;
+    // The database layer reports its own failures.
+    return database->CreateNewDatabase(&core, "", path, "", "", "", "", true, true, false, "", 0);
+}
+
+namespace {
+
+// The file engine's "Create Database...": a new file beside the current one,
+// asked for again while the chosen one exists or cannot be made.
+void CreateFileDatabase(wxWindow* parent, Core& core, const ConfigStore& config)
+{
+    const std::filesystem::path current(config.ReadString(kFilePath, ""));
+    wxString folder = wxString::FromUTF8(current.parent_path().string());
+    wxString name = "tessarune.db";
+    for (;;) {
+        wxFileDialog chooser(parent, "Create Database File", folder, name, "Database files (*.db)|*.db|All files|*",
+                             wxFD_SAVE);
+        if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
+            return;
+        std::filesystem::path chosen(chooser.GetPath().utf8_string());
+        if (!chosen.has_extension() && chooser.GetFilterIndex() == 0)
+            chosen += ".db";
+        if (CreateFileDatabaseAt(parent, core, chosen.string())) {
+            ShowMessageBox(wxString::FromUTF8("The database file '" + chosen.string() +
+                                              "' was created.\nChoose it in 'Options -> Database Settings...' to "
+                                              "work in it."),
+                           kProductName, wxOK | wxICON_INFORMATION, parent);
+            return;
+        }
+        folder = wxString::FromUTF8(chosen.parent_path().string());
+        name = wxString::FromUTF8(chosen.filename().string());
+    }
+}
+
+}  // namespace
+
 void CreateDatabase(wxWindow* parent, Core& core)
 {
     ConfigStore& config = GetConfigStore();
     const StoredLogin stored = ReadStoredLogin(config);
+    if (stored.type != kOracle && stored.type != kMySql && stored.type != kSqlServer) {
+        CreateFileDatabase(parent, core, config);
+        return;
+    }
     CreateDatabaseDialog dialog(parent, stored.type);
     CreateDatabaseDialog::Values values;
     values.databaseName = stored.name;

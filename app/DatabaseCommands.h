@@ -43,8 +43,15 @@ bool LoginAsksForDatabaseName(int databaseType);
 void ConnectToDatabase(wxWindow* parent, Core& core);
 
 // "Create Database...": the create dialog, run again with the last entries
-// until the database layer succeeds or the user cancels.
+// until the database layer succeeds or the user cancels. For the embedded
+// file database, whose dialog would have nothing to ask, a file chooser for
+// a new database file instead (CreateFileDatabaseAt).
 void CreateDatabase(wxWindow* parent, Core& core);
+
+// Creates an empty file database with its tables at `path`; an existing file
+// is never touched ("The database file already exists! ..."). False, with
+// the reason shown, when nothing was created.
+bool CreateFileDatabaseAt(wxWindow* parent, Core& core, const std::string& path);
 
 // "Database Settings...": the settings dialog, then the database opened
 // again with them; true when the user agreed to restart the program.

@@ -5,12 +5,14 @@
 #include "core/base/ConfigStore.h"
 #include "core/database/odbc/OdbcConnection.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/choicebk.h>
 #include <wx/filedlg.h>
+#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -22,6 +24,27 @@ namespace {
 
 constexpr int kSqlServer = 0;
 constexpr int kFileDatabase = 2;
+constexpr const char* kNoDataSources = "No ODBC data sources are configured.";
+
+// The chooser's list sized for its lines (up to a dozen rows, scrolled
+// beyond), instead of the framework's small default.
+void FitChoiceListToItems(wxSingleChoiceDialog& chooser)
+{
+    for (wxWindow* child : chooser.GetChildren()) {
+        auto* list = dynamic_cast<wxListBox*>(child);
+        if (list == nullptr)
+            continue;
+        int width = 0;
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            width = std::max(width, list->GetTextExtent(list->GetString(i)).x);
+        const int lineHeight = list->GetCharHeight() + list->FromDIP(8);
+        const int rows = std::clamp(static_cast<int>(list->GetCount()), 3, 12);
+        list->SetMinSize(wxSize(width + list->FromDIP(40), rows * lineHeight));
+        chooser.Fit();
+        chooser.CentreOnParent();
+        return;
+    }
+}
 
 // SQL Server is reached through the unixODBC driver of this name (as the
 // database layer reads it, with the same default).
@@ -211,9 +234,14 @@ void DatabaseSettingsDialog::OnBrowseDataSources(wxCommandEvent&)
         shown.Add(wxString::FromUTF8(DataSourceDisplayText(source.name, source.description)));
         names.Add(wxString::FromUTF8(source.name));
     }
+    // An empty list looked like a fault; its one line says why it is empty
+    // and can be chosen without changing the field.
+    if (names.empty())
+        shown.Add(kNoDataSources);
     wxSingleChoiceDialog chooser(this, wxEmptyString, "Select Data Source...", shown, nullptr,
                                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxOK | wxCANCEL | wxCENTRE);
-    if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0)
+    FitChoiceListToItems(chooser);
+    if (chooser.ShowModal() != wxID_OK || chooser.GetSelection() < 0 || names.empty())
         return;
     dataSource_->ChangeValue(names[static_cast<size_t>(chooser.GetSelection())]);
 }

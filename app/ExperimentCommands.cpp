@@ -35,14 +35,35 @@ void ImportExperimentFiles(const std::vector<std::string>& files, int folderId, 
 {
     for (const std::string& file : files) {
         std::string name = ImportedExperimentName(file);
-        if (!name.empty() && steps.ExperimentExists(name, folderId))
+        std::string reason;
+        if (name.empty()) {
+            reason = "The file name has no '.' before an extension, so it gives no experiment name.";
+        } else if (steps.ExperimentExists(name, folderId)) {
             name = steps.AskAnotherName();
-        if (!name.empty() && steps.Import(file, name, folderId))
+            if (name.empty())
+                reason = "No experiment name was given.";
+        }
+        if (!name.empty() && steps.Import(file, name, folderId, reason))
             steps.Tell(kImportedMessage, false);
         else if (!steps.YieldAndCheckCancel())
-            steps.Tell(kImportFailedMessage, true);
+            steps.Tell(ImportFailureText(file, reason), true);
         steps.YieldAndCheckCancel();
     }
+}
+
+std::string ImportFailureText(const std::string& file, const std::string& reason)
+{
+    std::string text = std::string(kImportFailedMessage) + "\n" + file;
+    if (!reason.empty()) {
+        // The reader's reasons start in lower case, as parts of a sentence.
+        std::string sentence = reason;
+        if (sentence.front() >= 'a' && sentence.front() <= 'z')
+            sentence.front() = static_cast<char>(sentence.front() - 'a' + 'A');
+        if (sentence.back() != '.')
+            sentence += '.';
+        text += "\n" + sentence;
+    }
+    return text;
 }
 
 std::string ExportFileNameFor(std::string_view experimentName)

@@ -61,8 +61,9 @@ public:
     virtual bool ExperimentExists(const std::string& name, int folderId) = 0;
     // Asks once for another name; empty when cancelled.
     virtual std::string AskAnotherName() = 0;
-    // Imports the package file as the named experiment of the folder.
-    virtual bool Import(const std::string& file, const std::string& name, int folderId) = 0;
+    // Imports the package file as the named experiment of the folder; on
+    // failure `reason` says why.
+    virtual bool Import(const std::string& file, const std::string& name, int folderId, std::string& reason) = 0;
     // Lets pending events run once; true when the user cancelled the import.
     virtual bool YieldAndCheckCancel() = 0;
     // Tells the user (an information or an error message box).
@@ -77,8 +78,11 @@ inline constexpr const char* kNameTakenQuestion =
 // Imports the files in order into the folder. A name taken in the folder is
 // asked for again once (the answer is used as given); a file without a name
 // or whose import fails is reported, unless the user cancelled, and the next
-// file is tried.
+// file is tried. The report is kImportFailedMessage with the file and the
+// reason on the lines below it (ImportFailureText).
 void ImportExperimentFiles(const std::vector<std::string>& files, int folderId, ExperimentImportSteps& steps);
+// "Cannot import experiment file", then the file, then the reason.
+std::string ImportFailureText(const std::string& file, const std::string& reason);
 
 // ---- Export ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@ GuiServices::GuiServices(MainFrame& frame) : frame_(frame) { SetMainWindow(&fram
 
 void GuiServices::SetStatusText(const std::string& text)
 {
+    showsProgressText_ = ProgressScope::Current() != nullptr && !text.empty();
     if (frame_.GetStatusBar())
         frame_.SetStatusText(wxString::FromUTF8(text), 0);
 }

@@ -13,6 +13,10 @@ public:
 
     // Field 0 of the main window's status line.
     void SetStatusText(const std::string& text) override;
+    // Whether the status line shows a text that long work put there; the
+    // main frame clears such a text once no work runs any more, whichever
+    // way the work ended.
+    bool ShowsProgressText() const { return showsProgressText_; }
     // A message box captioned "Tessarune": Yes/No with No the default and a
     // question icon when `question`; else OK with a warning or information
     // icon. While it shows, the running operation does not yield. False only
@@ -27,4 +31,5 @@ public:
 
 private:
     MainFrame& frame_;
+    bool showsProgressText_ = false;
 };

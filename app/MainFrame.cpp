@@ -47,6 +47,16 @@ namespace {
 
 constexpr int kCommitIntervalMs = 500;
 constexpr int kMaximizeDelayMs = 20;
+const char* const kNotConnected = "Not connected to a database";
+
+// Whether the program works on an open database. Without a database
+// manager (none could be made for the engine, or start-up was handed a
+// connection of its own) what the start-up's open reported stands.
+bool IsConnected(const Core* core, bool openedAtStartup)
+{
+    const DatabaseManager* database = core != nullptr ? core->Database() : nullptr;
+    return database != nullptr ? database->IsOpen() : openedAtStartup;
+}
 
 // The experiment windows: on GTK they are children of the client window.
 std::vector<wxMDIChildFrame*> ExperimentWindows(const wxMDIParentFrame& frame)
@@ -296,7 +306,11 @@ CommandContext MainFrame::BuildCommandContext(const ExperimentCommandTarget* win
     CommandContext context;
     if (const DatabaseManager* database = services_ ? services_->Database() : nullptr) {
         context.databaseOpen = database->IsOpen();
-        context.dataSourceRegistered = database->IsDataSourceRegistered();
+        // Only the SQL Server engine registers a data source of its own;
+        // the others connect to what the settings name, so the connect and
+        // create commands must not wait for a registration that never comes.
+        context.dataSourceRegistered =
+            database->IsDataSourceRegistered() || database->DatabaseType() != DatabaseManager::kSqlServer;
         context.sqlServerEngine = database->DatabaseType() == DatabaseManager::kSqlServer;
     }
     if (!window)
@@ -392,6 +406,20 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     event.Skip();
     ShowWallpaperOrWindows();
     UpdateCommandStates();
+    // Whatever failed or ended the connection, the status line says so
+    // while it lasts (a failed connect leaves "Ready" there otherwise).
+    // A progress text that outlived its work ("Saving spots ..." through
+    // later commands) goes once nothing runs.
+    if (services_ && services_->ShowsProgressText() && !ProgressScope::Current())
+        ShowStatusText("");
+    if (wxStatusBar* status = GetStatusBar()) {
+        const bool connected = IsConnected(services_.get(), databaseOpened_);
+        const wxString shown = status->GetStatusText(0);
+        if (!connected && shown != kNotConnected)
+            ShowStatusText(kNotConnected);
+        else if (connected && shown == kNotConnected)
+            ShowStatusText("Ready");
+    }
     if (closePending_ && CanCloseNow()) {
         closePending_ = false;
         Close(false);
@@ -436,6 +464,10 @@ void MainFrame::OnOptionsCommand(wxCommandEvent& event)
     case cmd::kDatabaseSettings:
         if (ChangeDatabaseSettings(this, *services_))
             QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kExit));
+        else if (!IsConnected(services_.get(), databaseOpened_))
+            // As at start-up: the login runs the connection again and shows
+            // why it fails, instead of leaving the program silently offline.
+            QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kConnectToDatabase));
         break;
     case cmd::kCreateDatabase:
         CreateDatabase(this, *services_);
@@ -536,6 +568,16 @@ void MainFrame::OnCommand(wxCommandEvent& event)
         if (wallpaper_) {
             wallpaper_->LoadBackground();
             wallpaper_->Refresh(true);
+        }
+        return;
+    }
+    if (id == cmd::kToggleToolbars) {
+        // No gel view has bars of its own yet: the command hides and shows
+        // the frame's toolbar row (tools, step bar and logo), giving its
+        // height to the windows below.
+        if (topPanel_) {
+            topPanel_->Show(!topPanel_->IsShown());
+            Layout();
         }
         return;
     }

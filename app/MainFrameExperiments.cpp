@@ -63,9 +63,9 @@ public:
                                  true)
             .utf8_string();
     }
-    bool Import(const std::string& file, const std::string& name, int folderId) override
+    bool Import(const std::string& file, const std::string& name, int folderId, std::string& reason) override
     {
-        return ImportExperimentPackage(core_, file, name, folderId);
+        return ImportExperimentPackage(core_, file, name, folderId, &reason);
     }
     bool YieldAndCheckCancel() override
     {

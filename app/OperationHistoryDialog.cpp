@@ -34,6 +34,9 @@ struct Column {
     wxListColumnFormat format;
     int width;
 };
+constexpr int kDateColumn = 2;
+// Pixels (at 96 dpi) the list leaves around a cell's text.
+constexpr int kCellPadding = 16;
 constexpr Column kColumns[] = {
     {"ID", wxLIST_FORMAT_RIGHT, 45},     {"User", wxLIST_FORMAT_LEFT, 50},
     {"Date", wxLIST_FORMAT_LEFT, 115},   {"Operation", wxLIST_FORMAT_LEFT, 140},
@@ -102,7 +105,31 @@ OperationHistoryList::OperationHistoryList(wxWindow* parent, Core& core)
 {
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         InsertColumn(i, kColumns[i].title, kColumns[i].format, kColumns[i].width);
+    fittedWidths_.assign(std::size(kColumns), 0);
+    // Every date has the same form, so its column is sized once for the
+    // widest digits; the other columns grow with what their rows show.
+    FitColumnToText(kDateColumn, "8888.88.88 88:88:88");
     Bind(wxEVT_LIST_ITEM_SELECTED, &OperationHistoryList::OnItemSelected, this);
+}
+
+void OperationHistoryList::FitColumnToText(int column, const wxString& text) const
+{
+    if (column < 0 || column >= static_cast<int>(fittedWidths_.size()) || text.empty())
+        return;
+    // Room for the cell's own padding on both sides.
+    const int wanted = GetTextExtent(text).GetWidth() + FromDIP(kCellPadding);
+    int& fitted = fittedWidths_[static_cast<std::size_t>(column)];
+    if (wanted <= fitted)
+        return;
+    fitted = wanted;
+    auto* self = const_cast<OperationHistoryList*>(this);
+    if (wanted <= self->GetColumnWidth(column))
+        return;
+    // Texts are asked for while the list paints: widen it afterwards.
+    self->CallAfter([self, column, wanted] {
+        if (self->GetColumnWidth(column) < wanted)
+            self->SetColumnWidth(column, wanted);
+    });
 }
 
 int OperationHistoryList::ViewedOperation() const
@@ -143,7 +170,9 @@ wxString OperationHistoryList::OnGetItemText(long item, long column) const
 {
     if (closing_ || item < 0 || static_cast<std::size_t>(item) >= rows_.Count())
         return wxEmptyString;
-    return wxString::FromUTF8(rows_.CellText(static_cast<std::size_t>(item), static_cast<int>(column)));
+    const wxString text = wxString::FromUTF8(rows_.CellText(static_cast<std::size_t>(item), static_cast<int>(column)));
+    FitColumnToText(static_cast<int>(column), text);
+    return text;
 }
 
 wxItemAttr* OperationHistoryList::OnGetItemAttr(long item) const
@@ -177,14 +206,20 @@ OperationHistoryDialog::OperationHistoryDialog(wxWindow* parent, Core& core, int
     view_->SetToolTip("View the state before the selected operation");
     undo_->SetToolTip("Restore the state before the selected operation");
     return_->SetToolTip("View the current state");
+    // Without a window manager the close box is not there: Close and
+    // Escape must end the dialog too.
+    close_ = new wxButton(this, wxID_CLOSE, "Close");
+    SetEscapeId(wxID_CLOSE);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     buttons->Add(currentOnly_, 0, wxALL, 5);
     for (wxButton* button : {view_, undo_, return_})
         buttons->Add(button, 0, wxALIGN_RIGHT | wxALL, 5);
+    buttons->AddStretchSpacer(1);
+    buttons->Add(close_, 0, wxALIGN_RIGHT | wxALL, 5);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(changes_, 1, wxEXPAND);
-    bottom->Add(buttons, 0);
+    bottom->Add(buttons, 0, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(list_, 1, wxEXPAND);
     sizer->Add(bottom, 0, wxEXPAND);
@@ -213,6 +248,7 @@ OperationHistoryDialog::OperationHistoryDialog(wxWindow* parent, Core& core, int
     Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnViewOrReturn, this, kViewId);
     Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnViewOrReturn, this, kReturnId);
     Bind(wxEVT_BUTTON, &OperationHistoryDialog::OnUndo, this, kUndoId);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(true); }, wxID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, &OperationHistoryDialog::OnClose, this);
 
     list_->LoadOperations(experimentId_);

@@ -3,6 +3,7 @@
 #include "core/journal/OperationHistoryRows.h"
 
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
@@ -40,10 +41,17 @@ public:
 private:
     void OnItemSelected(wxListEvent& event);
     int ViewedOperation() const;
+    // Widens a column whose drawn text would be cut off. Texts are read only
+    // when their row is first drawn, so the columns grow as rows come into
+    // view instead of reading every row up front.
+    void FitColumnToText(int column, const wxString& text) const;
 
     Core& core_;
     mutable OperationHistoryRows rows_;
     mutable wxItemAttr highlight_;
+    // The widths the columns have grown to, so that each is widened once
+    // per size and not on every repaint.
+    mutable std::vector<int> fittedWidths_;
     long selected_ = -1;
     bool closing_ = false;
 };
@@ -57,8 +65,9 @@ private:
 // frame) reload the active experiment by the menu command 1909. The list
 // exports to a semicolon-separated file from its context menu.
 //
-// The dialog shows itself when made and destroys itself when closed; it
-// reopens where it was last closed during the same run.
+// The dialog shows itself when made and destroys itself when closed (Close,
+// Escape or the window's close box); it reopens where it was last closed
+// during the same run.
 class OperationHistoryDialog : public wxDialog {
 public:
     static constexpr int kViewId = 500;
@@ -75,6 +84,7 @@ public:
     wxButton* ViewButton() const { return view_; }
     wxButton* UndoButton() const { return undo_; }
     wxButton* ReturnButton() const { return return_; }
+    wxButton* CloseButton() const { return close_; }
 
     // Writes every row of the list to `file` ("operations.csv" format);
     // false when the file cannot be written.
@@ -104,6 +114,7 @@ private:
     wxButton* view_ = nullptr;
     wxButton* undo_ = nullptr;
     wxButton* return_ = nullptr;
+    wxButton* close_ = nullptr;
 };
 
 // Whether the experiment's lock belongs to another connection: locked, and

@@ -51,6 +51,9 @@ wxString StepTitle(const Workflow& workflow)
 }
 
 // The largest font from `points` down whose "W" is at most `height` pixels.
+// How far the title's shadow lies below the title.
+constexpr int kTitleShadow = 2;
+
 wxFont FittedFont(wxDC& dc, int points, wxFontWeight weight, int height)
 {
     wxFont font(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Weight(weight));
@@ -259,17 +262,26 @@ void WorkflowStepBar::Paint(wxDC& dc, const wxSize& size)
 
 void WorkflowStepBar::DrawStepTexts(wxDC& dc, const wxString& title, const wxString& description, int x, int offset)
 {
+    // The two lines are laid out from the fonts' real line heights, which
+    // include the descenders: a fixed 18-pixel step put the description on
+    // the title's "p" and "g". The title shrinks until both lines, and the
+    // title's 2-pixel shadow, fit in the painted rows 1 .. height - 2.
     const int y = offset;
-    dc.SetFont(FittedFont(dc, 13, wxFONTWEIGHT_BOLD, 22));
+    const wxFont descriptionFont = FittedFont(dc, 8, wxFONTWEIGHT_NORMAL, 14);
+    dc.SetFont(descriptionFont);
+    const int descriptionHeight = dc.GetTextExtent("Wg").y;
+    const int titleRoom = GetClientSize().y - 1 - kTitleShadow - descriptionHeight;
+    dc.SetFont(FittedFont(dc, 13, wxFONTWEIGHT_BOLD, std::clamp(titleRoom, 1, 22)));
+    const int titleHeight = dc.GetTextExtent("Wg").y;
     dc.SetTextForeground(wxColour(201, 220, 175));
     dc.DrawText(title, x, y);
     dc.SetTextForeground(wxColour(155, 171, 134));
-    dc.DrawText(title, x + 1, y + 2);
+    dc.DrawText(title, x + 1, y + kTitleShadow);
     dc.SetTextForeground(wxColour(30, 60, 110));
     dc.DrawText(title, x, y + 1);
-    dc.SetFont(FittedFont(dc, 8, wxFONTWEIGHT_NORMAL, 14));
+    dc.SetFont(descriptionFont);
     dc.SetTextForeground(wxColour(80, 80, 80));
-    dc.DrawText(description, x + 1, y + 18);
+    dc.DrawText(description, x + 1, y + kTitleShadow + titleHeight);
 }
 
 void WorkflowStepBar::SendStepCommand(int viewedIndex)

@@ -43,6 +43,9 @@ public:
     // experiment failed (nothing stored), and when the reading stopped or
     // was cancelled (the experiment is kept as "<name> [aborted]").
     virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
+    // Why the last Import returned false, for the user: the damage with its
+    // byte offset where the file gives one; empty after a successful import.
+    const std::string& ImportError() const { return importError_; }
     // Writes the package; false, after telling the user, when it was not
     // written completely (nothing is left at the target then).
     virtual bool Export(Experiment& experiment, const std::string& path);
@@ -64,12 +67,15 @@ private:
 
     Core& core_;
     PackageRecordStream stream_;
+    std::string importError_;
 };
 
 // The core's import: a temporary experiment of that name, imported into the
 // folder, then removed again (the stored experiment is opened like any
-// other). The import's result.
-bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId);
+// other). The import's result; on failure `reason`, when given, says why
+// (ExpExchanger::ImportError).
+bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,
+                             std::string* reason = nullptr);
 
 // The top-level folder "Imported Experiments", created (and committed) when
 // missing; 0 when it cannot be made.

@@ -909,24 +909,35 @@ bool ExpExchanger::IsPlainImageName(const std::string& name, const std::string& 
 
 bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int folderId)
 {
+    importError_.clear();
     DatabaseManager* db = experiment.GetOpenDatabase();
-    if (db == nullptr)
+    if (db == nullptr) {
+        importError_ = "no database is open";
         return false;
+    }
     PackageFile file;
-    if (!file.OpenForReading(path))
+    if (!file.OpenForReading(path)) {
+        importError_ = "the file cannot be opened for reading";
         return false;
+    }
     std::string folder = fs::path(path).parent_path().string();
     if (folder.empty())
         folder = ".";
-    if (!CheckFileMagic(tag::kMagic, file))
+    if (!CheckFileMagic(tag::kMagic, file)) {
+        importError_ = "it is not an experiment package (its first bytes are not the package mark)";
         return false;
+    }
     std::string name = experiment.Name();
     const int operation = db->BeginOperation("IMPORT_EXPERIMENT", 0);
-    if (operation < 1)
+    if (operation < 1) {
+        importError_ = "the database did not take the new experiment";
         return false;
+    }
     db->Commit();
-    if (!ExperimentStore(*db).CreateExperiment(operation, experiment))
+    if (!ExperimentStore(*db).CreateExperiment(operation, experiment)) {
+        importError_ = "the database did not take the new experiment";
         return false;
+    }
     const int id = experiment.DatabaseId();
     FolderStore(*db).MoveExperiment(operation, id, folderId);
     db->Commit();
@@ -934,8 +945,17 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
 
     Reader reader(stream_, file, folder, fs::path(path).filename().string(), operation, experiment);
     const bool complete = reader.Run();
-    if (!complete)
+    if (!complete) {
         name = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
+        if (!file.Ok())
+            importError_ = file.Error();
+        else if (!ProgressShouldContinue())
+            importError_ = "the import was cancelled";
+        else
+            importError_ = "a record before byte " + std::to_string(file.Position()) + " of " +
+                           std::to_string(file.Size()) + " could not be read";
+        importError_ += "; what was read is kept as '" + name + "'";
+    }
     file.Close();
 
     for (Gel* gel : CollectExperimentGels(experiment)) {
@@ -952,12 +972,16 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     return complete;
 }
 
-bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId)
+bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,
+                             std::string* reason)
 {
     Experiment* experiment = core.NewExperiment();
     experiment->SetName(name);
-    const bool imported = ExpExchanger(core).Import(path, *experiment, folderId);
+    ExpExchanger exchanger(core);
+    const bool imported = exchanger.Import(path, *experiment, folderId);
     core.Experiments().Remove(experiment, true);
+    if (reason != nullptr)
+        *reason = exchanger.ImportError();
     return imported;
 }
 

@@ -103,6 +103,11 @@ bool Experiment::DoLoad()
     ReorderToStored(
         *this, ids, [](const GelGroup& group) { return group.Id(); },
         [&](std::size_t i) { AddGroup(ids[i], sourceExperiments[i], sourceGroups[i], -1); }, [](GelGroup&) {});
+    // A group reads its stored name, colour and annotation in its own load,
+    // and lists show the name before anything touches the group's gels: left
+    // to the first such touch, a new program showed the default "Group n".
+    for (int i = 0; i < GetCount(); ++i)
+        Item(i)->EnsureLoaded();
     attributes_.Load();
     return true;
 }

@@ -135,6 +135,10 @@ bool GelGroup::SetName(const std::string& name, bool store)
 {
     if (store && !MayStore())
         return false;
+    // The store loads the group, and a first load reads the stored name:
+    // load before the new name is set, or the old one would be stored.
+    if (store)
+        EnsureLoaded();
     name_ = name;
     if (!store)
         return true;
@@ -149,6 +153,7 @@ bool GelGroup::SetAnnotation(const std::string& text)
 {
     if (!MayStore())
         return false;
+    EnsureLoaded();
     annotation_ = text;
     const int operation = Record(*this).BeginChange("MODIFY_GROUP_ANNOT");
     if (operation < 1)

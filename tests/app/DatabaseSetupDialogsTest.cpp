@@ -4,10 +4,12 @@
 #include "app/DatabaseSettingsDialog.h"
 #include "app/DatabaseSetupRules.h"
 #include "core/base/MapConfigStore.h"
+#include "core/database/odbc/OdbcConnection.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <wx/button.h>
 #include <wx/choicebk.h>
+#include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
@@ -211,6 +213,65 @@ TEST_F(DatabaseSettingsDialogGui, TheSqlServerPageShowsAndStoresTheDbDriver)
     }));
     EXPECT_EQ(dialog.Run(), wxID_OK);
     EXPECT_FALSE(dialog.RestartRequested());
+}
+
+// A driver manager that only lists data sources.
+class ListingDriverManager : public odbc::DriverManager {
+public:
+    explicit ListingDriverManager(std::vector<DataSource> sources) : sources_(std::move(sources)) {}
+    bool EnsureEnvironment() override { return true; }
+    void ReleaseEnvironment() override {}
+    std::unique_ptr<odbc::Connection> NewConnection() override { return nullptr; }
+    bool ConfigDataSource(DataSourceRequest, const std::string&, const std::string&) override { return false; }
+    odbc::Diagnostic InstallerError() override { return {}; }
+    std::vector<DataSource> ListDataSources() override { return sources_; }
+
+private:
+    std::vector<DataSource> sources_;
+};
+
+TEST_F(DatabaseSettingsDialogGui, TheDataSourceBrowserSaysWhenNoneIsConfiguredAndFitsItsLines)
+{
+    struct Row {
+        const char* name;
+        std::vector<odbc::DriverManager::DataSource> sources;
+        std::string firstLine;
+        std::string fieldAfterOk;
+    };
+    const Row rows[] = {
+        {"none configured", {}, "No ODBC data sources are configured.", "kept"},
+        {"one configured", {{"lab_mariadb", "MariaDB Unicode"}}, "lab_mariadb", "lab_mariadb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        config_.WriteLong("DB type", 3);
+        config_.WriteString("DB Server", "kept");
+        ListingDriverManager drivers(row.sources);
+        DatabaseSettingsDialog dialog(nullptr);
+        dialog.SetDriverManager(&drivers);
+        testgui::ExpectModal(testgui::RunModalThen([&row](wxDialog& d) {
+            auto& settings = dynamic_cast<DatabaseSettingsDialog&>(d);
+            testgui::ExpectModal([&row](wxDialog& chooser) {
+                wxListBox* list = nullptr;
+                for (wxWindow* child : chooser.GetChildren())
+                    if (auto* found = dynamic_cast<wxListBox*>(child))
+                        list = found;
+                EXPECT_NE(list, nullptr);
+                if (list == nullptr)
+                    return wxID_CANCEL;
+                EXPECT_EQ(list->GetString(0).utf8_string().rfind(row.firstLine, 0), 0u);
+                EXPECT_GE(list->GetSize().x, list->GetTextExtent(list->GetString(0)).x)
+                    << "the line fits in the list";
+                EXPECT_GE(list->GetSize().y, 3 * list->GetCharHeight());
+                list->SetSelection(0);
+                return wxID_OK;
+            });
+            testgui::Click(*d.FindWindow(DatabaseSettingsDialog::kBrowseDataSourcesId));
+            EXPECT_EQ(settings.DataSourceField()->GetValue().utf8_string(), row.fieldAfterOk);
+            d.EndModal(wxID_CANCEL);
+        }));
+        EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    }
 }
 
 using CreateDatabaseDialogGui = DatabaseSettingsDialogGui;

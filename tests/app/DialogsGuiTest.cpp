@@ -5,6 +5,7 @@
 #include "gui/WindowHelpers.h"
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <vector>
 
@@ -118,8 +119,31 @@ using AboutDialogGui = RecordingLauncherGui;
 TEST_F(AboutDialogGui, ShowsTheSplashPictureUnderTheVersionTitle)
 {
     AboutDialog about(nullptr);
-    EXPECT_EQ(about.GetTitle(), "Tessarune 4.0.0.16 ");
+    EXPECT_EQ(about.GetTitle(), "Tessarune 4.0.0.16") << "no trailing blank";
     EXPECT_EQ(about.GetClientSize(), artwork::SplashPicture().GetSize());
+}
+
+TEST_F(AboutDialogGui, TheBoxItselfShowsTheVersionAtTheRightOfItsBottomLine)
+{
+    AboutDialog about(nullptr);
+    // The version is drawn over the splash picture: only there do the two
+    // differ, and nothing is drawn over the link or the maker's name.
+    const wxImage splash = artwork::SplashPicture().ConvertToImage();
+    const wxImage shown = about.Picture().ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), splash.GetSize());
+    wxRect changed;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            if (shown.GetRed(x, y) != splash.GetRed(x, y) || shown.GetGreen(x, y) != splash.GetGreen(x, y) ||
+                shown.GetBlue(x, y) != splash.GetBlue(x, y))
+                changed = changed.IsEmpty() ? wxRect(x, y, 1, 1) : changed.Union(wxRect(x, y, 1, 1));
+    ASSERT_FALSE(changed.IsEmpty()) << "no version drawn";
+    EXPECT_GE(changed.GetTop(), AboutDialog::kVersionTop);
+    EXPECT_GT(changed.GetLeft(), shown.GetWidth() / 2) << "clear of the maker's name on the left";
+    EXPECT_LE(changed.GetRight(), shown.GetWidth() - AboutDialog::kVersionMargin);
+    EXPECT_LT(changed.GetBottom(), shown.GetHeight()) << "inside the picture";
+    about.Show();
+    testgui::SaveWindowShot(about, "about-version");
 }
 
 TEST_F(AboutDialogGui, AClickOnTheLinkAfterMovingThereOpensTheProductPage)

@@ -344,8 +344,12 @@ TEST_F(ExperimentCommandsGui, ACorruptPackageIsReportedAndTheNextFileIsImported)
     testgui::AnswerNextModal(wxID_OK, &told[1]);
     testgui::AnswerNextModal(wxID_OK, &told[2]);
     frame->ImportExperimentFiles({corrupt.string(), noDot.string(), package});
-    EXPECT_EQ(told[0], "Error: Cannot import experiment file");
-    EXPECT_EQ(told[1], "Error: Cannot import experiment file") << "a file name without a dot gives no name";
+    // The Part's text first, then the file and the reader's reason.
+    EXPECT_EQ(told[0], "Error: Cannot import experiment file\n" + corrupt.string() +
+                           "\nIt is not an experiment package (its first bytes are not the package mark).");
+    EXPECT_EQ(told[1], "Error: Cannot import experiment file\n" + noDot.string() +
+                           "\nThe file name has no '.' before an extension, so it gives no experiment name.")
+        << "a file name without a dot gives no name";
     EXPECT_EQ(told[2], "Tessarune: Experiment imported succesfully");
     EXPECT_EQ(ExperimentIn("broken", ImportFolder()), 0);
     EXPECT_NE(ExperimentIn("good", ImportFolder()), 0);

@@ -107,10 +107,13 @@ public:
             answers.pop_front();
         return answer;
     }
-    bool Import(const std::string& file, const std::string& name, int folderId) override
+    bool Import(const std::string& file, const std::string& name, int folderId, std::string& reason) override
     {
         calls.push_back("import " + file + " as " + name + " in " + std::to_string(folderId));
-        return file.find("corrupt") == std::string::npos;
+        if (file.find("corrupt") == std::string::npos)
+            return true;
+        reason = "record 'g' at byte 40 runs past the end of the file";
+        return false;
     }
     bool YieldAndCheckCancel() override { return cancelled; }
     void Tell(const std::string& message, bool error) override
@@ -131,8 +134,10 @@ TEST(ExperimentCommands, EachFileIsImportedOrReportedAndTheNextIsTried)
                                "import /d/gel.run1.exp as gel.run1 in 8",
                                "info: Experiment imported succesfully",
                                "import /d/corrupt.exp as corrupt in 8",
-                               "error: Cannot import experiment file",
-                               "error: Cannot import experiment file",
+                               "error: Cannot import experiment file\n/d/corrupt.exp\nRecord 'g' at byte 40 runs past "
+                               "the end of the file.",
+                               "error: Cannot import experiment file\n/d/gelrun\nThe file name has no '.' before an "
+                               "extension, so it gives no experiment name.",
                                "import /d/last.exp as last in 8",
                                "info: Experiment imported succesfully",
                            }));
@@ -149,7 +154,7 @@ TEST(ExperimentCommands, ATakenNameIsAskedForOnceAndTheAnswerUsedAsGiven)
                                "import /a/gel.exp as gel in 8",
                                "info: Experiment imported succesfully",
                                "ask",
-                               "error: Cannot import experiment file",
+                               "error: Cannot import experiment file\n/b/gel.exp\nNo experiment name was given.",
                            }));
 }
 

@@ -1,5 +1,6 @@
 #include "app/Artwork.h"
 #include "app/CommandIds.h"
+#include "app/DatabaseCommands.h"
 #include "app/DatabaseErrorDialog.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
@@ -9,10 +10,12 @@
 #include "gui/ProcessingStatusDialog.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/Unattended.h"
+#include "core/base/ConfigStore.h"
 #include "core/database/DatabaseManager.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/support/TestEnv.h"
 
 #include <cstdlib>
@@ -21,6 +24,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -303,7 +307,7 @@ TEST_F(MainFrameGui, TheCommitTimerCommitsAndTheExitAndAboutCommandsWork)
     std::string seen;
     testgui::AnswerNextModal(wxID_CANCEL, &seen);
     testgui::SendMenuCommand(*frame, cmd::kAbout);
-    EXPECT_EQ(seen, "Tessarune 4.0.0.16 ");
+    EXPECT_EQ(seen, "Tessarune 4.0.0.16");
 
     testgui::SendMenuCommand(*frame, cmd::kExit);
     for (int i = 0; i < 20 && frame; ++i)
@@ -338,6 +342,66 @@ TEST_F(MainFrameGui, AnUnreachableDatabaseIsReportedThenTheConnectCommandRunsAnd
     EXPECT_EQ(ProgramExitCode(), 0) << "no batch ran";
 }
 
+TEST_F(MainFrameGui, ABadDataSourceInTheSettingsIsReportedAndTheStatusLineSaysNotConnected)
+{
+    Start({}, DefaultShellHooks());
+    ASSERT_TRUE(frame->DatabaseOpened());
+    // What the settings dialog stores for MySQL with the data source
+    // "nosuchdsn"; the dialog's OK keeps it.
+    GetConfigStore().WriteLong("DB type", 3);
+    GetConfigStore().WriteString("DB Server", "nosuchdsn");
+    std::string settings;
+    std::string login;
+    std::string error;
+    testgui::AnswerNextModal(wxID_OK, &settings);
+    testgui::AnswerNextModal(wxID_OK, &login);
+    testgui::AnswerNextModal(DatabaseErrorDialog::kIgnoreId, &error);
+    testgui::SendMenuCommand(*frame, cmd::kDatabaseSettings);
+    for (int i = 0; i < 5; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_EQ(settings, "Database Settings");
+    EXPECT_EQ(login, "Connect to database") << "the connection is tried as at start-up";
+    EXPECT_EQ(error, "Database Error") << "and its failure shown";
+    ASSERT_NE(GetCore()->Database(), nullptr);
+    EXPECT_FALSE(GetCore()->Database()->IsOpen());
+    wxIdleEvent idle;
+    frame->ProcessWindowEvent(idle);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Not connected to a database");
+    // The way back stays open without the settings dialog.
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(cmd::kConnectToDatabase));
+}
+
+TEST_F(MainFrameGui, TheFileEngineCreatesANewDatabaseFileAndNeverOverwritesOne)
+{
+    Start({}, DefaultShellHooks());
+    ASSERT_TRUE(frame->DatabaseOpened());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(cmd::kCreateDatabase));
+    std::string chooserTitle;
+    testgui::ExpectModal([&chooserTitle](wxDialog& d) {
+        auto& chooser = dynamic_cast<wxFileDialog&>(d);
+        chooserTitle = chooser.GetMessage().utf8_string();
+        EXPECT_EQ(chooser.GetFilename(), "tessarune.db");
+        EXPECT_TRUE(chooser.HasFlag(wxFD_SAVE));
+        return wxID_CANCEL;
+    });
+    testgui::SendMenuCommand(*frame, cmd::kCreateDatabase);
+    EXPECT_EQ(chooserTitle, "Create Database File") << "a chooser, not the server dialog";
+
+    const fs::path current = dir / "data" / "Tessarune" / "tq_data.db";
+    const auto sizeBefore = fs::file_size(current);
+    std::string refusal;
+    testgui::AnswerNextModal(wxID_OK, &refusal);
+    EXPECT_FALSE(CreateFileDatabaseAt(frame, *GetCore(), current.string()));
+    EXPECT_EQ(refusal, "Tessarune: The database file already exists! Please choose another name!");
+    EXPECT_EQ(fs::file_size(current), sizeBefore);
+
+    const fs::path fresh = dir / "second.db";
+    EXPECT_TRUE(CreateFileDatabaseAt(frame, *GetCore(), fresh.string()));
+    EXPECT_GT(fs::exists(fresh) ? fs::file_size(fresh) : 0, 0u);
+}
+
 class GuiServicesGui : public MainFrameGui {};
 
 TEST_F(GuiServicesGui, StatusTextGoesToTheFirstFieldOfTheStatusLine)
@@ -347,6 +411,27 @@ TEST_F(GuiServicesGui, StatusTextGoesToTheFirstFieldOfTheStatusLine)
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Detect spots [2]");
     ShowStatusText(" ");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Ready");
+}
+
+TEST_F(GuiServicesGui, AProgressTextIsClearedOnceTheWorkHasEnded)
+{
+    Start({}, DefaultShellHooks());
+    ASSERT_TRUE(frame->DatabaseOpened());
+    const auto idle = [this] {
+        wxIdleEvent event;
+        frame->ProcessWindowEvent(event);
+        return frame->GetStatusBar()->GetStatusText(0).utf8_string();
+    };
+    {
+        // Work whose scope leaves its last text behind.
+        RecordingProgressScope work;
+        GetCore()->SetStatusText("Saving spots 'plasma-2de-gray' ...");
+        EXPECT_EQ(idle(), "Saving spots 'plasma-2de-gray' ...") << "kept while the work runs";
+    }
+    EXPECT_EQ(idle(), "");
+    // A text set outside any work stays.
+    GetCore()->SetStatusText("Ready");
+    EXPECT_EQ(idle(), "Ready");
 }
 
 TEST_F(GuiServicesGui, AskShowsTheRightBoxAndOnlyNoAnswersFalse)

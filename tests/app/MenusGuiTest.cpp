@@ -15,6 +15,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@
 #include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
 
@@ -430,6 +432,89 @@ TEST_F(MenusGui, TheStepBarPaintsItsArrowsAndClipsTheTitle)
             titlePixels += colourAt(painted, x, y) != colourAt(empty, x, y);
     }
     EXPECT_GT(titlePixels, 100) << "the title was drawn";
+}
+
+TEST_F(MenusGui, ToggleToolbarsHidesAndShowsTheToolbarRow)
+{
+    // With and without an experiment window: the window once turned the
+    // command into a mere refresh.
+    for (const bool withWindow : {false, true}) {
+        SCOPED_TRACE(withWindow ? "an experiment window is open" : "no experiment window");
+        Start();
+        if (withWindow)
+            OpenWindow();
+        wxWindow* row = frame->TopPanel();
+        frame->SendSizeEvent();
+        testgui::ProcessPendingEvents();
+        const int shownHeight = row->GetSize().y;
+        ASSERT_TRUE(row->IsShown());
+        ASSERT_GT(shownHeight, 0);
+        // Where the window below the row starts: the experiment windows'
+        // area or the wallpaper, whichever the frame shows.
+        const auto belowTop = [&] {
+            for (wxSizerItem* item : frame->GetSizer()->GetChildren())
+                if (item->IsShown() && item->GetWindow() != row)
+                    return item->GetPosition().y;
+            return -1;
+        };
+        const int clientTop = belowTop();
+
+        testgui::SendMenuCommand(*frame, cmd::kToggleToolbars);
+        testgui::ProcessPendingEvents();
+        EXPECT_FALSE(row->IsShown());
+        EXPECT_FALSE(frame->ToolBar()->IsShownOnScreen());
+        EXPECT_LT(belowTop(), clientTop) << "the row's height went to the windows below";
+
+        testgui::SendMenuCommand(*frame, cmd::kToggleToolbars);
+        testgui::ProcessPendingEvents();
+        EXPECT_TRUE(row->IsShown());
+        EXPECT_EQ(row->GetSize().y, shownHeight);
+        EXPECT_EQ(belowTop(), clientTop);
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+    }
+}
+
+TEST_F(MenusGui, TheStepBarsDescriptionStaysBelowTheTitlesDescenders)
+{
+    Start();
+    WorkflowStepBar bar(frame->TopPanel(), wxID_ANY);
+    bar.SetSize(350, 35);
+    Workflow workflow;
+    bar.SetWorkflow(&workflow);
+    const auto isColour = [](const wxImage& image, int x, int y, const wxColour& colour) {
+        return image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+               image.GetBlue(x, y) == colour.Blue();
+    };
+    // Every step of the standard list: titles with "p", "g" and "y".
+    for (int step = 0; step < workflow.StepCount(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        workflow.SetReachedIndex(step, true);
+        bar.FinishAnimation();
+        const wxImage painted = bar.Render().ConvertToImage();
+        int lowestTitleRow = -1;
+        int highestDescriptionRow = painted.GetHeight();
+        for (int y = 0; y < painted.GetHeight(); ++y) {
+            for (int x = 21; x < painted.GetWidth() - 18; ++x) {
+                // The title's face colour and its shadow's.
+                if (isColour(painted, x, y, wxColour(30, 60, 110)) || isColour(painted, x, y, wxColour(155, 171, 134)))
+                    lowestTitleRow = std::max(lowestTitleRow, y);
+                if (isColour(painted, x, y, wxColour(80, 80, 80)))
+                    highestDescriptionRow = std::min(highestDescriptionRow, y);
+            }
+        }
+        ASSERT_GE(lowestTitleRow, 0) << "no title drawn";
+        ASSERT_LT(highestDescriptionRow, painted.GetHeight()) << "no description drawn";
+        EXPECT_LT(lowestTitleRow, highestDescriptionRow) << "the description runs into the title";
+        if (step == 0 || step == 3) {
+            if (const char* out = std::getenv("TESSARUNE_TEST_OUTPUT"); out && *out) {
+                std::filesystem::create_directories(out);
+                const std::string file =
+                    (std::filesystem::path(out) / ("step-bar-step" + std::to_string(step + 1) + ".png")).string();
+                EXPECT_TRUE(painted.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG));
+            }
+        }
+    }
 }
 
 TEST_F(MenusGui, TheStepBarAnimatesIn25Ticks)

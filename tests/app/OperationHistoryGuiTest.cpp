@@ -8,8 +8,10 @@
 #include "core/experiment/Folders.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -384,6 +386,63 @@ TEST_P(OperationHistoryGui, TheDialogReopensWhereItWasClosed)
     testgui::ProcessPendingEvents();
     OperationHistoryDialog& second = Open(0);
     EXPECT_EQ(second.GetRect(), closed);
+}
+
+TEST_P(OperationHistoryGui, EscapeAndTheCloseButtonCloseTheDialog)
+{
+    // Without a window manager there is no close box: the dialog must end
+    // from the keyboard and from a button of its own.
+    struct Row {
+        const char* name;
+        std::function<void(OperationHistoryDialog&)> close;
+    };
+    const Row rows[] = {
+        {"Escape", [](OperationHistoryDialog& dialog) {
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             escape.SetEventObject(dialog.List());
+             dialog.List()->GetEventHandler()->ProcessEvent(escape);
+         }},
+        {"Close button", [](OperationHistoryDialog& dialog) {
+             ASSERT_NE(dialog.CloseButton(), nullptr);
+             EXPECT_EQ(dialog.CloseButton()->GetLabel(), "Close");
+             ClickEnabled(*dialog.CloseButton());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OperationHistoryDialog& dialog = Open(0);
+        EXPECT_FALSE(dialog.IsModal());
+        const wxWeakRef<wxWindow> alive(&dialog);
+        testgui::ProcessPendingEvents();
+        row.close(dialog);
+        testgui::ProcessPendingEvents();
+        EXPECT_TRUE(IsClosed(alive)) << "the dialog is still open";
+    }
+}
+
+TEST_P(OperationHistoryGui, DateAndOperationColumnsAreWideEnoughForWhatTheyShow)
+{
+    Create("an experiment with a rather long name for its column");
+    OperationHistoryDialog& dialog = Open(0);
+    OperationHistoryList& list = *dialog.List();
+    ASSERT_GT(list.GetItemCount(), 0);
+    // Ask for every cell as the drawing of the rows does.
+    for (long row = 0; row < list.GetItemCount(); ++row)
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            list.OnGetItemText(row, column);
+    testgui::ProcessPendingEvents();
+    const std::vector<std::string> types = Column("SELECT oper_type FROM tqt_operations");
+    ASSERT_NE(std::find(types.begin(), types.end(), "SET_DEF_IMAGES_PATH"), types.end());
+    for (int column : {1, 2, 3, 4}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        for (long row = 0; row < list.GetItemCount(); ++row) {
+            const wxString text = list.OnGetItemText(row, column);
+            EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(text).GetWidth())
+                << "row " << row << " \"" << text.utf8_string() << "\" is cut off";
+        }
+    }
+    testgui::SaveWindowShot(dialog, "history-dialog-rows");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperationHistoryGui, ::testing::Values(dbtest::Engine::SQLite),

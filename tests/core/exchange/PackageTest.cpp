@@ -153,11 +153,16 @@ TEST_P(PackageTest, EveryPrefixOfASmallPackageStopsCleanly)
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
         WriteAll(package, bytes.substr(0, n));
-        const bool imported = ImportExperimentPackage(core_, package.string(), "cut", folder);
+        std::string reason;
+        const bool imported = ImportExperimentPackage(core_, package.string(), "cut", folder, &reason);
         // A cut between two records leaves a shorter package that reads to
-        // its end; any other cut stops the reader.
+        // its end; any other cut stops the reader, and says why.
         if (boundaries.count(n) == 0 || n < magic) {
             EXPECT_FALSE(imported);
+        }
+        EXPECT_EQ(reason.empty(), imported) << reason;
+        if (!imported && n >= magic) {
+            EXPECT_NE(reason.find("byte"), std::string::npos) << "the reason names the offset: " << reason;
         }
         if (n >= magic)
             (imported ? complete : stopped) += 1;
