@@ -1,15 +1,22 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcclient.h>
+#include <wx/listctrl.h>
 #include <wx/debug.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/dirdlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/toplevel.h>
 
 namespace testgui {
@@ -171,6 +178,50 @@ ModalAnswer RunModalThen(std::function<void(wxDialog&)> action)
         dialog.CallAfter([&dialog, action] { action(dialog); });
         return wxID_NONE;
     };
+}
+
+void SelectListRow(wxListCtrl& list, long row)
+{
+    list.SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+    selected.SetEventObject(&list);
+    selected.m_itemIndex = row;
+    list.GetEventHandler()->ProcessEvent(selected);
+}
+
+void SaveScreenshot(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    // GTK paints from its main loop, which runs only while an event loop is
+    // active: a window shown outside a modal dialog needs one here.
+    std::unique_ptr<wxEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        loop = std::make_unique<wxEventLoop>();
+        active = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
+    window.Raise();
+    // The X server maps and GTK paints on its frame clock: give them a
+    // moment, with the events running, before reading the window.
+    for (int i = 0; i < 15; ++i) {
+        ProcessPendingEvents();
+        window.Update();
+        wxMilliSleep(20);
+    }
+    // The window's own surface rather than the root window's: the latter can
+    // lag behind what GTK has drawn.
+    const wxSize size = window.GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxClientDC client(&window);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) << file;
 }
 
 }  // namespace testgui

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 class wxDialog;
+class wxListCtrl;
 class wxWindow;
 
 namespace testgui {
@@ -60,6 +61,14 @@ void SendMouse(wxWindow& window, int type, int x, int y);
 
 // Sends the menu command `id` to the window, as its menu bar would.
 void SendMenuCommand(wxWindow& window, int id);
+
+// Selects one row of a list control as a click does: the row's state and the
+// item-selected event to the list's handlers.
+void SelectListRow(wxListCtrl& list, long row);
+
+// Saves a picture of the window as <name>.png in $TESSARUNE_TEST_OUTPUT
+// (nothing when that is not set), after letting it paint.
+void SaveScreenshot(wxWindow& window, const std::string& name);
 
 // Installs the modal-dialog guard (GuiTest does this in SetUp).
 void InstallModalGuard();
