@@ -266,11 +266,8 @@ void ExperimentManagerDialog::OnListSelected(wxListEvent& event)
 {
     if (list_->GetEditControl() != nullptr)
         list_->CancelPendingEdit();
-    {
-        wxBusyCursor busy;
-        // The metadata windows fill the grid with the experiment's
-        // annotations; until they exist it stays empty.
-    }
+    // The metadata windows fill the grid with the selected experiment's
+    // annotations; until they exist it stays empty.
     event.Skip();
 }
 

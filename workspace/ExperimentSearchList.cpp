@@ -137,33 +137,36 @@ void ExperimentSearchList::OnBeginLabelEdit(wxListEvent& event)
 
 void ExperimentSearchList::OnEndLabelEdit(wxListEvent& event)
 {
+    // The label itself never changes here: the rows come from the search
+    // that runs again below (and a virtual list keeps no texts of its own).
+    event.Veto();
     const int row = editRow_;
-    if (row >= 0 && row < RowCount() && !event.IsEditCancelled()) {
-        const std::string name = event.GetLabel().utf8_string();
-        DatabaseManager* db = Database();
-        const bool exists = db != nullptr && ExperimentStore(*db).FindExperimentByName(&name, FolderIdOf(row)) > 0;
-        const bool illegal = HasIllegalNameCharacter(name);
-        if (exists)
-            ShowMessageBox(wxString::FromUTF8(RenameExistsMessage(name)), kProductName, wxOK | wxICON_ERROR, &manager_);
-        if (illegal)
-            ShowMessageBox(kIllegalNameMessage, kProductName, wxOK | wxICON_ERROR, &manager_);
-        const bool tooLong = IsNameTooLong(name);
-        if (tooLong)
-            ShowMessageBox(wxString::FromUTF8(NameTooLongMessage(false)), kProductName, wxOK | wxICON_ERROR,
-                           &manager_);
-        if (exists || illegal || tooLong || name.empty()) {
-            event.Veto();
-        } else if (db != nullptr) {
-            wxBusyCursor busy;
-            FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name);
-            db->Commit();
-        }
-    } else {
-        event.Veto();
-    }
     editRow_ = -1;
+    if (row >= 0 && row < RowCount() && !event.IsEditCancelled())
+        Rename(row, event.GetLabel().utf8_string());
     // The row count may change: not inside the editor's own event.
     CallAfter([this] { Requery(); });
+}
+
+void ExperimentSearchList::Rename(int row, const std::string& name)
+{
+    DatabaseManager* db = Database();
+    if (db == nullptr)
+        return;
+    const bool exists = ExperimentStore(*db).FindExperimentByName(&name, FolderIdOf(row)) > 0;
+    const bool illegal = HasIllegalNameCharacter(name);
+    const bool tooLong = IsNameTooLong(name);
+    if (exists)
+        ShowMessageBox(wxString::FromUTF8(RenameExistsMessage(name)), kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (illegal)
+        ShowMessageBox(kIllegalNameMessage, kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (tooLong)
+        ShowMessageBox(wxString::FromUTF8(NameTooLongMessage(false)), kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (exists || illegal || tooLong || name.empty())
+        return;
+    wxBusyCursor busy;
+    FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name);
+    db->Commit();
 }
 
 void ExperimentSearchList::RecordDropTarget(int folderId, const std::string& name, bool differentFolder)

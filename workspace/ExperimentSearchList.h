@@ -55,6 +55,10 @@ private:
     DatabaseManager* Database() const;
     void OnBeginLabelEdit(wxListEvent& event);
     void OnEndLabelEdit(wxListEvent& event);
+    // Renames the row's experiment unless the name is taken in its folder,
+    // holds an illegal character, is too long or empty (each refusal but the
+    // last is told).
+    void Rename(int row, const std::string& name);
 
     Core& core_;
     int editRow_ = -1;

@@ -165,6 +165,67 @@ TEST_P(ImageLoadingWizardGui, GeneratedTiffsGoToTheirGroupsUnderANewProfile)
     EXPECT_EQ(config_.ReadString("IMGWIZ_IMAGETYPE{Tiff scans}", ""), "2");
 }
 
+TEST_P(ImageLoadingWizardGui, AnMfaExperimentStaysOnPage2UntilARowSaysIps)
+{
+    Experiment& experiment = WithGroups("triplets", 3);
+    experiment.SetMfaMode(true);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        Next(wizard);
+        wxGrid& table = *wizard.RelationTable();
+        ASSERT_EQ(table.GetNumberCols(), 3);
+        EXPECT_EQ(table.GetColLabelValue(2), "IPS");
+        EXPECT_EQ(wizard.GelIdField()->GetValue(), "gel[[:digit:]]*");
+        EXPECT_EQ(table.GetCellValue(0, 2), "No");
+        Next(wizard);
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 2 of 3") << "no IPS group yet";
+        EXPECT_TRUE(wizard.IpsWarning()->IsShown());
+        table.SetCellValue(0, 2, "Yes");
+        Next(wizard);
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 3 of 3");
+        // gel01_Cy3 and gel02_Cy5: gel ids from the pattern, one MFA set each.
+        EXPECT_EQ(ResultRows(wizard).size(), 2u);
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_)) << "Cancel imports nothing";
+    ASSERT_EQ(wizard.Results().size(), 2u);
+    EXPECT_EQ(wizard.Results()[0].gelId, "gel01");
+    EXPECT_EQ(wizard.Results()[1].gelId, "gel02");
+    EXPECT_EQ(wizard.Results()[1].mfaIndex, wizard.Results()[0].mfaIndex + 1);
+}
+
+TEST_P(ImageLoadingWizardGui, RemovingTheLastOfThreeProfilesLoadsTheNewLastAndTheOnlyOneStays)
+{
+    for (const char* name : {"A", "B", "C"})
+        config_.WriteString(std::string("MFAWIZARD_PROFILES/") + name, "");
+    config_.WriteString("IMGWIZ_DEFAULT_PROFILE", "C");
+    config_.WriteString("IMGWIZ_IMAGEFOLDER{B}", "/scans/b");
+    Experiment& experiment = WithGroups("profiles", 1);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wxComboBox& profiles = *wizard.ProfileBox();
+        EXPECT_EQ(profiles.GetValue(), "C");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "B");
+        EXPECT_EQ(wizard.FolderField()->GetValue(), "/scans/b") << "B's settings are loaded";
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "A");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetCount(), 1u) << "the only profile stays";
+        // A name that is not in the list removes nothing and selects the first.
+        profiles.SetValue("typed");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "A");
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_));
+    EXPECT_FALSE(config_.Has("MFAWIZARD_PROFILES/B"));
+    EXPECT_EQ(config_.ReadString("IMGWIZ_DEFAULT_PROFILE", ""), "A");
+    EXPECT_EQ(config_.ReadString("IMGWIZ_IMAGEFOLDER{B}", ""), "/scans/b") << "a removed profile's keys stay";
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ImageLoadingWizardGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
 
