@@ -20,6 +20,7 @@ inline constexpr int kReloadExperiment = 1909;
 inline constexpr int kToggleToolbars = 1950;
 inline constexpr int kProteinScapeLogin = 1906;
 inline constexpr int kOperationHistory = 1907;
+inline constexpr int kDeleteOperationHistory = 1908;
 inline constexpr int kIdentificationServerSetup = 12435;
 // The experiment commands the frame handles itself.
 inline constexpr int kOpenExperiment = 1910;
@@ -45,7 +46,7 @@ inline const std::vector<int>& OptionsCommandIds()
 {
     static const std::vector<int> ids = {kDatabaseSettings, kCreateDatabase, kImportDatabase,
                                          kSetDefaultImagesFolder, kReloadExperiment,
-                                         kProteinScapeLogin,      kOperationHistory,
+                                         kProteinScapeLogin,      kOperationHistory,       kDeleteOperationHistory,
                                          kIdentificationServerSetup};
     return ids;
 }

@@ -56,6 +56,23 @@ bool FileConfigStore::WriteBool(const std::string& key, bool value)
 
 bool FileConfigStore::Has(const std::string& key) const { return config_.HasEntry(RootKey(key)); }
 
+std::vector<std::string> FileConfigStore::ListGroupEntries(const std::string& group) const
+{
+    std::vector<std::string> names;
+    const wxString path = RootKey(group);
+    if (!config_.HasGroup(path))
+        return names;
+    // The enumeration works on the current group: visit it and come back.
+    const wxString previous = config_.GetPath();
+    config_.SetPath(path);
+    wxString name;
+    long cookie = 0;
+    for (bool more = config_.GetFirstEntry(name, cookie); more; more = config_.GetNextEntry(name, cookie))
+        names.push_back(name.utf8_string());
+    config_.SetPath(previous);
+    return names;
+}
+
 bool FileConfigStore::Delete(const std::string& key)
 {
     return config_.HasEntry(RootKey(key)) && config_.DeleteEntry(RootKey(key), false);

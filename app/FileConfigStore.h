@@ -22,6 +22,8 @@ public:
     bool WriteBool(const std::string& key, bool value) override;
 
     bool Has(const std::string& key) const override;
+    // In the configuration's enumeration order, which sorts by name.
+    std::vector<std::string> ListGroupEntries(const std::string& group) const override;
     bool Delete(const std::string& key) override;
     bool Flush() override;
 

@@ -11,6 +11,7 @@
 #include "app/IdentificationServerDialog.h"
 #include "app/LogoWindow.h"
 #include "app/MenuTable.h"
+#include "app/DeleteOperationHistoryDialog.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
 #include "app/StepRunner.h"
@@ -487,6 +488,11 @@ void MainFrame::OnOptionsCommand(wxCommandEvent& event)
         // Modeless: it destroys itself when closed.
         ExperimentCommandTarget* window = ActiveExperimentWindow();
         new OperationHistoryDialog(this, *services_, window ? window->GetExperiment().DatabaseId() : 0);
+        break;
+    }
+    case cmd::kDeleteOperationHistory: {
+        DeleteOperationHistoryDialog dialog(this, *services_);
+        dialog.ShowModal();
         break;
     }
     case cmd::kProteinScapeLogin:

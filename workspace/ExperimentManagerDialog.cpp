@@ -1,166 +1,479 @@
 #include "workspace/ExperimentManagerDialog.h"
 
-#include "gui/MessageBox.h"
 #include "core/base/Core.h"
+#include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/ExperimentSearch.h"
-#include "workspace/ExperimentChooser.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "workspace/ExperimentSearchList.h"
+#include "workspace/ManagerFolderTree.h"
+#include "workspace/NewExperimentDialog.h"
 
-#include <unordered_map>
-
+#include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/listctrl.h>
-#include <wx/radiobox.h>
+#include <wx/checkbox.h>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/grid.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
 
 namespace {
 
-constexpr int kNewExperimentResult = 1;
-constexpr int kStoredExperimentsResult = 0;
 constexpr int kCancelledResult = -1;
+constexpr int kStoredExperimentsResult = 0;
+constexpr int kNewExperimentResult = 1;
 
-constexpr const char* kTopLevelLabel = "(top level)";
+const std::vector<std::string>& NewExperimentTypes()
+{
+    static const std::vector<std::string> types = {"Standard experiment", "Multi-fluorescence experiment",
+                                                   "Cross-experiment analysis"};
+    return types;
+}
+
+wxBitmap ToolBitmap(const wxArtID& id)
+{
+    return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(20, 20));
+}
 
 }  // namespace
 
 ExperimentManagerDialog::ExperimentManagerDialog(wxWindow* parent, Core& core)
-    : wxDialog(parent, wxID_ANY, "Experiment Manager", wxDefaultPosition, wxSize(560, 480),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, wxID_ANY, "Database Experiment Manager", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       core_(core)
 {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* main = new wxBoxSizer(wxVERTICAL);
 
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Stored experiments:"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 220), wxLC_REPORT | wxBORDER_SUNKEN);
-    list_->AppendColumn("Experiment", wxLIST_FORMAT_LEFT, 260);
-    list_->AppendColumn("Folder", wxLIST_FORMAT_LEFT, 240);
-    sizer->Add(list_, 1, wxEXPAND | wxALL, 8);
-    open_ = new wxButton(this, kOpenId, "Open");
-    sizer->Add(open_, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT, 8);
+    toolBar_ = new wxToolBar(this, kToolBarId, wxDefaultPosition, wxDefaultSize,
+                             wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER | wxBORDER_NONE);
+    toolBar_->SetToolBitmapSize(wxSize(20, 20));
+    toolBar_->AddTool(kCreateFolderId, "Create Folder", ToolBitmap(wxART_NEW_DIR), "Create Folder");
+    toolBar_->AddSeparator();
+    toolBar_->AddTool(kNewExperimentId, "New Experiment...", ToolBitmap(wxART_NEW), "New Experiment...");
+    toolBar_->AddTool(kDuplicateId, "Duplicate Experiment", ToolBitmap(wxART_COPY), "Duplicate Experiment");
+    toolBar_->AddTool(kDeleteId, "Delete Experiment/Folder", ToolBitmap(wxART_DELETE), "Delete Experiment/Folder");
+    toolBar_->AddTool(kRenameId, "Rename Experiment/Folder", ToolBitmap(wxART_EDIT), "Rename Experiment/Folder");
+    toolBar_->Realize();
+    main->Add(toolBar_, 0, wxEXPAND);
 
-    auto* fresh = new wxStaticBoxSizer(wxVERTICAL, this, "New experiment");
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(fresh->GetStaticBox(), wxID_ANY, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
-    name_ = new wxTextCtrl(fresh->GetStaticBox(), wxID_ANY);
-    grid->Add(name_, 1, wxEXPAND);
-    grid->Add(new wxStaticText(fresh->GetStaticBox(), wxID_ANY, "Folder:"), 0, wxALIGN_CENTER_VERTICAL);
-    folder_ = new wxChoice(fresh->GetStaticBox(), wxID_ANY);
-    grid->Add(folder_, 1, wxEXPAND);
-    fresh->Add(grid, 0, wxEXPAND | wxALL, 4);
-    wxArrayString types;
-    for (const std::string& label : ExperimentTypeLabels())
-        types.Add(wxString::FromUTF8(label));
-    type_ = new wxRadioBox(fresh->GetStaticBox(), wxID_ANY, "Type", wxDefaultPosition, wxDefaultSize, types, 1);
-    fresh->Add(type_, 0, wxEXPAND | wxALL, 4);
-    create_ = new wxButton(fresh->GetStaticBox(), kCreateId, "Create");
-    fresh->Add(create_, 0, wxALIGN_RIGHT | wxALL, 4);
-    sizer->Add(fresh, 0, wxEXPAND | wxALL, 8);
+    // The list first: the tree's constructor selects the remembered folder,
+    // whose selection event runs the list's search.
+    list_ = new ExperimentSearchList(*this, core_);
+    tree_ = new ManagerFolderTree(*this, wxID_ANY, core_, *list_);
 
-    sizer->Add(CreateButtonSizer(wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizer(sizer);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    folderOnlyBox_ = new wxCheckBox(this, kFolderOnlyId, "Search in current folder only");
+    folderOnlyBox_->SetValue(true);
+    left->Add(folderOnlyBox_, 0, wxBOTTOM, 4);
+    left->Add(tree_, 1, wxEXPAND);
+    auto* metadataLabel = new wxStaticText(this, wxID_ANY, "Experiment Metadata");
+    metadataLabel->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    left->Add(metadataLabel, 0, wxTOP, 6);
+    row->Add(left, 0, wxEXPAND | wxALL, 5);
 
-    LoadFolders();
-    LoadExperiments();
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, wxID_ANY, "Search text:"), 0, wxBOTTOM, 2);
+    auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
+    search_ = new wxTextCtrl(this, kSearchTextId, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    search_->SetToolTip(kSearchHint);
+    searchRow->Add(search_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    searchRow->Add(new wxButton(this, kSearchId, "Search"), 0);
+    right->Add(searchRow, 0, wxEXPAND | wxBOTTOM, 4);
+    right->Add(list_, 1, wxEXPAND);
+    row->Add(right, 1, wxEXPAND | wxALL, 5);
+    main->Add(row, 1, wxEXPAND);
 
-    Bind(wxEVT_BUTTON, &ExperimentManagerDialog::OnOpen, this, kOpenId);
-    Bind(wxEVT_BUTTON, &ExperimentManagerDialog::OnCreate, this, kCreateId);
-    list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { OnOpen(event); });
-    open_->SetDefault();
-    CentreOnParent();
+    // The annotations of the selected experiment; filled once the metadata
+    // windows exist, empty until then.
+    metadata_ = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(650, 150), wxTAB_TRAVERSAL);
+    metadata_->CreateGrid(0, 4);
+    metadata_->HideRowLabels();
+    const char* const metadataColumns[] = {"Key", "Value", "URL", "Comment"};
+    for (int c = 0; c < 4; ++c) {
+        metadata_->SetColLabelValue(c, metadataColumns[c]);
+        metadata_->SetColSize(c, c == 0 ? 150 : 160);
+    }
+    metadata_->EnableEditing(false);
+    main->Add(metadata_, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    load_ = new wxButton(this, kLoadId, "Load");
+    buttons->Add(load_, 0, wxALL, 8);
+    buttons->Add(new wxButton(this, kCancelId, "Cancel"), 0, wxALL, 8);
+    main->Add(buttons, 0, wxALIGN_RIGHT);
+    load_->SetDefault();
+    SetEscapeId(kCancelId);
+    SetSizerAndFit(main);
+
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { CreateFolder(); }, kCreateFolderId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { NewExperiment(); }, kNewExperimentId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { DuplicateExperiment(); }, kDuplicateId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { DeleteExperimentsOrFolder(); }, kDeleteId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { Rename(); }, kRenameId);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RefreshSearch(); }, kSearchId);
+    Bind(wxEVT_BUTTON, &ExperimentManagerDialog::OnLoad, this, kLoadId);
+    Bind(wxEVT_BUTTON, &ExperimentManagerDialog::OnCancel, this, kCancelId);
+    Bind(wxEVT_CHECKBOX, &ExperimentManagerDialog::OnFolderOnly, this, kFolderOnlyId);
+    search_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        ApplySearchText();
+        search_->SetFocus();
+    });
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED, &ExperimentManagerDialog::OnListSelected, this);
+    list_->Bind(wxEVT_LIST_ITEM_DESELECTED, &ExperimentManagerDialog::OnListDeselected, this);
+    list_->Bind(wxEVT_LIST_BEGIN_DRAG, &ExperimentManagerDialog::OnBeginDrag, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Layout();
+        Refresh();
+        event.Skip();
+    });
+
+    EnableTools(true);
+    search_->SetFocus();
+    // The first search runs, and the list takes the focus, once the modal
+    // loop starts.
+    QueueEvent(new wxCommandEvent(wxEVT_BUTTON, kSearchId));
+    Centre();
 }
 
-void ExperimentManagerDialog::LoadFolders()
+DatabaseManager* ExperimentManagerDialog::Database() const
 {
-    folder_->Append(kTopLevelLabel);
-    folderIds_ = {0};
-    folder_->SetSelection(0);
     DatabaseManager* db = core_.Database();
-    if (db == nullptr)
-        return;
-    const std::vector<FolderEntry> folders = LoadFolderEntries(*db);
-    const std::vector<std::string> labels = FolderPathLabels(folders);
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        folder_->Append(wxString::FromUTF8(labels[i]));
-        folderIds_.push_back(folders[i].id);
+    return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+void ExperimentManagerDialog::EnableTools(bool all)
+{
+    const DatabaseManager* db = Database();
+    const bool enable = folderOnly_ && db != nullptr && db->HistoryOperation() == 0;
+    for (const int id : {kRenameId, kCreateFolderId, kDeleteId})
+        toolBar_->EnableTool(id, enable);
+    if (all) {
+        toolBar_->EnableTool(kNewExperimentId, enable);
+        toolBar_->EnableTool(kDuplicateId, enable);
     }
 }
 
-void ExperimentManagerDialog::LoadExperiments()
+int ExperimentManagerDialog::FolderFilter() const
 {
-    list_->DeleteAllItems();
-    rowIds_.clear();
-    DatabaseManager* db = core_.Database();
-    if (db == nullptr || !db->IsOpen())
-        return;
-    std::unordered_map<int, wxString> folderLabels;
-    for (std::size_t i = 0; i < folderIds_.size(); ++i)
-        folderLabels[folderIds_[i]] = folder_->GetString(static_cast<unsigned>(i));
-    const ExperimentSearchResult found = ExperimentSearch(*db).Search(nullptr, -1, false);
-    for (std::size_t i = 0; i < found.ids.size() && i < found.names.size(); ++i) {
-        const long row = list_->InsertItem(list_->GetItemCount(), wxString::FromUTF8(found.names[i]));
-        const int folder = i < found.folderIds.size() ? found.folderIds[i] : 0;
-        const auto label = folderLabels.find(folder);
-        list_->SetItem(row, 1, label != folderLabels.end() ? label->second : wxString());
-        rowIds_.push_back(found.ids[i]);
-    }
+    if (!folderOnly_)
+        return -1;
+    const int selected = tree_ != nullptr ? tree_->GetSelectedFolderId() : -1;
+    return selected >= 0 ? selected : 0;
+}
+
+int ExperimentManagerDialog::TargetFolder() const
+{
+    const int selected = tree_->GetSelectedFolderId();
+    return folderOnly_ && selected >= 0 ? selected : 0;
 }
 
 void ExperimentManagerDialog::StartNewExperiment()
 {
-    create_->SetDefault();
-    name_->SetFocus();
+    QueueEvent(new wxCommandEvent(wxEVT_TOOL, kNewExperimentId));
 }
 
 int ExperimentManagerDialog::ShowAndGetSelection(std::vector<int>& ids, std::string& name)
 {
     ids.clear();
     name.clear();
-    const int result = ShowModal();
-    if (result != kOpenId && result != kCreateId)
+    if (ShowModal() != kLoadId)
         return kCancelledResult;
-    ids = chosenIds_;
-    name = chosenName_;
-    return result == kCreateId ? kNewExperimentResult : kStoredExperimentsResult;
-}
-
-int ExperimentManagerDialog::ExperimentType() const
-{
-    const int type = type_->GetSelection();
-    return type < 0 ? 0 : type;
-}
-
-void ExperimentManagerDialog::OnOpen(wxCommandEvent&)
-{
-    chosenIds_.clear();
-    for (long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = list_->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        if (row < static_cast<long>(rowIds_.size()))
-            chosenIds_.push_back(rowIds_[static_cast<std::size_t>(row)]);
+    if (newExperimentRequested_) {
+        name = newExperimentName_;
+        ids.push_back(TargetFolder());
+        return kNewExperimentResult;
     }
-    if (chosenIds_.empty()) {
-        ShowMessageBox("Please select an experiment to open.", kProductName, wxOK | wxICON_INFORMATION, this);
+    for (const int row : list_->SelectedRows())
+        ids.push_back(list_->ExperimentIdOf(row));
+    return ids.empty() ? kCancelledResult : kStoredExperimentsResult;
+}
+
+void ExperimentManagerDialog::ApplySearchText()
+{
+    list_->SetSearchPattern(search_->GetValue().utf8_string());
+    list_->Requery();
+}
+
+void ExperimentManagerDialog::RefreshSearch()
+{
+    ApplySearchText();
+    list_->SetFocus();
+    // The metadata grid shows the selected experiment; nothing is selected
+    // after a search.
+    if (metadata_->GetNumberRows() > 0)
+        metadata_->DeleteRows(0, metadata_->GetNumberRows());
+}
+
+void ExperimentManagerDialog::OnFolderOnly(wxCommandEvent&)
+{
+    folderOnly_ = !folderOnly_;
+    EnableTools(false);
+    ApplySearchText();
+    search_->SetFocus();
+}
+
+bool ExperimentManagerDialog::FocusInTree() const
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus != nullptr && (focus == tree_ || focus->GetParent() == tree_ ||
+                                (tree_->GetEditControl() != nullptr && focus == tree_->GetEditControl()));
+}
+
+void ExperimentManagerDialog::ToggleSelectedFolder()
+{
+    const wxTreeItemId item = tree_->GetSelection();
+    if (!item.IsOk())
+        return;
+    if (tree_->IsExpanded(item))
+        tree_->Collapse(item);
+    else
+        tree_->Expand(item);
+}
+
+void ExperimentManagerDialog::OnLoad(wxCommandEvent&)
+{
+    if (FocusInTree()) {
+        // Enter in the tree opens or closes the folder instead of loading.
+        if (tree_->GetEditControl() != nullptr)
+            tree_->EndEditLabel(tree_->GetSelection(), false);
+        ToggleSelectedFolder();
         return;
     }
-    chosenName_.clear();
-    EndModal(kOpenId);
+    EndModal(kLoadId);
 }
 
-void ExperimentManagerDialog::OnCreate(wxCommandEvent&)
+void ExperimentManagerDialog::OnCancel(wxCommandEvent&)
 {
-    const std::string name = name_->GetValue().utf8_string();
-    if (const std::string refusal = CheckNewExperimentName(name); !refusal.empty()) {
-        ShowMessageBox(wxString::FromUTF8(refusal), kProductName, wxOK | wxICON_INFORMATION, this);
-        name_->SetFocus();
+    if (tree_->GetEditControl() != nullptr) {
+        tree_->EndEditLabel(tree_->GetSelection(), true);
+        ToggleSelectedFolder();
+    } else if (list_->EditRow() >= 0) {
+        list_->CancelPendingEdit();
+        RefreshSearch();
+    } else {
+        EndModal(wxID_CANCEL);
+    }
+}
+
+void ExperimentManagerDialog::OnListSelected(wxListEvent& event)
+{
+    if (list_->GetEditControl() != nullptr)
+        list_->CancelPendingEdit();
+    // The metadata windows fill the grid with the selected experiment's
+    // annotations; until they exist it stays empty.
+    event.Skip();
+}
+
+void ExperimentManagerDialog::OnListDeselected(wxListEvent& event)
+{
+    if (list_->GetEditControl() != nullptr)
+        list_->CancelPendingEdit();
+    event.Skip();
+}
+
+void ExperimentManagerDialog::CreateFolder()
+{
+    if (!tree_->ProgramEdit()) {
+        tree_->SetFocus();
+        load_->SetDefault();
+        tree_->CreateFolder();
+    } else {
+        tree_->SetFocus();
+    }
+}
+
+void ExperimentManagerDialog::Rename()
+{
+    const std::vector<int> rows = list_->SelectedRows();
+    if (!rows.empty()) {
+        list_->StartRename(rows.front());
         return;
     }
-    const int choice = folder_->GetSelection();
-    chosenIds_ = {choice > 0 && choice < static_cast<int>(folderIds_.size()) ? folderIds_[static_cast<std::size_t>(choice)]
-                                                                              : 0};
-    chosenName_ = name;
-    EndModal(kCreateId);
+    tree_->SetFocus();
+    if (!tree_->ProgramEdit()) {
+        load_->SetDefault();
+        tree_->EditSelectedLabel();
+    }
+}
+
+void ExperimentManagerDialog::NewExperiment()
+{
+    DatabaseManager* db = Database();
+    const int folder = TargetFolder();
+    std::string name;
+    int type = 0;
+    {
+        NewExperimentDialog dialog(this, tree_->GetSelectedFolderName(), NewExperimentTypes());
+        if (dialog.ShowModal() == wxID_OK) {
+            name = dialog.GetEnteredText();
+            type = dialog.GetSelectedType();
+        }
+    }
+    if (name.empty() || db == nullptr)
+        return;
+    if (HasIllegalNameCharacter(name)) {
+        ShowMessageBox(kIllegalNameMessage, kProductName, wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (IsNameTooLong(name)) {
+        ShowMessageBox(wxString::FromUTF8(NameTooLongMessage(false)), kProductName, wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (ExperimentStore(*db).FindExperimentByName(&name, folder) > 0) {
+        ShowMessageBox(kNewExperimentExistsMessage, kProductName, wxOK | wxICON_ERROR, this);
+        return;
+    }
+    newExperimentRequested_ = true;
+    newExperimentName_ = name;
+    newExperimentType_ = type < 0 ? 0 : type;
+    EndModal(kLoadId);
+}
+
+void ExperimentManagerDialog::DuplicateExperiment()
+{
+    DatabaseManager* db = Database();
+    const int folder = TargetFolder();
+    const std::vector<int> rows = list_->SelectedRows();
+    if (db != nullptr && !rows.empty()) {
+        const int row = rows.front();
+        const std::string name = list_->NameOf(row);
+        YesNoCheckDialog question(GetDialogParent(this), DuplicateQuestion(name, tree_->GetSelectedFolderName()),
+                                  kCopyGelFilesLabel, kProductName);
+        if (question.ShowModal() == YesNoCheckDialog::kYes) {
+            StatusDialogScope scope(this);
+            const std::string copyName = ExperimentStore(*db).MakeUniqueExperimentName("Copy of " + name, folder);
+            CopyExperiment(*db, core_, list_->ExperimentIdOf(row), copyName, folder, question.IsChecked());
+        }
+    }
+    RefreshSearch();
+}
+
+void ExperimentManagerDialog::DeleteExperimentsOrFolder()
+{
+    const std::vector<int> rows = list_->SelectedRows();
+    DatabaseManager* db = Database();
+    if (rows.empty()) {
+        if (folderOnly_ && tree_->GetSelection().IsOk())
+            DeleteFolder();
+        return;
+    }
+    if (db == nullptr)
+        return;
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    for (const int row : rows) {
+        names.push_back(list_->NameOf(row));
+        ids.push_back(list_->ExperimentIdOf(row));
+    }
+    if (ShowMessageBox(wxString::FromUTF8(DeleteQuestion(names)), kProductName, wxYES_NO | wxICON_WARNING, this) !=
+        wxYES)
+        return;
+    {
+        StatusDialogScope scope(this);
+        ExperimentStore store(*db);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            store.DeleteExperiment(ids[i]);
+            db->Commit();
+            YieldForProgress();
+            YieldForProgress();
+            if (!ProgressShouldContinue()) {
+                ShowMessageBox(wxString::FromUTF8(DeleteAbortReport(names, i + 1)), kProductName,
+                               wxOK | wxICON_WARNING, this);
+                break;
+            }
+        }
+    }
+    RefreshSearch();
+}
+
+void ExperimentManagerDialog::DeleteFolder()
+{
+    if (tree_->ProgramEdit())
+        return;
+    tree_->SetFocus();
+    load_->SetDefault();
+    const std::string name = tree_->GetSelectedFolderName();
+    if (!tree_->DeleteSelectedFolder())
+        ShowMessageBox(wxString::FromUTF8(FolderNotDeletedMessage(name)), kProductName, wxOK | wxICON_ERROR, this);
+    tree_->SetFocus();
+}
+
+void ExperimentManagerDialog::OnBeginDrag(wxListEvent& event)
+{
+    const int row = static_cast<int>(event.GetIndex());
+    if (row < 0 || row >= list_->RowCount())
+        return;
+    const wxTreeItemId remembered = tree_->GetSelection();
+    // A drop recorded before this drag (a text from another program) must
+    // not steer it.
+    list_->ForgetDropTarget();
+    tree_->SetDragging(true);
+    wxTextDataObject text(ExperimentDragText(list_->ExperimentIdOf(row)));
+    wxDropSource source(text, list_);
+    const wxDragResult result = source.DoDragDrop(wxDrag_AllowMove);
+    if (remembered.IsOk())
+        tree_->SelectItem(remembered);
+    FinishExperimentDrag(row, result == wxDragCopy ? DragEnd::Copy
+                              : result == wxDragMove ? DragEnd::Move
+                                                     : DragEnd::Nothing);
+}
+
+void ExperimentManagerDialog::FinishExperimentDrag(int row, DragEnd end)
+{
+    const ExperimentDropTarget target = list_->DropTarget();
+    DatabaseManager* db = Database();
+    const std::string name = list_->NameOf(row);
+    const int experimentId = list_->ExperimentIdOf(row);
+    if (target.Recorded() && db != nullptr) {
+        DragAnswer answer = DragAnswer::Closed;
+        bool copyGelFiles = true;
+        if (end == DragEnd::Copy) {
+            YesNoCheckDialog question(GetDialogParent(this), CopyQuestion(name, target.name), kCopyGelFilesLabel,
+                                      kProductName);
+            const int pressed = question.ShowModal();
+            answer = pressed == YesNoCheckDialog::kYes  ? DragAnswer::Yes
+                     : pressed == YesNoCheckDialog::kNo ? DragAnswer::No
+                                                        : DragAnswer::Closed;
+            copyGelFiles = question.IsChecked();
+        } else {
+            const int pressed = ShowMessageBox(wxString::FromUTF8(MoveQuestion(name, target.name)), kProductName,
+                                               wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this);
+            answer = pressed == wxYES ? DragAnswer::Yes : pressed == wxNO ? DragAnswer::No : DragAnswer::Closed;
+        }
+        const bool exists = answer == DragAnswer::Yes && target.differentFolder &&
+                            ExperimentStore(*db).FindExperimentByName(&name, target.folderId) > 0;
+        switch (DecideExperimentDrag(end, target, answer, exists)) {
+        case ExperimentDragOutcome::Nothing:
+            break;
+        case ExperimentDragOutcome::Copy: {
+            StatusDialogScope scope(this);
+            CopyExperiment(*db, core_, experimentId, name, target.folderId, copyGelFiles);
+            db->Commit();
+            break;
+        }
+        case ExperimentDragOutcome::Move:
+            FolderStore(*db).MoveExperiment(0, experimentId, target.folderId);
+            db->Commit();
+            break;
+        case ExperimentDragOutcome::NameExistsMessage:
+            ShowMessageBox(end == DragEnd::Copy ? kCopyNameExistsMessage : kMoveNameExistsMessage, kProductName,
+                           wxOK | wxICON_ERROR, this);
+            break;
+        case ExperimentDragOutcome::SameFolderMessage:
+            ShowMessageBox(wxString::FromUTF8(end == DragEnd::Copy ? SameFolderCopyMessage(name)
+                                                                   : SameFolderMoveMessage(name)),
+                           kProductName, wxOK | wxICON_ERROR, this);
+            break;
+        }
+    }
+    list_->ForgetDropTarget();
+    tree_->SetDragging(false);
+    RefreshSearch();
 }

@@ -1,64 +1,114 @@
 #pragma once
 
+#include "workspace/ManagerRules.h"
+
 #include <string>
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/listbase.h>
 
 class Core;
+class DatabaseManager;
+class ExperimentSearchList;
+class ManagerFolderTree;
 class wxButton;
-class wxChoice;
-class wxListCtrl;
-class wxRadioBox;
+class wxCheckBox;
+class wxGrid;
 class wxTextCtrl;
+class wxToolBar;
 
-// The experiment chooser of the main window, in a simple form: one list of
-// every stored experiment with its folder, to open one or several, and a
-// row to ask for a new experiment by name, target folder and type. The full
-// experiment manager (folder tree, search, drag and drop) replaces it; the
-// main window relies only on the results of ShowAndGetSelection.
+// "Database Experiment Manager": finds, opens, creates, duplicates, renames,
+// moves and deletes experiments, and manages the folders that hold them.
+// Every change is one journaled database operation, committed at once; the
+// list then shows the result of its search run again.
+//
+// The shell constructs it, calls StartNewExperiment for its New command, and
+// reads the outcome through ShowAndGetSelection.
 class ExperimentManagerDialog : public wxDialog {
 public:
-    static constexpr int kOpenId = 6101;
-    static constexpr int kCreateId = 6102;
+    enum Id {
+        kToolBarId = 509,
+        kCreateFolderId = 507,
+        kNewExperimentId = 510,
+        kDuplicateId = 514,
+        kDeleteId = 511,
+        kRenameId = 512,
+        kFolderOnlyId = 506,
+        kSearchId = 505,
+        kSearchTextId = 504,
+        kLoadId = 5100,
+        kCancelId = 513,
+    };
 
     ExperimentManagerDialog(wxWindow* parent, Core& core);
 
-    // Opens the dialog for a new experiment: the name field has the focus
-    // and Create is the default button.
+    // Opens the New Experiment dialog over the manager as soon as it shows.
     void StartNewExperiment();
 
-    // Shows the dialog modally. 0 when stored experiments were chosen (their
-    // ids in `ids`, in list order); 1 for a new experiment (its name in
-    // `name`, the target folder id in `ids`, 0 the top level, and its type
-    // in ExperimentType()); -1 when cancelled.
+    // Shows the dialog modally. -1 when cancelled (or Load without a
+    // selected row); 1 for a new experiment (its name in `name`, the target
+    // folder id in `ids`, 0 the top level; its type in ExperimentType());
+    // 0 for stored experiments (their ids in `ids`, in row order).
     int ShowAndGetSelection(std::vector<int>& ids, std::string& name);
-    // The chosen type of a new experiment: 0 standard, 1 MFA, 2 built from
+    // The type of a requested new experiment: 0 standard, 1 MFA, 2 built from
     // other experiments.
-    int ExperimentType() const;
+    int ExperimentType() const { return newExperimentType_; }
 
-    wxListCtrl* ExperimentList() const { return list_; }
-    wxTextCtrl* NameField() const { return name_; }
-    wxChoice* FolderChoice() const { return folder_; }
-    wxRadioBox* TypeBox() const { return type_; }
-    // The experiment id of each list row.
-    const std::vector<int>& RowExperimentIds() const { return rowIds_; }
+    // Runs the search again with the search box's text and empties the
+    // metadata grid.
+    void RefreshSearch();
+    // The folder the search is confined to: -1 all folders, else the selected
+    // folder, 0 when none is selected.
+    int FolderFilter() const;
+    // The folder new and duplicated experiments go to.
+    int TargetFolder() const;
+    bool FolderOnly() const { return folderOnly_; }
+
+    // The actions of the toolbar and buttons, callable by tests as clicks.
+    void CreateFolder();
+    void NewExperiment();
+    void DuplicateExperiment();
+    void DeleteExperimentsOrFolder();
+    void Rename();
+
+    // What follows a drag of the row's experiment that ended so (the drop on
+    // the tree recorded its target in the list): the question, then the copy
+    // or move; the target is forgotten and the search runs again. The drag
+    // loop calls it after DoDragDrop; tests call it as a drag would.
+    void FinishExperimentDrag(int row, DragEnd end);
+
+    ExperimentSearchList* List() const { return list_; }
+    ManagerFolderTree* Tree() const { return tree_; }
+    wxTextCtrl* SearchBox() const { return search_; }
+    wxCheckBox* FolderOnlyBox() const { return folderOnlyBox_; }
+    wxToolBar* Tools() const { return toolBar_; }
+    wxGrid* MetadataGrid() const { return metadata_; }
 
 private:
-    void LoadExperiments();
-    void LoadFolders();
-    void OnOpen(wxCommandEvent& event);
-    void OnCreate(wxCommandEvent& event);
+    DatabaseManager* Database() const;
+    void EnableTools(bool all);
+    void ApplySearchText();
+    void DeleteFolder();
+    void OnFolderOnly(wxCommandEvent& event);
+    void OnLoad(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+    void OnListSelected(wxListEvent& event);
+    void OnListDeselected(wxListEvent& event);
+    void OnBeginDrag(wxListEvent& event);
+    bool FocusInTree() const;
+    void ToggleSelectedFolder();
 
+    bool folderOnly_ = true;
+    bool newExperimentRequested_ = false;
+    wxGrid* metadata_ = nullptr;
     Core& core_;
-    wxListCtrl* list_ = nullptr;
-    wxTextCtrl* name_ = nullptr;
-    wxChoice* folder_ = nullptr;
-    wxRadioBox* type_ = nullptr;
-    wxButton* open_ = nullptr;
-    wxButton* create_ = nullptr;
-    std::vector<int> rowIds_;
-    std::vector<int> folderIds_;  // of each folder choice entry, 0 first
-    std::vector<int> chosenIds_;
-    std::string chosenName_;
+    std::string newExperimentName_;
+    int newExperimentType_ = 0;
+    wxToolBar* toolBar_ = nullptr;
+    wxCheckBox* folderOnlyBox_ = nullptr;
+    wxTextCtrl* search_ = nullptr;
+    ManagerFolderTree* tree_ = nullptr;
+    ExperimentSearchList* list_ = nullptr;
+    wxButton* load_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // ConfigStore: the program settings (window geometry, database connection,
 // defaults), a flat set of keys such as "DB type" with text values. Numbers
@@ -28,6 +29,10 @@ public:
     virtual bool WriteBool(const std::string& key, bool value) = 0;
 
     virtual bool Has(const std::string& key) const = 0;
+    // The names of the values directly in a group ("MFAWIZARD_PROFILES" for
+    // the keys "MFAWIZARD_PROFILES/<name>"), in the store's own order; the
+    // group's subgroups are not listed. Empty when the group does not exist.
+    virtual std::vector<std::string> ListGroupEntries(const std::string& group) const = 0;
     // Removes the key; false when it was not there.
     virtual bool Delete(const std::string& key) = 0;
     // Writes pending changes to permanent storage.

@@ -94,6 +94,18 @@ bool MapConfigStore::Has(const std::string& key) const
     return values_.contains(key);
 }
 
+std::vector<std::string> MapConfigStore::ListGroupEntries(const std::string& group) const
+{
+    const std::string prefix = group + "/";
+    std::vector<std::string> names;
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it) {
+        const std::string name = it->first.substr(prefix.size());
+        if (!name.empty() && name.find('/') == std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
 bool MapConfigStore::Delete(const std::string& key)
 {
     return values_.erase(key) > 0;

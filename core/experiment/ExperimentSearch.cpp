@@ -55,9 +55,11 @@ bool ExperimentSearch::IsListingText(const std::string* text)
     return text->substr(first, text->find_last_not_of(' ') - first + 1) == "*";
 }
 
-std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params) const
+std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params,
+                                                   SearchSyntax syntax) const
 {
-    const std::vector<std::string> patterns = SearchLikePatterns(text);
+    const std::vector<std::string> patterns =
+        syntax == SearchSyntax::Wildcards ? WildcardLikePatterns(text) : SearchLikePatterns(text);
     if (patterns.empty())
         return "1 = 0";
     // MySQL reads a backslash inside a literal as an escape of its own.
@@ -73,7 +75,7 @@ std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlP
 }
 
 ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int folderId, bool exactName,
-                                                MetadataKeyIndex* keys)
+                                                MetadataKeyIndex* keys, SearchSyntax syntax)
 {
     ExperimentSearchResult result;
     if (exactName && text != nullptr)
@@ -81,7 +83,7 @@ ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int fol
     else if (IsListingText(text))
         ListFolder(nullptr, folderId, result);
     else
-        FullSearch(*text, keys, result);
+        FullSearch(*text, keys, syntax, result);
     return result;
 }
 
@@ -144,10 +146,11 @@ QueryOutcome ExperimentSearch::ReadIntPairs(const std::string& sql, std::unorder
     });
 }
 
-void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result)
+void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, SearchSyntax syntax,
+                                  ExperimentSearchResult& result)
 {
     SqlParams patterns;
-    const std::string condition = BuildSearchCondition(text, patterns);
+    const std::string condition = BuildSearchCondition(text, patterns, syntax);
 
     // Small tables first: names, folders and (for metadata) the key of each
     // annotation definition.

@@ -49,6 +49,11 @@ struct ExperimentSearchResult {
     SearchHitTable hits;
 };
 
+// How the text of a full search is read: the terms of ParseSearchTerms
+// (quotes, backslashes, "%...%" substrings), or the experiment manager's
+// pattern with its "*" and "?" wildcards (ManagerSearchPattern).
+enum class SearchSyntax { Terms, Wildcards };
+
 // ExperimentSearch: finds experiments by a text, lists a folder's
 // experiments, and finds an experiment by its exact name.
 //
@@ -71,18 +76,20 @@ public:
     explicit ExperimentSearch(DatabaseManager& db) : db_(db) {}
 
     ExperimentSearchResult Search(const std::string* text, int folderId, bool exactName,
-                                  MetadataKeyIndex* keys = nullptr);
+                                  MetadataKeyIndex* keys = nullptr, SearchSyntax syntax = SearchSyntax::Terms);
 
     // Whether the text asks for the listing of a folder.
     static bool IsListingText(const std::string* text);
 
     // The condition on "i2.value_str" for the text's patterns, with one
     // parameter per pattern appended; a text without terms matches nothing.
-    std::string BuildSearchCondition(const std::string& text, SqlParams& params) const;
+    std::string BuildSearchCondition(const std::string& text, SqlParams& params,
+                                     SearchSyntax syntax = SearchSyntax::Terms) const;
 
 private:
     void ListFolder(const std::string* exactName, int folderId, ExperimentSearchResult& result);
-    void FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result);
+    void FullSearch(const std::string& text, MetadataKeyIndex* keys, SearchSyntax syntax,
+                    ExperimentSearchResult& result);
     // Columns 1 and 2 of every row, as a map.
     QueryOutcome ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs);
 

@@ -43,3 +43,22 @@ std::vector<std::string> TermLikePatterns(const std::string& term);
 
 // The patterns of every term of a parsed text, in term order.
 std::vector<std::string> SearchLikePatterns(std::string_view text);
+
+// ---- The wildcard form of the experiment manager's search box ------------
+//
+// The manager's box offers "*" (any run of characters) and "?" (one
+// character) as its wildcards, while "%" and "_" typed there are ordinary
+// characters. Its text is first cleaned into a pattern (ManagerSearchPattern),
+// whose terms are separated by single blanks; each term is then found as a
+// whole word, like the terms above, with the wildcards inside it. A lone
+// "*" asks for the listing of a folder (ExperimentSearch::IsListingText).
+
+// The pattern of a typed text: quotes, blanks and control characters become
+// blanks (bytes from 128 up are parts of UTF-8 letters and stay), blanks at
+// both ends are trimmed, and runs of blanks and of "*" shrink to one.
+std::string ManagerSearchPattern(std::string_view text);
+
+// The LIKE patterns of a manager pattern: for each term the nine whole-word
+// patterns, with '\', '%' and '_' escaped and then "*" turned into "%" and
+// "?" into "_".
+std::vector<std::string> WildcardLikePatterns(std::string_view pattern);

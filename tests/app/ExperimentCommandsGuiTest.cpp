@@ -25,6 +25,8 @@
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
+#include "workspace/ExperimentSearchList.h"
+#include "workspace/NewExperimentDialog.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
@@ -112,15 +114,20 @@ protected:
         return count;
     }
 
-    // "New Experiment..." from the menu, answered in the chooser.
+    // "New Experiment..." from the menu: the manager opens the New
+    // Experiment dialog over itself, which is answered here.
     void NewExperimentFromMenu(const std::string& name, int type = 0)
     {
-        testgui::ExpectModal(testgui::RunModalThen([name, type](wxDialog& dialog) {
-            auto& chooser = dynamic_cast<ExperimentManagerDialog&>(dialog);
-            chooser.NameField()->SetValue(wxString::FromUTF8(name));
-            chooser.TypeBox()->SetSelection(type);
-            testgui::Click(*chooser.FindWindow(ExperimentManagerDialog::kCreateId));
-        }));
+        testgui::ExpectModal([](wxDialog& dialog) {
+            EXPECT_NE(dynamic_cast<ExperimentManagerDialog*>(&dialog), nullptr);
+            return static_cast<int>(wxID_NONE);
+        });
+        testgui::ExpectModal([name, type](wxDialog& dialog) {
+            auto& fresh = dynamic_cast<NewExperimentDialog&>(dialog);
+            fresh.NameField()->SetValue(wxString::FromUTF8(name));
+            fresh.TypeBox()->SetSelection(type);
+            return static_cast<int>(wxID_OK);
+        });
         testgui::SendMenuCommand(*frame, cmd::kNewExperiment);
         testgui::ProcessPendingEvents();
     }
@@ -259,12 +266,15 @@ TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne
     EXPECT_EQ(frame->Services()->Experiments().GetCount(), 0);
 
     testgui::ExpectModal(testgui::RunModalThen([](wxDialog& dialog) {
-        auto& chooser = dynamic_cast<ExperimentManagerDialog&>(dialog);
-        wxListCtrl& list = *chooser.ExperimentList();
-        EXPECT_EQ(list.GetItemCount(), 2);
-        for (long row = 0; row < list.GetItemCount(); ++row)
-            list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        testgui::Click(*chooser.FindWindow(ExperimentManagerDialog::kOpenId));
+        auto& manager = dynamic_cast<ExperimentManagerDialog&>(dialog);
+        // After the first search, which the manager queues to itself.
+        manager.CallAfter([&manager] {
+            ExperimentSearchList& list = *manager.List();
+            EXPECT_EQ(list.GetItemCount(), 2);
+            for (long row = 0; row < list.GetItemCount(); ++row)
+                list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            testgui::Click(*manager.FindWindow(ExperimentManagerDialog::kLoadId));
+        });
     }));
     testgui::SendMenuCommand(*frame, cmd::kOpenExperiment);
     testgui::ProcessPendingEvents();
@@ -358,7 +368,9 @@ TEST_F(ExperimentCommandsGui, ACorruptPackageIsReportedAndTheNextFileIsImported)
 TEST_F(ExperimentCommandsGui, ExportSuggestsTheCleanedNameAndWritesAPackageThatImportsAgain)
 {
     Start();
-    NewExperimentFromMenu("a/b:c");
+    // The manager refuses such names; experiments made elsewhere (imports,
+    // older databases) can have them.
+    ASSERT_TRUE(frame->CreateExperimentWindow("a/b:c", 0, false, false));
     ASSERT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
     testgui::ExpectModal([](wxDialog& dialog) {
         auto& chooser = dynamic_cast<wxFileDialog&>(dialog);

@@ -49,4 +49,18 @@ TEST_F(FileConfigStoreTest, KeysAreRootKeysWhateverGroupTheFileWasLeftIn)
     EXPECT_TRUE(store.Flush());
 }
 
+TEST_F(FileConfigStoreTest, AGroupListsItsValuesByNameAndTheCurrentGroupIsKept)
+{
+    store.WriteString("MFAWIZARD_PROFILES/Zeta", "");
+    store.WriteString("MFAWIZARD_PROFILES/Alpha", "");
+    store.WriteString("MFAWIZARD_PROFILES/sub/Inner", "");
+    config->SetPath("/Wizard");
+    EXPECT_EQ(store.ListGroupEntries("MFAWIZARD_PROFILES"), (std::vector<std::string>{"Alpha", "Zeta"}));
+    EXPECT_EQ(config->GetPath(), "/Wizard");
+    EXPECT_TRUE(store.ListGroupEntries("Missing").empty());
+    EXPECT_TRUE(store.Delete("MFAWIZARD_PROFILES/Zeta"));
+    config->SetPath("/");
+    EXPECT_TRUE(config->HasGroup("MFAWIZARD_PROFILES")) << "the group stays";
+}
+
 }  // namespace

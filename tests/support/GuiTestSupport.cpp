@@ -9,7 +9,9 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/listctrl.h>
 #include <wx/debug.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/dirdlg.h>
@@ -134,14 +136,22 @@ bool SaveScreenshot(wxWindow& window, const std::string& name)
     const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT");
     if (folder == nullptr || *folder == '\0')
         return false;
+    // GTK paints from its main loop, which runs only while an event loop is
+    // active: a window shown outside a modal dialog needs one here.
+    std::unique_ptr<wxEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        loop = std::make_unique<wxEventLoop>();
+        active = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
     // The X server shows a window only after it was mapped and painted;
     // taken earlier, the picture holds what an earlier test left there.
     window.Raise();
     for (int i = 0; i < 20; ++i) {
         ProcessPendingEvents();
+        window.Update();
         wxMilliSleep(20);
     }
-    window.Update();
     ProcessPendingEvents();
     const wxRect area = window.GetScreenRect();
     wxBitmap shot(area.width, area.height, 24);
@@ -222,6 +232,15 @@ ModalAnswer RunModalThen(std::function<void(wxDialog&)> action)
         dialog.CallAfter([&dialog, action] { action(dialog); });
         return wxID_NONE;
     };
+}
+
+void SelectListRow(wxListCtrl& list, long row)
+{
+    list.SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+    selected.SetEventObject(&list);
+    selected.m_itemIndex = row;
+    list.GetEventHandler()->ProcessEvent(selected);
 }
 
 }  // namespace testgui

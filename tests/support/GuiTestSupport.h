@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 class wxDialog;
+class wxListCtrl;
 class wxWindow;
 
 namespace testgui {
@@ -61,10 +62,14 @@ void SendMouse(wxWindow& window, int type, int x, int y);
 // Sends the menu command `id` to the window, as its menu bar would.
 void SendMenuCommand(wxWindow& window, int id);
 
+// Selects one row of a list control as a click does: the row's state and the
+// item-selected event to the list's handlers.
+void SelectListRow(wxListCtrl& list, long row);
+
 // Saves a picture of the window as <TESSARUNE_TEST_OUTPUT>/<name>.png (the
-// folder tools/test names for the test report), after letting pending
-// events run; false, and nothing saved, when the variable is not set or the
-// file cannot be written.
+// folder tools/test names for the test report), after letting it paint;
+// false, and nothing saved, when the variable is not set or the file cannot
+// be written.
 bool SaveScreenshot(wxWindow& window, const std::string& name);
 
 // Installs the modal-dialog guard (GuiTest does this in SetUp).

@@ -117,3 +117,15 @@ TEST(ConfigStore, AScopedStoreIsCurrentWhileItLives)
 }
 
 }  // namespace
+
+TEST(MapConfigStore, ListsTheValuesDirectlyInAGroupButNotItsSubgroups)
+{
+    MapConfigStore store;
+    store.WriteString("MFAWIZARD_PROFILES/Default", "");
+    store.WriteString("MFAWIZARD_PROFILES/Gels", "");
+    store.WriteString("MFAWIZARD_PROFILES/deeper/Inner", "");
+    store.WriteString("MFAWIZARD_PROFILESX", "");
+    store.WriteString("Other/Default", "");
+    EXPECT_EQ(store.ListGroupEntries("MFAWIZARD_PROFILES"), (std::vector<std::string>{"Default", "Gels"}));
+    EXPECT_TRUE(store.ListGroupEntries("Missing").empty());
+}

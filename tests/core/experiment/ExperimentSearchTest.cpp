@@ -4,6 +4,7 @@
 #include "core/experiment/ExperimentSearch.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
+#include "core/experiment/SearchTerms.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <algorithm>
@@ -93,6 +94,42 @@ TEST_P(ExperimentSearchTest, EachValueIsFoundByExactlyTheWordsThatItHolds)
     }
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'NAME' AND valid_to IS NULL"), 7);
+}
+
+TEST_P(ExperimentSearchTest, TheManagerWildcardsFindPartsOfWordsAndTypedPercentIsLiteral)
+{
+    for (const char* name : {"gel07", "a%b", "axb", "\xC3\x9C" "bersicht 2"}) {
+        const int id = Create(name).DatabaseId();
+        ids_[name] = id;
+        keyOf_[id] = name;
+    }
+    const auto found = [&](const std::string& typed) {
+        const std::string pattern = ManagerSearchPattern(typed);
+        const ExperimentSearchResult result =
+            ExperimentSearch(Db()).Search(&pattern, 0, false, nullptr, SearchSyntax::Wildcards);
+        Keys keys;
+        for (const int id : result.ids)
+            keys.insert(keyOf_.count(id) ? keyOf_[id] : std::to_string(id));
+        return keys;
+    };
+    const struct {
+        const char* name;
+        const char* typed;
+        Keys found;
+    } rows[] = {
+        {"star after a prefix", "gel*", {"gel07", "bob", "decoy"}},
+        {"question marks", "gel??", {"gel07"}},
+        {"typed percent only itself", "a%b", {"a%b"}},
+        {"question mark one character", "a?b", {"a%b", "axb", "ab", "decoy"}},
+        {"UTF-8 letters", "\xC3\x9C" "bers*", {"\xC3\x9C" "bersicht 2"}},
+        {"a word without wildcards stays whole", "gel0", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(found(row.typed), row.found);
+    }
+    const std::string star = ManagerSearchPattern(" ** ");
+    EXPECT_TRUE(ExperimentSearch::IsListingText(&star)) << "a lone star lists the folder";
 }
 
 TEST_P(ExperimentSearchTest, AnEmptyTextOrTheWildcardListsTheFolder)

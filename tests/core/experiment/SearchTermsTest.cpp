@@ -65,4 +65,50 @@ TEST(SearchTerms, EveryTermGetsItsPatternsInOrder)
     EXPECT_TRUE(SearchLikePatterns("").empty());
 }
 
+TEST(SearchTerms, TheManagerPatternKeepsWildcardsAndLettersAndShrinksRuns)
+{
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* pattern;
+    } rows[] = {
+        {"wildcards stay", "a*b?c", "a*b?c"},
+        {"blank runs shrink and ends are trimmed", "  x  y ", "x y"},
+        {"star runs shrink", "**", "*"},
+        {"stars around a word", "***gel**07", "*gel*07"},
+        {"quotes and control characters become blanks", "O'Brien\t\"x\"", "O Brien x"},
+        {"UTF-8 letters stay", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht"},
+        {"percent and underscore stay as typed", "a%b_c", "a%b_c"},
+        {"only blanks", "  \t ", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ManagerSearchPattern(row.typed), row.pattern);
+    }
+}
+
+TEST(SearchTerms, TheManagerWildcardsBecomeLikeWildcardsAndTypedOnesStayLiteral)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        const char* whole;    // the first, whole-value pattern of the first term
+        std::size_t count;    // patterns of all terms
+    } rows[] = {
+        {"star and question mark", "a*b?c", "a%b_c", 9},
+        {"typed percent is literal", "a%b", "a\\%b", 9},
+        {"typed underscore and backslash are literal", "x_\\y", "x\\_\\\\y", 9},
+        {"two terms", "gel* run", "gel%", 18},
+        {"a lone star matches anything", "*", "%", 9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Terms patterns = WildcardLikePatterns(row.pattern);
+        ASSERT_EQ(patterns.size(), row.count);
+        EXPECT_EQ(patterns[0], row.whole);
+    }
+    EXPECT_EQ(WildcardLikePatterns("a*b")[2], "% a%b %") << "still found as a whole word";
+    EXPECT_TRUE(WildcardLikePatterns("").empty());
+}
+
 }  // namespace

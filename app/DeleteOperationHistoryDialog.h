@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+
+class Core;
+class DatabaseManager;
+class OperationHistoryList;
+class wxButton;
+class wxListEvent;
+
+// What purging the history of every experiment did.
+struct HistoryPurgeSummary {
+    int deletedRows = 0;
+    // The experiments whose history stayed because another connection holds
+    // their lock (their names, or "experiment <id>" without one).
+    std::vector<std::string> lockedExperiments;
+};
+
+// Deletes for good, experiment by experiment, the row versions that
+// operations before `operation` ended. Purging an experiment needs its lock:
+// each is purged under an ExperimentLockGuard, and one that another user
+// locks is skipped and named. Stops early when the progress scope is
+// cancelled.
+HistoryPurgeSummary PurgeHistoryOfAllExperiments(DatabaseManager& db, int operation);
+
+// The message after a purge: "Deleted %d rows." and the locked experiments.
+std::string HistoryPurgeReport(const HistoryPurgeSummary& summary);
+
+// "Delete Operation History": the operations of all experiments; Delete
+// removes from the database every row version that an operation before the
+// selected one ended, after a question. Ends with 5100 after a purge, 5101
+// on Cancel.
+class DeleteOperationHistoryDialog : public wxDialog {
+public:
+    static constexpr int kDeleteId = 500;
+    static constexpr int kCancelId = 5101;
+    static constexpr const char* kQuestion =
+        "\n All operation history data\n that was invalidated prior to\n selected point of time will\n be deleted "
+        "permanently!\n\n Are you sure you want DELETE that data?\n ";
+
+    DeleteOperationHistoryDialog(wxWindow* parent, Core& core);
+
+    OperationHistoryList* List() const { return list_; }
+    wxButton* DeleteButton() const { return delete_; }
+
+private:
+    void OnSelected(wxListEvent& event);
+    void OnDelete(wxCommandEvent& event);
+
+    Core& core_;
+    OperationHistoryList* list_ = nullptr;
+    wxButton* delete_ = nullptr;
+};

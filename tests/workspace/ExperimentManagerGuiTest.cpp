@@ -1,0 +1,356 @@
+// The experiment manager, its folder tree and its small dialogs on a stored
+// SQLite database, under Xvfb with the modal hook answering every question.
+#include "workspace/ExperimentManagerDialog.h"
+#include "workspace/ExperimentSearchList.h"
+#include "workspace/ManagerFolderTree.h"
+#include "workspace/NewExperimentDialog.h"
+
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "gui/ProcessingStatusDialog.h"
+#include "tests/support/ExperimentGuiFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobox.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+namespace {
+
+class ExperimentManagerGui : public ExperimentGuiFixture {
+protected:
+    // The manager as the shell makes it, shown without a modal loop, after
+    // its first search.
+    ExperimentManagerDialog& Open()
+    {
+        auto* dialog = new ExperimentManagerDialog(frame_, core_);
+        dialog->Show();
+        for (int i = 0; i < 3; ++i)
+            testgui::ProcessPendingEvents();
+        return *dialog;
+    }
+
+    int NewFolder(const std::string& name, int parent = 0)
+    {
+        const int id = FolderStore(Db()).CreateFolder(name, parent);
+        Db().Commit();
+        return id;
+    }
+
+    std::vector<std::string> FolderNames(int parent)
+    {
+        std::vector<std::string> names;
+        std::vector<int> ids;
+        FolderStore(Db()).ListFolders(names, ids, parent, nullptr);
+        return names;
+    }
+
+    static std::vector<std::string> RowNames(const ExperimentSearchList& list)
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < list.RowCount(); ++row)
+            names.push_back(list.NameOf(row));
+        return names;
+    }
+
+    static int RowOf(const ExperimentSearchList& list, const std::string& name)
+    {
+        for (int row = 0; row < list.RowCount(); ++row)
+            if (list.NameOf(row) == name)
+                return row;
+        return -1;
+    }
+
+    static void SelectRows(ExperimentSearchList& list, const std::vector<int>& rows)
+    {
+        list.SelectOnly(-1);
+        for (const int row : rows)
+            list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+
+    // The centre of an item's label, where a drop lands on it.
+    static wxPoint LabelCentre(ManagerFolderTree& tree, const wxTreeItemId& item)
+    {
+        wxRect rect;
+        EXPECT_TRUE(tree.GetBoundingRect(item, rect, true));
+        return rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2);
+    }
+};
+
+TEST_P(ExperimentManagerGui, TwoNewFoldersInARowAreNumberedAndRenamingKeepsQuotesAndLetters)
+{
+    ExperimentManagerDialog& manager = Open();
+    ManagerFolderTree& tree = *manager.Tree();
+    tree.SelectItem(tree.GetRootItem());
+    manager.CreateFolder();
+    ASSERT_TRUE(tree.ProgramEdit()) << "the new folder's name is being edited";
+    tree.EndEditLabel(tree.GetSelection(), false);
+    EXPECT_FALSE(tree.ProgramEdit());
+    tree.SelectItem(tree.GetRootItem());
+    manager.CreateFolder();
+    const std::string renamed = "Gels \"2025\" of O'Brien \xC3\x9C" "bersicht";
+    tree.GetEditControl()->SetValue(wxString::FromUTF8(renamed));
+    tree.EndEditLabel(tree.GetSelection(), false);
+    EXPECT_EQ(FolderNames(0), (std::vector<std::string>{"New Folder", renamed}));
+    EXPECT_EQ(OperationsOfType("CREATE_FOLDER").size(), 2u);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelection()).utf8_string(), renamed);
+
+    // A 10,000-character name is more than a name may hold: refused with a
+    // message, the folder keeps its name. A sibling's name is refused
+    // silently.
+    manager.Rename();
+    tree.GetEditControl()->SetValue(wxString(10000, 'n'));
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    tree.EndEditLabel(tree.GetSelection(), false);
+    EXPECT_EQ(told, "Tessarune: Folder names can have at most 4000 characters.");
+    manager.Rename();
+    tree.GetEditControl()->SetValue("New Folder");
+    tree.EndEditLabel(tree.GetSelection(), false);
+    EXPECT_EQ(FolderNames(0), (std::vector<std::string>{"New Folder", renamed}));
+    EXPECT_EQ(tree.GetItemText(tree.GetSelection()).utf8_string(), renamed);
+    EXPECT_TRUE(ui_.errors.empty());
+    testgui::SaveScreenshot(manager, "experiment-manager-folders");
+    // The root's label is never edited.
+    tree.SelectItem(tree.GetRootItem());
+    manager.Rename();
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+}
+
+TEST_P(ExperimentManagerGui, AFolderHoldingAnExperimentOrAFolderIsNotDeleted)
+{
+    const int full = NewFolder("full");
+    const int parent = NewFolder("parent");
+    NewFolder("child", parent);
+    const int empty = NewFolder("empty");
+    Create("inside", full);
+    ExperimentManagerDialog& manager = Open();
+    ManagerFolderTree& tree = *manager.Tree();
+
+    for (const auto& [id, name] : {std::pair{full, "full"}, std::pair{parent, "parent"}}) {
+        SCOPED_TRACE(name);
+        tree.SelectItem(tree.ExpandToFolder(id));
+        manager.List()->Requery();
+        std::string told;
+        testgui::AnswerNextModal(wxID_OK, &told);
+        manager.DeleteExperimentsOrFolder();
+        EXPECT_EQ(told, std::string("Tessarune: Could not delete folder '") + name + "'.");
+    }
+    tree.SelectItem(tree.GetRootItem());
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    manager.DeleteExperimentsOrFolder();
+    EXPECT_EQ(told, "Tessarune: Could not delete folder 'Tessarune'.") << "the root is never deleted";
+
+    tree.SelectItem(tree.ExpandToFolder(empty));
+    manager.DeleteExperimentsOrFolder();
+    EXPECT_EQ(FolderNames(0), (std::vector<std::string>{"full", "parent"}));
+    EXPECT_EQ(OperationsOfType("REMOVE_FOLDER").size(), 1u);
+}
+
+TEST_P(ExperimentManagerGui, RenamingAnExperimentToANameWithAColonIsRefused)
+{
+    Create("first");
+    Create("second");
+    ExperimentManagerDialog& manager = Open();
+    ExperimentSearchList& list = *manager.List();
+    ASSERT_EQ(RowNames(list), (std::vector<std::string>{"first", "second"}));
+    SelectRows(list, {0});
+
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* told;
+    } refusals[] = {
+        {"colon", "a:b",
+         "Tessarune: Illegal character in experiment name. Characters /, \\, :, *, ?, \", <, >, and | are not "
+         "allowed."},
+        {"existing name", "second",
+         "Tessarune: An experiment with the name 'second' already exists.\nReverting to the old name."},
+    };
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        manager.Rename();
+        ASSERT_NE(list.GetEditControl(), nullptr);
+        list.GetEditControl()->SetValue(row.typed);
+        std::string told;
+        testgui::AnswerNextModal(wxID_OK, &told);
+        list.EndEditLabel(false);
+        testgui::ProcessPendingEvents();
+        EXPECT_EQ(told, row.told);
+        EXPECT_EQ(RowNames(list), (std::vector<std::string>{"first", "second"}));
+        SelectRows(list, {0});
+    }
+    // Escape renames nothing and says nothing.
+    manager.Rename();
+    list.GetEditControl()->SetValue("quiet");
+    list.EndEditLabel(true);
+    testgui::ProcessPendingEvents();
+    SelectRows(list, {0});
+    manager.Rename();
+    list.GetEditControl()->SetValue("renamed");
+    list.EndEditLabel(false);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"renamed", "second"}));
+    EXPECT_EQ(OperationsOfType("RENAME_EXPERIMENT").size(), 1u);
+}
+
+TEST_P(ExperimentManagerGui, DeletingTwoExperimentsWritesTwoOperationsAndDuplicateMakesACopy)
+{
+    Create("keep");
+    Create("one");
+    Create("two");
+    ExperimentManagerDialog& manager = Open();
+    ExperimentSearchList& list = *manager.List();
+    testgui::SaveScreenshot(manager, "experiment-manager-list");
+
+    SelectRows(list, {RowOf(list, "keep")});
+    testgui::AnswerNextModal(YesNoCheckDialog::kYes);
+    manager.DuplicateExperiment();
+    EXPECT_NE(RowOf(list, "Copy of keep"), -1) << "the list shows the copy";
+    EXPECT_EQ(OperationsOfType("COPY_EXPERIMENT").size(), 1u);
+
+    SelectRows(list, {RowOf(list, "one"), RowOf(list, "two")});
+    std::string asked;
+    testgui::AnswerNextModal(wxID_YES, &asked);
+    manager.DeleteExperimentsOrFolder();
+    EXPECT_EQ(asked, "Tessarune: Delete Experiments:\n    1. one\n    2. two");
+    EXPECT_EQ(OperationsOfType("DELETE_EXPERIMENT").size(), 2u);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"keep", "Copy of keep"}));
+}
+
+TEST_P(ExperimentManagerGui, CancellingTheStatusDialogReportsWhichExperimentsWereDeleted)
+{
+    for (const char* name : {"a", "b", "c"})
+        Create(name);
+    ExperimentManagerDialog& manager = Open();
+    ExperimentSearchList& list = *manager.List();
+    SelectRows(list, {0, 1, 2});
+    testgui::AnswerNextModal(wxID_YES);
+    // Cancel is pressed while the first deletion yields to the event loop.
+    wxTheApp->CallAfter([] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* status = dynamic_cast<ProcessingStatusDialog*>(window))
+                testgui::Click(*status->CancelButton());
+    });
+    std::string report;
+    testgui::AnswerNextModal(wxID_OK, &report);
+    manager.DeleteExperimentsOrFolder();
+    EXPECT_EQ(report, "Tessarune: Delete Experiments Aborted:\n    1. a (Deleted)\n    2. b (Not deleted)\n    3. c (Not "
+                      "deleted)");
+    EXPECT_EQ(OperationsOfType("DELETE_EXPERIMENT").size(), 1u);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_P(ExperimentManagerGui, TheSearchFindsWildcardsAndTheFolderOnlyBoxWidensTheList)
+{
+    const int folder = NewFolder("runs");
+    Create("gel07", folder);
+    Create("other", folder);
+    Create("top");
+    ExperimentManagerDialog& manager = Open();
+    EXPECT_EQ(RowNames(*manager.List()), (std::vector<std::string>{"top"})) << "no folder selected: the top level";
+
+    manager.SearchBox()->SetValue("gel*");
+    manager.RefreshSearch();
+    EXPECT_EQ(RowNames(*manager.List()), (std::vector<std::string>{"gel07"}));
+    testgui::SaveScreenshot(manager, "experiment-manager-search");
+
+    manager.SearchBox()->SetValue("");
+    manager.FolderOnlyBox()->SetValue(false);
+    wxCommandEvent toggle(wxEVT_CHECKBOX, ExperimentManagerDialog::kFolderOnlyId);
+    manager.FolderOnlyBox()->GetEventHandler()->ProcessEvent(toggle);
+    EXPECT_EQ(manager.List()->RowCount(), 3);
+    EXPECT_FALSE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kCreateFolderId));
+    EXPECT_FALSE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kDeleteId));
+    EXPECT_TRUE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kNewExperimentId));
+}
+
+TEST_P(ExperimentManagerGui, AnExperimentDroppedOnAFolderMovesAfterTheQuestion)
+{
+    const int target = NewFolder("target");
+    const int id = Create("mover").DatabaseId();
+    ExperimentManagerDialog& manager = Open();
+    ManagerFolderTree& tree = *manager.Tree();
+    ExperimentSearchList& list = *manager.List();
+    const wxTreeItemId item = tree.ExpandToFolder(target);
+    SelectRows(list, {0});
+
+    EXPECT_FALSE(tree.AcceptDroppedText(LabelCentre(tree, item), ExperimentDragText(id + 1)))
+        << "not the selected row's experiment";
+    ASSERT_TRUE(tree.AcceptDroppedText(LabelCentre(tree, item), ExperimentDragText(id)));
+    std::string asked;
+    testgui::AnswerNextModal(wxID_YES, &asked);
+    manager.FinishExperimentDrag(0, DragEnd::Move);
+    EXPECT_EQ(asked, "Tessarune: Do you really want to move the experiment 'mover' to folder 'target'?");
+    EXPECT_EQ(ExperimentStore(Db()).FindExperimentByName(nullptr, target), id);
+    EXPECT_EQ(OperationsOfType("MOVE_EXPERIMENT").size(), 1u);
+}
+
+TEST_P(ExperimentManagerGui, AForeignFolderDropThenADragReleasedOutsideMovesNothing)
+{
+    const int three = NewFolder("three");
+    const int five = NewFolder("five");
+    ExperimentManagerDialog& manager = Open();
+    ManagerFolderTree& tree = *manager.Tree();
+    const wxTreeItemId threeItem = tree.ExpandToFolder(three);
+    const wxTreeItemId fiveItem = tree.ExpandToFolder(five);
+    // Another program drops "TQExperimentFolder:3"-like text on folder three.
+    EXPECT_TRUE(tree.AcceptDroppedText(LabelCentre(tree, threeItem), FolderDragText(three)));
+    EXPECT_FALSE(tree.AcceptDroppedText(LabelCentre(tree, threeItem), "plain words"));
+    tree.BeginFolderDrag(fiveItem);
+    EXPECT_EQ(tree.FinishFolderDrag(fiveItem, DragEnd::Nothing), FolderDragOutcome::Nothing);
+    EXPECT_EQ(FolderStore(Db()).GetParentFolderId(five), 0);
+    EXPECT_TRUE(OperationsOfType("MOVE_FOLDER").empty());
+
+    // A real drop of five on three moves it.
+    tree.BeginFolderDrag(fiveItem);
+    ASSERT_TRUE(tree.AcceptDroppedText(LabelCentre(tree, threeItem), FolderDragText(five)));
+    EXPECT_EQ(tree.FinishFolderDrag(fiveItem, DragEnd::Move), FolderDragOutcome::Move);
+    EXPECT_EQ(FolderStore(Db()).GetParentFolderId(five), three);
+}
+
+TEST_P(ExperimentManagerGui, NewExperimentAsksOverTheManagerAndReturnsNameTypeAndFolder)
+{
+    Create("taken");
+    ExperimentManagerDialog manager(frame_, core_);
+    manager.StartNewExperiment();
+    testgui::ExpectModal([](wxDialog&) { return wxID_NONE; });
+    // Taken first: the manager says so and stays open; then a free name.
+    testgui::ExpectModal([](wxDialog& dialog) {
+        auto& fresh = dynamic_cast<NewExperimentDialog&>(dialog);
+        EXPECT_EQ(fresh.GetTitle(), "New Experiment");
+        fresh.NameField()->SetValue("taken");
+        return static_cast<int>(wxID_OK);
+    });
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    testgui::ExpectModal([](wxDialog& dialog) {
+        dialog.Show();
+        testgui::SaveScreenshot(dialog, "new-experiment-dialog");
+        dialog.Hide();
+        auto& fresh = dynamic_cast<NewExperimentDialog&>(dialog);
+        fresh.NameField()->SetValue(" fresh run ");
+        fresh.TypeBox()->SetSelection(1);
+        return static_cast<int>(wxID_OK);
+    });
+    manager.CallAfter([&manager] { manager.StartNewExperiment(); });
+    std::vector<int> ids;
+    std::string name;
+    EXPECT_EQ(manager.ShowAndGetSelection(ids, name), 1);
+    EXPECT_EQ(told, "Tessarune: Experiment already exists in this folder.");
+    EXPECT_EQ(name, " fresh run ");
+    EXPECT_EQ(ids, std::vector<int>{0});
+    EXPECT_EQ(manager.ExperimentType(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentManagerGui, ::testing::Values(dbtest::Engine::SQLite),
+                         dbtest::EngineParamName());
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The image loading wizard on a stored experiment: a temporary tree with the
+// real plasma gel in two subfolders (one name in upper case) and generated
+// TIFF gels, driven page by page with the wizard's own buttons.
+#include "workspace/ImageLoadingWizard.h"
+
+#include "core/base/Image16.h"
+#include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/GelTiff.h"
+#include "tests/support/SyntheticGel.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/wizard.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const fs::path kPlasmaGel = "../shared/data/gels/plasma-2de-gray.png";
+
+class ImageLoadingWizardGui : public ExperimentGuiFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentGuiFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (!fs::exists(kPlasmaGel))
+            GTEST_SKIP() << kPlasmaGel << " is missing (the shared gel scans)";
+        root_ = scratch_->Dir() / "scans";
+        fs::create_directories(root_ / "first");
+        fs::create_directories(root_ / "Second");
+        fs::copy_file(kPlasmaGel, root_ / "first" / "plasma_Cy2.png");
+        fs::copy_file(kPlasmaGel, root_ / "Second" / "PLASMA_CY2.PNG");
+        synthgel::GelSpec spec;
+        spec.rows = 64;
+        spec.columns = 48;
+        spec.seed = 3;
+        spec.spots = synthgel::RandomSpots(5, spec.rows, spec.columns, 3);
+        for (const char* name : {"gel01_Cy3.tif", "gel02_Cy5.tif"}) {
+            std::ofstream out(root_ / "Second" / name, std::ios::binary);
+            out << synthgel::TiffBytes(synthgel::Render(spec).image);
+        }
+    }
+
+    Experiment& WithGroups(const std::string& name, int groups)
+    {
+        Experiment& experiment = Create(name);
+        for (int g = 0; g < groups; ++g)
+            EXPECT_NE(experiment.CreateGroup(), nullptr);
+        return experiment;
+    }
+
+    static void Next(ImageLoadingWizard& wizard)
+    {
+        testgui::Click(*wizard.Window()->FindWindow(wxID_FORWARD));
+        testgui::ProcessPendingEvents();
+    }
+
+    static Strings ResultRows(const ImageLoadingWizard& wizard)
+    {
+        Strings rows;
+        wxGrid& grid = *wizard.ResultTable();
+        for (int r = 0; r < grid.GetNumberRows() && !grid.GetCellValue(r, 0).empty(); ++r)
+            rows.push_back((grid.GetCellValue(r, 0) + " | " + grid.GetCellValue(r, 1) + " | " +
+                            grid.GetCellValue(r, 2))
+                               .utf8_string());
+        return rows;
+    }
+
+    fs::path root_;
+};
+
+TEST_P(ImageLoadingWizardGui, FindsThePngsOnceByNameAndGivesTheRowsOfItsPatterns)
+{
+    Experiment& experiment = WithGroups("wizard", 2);
+    const std::string first = experiment.Item(0)->Name();
+    const std::string second = experiment.Item(1)->Name();
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog&) {
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 1 of 3");
+        EXPECT_EQ(wizard.ProfileBox()->GetValue(), "Default");
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(4);
+        wizard.SubfoldersBox()->SetValue(true);
+        testgui::SaveScreenshot(*wizard.Window(), "image-wizard-page1");
+        Next(wizard);
+
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 2 of 3");
+        wxCheckListBox& files = *wizard.FileList();
+        ASSERT_EQ(files.GetCount(), 2u);
+        EXPECT_EQ(files.GetString(0), "Second/PLASMA_CY2.PNG");
+        EXPECT_EQ(files.GetString(1), "first/plasma_Cy2.png");
+        EXPECT_TRUE(files.IsChecked(0));
+        EXPECT_FALSE(files.IsChecked(1)) << "the same name found twice is checked once";
+        // The default relations: Cy2 and Cy3 to the two groups, Cy5 to none.
+        wxGrid& table = *wizard.RelationTable();
+        EXPECT_EQ(table.GetCellValue(0, 0), "Cy2");
+        EXPECT_EQ(table.GetCellValue(0, 1), wxString::FromUTF8(first));
+        EXPECT_EQ(table.GetCellValue(2, 0), "Cy5");
+        EXPECT_EQ(table.GetCellValue(2, 1), "");
+        table.SetCellValue(3, 0, "plasma");
+        table.SetCellValue(3, 1, wxString::FromUTF8(second));
+        table.SetCellValue(1, 0, "");  // Cy3 cleared: the rows close up
+        wizard.CloseTableGaps();
+        EXPECT_EQ(table.GetCellValue(1, 0), "Cy5");
+        EXPECT_EQ(table.GetCellValue(2, 0), "plasma");
+        testgui::SaveScreenshot(*wizard.Window(), "image-wizard-page2");
+        Next(wizard);
+
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 3 of 3");
+        EXPECT_EQ(ResultRows(wizard), (Strings{"Second/PLASMA_CY2.PNG | Second/PLASMA_CY2.PNG | " + first}))
+            << "Cy2 comes before plasma in byte order";
+        testgui::SaveScreenshot(*wizard.Window(), "image-wizard-page3");
+        Next(wizard);  // Finish
+    }));
+    EXPECT_TRUE(wizard.Run(frame_));
+    EXPECT_EQ(wizard.ImageFolder(), root_.string());
+    ASSERT_EQ(wizard.Results().size(), 1u);
+    EXPECT_EQ(wizard.Results()[0].groupIndex, 0);
+
+    const auto value = [&](const std::string& key) { return config_.ReadString(key, "<missing>"); };
+    EXPECT_EQ(value("IMGWIZ_IMAGEFOLDER{Default}"), root_.string());
+    EXPECT_EQ(value("IMGWIZ_IMAGETYPE{Default}"), "4");
+    EXPECT_EQ(value("IMGWIZ_RECURSION_DEPTH{Default}"), "-1");
+    EXPECT_EQ(value("IMGWIZ_GRPPATTERNRELCOUNT{Default}"), "2");
+    EXPECT_EQ(value("IMGWIZ_GRPPATTERNRELATION{Default}0"), "Cy2{" + first);
+    EXPECT_EQ(value("IMGWIZ_GRPPATTERNRELATION{Default}1"), "plasma{" + second);
+    EXPECT_EQ(value("IMGWIZ_MFAIPSGROUP{Default}"), first);
+    EXPECT_TRUE(config_.Has("MFAWIZARD_PROFILES/Default"));
+}
+
+TEST_P(ImageLoadingWizardGui, GeneratedTiffsGoToTheirGroupsUnderANewProfile)
+{
+    Experiment& experiment = WithGroups("tiffs", 2);
+    const std::string second = experiment.Item(1)->Name();
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog&) {
+        wizard.ProfileBox()->SetValue("Tiff scans");
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        wizard.SubfoldersBox()->SetValue(true);
+        Next(wizard);
+        ASSERT_EQ(wizard.FileList()->GetCount(), 2u);
+        Next(wizard);
+        // Cy3 and Cy5 of the defaults; Cy5 names no group and forms no relation.
+        EXPECT_EQ(ResultRows(wizard), (Strings{"Second/gel01_Cy3.tif | Second/gel01_Cy3.tif | " + second}));
+        Next(wizard);
+    }));
+    EXPECT_TRUE(wizard.Run(frame_));
+    EXPECT_EQ(config_.ReadString("IMGWIZ_DEFAULT_PROFILE", ""), "Tiff scans");
+    EXPECT_TRUE(config_.Has("MFAWIZARD_PROFILES/Tiff scans"));
+    EXPECT_EQ(config_.ReadString("IMGWIZ_IMAGETYPE{Tiff scans}", ""), "2");
+}
+
+TEST_P(ImageLoadingWizardGui, AnMfaExperimentStaysOnPage2UntilARowSaysIps)
+{
+    Experiment& experiment = WithGroups("triplets", 3);
+    experiment.SetMfaMode(true);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        Next(wizard);
+        wxGrid& table = *wizard.RelationTable();
+        ASSERT_EQ(table.GetNumberCols(), 3);
+        EXPECT_EQ(table.GetColLabelValue(2), "IPS");
+        EXPECT_EQ(wizard.GelIdField()->GetValue(), "gel[[:digit:]]*");
+        EXPECT_EQ(table.GetCellValue(0, 2), "No");
+        Next(wizard);
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 2 of 3") << "no IPS group yet";
+        EXPECT_TRUE(wizard.IpsWarning()->IsShown());
+        table.SetCellValue(0, 2, "Yes");
+        Next(wizard);
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 3 of 3");
+        // gel01_Cy3 and gel02_Cy5: gel ids from the pattern, one MFA set each.
+        EXPECT_EQ(ResultRows(wizard).size(), 2u);
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_)) << "Cancel imports nothing";
+    ASSERT_EQ(wizard.Results().size(), 2u);
+    EXPECT_EQ(wizard.Results()[0].gelId, "gel01");
+    EXPECT_EQ(wizard.Results()[1].gelId, "gel02");
+    EXPECT_EQ(wizard.Results()[1].mfaIndex, wizard.Results()[0].mfaIndex + 1);
+}
+
+TEST_P(ImageLoadingWizardGui, RemovingTheLastOfThreeProfilesLoadsTheNewLastAndTheOnlyOneStays)
+{
+    for (const char* name : {"A", "B", "C"})
+        config_.WriteString(std::string("MFAWIZARD_PROFILES/") + name, "");
+    config_.WriteString("IMGWIZ_DEFAULT_PROFILE", "C");
+    config_.WriteString("IMGWIZ_IMAGEFOLDER{B}", "/scans/b");
+    Experiment& experiment = WithGroups("profiles", 1);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wxComboBox& profiles = *wizard.ProfileBox();
+        EXPECT_EQ(profiles.GetValue(), "C");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "B");
+        EXPECT_EQ(wizard.FolderField()->GetValue(), "/scans/b") << "B's settings are loaded";
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "A");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetCount(), 1u) << "the only profile stays";
+        // A name that is not in the list removes nothing and selects the first.
+        profiles.SetValue("typed");
+        wizard.RemoveProfile();
+        EXPECT_EQ(profiles.GetValue(), "A");
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_));
+    EXPECT_FALSE(config_.Has("MFAWIZARD_PROFILES/B"));
+    EXPECT_EQ(config_.ReadString("IMGWIZ_DEFAULT_PROFILE", ""), "A");
+    EXPECT_EQ(config_.ReadString("IMGWIZ_IMAGEFOLDER{B}", ""), "/scans/b") << "a removed profile's keys stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ImageLoadingWizardGui, ::testing::Values(dbtest::Engine::SQLite),
+                         dbtest::EngineParamName());
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "workspace/ExperimentSearchList.h"
+
+#include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
+#include "core/experiment/SearchTerms.h"
+#include "gui/MessageBox.h"
+#include "workspace/ExperimentManagerDialog.h"
+
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+ExperimentSearchList::ExperimentSearchList(ExperimentManagerDialog& manager, Core& core)
+    : ReportListCtrl(&manager, kId, wxSize(400, 150), wxLC_EDIT_LABELS), core_(core), manager_(manager)
+{
+    const struct {
+        const char* title;
+        int width;
+    } columns[] = {{"Name", 110}, {"Type", 40}, {"Date", 70}, {"User", 50}, {"Search Results", 2000}};
+    for (const auto& column : columns)
+        AppendColumn(column.title, wxLIST_FORMAT_LEFT, column.width);
+    SetActivationCommand(true);
+    Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &ExperimentSearchList::OnBeginLabelEdit, this);
+    Bind(wxEVT_LIST_END_LABEL_EDIT, &ExperimentSearchList::OnEndLabelEdit, this);
+}
+
+DatabaseManager* ExperimentSearchList::Database() const
+{
+    DatabaseManager* db = core_.Database();
+    return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+void ExperimentSearchList::SetSearchPattern(const std::string& text)
+{
+    pattern_ = ManagerSearchPattern(text);
+}
+
+void ExperimentSearchList::Requery()
+{
+    names_.clear();
+    folderIds_.clear();
+    ids_.clear();
+    hits_.clear();
+    wxBusyCursor busy;
+    if (DatabaseManager* db = Database()) {
+        ExperimentSearchResult found = ExperimentSearch(*db).Search(pattern_.empty() ? nullptr : &pattern_,
+                                                                    manager_.FolderFilter(), false, nullptr,
+                                                                    SearchSyntax::Wildcards);
+        const std::size_t rows = std::min({found.ids.size(), found.names.size(), found.folderIds.size()});
+        ids_.assign(found.ids.begin(), found.ids.begin() + static_cast<std::ptrdiff_t>(rows));
+        names_.assign(found.names.begin(), found.names.begin() + static_cast<std::ptrdiff_t>(rows));
+        folderIds_.assign(found.folderIds.begin(), found.folderIds.begin() + static_cast<std::ptrdiff_t>(rows));
+        hits_ = std::move(found.hits);
+    }
+    DeleteAllItems();
+    SetRowCount(static_cast<long>(ids_.size()));
+}
+
+int ExperimentSearchList::ExperimentIdOf(int row) const
+{
+    return row >= 0 && row < RowCount() ? ids_[static_cast<std::size_t>(row)] : 0;
+}
+
+int ExperimentSearchList::FolderIdOf(int row) const
+{
+    return row >= 0 && row < RowCount() ? folderIds_[static_cast<std::size_t>(row)] : 0;
+}
+
+const std::string& ExperimentSearchList::NameOf(int row) const
+{
+    static const std::string none;
+    return row >= 0 && row < RowCount() ? names_[static_cast<std::size_t>(row)] : none;
+}
+
+std::vector<int> ExperimentSearchList::SelectedRows() const
+{
+    std::vector<int> rows;
+    GetSelectedIndices(rows);
+    return rows;
+}
+
+void ExperimentSearchList::SelectOnly(int row)
+{
+    for (const int selected : SelectedRows())
+        SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+    if (row >= 0 && row < RowCount()) {
+        SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        EnsureVisible(row);
+    }
+}
+
+bool ExperimentSearchList::GetRowTexts(long row, std::vector<wxString>& texts) const
+{
+    if (row < 0 || row >= RowCount())
+        return false;
+    const auto index = static_cast<std::size_t>(row);
+    texts.push_back(wxString::FromUTF8(names_[index]));
+    std::vector<std::string> header;
+    if (DatabaseManager* db = Database())
+        FolderStore(*db).LoadExperimentHeader(ids_[index], header);
+    for (const std::string& text : header)
+        texts.push_back(wxString::FromUTF8(text));
+    // A header that could not be read leaves its cells empty, not "(error)".
+    texts.resize(4);
+    const auto hit = hits_.find(ids_[index]);
+    texts.push_back(wxString::FromUTF8(SearchResultsText(hit != hits_.end() ? &hit->second : nullptr)));
+    return true;
+}
+
+void ExperimentSearchList::StartRename(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    editRow_ = row;
+    EditLabel(row);
+    if (GetEditControl() == nullptr)
+        editRow_ = -1;
+}
+
+void ExperimentSearchList::CancelPendingEdit()
+{
+    if (editRow_ < 0)
+        return;
+    editRow_ = -1;
+    if (GetEditControl() != nullptr)
+        EndEditLabel(true);
+}
+
+void ExperimentSearchList::OnBeginLabelEdit(wxListEvent& event)
+{
+    // Only the program starts edits: a slow double click must not rename.
+    if (editRow_ < 0 || event.GetIndex() != editRow_)
+        event.Veto();
+}
+
+void ExperimentSearchList::OnEndLabelEdit(wxListEvent& event)
+{
+    // The label itself never changes here: the rows come from the search
+    // that runs again below (and a virtual list keeps no texts of its own).
+    event.Veto();
+    const int row = editRow_;
+    editRow_ = -1;
+    if (row >= 0 && row < RowCount() && !event.IsEditCancelled())
+        Rename(row, event.GetLabel().utf8_string());
+    // The row count may change: not inside the editor's own event.
+    CallAfter([this] { Requery(); });
+}
+
+void ExperimentSearchList::Rename(int row, const std::string& name)
+{
+    DatabaseManager* db = Database();
+    if (db == nullptr)
+        return;
+    const bool exists = ExperimentStore(*db).FindExperimentByName(&name, FolderIdOf(row)) > 0;
+    const bool illegal = HasIllegalNameCharacter(name);
+    const bool tooLong = IsNameTooLong(name);
+    if (exists)
+        ShowMessageBox(wxString::FromUTF8(RenameExistsMessage(name)), kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (illegal)
+        ShowMessageBox(kIllegalNameMessage, kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (tooLong)
+        ShowMessageBox(wxString::FromUTF8(NameTooLongMessage(false)), kProductName, wxOK | wxICON_ERROR, &manager_);
+    if (exists || illegal || tooLong || name.empty())
+        return;
+    wxBusyCursor busy;
+    FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name);
+    db->Commit();
+}
+
+void ExperimentSearchList::RecordDropTarget(int folderId, const std::string& name, bool differentFolder)
+{
+    dropTarget_ = {folderId, name, differentFolder};
+}
