@@ -911,6 +911,7 @@ std::string DatabaseManager::ErrorDetails()
 bool DatabaseManager::ReportError(const std::string& message, bool withTerminate)
 {
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
+    ++reportedErrors_;
     switch (ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate)) {
     case DatabaseUi::ErrorAnswer::Terminate: TerminateProcess();
     case DatabaseUi::ErrorAnswer::Ok: return true;

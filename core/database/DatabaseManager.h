@@ -242,6 +242,9 @@ public:
     // application?". Returns true for OK, false for Ignore; Terminate
     // flushes the settings and ends the process.
     bool ReportError(const std::string& message, bool withTerminate);
+    // How many errors ReportError has shown since the manager was made; a
+    // batch run compares it around each line to tell a failed line.
+    int ReportedErrorCount() const { return reportedErrors_; }
     // The details the dialog shows.
     std::string ErrorDetails();
 
@@ -348,6 +351,7 @@ private:
     bool dataSourceRegistered_ = false;
     bool statementBusy_ = false;
     int historyOperation_ = 0;
+    int reportedErrors_ = 0;
     int databaseType_ = kSqlite;
     std::string lastStatement_;
     std::string logFileName_;
