@@ -110,6 +110,33 @@ void DatabaseManagerMySQL::UnlockExperiment(int experimentId)
     CloseQuery();
 }
 
+bool DatabaseManagerMySQL::UseDatabase(const std::string& databaseName, std::ostream* script)
+{
+    if (databaseName.empty())
+        return true;
+    // A delimited identifier: a name from outside cannot leave it. The
+    // server takes at most 64 characters and no NUL.
+    if (databaseName.size() > 64 * 4 || databaseName.find('\0') != std::string::npos) {
+        SetOwnError("42000", "not a usable database name: '" + databaseName + "'");
+        return false;
+    }
+    std::string quoted = "`";
+    for (const char c : databaseName) {
+        quoted += c;
+        if (c == '`')
+            quoted += '`';
+    }
+    return RunDdlStatement("USE " + quoted + "`", script);
+}
+
+std::string DatabaseManagerMySQL::SelectedDatabaseName()
+{
+    std::string name;
+    if (!QueryValue("SELECT DATABASE()", name))
+        return DatabaseManager::SelectedDatabaseName();
+    return name;
+}
+
 bool DatabaseManagerMySQL::TableExists(const std::string& name)
 {
     // The catalogue of the connected database only: other databases on the
