@@ -36,6 +36,11 @@ std::string DatabaseManagerMySQL::ConnectionStringFor(const std::string& dataSou
     odbc::ConnectionString cs(DatabaseManager::ConnectionStringFor(dataSource, login, password));
     cs.Add("CHARSET", "utf8mb4");
     cs.Add("INITSTMT", std::string("SET SESSION sql_mode='") + SessionSqlMode() + "'");
+    // Given last, it names the database in place of the data source's own.
+    if (!databaseToOpen_.empty())
+        cs.Add("DATABASE", databaseToOpen_);
+    openedLogin_ = login;
+    openedPassword_ = password;
     return cs.Text();
 }
 
@@ -114,19 +119,28 @@ bool DatabaseManagerMySQL::UseDatabase(const std::string& databaseName, std::ost
 {
     if (databaseName.empty())
         return true;
-    // A delimited identifier: a name from outside cannot leave it. The
-    // server takes at most 64 characters and no NUL.
+    // The server takes at most 64 characters and no NUL.
     if (databaseName.size() > 64 * 4 || databaseName.find('\0') != std::string::npos) {
         SetOwnError("42000", "not a usable database name: '" + databaseName + "'");
         return false;
     }
-    std::string quoted = "`";
-    for (const char c : databaseName) {
-        quoted += c;
-        if (c == '`')
-            quoted += '`';
+    if (script != nullptr) {
+        // A delimited identifier: a name from outside cannot leave it.
+        std::string quoted = "`";
+        for (const char c : databaseName) {
+            quoted += c;
+            if (c == '`')
+                quoted += '`';
+        }
+        return RunDdlStatement("USE " + quoted + "`", script);
     }
-    return RunDdlStatement("USE " + quoted + "`", script);
+    const std::string login = openedLogin_;
+    const std::string password = openedPassword_;
+    ResetConnection();
+    databaseToOpen_ = databaseName;
+    const bool opened = OpenConnection(GetDataSourceName(), login, password);
+    databaseToOpen_.clear();
+    return opened;
 }
 
 std::string DatabaseManagerMySQL::SelectedDatabaseName()

@@ -35,9 +35,12 @@ public:
     bool LockExperiment(int experimentId) override;
     void UnlockExperiment(int experimentId) override;
     bool DataSourceSelectsDatabase() const override { return true; }
-    // The data source's database for an empty name; otherwise USE of the
-    // named one (from "-database"), which fails for a database that does not
-    // exist or that the login may not use.
+    // The data source's database for an empty name; otherwise the named one
+    // (from "-database"): the connection is opened again with it as its
+    // DATABASE, which fails for a database that does not exist or that the
+    // login may not use. (Not by USE: the server's answer to USE makes the
+    // MariaDB driver read past a buffer of its own.) A script gets the USE
+    // statement.
     bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
     bool TableExists(const std::string& name) override;
     // DATABASE(), the one USE or the data source selected.
@@ -78,5 +81,11 @@ private:
     bool LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow);
 
     int sessionId_ = 0;
+    // The database the next connection string names; set by UseDatabase
+    // only while it opens the connection again.
+    std::string databaseToOpen_;
+    // The login of the open connection, to open it again with a database.
+    mutable std::string openedLogin_;
+    mutable std::string openedPassword_;
     std::set<int> heldLocks_;  // GET_LOCK counts per name, so each is taken once
 };
