@@ -99,10 +99,14 @@ void ConnectToDatabase(wxWindow* parent, Core& core)
     DatabaseManager* database = core.Database();
     if (database == nullptr)
         return;
+    // Where the data source names the database, only the command line's
+    // "-database" selects another; the stored name is not one to select.
+    const std::string name =
+        database->DataSourceSelectsDatabase() ? GetCommandLineConnection().database : entered.name;
     bool connected = false;
     {
         wxBusyCursor busy;
-        connected = database->Connect(core, entered.name, entered.login, entered.password);
+        connected = database->Connect(core, name, entered.login, entered.password);
     }
     if (connected)
         StoreLoginAfterConnect(config, entered, stored.password);

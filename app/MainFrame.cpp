@@ -22,6 +22,7 @@
 #include "app/WorkflowStepBar.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "gui/widgets/SystemConfigCommand.h"
+#include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/Unattended.h"
 #include "gui/WindowHelpers.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stack>
 
 #include <wx/app.h>
@@ -241,32 +243,60 @@ void MainFrame::OnStartup(std::vector<std::string> args, bool maximized)
         Maximize();
 
     connection_ = TakeConnectionOptions(args);
+    const std::optional<std::string> batchFile = FindBatchFile(args);
 
     if (wxTheApp)
         wxTheApp->Yield(true);
+    // A batch run has no one at the screen from its first line on: the
+    // connection's errors and questions are answered as in the run itself,
+    // and what they said goes into its protocol.
+    std::vector<std::string> startMessages;
     {
+        std::optional<UnattendedRun> unattended;
+        if (batchFile)
+            unattended.emplace([&startMessages](const std::string& text) { startMessages.push_back(text); });
         wxBusyCursor busy;
         databaseOpened_ = hooks_.openDatabase && hooks_.openDatabase(*services_, connection_);
+    }
+    if (!databaseOpened_ && batchFile) {
+        EndBatchWithoutDatabase(*batchFile, std::move(startMessages));
+        return;
     }
     if (!databaseOpened_) {
         // Runs from the event loop, after start-up has finished.
         QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kConnectToDatabase));
         return;
     }
-    if (const auto file = FindBatchFile(args))
-        RunBatchFile(*file);
+    if (batchFile)
+        RunBatchFile(*batchFile, startMessages);
 }
 
-void MainFrame::RunBatchFile(const std::string& file)
+void MainFrame::RunBatchFile(const std::string& file, const std::vector<std::string>& startMessages)
 {
     int result = 0;
     {
         const UnattendedRun unattended;
         StatusDialogScope scope(this);
-        result = hooks_.runBatchFile ? hooks_.runBatchFile(*services_, file) : 0;
+        result = hooks_.runBatchFile ? hooks_.runBatchFile(*services_, file, startMessages) : 0;
     }
     if (result == -1)
         CallAfter([this] { Close(false); });
+}
+
+void MainFrame::EndBatchWithoutDatabase(const std::string& file, std::vector<std::string> reasons)
+{
+    {
+        const UnattendedRun unattended([&reasons](const std::string& text) { reasons.push_back(text); });
+        ReportUnattended(kProductName, "No database is connected; the batch file '" + file + "' did not run.");
+    }
+    if (hooks_.reportUnstartedBatch) {
+        const UnattendedRun unattended;
+        hooks_.reportUnstartedBatch(*services_, file, reasons);
+    }
+    // No one would answer the connection dialog: the program ends, and its
+    // exit status tells the caller.
+    SetProgramExitCode(kExitNoDatabase);
+    CallAfter([this] { Close(false); });
 }
 
 void MainFrame::RequestClose() { Close(false); }

@@ -27,7 +27,9 @@ class wxToolBar;
 //
 // Life: created hidden; CreateMenusAndToolbars() builds it under the splash;
 // OnStartup() shows it, starts the timers, takes the connection options from
-// the command line, opens the database and runs a batch file named there.
+// the command line, opens the database and runs a batch file named there
+// (unattended from the connection on; without a database such a run ends
+// the program with a non-zero exit status).
 // Closing it stores the window geometry; a close asked for while an operation
 // runs cancels that operation and closes once it has ended, and one asked for
 // while a modal dialog is open closes once the dialog has been answered.
@@ -107,7 +109,12 @@ public:
 private:
     void BuildMenuBar();
     void BuildTopRow();
-    void RunBatchFile(const std::string& file);
+    // `startMessages`: what the connection told meanwhile, for the protocol.
+    void RunBatchFile(const std::string& file, const std::vector<std::string>& startMessages);
+    // A batch named on the command line when no database could be reached:
+    // the reasons go to stderr and the protocol, and the program ends with
+    // kExitNoDatabase instead of waiting for someone to connect.
+    void EndBatchWithoutDatabase(const std::string& file, std::vector<std::string> reasons);
     void ShowWallpaperOrWindows();
     // No operation runs and no modal dialog is open.
     static bool CanCloseNow();

@@ -40,3 +40,8 @@ std::optional<std::string> ShellDatabaseUi::ChooseFolder(const std::string& mess
         return std::nullopt;
     return dialog.GetPath().utf8_string();
 }
+
+bool ShellDatabaseUi::Unattended() const
+{
+    return IsUnattended();
+}

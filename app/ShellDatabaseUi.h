@@ -13,4 +13,5 @@ public:
     ErrorAnswer ShowDatabaseError(const std::string& message, const std::string& details,
                                   bool withTerminate) override;
     std::optional<std::string> ChooseFolder(const std::string& message, const std::string& startFolder) override;
+    bool Unattended() const override;
 };

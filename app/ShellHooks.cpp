@@ -12,13 +12,32 @@ namespace {
 
 int programExitCode = 0;
 
-int RunBatch(Core& core, const std::string& file)
+int RunBatch(Core& core, const std::string& file, const std::vector<std::string>& startMessages)
 {
     BatchProcessor processor(core);
+    for (const std::string& message : startMessages)
+        processor.AddMessage(message);
     // Whatever the run would have shown a person goes into its protocol, under
     // the command that caused it (and to stderr, as in any unattended run).
     const UnattendedRun protocolMessages([&processor](const std::string& text) { processor.AddMessage(text); });
-    return processor.RunFile(file);
+    int result = processor.RunFile(file);
+    if (processor.FailedLines() > 0)
+        SetProgramExitCode(kExitBatchLineFailed);
+    // With the server gone nothing more can be done, and no one is there to
+    // reconnect: the program ends as after QUIT, with the failure's status.
+    if (const DatabaseManager* database = core.Database(); database != nullptr && database->ConnectionLost()) {
+        SetProgramExitCode(kExitBatchLineFailed);
+        result = -1;
+    }
+    return result;
+}
+
+void WriteUnstartedProtocol(Core& core, const std::string& file, const std::vector<std::string>& reasons)
+{
+    BatchProcessor processor(core);
+    for (const std::string& reason : reasons)
+        processor.AddMessage(reason);
+    processor.WriteProtocolOfUnstartedRun(file);
 }
 
 }  // namespace
@@ -36,6 +55,7 @@ ShellHooks DefaultShellHooks()
             database->CommitIfPending();
     };
     hooks.runBatchFile = RunBatch;
+    hooks.reportUnstartedBatch = WriteUnstartedProtocol;
     hooks.connectToDatabase = [](MainFrame& frame) {
         Core* core = frame.Services();
         if (core != nullptr)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Core;
 class MainFrame;
@@ -18,7 +19,13 @@ struct ShellHooks {
     // Commits when a statement ran since the last commit.
     std::function<void(Core&)> commitPending;
     // Runs a batch file; -1 when the file ended with its quit command.
-    std::function<int(Core&, const std::string& file)> runBatchFile;
+    // `startMessages` are what the connection told before (they follow the
+    // protocol's head).
+    std::function<int(Core&, const std::string& file, const std::vector<std::string>& startMessages)> runBatchFile;
+    // A batch file that cannot run because no database was reached: writes
+    // its protocol with the head and the reasons.
+    std::function<void(Core&, const std::string& file, const std::vector<std::string>& reasons)>
+        reportUnstartedBatch;
     // "Connect to Database...", queued when the database did not open.
     std::function<void(MainFrame&)> connectToDatabase;
     // Whether the ProteinScape client and the picker image tool are
@@ -34,5 +41,11 @@ struct ShellHooks {
 ShellHooks DefaultShellHooks();
 
 // The exit code the program ends with (0 unless something set another).
+// A batch run ends with kExitBatchLineFailed when any line failed and with
+// kExitNoDatabase when it could not start because no database was reached;
+// Terminate in the database error dialog ends with
+// DatabaseManager::kTerminateExitCode (3).
+inline constexpr int kExitBatchLineFailed = 1;
+inline constexpr int kExitNoDatabase = 2;
 void SetProgramExitCode(int code);
 int ProgramExitCode();

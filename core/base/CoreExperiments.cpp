@@ -4,6 +4,26 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationJournal.h"
+#include "core/operation/OperationManager.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The type names of the user operations, which close themselves with counts.
+std::vector<std::string> UserOperationNames()
+{
+    std::vector<std::string> names;
+    for (int code = OperationCode::kFirst; code <= OperationCode::kLast; ++code)
+        if (const char* name = OperationManager::GetOperationName(code))
+            names.emplace_back(name);
+    return names;
+}
+
+}  // namespace
 
 Experiment* Core::CreateExperiment(const std::string& name, int folderId, int profileId, bool builtFromOthers)
 {
@@ -40,6 +60,10 @@ Experiment* Core::OpenExperiment(int experimentId)
         experiments_.Remove(experiment, true);
         return nullptr;
     }
+    // An operation cut off by a crash or a lost server kept its committed
+    // rows but not its counts; with the experiment ours now, finish it.
+    if (!experiment->IsReadOnly())
+        OperationJournal(*db).RepairInterruptedOperations(experimentId, UserOperationNames());
     return experiment;
 }
 

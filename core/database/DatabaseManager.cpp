@@ -120,6 +120,19 @@ private:
     int fd_ = -1;
 };
 
+// A failure of the connection rather than of the statement.
+bool IsConnectionFailure(const odbc::ErrorList& errors)
+{
+    for (const odbc::Diagnostic& d : errors.Entries()) {
+        // 2002/2003: cannot connect; 2006: server has gone away; 2013: lost
+        // connection during a query (the MySQL client's codes).
+        if (d.sqlState.rfind("08", 0) == 0 || d.nativeError == 2002 || d.nativeError == 2003 ||
+            d.nativeError == 2006 || d.nativeError == 2013)
+            return true;
+    }
+    return false;
+}
+
 std::string Format4(const char* pattern, int a, int b, int c, int d)
 {
     char buf[512];
@@ -196,6 +209,7 @@ void DatabaseManager::ResetConnection()
     EnsureOdbcEnvironment();
     connection_ = odbc_->NewConnection();
     ownErrors_.Clear();
+    connectionLost_ = false;
     OpenLogFile();
     statementBusy_ = false;
     lastStatement_.clear();
@@ -266,7 +280,7 @@ bool DatabaseManager::Open(Core& core, bool useSavedSettings)
     std::string database = given.database;
     std::string login = given.login;
     std::string password = given.password;
-    if (database.empty())
+    if (database.empty() && !DataSourceSelectsDatabase())
         database = config_->ReadString("DB name", "");
     if (login.empty())
         login = config_->ReadString("DB login", "");
@@ -472,7 +486,8 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
         return false;
     }
     if (createTables) {
-        if (!UseDatabase(databaseName, script)) {
+        // Where the data source names the database, the tables go there.
+        if (!DataSourceSelectsDatabase() && !UseDatabase(databaseName, script)) {
             ReportError("", true);
             ResetConnection();
             return false;
@@ -544,10 +559,21 @@ void DatabaseManager::SetOwnError(const std::string& sqlState, const std::string
     errors.Add({sqlState, 0, message});
 }
 
+void DatabaseManager::MarkConnectionLost()
+{
+    connectionLost_ = true;
+    // Long work would only fail statement after statement: it stops at its
+    // next check, as after Cancel.
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->Cancel();
+}
+
 bool DatabaseManager::StatementFailed()
 {
     if (connection_)
         connection_->CollectErrors();
+    if (IsConnectionFailure(Errors()))
+        MarkConnectionLost();
     if (log_.is_open()) {
         log_ << "****** ERROR *********************************\r\n";
         for (const odbc::Diagnostic& d : Errors().Entries())
@@ -874,8 +900,11 @@ std::int64_t DatabaseManager::ChangedRowCount()
 
 void DatabaseManager::Commit()
 {
-    if (IsOpen() && !connection_->Commit())
+    if (IsOpen() && !connection_->Commit()) {
         connection_->CollectErrors();
+        if (IsConnectionFailure(Errors()))
+            MarkConnectionLost();
+    }
     lastStatement_.clear();
 }
 
@@ -911,6 +940,7 @@ std::string DatabaseManager::ErrorDetails()
 bool DatabaseManager::ReportError(const std::string& message, bool withTerminate)
 {
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
+    ++reportedErrors_;
     switch (ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate)) {
     case DatabaseUi::ErrorAnswer::Terminate: TerminateProcess();
     case DatabaseUi::ErrorAnswer::Ok: return true;

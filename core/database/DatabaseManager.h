@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
@@ -92,6 +93,10 @@ public:
     // engine always returns true; see IsOpen for the outcome.
     virtual bool Open(Core& core, bool useSavedSettings);
     virtual bool IsDataSourceRegistered() const { return dataSourceRegistered_; }
+    // Whether the data source itself names the database (MySQL, Oracle):
+    // then only a name given on the command line selects another one, and
+    // the setting "DB name" is not used.
+    virtual bool DataSourceSelectsDatabase() const { return false; }
     virtual std::string GetDataSourceName() const { return "TessaRune DB"; }
     // Opens the connection, selects the database, checks the schema version
     // (42) and registers the session; every failure is reported here.
@@ -242,6 +247,15 @@ public:
     // application?". Returns true for OK, false for Ignore; Terminate
     // flushes the settings and ends the process.
     bool ReportError(const std::string& message, bool withTerminate);
+    // How many errors ReportError has shown since the manager was made; a
+    // batch run compares it around each line to tell a failed line.
+    int ReportedErrorCount() const { return reportedErrors_; }
+    // Whether a statement failed because the connection itself is gone (the
+    // server stopped or was killed): SQLSTATE class 08, or the MySQL
+    // client's "server has gone away" and "lost connection". Cleared by
+    // ResetConnection. A batch run ends the program when it sees this, as no
+    // later line could work.
+    bool ConnectionLost() const { return connectionLost_; }
     // The details the dialog shows.
     std::string ErrorDetails();
 
@@ -257,7 +271,16 @@ public:
 
     std::string GetDefaultImagesPath();
     void SetDefaultImagesPath(const std::string& path);
+    // Asks for the folder; with no one at the screen (DatabaseUi::Unattended)
+    // a database without a folder gets UnattendedImagesFolder instead.
     void ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCancel);
+    // The folder a batch run gives a database that has none: beside the
+    // default file database, "tq_images_" + the database's name, so that two
+    // databases never share experiment folders.
+    virtual std::filesystem::path UnattendedImagesFolder();
+    // The name of the database the connection works in (the data source's
+    // name where the engine cannot tell).
+    virtual std::string SelectedDatabaseName();
 
     // ---- SQL text helpers ---------------------------------------------------
 
@@ -333,6 +356,8 @@ protected:
 
 private:
     bool StatementFailed();
+    // Sets ConnectionLost and cancels the running long work.
+    void MarkConnectionLost();
     // False, with a "not connected" error, when there is no open connection.
     bool RequireOpen();
     template <typename T>
@@ -348,6 +373,8 @@ private:
     bool dataSourceRegistered_ = false;
     bool statementBusy_ = false;
     int historyOperation_ = 0;
+    int reportedErrors_ = 0;
+    bool connectionLost_ = false;
     int databaseType_ = kSqlite;
     std::string lastStatement_;
     std::string logFileName_;

@@ -4,7 +4,10 @@
 #include "core/database/DatabaseManager.h"
 
 #include "core/base/Core.h"
+#include "core/database/DatabaseManagerSQLite.h"
 #include "core/database/DatabaseUi.h"
+
+#include <system_error>
 
 namespace {
 
@@ -15,6 +18,21 @@ const char* const kImagesPathRows =
 bool IsNetworkPath(const std::string& path)
 {
     return path.rfind("\\\\", 0) == 0 || path.rfind("//", 0) == 0;
+}
+
+// A database name as part of a folder name: letters, digits, '-', '_' and
+// '.' stay, anything else (a separator above all) becomes '_'.
+std::string FolderNamePart(const std::string& name)
+{
+    std::string part;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        part += plain ? c : '_';
+    }
+    if (part.empty() || part == "." || part == "..")
+        part = "server";
+    return part;
 }
 
 }  // namespace
@@ -64,12 +82,40 @@ void DatabaseManager::SetDefaultImagesPath(const std::string& path)
         ReportError("Cannot get inserted object_info_id", true);
 }
 
+std::string DatabaseManager::SelectedDatabaseName()
+{
+    return GetDataSourceName();
+}
+
+std::filesystem::path DatabaseManager::UnattendedImagesFolder()
+{
+    return DatabaseManagerSQLite::DefaultDatabasePath().parent_path() /
+           ("tq_images_" + FolderNamePart(SelectedDatabaseName()));
+}
+
 void DatabaseManager::ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCancel)
 {
     (void)withCancel;  // the folder chooser's own Cancel ends the choice
     const std::string current = GetDefaultImagesPath();
     if (onlyWhenUnset && !current.empty())
         return;
+    // A batch run on a database that never had a folder: no one could answer
+    // the chooser, and without a folder no gel could be stored.
+    if (onlyWhenUnset && Ui().Unattended()) {
+        const std::filesystem::path folder = UnattendedImagesFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            Tell(GetCore(),
+                 "Cannot create folder '" + folder.string() + "'\n(" + error.message() +
+                     ")\nPlease check 'Default Gels Folder' in Options Menu manually",
+                 true);
+            return;
+        }
+        SetDefaultImagesPath(folder.string());
+        Tell(GetCore(), "The default images folder is now '" + folder.string() + "'.", false);
+        return;
+    }
     for (;;) {
         const std::optional<std::string> chosen =
             Ui().ChooseFolder("Please select a folder where gel files will be stored", current);

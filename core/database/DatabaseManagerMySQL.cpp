@@ -36,6 +36,11 @@ std::string DatabaseManagerMySQL::ConnectionStringFor(const std::string& dataSou
     odbc::ConnectionString cs(DatabaseManager::ConnectionStringFor(dataSource, login, password));
     cs.Add("CHARSET", "utf8mb4");
     cs.Add("INITSTMT", std::string("SET SESSION sql_mode='") + SessionSqlMode() + "'");
+    // Given last, it names the database in place of the data source's own.
+    if (!databaseToOpen_.empty())
+        cs.Add("DATABASE", databaseToOpen_);
+    openedLogin_ = login;
+    openedPassword_ = password;
     return cs.Text();
 }
 
@@ -108,6 +113,42 @@ void DatabaseManagerMySQL::UnlockExperiment(int experimentId)
     heldLocks_.erase(experimentId);
     OpenQuery("SELECT RELEASE_LOCK('" + LockName(experimentId) + "')");
     CloseQuery();
+}
+
+bool DatabaseManagerMySQL::UseDatabase(const std::string& databaseName, std::ostream* script)
+{
+    if (databaseName.empty())
+        return true;
+    // The server takes at most 64 characters and no NUL.
+    if (databaseName.size() > 64 * 4 || databaseName.find('\0') != std::string::npos) {
+        SetOwnError("42000", "not a usable database name: '" + databaseName + "'");
+        return false;
+    }
+    if (script != nullptr) {
+        // A delimited identifier: a name from outside cannot leave it.
+        std::string quoted = "`";
+        for (const char c : databaseName) {
+            quoted += c;
+            if (c == '`')
+                quoted += '`';
+        }
+        return RunDdlStatement("USE " + quoted + "`", script);
+    }
+    const std::string login = openedLogin_;
+    const std::string password = openedPassword_;
+    ResetConnection();
+    databaseToOpen_ = databaseName;
+    const bool opened = OpenConnection(GetDataSourceName(), login, password);
+    databaseToOpen_.clear();
+    return opened;
+}
+
+std::string DatabaseManagerMySQL::SelectedDatabaseName()
+{
+    std::string name;
+    if (!QueryValue("SELECT DATABASE()", name))
+        return DatabaseManager::SelectedDatabaseName();
+    return name;
 }
 
 bool DatabaseManagerMySQL::TableExists(const std::string& name)

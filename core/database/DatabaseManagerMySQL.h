@@ -7,7 +7,8 @@
 // DatabaseManagerMySQL: the engine of "DB type" 3, a MySQL or MariaDB server
 // reached through an ODBC data source that the user set up (the setting
 // "DB Server"; a full connection string is taken as it is). The data source
-// selects the database, so there is nothing to select or register.
+// selects the database unless the command line names another ("-database"),
+// and there is nothing to register.
 //
 // Experiment locks are the server's named locks "tqt_global_lock_exper_<id>",
 // which belong to the connection and vanish with it. Texts travel as utf8mb4
@@ -33,8 +34,17 @@ public:
     // GET_LOCK(name, 0): taken at once or not at all, never waited for.
     bool LockExperiment(int experimentId) override;
     void UnlockExperiment(int experimentId) override;
-    bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    bool DataSourceSelectsDatabase() const override { return true; }
+    // The data source's database for an empty name; otherwise the named one
+    // (from "-database"): the connection is opened again with it as its
+    // DATABASE, which fails for a database that does not exist or that the
+    // login may not use. (Not by USE: the server's answer to USE makes the
+    // MariaDB driver read past a buffer of its own.) A script gets the USE
+    // statement.
+    bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
     bool TableExists(const std::string& name) override;
+    // DATABASE(), the one USE or the data source selected.
+    std::string SelectedDatabaseName() override;
     bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
     const char* ScriptStatementEnd() const override { return "\n/\n"; }
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
@@ -71,5 +81,11 @@ private:
     bool LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow);
 
     int sessionId_ = 0;
+    // The database the next connection string names; set by UseDatabase
+    // only while it opens the connection again.
+    std::string databaseToOpen_;
+    // The login of the open connection, to open it again with a database.
+    mutable std::string openedLogin_;
+    mutable std::string openedPassword_;
     std::set<int> heldLocks_;  // GET_LOCK counts per name, so each is taken once
 };

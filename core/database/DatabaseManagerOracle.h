@@ -29,6 +29,7 @@ public:
     void ResetConnection() override;
 
     int RegisterSession() override;
+    bool DataSourceSelectsDatabase() const override { return true; }
     bool UseDatabase(const std::string&, std::ostream*) override { return true; }
     // Tables, indexes, sequences and functions of the user's schema alike, so
     // that a second creation skips them all.

@@ -265,6 +265,12 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     return true;
 }
 
+std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()
+{
+    const std::string file = Config().ReadString(kFilePathSetting, "");
+    return (file.empty() ? DefaultDatabasePath() : std::filesystem::path(file)).parent_path() / "tq_images";
+}
+
 bool DatabaseManagerSQLite::CreateNewDatabase(Core* core, const std::string& databaseName,
                                               const std::string& dataFilePath, const std::string& adminLogin,
                                               const std::string& adminPassword, const std::string& userLogin,

@@ -54,6 +54,8 @@ public:
     bool LockExperiment(int) override { return true; }
     void UnlockExperiment(int) override {}
     bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    // "tq_images" beside the database file, as a first start makes it.
+    std::filesystem::path UnattendedImagesFolder() override;
     // Tables and indexes alike, so that a second creation skips both.
     bool TableExists(const std::string& name) override;
     bool RunGenericDdl(const std::string& statement, std::ostream* script) override;

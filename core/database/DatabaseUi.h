@@ -25,6 +25,11 @@ public:
     // Lets the user choose a folder, starting at `startFolder`, with a button
     // for a new folder. Empty when cancelled.
     virtual std::optional<std::string> ChooseFolder(const std::string& message, const std::string& startFolder) = 0;
+
+    // Whether no one is at the screen (a batch run): the database layer then
+    // takes the answers that need no one where a question would stop the
+    // work, such as the default images folder of a new database.
+    virtual bool Unattended() const { return false; }
 };
 
 // The installed user interface of the database layer, never null.

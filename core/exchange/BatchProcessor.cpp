@@ -115,11 +115,13 @@ bool StartsWithNo(const std::string& text)
 }
 
 // The processing steps of PROCESS through the routines table; a missing
-// routine is reported and its step counts as failed.
+// routine is reported and its step counts as failed, as does a step that
+// was refused, cancelled or failed.
 class RoutineProcessing : public ProcessingOperations {
 public:
-    RoutineProcessing(BatchRoutines routines, std::function<void(const std::string&)> unavailable)
-        : routines_(std::move(routines)), unavailable_(std::move(unavailable))
+    RoutineProcessing(BatchRoutines routines, std::function<void(const std::string&)> unavailable,
+                      std::function<void()> failed)
+        : routines_(std::move(routines)), unavailable_(std::move(unavailable)), failed_(std::move(failed))
     {
     }
 
@@ -127,36 +129,43 @@ public:
     {
         if (!routines_.detectSpots)
             return Unavailable("Spot detection");
-        return routines_.detectSpots(experiment, gels);
+        return Checked(routines_.detectSpots(experiment, gels));
     }
     bool PairmatchGels(Experiment& experiment) override
     {
         if (!routines_.pairmatchGels)
             return Unavailable("Pair matching");
-        return routines_.pairmatchGels(experiment);
+        return Checked(routines_.pairmatchGels(experiment));
     }
     bool MultimatchSpots(Experiment& experiment) override
     {
         if (!routines_.multimatchSpots)
             return Unavailable("Multi-matching");
-        return routines_.multimatchSpots(experiment);
+        return Checked(routines_.multimatchSpots(experiment));
     }
     bool NormalizeSpots(Experiment& experiment, bool standard) override
     {
         if (!routines_.normalizeSpots)
             return Unavailable("Normalization");
-        return routines_.normalizeSpots(experiment, standard);
+        return Checked(routines_.normalizeSpots(experiment, standard));
     }
 
 private:
     bool Unavailable(const std::string& what)
     {
         unavailable_(what);
-        return false;
+        return Checked(false);
+    }
+    bool Checked(bool done)
+    {
+        if (!done)
+            failed_();
+        return done;
     }
 
     BatchRoutines routines_;
     std::function<void(const std::string&)> unavailable_;
+    std::function<void()> failed_;
 };
 
 }  // namespace
@@ -215,30 +224,30 @@ int BatchProcessor::RunFile(const std::string& path)
         return 0;
     }
     const std::string protocolPath = path + ".out";
-    protocol_.open(protocolPath, std::ios::binary | std::ios::trunc);
-    if (!protocol_.is_open()) {
-        core_.Ask("Cannot open protocol file '" + protocolPath + "'", true, false);
+    if (!OpenProtocol(path))
         return 0;
-    }
 
     result_ = 1;
     failedLines_ = 0;
     const auto started = std::chrono::steady_clock::now();
-    Write("Halvorith Tessarune Protocol\n");
-    Write("--------------------------------\n");
-    Write("Date:       " + FormatCurrentDate() + " " + FormatCurrentTime() + "\n");
-    Write("Batch file: " + path + "\n\n");
+    WriteHead(path);
     SetProgressText("Processing batch file");
 
     std::string line;
     while (ReadCommandLine(batch, line)) {
         if (line[0] == '#')
             continue;
-        if (!RunLine(line))
+        lineFailed_ = false;
+        const int databaseErrors = DatabaseErrorCount();
+        const bool goOn = RunLine(line);
+        if (DatabaseErrorCount() != databaseErrors)
+            FailLine();
+        if (!goOn)
             break;
         // Cancel in the status dialog (or a refusal that cancels the running
         // work) ends the batch: what follows would run on a half-done state.
         if (!ProgressShouldContinue()) {
+            FailLine();
             AddMessage("Batch processing cancelled.");
             break;
         }
@@ -278,6 +287,7 @@ bool BatchProcessor::RunLine(const std::string& line)
         command = nullptr;
 
     if (command == nullptr) {
+        FailLine();
         core_.Ask("Cannot process batch command:\n" + line, true, false);
         WriteLogEnd(word, kUnknownCommand);
         return false;
@@ -303,6 +313,22 @@ bool BatchProcessor::RequireGroup()
     return false;
 }
 
+void BatchProcessor::FailLine(const std::string& reason)
+{
+    if (!lineFailed_) {
+        lineFailed_ = true;
+        ++failedLines_;
+    }
+    if (!reason.empty())
+        core_.Ask(reason, true, false);
+}
+
+int BatchProcessor::DatabaseErrorCount() const
+{
+    const DatabaseManager* db = core_.Database();
+    return db != nullptr ? db->ReportedErrorCount() : 0;
+}
+
 void BatchProcessor::CloseExperiment()
 {
     group_ = nullptr;
@@ -315,7 +341,7 @@ void BatchProcessor::CloseExperiment()
 
 void BatchProcessor::ReportUnavailable(const std::string& what)
 {
-    core_.Ask(what + " is not available in this build.", true, false);
+    FailLine(what + " is not available in this build.");
 }
 
 std::string BatchProcessor::Quit(const std::string&)
@@ -337,15 +363,23 @@ std::string BatchProcessor::Delete(const std::string& name)
 std::string BatchProcessor::Open(const std::string& name)
 {
     DatabaseManager* db = core_.Database();
-    if (db == nullptr || !db->IsOpen())
+    if (db == nullptr || !db->IsOpen()) {
+        FailLine();
         return name;
+    }
     const int id = ExperimentStore(*db).FindExperimentByName(&name, 0);
-    if (id == 0)
+    if (id == 0) {
+        // Nothing changes, but the lines after it would work on no
+        // experiment or on the previous one.
+        FailLine();
         return name;
+    }
     // Closed first: it releases the lock, also when the same experiment is
     // opened again.
     CloseExperiment();
     experiment_ = core_.OpenExperiment(id);
+    if (experiment_ == nullptr)
+        FailLine();
     return name;
 }
 
@@ -353,6 +387,8 @@ std::string BatchProcessor::New(const std::string& name)
 {
     CloseExperiment();
     experiment_ = core_.CreateExperiment(name, 0, 0, false);
+    if (experiment_ == nullptr)
+        FailLine();
     return name;
 }
 
@@ -363,6 +399,8 @@ std::string BatchProcessor::Group(const std::string& name)
     group_ = experiment_->CreateGroup();
     if (group_ != nullptr)
         group_->SetName(name, true);
+    else
+        FailLine();
     return name;
 }
 
@@ -377,8 +415,7 @@ void BatchProcessor::AddGelFile(const std::string& path)
     const bool loaded = probe.AcquireImage();
     probe.ReleaseImage();
     if (!loaded) {
-        core_.Ask(probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded."), true, false);
-        MarkLineFailed();
+        FailLine(probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded."));
         return;
     }
     group_->AddGelForFile(path);
@@ -427,7 +464,8 @@ std::string BatchProcessor::AddGels(const std::string& path)
 std::string BatchProcessor::Process(const std::string& argument)
 {
     const int mode = StartsWithNo(argument) ? 3 : 1;
-    RoutineProcessing processing(GetBatchRoutines(), [this](const std::string& what) { ReportUnavailable(what); });
+    RoutineProcessing processing(
+        GetBatchRoutines(), [this](const std::string& what) { ReportUnavailable(what); }, [this] { FailLine(); });
     experiment_->RunRemainingSteps(mode, processing);
     return argument;
 }
@@ -435,9 +473,10 @@ std::string BatchProcessor::Process(const std::string& argument)
 std::string BatchProcessor::Export(const std::string& path)
 {
     const BatchRoutines routines = GetBatchRoutines();
-    if (routines.exportResultsTable)
-        routines.exportResultsTable(*experiment_, path);
-    else
+    if (routines.exportResultsTable) {
+        if (!routines.exportResultsTable(*experiment_, path))
+            FailLine();
+    } else
         ReportUnavailable("The results table export");
     return path;
 }
@@ -445,9 +484,10 @@ std::string BatchProcessor::Export(const std::string& path)
 std::string BatchProcessor::ClearMatchMatrix(const std::string&)
 {
     const BatchRoutines routines = GetBatchRoutines();
-    if (routines.clearMatrix)
-        routines.clearMatrix(*experiment_, false);
-    else
+    if (routines.clearMatrix) {
+        if (!routines.clearMatrix(*experiment_, false))
+            FailLine();
+    } else
         ReportUnavailable("Clearing the match matrix");
     return {};
 }
@@ -455,9 +495,10 @@ std::string BatchProcessor::ClearMatchMatrix(const std::string&)
 std::string BatchProcessor::ClearSpots(const std::string&)
 {
     const BatchRoutines routines = GetBatchRoutines();
-    if (routines.deleteSpots)
-        routines.deleteSpots(*experiment_, CollectExperimentGels(*experiment_));
-    else
+    if (routines.deleteSpots) {
+        if (!routines.deleteSpots(*experiment_, CollectExperimentGels(*experiment_)))
+            FailLine();
+    } else
         ReportUnavailable("Deleting spots");
     return {};
 }
@@ -466,12 +507,50 @@ std::string BatchProcessor::ClearSpots(const std::string&)
 
 void BatchProcessor::AddMessage(const std::string& text)
 {
-    if (!protocol_.is_open())
+    if (!protocol_.is_open()) {
+        earlyMessages_.push_back(text);
         return;
+    }
     if (lineOpen_)
         pendingMessages_.push_back(text);
     else
         WriteMessageLines(text);
+}
+
+bool BatchProcessor::OpenProtocol(const std::string& path)
+{
+    const std::string protocolPath = path + ".out";
+    protocol_.open(protocolPath, std::ios::binary | std::ios::trunc);
+    if (protocol_.is_open())
+        return true;
+    core_.Ask("Cannot open protocol file '" + protocolPath + "'", true, false);
+    return false;
+}
+
+void BatchProcessor::WriteHead(const std::string& path)
+{
+    Write("Halvorith Tessarune Protocol\n");
+    Write("--------------------------------\n");
+    Write("Date:       " + FormatCurrentDate() + " " + FormatCurrentTime() + "\n");
+    Write("Batch file: " + path + "\n\n");
+    std::vector<std::string> early = std::move(earlyMessages_);
+    earlyMessages_.clear();
+    for (const std::string& message : early)
+        WriteMessageLines(message);
+}
+
+bool BatchProcessor::WriteProtocolOfUnstartedRun(const std::string& path)
+{
+    // No protocol beside a batch file that is not there.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary).is_open())
+        return false;
+    if (!OpenProtocol(path))
+        return false;
+    WriteHead(path);
+    Write("\n\nTotal processing time: " + FormatDuration(std::chrono::seconds(0)));
+    protocol_.close();
+    return !protocol_.fail();
 }
 
 void BatchProcessor::WriteLogStart()

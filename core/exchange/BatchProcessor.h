@@ -45,6 +45,12 @@ std::string FormatCurrentTime();
 // is told things through the core (Core::Ask); a shell that runs batches
 // unattended hands those texts back through AddMessage so they land in the
 // protocol under the command that caused them.
+//
+// A line fails when its command reports a failure (FailLine), when the
+// database reported an error while it ran, when it was cancelled or when it
+// is not a command; FailedLines counts them, so that the caller can end the
+// run with a non-zero exit status. The protocol itself does not change: the
+// messages of a failure stand under its line.
 class BatchProcessor {
 public:
     explicit BatchProcessor(Core& core);
@@ -61,14 +67,24 @@ public:
     // A message shown to the user while the batch runs: written into the
     // protocol, indented, after the line of the running command (at once
     // between commands). Nothing when no protocol is open.
+    // Before RunFile opened the protocol (start-up, the connection) the
+    // messages are kept and written after the protocol's head.
     void AddMessage(const std::string& text);
 
-    // Lines of the last run that failed in part: a GEL file that could not
-    // be loaded (it is left out and the run goes on). The exit status of a
-    // run is built on it.
+    // Marks the running line as failed: a database error, a refused
+    // operation, a file that could not be read. A non-empty `reason` is told
+    // the user (Core::Ask as a warning), which in a batch run puts it on
+    // stderr and under the line in the protocol. Any command's failure path
+    // calls this; a line counts once however often it fails.
+    void FailLine(const std::string& reason = {});
+    // The lines that failed so far (0 when every line ran without failure).
     int FailedLines() const { return failedLines_; }
-    // Records that the running line failed.
-    void MarkLineFailed() { ++failedLines_; }
+
+    // For a batch that cannot run because no database could be reached:
+    // writes the protocol head of `path`, the messages kept so far (the
+    // reasons) and the total time. False when the batch file is not there
+    // or the protocol cannot be made.
+    bool WriteProtocolOfUnstartedRun(const std::string& path);
 
     Experiment* CurrentExperiment() const { return experiment_; }
     GelGroup* CurrentGroup() const { return group_; }
@@ -89,6 +105,12 @@ private:
     void WriteLogEnd(const std::string& command, const std::string& text);
     void WriteMessageLines(const std::string& text);
     void Write(const std::string& text);
+    // Creates or empties "<path>.out"; false when it cannot be opened.
+    bool OpenProtocol(const std::string& path);
+    // Lines 1 to 4 of the protocol, then the messages kept before it opened.
+    void WriteHead(const std::string& path);
+    // The errors the database has reported so far (0 without a database).
+    int DatabaseErrorCount() const;
 
     // Runs one command line; false when the reading must stop.
     bool RunLine(const std::string& line);
@@ -121,6 +143,8 @@ private:
     bool lineOpen_ = false;      // a command's line waits for its end
     bool atLineStart_ = true;    // the protocol's last character ended a line
     std::vector<std::string> pendingMessages_;
-    int result_ = 1;
+    std::vector<std::string> earlyMessages_;  // before the protocol opened
+    bool lineFailed_ = false;                  // the running line failed
     int failedLines_ = 0;
+    int result_ = 1;
 };

@@ -1,9 +1,11 @@
 #include "core/journal/OperationJournal.h"
 
+#include "core/base/Log.h"
 #include "core/database/DatabaseManager.h"
 #include "core/helpers/NumberText.h"
 #include "core/journal/ObjectInfoStore.h"
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -33,6 +35,25 @@ std::string TrimRight(std::string text)
     return text;
 }
 
+// Runs the query and hands each row to `read`, which answers false on a
+// failed read; the cursor is closed on every way out. False after a failure
+// (not reported here).
+template <typename ReadRow>
+bool ForEachRow(DatabaseManager& db, const std::string& sql, const SqlParams& params, ReadRow read)
+{
+    bool ok = db.OpenQuery(sql, params);
+    while (ok) {
+        const DatabaseManager::FetchResult fetched = db.Fetch();
+        if (fetched != DatabaseManager::FetchResult::Row) {
+            ok = fetched == DatabaseManager::FetchResult::End;
+            break;
+        }
+        ok = read();
+    }
+    db.CloseQuery();
+    return ok;
+}
+
 }  // namespace
 
 std::string OperationJournal::CountStatement() const
@@ -52,13 +73,12 @@ std::string OperationJournal::CountStatement() const
     return sql + "$/";
 }
 
-void OperationJournal::CloseOperation(int operation, int experimentId)
+bool OperationJournal::CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts)
 {
     if (!db_.ExecuteScript(false, CountStatement(), operation, experimentId)) {
         db_.ReportError("", true);
-        return;
+        return false;
     }
-    std::vector<std::pair<std::string, int>> counts;
     for (;;) {
         const DatabaseManager::FetchResult fetched = db_.Fetch();
         if (fetched == DatabaseManager::FetchResult::End)
@@ -68,16 +88,88 @@ void OperationJournal::CloseOperation(int operation, int experimentId)
         if (fetched == DatabaseManager::FetchResult::Error || !db_.ReadText(1, name) || !db_.ReadInt(2, count)) {
             db_.CloseQuery();
             db_.ReportError("", true);
-            return;
+            return false;
         }
         if (count != 0)
             counts.emplace_back(TrimRight(std::move(name)), count);
     }
     db_.CloseQuery();
+    return true;
+}
+
+void OperationJournal::StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts)
+{
     ObjectInfoStore store(db_);
     for (const auto& [name, count] : counts)
         store.InsertObjectInfo(operation, 0, 0, "OPERATION", operation, name, count, nullptr, true);
+}
+
+void OperationJournal::CloseOperation(int operation, int experimentId)
+{
+    std::vector<std::pair<std::string, int>> counts;
+    if (!CountRows(operation, experimentId, counts))
+        return;
+    StoreCounts(operation, counts);
     db_.Commit();
+}
+
+std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
+                                                               const std::vector<std::string>& typeNames)
+{
+    std::vector<int> repaired;
+    if (typeNames.empty() || db_.HistoryOperation() != 0)
+        return repaired;
+    // Nothing marks an operation as open: one that was closed has its counts,
+    // or wrote none of the rows they count. The type names are the program's
+    // own, bound like any value.
+    std::string sql = "SELECT o.id, o.oper_type FROM tqt_operations o WHERE o.exper_id = ? AND o.oper_type IN (";
+    SqlParams params{SqlParam::Int(experimentId)};
+    for (std::size_t i = 0; i < typeNames.size(); ++i) {
+        sql += i == 0 ? "?" : ",?";
+        params.push_back(SqlParam::Text(typeNames[i]));
+    }
+    sql += ") AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE i.exper_id IS NULL AND i.object_type = "
+           "'OPERATION' AND i.object_id = o.id) AND (";
+    const char* const rows[] = {
+        "tqt_spots r WHERE r.valid_from = o.id",
+        "tqt_spots r WHERE r.valid_to = o.id",
+        "tqt_vectors r WHERE r.valid_from = o.id",
+        "tqt_vectors r WHERE r.valid_to = o.id",
+        "tqt_superspot_sets r WHERE r.valid_from = o.id AND r.exper_id = o.exper_id",
+        "tqt_superspot_sets r WHERE r.valid_to = o.id AND r.exper_id = o.exper_id",
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        sql.append(i == 0 ? "" : " OR ").append("EXISTS (SELECT 1 FROM ").append(rows[i]).append(")");
+    sql += ") ORDER BY o.id";
+
+    std::vector<std::pair<int, std::string>> interrupted;
+    const bool ok = ForEachRow(db_, sql, params, [&] {
+        int id = 0;
+        std::string type;
+        if (!db_.ReadInt(1, id) || !db_.ReadText(2, type))
+            return false;
+        interrupted.emplace_back(id, TrimRight(std::move(type)));
+        return true;
+    });
+    if (!ok) {
+        db_.ReportError("", true);
+        return repaired;
+    }
+    for (const auto& [operation, type] : interrupted) {
+        std::vector<std::pair<std::string, int>> counts;
+        if (!CountRows(operation, experimentId, counts))
+            break;
+        StoreCounts(operation, counts);
+        db_.Commit();
+        std::string found;
+        for (const auto& [name, count] : counts)
+            found += " " + name + " " + std::to_string(count);
+        LogWarning("Operation " + std::to_string(operation) + " (" + type + ") of experiment " +
+                   std::to_string(experimentId) + " had been cut off before it was closed; its counts were "
+                   "recomputed from its rows:" + found);
+        repaired.push_back(operation);
+    }
+    return repaired;
 }
 
 void OperationJournal::ListOperationIds(int experimentId, std::vector<int>& ids)
@@ -89,19 +181,13 @@ void OperationJournal::ListOperationIds(int experimentId, std::vector<int>& ids)
         params.push_back(SqlParam::Int(experimentId));
     }
     sql += " ORDER BY id";
-    bool ok = db_.OpenQuery(sql, params);
-    while (ok) {
-        const DatabaseManager::FetchResult fetched = db_.Fetch();
-        if (fetched != DatabaseManager::FetchResult::Row) {
-            ok = fetched == DatabaseManager::FetchResult::End;
-            break;
-        }
+    const bool ok = ForEachRow(db_, sql, params, [&] {
         int id = 0;
-        ok = db_.ReadInt(1, id);
-        if (ok)
-            ids.push_back(id);
-    }
-    db_.CloseQuery();
+        if (!db_.ReadInt(1, id))
+            return false;
+        ids.push_back(id);
+        return true;
+    });
     if (!ok)
         db_.ReportError("", true);
 }

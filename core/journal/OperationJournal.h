@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class DatabaseManager;
@@ -36,6 +37,14 @@ public:
     // then a commit. A failed count keeps nothing and commits nothing.
     void CloseOperation(int operation, int experimentId);
 
+    // Finishes the operations of the experiment that were cut off before
+    // they were closed (the program or the server ended while they ran): an
+    // operation whose type is one of `typeNames`, that wrote or ended rows
+    // counted by CloseOperation and that has no counts gets them from what
+    // its rows show, and a log line names it. Returns the ids repaired; a
+    // failure is reported and repairs nothing more.
+    std::vector<int> RepairInterruptedOperations(int experimentId, const std::vector<std::string>& typeNames);
+
     // Appends the ids of every operation, or of one experiment's when the id
     // is not 0, in ascending order.
     void ListOperationIds(int experimentId, std::vector<int>& ids);
@@ -54,5 +63,11 @@ public:
     std::string CountStatement() const;
 
 private:
+    // Runs the counting statement; the counts that are not 0, in row order.
+    // False after a reported failure.
+    bool CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts);
+    // Keeps the counts as object info of type "OPERATION".
+    void StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts);
+
     DatabaseManager& db_;
 };

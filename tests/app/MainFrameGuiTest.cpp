@@ -14,6 +14,9 @@
 #include "core/database/DatabaseManager.h"
 
 #include "tests/app/ScopedEnv.h"
+#include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/core/image/ImageFileWriters.h"
+#include "core/base/MapConfigStore.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/TestEnv.h"
@@ -52,13 +55,18 @@ protected:
             return openResult;
         };
         hooks.commitPending = [this](Core&) { ++commits; };
-        hooks.runBatchFile = [this](Core&, const std::string& file) {
+        hooks.runBatchFile = [this](Core&, const std::string& file, const std::vector<std::string>& messages) {
             batches.push_back(file);
+            startMessages = messages;
             if (duringBatch)
                 duringBatch();
             return batchResult;
         };
         hooks.connectToDatabase = [this](MainFrame&) { ++connects; };
+        hooks.reportUnstartedBatch = [this](Core&, const std::string& file, const std::vector<std::string>& reasons) {
+            unstarted.push_back(file);
+            unstartedReasons = reasons;
+        };
         return hooks;
     }
 
@@ -102,6 +110,9 @@ protected:
     std::function<void()> duringBatch;
     std::vector<ConnectionOptions> opens;
     std::vector<std::string> batches;
+    std::vector<std::string> startMessages;
+    std::vector<std::string> unstarted;
+    std::vector<std::string> unstartedReasons;
     int connects = 0;
     int commits = 0;
     wxWeakRef<MainFrame> frame;
@@ -174,15 +185,51 @@ TEST_F(MainFrameGui, CommandLineValuesReachTheDatabaseOpen)
     EXPECT_TRUE(batches.empty());
 }
 
-TEST_F(MainFrameGui, AFailedOpenQueuesTheConnectCommandAndRunsNoBatch)
+TEST_F(MainFrameGui, AFailedOpenQueuesTheConnectCommand)
 {
     openResult = false;
-    Start({"run.txt"});
+    Start();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_FALSE(frame->DatabaseOpened());
     EXPECT_EQ(connects, 1);
     EXPECT_TRUE(batches.empty());
+}
+
+TEST_F(MainFrameGui, ABatchRunIsUnattendedFromTheConnectionOn)
+{
+    bool unattendedWhileOpening = false;
+    ShellHooks hooks = RecordingHooks();
+    hooks.openDatabase = [&](Core&, const ConnectionOptions&) {
+        unattendedWhileOpening = IsUnattended();
+        ReportUnattended("Tessarune", "The default images folder is now '/data/tq_images'.");
+        return true;
+    };
+    Start({"run.txt"}, hooks);
+    EXPECT_TRUE(unattendedWhileOpening);
+    EXPECT_EQ(batches, std::vector<std::string>{"run.txt"});
+    EXPECT_EQ(startMessages,
+              std::vector<std::string>{"Tessarune: The default images folder is now '/data/tq_images'."});
+}
+
+TEST_F(MainFrameGui, ABatchWithoutADatabaseEndsTheProgramWithItsReasonsInsteadOfConnecting)
+{
+    ShellHooks hooks = RecordingHooks();
+    hooks.openDatabase = [](Core&, const ConnectionOptions&) {
+        ReportUnattended("Database Error", "Could not login to the server.");
+        return false;
+    };
+    Start({"run.txt"}, hooks);
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame) << "no one would answer the connection dialog";
+    EXPECT_EQ(connects, 0);
+    EXPECT_TRUE(batches.empty());
+    EXPECT_EQ(unstarted, std::vector<std::string>{"run.txt"});
+    EXPECT_EQ(unstartedReasons,
+              (std::vector<std::string>{"Database Error: Could not login to the server.",
+                                        "Tessarune: No database is connected; the batch file 'run.txt' did not run."}));
+    EXPECT_EQ(ProgramExitCode(), kExitNoDatabase);
 }
 
 TEST_F(MainFrameGui, OneArgumentRunsAsABatchFileUnattendedUnderTheStatusDialog)
@@ -247,7 +294,7 @@ TEST_F(MainFrameGui, TheBatchInterpreterRunsTheFileAndItsMessagesReachTheProtoco
     EXPECT_NE(protocol.str().find("] GROUP ERROR - UNKNOWN COMMAND!\n    Tessarune: No active experiment\n"),
               std::string::npos)
         << protocol.str();
-    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_EQ(ProgramExitCode(), kExitBatchLineFailed) << "the GROUP line failed";
 }
 
 TEST_F(MainFrameGui, TheBatchInterpretersQuitClosesTheWindowWithExitCodeZero)
@@ -326,20 +373,88 @@ TEST_F(MainFrameGui, TheEmbeddedDatabaseOpensOnAFreshAccount)
     EXPECT_EQ(GetCore(), nullptr);
 }
 
-TEST_F(MainFrameGui, AnUnreachableDatabaseIsReportedThenTheConnectCommandRunsAndNoBatch)
+TEST_F(MainFrameGui, AnUnreachableDatabaseIsReportedThenTheConnectCommandRuns)
 {
     WriteSettings("DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=/nonexistent/tq.sock\n");
     std::string seen;
     std::string login;
     testgui::AnswerNextModal(DatabaseErrorDialog::kIgnoreId, &seen);
     testgui::AnswerNextModal(wxID_CANCEL, &login);
-    Start({"-login", "anna", "-password", "pw", "run.txt"}, DefaultShellHooks());
+    Start({"-login", "anna", "-password", "pw"}, DefaultShellHooks());
     EXPECT_EQ(seen, "Database Error");
     EXPECT_EQ(login, "Connect to database");
     ASSERT_TRUE(frame) << "the window stays for the user to connect";
     EXPECT_FALSE(frame->DatabaseOpened());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Not connected to a database");
-    EXPECT_EQ(ProgramExitCode(), 0) << "no batch ran";
+    EXPECT_EQ(ProgramExitCode(), 0);
+}
+
+// Server down at start: no dialog (an unexpected one fails the test), the
+// reason in the protocol (and on stderr), and the program ends non-zero.
+TEST_F(MainFrameGui, ABatchAgainstAStoppedServerEndsAtOnceWithoutAWindowWaiting)
+{
+    WriteSettings("DB type=3\nDB Server=DRIVER=MariaDB Unicode;SOCKET=/nonexistent/tq.sock\n");
+    const std::string batch = dir.WriteFile("run.txt", "NEW x\nQUIT\n").string();
+    Start({"-login", "anna", "-password", "pw", batch}, DefaultShellHooks());
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+    EXPECT_EQ(ProgramExitCode(), kExitNoDatabase);
+    std::ifstream in(batch + ".out");
+    std::stringstream protocol;
+    protocol << in.rdbuf();
+    EXPECT_EQ(protocol.str().rfind("Halvorith Tessarune Protocol\n", 0), 0u);
+    EXPECT_NE(protocol.str().find("\n    Database Error: Could not login to the server.\n"), std::string::npos)
+        << protocol.str();
+    EXPECT_NE(protocol.str().find("    Tessarune: No database is connected; the batch file '" + batch +
+                                  "' did not run.\n"),
+              std::string::npos);
+    EXPECT_EQ(protocol.str().find("] NEW"), std::string::npos) << "no line ran";
+}
+
+// A server database made by the program's own create-database code and never
+// opened by a person has no images folder: the batch takes the default one
+// beside the file database's place, says so, and stores its gel there; no
+// folder chooser (an unexpected dialog fails the test).
+TEST_F(MainFrameGui, ABatchOnAFreshServerDatabaseRunsToTheEndAndStoresItsGelsInTheDefaultFolder)
+{
+    TQ_REQUIRE_MARIADB(server);
+    const dbtest::ScratchDatabase database(dbtest::Engine::MariaDB);
+    {
+        MapConfigStore config;
+        config.WriteLong("DB type", DatabaseManager::kMySql);
+        config.WriteString("DB Server", database.ConnectionString());
+        ASSERT_TRUE(DatabaseManager::Create({&config, nullptr, nullptr})
+                        ->CreateNewDatabase(nullptr, "", "", "", "", "", "", false, true, false, "", 0));
+    }
+    WriteSettings("DB type=3\nDB Server=" + database.ConnectionString() + "\n");
+    const auto png = imagefiles::Png(64, 48, {0, 8, false}, [](int row, int column) {
+        const auto v = static_cast<uint16_t>((row * 5 + column * 3) % 256);
+        return imagefiles::Rgb{v, v, v};
+    });
+    const std::string gel = dir.WriteFile("scans/gel1.png", std::string(png.begin(), png.end())).string();
+    const std::string batch = dir.WriteFile("run.txt", "NEW fresh\nGROUP g\nGEL " + gel + "\nQUIT\n").string();
+    const ScopedEnv password{"TESSARUNE_DB_PASSWORD", testenv::MariaDbConnectionValue("PWD")};
+
+    Start({"-login", testenv::MariaDbConnectionValue("UID"), batch}, DefaultShellHooks());
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame) << "QUIT closed the window";
+    EXPECT_EQ(ProgramExitCode(), 0);
+
+    const fs::path images = dir / "data" / "Tessarune" / ("tq_images_" + database.Name());
+    std::ifstream in(batch + ".out");
+    std::stringstream protocol;
+    protocol << in.rdbuf();
+    EXPECT_NE(protocol.str().find("\n    Tessarune: The default images folder is now '" + images.string() + "'.\n"),
+              std::string::npos)
+        << protocol.str();
+    EXPECT_NE(protocol.str().find("] GEL " + gel + "\n"), std::string::npos) << protocol.str();
+    std::size_t files = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(images, error))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "the gel's image file under " << images;
 }
 
 TEST_F(MainFrameGui, ABadDataSourceInTheSettingsIsReportedAndTheStatusLineSaysNotConnected)

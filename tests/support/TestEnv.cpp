@@ -13,6 +13,16 @@ std::string MariaDbConnectionString()
     return v ? std::string(v) : std::string();
 }
 
+std::string MariaDbConnectionValue(const std::string& keyword)
+{
+    const std::string text = ";" + MariaDbConnectionString();
+    const std::size_t at = text.find(";" + keyword + "=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + keyword.size() + 2;
+    return text.substr(start, text.find(';', start) - start);
+}
+
 bool RunningInCi()
 {
     const char* v = std::getenv("CI");

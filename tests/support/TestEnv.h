@@ -10,6 +10,8 @@ namespace testenv {
 // The ODBC connection string of the private MariaDB server that tools/test
 // starts (TESSARUNE_TEST_MARIADB), or empty when none runs.
 std::string MariaDbConnectionString();
+// The value of one keyword of that string ("UID", "PWD"); empty when absent.
+std::string MariaDbConnectionValue(const std::string& keyword);
 
 // True when running under CI, where a missing service is a failure, not a skip.
 bool RunningInCi();

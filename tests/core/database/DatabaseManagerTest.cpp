@@ -383,6 +383,36 @@ TEST_F(DatabaseManagerTest, MySqlConnectsWithItsDataSourceCharsetAndStrictSessio
     EXPECT_EQ(db->SessionId(), 77);
 }
 
+// A statement that fails because the server went away marks the connection
+// lost and stops the running long work; an ordinary failure does neither.
+TEST_F(DatabaseManagerTest, AFailureOfTheConnectionItselfMarksItLostAndCancelsTheRunningWork)
+{
+    struct Row {
+        const char* name;
+        odbc::Diagnostic error;
+        bool lost;
+    };
+    const Row rows[] = {
+        {"communication link failure", {"08S01", 2013, "Lost connection to server during query"}, true},
+        {"server has gone away", {"HY000", 2006, "Server has gone away"}, true},
+        {"cannot connect any more", {"HY000", 2002, "Can't connect to local server through socket"}, true},
+        {"a duplicate key", {"23000", 1062, "Duplicate entry"}, false},
+        {"a value too long", {"22001", 1406, "Data too long"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto db = ConnectedMySql();
+        Script().Fail("UPDATE tqt_spots", row.error);
+        ProgressScope scope;
+        EXPECT_FALSE(db->ExecuteSql("UPDATE tqt_spots SET valid_to = 3"));
+        EXPECT_EQ(db->ConnectionLost(), row.lost);
+        EXPECT_EQ(scope.ShouldContinue(), !row.lost);
+        db->ResetConnection();
+        EXPECT_FALSE(db->ConnectionLost()) << "a new connection";
+        Script().rules.clear();
+    }
+}
+
 TEST_F(DatabaseManagerTest, OpenTakesTheCommandLineThenTheEnvironmentThenTheStoredPassword)
 {
     DatabaseManagerMySQL db(Services());

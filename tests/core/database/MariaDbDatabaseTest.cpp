@@ -87,6 +87,60 @@ TEST_P(MariaDbDatabaseTest, TheTemporaryInfoTableStartsEmptyAndLeavesTheTransact
     EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(op)}), 0);
 }
 
+// "-database NAME": the data source names an empty database; the command
+// line's name selects this test's database, and a name that does not exist
+// is an error that names it, never a fallback to the data source's own.
+TEST_P(MariaDbDatabaseTest, TheCommandLinesDatabaseNameSelectsThatDatabaseOrFailsNamingIt)
+{
+    const dbtest::ScratchDatabase empty(dbtest::Engine::MariaDB);
+    config_.WriteString("DB Server", empty.ConnectionString());
+    config_.WriteString("DB name", "tqdb");  // stored by an earlier connect; not a name to select here
+    struct Restore {
+        ~Restore() { GetCommandLineConnection() = {}; }
+    } restore;
+    struct Row {
+        const char* name;
+        std::string database;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"an existing database", scratch_->Name(), true},
+        {"a database that does not exist", "no_such_db_" + scratch_->Name(), false},
+        {"a name that tries to leave its quotes", "x` ; DROP DATABASE `" + scratch_->Name(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui_.errors.clear();
+        GetCommandLineConnection() = {row.database, testenv::MariaDbConnectionValue("UID"),
+                                      testenv::MariaDbConnectionValue("PWD")};
+        auto db = DatabaseManager::Create(Services());
+        db->Open(core_, true);
+        EXPECT_EQ(db->IsOpen(), row.opens);
+        if (row.opens) {
+            EXPECT_EQ(Column(*db, "SELECT DATABASE()"), std::vector<std::string>{row.database});
+            EXPECT_TRUE(ui_.errors.empty());
+        } else {
+            ASSERT_EQ(ui_.errors.size(), 1u);
+            EXPECT_EQ(ui_.errors[0].message, "Could not open the database.\nPlease check if the user has proper "
+                                              "permissions.");
+            EXPECT_NE(ui_.errors[0].details.find(row.database), std::string::npos) << ui_.errors[0].details;
+        }
+    }
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = ?",
+                    {SqlParam::Text(scratch_->Name())}),
+              1)
+        << "the database is still there";
+
+    // Without "-database" the data source's database is used, not "DB name".
+    GetCommandLineConnection() = {"", testenv::MariaDbConnectionValue("UID"),
+                                  testenv::MariaDbConnectionValue("PWD")};
+    config_.WriteString("DB Server", scratch_->ConnectionString());
+    auto db = DatabaseManager::Create(Services());
+    db->Open(core_, true);
+    ASSERT_TRUE(db->IsOpen());
+    EXPECT_EQ(Column(*db, "SELECT DATABASE()"), std::vector<std::string>{scratch_->Name()});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MariaDbDatabaseTest, ::testing::Values(dbtest::Engine::MariaDB),
                          dbtest::EngineParamName());
 

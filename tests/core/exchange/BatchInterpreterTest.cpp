@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -112,7 +113,9 @@ protected:
         batch_ = files_.WriteFile("run.txt", text);
         core_.askCalls.clear();
         BatchProcessor processor(core_);
-        return processor.RunFile(batch_.string());
+        const int result = processor.RunFile(batch_.string());
+        failedLines_ = processor.FailedLines();
+        return result;
     }
 
     std::string Protocol() const { return ReadText(batch_.string() + ".out"); }
@@ -162,6 +165,7 @@ protected:
     testenv::TempDir files_;
     fs::path batch_;
     Strings calls_;
+    int failedLines_ = 0;
 };
 
 // ---- The command table --------------------------------------------------------
@@ -438,6 +442,53 @@ TEST_P(BatchInterpreterTest, CancelDuringACommandEndsTheBatchAfterIt)
     EXPECT_NE(std::find(scope.texts.begin(), scope.texts.end(), "NEW x"), scope.texts.end());
 }
 
+TEST_P(BatchInterpreterTest, EveryLineThatFailedCountsOnceForTheExitStatus)
+{
+    const auto failing = [this](const char* name) { return [this, name](auto&&...) { return !Record(name); }; };
+    const auto working = [this](const char* name) { return [this, name](auto&&...) { return Record(name); }; };
+    // A routine that runs into a database error, as a lost connection does.
+    const auto databaseError = [this](auto&&...) {
+        Db().ReportError("Server has gone away", false);
+        return true;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(BatchRoutines&)> routines;
+        std::string batch;
+        int failed;
+    };
+    const Row rows[] = {
+        {"every line ran", [&](BatchRoutines& r) { r.detectSpots = working("detect"); },
+         "NEW x\nGROUP g\nPROCESS\nDELETE nothing\nQUIT\n", 0},
+        {"an unknown command", {}, "NEW x\nFROB\n", 1},
+        {"a command without its experiment", {}, "GROUP g\n", 1},
+        {"OPEN of a name that does not exist", {}, "OPEN nothing\nQUIT\n", 1},
+        {"a refused step and the steps after it fail PROCESS once",
+         [&](BatchRoutines& r) {
+             r.detectSpots = failing("detect");
+             r.pairmatchGels = failing("match");
+         },
+         "NEW x\nPROCESS\nQUIT\n", 1},
+        {"an operation not in this build, on two lines", {}, "NEW x\nCLEARSPOTS\nCLEARMATCHMATRIX\nQUIT\n", 2},
+        {"an export that could not write", [&](BatchRoutines& r) { r.exportResultsTable = failing("export"); },
+         "NEW x\nEXPORT /nowhere/t.csv\nQUIT\n", 1},
+        {"a database error while the line ran", [&](BatchRoutines& r) { r.clearMatrix = databaseError; },
+         "NEW x\nCLEARMATCHMATRIX\nQUIT\n", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchRoutines routines;
+        routines.pairmatchGels = working("match");
+        routines.multimatchSpots = working("multimatch");
+        routines.normalizeSpots = working("normalize");
+        if (row.routines)
+            row.routines(routines);
+        const ScopedBatchRoutines installed(routines);
+        Run(row.batch);
+        EXPECT_EQ(failedLines_, row.failed);
+    }
+}
+
 TQ_INSTANTIATE_ENGINES(BatchInterpreterTest);
 
 // ---- Without a database ---------------------------------------------------------
@@ -509,6 +560,47 @@ TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
     EXPECT_EQ(AskTexts(core_), (Strings{"Cannot open batch file '" + missing + "'",
                                         "Cannot open batch file '" + dir_.Path().string() + "'",
                                         "Cannot open protocol file '" + batch + ".out'"}));
+}
+
+TEST_F(BatchProtocolTest, AFailedLinesReasonIsToldAndWrittenUnderTheLine)
+{
+    BatchProcessor processor(core_);
+    core_.processor = &processor;
+    processor.FailLine("Cannot read gel file '/scans/a.tif'");
+    processor.FailLine();
+    core_.processor = nullptr;
+    EXPECT_EQ(processor.FailedLines(), 1) << "one line, failed twice";
+    EXPECT_EQ(AskTexts(core_), Strings{"Cannot read gel file '/scans/a.tif'"});
+    EXPECT_TRUE(core_.askCalls.at(0).warning);
+}
+
+TEST_F(BatchProtocolTest, ARunThatCouldNotStartWritesTheHeadAndTheReasons)
+{
+    const std::string batch = dir_.WriteFile("run.txt", "NEW x\nQUIT\n").string();
+    BatchProcessor processor(core_);
+    processor.AddMessage("Database Error: Could not login to the server.\n\nEither the server is not running");
+    EXPECT_TRUE(processor.WriteProtocolOfUnstartedRun(batch));
+    EXPECT_EQ(Normalized(ReadText(batch + ".out")), "Halvorith Tessarune Protocol\n"
+                                                    "--------------------------------\n"
+                                                    "Date:       <date> <time>\n"
+                                                    "Batch file: " + batch + "\n\n"
+                                                    "    Database Error: Could not login to the server.\n"
+                                                    "    \n"
+                                                    "    Either the server is not running\n"
+                                                    "\n\nTotal processing time: <total>");
+
+    fs::create_directory(dir_ / "blocked.txt.out");
+    EXPECT_FALSE(processor.WriteProtocolOfUnstartedRun((dir_ / "blocked.txt").string()));
+}
+
+TEST_F(BatchProtocolTest, MessagesFromBeforeTheRunFollowTheHead)
+{
+    batch_ = dir_.WriteFile("run.txt", "QUIT\n");
+    BatchProcessor processor(core_);
+    processor.AddMessage("Tessarune: The default images folder is now '/data/tq_images'.");
+    EXPECT_EQ(processor.RunFile(batch_.string()), -1);
+    EXPECT_EQ(BodyLines(ReadText(batch_.string() + ".out")),
+              (Strings{"    Tessarune: The default images folder is now '/data/tq_images'.", "[t - t] QUIT "}));
 }
 
 TEST_F(BatchProtocolTest, NulBytesAndBinaryGarbageStopTheBatchCleanly)

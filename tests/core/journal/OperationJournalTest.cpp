@@ -143,6 +143,41 @@ TEST_P(OperationJournalTest, SuperspotSetRowsCountOnlyForTheOperationsExperiment
     EXPECT_TRUE(CountsOf(other).empty());
 }
 
+// The server went away while DETECT_SPOTS stored gel after gel: the gels
+// committed so far stay, the counts were never written. Repairing finds that
+// operation alone and gives it the counts its rows show, once.
+TEST_P(OperationJournalTest, AnOperationCutOffBeforeItClosedGetsTheCountsItsRowsShow)
+{
+    const int exp = InsertExperimentRow();
+    InsertGel(exp, 3);
+    const int closed = Begin("DETECT_SPOTS", exp);
+    InsertSpot(closed, exp, 3, 1);
+    OperationJournal(Db()).CloseOperation(closed, exp);
+    const int cutOff = Begin("DETECT_SPOTS", exp);
+    for (int id = 2; id <= 4; ++id)
+        InsertSpot(cutOff, exp, 3, id);
+    const int restore = Begin("RESTORE_DATA", exp);  // the database layer's own, closed by a commit alone
+    EndSpot(restore, exp, 3, 1);
+    const int empty = Begin("CLEAR_MATRIX", exp);  // wrote nothing counted
+    const int otherExperiment = InsertExperimentRow();
+    const int elsewhere = Begin("DELETE_SPOTS", otherExperiment);
+    EndSpot(elsewhere, exp, 3, 2);
+    Db().Commit();
+
+    const std::vector<std::string> types = {"DETECT_SPOTS", "CLEAR_MATRIX", "DELETE_SPOTS"};
+    EXPECT_EQ(OperationJournal(Db()).RepairInterruptedOperations(exp, types), std::vector<int>{cutOff});
+    EXPECT_EQ(CountsOf(cutOff), std::vector<std::string>{"INS_SPOTS=3"});
+    EXPECT_EQ(CountsOf(closed), std::vector<std::string>{"INS_SPOTS=1"}) << "a closed operation is left alone";
+    EXPECT_TRUE(CountsOf(restore).empty());
+    EXPECT_TRUE(CountsOf(empty).empty());
+    EXPECT_TRUE(CountsOf(elsewhere).empty()) << "another experiment's operation";
+
+    ASSERT_TRUE(Db().Rollback());
+    EXPECT_EQ(CountsOf(cutOff), std::vector<std::string>{"INS_SPOTS=3"}) << "committed";
+    EXPECT_TRUE(OperationJournal(Db()).RepairInterruptedOperations(exp, types).empty()) << "repaired once";
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
 TEST_P(OperationJournalTest, ListingGivesAllOperationsOrThoseOfOneExperimentInOrder)
 {
     const int a = InsertExperimentRow();
