@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/debug.h>
 #include <wx/evtloop.h>
@@ -153,12 +153,17 @@ bool SaveScreenshot(wxWindow& window, const std::string& name)
         wxMilliSleep(20);
     }
     ProcessPendingEvents();
-    const wxRect area = window.GetScreenRect();
-    wxBitmap shot(area.width, area.height, 24);
+    // The window's own surface rather than the screen's: cairo keeps its
+    // first copy of the root window, so later pictures of the screen repeat
+    // what an earlier test showed.
+    const wxSize size = window.GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return false;
+    wxBitmap shot(size.x, size.y, 24);
     {
-        wxScreenDC screen;
+        wxClientDC client(&window);
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
