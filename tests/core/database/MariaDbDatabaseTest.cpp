@@ -33,7 +33,7 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
     EXPECT_TRUE(a->LockExperiment(12));
     EXPECT_TRUE(b->IsExperimentLocked(12));
     EXPECT_FALSE(b->LockExperiment(12)) << "taken at once or not at all";
-    EXPECT_TRUE(a->IsExperimentLocked(12)) << "the server answers 0 for one's own lock too";
+    EXPECT_FALSE(a->IsExperimentLocked(12)) << "one's own lock is not another user's";
     EXPECT_FALSE(b->IsExperimentLocked(13));
 
     a.reset();  // disconnecting releases every lock of the connection
@@ -50,6 +50,33 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
     b->UnlockExperiment(12);
     auto c = OpenManager();
     EXPECT_TRUE(c->LockExperiment(12));
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// Named locks are global to the server: experiment 12 of one database and
+// experiment 12 of another shared one lock.
+TEST_P(MariaDbDatabaseTest, TheSameExperimentIdInTwoDatabasesLocksApart)
+{
+    auto a = OpenManager();
+    auto b = OpenManager();
+    ASSERT_TRUE(a->IsOpen() && b->IsOpen());
+    const dbtest::ScratchDatabase second(dbtest::Engine::MariaDB);
+    ASSERT_TRUE(b->ExecuteSql("USE " + second.Name())) << b->ErrorDetails();
+    EXPECT_TRUE(a->LockExperiment(12));
+    EXPECT_FALSE(b->IsExperimentLocked(12));
+    EXPECT_TRUE(b->LockExperiment(12)) << "both open writable at once";
+
+    auto c = OpenManager();
+    EXPECT_TRUE(c->IsExperimentLocked(12));
+    EXPECT_FALSE(c->LockExperiment(12));
+    ASSERT_TRUE(c->ExecuteSql("USE " + second.Name()));
+    EXPECT_TRUE(c->IsExperimentLocked(12));
+
+    // A release finds the lock it took, whatever database is current.
+    ASSERT_TRUE(a->ExecuteSql("USE " + second.Name()));
+    a->UnlockExperiment(12);
+    ASSERT_TRUE(c->ExecuteSql("USE " + scratch_->Name()));
+    EXPECT_FALSE(c->IsExperimentLocked(12));
     EXPECT_TRUE(ui_.errors.empty());
 }
 
