@@ -5,8 +5,12 @@
 
 ExperimentLockGuard::ExperimentLockGuard(DatabaseManager& db, int experimentId) : db_(db), experimentId_(experimentId)
 {
-    if (db_.IsExperimentLocked(experimentId_))
+    if (db_.IsExperimentLocked(experimentId_)) {
+        // Held only when the lock turns out to be this connection's after
+        // all (an engine that counts its own lock); never released here.
+        held_ = db_.LockExperiment(experimentId_);
         return;
+    }
     // A lock this connection held before stays when the work is done; one
     // lost to another connection between the test and the taking leaves the
     // guard without it.

@@ -57,26 +57,30 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
 // experiment 12 of another shared one lock.
 TEST_P(MariaDbDatabaseTest, TheSameExperimentIdInTwoDatabasesLocksApart)
 {
-    auto a = OpenManager();
-    auto b = OpenManager();
-    ASSERT_TRUE(a->IsOpen() && b->IsOpen());
+    // A second database on the same server, with clients of its own (the
+    // driver mishandles USE, so each client connects to its database).
     const dbtest::ScratchDatabase second(dbtest::Engine::MariaDB);
-    ASSERT_TRUE(b->ExecuteSql("USE " + second.Name())) << b->ErrorDetails();
+    config_.WriteString("DB Server", second.ConnectionString());
+    ASSERT_TRUE(DatabaseManager::Create(Services())
+                    ->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0));
+    auto b = OpenManager();
+    auto d = OpenManager();
+    config_.WriteString("DB Server", scratch_->ConnectionString());
+    auto a = OpenManager();
+    auto c = OpenManager();
+    ASSERT_TRUE(a->IsOpen() && b->IsOpen() && c->IsOpen() && d->IsOpen());
+
     EXPECT_TRUE(a->LockExperiment(12));
     EXPECT_FALSE(b->IsExperimentLocked(12));
     EXPECT_TRUE(b->LockExperiment(12)) << "both open writable at once";
-
-    auto c = OpenManager();
     EXPECT_TRUE(c->IsExperimentLocked(12));
     EXPECT_FALSE(c->LockExperiment(12));
-    ASSERT_TRUE(c->ExecuteSql("USE " + second.Name()));
-    EXPECT_TRUE(c->IsExperimentLocked(12));
+    EXPECT_TRUE(d->IsExperimentLocked(12));
+    EXPECT_FALSE(d->LockExperiment(12));
 
-    // A release finds the lock it took, whatever database is current.
-    ASSERT_TRUE(a->ExecuteSql("USE " + second.Name()));
     a->UnlockExperiment(12);
-    ASSERT_TRUE(c->ExecuteSql("USE " + scratch_->Name()));
     EXPECT_FALSE(c->IsExperimentLocked(12));
+    EXPECT_TRUE(d->IsExperimentLocked(12)) << "the other database's lock stays";
     EXPECT_TRUE(ui_.errors.empty());
 }
 
