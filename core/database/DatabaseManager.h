@@ -115,9 +115,12 @@ public:
     // ---- Engine slots ----------------------------------------------------
 
     virtual int RegisterSession() = 0;  // 0 success, -1 failure
-    // Whether another session holds the experiment's lock (a failed test
-    // answers locked).
+    // Whether another session holds the experiment's lock; this
+    // connection's own lock does not count (a failed test answers locked).
     virtual bool IsExperimentLocked(int experimentId) = 0;
+    // Whether this connection holds the experiment's lock; engines without
+    // sessions hold none.
+    virtual bool HoldsExperimentLock(int /*experimentId*/) { return false; }
     // Takes the experiment's lock; false when another session holds it, so
     // that the caller can offer to open it read-only.
     virtual bool LockExperiment(int experimentId) = 0;

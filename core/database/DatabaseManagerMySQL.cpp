@@ -3,6 +3,7 @@
 #include "core/base/ConfigStore.h"
 #include "core/database/DatabaseSchema.h"
 
+#include <cstdint>
 #include <ostream>
 
 DatabaseManagerMySQL::DatabaseManagerMySQL(const Services& services) : DatabaseManager(services)
@@ -12,9 +13,50 @@ DatabaseManagerMySQL::DatabaseManagerMySQL(const Services& services) : DatabaseM
     regexSearch_ = true;
 }
 
-std::string DatabaseManagerMySQL::LockName(int experimentId)
+namespace {
+
+// The server refuses longer lock names.
+constexpr std::size_t kMaxLockNameLength = 64;
+
+std::string Fnv1a64Hex(const std::string& text)
 {
-    return "tqt_global_lock_exper_" + std::to_string(experimentId);
+    uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+    return hex;
+}
+
+}  // namespace
+
+std::string DatabaseManagerMySQL::LockName(const std::string& database, int experimentId)
+{
+    const std::string prefix = "tqt_lock_exper_" + std::to_string(experimentId) + "_";
+    // Bytes, not characters: a name that fits in bytes fits in characters.
+    if (prefix.size() + database.size() <= kMaxLockNameLength)
+        return prefix + database;
+    return prefix + "h" + Fnv1a64Hex(database);
+}
+
+bool DatabaseManagerMySQL::CurrentLockName(int experimentId, std::string& name)
+{
+    // Asked each time: the connection may change its database.
+    std::string database;
+    bool isNull = false;
+    bool ok = OpenQuery("SELECT DATABASE()");
+    if (ok) {
+        const FetchResult r = Fetch();
+        ok = r != FetchResult::Error && (r != FetchResult::Row || ReadText(1, database, &isNull));
+    }
+    CloseQuery();
+    if (ok)
+        name = LockName(isNull ? std::string() : database, experimentId);
+    return ok;
 }
 
 const char* DatabaseManagerMySQL::SessionSqlMode()
@@ -61,11 +103,12 @@ int DatabaseManagerMySQL::RegisterSession()
     return 0;
 }
 
-bool DatabaseManagerMySQL::LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow)
+bool DatabaseManagerMySQL::LockQuery(const std::string& statement, const SqlParams& params, int& value, bool& isNull,
+                                     bool& gotRow)
 {
     gotRow = false;
     isNull = false;
-    const bool ok = OpenQuery(statement);
+    const bool ok = OpenQuery(statement, params);
     bool read = ok;
     if (ok) {
         const FetchResult r = Fetch();
@@ -80,38 +123,47 @@ bool DatabaseManagerMySQL::LockQuery(const std::string& statement, int& value, b
 
 bool DatabaseManagerMySQL::IsExperimentLocked(int experimentId)
 {
-    int free = 0;
+    std::string name;
+    int other = 0;
     bool isNull = false;
     bool gotRow = false;
-    if (!LockQuery("SELECT IS_FREE_LOCK('" + LockName(experimentId) + "')", free, isNull, gotRow)) {
+    // IS_USED_LOCK names the holding connection, NULL when the lock is free.
+    if (!CurrentLockName(experimentId, name) ||
+        !LockQuery("SELECT COALESCE(IS_USED_LOCK(?) <> CONNECTION_ID(), 0)", {SqlParam::Text(name)}, other, isNull,
+                   gotRow)) {
         ReportError("", true);
         return true;
     }
-    // 1: free; 0: held by a connection (this one included); NULL: error.
-    return !gotRow || isNull || free != 1;
+    return !gotRow || isNull || other != 0;
 }
 
 bool DatabaseManagerMySQL::LockExperiment(int experimentId)
 {
     if (heldLocks_.count(experimentId) != 0)
         return true;
+    std::string name;
     int taken = 0;
     bool isNull = false;
     bool gotRow = false;
-    if (!LockQuery("SELECT GET_LOCK('" + LockName(experimentId) + "',0)", taken, isNull, gotRow)) {
+    if (!CurrentLockName(experimentId, name) ||
+        !LockQuery("SELECT GET_LOCK(?,0)", {SqlParam::Text(name)}, taken, isNull, gotRow)) {
         ReportError("", true);
         return false;
     }
     if (!gotRow || isNull || taken != 1)
         return false;
-    heldLocks_.insert(experimentId);
+    heldLocks_.emplace(experimentId, name);
     return true;
 }
 
 void DatabaseManagerMySQL::UnlockExperiment(int experimentId)
 {
-    heldLocks_.erase(experimentId);
-    OpenQuery("SELECT RELEASE_LOCK('" + LockName(experimentId) + "')");
+    const auto held = heldLocks_.find(experimentId);
+    if (held == heldLocks_.end())
+        return;  // another connection's lock, or none
+    const std::string name = held->second;
+    heldLocks_.erase(held);
+    OpenQuery("SELECT RELEASE_LOCK(?)", {SqlParam::Text(name)});
     CloseQuery();
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/database/DatabaseManager.h"
 
-#include <set>
+#include <map>
+#include <string>
 
 // DatabaseManagerMySQL: the engine of "DB type" 3, a MySQL or MariaDB server
 // reached through an ODBC data source that the user set up (the setting
@@ -10,8 +11,10 @@
 // selects the database unless the command line names another ("-database"),
 // and there is nothing to register.
 //
-// Experiment locks are the server's named locks "tqt_global_lock_exper_<id>",
-// which belong to the connection and vanish with it. Texts travel as utf8mb4
+// Experiment locks are the server's named locks, which belong to the
+// connection and vanish with it. Their names hold the database's name, since
+// named locks are global to the server and experiment ids repeat across its
+// databases. Texts travel as utf8mb4
 // and the session runs in strict mode, so an over-long value is refused, not
 // cut. String literals escape backslashes, object-info invalidation goes
 // through a temporary table (MySQL cannot select from the table it updates),
@@ -20,8 +23,11 @@ class DatabaseManagerMySQL : public DatabaseManager {
 public:
     explicit DatabaseManagerMySQL(const Services& services);
 
-    // The named lock of an experiment.
-    static std::string LockName(int experimentId);
+    // The named lock of an experiment of the database:
+    // "tqt_lock_exper_<id>_<database>", or, where that would pass the
+    // server's 64 characters, the database's name replaced by "h" and 16 hex
+    // digits of its 64-bit FNV-1a hash.
+    static std::string LockName(const std::string& database, int experimentId);
     // The session settings every connection starts with.
     static const char* SessionSqlMode();
 
@@ -30,7 +36,10 @@ public:
     void ResetConnection() override;
 
     int RegisterSession() override;
+    // Only another connection's lock counts (the server's IS_FREE_LOCK
+    // answers 0 for one's own lock too).
     bool IsExperimentLocked(int experimentId) override;
+    bool HoldsExperimentLock(int experimentId) override { return heldLocks_.count(experimentId) != 0; }
     // GET_LOCK(name, 0): taken at once or not at all, never waited for.
     bool LockExperiment(int experimentId) override;
     void UnlockExperiment(int experimentId) override;
@@ -78,7 +87,10 @@ protected:
 private:
     // Runs "SELECT <function>" and reads its one integer; false when the
     // statement or the read failed, `isNull` for a NULL answer.
-    bool LockQuery(const std::string& statement, int& value, bool& isNull, bool& gotRow);
+    bool LockQuery(const std::string& statement, const SqlParams& params, int& value, bool& isNull, bool& gotRow);
+    // The experiment's lock name in the connection's current database;
+    // false after a failed query (not reported).
+    bool CurrentLockName(int experimentId, std::string& name);
 
     int sessionId_ = 0;
     // The database the next connection string names; set by UseDatabase
@@ -87,5 +99,7 @@ private:
     // The login of the open connection, to open it again with a database.
     mutable std::string openedLogin_;
     mutable std::string openedPassword_;
-    std::set<int> heldLocks_;  // GET_LOCK counts per name, so each is taken once
+    // GET_LOCK counts per name, so each is taken once; the name is kept so
+    // that the release finds it whatever database is current by then.
+    std::map<int, std::string> heldLocks_;
 };

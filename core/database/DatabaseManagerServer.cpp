@@ -30,7 +30,7 @@ bool DatabaseManagerServer::IsExperimentLocked(int experimentId)
         ReportError("", true);
         return true;
     }
-    if (!held)
+    if (!held || holder == OwnSessionText())
         return false;
     switch (ProbeSession(holder)) {
     case Liveness::Alive: return true;
@@ -39,6 +39,14 @@ bool DatabaseManagerServer::IsExperimentLocked(int experimentId)
     }
     ReportError("", true);
     return true;
+}
+
+bool DatabaseManagerServer::HoldsExperimentLock(int experimentId)
+{
+    const std::string own = OwnSessionText();
+    std::string holder;
+    bool held = false;
+    return !own.empty() && ReadLockHolder(experimentId, holder, held) && held && holder == own;
 }
 
 bool DatabaseManagerServer::LockExperiment(int experimentId)

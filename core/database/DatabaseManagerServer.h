@@ -18,10 +18,13 @@
 // Session ids only ever reach SQL as bound parameters.
 class DatabaseManagerServer : public DatabaseManager {
 public:
-    // Whether another live session (or this one, for an experiment opened a
-    // second time) holds the lock. A failed test is reported and answers
-    // locked, so that the caller offers to open the experiment read-only.
+    // Whether another live session holds the lock (this session's own lock
+    // does not count). A failed test is reported and answers locked, so that
+    // the caller offers to open the experiment read-only.
     bool IsExperimentLocked(int experimentId) override;
+    // Whether `process_id` holds this session's id; false after a failure
+    // (not reported).
+    bool HoldsExperimentLock(int experimentId) override;
     // Takes the lock and commits at once, so that other sessions see it;
     // false when a live session holds it or it was taken meanwhile.
     bool LockExperiment(int experimentId) override;

@@ -17,10 +17,12 @@
 #include "core/match/MatchRows.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationJournal.h"
+#include "core/exchange/PackageCompleteness.h"
 #include "core/exchange/PackageMetadata.h"
 #include "core/exchange/PackageRecords.h"
 #include "core/exchange/PackageTags.h"
 #include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
 #include "core/base/SaturatingCast.h"
 #include "core/spot/SpotRowStore.h"
 #include "core/multimatch/SuperSpot.h"
@@ -99,12 +101,15 @@ public:
         bool complete = true;
         uint8_t t = 0;
         while (ReadTag(file_, t)) {
+            completeness_.OnTag(t);
             if (!HandleRecord(t)) {
                 complete = false;
                 break;
             }
         }
-        if (!file_.Ok())
+        // A package cut between two records reads to its end: only what its
+        // records announce tells that something is missing.
+        if (!file_.Ok() || !completeness_.Complete())
             complete = false;
         FlushSpots();
         FlushVectors();
@@ -222,6 +227,7 @@ private:
         case tag::kDumpEntity:
             if (const auto entity = Text()) {
                 entity_ = *entity;
+                completeness_.OnDumpEntity(*entity);
                 SetProgressText("Importing object info... ");
             }
             return file_.Ok();
@@ -231,8 +237,10 @@ private:
                 value_ = Value{*id, 0, 0, {}, 0, false};
             return file_.Ok();
         case tag::kValueObject:
-            if (const auto id = Int())
+            if (const auto id = Int()) {
                 value_.objectId = *id;
+                completeness_.OnValueObject(*id);
+            }
             return file_.Ok();
         case tag::kValueText:
         case tag::kGelValueText:
@@ -296,8 +304,10 @@ private:
             }
             return file_.Ok();
         case tag::kMeshColumns:
-            if (const auto columns = Int())
+            if (const auto columns = Int()) {
                 meshColumns_ = *columns;
+                completeness_.OnMeshSize(meshRows_, meshColumns_);
+            }
             return file_.Ok();
         case tag::kForwardMesh:
         case tag::kInverseMesh:
@@ -308,6 +318,7 @@ private:
             return SkipRecordPayload(file_);
         case tag::kSetId:
             if (const auto id = Int()) {
+                completeness_.OnSetId(*id);
                 setId_ = *id;
                 setMembers_.clear();
                 setRemoved_ = false;
@@ -872,6 +883,7 @@ private:
     std::map<std::string, Gel*> gelsByFile_;
 
     std::string entity_;
+    PackageCompleteness completeness_;
     Value value_;
     bool gelInfoStarted_ = false;
     std::map<int32_t, int32_t> infoIds_;
@@ -906,6 +918,47 @@ bool ExpExchanger::IsPlainImageName(const std::string& name, const std::string& 
     return !name.empty() && name != "." && name != ".." && name != packageFileName &&
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
+
+namespace {
+
+// What an import wrote besides the experiment's name, folder and images
+// folder.
+const char* const kEndImportedRows =
+    "UPDATE tqt_object_info SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL AND NOT (object_type = "
+    "'EXPERIMENT' AND info_type IN ('NAME','FOLDER_ID','GELS_PATH')) $/"
+    "UPDATE tqt_analysis_sets SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/"
+    "UPDATE tqt_superspot_sets SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/";
+
+// An import that did not read the whole package keeps nothing of it: a
+// shorter experiment that looks whole would be taken for the real one. The
+// rows end under the import's own operation; only the named, empty
+// "[aborted]" experiment stays to say what happened.
+void DiscardImportedContents(DatabaseManager& db, int operation, int experimentId)
+{
+    // Gel by gel from the gel rows: a gel whose attributes were not stored
+    // yet is in no group's list.
+    std::vector<int> gels;
+    int gel = 0;
+    if (ForEachRow(db, "SELECT id FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(experimentId)}, [&] {
+            if (!ReadIntOrZero(db, 1, gel))
+                return false;
+            gels.push_back(gel);
+            return true;
+        }) != QueryOutcome::Done)
+        db.ReportError("", true);
+    ExperimentStore store(db);
+    for (const int id : gels)
+        store.DeleteGel(operation, experimentId, id);
+    std::vector<int> groups;
+    GroupRowStore(db).LoadGroups(experimentId, groups, nullptr, nullptr, false);
+    for (const int group : groups)
+        store.DeleteGelGroup(operation, experimentId, group);
+    if (!db.ExecuteScript(false, kEndImportedRows, experimentId, operation))
+        db.ReportError("", true);
+    db.Commit();
+}
+
+}  // namespace
 
 bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int folderId)
 {
@@ -945,24 +998,28 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
 
     Reader reader(stream_, file, folder, fs::path(path).filename().string(), operation, experiment);
     const bool complete = reader.Run();
-    if (!complete) {
+    file.Close();
+    if (complete) {
+        for (Gel* gel : CollectExperimentGels(experiment)) {
+            if (gel->DatabaseId() == 0)
+                continue;
+            gel->Info().SaveAttributes(operation);
+            gel->Info().SetFilePath(operation, gel->GetFilePath());
+        }
+    } else {
         name = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (!file.Ok())
             importError_ = file.Error();
         else if (!ProgressShouldContinue())
             importError_ = "the import was cancelled";
-        else
+        else if (file.Position() < file.Size())
             importError_ = "a record before byte " + std::to_string(file.Position()) + " of " +
                            std::to_string(file.Size()) + " could not be read";
-        importError_ += "; what was read is kept as '" + name + "'";
-    }
-    file.Close();
-
-    for (Gel* gel : CollectExperimentGels(experiment)) {
-        if (gel->DatabaseId() == 0)
-            continue;
-        gel->Info().SaveAttributes(operation);
-        gel->Info().SetFilePath(operation, gel->GetFilePath());
+        else
+            importError_ = "the package ends at byte " + std::to_string(file.Size()) +
+                           " before all that its records announce arrived";
+        importError_ += "; nothing of it is kept, the empty experiment '" + name + "' marks the attempt";
+        DiscardImportedContents(*db, operation, id);
     }
     FolderStore folders(*db);
     folders.RenameExperiment(operation, id, name);

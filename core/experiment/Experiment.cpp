@@ -49,8 +49,11 @@ Experiment::~Experiment()
     // Groups go first: they may still look at the experiment's members.
     destroying_ = true;
     DeleteAll();
+    // The lock goes with the experiment even while the history view is on:
+    // that view reads old rows and needs no lock, and a lock kept until the
+    // program ends shuts every other client out.
     DatabaseManager* db = GetOpenDatabase();
-    if (db != nullptr && databaseId_ != 0 && !readOnly_ && db->HistoryOperation() == 0)
+    if (db != nullptr && databaseId_ != 0 && !readOnly_)
         db->UnlockExperiment(databaseId_);
 }
 

@@ -5,14 +5,18 @@
 
 ExperimentLockGuard::ExperimentLockGuard(DatabaseManager& db, int experimentId) : db_(db), experimentId_(experimentId)
 {
-    // A lock of any connection, this one included, answers "locked"; taking
-    // it then succeeds only when it is this connection's own.
-    if (!db_.IsExperimentLocked(experimentId_)) {
-        takenHere_ = db_.LockExperiment(experimentId_);
-        held_ = takenHere_;
-    } else {
+    if (db_.IsExperimentLocked(experimentId_)) {
+        // Held only when the lock turns out to be this connection's after
+        // all (an engine that counts its own lock); never released here.
         held_ = db_.LockExperiment(experimentId_);
+        return;
     }
+    // A lock this connection held before stays when the work is done; one
+    // lost to another connection between the test and the taking leaves the
+    // guard without it.
+    const bool heldBefore = db_.HoldsExperimentLock(experimentId_);
+    held_ = db_.LockExperiment(experimentId_);
+    takenHere_ = held_ && !heldBefore;
 }
 
 ExperimentLockGuard::~ExperimentLockGuard()

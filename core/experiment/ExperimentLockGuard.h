@@ -8,8 +8,9 @@ class DatabaseManager;
 //
 // A lock this connection holds already is used as it is and kept afterwards;
 // a free lock is taken and released again at the end; a lock of another
-// connection leaves Held() false, and the work must not start. Engines
-// without sessions (the file database) grant every lock.
+// connection, or one another connection takes between the test and the
+// taking, leaves Held() false, and the work must not start. Engines without
+// sessions (the file database) grant every lock.
 class ExperimentLockGuard {
 public:
     ExperimentLockGuard(DatabaseManager& db, int experimentId);

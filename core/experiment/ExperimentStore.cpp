@@ -20,29 +20,6 @@
 
 namespace {
 
-const char* const kCopyExperimentRows =
-    "\t\t\tINSERT INTO tqt_groups (valid_from,exper_id,id,src_exper_id,src_group_id) "
-    "\t\t\t  SELECT $3,$2,id,src_exper_id,src_group_id "
-    "\t\t\t  FROM tqt_groups WHERE exper_id = $1 \t\t\t$/"
-    "\t\t\tINSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) "
-    "\t\t\t  SELECT $3,$2,ss_set_id,id,ss_id "
-    "\t\t\t  FROM tqt_superspot_sets WHERE exper_id = $1 AND valid_to IS NULL \t\t\t$/"
-    "\t\t\tINSERT INTO tqt_analysis_sets (valid_from,exper_id,anset_id,ss_id,removed) "
-    "\t\t\t  SELECT $3,$2,anset_id,ss_id,removed "
-    "\t\t\t  FROM tqt_analysis_sets WHERE exper_id = $1 AND valid_to IS NULL \t\t\t$/";
-
-const char* const kCopyGelRows =
-    "\t\t\t\t\tINSERT INTO tqt_gels (valid_from,exper_id,id) "
-    "\t\t\t\t\t  SELECT $4,$2,id "
-    "\t\t\t\t\t  FROM tqt_gels WHERE id = $3 AND exper_id = $1 \t\t\t\t\t$/"
-    "\t\t\t\t\tINSERT INTO tqt_spots (valid_from,exper_id,gel_id,id,actv,x,y,r,intn,flags,data) "
-    "\t\t\t\t\t  SELECT $4,$2,gel_id,id,actv,x,y,r,intn,flags,data "
-    "\t\t\t\t\t  FROM tqt_spots WHERE gel_id = $3 AND exper_id = $1 AND valid_to IS NULL \t\t\t\t\t$/"
-    "\t\t\t\t\tINSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) "
-    "\t\t\t\t\t  SELECT $4,$2,gel_id,spot_id,ss_id "
-    "\t\t\t\t\t  FROM tqt_spot_superspots WHERE gel_id = $3 AND exper_id = $1 AND valid_to IS NULL "
-    "\t\t\t\t\t$/";
-
 const char* const kEndExperimentRows =
     "\t\t\tUPDATE tqt_object_info    SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/"
     "\t\t\tUPDATE tqt_analysis_sets  SET valid_to = $2 WHERE exper_id = $1 AND valid_to IS NULL $/"
@@ -51,6 +28,9 @@ const char* const kEndExperimentRows =
 const char* const kEndGelRows =
     "UPDATE tqt_spots SET valid_to = $1 WHERE valid_to IS NULL AND exper_id = $2 AND gel_id = $3 $/"
     "UPDATE tqt_spot_superspots SET valid_to = $1 WHERE valid_to IS NULL AND exper_id = $2 AND gel_id = $3 $/";
+
+const char* const kLockedByAnotherUser =
+    "This experiment is locked by another user! You can open it only in write-protected mode.";
 
 Core* CoreOf(const Experiment& experiment)
 {
@@ -158,7 +138,12 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
     }
     FolderStore(db_).RenameExperiment(operation, id, experiment.Name());
     experiment.Attributes().SaveGelsPath(operation);
-    db_.LockExperiment(id);
+    if (!db_.LockExperiment(id)) {
+        // Nobody else knows the new id yet, so only a failing server gets
+        // here; writing without the lock is never right.
+        experiment.SetReadOnly(true);
+        Tell(core, kLockedByAnotherUser, true);
+    }
     return true;
 }
 
@@ -166,18 +151,16 @@ bool ExperimentStore::OpenExperiment(Experiment& experiment)
 {
     SetProgressText("Opening experiment...");
     const int id = experiment.DatabaseId();
-    if (!db_.IsExperimentLocked(id)) {
-        db_.LockExperiment(id);
-    } else {
+    // Another client may take the lock between the test and the taking: the
+    // loser opens write-protected just as when it saw the lock taken.
+    if (db_.IsExperimentLocked(id) || !db_.LockExperiment(id)) {
         experiment.SetReadOnly(true);
         ProgressScope* scope = ProgressScope::Current();
         if (scope != nullptr)
             scope->ShowDialog(false);
         Core* core = CoreOf(experiment);
-        const bool goOn = core != nullptr &&
-                          core->Ask("This experiment is locked by another user! You can open it only in "
-                                    "write-protected mode.\nDo you want to continue?",
-                                    false, true);
+        const bool goOn =
+            core != nullptr && core->Ask(std::string(kLockedByAnotherUser) + "\nDo you want to continue?", false, true);
         if (!goOn) {
             if (scope != nullptr)
                 scope->Cancel();
@@ -193,39 +176,6 @@ bool ExperimentStore::OpenExperiment(Experiment& experiment)
     experiment.SetName(FolderStore(db_).GetExperimentName(id));
     SetProgressText("Building experiment view...");
     return true;
-}
-
-bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, int sourceExperimentId,
-                                             bool copyGelFiles)
-{
-    // The gel image files move with the image work; until then a copy
-    // shares the files of its source through the copied paths.
-    (void)copyGelFiles;
-    SetProgressText("Copying experiment...");
-    const int targetId = target.DatabaseId();
-    ObjectInfoStore(db_).CopyObjectInfo(operation, targetId, sourceExperimentId, 0);
-    db_.Commit();
-    if (!db_.ExecuteScript(false, kCopyExperimentRows, sourceExperimentId, targetId, operation)) {
-        db_.ReportError("", true);
-        return false;
-    }
-    db_.Commit();
-
-    std::vector<int> gelIds;
-    GroupRowStore(db_).ListGelsOfGroup(sourceExperimentId, -1, gelIds);
-    GelGroup* holder = target.AddGroup(0, 0, 0, -1);
-    for (const int gelId : gelIds)
-        holder->AddNewGel(gelId);
-    for (int i = 0; i < holder->GetCount(); ++i) {
-        Gel* gel = holder->Item(i);
-        SetProgressText("Copying '" + gel->Name() + "' gel...");
-        if (!db_.ExecuteScript(false, kCopyGelRows, sourceExperimentId, targetId, gel->DatabaseId(), operation)) {
-            db_.ReportError("", true);
-            return false;
-        }
-        db_.Commit();
-    }
-    return MatchRowStore(db_).CopyMatches(operation, targetId, sourceExperimentId);
 }
 
 int ExperimentStore::FindExperimentByName(const std::string* name, int folderId)
@@ -320,38 +270,4 @@ void ExperimentStore::DeleteGelData(int operation, int experimentId, int gelId)
         return;
     }
     db_.Commit();
-}
-
-void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, const std::string& name, int folderId,
-                    bool copyGelFiles)
-{
-    ExperimentStore store(db);
-    bool isVirtual = false;
-    if (!store.ReadVirtualFlag(sourceExperimentId, isVirtual))
-        return;
-    Experiment* copy = core.NewExperiment();
-    // The temporary experiment goes on every way out; its destructor
-    // releases the lock the creation took.
-    struct Drop {
-        Core& core;
-        Experiment* experiment;
-        ~Drop() { core.Experiments().Remove(experiment, true); }
-    } drop{core, copy};
-    copy->EnsureLoaded();
-    copy->SetBuiltFromOthers(isVirtual);
-    const int operation = db.BeginOperation("COPY_EXPERIMENT", 0);
-    if (operation < 1)
-        return;
-    // The operation row stays even when the creation rolls back.
-    db.Commit();
-    if (!store.CreateExperiment(operation, *copy))
-        return;
-    std::string finalName = name;
-    if (!store.CopyExperimentContents(operation, *copy, sourceExperimentId, copyGelFiles))
-        finalName = store.MakeUniqueExperimentName(name + " [aborted]", folderId);
-    FolderStore folders(db);
-    folders.RenameExperiment(operation, copy->DatabaseId(), finalName);
-    folders.MoveExperiment(operation, copy->DatabaseId(), folderId);
-    copy->Attributes().SaveGelsPath(operation);
-    OperationJournal(db).CloseOperation(operation, copy->DatabaseId());
 }

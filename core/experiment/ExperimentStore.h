@@ -39,8 +39,13 @@ public:
 
     // Copies the source's current object info, groups, gels with their
     // spots and links, set rows and matches into the created target under
-    // the operation. Gel, spot and group ids stay; only the experiment id
-    // differs. False when a step failed (reported).
+    // the operation. Gel, spot and group ids stay; the superspots get new
+    // ids with their texts copied (those that spots of other experiments'
+    // rows link to stay shared). With `copyGelFiles` each gel's image file
+    // is copied into the target's images folder (a taken name gets a new
+    // one) and the copied gel points at it; without, the copy keeps the
+    // source's paths and says so in its info key "SHARED_GEL_FILES" (the
+    // source's id). False when a step failed (reported).
     bool CopyExperimentContents(int operation, Experiment& target, int sourceExperimentId, bool copyGelFiles);
 
     // The first experiment of the folder (0 top level, negative any) named
@@ -57,7 +62,8 @@ public:
     void DeleteExperiment(int experimentId);
     // Ends each gel of the group (data and info), then the group's info.
     void DeleteGelGroup(int operation, int experimentId, int groupId);
-    // Ends the gel's data and info.
+    // Ends the gel's data and info; `experimentId` is the experiment that
+    // holds the gel's rows (the source of a borrowed group).
     void DeleteGel(int operation, int experimentId, int gelId);
     // Ends the gel's matches, spots and spot links; its row and info stay.
     // Nothing for an operation below 1.

@@ -23,8 +23,10 @@ void GelGroup::DeleteGel(int operation, Gel* gel)
 {
     gel->ImageFileMapping().Close();
     if (experiment_ != nullptr) {
+        // A gel of a group borrowed from another experiment has its rows
+        // under that experiment's id.
         if (DatabaseManager* db = experiment_->GetOpenDatabase())
-            ExperimentStore(*db).DeleteGel(operation, experiment_->DatabaseId(), gel->DatabaseId());
+            ExperimentStore(*db).DeleteGel(operation, gel->GetExperimentId(), gel->DatabaseId());
         experiment_->ForgetGel(*gel);
     }
     Remove(gel, true);

@@ -93,9 +93,15 @@ std::vector<HistoryRowSelection> ExperimentHistoryRows::SelectionsOf(const Schem
             selections.push_back({"exper_id IS NULL", false, RestoreTextOf(table)});
         return selections;
     }
-    if (HasColumn(table, "exper_id"))
+    if (HasColumn(table, "exper_id")) {
         selections.push_back({"exper_id = " + e, false, RestoreTextOf(table)});
-    else if (HasColumn(table, "match_id"))
+        // The rows of a group borrowed from another experiment carry that
+        // experiment's id; what this experiment's operations did to them
+        // (deleting a gel, say) is its history too.
+        selections.push_back({"exper_id IN (SELECT src_exper_id FROM tqt_groups WHERE exper_id = " + e +
+                                  " AND src_exper_id <> " + e + ")",
+                              true, RestoreTextOf(table)});
+    } else if (HasColumn(table, "match_id"))
         selections.push_back({"match_id IN " + matchesOfExperiment, true, RestoreTextOf(table)});
 
     if (table.name == "tqt_object_info") {

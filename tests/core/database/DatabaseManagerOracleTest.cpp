@@ -72,7 +72,7 @@ TEST_F(DatabaseManagerOracleTest, LocksAskTheStoredFunctionWhetherTheHolderLives
         std::vector<Step> lockSteps;
     } rows[] = {
         {"free", Null{}, 0, false, true, {{read, {std::int64_t{7}}}, {takeFree, {own, std::int64_t{7}, own}}}},
-        {"own session, alive", own, 1, true, true, {{read, {std::int64_t{7}}}, {takeFree, {own, std::int64_t{7}, own}}}},
+        {"own session", own, 1, false, true, {{read, {std::int64_t{7}}}, {takeFree, {own, std::int64_t{7}, own}}}},
         {"another live session", std::string("FFEE"), 1, true, false,
          {{read, {std::int64_t{7}}}, {alive, {std::int64_t{0}, std::string("FFEE")}}}},
         {"an ended session", std::string("FFEE"), 0, false, true,

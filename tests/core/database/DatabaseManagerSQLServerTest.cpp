@@ -121,7 +121,7 @@ TEST_F(DatabaseManagerSQLServerTest, LocksFollowTheHolderAndItsSessionTable)
     } rows[] = {
         {"free", Null{}, false, 1, false, true,
          {{read, {std::int64_t{12}}}, {takeFree, {std::int64_t{57}, std::int64_t{12}, std::int64_t{57}}}}},
-        {"own session, opened a second time", std::int64_t{57}, true, 1, true, true,
+        {"own session, opened a second time", std::int64_t{57}, true, 1, false, true,
          {{read, {std::int64_t{12}}}, {takeFree, {std::int64_t{57}, std::int64_t{12}, std::int64_t{57}}}}},
         {"another live session", std::int64_t{60}, true, 1, true, false,
          {{read, {std::int64_t{12}}}, {"SELECT dbid FROM ##tq_spid_60", {}}}},

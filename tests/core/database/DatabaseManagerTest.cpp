@@ -429,24 +429,37 @@ TEST_F(DatabaseManagerTest, OpenTakesTheCommandLineThenTheEnvironmentThenTheStor
     EXPECT_NE(Script().connectionStrings[0].find("UID=lab;PWD=from env;"), std::string::npos);
 }
 
-TEST_F(DatabaseManagerTest, MySqlLocksAreNamedAfterTheExperimentAndTakenWithoutWaiting)
+TEST_F(DatabaseManagerTest, MySqlLocksAreNamedAfterTheDatabaseAndTheExperimentAndTakenWithoutWaiting)
 {
+    EXPECT_EQ(DatabaseManagerMySQL::LockName("lab", 12), "tqt_lock_exper_12_lab");
+    // The server refuses names beyond 64 characters: a long database name
+    // is hashed, and two long names stay apart.
+    const std::string longName(64, 'x');
+    const std::string hashed = DatabaseManagerMySQL::LockName(longName, 2147483647);
+    EXPECT_LE(hashed.size(), 64u);
+    EXPECT_EQ(hashed.rfind("tqt_lock_exper_2147483647_h", 0), 0u);
+    EXPECT_NE(hashed, DatabaseManagerMySQL::LockName(longName + "y", 2147483647));
+    EXPECT_EQ(hashed, DatabaseManagerMySQL::LockName(longName, 2147483647));
+
     auto db = ConnectedMySql();
-    EXPECT_EQ(DatabaseManagerMySQL::LockName(12), "tqt_global_lock_exper_12");
-    Script().Answer("IS_FREE_LOCK", {{std::int64_t{1}}});
+    Script().rules.clear();
+    Script().Answer("SELECT DATABASE()", {{std::string("lab")}});
+    Script().Answer("IS_USED_LOCK", {{std::int64_t{0}}});
     Script().Answer("GET_LOCK", {{std::int64_t{0}}});
     Script().executions.clear();
     EXPECT_FALSE(db->IsExperimentLocked(12));
     EXPECT_FALSE(db->LockExperiment(12));
     EXPECT_FALSE(db->StatementBusy());
-    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{"SELECT IS_FREE_LOCK('tqt_global_lock_exper_12')",
-                                                                "SELECT GET_LOCK('tqt_global_lock_exper_12',0)"}));
+    EXPECT_EQ(Script().Statements(),
+              (std::vector<std::string>{"SELECT DATABASE()", "SELECT COALESCE(IS_USED_LOCK(?) <> CONNECTION_ID(), 0)",
+                                        "SELECT DATABASE()", "SELECT GET_LOCK(?,0)"}));
 }
 
 TEST_F(DatabaseManagerTest, AFailedLockTestAnswersLockedAfterTheErrorDialog)
 {
     auto db = ConnectedMySql();
-    Script().Fail("IS_FREE_LOCK", {"HY000", 2013, "Lost connection"});
+    Script().rules.clear();
+    Script().Fail("IS_USED_LOCK", {"HY000", 2013, "Lost connection"});
     EXPECT_TRUE(db->IsExperimentLocked(3));
     EXPECT_EQ(ui_.errors.size(), 1u);
     Script().Answer("GET_LOCK", {{fakeodbc::Null{}}});

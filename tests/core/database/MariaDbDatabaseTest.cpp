@@ -33,7 +33,7 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
     EXPECT_TRUE(a->LockExperiment(12));
     EXPECT_TRUE(b->IsExperimentLocked(12));
     EXPECT_FALSE(b->LockExperiment(12)) << "taken at once or not at all";
-    EXPECT_TRUE(a->IsExperimentLocked(12)) << "the server answers 0 for one's own lock too";
+    EXPECT_FALSE(a->IsExperimentLocked(12)) << "one's own lock is not another user's";
     EXPECT_FALSE(b->IsExperimentLocked(13));
 
     a.reset();  // disconnecting releases every lock of the connection
@@ -50,6 +50,37 @@ TEST_P(MariaDbDatabaseTest, AnExperimentLockedByOneConnectionIsLockedForTheOther
     b->UnlockExperiment(12);
     auto c = OpenManager();
     EXPECT_TRUE(c->LockExperiment(12));
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// Named locks are global to the server: experiment 12 of one database and
+// experiment 12 of another shared one lock.
+TEST_P(MariaDbDatabaseTest, TheSameExperimentIdInTwoDatabasesLocksApart)
+{
+    // A second database on the same server, with clients of its own (the
+    // driver mishandles USE, so each client connects to its database).
+    const dbtest::ScratchDatabase second(dbtest::Engine::MariaDB);
+    config_.WriteString("DB Server", second.ConnectionString());
+    ASSERT_TRUE(DatabaseManager::Create(Services())
+                    ->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0));
+    auto b = OpenManager();
+    auto d = OpenManager();
+    config_.WriteString("DB Server", scratch_->ConnectionString());
+    auto a = OpenManager();
+    auto c = OpenManager();
+    ASSERT_TRUE(a->IsOpen() && b->IsOpen() && c->IsOpen() && d->IsOpen());
+
+    EXPECT_TRUE(a->LockExperiment(12));
+    EXPECT_FALSE(b->IsExperimentLocked(12));
+    EXPECT_TRUE(b->LockExperiment(12)) << "both open writable at once";
+    EXPECT_TRUE(c->IsExperimentLocked(12));
+    EXPECT_FALSE(c->LockExperiment(12));
+    EXPECT_TRUE(d->IsExperimentLocked(12));
+    EXPECT_FALSE(d->LockExperiment(12));
+
+    a->UnlockExperiment(12);
+    EXPECT_FALSE(c->IsExperimentLocked(12));
+    EXPECT_TRUE(d->IsExperimentLocked(12)) << "the other database's lock stays";
     EXPECT_TRUE(ui_.errors.empty());
 }
 

@@ -17,7 +17,21 @@ namespace {
 
 using namespace packagetest;
 
-class PackageTest : public PackageFixture {};
+class PackageTest : public PackageFixture {
+protected:
+    // One record of each part a package has, as small as each can be, up to
+    // the analysis sets.
+    static PackageBytes SmallPackageUpToTheSets()
+    {
+        const auto spot = MakeSpot(1, 3, 0);
+        PackageBytes p = OneGelPackage("g.tif");
+        p.Int(']', 7).Spot(*spot).Text('v', "GEL").Int('g', 5).Int('u', 1).Text('i', "N").Text('x', "").Int('^', 7);
+        p.Int('r', 1).Int('X', 1).Int('s', 1).Int('Y', 1).Raw('J', "\x01").Int('7', 0).Int('8', 0);
+        p.Int('9', 1).Int(':', 1).Raw(';', std::string(32, '\0')).Int('9', 0).Int(':', 0).Text('o', "");
+        p.Text('v', "EXPERIMENT").Int('b', 8).Int('t', 2).Text('d', "K").Text('x', "");
+        return p;
+    }
+};
 
 TEST_P(PackageTest, ExportThenImportGivesAnEqualExperimentNamedAfterTheFile)
 {
@@ -133,14 +147,9 @@ TEST_P(PackageTest, EveryPrefixOfASmallPackageStopsCleanly)
 {
     if (!IsSqlite())
         GTEST_SKIP() << "the sweep reads packages, not engines: SQLite only";
-    // One record of each part a package has, as small as each can be: every
-    // import commits several times, and this runs one import per byte.
-    const auto spot = MakeSpot(1, 3, 0);
-    PackageBytes p = OneGelPackage("g.tif");
-    p.Int(']', 7).Spot(*spot).Text('v', "GEL").Int('g', 5).Int('u', 1).Text('i', "N").Text('x', "").Int('^', 7);
-    p.Int('r', 1).Int('X', 1).Int('s', 1).Int('Y', 1).Raw('J', "\x01").Int('7', 0).Int('8', 0);
-    p.Int('9', 1).Int(':', 1).Raw(';', std::string(32, '\0')).Int('9', 0).Int(':', 0).Text('o', "");
-    p.Text('v', "EXPERIMENT").Int('b', 8).Int('t', 2).Text('d', "K").Text('x', "");
+    // Every import commits several times, and this runs one import per
+    // byte.
+    PackageBytes p = SmallPackageUpToTheSets();
     p.Int('l', 2).Int('n', 7).Text('y', "").Text('z', "");
     const std::string bytes = p.Bytes();
     const fs::path package = HandMadePackage("cut", bytes);
@@ -183,6 +192,118 @@ TEST_P(PackageTest, EveryPrefixOfASmallPackageStopsCleanly)
     EXPECT_EQ(std::distance(fs::directory_iterator(out_ / "cut"), fs::directory_iterator()), 2);
     for (const auto& entry : fs::directory_iterator(images_))
         EXPECT_EQ(entry.path().filename().string().rfind("exp", 0), 0u) << entry.path();
+}
+
+// A package cut exactly between two records read to its end and was taken
+// for a complete, shorter experiment. Where the records announce what
+// follows, the import now ends "[aborted]" and keeps nothing; the rows
+// marked Shorter are the cuts that no record of the package can tell from a
+// complete package.
+TEST_P(PackageTest, EveryRecordBoundaryOfASmallPackageImportsWholeOrEndsAbortedWithNothingKept)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "the cuts test the reader, not the engines: SQLite only";
+    PackageBytes p = SmallPackageUpToTheSets();
+    p.Text('v', "ANALYS_SET").Int('b', 9).Int('w', 2).Text('e', "Set").Text('d', "NAME").Text('x', "");
+    p.Int('l', 2).Int('n', 7).Text('y', "").Text('z', "");
+    const std::string bytes = p.Bytes();
+    std::vector<std::size_t> cuts = p.RecordStarts();
+    cuts.push_back(bytes.size());
+
+    enum class Outcome { Aborted, Shorter, Whole };
+    struct Row {
+        const char* cutBefore;  // the first record left out
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"'!' version", Outcome::Aborted},
+        {"'\"' name", Outcome::Aborted},
+        {"'#' annotation", Outcome::Aborted},
+        {"'$' group position", Outcome::Shorter},  // a package may have no groups
+        {"'%' group name", Outcome::Aborted},
+        {"'p' group colour", Outcome::Aborted},
+        {"'&' group annotation", Outcome::Aborted},
+        {"'q' group id", Outcome::Aborted},
+        {"''' gel file", Outcome::Shorter},  // a group may have no gels
+        {"'>' gel time", Outcome::Aborted},
+        {"'(' gel annotation", Outcome::Aborted},
+        {"'K' technical notes", Outcome::Aborted},
+        {"'/' average byte", Outcome::Aborted},
+        {"'W' gel id", Outcome::Aborted},
+        {"']' spot's superspot", Outcome::Shorter},  // a gel may have no spots
+        {"'1' spot", Outcome::Aborted},
+        {"'v' gel dump", Outcome::Shorter},  // older packages have no gel dumps
+        {"'g' gel value", Outcome::Aborted},
+        {"'u' gel value integer", Outcome::Aborted},
+        {"'i' gel value key", Outcome::Aborted},
+        {"'x' gel dump end", Outcome::Aborted},
+        {"'^' superspot", Outcome::Aborted},
+        {"'r' match", Outcome::Aborted},
+        {"'X' match gel A", Outcome::Aborted},
+        {"'s' match group B", Outcome::Aborted},
+        {"'Y' match gel B", Outcome::Aborted},
+        {"'J' vector kind", Outcome::Aborted},
+        {"'7' vector spot A", Outcome::Aborted},
+        {"'8' vector spot B", Outcome::Aborted},
+        {"'9' mesh rows", Outcome::Aborted},
+        {"':' mesh columns", Outcome::Aborted},
+        {"';' forward mesh", Outcome::Aborted},
+        {"'9' inverse mesh rows", Outcome::Aborted},
+        {"':' inverse mesh columns", Outcome::Aborted},
+        {"'o' match end", Outcome::Aborted},
+        {"'v' experiment dump", Outcome::Aborted},
+        {"'b' experiment value", Outcome::Aborted},
+        {"'t' experiment value integer", Outcome::Aborted},
+        {"'d' experiment value key", Outcome::Aborted},
+        {"'x' experiment dump end", Outcome::Aborted},
+        {"'v' analysis-set dump", Outcome::Shorter},  // older packages have none
+        {"'b' analysis-set value", Outcome::Aborted},
+        {"'w' analysis-set object", Outcome::Aborted},
+        {"'e' analysis-set value text", Outcome::Aborted},
+        {"'d' analysis-set value key", Outcome::Aborted},
+        {"'x' analysis-set dump end", Outcome::Aborted},
+        {"'l' announced set", Outcome::Aborted},
+        {"'n' set member", Outcome::Aborted},
+        {"'y' added members end", Outcome::Aborted},
+        {"'z' removed members end", Outcome::Aborted},
+        {"nothing: the whole package", Outcome::Whole},
+    };
+    ASSERT_EQ(std::size(rows), cuts.size());
+    const fs::path package = HandMadePackage("cut", bytes);
+    const int folder = FindOrCreateImportFolder(Db());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE(std::string("cut before ") + rows[i].cutBefore);
+        WriteAll(package, bytes.substr(0, cuts[i]));
+        const std::string name = "cut " + std::to_string(i);
+        const bool imported = ImportExperimentPackage(core_, package.string(), name, folder);
+        EXPECT_EQ(imported, rows[i].outcome != Outcome::Aborted);
+        const std::string stored = imported ? name : name + " [aborted]";
+        const int id = ExperimentStore(Db()).FindExperimentByName(&stored, folder);
+        ASSERT_NE(id, 0);
+        const SqlParams experiment{SqlParam::Int(id)};
+        const int groups = Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND object_type = "
+                                 "'GEL_GROUP' AND info_type = 'POSITION' AND valid_to IS NULL",
+                                 experiment);
+        const int spots = Count("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", experiment);
+        const int values = Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND valid_to IS NULL AND "
+                                 "NOT (object_type = 'EXPERIMENT' AND info_type IN ('NAME','FOLDER_ID','GELS_PATH'))",
+                                 experiment);
+        const int sets =
+            Count("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ? AND valid_to IS NULL", experiment) +
+            Count("SELECT COUNT(*) FROM tqt_analysis_sets WHERE exper_id = ? AND valid_to IS NULL", experiment);
+        if (rows[i].outcome == Outcome::Aborted) {
+            // Nothing of an aborted import is kept.
+            EXPECT_EQ(groups, 0);
+            EXPECT_EQ(spots, 0);
+            EXPECT_EQ(values, 0);
+            EXPECT_EQ(sets, 0);
+        } else if (rows[i].outcome == Outcome::Whole) {
+            EXPECT_EQ(groups, 1);
+            EXPECT_EQ(spots, 1);
+            EXPECT_GT(sets, 0);
+        }
+    }
+    EXPECT_TRUE(ui_.errors.empty());
 }
 
 TEST_P(PackageTest, DamagedLengthsAnywhereStopTheImportAsAborted)

@@ -2,13 +2,19 @@
 // images folder, the lock and the write-protected open, copies, names,
 // deletion and the history that keeps what was deleted.
 #include "core/base/Core.h"
+#include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/ExperimentSearch.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GroupRows.h"
+#include "core/gel/GelImageStore.h"
+#include "core/journal/HistoryPurge.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "core/journal/OperationJournal.h"
 #include "core/operation/OperationManager.h"
+#include "tests/core/image/ImageFileWriters.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
@@ -33,11 +39,36 @@ public:
     bool LockExperiment(int experimentId) override
     {
         ++locksTaken;
-        return foreign.count(experimentId) == 0;
+        return foreign.count(experimentId) == 0 && lostRace.count(experimentId) == 0;
     }
     std::set<int> foreign;
+    // Free when tested, taken by someone else before this client takes it.
+    std::set<int> lostRace;
     int locksTaken = 0;
 };
+
+// A server client that another client beats to the lock: the rival takes it
+// right after this one saw it free.
+class RacingMySql : public DatabaseManagerMySQL {
+public:
+    using DatabaseManagerMySQL::DatabaseManagerMySQL;
+    bool IsExperimentLocked(int experimentId) override
+    {
+        const bool locked = DatabaseManagerMySQL::IsExperimentLocked(experimentId);
+        if (rival != nullptr && experimentId == raceFor) {
+            EXPECT_TRUE(rival->LockExperiment(experimentId));
+        }
+        return locked;
+    }
+    DatabaseManager* rival = nullptr;
+    int raceFor = 0;
+};
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ExperimentStoreTest : public ExperimentFixture {
 protected:
@@ -71,6 +102,105 @@ protected:
         }
         core_.askCalls.clear();
     }
+
+    // Makes another client take the experiment's lock between this client's
+    // test and its taking.
+    void LoseTheRaceFor(int experimentId)
+    {
+        if (IsSqlite()) {
+            HoldLockElsewhere(experimentId);
+            auto& racing = dynamic_cast<ForeignLockSqlite&>(Db());
+            racing.foreign.clear();
+            racing.lostRace.insert(experimentId);
+        } else {
+            holder_ = DatabaseManager::Create();
+            holder_->Open(core_, true);
+            ASSERT_TRUE(holder_->IsOpen());
+            auto racing = std::make_unique<RacingMySql>(DatabaseServices{});
+            racing->Open(core_, true);
+            ASSERT_TRUE(racing->IsOpen());
+            racing->rival = holder_.get();
+            racing->raceFor = experimentId;
+            core_.SetDatabase(std::move(racing));
+        }
+        core_.askCalls.clear();
+    }
+
+    // A gel loaded from a generated scan: its image file goes into the
+    // experiment's images folder.
+    Gel& AddImageGel(GelGroup& group, const std::string& name, int shade)
+    {
+        const auto png = imagefiles::Png(16, 12, {0, 8, false}, [shade](int r, int c) {
+            const auto v = static_cast<uint16_t>((r * 7 + c * 3 + shade) % 200);
+            return imagefiles::Rgb{v, v, v};
+        });
+        Gel* gel = group.AddGelForFile(scans_.WriteFile(name, std::string(png.begin(), png.end())).string());
+        if (gel == nullptr)
+            throw std::runtime_error("gel not added");
+        return *gel;
+    }
+
+    // A source with two gels whose image files are in its images folder,
+    // spot rows, superspots and a superspot annotation.
+    int BuildSourceWithImages()
+    {
+        Experiment& source = Create("Src");
+        GelGroup& group = *source.CreateGroup();
+        AddImageGel(group, "a.png", 0);
+        AddImageGel(group, "b.png", 50);
+        const int id = source.DatabaseId();
+        for (int gel = 1; gel <= 2; ++gel)
+            AddDataRows(id, gel);
+        const int op = Begin("TEST_NOTE", id);
+        const std::string note = "a superspot note";
+        for (const std::string& superspot : Column("SELECT ss_id FROM tqt_superspot_sets WHERE exper_id = ?",
+                                                   {SqlParam::Int(id)}))
+            ObjectInfoStore(Db()).InsertObjectInfo(op, 0, 0, "SUPERSPOT", std::stoi(superspot), "ANNOT", 0, &note,
+                                                   false);
+        OperationJournal(Db()).CloseOperation(op, id);
+        Drop(source);
+        core_.askCalls.clear();
+        return id;
+    }
+
+    std::set<std::string> SuperSpotIdsOf(int experimentId)
+    {
+        std::set<std::string> ids;
+        for (const char* table : {"tqt_superspot_sets", "tqt_spot_superspots"})
+            for (const std::string& id :
+                 Column(std::string("SELECT ss_id FROM ") + table + " WHERE exper_id = ? AND valid_to IS NULL",
+                        {SqlParam::Int(experimentId)}))
+                ids.insert(id);
+        return ids;
+    }
+
+    // Deletes the experiment and purges its whole history, files included.
+    void DeleteAndPurge(int experimentId)
+    {
+        Store().DeleteExperiment(experimentId);
+        const int end = std::stoi(OperationsOfType("DELETE_EXPERIMENT").back()) + 1;
+        EXPECT_GT(HistoryPurge(Db()).PurgeHistory(experimentId, end), 0);
+    }
+
+    // Whether every gel of the stored experiment reads its image file.
+    void ExpectGelsLoad(int experimentId, std::size_t gels)
+    {
+        Experiment* opened = core_.OpenExperiment(experimentId);
+        ASSERT_NE(opened, nullptr);
+        std::size_t loaded = 0;
+        for (int g = 0; g < opened->GetCount(); ++g) {
+            GelGroup& group = *opened->Item(g);
+            for (int i = 0; i < group.GetCount(); ++i) {
+                SCOPED_TRACE(group.Item(i)->GetFilePath());
+                EXPECT_TRUE(ReadGelImageFileOfGel(*group.Item(i)));
+                ++loaded;
+            }
+        }
+        EXPECT_EQ(loaded, gels);
+        Drop(*opened);
+    }
+
+    testenv::TempDir scans_;
 
     // Spot rows and a superspot link for a gel, an analysis-set row and a
     // superspot-set row: what a copy must carry along.
@@ -116,7 +246,8 @@ protected:
         Strings rows;
         for (const std::string& row : CurrentRowsOf(experimentId)) {
             const bool own = row.rfind("/EXPERIMENT:NAME=", 0) == 0 || row.rfind("/EXPERIMENT:FOLDER_ID=", 0) == 0 ||
-                             row.rfind("/EXPERIMENT:GELS_PATH=", 0) == 0;
+                             row.rfind("/EXPERIMENT:GELS_PATH=", 0) == 0 ||
+                             row.rfind("/EXPERIMENT:SHARED_GEL_FILES=", 0) == 0;
             if (!own)
                 rows.push_back(row);
         }
@@ -324,11 +455,21 @@ TEST_P(ExperimentStoreTest, ACopyHasTheSourcesCurrentRowsUnderItsOwnNameFolderAn
     };
     EXPECT_EQ(gelRows(copyId), (Strings{"1", "2", "3"}));
     EXPECT_EQ(RowsOf("tqt_spots", "gel_id,id", copyId), RowsOf("tqt_spots", "gel_id,id", sourceId));
-    EXPECT_EQ(RowsOf("tqt_spot_superspots", "gel_id,spot_id,ss_id", copyId),
-              RowsOf("tqt_spot_superspots", "gel_id,spot_id,ss_id", sourceId));
-    EXPECT_EQ(RowsOf("tqt_superspot_sets", "ss_set_id,id,ss_id", copyId),
-              RowsOf("tqt_superspot_sets", "ss_set_id,id,ss_id", sourceId));
-    EXPECT_NE(RowsOf("tqt_superspot_sets", "ss_set_id,id,ss_id", copyId), "");
+    EXPECT_EQ(RowsOf("tqt_spot_superspots", "gel_id,spot_id", copyId),
+              RowsOf("tqt_spot_superspots", "gel_id,spot_id", sourceId));
+    EXPECT_EQ(RowsOf("tqt_superspot_sets", "ss_set_id,id", copyId), RowsOf("tqt_superspot_sets", "ss_set_id,id", sourceId));
+    EXPECT_NE(RowsOf("tqt_superspot_sets", "ss_set_id,id", copyId), "");
+    // The copy's superspots are its own.
+    const std::set<std::string> sourceSuperSpots = SuperSpotIdsOf(sourceId);
+    const std::set<std::string> copySuperSpots = SuperSpotIdsOf(copyId);
+    EXPECT_EQ(copySuperSpots.size(), sourceSuperSpots.size());
+    for (const std::string& id : copySuperSpots)
+        EXPECT_EQ(sourceSuperSpots.count(id), 0u) << id;
+    // A link and its set row still name the same superspot.
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM tqt_spot_superspots l JOIN tqt_superspot_sets s ON s.ss_id = l.ss_id "
+                     "AND s.exper_id = l.exper_id WHERE l.exper_id = ?",
+                     {SqlParam::Int(copyId)}),
+              Strings{"3"});
 
     const Strings copies = OperationsOfType("COPY_EXPERIMENT");
     ASSERT_EQ(copies.size(), 1u);
@@ -404,10 +545,13 @@ TEST_P(ExperimentStoreTest, DeletingEndsTheRowsAndTheHistoryStillShowsThem)
     const int id = experiment.DatabaseId();
     const Strings before = CurrentRowsOf(id);
 
-    // While the experiment is open it is locked (on MariaDB this session's
-    // own lock counts too), and deleting is refused.
+    // While the experiment is open here, another client may not delete it.
     if (!IsSqlite()) {
-        Store().DeleteExperiment(id);
+        auto other = DatabaseManager::Create();
+        other->Open(core_, true);
+        ASSERT_TRUE(other->IsOpen());
+        core_.askCalls.clear();
+        ExperimentStore(*other).DeleteExperiment(id);
         ASSERT_EQ(core_.askCalls.size(), 1u);
         EXPECT_EQ(core_.askCalls[0].text, "Another user locks this experiment!");
         EXPECT_EQ(CurrentRowsOf(id), before);
@@ -449,6 +593,172 @@ TEST_P(ExperimentStoreTest, DeletingAnExperimentWithoutGroupsStillEndsItsInfo)
     Drop(experiment);
     Store().DeleteExperiment(id);
     EXPECT_TRUE(CurrentRowsOf(id).empty());
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// The lock was tested free and then lost to another client: the experiment
+// opened writable without a lock.
+TEST_P(ExperimentStoreTest, AClientThatLosesTheLockRaceOpensWriteProtectedAndSaysSo)
+{
+    Experiment& created = Create("E1");
+    const int id = created.DatabaseId();
+    Drop(created);
+    LoseTheRaceFor(id);
+    core_.QueueAnswer(true);
+    RecordingProgressScope scope;
+    Experiment* opened = core_.OpenExperiment(id);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->IsReadOnly());
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, kLockedQuestion);
+    EXPECT_EQ(opened->CreateGroup(), nullptr);
+    if (!IsSqlite()) {
+        EXPECT_TRUE(Db().IsExperimentLocked(id)) << "the winner keeps the lock";
+    }
+}
+
+// The server answered "locked" for this client's own lock, so the only user
+// of an experiment could not delete it.
+TEST_P(ExperimentStoreTest, TheHolderOfTheLockDeletesItsOwnOpenExperiment)
+{
+    Experiment& created = Create("E1");
+    const int id = created.DatabaseId();
+    EXPECT_FALSE(Db().IsExperimentLocked(id));
+    core_.askCalls.clear();
+    Store().DeleteExperiment(id);
+    EXPECT_TRUE(core_.askCalls.empty());
+    EXPECT_EQ(Find("E1"), 0);
+    EXPECT_EQ(OperationsOfType("DELETE_EXPERIMENT").size(), 1u);
+}
+
+TEST_P(ExperimentStoreTest, AnExperimentClosedWhileTheHistoryIsShownReleasesItsLock)
+{
+    if (IsSqlite())
+        GTEST_SKIP() << "the file database has one connection and no experiment locks";
+    Experiment& created = Create("E1");
+    const int id = created.DatabaseId();
+    auto other = DatabaseManager::Create();
+    other->Open(core_, true);
+    ASSERT_TRUE(other->IsOpen());
+    EXPECT_TRUE(other->IsExperimentLocked(id));
+    Db().SetHistoryOperation(1);
+    Drop(created);
+    Db().SetHistoryOperation(0);
+    EXPECT_FALSE(other->IsExperimentLocked(id));
+
+    // The second client opens it writable.
+    Experiment* second = core_.NewExperiment();
+    second->SetDatabaseId(id);
+    EXPECT_TRUE(ExperimentStore(*other).OpenExperiment(*second));
+    EXPECT_FALSE(second->IsReadOnly());
+    EXPECT_TRUE(Db().IsExperimentLocked(id));
+    core_.Experiments().Remove(second, true);
+    other->UnlockExperiment(id);
+}
+
+TEST_P(ExperimentStoreTest, ACopyWithGelFilesOwnsItsImagesAndSurvivesTheSourcesPurge)
+{
+    const int sourceId = BuildSourceWithImages();
+    const std::set<std::string> sourceSuperSpots = SuperSpotIdsOf(sourceId);
+    CopyExperiment(Db(), core_, sourceId, "Copy", 0, true);
+    const int copyId = Find("Copy", 0);
+    ASSERT_GT(copyId, 0);
+    EXPECT_TRUE(ui_.errors.empty());
+    EXPECT_TRUE(core_.askCalls.empty());
+    const std::filesystem::path copyFolder = images_ / ("exp" + std::to_string(copyId));
+    for (int gel = 1; gel <= 2; ++gel) {
+        SCOPED_TRACE(gel);
+        const Strings source = Values(sourceId, "GEL", gel, "FILEPATH");
+        const Strings copy = Values(copyId, "GEL", gel, "FILEPATH");
+        ASSERT_EQ(source.size(), 1u);
+        ASSERT_EQ(copy.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(copy[0]).parent_path(), copyFolder);
+        EXPECT_EQ(std::filesystem::path(copy[0]).filename(), std::filesystem::path(source[0]).filename());
+        EXPECT_FALSE(FileBytes(copy[0]).empty());
+        EXPECT_EQ(FileBytes(copy[0]), FileBytes(source[0]));
+    }
+    EXPECT_TRUE(Values(copyId, "EXPERIMENT", 0, "SHARED_GEL_FILES").empty());
+
+    // Superspots of its own, with the texts of the source's.
+    const std::set<std::string> copySuperSpots = SuperSpotIdsOf(copyId);
+    ASSERT_EQ(copySuperSpots.size(), sourceSuperSpots.size());
+    for (const std::string& id : copySuperSpots) {
+        EXPECT_EQ(sourceSuperSpots.count(id), 0u) << id;
+        EXPECT_EQ(Column("SELECT value_str FROM tqt_object_info WHERE object_type = 'SUPERSPOT' AND object_id = ? "
+                         "AND exper_id IS NULL AND valid_to IS NULL",
+                         {SqlParam::Int(std::stoi(id))}),
+                  Strings{"a superspot note"});
+    }
+
+    DeleteAndPurge(sourceId);
+    EXPECT_FALSE(std::filesystem::exists(images_ / ("exp" + std::to_string(sourceId))));
+    ExpectGelsLoad(copyId, 2);
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_P(ExperimentStoreTest, ACopyWithoutGelFilesSaysItSharesThemAndKeepsThemThroughTheSourcesPurge)
+{
+    const int sourceId = BuildSourceWithImages();
+    const Strings sourcePaths = Values(sourceId, "GEL", 1, "FILEPATH");
+    CopyExperiment(Db(), core_, sourceId, "Copy", 0, false);
+    const int copyId = Find("Copy", 0);
+    ASSERT_GT(copyId, 0);
+    EXPECT_EQ(Values(copyId, "EXPERIMENT", 0, "SHARED_GEL_FILES"), Strings{std::to_string(sourceId)});
+    EXPECT_EQ(Values(copyId, "GEL", 1, "FILEPATH"), sourcePaths);
+    EXPECT_TRUE(std::filesystem::is_empty(images_ / ("exp" + std::to_string(copyId))));
+
+    // A copy of the copy with its own files no longer shares anything.
+    CopyExperiment(Db(), core_, copyId, "Copy of copy", 0, true);
+    const int secondId = Find("Copy of copy", 0);
+    ASSERT_GT(secondId, 0);
+    EXPECT_TRUE(Values(secondId, "EXPERIMENT", 0, "SHARED_GEL_FILES").empty());
+
+    DeleteAndPurge(sourceId);
+    ASSERT_EQ(sourcePaths.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(sourcePaths[0])) << "the copy still uses it";
+    ExpectGelsLoad(copyId, 2);
+    ExpectGelsLoad(secondId, 2);
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// The rows of a borrowed group's gel carry the holder's id; ending them
+// under the borrower's id ended nothing.
+TEST_P(ExperimentStoreTest, DeletingAGelOfABorrowedGroupEndsTheHoldersRowsAndUndoBringsThemBack)
+{
+    Experiment& source = Create("Src");
+    GelGroup& held = GroupWithGels(source, 2);
+    const int sourceId = source.DatabaseId();
+    const int heldGroup = held.Id();
+    const int gelId = held.Item(0)->DatabaseId();
+    AddDataRows(sourceId, gelId);
+    Drop(source);
+    const auto gelRows = [&] {
+        return Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND object_type = 'GEL' AND "
+                     "object_id = ? AND valid_to IS NULL",
+                     {SqlParam::Int(sourceId), SqlParam::Int(gelId)});
+    };
+    const std::string spots = RowsOf("tqt_spots", "gel_id,id", sourceId);
+    const std::string links = RowsOf("tqt_spot_superspots", "gel_id,spot_id", sourceId);
+    const int gelInfo = gelRows();
+    ASSERT_NE(spots, "");
+    ASSERT_GT(gelInfo, 0);
+
+    Experiment* borrower = core_.CreateExperiment("Virtual", 0, 0, true);
+    ASSERT_NE(borrower, nullptr);
+    ASSERT_TRUE(OperationManager::CreateGroup(*borrower, sourceId, heldGroup, false));
+    GelGroup& borrowed = *borrower->Item(0);
+    ASSERT_EQ(borrowed.GetCount(), 2);
+    const int operation = Begin("REMOVE_GELS", borrower->DatabaseId());
+    borrowed.DeleteGel(operation, borrowed.Item(0));
+    OperationJournal(Db()).CloseOperation(operation, borrower->DatabaseId());
+    EXPECT_EQ(RowsOf("tqt_spots", "gel_id,id", sourceId), "");
+    EXPECT_EQ(RowsOf("tqt_spot_superspots", "gel_id,spot_id", sourceId), "");
+    EXPECT_EQ(gelRows(), 0);
+
+    ASSERT_TRUE(OperationManager::UndoOperation(*borrower, operation));
+    EXPECT_EQ(RowsOf("tqt_spots", "gel_id,id", sourceId), spots);
+    EXPECT_EQ(RowsOf("tqt_spot_superspots", "gel_id,spot_id", sourceId), links);
+    EXPECT_EQ(gelRows(), gelInfo);
     EXPECT_TRUE(ui_.errors.empty());
 }
 
