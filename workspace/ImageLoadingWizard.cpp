@@ -1,6 +1,9 @@
 #include "workspace/ImageLoadingWizard.h"
 
 #include "core/base/ConfigStore.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
 #include "gui/MessageBox.h"
 
 #include <algorithm>
@@ -45,6 +48,22 @@ void SetRows(wxGrid& grid, int rows)
 }
 
 }  // namespace
+
+WizardExperiment DescribeForWizard(Experiment& experiment)
+{
+    WizardExperiment described;
+    described.mfa = experiment.IsMfaMode();
+    for (int g = 0; g < experiment.GetCount(); ++g) {
+        GelGroup* group = experiment.Item(g);
+        if (group == nullptr)
+            continue;
+        described.groupNames.push_back(group->Name());
+        for (int i = 0; i < group->GetGelCount(); ++i)
+            if (Gel* gel = group->Item(i))
+                described.largestMfaIndex = std::max(described.largestMfaIndex, gel->GetMfaIndex());
+    }
+    return described;
+}
 
 ImageLoadingWizard::ImageLoadingWizard(Experiment& experiment)
     : data_(std::make_unique<ImageWizardData>(DescribeForWizard(experiment), GetConfigStore()))

@@ -1,9 +1,6 @@
 #include "workspace/ImageWizardData.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/experiment/Experiment.h"
-#include "core/experiment/GelGroup.h"
-#include "core/gel/Gel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,22 +72,6 @@ std::optional<std::regex> Compile(const std::string& pattern)
 }
 
 }  // namespace
-
-WizardExperiment DescribeForWizard(Experiment& experiment)
-{
-    WizardExperiment described;
-    described.mfa = experiment.IsMfaMode();
-    for (int g = 0; g < experiment.GetCount(); ++g) {
-        GelGroup* group = experiment.Item(g);
-        if (group == nullptr)
-            continue;
-        described.groupNames.push_back(group->Name());
-        for (int i = 0; i < group->GetGelCount(); ++i)
-            if (Gel* gel = group->Item(i))
-                described.largestMfaIndex = std::max(described.largestMfaIndex, gel->GetMfaIndex());
-    }
-    return described;
-}
 
 const std::vector<WizardFileType>& WizardFileTypes()
 {

@@ -19,7 +19,8 @@ struct WizardExperiment {
     int largestMfaIndex = 0;
 };
 
-// Reads the groups and MFA state of an experiment for the wizard.
+// Reads the groups and MFA state of an experiment for the wizard (in
+// ImageLoadingWizard.cpp: the data itself needs no model).
 WizardExperiment DescribeForWizard(Experiment& experiment);
 
 // One image file the wizard will load: its path relative to the image folder,
