@@ -20,6 +20,7 @@
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
+#include "metadata/SuperSpotMetadataImportCommand.h"
 #include "gui/widgets/SystemConfigCommand.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/Unattended.h"
@@ -581,6 +582,10 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         // The wizard works on the gel views of the experiment window.
         OpenSpotDetectionWizard(this, dynamic_cast<SpotDetectionWizardViews*>(&window),
                                 CommandEnabled(id, context).value_or(false));
+        return;
+    }
+    if (id == 12409) {
+        ImportSuperSpotMetadataValues(this, window.GetExperiment());
         return;
     }
     if (id == 12429 || id == 12430) {
