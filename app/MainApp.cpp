@@ -5,6 +5,8 @@
 #include "core/helpers/ExecutableFolder.h"
 #include "core/helpers/StoredPassword.h"
 #include "analysis/GelImageAnalysisServices.h"
+#include "metadata/ResolveConflictsDialog.h"
+#include "metadata/model/MetadataServices.h"
 #include "results/model/ColumnValueServices.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
@@ -52,6 +54,11 @@ bool MainApp::OnInit()
     // Superspot estimation averages a group's intensities the way the
     // results table does.
     RegisterColumnValueServices();
+    // Descriptions, superspot texts, packages and the experiment search keep
+    // their annotations through the metadata layer; key imports ask through
+    // its conflict dialog.
+    InstallMetadataServices();
+    InstallMetadataWindows();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

@@ -21,6 +21,7 @@
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
+#include "metadata/SuperSpotMetadataImportCommand.h"
 #include "gui/widgets/SystemConfigCommand.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -659,6 +660,10 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         // The wizard works on the gel views of the experiment window.
         OpenSpotDetectionWizard(this, dynamic_cast<SpotDetectionWizardViews*>(&window),
                                 CommandEnabled(id, context).value_or(false));
+        return;
+    }
+    if (id == 12409) {
+        ImportSuperSpotMetadataValues(this, window.GetExperiment());
         return;
     }
     if (id == 12429 || id == 12430) {
