@@ -438,12 +438,12 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     event.Skip();
     ShowWallpaperOrWindows();
     UpdateCommandStates();
-    // Whatever failed or ended the connection, the status line says so
-    // while it lasts (a failed connect leaves "Ready" there otherwise).
     // A progress text that outlived its work ("Saving spots ..." through
     // later commands) goes once nothing runs.
     if (services_ && services_->ShowsProgressText() && !ProgressScope::Current())
         ShowStatusText("");
+    // Whatever failed or ended the connection, the status line says so
+    // while it lasts (a failed connect leaves "Ready" there otherwise).
     if (wxStatusBar* status = GetStatusBar()) {
         const bool connected = IsConnected(services_.get(), databaseOpened_);
         const wxString shown = status->GetStatusText(0);
