@@ -29,9 +29,13 @@ void Replay(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
+    // Absolute first: a target may change the working folder (the batch
+    // target runs inside its own).
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(std::filesystem::absolute(argv[i]));
     std::size_t files = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
+    for (const std::filesystem::path& arg : args) {
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
             std::vector<std::filesystem::path> paths;
