@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
@@ -95,8 +96,10 @@ ZoomToolbar::ZoomToolbar(ImageView& owner, ViewSet& viewSet)
 
     Bind(wxEVT_TOOL, &ZoomToolbar::OnCommand, this);
     Bind(wxEVT_MENU, &ZoomToolbar::OnCommand, this);
+    Bind(wxEVT_TOOL_ENTER, &ZoomToolbar::OnToolEnter, this);
+    Bind(wxEVT_TOOL_RCLICKED, &ZoomToolbar::OnToolRightClick, this);
     for (wxWindow* bar : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(tools_)}) {
-        for (const auto type : {wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_RIGHT_UP, wxEVT_LEFT_DOWN})
+        for (const auto type : {wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN})
             bar->Bind(type, &ZoomToolbar::OnMouse, this);
     }
 }
@@ -174,32 +177,42 @@ bool ZoomToolbar::SetBackgroundColour(const wxColour& colour)
 void ZoomToolbar::OnMouse(wxMouseEvent& event)
 {
     event.Skip();
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    int b = 0;
-    if (window == tools_ && event.GetY() > 1 && event.GetY() < tools_->GetSize().y - 4) {
-        if (const wxToolBarToolBase* tool = tools_->FindToolForPosition(event.GetX(), event.GetY()))
-            b = tool->GetId();
-    }
-    if (b != 0 && b < view_commands::kAddBookmark) {
-        if (event.RightUp()) {
-            wxCommandEvent click(wxEVT_TOOL_RCLICKED, b);
-            click.SetEventObject(this);
-            GetEventHandler()->ProcessEvent(click);
-        }
-        b = 0;
-    } else if (b >= view_commands::kAddBookmark && event.RightUp()) {
-        bookmarkUnderMouse_ = b;
-        PopupMenuAt(*this, b == view_commands::kAddBookmark ? deleteAllMenu_ : deleteMenu_,
-                    ScreenToClient(window->ClientToScreen(event.GetPosition())));
-    }
-    if (b != bookmarkUnderMouse_) {
-        bookmarkUnderMouse_ = b;
-        viewSet_.PreviewBookmark(b - view_commands::kFirstBookmark);
-    }
+    if (event.Leaving() && event.GetEventObject() == tools_)
+        PreviewBookmarkUnderMouse(0);
     if (event.LeftDown()) {
         owner_.GetCanvas().SetFocus();
         owner_.ShowStatus(event);
     }
+}
+
+// GTK's tool bar cannot tell which tool lies at a position, so the tool
+// under the mouse comes from the tool bar's own enter events (the tool's id,
+// -1 when the mouse leaves the tools).
+void ZoomToolbar::OnToolEnter(wxCommandEvent& event)
+{
+    event.Skip();
+    const int id = event.GetInt();
+    PreviewBookmarkUnderMouse(id >= view_commands::kAddBookmark ? id : 0);
+}
+
+void ZoomToolbar::OnToolRightClick(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id < view_commands::kAddBookmark) {
+        event.Skip();
+        return;
+    }
+    bookmarkUnderMouse_ = id;
+    PopupMenuAt(*this, id == view_commands::kAddBookmark ? deleteAllMenu_ : deleteMenu_,
+                ScreenToClient(wxGetMousePosition()));
+}
+
+void ZoomToolbar::PreviewBookmarkUnderMouse(int id)
+{
+    if (id == bookmarkUnderMouse_)
+        return;
+    bookmarkUnderMouse_ = id;
+    viewSet_.PreviewBookmark(id - view_commands::kFirstBookmark);
 }
 
 void ZoomToolbar::OnCommand(wxCommandEvent& event)

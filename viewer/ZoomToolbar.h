@@ -37,6 +37,9 @@ public:
 
 private:
     void OnMouse(wxMouseEvent& event);
+    void OnToolEnter(wxCommandEvent& event);
+    void OnToolRightClick(wxCommandEvent& event);
+    void PreviewBookmarkUnderMouse(int id);
     void OnCommand(wxCommandEvent& event);
 
     ImageView& owner_;

@@ -548,7 +548,7 @@ bool BatchProcessor::WriteProtocolOfUnstartedRun(const std::string& path)
     if (!OpenProtocol(path))
         return false;
     WriteHead(path);
-    Write("\n\nTotal processing time: " + FormatDuration(std::chrono::seconds(0)));
+    Write("\n\nTotal processing time: " + FormatDuration(std::chrono::seconds(0)) + "\n");
     protocol_.close();
     return !protocol_.fail();
 }

@@ -587,7 +587,7 @@ TEST_F(BatchProtocolTest, ARunThatCouldNotStartWritesTheHeadAndTheReasons)
                                                     "    Database Error: Could not login to the server.\n"
                                                     "    \n"
                                                     "    Either the server is not running\n"
-                                                    "\n\nTotal processing time: <total>");
+                                                    "\n\nTotal processing time: <total>\n");
 
     fs::create_directory(dir_ / "blocked.txt.out");
     EXPECT_FALSE(processor.WriteProtocolOfUnstartedRun((dir_ / "blocked.txt").string()));
