@@ -48,7 +48,9 @@ function(tq_gtest name)
   add_test(NAME ${name}.gui
            COMMAND ${name} --gtest_filter=*Gui.*:*Gui/*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name}.gui PROPERTIES LABELS gui)
+  # Window tests share one X display: run at once, their windows overlap and
+  # a screenshot of one shows another.
+  set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_LOCK x_display)
   # An executable with no tests of a group passes that group trivially.
 endfunction()
 
