@@ -5,7 +5,6 @@
 #include "gui/WindowHelpers.h"
 
 #include "tests/support/GuiTestSupport.h"
-#include "tests/support/WindowShot.h"
 
 #include <vector>
 
@@ -143,7 +142,7 @@ TEST_F(AboutDialogGui, TheBoxItselfShowsTheVersionAtTheRightOfItsBottomLine)
     EXPECT_LE(changed.GetRight(), shown.GetWidth() - AboutDialog::kVersionMargin);
     EXPECT_LT(changed.GetBottom(), shown.GetHeight()) << "inside the picture";
     about.Show();
-    testgui::SaveWindowShot(about, "about-version");
+    testgui::SaveScreenshot(about, "about-version");
 }
 
 TEST_F(AboutDialogGui, AClickOnTheLinkAfterMovingThereOpensTheProductPage)

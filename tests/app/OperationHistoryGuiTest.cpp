@@ -8,7 +8,6 @@
 #include "core/experiment/Folders.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
-#include "tests/support/WindowShot.h"
 
 #include <algorithm>
 #include <functional>
@@ -442,7 +441,7 @@ TEST_P(OperationHistoryGui, DateAndOperationColumnsAreWideEnoughForWhatTheyShow)
                 << "row " << row << " \"" << text.utf8_string() << "\" is cut off";
         }
     }
-    testgui::SaveWindowShot(dialog, "history-dialog-rows");
+    testgui::SaveScreenshot(dialog, "history-dialog-rows");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperationHistoryGui, ::testing::Values(dbtest::Engine::SQLite),
