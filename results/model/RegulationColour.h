@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/experiment/GroupColour.h"
+
+// The three colours that sets of regulation factors take in turn: the first
+// call gives cyan, then magenta, then orange, then cyan again. The counter is
+// process-wide so that sets made in different windows still alternate.
+RgbColour NextRegulationColour();
