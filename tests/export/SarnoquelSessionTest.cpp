@@ -15,6 +15,7 @@
 #include "scanfile/ScanFileImport.h"
 #include "tests/metadata/MetadataTestFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/export/IdServerTestSettings.h"
 #include "tests/support/ScriptedIdServer.h"
 #include "tests/support/SyntheticGel.h"
 
@@ -44,19 +45,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterScanFileReaders();
-        previousTimeout_ = GetIdServerTimeout();
-        SetIdServerTimeout(1);
-        configScope_ = std::make_unique<ScopedConfigStore>(config_);
-        SetSarnoquelServer(config_, "127.0.0.1");
-        SetSarnoquelServerPort(config_, server_.PortText());
-        SetSarnoquelUrl(config_, "http://ids/");
+        settings_ = std::make_unique<IdServerTestSettings>(server_);
+        SetSarnoquelUrl(settings_->Config(), "http://ids/");
         ids_ = MakeThreeSuperSpots();
     }
 
     void TearDown() override
     {
-        configScope_.reset();
-        SetIdServerTimeout(previousTimeout_);
+        settings_.reset();
         MetadataFixture::TearDown();
     }
 
@@ -88,11 +84,9 @@ protected:
         return GetObjectAnnotations(ids_[static_cast<std::size_t>(k)], 0, kEntitySuperSpot).Get(it->first);
     }
 
-    MapConfigStore config_;
-    std::unique_ptr<ScopedConfigStore> configScope_;
+    std::unique_ptr<IdServerTestSettings> settings_;
     ScriptedIdServer server_;
     std::vector<int32_t> ids_;
-    int previousTimeout_ = 60;
 };
 
 TEST_P(SarnoquelSessionTest, CutListsAreReadLineByLineWithTheirMessages)
@@ -334,14 +328,14 @@ TEST_P(SarnoquelSessionTest, HitsBecomeSuperSpotTextsThatAreStoredEvenWithoutAnE
                   sample("s9", "999999", 1) + "</samples></response>");
     server_.ReplyServerInfo();
     server_.Reply("<response><samples>" + sample("s3", Id(2), 3) + "</samples></response>");
-    config_.WriteString("Sarnoquel sample suffix", "");
+    settings_->Config().WriteString("Sarnoquel sample suffix", "");
 
     SarnoquelSession session;
     int count = -1;
     ASSERT_TRUE(session.ImportIdentificationHits(*experiment_, count));
     EXPECT_EQ(count, 3);
     EXPECT_EQ(OperationsOfType("IMP_ANNOT_SARNOQUEL").size(), 2u);
-    EXPECT_EQ(config_.ReadString("Sarnoquel sample suffix", ""), "/viewsample.aspx?sample=");
+    EXPECT_EQ(settings_->Config().ReadString("Sarnoquel sample suffix", ""), "/viewsample.aspx?sample=");
     const std::vector<std::string> requests = server_.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_NE(requests[1].find("<gel_user_defined_id>" + MakeGelUserId(*gels_[0]) + "</gel_user_defined_id>"),
@@ -368,10 +362,10 @@ TEST_P(SarnoquelSessionTest, HitsBecomeSuperSpotTextsThatAreStoredEvenWithoutAnE
 
 TEST_P(SarnoquelSessionTest, WithoutServerSettingsNothingIsAsked)
 {
-    config_.Delete("Sarnoquel server");
+    settings_->Config().Delete("Sarnoquel server");
     SarnoquelSession session;
     EXPECT_FALSE(session.TestConnection());
-    SetSarnoquelServer(config_, "127.0.0.1");
+    SetSarnoquelServer(settings_->Config(), "127.0.0.1");
     server_.ReplyServerInfo();
     EXPECT_TRUE(session.TestConnection());
     EXPECT_EQ(server_.Requests().size(), 1u);
