@@ -2,6 +2,8 @@
 
 #include "export/CMVXmlReader.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <sstream>
 
@@ -23,9 +25,9 @@ bool SameName(const std::string& a, const std::string& b)
     return true;
 }
 
-// printf-style formatting of one number in the C locale's form: the
-// formats used here ("%d", "%.2f", ...) have no grouping, and the program
-// never changes LC_NUMERIC, so snprintf gives a full stop.
+// printf-style formatting of one number, with a full stop as decimal mark
+// whatever the process's locale (the window toolkit may set one from the
+// environment): messages are read by other programs.
 template <typename T>
 std::string Format(const char* format, T value)
 {
@@ -33,8 +35,12 @@ std::string Format(const char* format, T value)
     const int n = std::snprintf(buffer, sizeof buffer, format, value);
     if (n < 0)
         return {};
-    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
-                                                                           : sizeof buffer - 1);
+    std::string text(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n)
+                                                                        : sizeof buffer - 1);
+    const char* point = std::localeconv()->decimal_point;
+    if (point != nullptr && point[0] != '\0' && point[0] != '.' && point[1] == '\0')
+        std::replace(text.begin(), text.end(), point[0], '.');
+    return text;
 }
 
 void ReplaceEntity(std::string& text, const std::string& entity, char c)

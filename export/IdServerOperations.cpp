@@ -7,6 +7,7 @@
 #include "scanfile/CMVException.h"
 #include "scanfile/SfuText.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,16 @@ std::string Format(const char* format, T value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
+}
+
+// A number with `digits` decimals and a full stop whatever the process's
+// locale (the window toolkit may set one from the environment).
+std::string Fixed(float value, int digits)
+{
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, digits);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 void AddTextChild(CMVXmlNode& parent, const char* name, const std::string& text)
@@ -65,16 +76,16 @@ void AddGelElement(const CMVIdServerExport& data, CMVXmlNode& gels)
         CMVXmlNode* node = spots->AddChild("gel_spot");
         node->AddAttribute("gel_spot_id", spot.id);
         AddTextChild(*node, "name", Format("%ld", spot.number));
-        AddTextChild(*node, "x_center", Format("%.2f", static_cast<double>(spot.x)));
-        AddTextChild(*node, "y_center", Format("%.2f", static_cast<double>(spot.y)));
-        AddTextChild(*node, "x_size", Format("%.2f", static_cast<double>(spot.size)));
-        AddTextChild(*node, "y_size", Format("%.2f", static_cast<double>(spot.size)));
-        AddTextChild(*node, "quantity_raw", Format("%.2f", static_cast<double>(spot.quantityRaw)));
-        AddTextChild(*node, "quantity_norm", Format("%.2f", static_cast<double>(spot.quantityNorm)));
+        AddTextChild(*node, "x_center", Fixed(spot.x, 2));
+        AddTextChild(*node, "y_center", Fixed(spot.y, 2));
+        AddTextChild(*node, "x_size", Fixed(spot.size, 2));
+        AddTextChild(*node, "y_size", Fixed(spot.size, 2));
+        AddTextChild(*node, "quantity_raw", Fixed(spot.quantityRaw, 2));
+        AddTextChild(*node, "quantity_norm", Fixed(spot.quantityNorm, 2));
         if (spot.mr != 0)
-            AddTextChild(*node, "mr", Format("%.1f", static_cast<double>(spot.mr)));
+            AddTextChild(*node, "mr", Fixed(spot.mr, 1));
         if (spot.pi != 0)
-            AddTextChild(*node, "pi", Format("%.2f", static_cast<double>(spot.pi)));
+            AddTextChild(*node, "pi", Fixed(spot.pi, 2));
     }
 }
 
