@@ -1,0 +1,307 @@
+// Gel views under Xvfb on generated gels held in memory: selection by click,
+// Ctrl+click and Shift band, labels with their style, outlines, and the
+// views' shared set; screenshots of each state.
+
+#include "viewer/GelView.h"
+#include "viewer/GelViewHost.h"
+#include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
+#include "viewer/SpotChangeListener.h"
+#include "viewer/SpotLabelStyle.h"
+
+#include "core/gel/Gel.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/SyntheticGel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace {
+
+class RecordingListener : public SpotChangeListener {
+public:
+    void OnCurrentGelChanged(Gel*) override {}
+    void OnSpotEvent(SuperSpot*, Spot*, Gel*, int reason) override { reasons.push_back(reason); }
+    void RefreshCharts() override { ++refreshes; }
+    void SetTableFlag(bool) override {}
+
+    std::vector<int> reasons;
+    int refreshes = 0;
+};
+
+class RecordingHost : public GelViewHost {
+public:
+    void SetStatusText(const wxString& text) override { texts.push_back(text.ToStdString()); }
+    void OnViewClicked(ImageView&, wxMouseEvent&) override {}
+    void UpdateExaggerationControls() override {}
+    void ShowExaggeration() override {}
+    std::vector<std::string> texts;
+};
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        testgui::ProcessPendingEvents();
+        wxTheApp->Yield(true);
+    }
+}
+
+// Spots of the generated gel: (x, y, sigma), with square outlines.
+struct SpotPlace {
+    float x, y, r;
+};
+const SpotPlace kPlaces[] = {{40, 40, 6}, {90, 50, 5}, {60, 100, 7}, {140, 120, 6}};
+
+class GelViewGui : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        synthgel::GelSpec spec;
+        spec.rows = 160;
+        spec.columns = 200;
+        spec.background = 2000;
+        for (const SpotPlace& p : kPlaces)
+            spec.spots.push_back({p.x, p.y, p.r / 2, p.r / 2, 20000});
+        gel = std::make_unique<Gel>(nullptr, 0);
+        gel->RawImage() = std::move(synthgel::Render(spec).image);
+        gel->RawImage().useCount = 1;
+        gel->Spots().Clear();
+        int id = 1;
+        for (const SpotPlace& p : kPlaces) {
+            Spot spot;
+            spot.id = id++;
+            spot.x = p.x;
+            spot.y = p.y;
+            spot.r = p.r;
+            spot.intensity = 1000.0f * spot.id;
+            spot.UpdateActive();
+            SpotOutline outline;
+            const auto c = [](float v) { return static_cast<int16_t>(v); };
+            outline.points = {{c(p.x - p.r), c(p.y - p.r)}, {c(p.x + p.r), c(p.y - p.r)},
+                              {c(p.x + p.r), c(p.y + p.r)}, {c(p.x - p.r), c(p.y + p.r)},
+                              {c(p.x - p.r), c(p.y - p.r)}};
+            spot.SetOwnedOutline(outline);
+            gel->Spots().AppendSpot(std::move(spot), true);
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "Gel view", wxPoint(0, 0), wxSize(640, 520));
+        view = new GelView(frame, set, gel.get(), &host, nullptr);
+        view->SetChangeListener(&listener);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        Settle();
+        set.SetView(2.0, 200, 160, true);
+        Paint();
+    }
+
+    void TearDown() override
+    {
+        CurrentSpotLabelStyle() = SpotLabelStyle::Defaults();
+        testgui::DestroyTopLevelWindows();
+        GuiTest::TearDown();
+    }
+
+    void Paint()
+    {
+        view->Redraw();
+        view->GetCanvas().PaintNow();
+        Settle();
+    }
+
+    // The client point of an image point.
+    wxPoint ClientOf(float x, float y)
+    {
+        ImageCanvas& canvas = view->GetCanvas();
+        const double zoom = canvas.GetZoom();
+        return {static_cast<int>((x + 0.5) * zoom) - canvas.GetLastOriginX(),
+                static_cast<int>((y + 0.5) * zoom) - canvas.GetLastOriginY()};
+    }
+
+    void Mouse(wxEventType type, wxPoint at, bool left, bool shift = false, bool control = false)
+    {
+        wxMouseEvent event(type);
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.m_leftDown = left;
+        event.m_shiftDown = shift;
+        event.m_controlDown = control;
+        event.SetEventObject(&view->GetCanvas());
+        view->GetCanvas().GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Click(wxPoint at, bool control = false)
+    {
+        Mouse(wxEVT_LEFT_DOWN, at, true, false, control);
+        Mouse(wxEVT_LEFT_UP, at, false, false, control);
+    }
+
+    void Band(wxPoint from, wxSize size)
+    {
+        Mouse(wxEVT_LEFT_DOWN, from, true, true);
+        Mouse(wxEVT_MOTION, from + wxPoint(size.x, size.y), true, true);
+        Mouse(wxEVT_LEFT_UP, from + wxPoint(size.x, size.y), false, true);
+    }
+
+    std::vector<bool> Selection()
+    {
+        std::vector<bool> selected;
+        for (const Spot& spot : gel->Spots().LoadedSpots())
+            selected.push_back(spot.selected);
+        return selected;
+    }
+
+    GelViewSet set;
+    std::unique_ptr<Gel> gel;
+    wxFrame* frame = nullptr;
+    GelView* view = nullptr;
+    RecordingListener listener;
+    RecordingHost host;
+};
+
+TEST_F(GelViewGui, AClickSelectsASpotAndCtrlClickToggles)
+{
+    ASSERT_GT(view->GetCanvas().GetZoom(), 0);
+    Click(ClientOf(40, 40));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, false, false, false}));
+    ASSERT_FALSE(listener.reasons.empty());
+    EXPECT_EQ(listener.reasons.back(), SpotChangeListener::kSpotClicked);
+
+    Click(ClientOf(90, 50), true);
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, false})) << "Ctrl keeps the others";
+    Click(ClientOf(40, 40), true);
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, false})) << "Ctrl inverts the clicked spot";
+    Click(ClientOf(10, 140), true);
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, false})) << "Ctrl on empty space keeps it";
+    Click(ClientOf(10, 140));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, false}));
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-selected");
+}
+
+TEST_F(GelViewGui, AShiftBandOfFourByFourSelectsOneOfFourByThreeDoesNothing)
+{
+    // At zoom 2 the spot centre (60, 100) lies at a whole client pixel; a
+    // band from 2 pixels above-left holds it.
+    const wxPoint centre = ClientOf(60, 100);
+    Band(centre - wxPoint(2, 1), wxSize(4, 3));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, false}));
+    const std::size_t events = listener.reasons.size();
+    Band(centre - wxPoint(2, 2), wxSize(4, 4));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(listener.reasons.size(), events + 1);
+    EXPECT_EQ(listener.reasons.back(), SpotChangeListener::kSpotClicked);
+}
+
+TEST_F(GelViewGui, OutlinesAndLabelsPaint)
+{
+    set.SetChecked(gel_view_checks::kShowSpotOutlines, true);
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-outlines");
+    set.CycleSpotIdMode();
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-labels-mode1");
+    set.CycleSpotIdMode();
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-labels-mode2");
+    EXPECT_FALSE(view->GetLabelRegion().IsEmpty());
+    // A label can be found where it was drawn.
+    const wxRect box = view->GetLabelRegion().GetBox();
+    EXPECT_NE(view->GetLabelLayout().FindLabelAt(box.x + 2, box.y + 2), nullptr);
+}
+
+TEST_F(GelViewGui, BorderWidthZeroDrawsUnframedLabels)
+{
+    set.CycleSpotIdMode();
+    CurrentSpotLabelStyle().borderColour = wxColour(0, 0, 208);
+    struct Row {
+        const char* name;
+        int width;
+        bool framed;
+    };
+    const Row rows[] = {{"width 1", 1, true}, {"width 0", 0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CurrentSpotLabelStyle().borderWidth = row.width;
+        ResetAllLabelLayouts();
+        Paint();
+        const wxRect box = view->GetLabelRegion().GetBox();
+        ASSERT_FALSE(box.IsEmpty());
+        // The label's top-left corner in the canvas's last picture.
+        wxBitmap picture(view->GetCanvas().GetClientSize());
+        {
+            wxMemoryDC memory(picture);
+            view->PaintOverlays(memory, view->GetCanvas().GetLastOriginX(), view->GetCanvas().GetLastOriginY(),
+                                view->GetCanvas().GetZoom(), picture.GetWidth(), picture.GetHeight());
+        }
+        Spot* spot = view->GetLabelLayout().FindLabelAt(box.x + 3, box.y + 3);
+        ASSERT_NE(spot, nullptr);
+        const LabelRect rect = view->GetLabelLayout().GetRect(LabelIdOf(*spot));
+        const wxImage image = picture.ConvertToImage();
+        const bool blueEdge = image.GetRed(rect.x + 3, rect.y) == 0 && image.GetGreen(rect.x + 3, rect.y) == 0 &&
+                              image.GetBlue(rect.x + 3, rect.y) == 208;
+        EXPECT_EQ(blueEdge, row.framed);
+        testgui::SaveScreenshot(*frame, std::string("gelview-label-border") + std::to_string(row.width));
+    }
+}
+
+TEST_F(GelViewGui, TwoUnmarkedViewsGiveNoGelOneViewGivesItsGel)
+{
+    std::vector<Gel*> gels;
+    set.CollectShownGels(&gels, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(gels.empty()) << "a gel without experiment is no selected gel";
+    std::vector<GelView*> marked;
+    set.CollectMarkedViews(&marked, nullptr);
+    ASSERT_EQ(marked.size(), 1u) << "the only view shown counts as marked";
+    EXPECT_EQ(marked[0], view);
+
+    auto* second = new GelView(frame, set, gel.get(), &host, nullptr);
+    frame->GetSizer()->Add(second, 1, wxEXPAND);
+    frame->Layout();
+    Settle();
+    marked.clear();
+    EXPECT_EQ(set.CollectMarkedViews(&marked, nullptr), 2);
+    EXPECT_TRUE(marked.empty()) << "two views shown, none marked";
+    second->SetActive(true);
+    marked.clear();
+    set.CollectMarkedViews(&marked, nullptr);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0], second);
+}
+
+TEST_F(GelViewGui, ManyLabelsInATinyViewPaintWithoutTrouble)
+{
+    gel->Spots().Clear();
+    synthgel::Random random(7);
+    for (int i = 0; i < 5000; ++i) {
+        Spot spot;
+        spot.id = i + 1;
+        spot.x = static_cast<float>(random.Uniform(0, 200));
+        spot.y = static_cast<float>(random.Uniform(0, 160));
+        spot.r = 2;
+        spot.UpdateActive();
+        gel->Spots().AppendSpot(spot, true);
+    }
+    frame->SetSize(80, 70);
+    frame->Layout();
+    set.CycleSpotIdMode();
+    set.CycleSpotIdMode();
+    Paint();
+    view->GetCanvas().ZoomBy(0.1, -1, -1);
+    Paint();
+    Click(wxPoint(5, 5));
+    SUCCEED();
+}
+
+}  // namespace
