@@ -234,12 +234,10 @@ bool GelView::OnMouse(wxMouseEvent& event)
 
 void GelView::HandleLeftRelease(wxMouseEvent& event)
 {
-    const wxRect rect = NormalisedRect(dragStart_, band_.x == 0 && band_.y == 0 && !bandActive_
-                                                       ? wxSize(event.GetX() - dragStart_.x, event.GetY() - dragStart_.y)
-                                                       : band_);
     const bool wasBand = bandActive_;
     if (wasBand)
-        GetCanvas().RefreshMark(rect);
+        GetCanvas().RefreshMark(NormalisedRect(dragStart_, band_));
+    const wxRect rect = NormalisedRect(dragStart_, wxSize(event.GetX() - dragStart_.x, event.GetY() - dragStart_.y));
     bandActive_ = false;
     const wxPoint image = ToImage(event.GetX(), event.GetY());
     if (IsCreatingCropPolygon()) {

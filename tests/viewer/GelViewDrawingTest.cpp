@@ -5,6 +5,7 @@
 #include "viewer/GelViewDrawing.h"
 #include "viewer/GelViewLabelLayout.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "viewer/SpotLabelLayout.h"
 #include "viewer/SpotLabelStyle.h"
 
@@ -267,6 +268,40 @@ TEST(SpotLabels, PensFollowTheStyle)
     style = SpotLabelStyle{};
     EXPECT_EQ(ComputeLabelPaint(style, label_mode::kHighlighted, 1.0f).penColour, wxColour(192, 192, 192));
     EXPECT_EQ(ComputeLabelPaint(style, 0, 1.0f).penColour, wxColour(0, 0, 208));
+}
+
+TEST(LabelPropertiesRules, AWidthPickerClickTakesTheRowUnderIt)
+{
+    struct Row {
+        const char* name;
+        int y;
+        int value;
+    };
+    // 110 pixels for the 11 values 0..10: rows of 10 pixels.
+    const Row rows[] = {{"top", 0, 0}, {"second row", 10, 1}, {"last row", 109, 10}, {"below", 200, 10}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WidthPickerValueAt(row.y, 110, 0, 10), row.value);
+    }
+}
+
+TEST(LabelPropertiesRules, AColourChooserClickFindsTheBarACellOrNothing)
+{
+    // 8 + 10 cells of 14 pixels: ten columns from x = 4.
+    struct Row {
+        const char* name;
+        int x, y;
+        int hit;
+    };
+    const Row rows[] = {
+        {"the No Color bar", 50, 5, -1},  {"first cell", 5, 20, 0},  {"second cell", 19, 20, 1},
+        {"second row", 5, 35, 10},        {"left of the cells", 2, 20, -2},
+        {"beyond the palette", 19, 18 + 16 * 9 + 2, -2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ColourChooserHit(row.x, row.y, 148, 400, 91), row.hit);
+    }
 }
 
 TEST(GelViewSetState, ThreeCyclesOfTheSpotIdModeGiveZero)

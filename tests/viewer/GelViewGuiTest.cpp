@@ -6,6 +6,7 @@
 #include "viewer/GelViewHost.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "viewer/SpotChangeListener.h"
 #include "viewer/SpotLabelStyle.h"
 
@@ -14,6 +15,7 @@
 #include "core/spot/SpotList.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticGel.h"
+#include "tests/viewer/GelViewTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -22,21 +24,14 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
 namespace {
 
-class RecordingListener : public SpotChangeListener {
-public:
-    void OnCurrentGelChanged(Gel*) override {}
-    void OnSpotEvent(SuperSpot*, Spot*, Gel*, int reason) override { reasons.push_back(reason); }
-    void RefreshCharts() override { ++refreshes; }
-    void SetTableFlag(bool) override {}
-
-    std::vector<int> reasons;
-    int refreshes = 0;
-};
+using gelviewtest::RecordingListener;
+using gelviewtest::Settle;
 
 class RecordingHost : public GelViewHost {
 public:
@@ -46,14 +41,6 @@ public:
     void ShowExaggeration() override {}
     std::vector<std::string> texts;
 };
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        testgui::ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-}
 
 // Spots of the generated gel: (x, y, sigma), with square outlines.
 struct SpotPlace {
@@ -113,45 +100,21 @@ protected:
         GuiTest::TearDown();
     }
 
-    void Paint()
-    {
-        view->Redraw();
-        view->GetCanvas().PaintNow();
-        Settle();
-    }
-
-    // The client point of an image point.
-    wxPoint ClientOf(float x, float y)
-    {
-        ImageCanvas& canvas = view->GetCanvas();
-        const double zoom = canvas.GetZoom();
-        return {static_cast<int>((x + 0.5) * zoom) - canvas.GetLastOriginX(),
-                static_cast<int>((y + 0.5) * zoom) - canvas.GetLastOriginY()};
-    }
-
-    void Mouse(wxEventType type, wxPoint at, bool left, bool shift = false, bool control = false)
-    {
-        wxMouseEvent event(type);
-        event.m_x = at.x;
-        event.m_y = at.y;
-        event.m_leftDown = left;
-        event.m_shiftDown = shift;
-        event.m_controlDown = control;
-        event.SetEventObject(&view->GetCanvas());
-        view->GetCanvas().GetEventHandler()->ProcessEvent(event);
-    }
+    void Paint() { gelviewtest::Paint(*view); }
+    wxPoint ClientOf(float x, float y) { return gelviewtest::ClientOf(*view, x, y); }
 
     void Click(wxPoint at, bool control = false)
     {
-        Mouse(wxEVT_LEFT_DOWN, at, true, false, control);
-        Mouse(wxEVT_LEFT_UP, at, false, false, control);
+        gelviewtest::SendMouse(*view, wxEVT_LEFT_DOWN, at, {.left = true, .control = control});
+        gelviewtest::SendMouse(*view, wxEVT_LEFT_UP, at, {.control = control});
     }
 
     void Band(wxPoint from, wxSize size)
     {
-        Mouse(wxEVT_LEFT_DOWN, from, true, true);
-        Mouse(wxEVT_MOTION, from + wxPoint(size.x, size.y), true, true);
-        Mouse(wxEVT_LEFT_UP, from + wxPoint(size.x, size.y), false, true);
+        const wxPoint to = from + wxPoint(size.x, size.y);
+        gelviewtest::SendMouse(*view, wxEVT_LEFT_DOWN, from, {.left = true, .shift = true});
+        gelviewtest::SendMouse(*view, wxEVT_MOTION, to, {.left = true, .shift = true});
+        gelviewtest::SendMouse(*view, wxEVT_LEFT_UP, to, {.shift = true});
     }
 
     std::vector<bool> Selection()
@@ -254,6 +217,56 @@ TEST_F(GelViewGui, BorderWidthZeroDrawsUnframedLabels)
         EXPECT_EQ(blueEdge, row.framed);
         testgui::SaveScreenshot(*frame, std::string("gelview-label-border") + std::to_string(row.width));
     }
+}
+
+TEST_F(GelViewGui, LabelPropertiesApplyRedrawsLabelsInTheNewStyleCancelChangesNothing)
+{
+    set.CycleSpotIdMode();
+    Paint();
+    auto* dialog = new LabelPropertiesDialog(frame);
+    dialog->Show();
+    Settle();
+    testgui::SaveScreenshot(*dialog, "labelproperties-font");
+    // "No Color" for the border also takes the connector arrows away.
+    auto* chooser = wxWindow::FindWindowById(LabelPropertiesDialog::kBorderColour, dialog);
+    ASSERT_NE(chooser, nullptr);
+    wxMouseEvent click(wxEVT_LEFT_UP);
+    click.m_x = 20;
+    click.m_y = 5;
+    click.SetEventObject(chooser);
+    chooser->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(dialog->GetStyle().noBorder);
+    EXPECT_TRUE(dialog->GetStyle().noArrow);
+    EXPECT_FALSE(CurrentSpotLabelStyle().noBorder) << "nothing applies before Apply";
+
+    auto* picker = wxWindow::FindWindowById(LabelPropertiesDialog::kArrowWidth, dialog);
+    ASSERT_NE(picker, nullptr);
+    wxMouseEvent pick(wxEVT_LEFT_UP);
+    pick.m_y = picker->GetClientSize().y - 1;
+    pick.SetEventObject(picker);
+    picker->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(dialog->GetStyle().arrowWidth, 10);
+
+    testgui::Click(*wxWindow::FindWindowById(LabelPropertiesDialog::kApply, dialog));
+    EXPECT_TRUE(CurrentSpotLabelStyle().noBorder);
+    EXPECT_EQ(CurrentSpotLabelStyle().arrowWidth, 10);
+    dynamic_cast<wxNotebook*>(dialog->GetChildren().GetFirst()->GetData())->SetSelection(1);
+    Settle();
+    testgui::SaveScreenshot(*dialog, "labelproperties-border");
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-labels-no-border");
+    dialog->Destroy();
+    Settle();
+
+    // Run modally: a change, then Cancel, leaves the program's style.
+    LabelPropertiesDialog modal(frame);
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& shown) {
+        auto& labels = dynamic_cast<LabelPropertiesDialog&>(shown);
+        labels.GetStyle().borderWidth = 7;
+        testgui::Click(*wxWindow::FindWindowById(LabelPropertiesDialog::kCancel, &shown));
+    }));
+    EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(CurrentSpotLabelStyle().borderWidth, 1);
 }
 
 TEST_F(GelViewGui, TwoUnmarkedViewsGiveNoGelOneViewGivesItsGel)
