@@ -22,6 +22,7 @@ class PairMatch;
 class SpotChangeListener;
 class SpotList;
 class SuperSpot;
+class wxGraphicsPath;
 struct Spot;
 
 // Commands of the gel view (popup menu, accelerators, toolbar).
@@ -168,8 +169,11 @@ private:
     // Paint steps.
     void PaintGrid(wxDC& dc, int originX, int originY, double zoom);
     void PaintSpots(wxDC& dc, int originX, int originY, double zoom, int width, int height);
+    // `batch` (when given) collects the shapes drawn in the base pen, to be
+    // stroked at once.
     bool PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double zoom, int width, int height,
-                   bool setColours);
+                   bool setColours, wxGraphicsPath* batch = nullptr);
+    void MarkDrawn(const Spot& spot);
     void PaintVectors(wxDC& dc, int originX, int originY, double zoom);
     void PaintCropPolygon(wxDC& dc, int originX, int originY, double zoom);
     void PaintCalibrationPoints(wxDC& dc, int originX, int originY, double zoom);

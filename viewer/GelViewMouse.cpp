@@ -335,8 +335,11 @@ bool GelView::HandleLabelDrag(wxMouseEvent& event)
         labels_->dragOffsetX = labelPosition_.x;
         labels_->dragOffsetY = labelPosition_.y;
         const double zoom = labels_->zoom > 0 ? labels_->zoom : 1.0;
-        LabelAnchorsOf(gel_)[labelDragId_] = {static_cast<float>((labelPosition_.x + labels_->originX) / zoom),
-                                              static_cast<float>((labelPosition_.y + labels_->originY) / zoom)};
+        // Less half a pixel: labels are placed at the centre of their
+        // anchor's pixel, so the label stays where it was dropped.
+        LabelAnchorsOf(gel_)[labelDragId_] = {
+            static_cast<float>((labelPosition_.x + labels_->originX) / zoom - 0.5),
+            static_cast<float>((labelPosition_.y + labels_->originY) / zoom - 0.5)};
         const wxRect old = labelDragRect_;
         labelDragRect_.SetPosition(labelPosition_);
         // The arrow reaches from the label to its spot: repaint what both cover.
@@ -690,7 +693,9 @@ bool GelView::OnKey(wxKeyEvent& event)
             return false;
         }
     } else if (key == 86 || key == 118) {
-        if (Experiment* experiment = gel_->GetExperiment()) {
+        // An empty template would only wipe the gel's polygon.
+        Experiment* experiment = gel_->GetExperiment();
+        if (experiment != nullptr && CropTemplateOf(*experiment).IsValid()) {
             wxBusyCursor busy;
             OperationManager::SetCropPolygon(*experiment, {gel_}, &CropTemplateOf(*experiment),
                                              OperationCode::PASTE_CROP_POLYGON);

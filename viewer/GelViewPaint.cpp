@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 
 namespace {
 
@@ -123,12 +124,23 @@ void GelView::PaintSpots(wxDC& dc, int originX, int originY, double zoom, int wi
     const std::span<Spot> spots = spotList_->Spots();
     drawn_.assign(spots.size(), 0);
     Spot* highlighted = nullptr;
+    // Most spots are drawn in the base pen: their shapes go into one path
+    // that is stroked once, which costs a fraction of one call per shape.
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    wxGraphicsPath batch;
+    if (context != nullptr)
+        batch = context->CreatePath();
     for (std::size_t i = 0; i < spots.size(); ++i) {
         Spot& spot = spots[i];
         if (!PassesSpotFilter(spot, onlyActive) || !(spot.shown || gelViewSet_.GetShowUnmarkedSpots()))
             continue;
-        if (PaintSpot(dc, spot, originX, originY, zoom, width, height, setColours))
+        if (PaintSpot(dc, spot, originX, originY, zoom, width, height, setColours,
+                      context != nullptr ? &batch : nullptr))
             highlighted = &spot;
+    }
+    if (context != nullptr) {
+        context->SetPen(dc.GetPen());
+        context->StrokePath(batch);
     }
     if (highlighted != nullptr)
         PaintSpot(dc, *highlighted, originX, originY, zoom, width, height, setColours);
@@ -179,7 +191,7 @@ void GelView::PaintSpots(wxDC& dc, int originX, int originY, double zoom, int wi
 }
 
 bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double zoom, int width, int height,
-                        bool setColours)
+                        bool setColours, wxGraphicsPath* batch)
 {
     const SpotOnScreen s = LocateSpotOnScreen(spot, zoom, originX, originY, width, height);
     if (!s.visible)
@@ -209,7 +221,28 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
         dc.SetPen(savedPen);
         dc.SetBrush(savedBrush);
     }
-    if (spot.selected && pen.colour == RgbColour{255, 0, 0})
+    const bool basePen = pen.colour == BaseSpotPenColour(context.showOnlyActive) && pen.width == 1 && !pen.dotted &&
+                         !pen.setColours && !spot.selected && !highlighted;
+    if (basePen && batch != nullptr && (spot.flags & Spot::kNoIntensity) == 0 && gelViewSet_.ShowSpots() &&
+        !((spot.flags & Spot::kPicked) != 0 && gelViewSet_.IsChecked(checks::kHighlightPickedSpots))) {
+        SpotOutline& outline = spot.GetOutline();
+        if (gelViewSet_.ShowSpotOutlines() && outline.Count() > 0) {
+            const auto at = [&](const OutlinePoint& p) {
+                return wxPoint2DDouble(Round((p.x + 0.5) * zoom) - originX + 0.5, Round((p.y + 0.5) * zoom) - originY + 0.5);
+            };
+            batch->MoveToPoint(at(outline.points.front()));
+            for (const OutlinePoint& p : outline.points)
+                batch->AddLineToPoint(at(p));
+            batch->CloseSubpath();
+        } else {
+            batch->AddEllipse(x - r + 0.5, y - r + 0.5, 2 * r, 2 * r);
+        }
+        MarkDrawn(spot);
+        return false;
+    }
+    if (basePen)
+        dc.SetPen(savedPen);
+    else if (spot.selected && pen.colour == RgbColour{255, 0, 0})
         dc.SetPen(SelectionPen(pen.width));
     else
         dc.SetPen(wxPen(ToWx(pen.colour), pen.width, pen.dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
@@ -258,15 +291,20 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
     }
     dc.SetPen(savedPen);
     dc.SetBrush(savedBrush);
-    if (spot.gel == gel_ && spotList_ != nullptr) {
-        const std::span<Spot> spots = spotList_->LoadedSpots();
-        if (&spot >= spots.data() && &spot < spots.data() + spots.size()) {
-            const auto index = static_cast<std::size_t>(&spot - spots.data());
-            if (index < drawn_.size())
-                drawn_[index] = 1;
-        }
-    }
+    MarkDrawn(spot);
     return highlighted;
+}
+
+void GelView::MarkDrawn(const Spot& spot)
+{
+    if (spot.gel != gel_ || spotList_ == nullptr)
+        return;
+    const std::span<Spot> spots = spotList_->LoadedSpots();
+    if (&spot >= spots.data() && &spot < spots.data() + spots.size()) {
+        const auto index = static_cast<std::size_t>(&spot - spots.data());
+        if (index < drawn_.size())
+            drawn_[index] = 1;
+    }
 }
 
 void GelView::PaintVectors(wxDC& dc, int originX, int originY, double zoom)

@@ -269,6 +269,64 @@ TEST_F(GelViewGui, LabelPropertiesApplyRedrawsLabelsInTheNewStyleCancelChangesNo
     EXPECT_EQ(CurrentSpotLabelStyle().borderWidth, 1);
 }
 
+TEST_F(GelViewGui, ADraggedLabelKeepsItsPlaceAndPointsAtItsSpot)
+{
+    set.CycleSpotIdMode();
+    Paint();
+    Spot& spot = gel->Spots()[2];
+    const LabelRect rect = view->GetLabelLayout().GetRect(LabelIdOf(spot));
+    ASSERT_TRUE(rect.IsPlaced());
+    const wxPoint grab(rect.x + 4, rect.y + 4);
+    gelviewtest::SendMouse(*view, wxEVT_LEFT_DOWN, grab, {.left = true});
+    gelviewtest::SendMouse(*view, wxEVT_MOTION, grab + wxPoint(60, 40), {.left = true});
+    Settle();
+    testgui::SaveScreenshot(*frame, "gelview-label-dragging");
+    gelviewtest::SendMouse(*view, wxEVT_LEFT_UP, grab + wxPoint(60, 40));
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-label-moved");
+    const LabelAnchors& anchors = LabelAnchorsOf(gel.get());
+    ASSERT_EQ(anchors.count(LabelIdOf(spot)), 1u);
+    const LabelRect moved = view->GetLabelLayout().GetRect(LabelIdOf(spot));
+    EXPECT_EQ(moved.x, rect.x + 60);
+    EXPECT_EQ(moved.y, rect.y + 40);
+    EXPECT_FALSE(spot.selected) << "a label drag selects nothing";
+}
+
+TEST_F(GelViewGui, AReferenceMarkerComesAndGoesWithAClick)
+{
+    set.SetChecked(gel_view_checks::kEditReferenceMarker, true);
+    Click(ClientOf(100, 20));
+    const GelLandmark* mark = gel->Landmark(0);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->state, -1);
+    EXPECT_EQ(mark->x, 100);
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-reference-marker");
+    Click(ClientOf(103, 22));
+    EXPECT_EQ(gel->Landmark(0)->state, -2) << "a click within 8 pixels frees it";
+    set.SetChecked(gel_view_checks::kEditReferenceMarker, false);
+}
+
+TEST_F(GelViewGui, ADisplayRangeGoesToOneGelOrAllWithSynchronizedColours)
+{
+    Gel other(nullptr, 0);
+    other.RawImage() = synthgel::FlatImage(50, 50, 500);
+    other.RawImage().useCount = 1;
+    auto* second = new GelView(frame, set, &other, &host, nullptr);
+    frame->GetSizer()->Add(second, 1, wxEXPAND);
+    frame->Layout();
+    set.SetDisplayRange(-1, 100, 900, gel.get());
+    EXPECT_EQ(gel->UserMinimum(), 100);
+    EXPECT_NE(other.UserMinimum(), 100);
+    set.SetSynchronizeColours(true);
+    set.SetDisplayRange(-1, 200, 800, gel.get());
+    EXPECT_EQ(other.UserMinimum(), 200);
+    EXPECT_EQ(other.UserMaximum(), 800);
+    set.SetSynchronizeColours(false);
+    second->Destroy();
+    Settle();
+}
+
 TEST_F(GelViewGui, TwoUnmarkedViewsGiveNoGelOneViewGivesItsGel)
 {
     std::vector<Gel*> gels;

@@ -28,6 +28,7 @@
 #include "tests/support/SyntheticGel.h"
 #include "tests/viewer/GelViewTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -284,6 +285,97 @@ TEST_P(GelViewToolsGui, ToolsDoNothingOnAnAverageGel)
     Click(ClientOf(60, 40));
     EXPECT_EQ(Rows("MERGE_SPOTS"), 0);
     gels[0]->SetAverageGel(false);
+}
+
+TEST_P(GelViewToolsGui, DrawGrowShrinkAndDeleteRunTheirOperations)
+{
+    // Draw: a freehand loop around an empty place becomes a spot.
+    tools.pressed = spot_tools::kDraw;
+    const int before = gels[0]->Spots().GetCount();
+    const int drawn = Rows("DRAW_SPOT");  // the spots the fixture stored
+    const std::vector<std::pair<float, float>> loop = {{120, 30}, {150, 30}, {150, 60}, {120, 60}, {121, 31}};
+    Mouse(wxEVT_LEFT_DOWN, ClientOf(loop[0].first, loop[0].second), true);
+    for (const auto& [x, y] : loop)
+        Mouse(wxEVT_MOTION, ClientOf(x, y), true);
+    Mouse(wxEVT_LEFT_UP, ClientOf(121, 31));
+    EXPECT_EQ(Rows("DRAW_SPOT"), drawn + 1);
+    EXPECT_EQ(gels[0]->Spots().GetCount(), before + 1);
+
+    // Grow without a highlighted spot changes nothing; with one it grows.
+    tools.pressed = spot_tools::kGrow;
+    Click(ClientOf(50, 100));
+    EXPECT_EQ(Rows("STRETCH_SPOT"), 0);
+    set.SetHighlighted(gels[0], &gels[0]->Spots()[2], -1);
+    Click(ClientOf(50, 100));
+    EXPECT_EQ(Rows("STRETCH_SPOT"), 1);
+    tools.pressed = spot_tools::kShrink;
+    set.SetHighlighted(gels[0], &gels[0]->Spots()[2], -1);
+    Click(ClientOf(50, 100));
+    EXPECT_EQ(Rows("SHRINK_SPOT"), 1);
+
+    // Delete selects the spot alone and sends 12430 on to the window.
+    int deactivations = 0;
+    frame_->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        if (event.GetId() == cmd::kDeactivateSelectedSpots)
+            ++deactivations;
+    });
+    tools.pressed = spot_tools::kDelete;
+    Click(ClientOf(90, 100));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_TRUE(gels[0]->Spots()[3].selected);
+    EXPECT_FALSE(gels[0]->Spots()[2].selected);
+    Paint();
+    testgui::SaveScreenshot(*frame_, "gelview-tools");
+}
+
+TEST_P(GelViewToolsGui, ToolsAreOffOutsideTheSpotEditingStep)
+{
+    experiment->GetWorkflow().SetStepById(102);
+    tools.pressed = spot_tools::kMerge;
+    EXPECT_EQ(view->GetActiveTool(), 0);
+    Click(ClientOf(40, 40));
+    Click(ClientOf(60, 40));
+    EXPECT_EQ(Rows("MERGE_SPOTS"), 0);
+    EXPECT_FALSE(gels[0]->Spots()[0].selected) << "a plain click selects the second spot alone";
+    EXPECT_TRUE(gels[0]->Spots()[1].selected);
+}
+
+TEST_P(GelViewToolsGui, CropPolygonKeysSelectCopyAndPasteEscapeDeselects)
+{
+    const auto key = [&](int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.m_controlDown = true;
+        event.SetEventObject(&view->GetCanvas());
+        view->GetCanvas().GetEventHandler()->ProcessEvent(event);
+    };
+    OutlinePolygon& polygon = gels[0]->GetCropPolygon();
+    key('V');
+    EXPECT_EQ(Rows("PASTE_CROP_POLYGON"), 0) << "an empty template pastes nothing" ;
+    Command(cmd::kCreateCropPolygon);
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}})
+        Click(ClientOf(x, y));
+    RightClick(ClientOf(170, 150));
+    ASSERT_TRUE(polygon.IsValid());
+    key('A');
+    EXPECT_TRUE(std::all_of(polygon.flags.begin(), polygon.flags.end(), [](uint8_t f) { return f != 0; }));
+    Paint();
+    testgui::SaveScreenshot(*frame_, "gelview-crop-selected");
+    Command(cmd::kEscape);
+    EXPECT_TRUE(std::none_of(polygon.flags.begin(), polygon.flags.end(), [](uint8_t f) { return f != 0; }));
+    key('C');
+    key('V');
+    EXPECT_EQ(Rows("PASTE_CROP_POLYGON"), 0) << "Ctrl+V on a complete polygon does nothing";
+    // The second gel takes the copied polygon.
+    auto* second = new GelView(frame_, set, gels[1], nullptr, comparison.get());
+    frame_->GetSizer()->Add(second, 1, wxEXPAND);
+    frame_->Layout();
+    wxKeyEvent paste(wxEVT_KEY_DOWN);
+    paste.m_keyCode = 'v';
+    paste.m_controlDown = true;
+    EXPECT_FALSE(second->OnKey(paste)) << "the key is used";
+    EXPECT_EQ(Rows("PASTE_CROP_POLYGON"), 1);
+    EXPECT_TRUE(gels[1]->GetCropPolygon().Equals(polygon));
 }
 
 TEST_P(GelViewToolsGui, VectorsOfAPairMatchPaintOnItsSecondGel)
