@@ -32,6 +32,7 @@
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -500,9 +501,16 @@ TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModa
     testgui::AnswerNextModal(wxID_OK, &seen);
     testgui::SendMenuCommand(*frame, cmd::kHtmlReportSettings);
     EXPECT_EQ(seen, "HTML Report Settings");
-    testgui::AnswerNextModal(wxID_OK, &seen);
+    // Label properties open the real dialog now, not a stand-in.
+    bool labelDialog = false;
+    testgui::ExpectModal([&](wxDialog& dialog) {
+        seen = testgui::DescribeDialog(dialog);
+        labelDialog = dynamic_cast<LabelPropertiesDialog*>(&dialog) != nullptr;
+        return wxID_CANCEL;
+    });
     testgui::SendMenuCommand(*frame, cmd::kLabelProperties);
     EXPECT_EQ(seen, "Spot Label Properties");
+    EXPECT_TRUE(labelDialog);
 }
 
 TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage)
