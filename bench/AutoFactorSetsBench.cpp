@@ -55,10 +55,14 @@ struct Comparison30 {
         std::uniform_real_distribution<float> chance(0.0f, 1.0f);
         for (int g = 0; g < kGroupCount; ++g) {
             groups.push_back(std::make_unique<GelGroup>(nullptr, g + 1, 0, 0));
-            groups.back()->SetName("G" + std::to_string(g + 1), false);
+            std::string name = "G";
+            name += std::to_string(g + 1);
+            groups.back()->SetName(name, false);
             for (int i = 0; i < kGelsInGroup; ++i) {
                 gels.push_back(std::make_unique<Gel>(groups.back().get(), 0));
-                gels.back()->SetFilePath("/bands/g" + std::to_string(g) + "_" + std::to_string(i) + ".tif");
+                std::string path = "/bands/";
+                path += name + "_" + std::to_string(i) + ".tif";
+                gels.back()->SetFilePath(path);
                 superSpotOfSpot.emplace_back();
                 SpotList& spots = gels.back()->Spots();
                 for (int s = 0; s < kSuperSpotCount; ++s) {

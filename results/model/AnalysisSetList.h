@@ -3,6 +3,7 @@
 #include "core/analysisset/AnalysisSetHub.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/experiment/GroupColour.h"
+#include "results/model/RangeCondition.h"
 #include "results/model/RangeParameter.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"
@@ -224,11 +225,21 @@ private:
     // Whether the superspot qualifies for the set, and the per-group
     // answers, as MarkSetMembers and UpdateMembership decide them.
     bool EvaluateForMarks(AnalysisSet& set, const ComparedSuperSpot& superSpot, std::vector<uint8_t>& perGroup);
-    // Calls `mark` with every active spot that qualifies: per table group
-    // for a per-group set, else every active spot of a member.
+    // An active spot of a superspot on a compared gel, with the table group
+    // of that gel.
+    struct GroupSpot {
+        Spot* spot;
+        int group;
+    };
+    // The superspot's active spots on the compared gels, in gel order.
+    void CollectGroupSpots(const ComparedSuperSpot& superSpot, std::vector<GroupSpot>& spots) const;
+    // Calls `mark` with every active spot that qualifies: those of `spots`
+    // (the superspot's, collected) whose group holds for a per-group set,
+    // else every active spot of a member.
     template <typename Mark>
     void ForEachQualifyingSpot(AnalysisSet& set, const ComparedSuperSpot& superSpot, bool member,
-                               const std::vector<uint8_t>& perGroup, Mark&& mark);
+                               const std::vector<uint8_t>& perGroup, const std::vector<GroupSpot>& spots,
+                               Mark&& mark);
 
     GelComparison& comparison_;
     std::unique_ptr<SuperSpotGridTable> table_;
@@ -237,6 +248,9 @@ private:
     AnalysisSets* sets_ = nullptr;
     AnalysisSetHub* previousHub_ = nullptr;
     std::unordered_map<int32_t, AnalysisSetDisplayEntry> displayEntries_;
+    // Set while UpdateMembership evaluates every shown set superspot by
+    // superspot: the sets' conditions then share each group's value.
+    RangeValueMemo* valueMemo_ = nullptr;
     int firstComparedGroup_ = 0;
     int secondComparedGroup_ = 1;
 };
