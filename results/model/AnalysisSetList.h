@@ -187,14 +187,13 @@ public:
     // Splits the set that holds the factor strictly inside its range (the
     // new upper part takes its colour); without any set, makes [0, factor]
     // and [factor, INF] in the next two regulation colours. A factor that
-    // no set holds strictly while sets exist (a threshold already, 0,
-    // negative, not finite) changes nothing: a second, overlapping chain
-    // would follow otherwise.
+    // is not above 0 or not finite changes nothing, and so does one that no
+    // set holds strictly while sets exist (an existing threshold): a second,
+    // overlapping chain would follow otherwise.
     void InsertFactorThreshold(int operation, double factor) override;
     // Merges set `index` with the one after it (only sets with a condition
     // count); then deletes every set without a condition, and the last set
-    // when a single one is left, since one range over all factors says
-    // nothing.
+    // when a single one is left: a single band divides nothing.
     void RemoveFactorThreshold(int operation, int index) override;
     // The boundary between set `index` and the next one moves to the
     // factor; nothing happens without a next set or when the factor does
