@@ -20,6 +20,7 @@
 
 #include "tests/analysis/DetectionGels.h"
 #include "tests/analysis/MultiMatchGels.h"
+#include "tests/analysis/ResultHash.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <cstdint>
@@ -33,68 +34,11 @@
 
 namespace {
 
-// FNV-1a over the bytes of the values fed to it.
-class Hash {
-public:
-    void Bytes(const void* data, std::size_t n)
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i)
-            value_ = (value_ ^ p[i]) * 0x100000001B3ull;
-    }
-    template <class T>
-    void Add(const T& v)
-    {
-        Bytes(&v, sizeof v);
-    }
-    uint64_t Value() const { return value_; }
-
-private:
-    uint64_t value_ = 0xCBF29CE484222325ull;
-};
-
-uint64_t HashSpots(const DetailedSpotList& spots)
-{
-    Hash h;
-    h.Add(spots.size());
-    for (const auto& s : spots) {
-        h.Add(s->x), h.Add(s->y), h.Add(s->r), h.Add(s->flags), h.Add(s->active), h.Add(s->intensity);
-        h.Add(s->weightedX), h.Add(s->weightedY), h.Add(s->pixelX), h.Add(s->pixelY);
-        h.Add(s->detectionLevel), h.Add(s->scaledRadius);
-        h.Add(s->minimumGray), h.Add(s->maximumGray), h.Add(s->domainMinimum), h.Add(s->domainPeak);
-        h.Add(s->roughness), h.Add(s->borderMinimum), h.Add(s->borderMaximum), h.Add(s->borderLevel);
-        h.Add(s->outline.backgroundLevel), h.Add(s->outline.secondBackgroundLevel), h.Add(s->outline.peakLevel);
-        h.Add(s->outline.outlineFactor);
-        h.Add(s->outline.points.size());
-        for (const OutlinePoint& p : s->outline.points)
-            h.Add(p.x), h.Add(p.y);
-        h.Add(s->pointPairs.Count());
-        for (int i = 0; i < s->pointPairs.Count(); ++i)
-            h.Add(s->pointPairs[i]);
-    }
-    return h.Value();
-}
-
-uint64_t HashGroups(const MultiMatchTable& table, const MultiMatchResults& results)
-{
-    Hash h;
-    h.Add(results.size());
-    for (const auto& group : results) {
-        h.Add(group->value), h.Add(group->conflictSum), h.Add(group->accepted);
-        for (int c = 0; c < group->ColumnCount(); ++c) {
-            const MultiMatchRow* row = group->MemberAt(c);
-            const int64_t index = row != nullptr ? row - table.Column(c).rows.data() : -1;
-            h.Add(index);
-        }
-    }
-    return h.Value();
-}
-
 uint64_t HashFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Hash h;
+    resulthash::Hash h;
     h.Bytes(bytes.data(), bytes.size());
     return h.Value();
 }
@@ -131,10 +75,10 @@ void DetectionCases()
             parameters.CraterDetection = c.craters > 0.0;
             DetailedSpotList spots;
             RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
-            Print("detect", c.name, threads, HashSpots(spots));
+            Print("detect", c.name, threads, resulthash::HashSpots(spots));
             spots.clear();
             RunSpotDetection3(parameters, nullptr, gel.image, spots);
-            Print("detect3", c.name, threads, HashSpots(spots));
+            Print("detect3", c.name, threads, resulthash::HashSpots(spots));
         }
     }
     SetAnalysisThreadCount(0);
@@ -155,17 +99,7 @@ void MultiMatchCases()
         const std::string name = std::to_string(spec.gels) + "-gels-" + std::to_string(spec.proteins) + "-proteins";
         for (const int threads : kThreads) {
             SetAnalysisThreadCount(threads);
-            const int n = set.GelCount();
-            MultiMatchTable table(n);
-            for (int g = 0; g < n; ++g)
-                table.InitGelColumn(g, set.GelAt(g));
-            for (int i = 0; i < n; ++i) {
-                for (int j = i + 1; j < n; ++j)
-                    MultiMatchTable::LinkByMatch(table.Column(i), table.Column(j), i, j, set.Match(i, j));
-            }
-            MultiMatchResults results;
-            RunMultiMatch(table, results, MultiMatchTable::kWithinGels);
-            Print("multi", name, threads, HashGroups(table, results));
+            Print("multi", name, threads, resulthash::HashOnePhaseGroups(set));
         }
     }
     SetAnalysisThreadCount(0);
