@@ -1,5 +1,7 @@
 #include "analysis/MultiMatchCompletion.h"
 
+#include "analysis/WorkerPool.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -15,18 +17,50 @@ std::size_t Slot(int column)
 MultiMatchLinkLists::MultiMatchLinkLists(const MultiMatchTable& table)
     : columnCount_(table.ColumnCount()), words_((Slot(table.ColumnCount()) + 63) / 64)
 {
-    rowStart_.push_back(0);
+    // Built in two passes, each row's links counted and then written into
+    // its own range, so that no list grows by copying (a table of 50 gels
+    // holds millions of links) and the rows fill in parallel.
+    std::vector<const MultiMatchRow*> rows;
     for (int c = 0; c < columnCount_; ++c) {
         const MultiMatchColumn& column = table.Column(c);
         columnRows_.push_back(column.rows.data());
         columnSize_.push_back(column.rows.size());
-        columnStart_.push_back(rowStart_.size() - 1);
-        for (const MultiMatchRow& row : column.rows) {
-            Append(row, links_);
-            rowStart_.push_back(links_.size());
-            AppendColumns(row, columns_);
-        }
+        columnStart_.push_back(rows.size());
+        for (const MultiMatchRow& row : column.rows)
+            rows.push_back(&row);
     }
+    constexpr std::size_t kRowsPerBlock = 4096;
+    const int blocks = static_cast<int>((rows.size() + kRowsPerBlock - 1) / kRowsPerBlock);
+    const auto forEachBlock = [&](const auto& visit) {
+        ParallelFor(blocks, [&](int block) {
+            const std::size_t first = Slot(block) * kRowsPerBlock;
+            const std::size_t end = std::min(rows.size(), first + kRowsPerBlock);
+            for (std::size_t i = first; i < end; ++i)
+                visit(i, *rows[i]);
+        });
+    };
+    rowStart_.assign(rows.size() + 1, 0);
+    forEachBlock([&](std::size_t i, const MultiMatchRow& row) {
+        const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
+        rowStart_[i + 1] = Slot(static_cast<int>(
+            std::count_if(row.links.begin(), row.links.begin() + static_cast<std::ptrdiff_t>(slots),
+                          [](const MultiMatchRow* link) { return link != nullptr; })));
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rowStart_[i + 1] += rowStart_[i];
+    links_.resize(rowStart_.back());
+    columns_.assign(rows.size() * words_, 0);
+    forEachBlock([&](std::size_t i, const MultiMatchRow& row) {
+        Link* out = links_.data() + rowStart_[i];
+        uint64_t* bits = columns_.data() + i * words_;
+        const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
+        for (std::size_t c = 0; c < slots; ++c) {
+            if (row.links[c] != nullptr) {
+                *out++ = {static_cast<int>(c), row.links[c]};
+                bits[c / 64] |= uint64_t{1} << (c % 64);
+            }
+        }
+    });
 }
 
 void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& out) const

@@ -60,9 +60,12 @@ public:
     }
 
     // Candidate `candidate` took in `row` in column `column`.
-    void Keep(std::size_t candidate, const MultiMatchRow& row, int column)
+    void Keep(std::size_t candidate, const MultiMatchRow& row, int column) { Keep(candidate, row, column, buffer_); }
+    // The same with the caller's buffer, so that threads may keep the bits
+    // of different candidates at the same time.
+    void Keep(std::size_t candidate, const MultiMatchRow& row, int column, std::vector<uint64_t>& buffer)
     {
-        const std::span<const uint64_t> columns = links_.ColumnsOf(row, column, buffer_);
+        const std::span<const uint64_t> columns = links_.ColumnsOf(row, column, buffer);
         for (std::size_t w = 0; w < words_; ++w)
             bits_[candidate * words_ + w] &= columns[w];
     }
@@ -82,12 +85,14 @@ private:
 };
 
 // Extends a candidate into column k when all its members link the same row
-// there; its members are then marked used. A candidate that cannot follow
-// leaves its rows free to seed new candidates for the column.
-void Extend(MultiMatchCandidate& candidate, std::size_t index, CandidateReach& reach, int k)
+// there, and says whether it did; its members before k are then to be
+// marked used. A candidate that cannot follow leaves its rows free to seed
+// new candidates for the column.
+bool Extend(MultiMatchCandidate& candidate, std::size_t index, CandidateReach& reach, int k,
+            std::vector<uint64_t>& buffer)
 {
     if (!reach.Reaches(index, k))
-        return;
+        return false;
     MultiMatchRow* target = nullptr;
     int members = 0;
     for (int c = 0; c < k; ++c) {
@@ -96,18 +101,43 @@ void Extend(MultiMatchCandidate& candidate, std::size_t index, CandidateReach& r
             continue;
         MultiMatchRow* link = member->LinkAt(k);
         if (link == nullptr || (members > 0 && link != target))
-            return;
+            return false;
         target = link;
         ++members;
     }
     if (target == nullptr)
-        return;
+        return false;
     candidate.members[Slot(k)] = target;
     candidate.value += 2 * members;
-    reach.Keep(index, *target, k);
-    for (int c = 0; c < k; ++c) {
-        if (MultiMatchRow* member = candidate.members[Slot(c)])
-            member->used = true;
+    reach.Keep(index, *target, k, buffer);
+    return true;
+}
+
+// Extends every candidate of the list into column k. An extension reads the
+// links and writes only its own candidate and that candidate's reach bits,
+// so blocks of candidates run on the worker threads; the rows of the
+// candidates that followed are marked used afterwards, in one pass, which
+// gives the marks that extending one candidate after another gives (only
+// SeedAgain reads them).
+void ExtendAll(CandidateList& list, CandidateReach& reach, int k)
+{
+    constexpr std::size_t kCandidatesPerBlock = 2048;
+    std::vector<char> extended(list.size(), 0);
+    const int blocks = static_cast<int>((list.size() + kCandidatesPerBlock - 1) / kCandidatesPerBlock);
+    ParallelFor(blocks, [&](int block) {
+        std::vector<uint64_t> buffer;
+        const std::size_t first = Slot(block) * kCandidatesPerBlock;
+        const std::size_t end = std::min(list.size(), first + kCandidatesPerBlock);
+        for (std::size_t c = first; c < end; ++c)
+            extended[c] = Extend(*list[c], c, reach, k, buffer) ? 1 : 0;
+    });
+    for (std::size_t c = 0; c < list.size(); ++c) {
+        if (extended[c] == 0)
+            continue;
+        for (int m = 0; m < k; ++m) {
+            if (MultiMatchRow* member = list[c]->members[Slot(m)])
+                member->used = true;
+        }
     }
 }
 
@@ -247,16 +277,20 @@ CandidateList AcceptedGroups(MultiMatchTable& table)
     }
     for (int k = 2; k < n; ++k) {
         ClearUsed(table, k);
-        for (std::size_t c = 0; c < list.size(); ++c)
-            Extend(*list[c], c, reach, k);
+        ExtendAll(list, reach, k);
         SeedAgain(table, k, list, reach);
     }
     // Each completion reads the links and writes its own candidate only.
-    const int tasks = static_cast<int>(std::min<std::size_t>(list.size(), 8 * Slot(AnalysisThreadCount())));
-    ParallelFor(tasks, [&](int task) {
+    // Completions differ widely in cost (the seeds of the first columns grow
+    // into large groups, late seeds stay pairs), so the list goes out in
+    // small blocks that free threads take in turn, not in one equal share
+    // per thread.
+    constexpr std::size_t kCandidatesPerBlock = 64;
+    const int blocks = static_cast<int>((list.size() + kCandidatesPerBlock - 1) / kCandidatesPerBlock);
+    ParallelFor(blocks, [&](int block) {
         MultiMatchCompletion completion(links, n);
-        const std::size_t first = list.size() * Slot(task) / Slot(tasks);
-        const std::size_t end = list.size() * Slot(task + 1) / Slot(tasks);
+        const std::size_t first = Slot(block) * kCandidatesPerBlock;
+        const std::size_t end = std::min(list.size(), first + kCandidatesPerBlock);
         for (std::size_t c = first; c < end; ++c)
             completion.Run(*list[c]);
     });

@@ -110,6 +110,7 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
                                      std::string* derivedText)
 {
     SpotDetectionResult result;
+    DetectionStepClock clock(result.steps);
     spots.clear();
     spots.shrink_to_fit();
     DetectionParameters p = parameters;
@@ -119,11 +120,13 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
     DerivedDetectionParameters& derived = result.derived;
     derived.Clear();
     derived.Noise = DetectionNoiseLevel(p, source, intensityCalibration);
+    clock.Mark("noise");
     if (!ProgressShouldContinue())
         return Cancelled(result, spots);
 
     SetProgressText("Calculating pixel statistics...");
     DeriveDetectionLimits(p, source, derived);
+    clock.Mark("limits");
     if (derivedText)
         *derivedText = derived.Format();
     if (!ProgressShouldContinue())
@@ -146,6 +149,7 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         YieldForProgress();
     }
 
+    clock.Mark("extremes");
     labels.SetBorder(kBackgroundRadius, kFreeCell);
     SeedSpots seeds;
     {
@@ -155,6 +159,7 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         Image16 background;
         if (!DiscMinimumFilter(source, background, kBackgroundRadius))
             return Cancelled(result, spots);
+        clock.Mark("background");
         if (p.CraterDetection) {
             SetProgressText("Filter crater spots...");
             FilterCraterSeeds(source, labels, derived.CrtrMinLmt);
@@ -164,12 +169,14 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         GrowSeedSpots(labels, view, back, kBackgroundRadius, seedContrastLimit, 0, kMaximumSeed, 0, seeds);
         GrowSeedSpots(labels, view, back, kBackgroundRadius, -65536, derived.CrtrMinLmt, kMinimumSeed,
                       DetailedSpot::kCrater, seeds);
+        clock.Mark("seeds");
     }
     MergeSeedsWithoutValley(ViewOf(source), labels, kMergeReach, IntLimit(derived.Noise * 0.5), DetailedSpot::kCrater,
                             seeds);
     SetProgressText("Spot merging...");
     FinishSeedMerging(seeds, labels, spots);
     seeds = SeedSpots();
+    clock.Mark("merging");
     // Label cells refer to spots by their index now; quantification sorts
     // the list, so the crater stage keeps this table.
     std::vector<DetailedSpot*> spotOfCell;
@@ -178,6 +185,11 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         spotOfCell.push_back(spot.get());
     if (!ProgressShouldContinue())
         return Cancelled(result, spots);
+    // Only the crater stage reads the labels after merging: without it they
+    // go before quantification makes its domain raster, which keeps the
+    // peak of a run at 6 bytes a pixel of rasters.
+    if (!p.CraterDetection)
+        labels = SpotLabelImage();
 
     SetProgressText("Spot quantification...");
     const Image16* quantification = quantificationImage ? quantificationImage : &source;
@@ -186,9 +198,11 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         result.cancelled = true;
         return result;
     }
+    clock.Mark("quantification");
     if (p.CraterDetection) {
         SetProgressText("Crater spot quantification...");
         QuantifyCraterSpots(derived, spots, source, labels, spotOfCell);
+        clock.Mark("craters");
     }
 
     // This detector makes no links itself; links that later stages add to
@@ -201,6 +215,7 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
     int32_t tagState = 1;
     ResolveSpotLinks(nodes, 0, tagState);
     ResolveSpotLinks(nodes, SpotLink::kKind, tagState);
+    clock.Mark("links");
 
     YieldForProgress();
     result.cancelled = !ProgressShouldContinue();

@@ -7,7 +7,9 @@
 #include "core/settings/DetectionParameters.h"
 #include "core/base/Image16.h"
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 // The standard spot detector. Given a prepared gel image (bright spots on a
 // darker background) it fills a list with one working spot per detected
@@ -30,9 +32,34 @@
 // leaves spots without domains and outlines (`cancelled` tells the caller
 // to discard them).
 
+// The wall-clock time of one step of a run, so that a benchmark can show
+// where the time goes.
+struct DetectionStep {
+    const char* name;
+    double milliseconds;
+};
+
 struct SpotDetectionResult {
     DerivedDetectionParameters derived;
     bool cancelled = false;
+    std::vector<DetectionStep> steps;  // in run order; a cancelled run stops early
+};
+
+// Appends a step to `steps` each time Mark is called: the time since the
+// previous mark (or since it was made).
+class DetectionStepClock {
+public:
+    explicit DetectionStepClock(std::vector<DetectionStep>& steps) : steps_(steps) {}
+    void Mark(const char* name)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        steps_.push_back({name, std::chrono::duration<double, std::milli>(now - last_).count()});
+        last_ = now;
+    }
+
+private:
+    std::vector<DetectionStep>& steps_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 // `source` is searched; `quantificationImage` (null or the same image: the

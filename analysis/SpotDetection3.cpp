@@ -110,6 +110,7 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
                                       const Image16& source, DetailedSpotList& spots, std::string* derivedText)
 {
     SpotDetectionResult result;
+    DetectionStepClock clock(result.steps);
     spots.clear();
     spots.shrink_to_fit();
     DetectionParameters p = parameters;
@@ -119,6 +120,7 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
     derived.Clear();
     derived.Noise = DetectionNoiseLevel(p, source, nullptr);
     DeriveDetectionLimits(p, source, derived);
+    clock.Mark("noise and limits");
     // Tops below the middle of the grey range start their domains at one
     // pixel: a faint top's scale says more about the noise than its size.
     const int middleLevel = (static_cast<int>(derived.HstgLow) + derived.HstgHigh) * 50 / 100;
@@ -133,6 +135,7 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
     ScaleCandidateList candidates;
     if (!ExtractAllScales(source, candidates) || !ProgressShouldContinue())
         return Cancelled(result, spots);
+    clock.Mark("scales");
     ChooseScaleCandidates(candidates, source.width, source.height);
     for (const ScaleCandidate& c : candidates) {
         if (!c.chosen || c.absorbed)
@@ -146,6 +149,7 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
     candidates = ScaleCandidateList();
     if (p.CraterDetection)
         AppendCraterSeeds(source, derived.CrtrMinLmt, spots);
+    clock.Mark("choice");
 
     const Image16* quantification = quantificationImage ? quantificationImage : &source;
     if (!QuantifySpots(p, derived, spots, quantification, source, nullptr, nullptr, DomainMode::Disc))
@@ -153,8 +157,11 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
     YieldForProgress();
     if (!ProgressShouldContinue())
         return Cancelled(result, spots);
-    if (p.CraterDetection)
+    clock.Mark("quantification");
+    if (p.CraterDetection) {
         QuantifyCraterSpots3(derived, spots, source);
+        clock.Mark("craters");
+    }
     YieldForProgress();
     if (!ProgressShouldContinue())
         return Cancelled(result, spots);

@@ -4,11 +4,13 @@
 // Each run reports ms per megapixel, the spots found (all and active), recall
 // and precision of the active ones against the truth (a match within 2
 // pixels, true spots above 10 x the noise), and the peak resident memory of
-// the run beyond the gel itself; with craters on and off, on one thread and
-// on all.
+// the run beyond the gel itself (B/px), and the milliseconds of each step
+// of the detector (<step>_ms); with craters on and off, on one thread and on
+// all.
 
 #include "analysis/SpotDetection.h"
 #include "analysis/WorkerPool.h"
+#include "bench/DetectionSteps.h"
 #include "bench/MemoryFigures.h"
 
 #include "tests/analysis/DetectionGels.h"
@@ -65,12 +67,14 @@ void BM_RunSpotDetection(benchmark::State& state)
     DetailedSpotList spots;
     double ms = 0;
     long extraKb = 0;
+    std::vector<std::pair<std::string, double>> steps;
     for (auto _ : state) {
         spots.clear();
         const long before = StatusKib("VmRSS:");
         ResetPeak();
         const auto start = std::chrono::steady_clock::now();
-        RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
+        const SpotDetectionResult result = RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
+        bench::AddSteps(result.steps, steps);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         extraKb = std::max(extraKb, StatusKib("VmHWM:") - before);
     }
@@ -82,6 +86,7 @@ void BM_RunSpotDetection(benchmark::State& state)
     state.counters["active"] = f.found;
     state.counters["recall"] = f.Recall();
     state.counters["precision"] = f.Precision();
+    bench::StepCounters(state, steps);
     state.counters["B/px"] = static_cast<double>(extraKb) * 1024.0 / (mp * 1e6);
     state.SetLabel(std::to_string(gel.image.width) + "x" + std::to_string(gel.image.height) + ", " +
                    std::to_string(gel.truth.size()) + " spots" + (craters ? ", craters" : "") + ", " +

@@ -5,13 +5,7 @@
 // every superspot), sorts by the t-test p-value of the second group and
 // writes the comma-separated export of the whole table (all 548 columns).
 // The counters give each step's milliseconds; the goal is under 1 s in all.
-#include "core/gel/Gel.h"
-#include "core/multimatch/GelComparison.h"
-#include "core/experiment/GelGroup.h"
-#include "core/multimatch/MultiMatch.h"
-#include "core/spot/Spot.h"
-#include "core/spot/SpotList.h"
-#include "core/multimatch/SuperSpot.h"
+#include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/TableExport.h"
@@ -21,8 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,68 +24,8 @@ constexpr int kGroups = 5;
 constexpr int kGelsPerGroup = 10;
 constexpr int kSuperSpots = 3000;
 
-class MemoryMultiMatch : public MultiMatch {
-public:
-    MemoryMultiMatch() : MultiMatch(nullptr) {}
-    void RecomputeMatches(int, bool) override {}
-
-protected:
-    bool DoLoad() override { return true; }
-};
-
-// The gels, spots and superspots; spots are joined to their superspots once
-// every gel's spot list is complete (appending may move a list).
-struct Experiment50 {
-    std::vector<std::unique_ptr<GelGroup>> groups;
-    std::vector<std::unique_ptr<Gel>> gels;
-    MemoryMultiMatch multiMatch;
-
-    Experiment50()
-    {
-        std::mt19937 random(42);
-        std::lognormal_distribution<float> intensity(6.0f, 0.8f);
-        std::uniform_real_distribution<float> chance(0.0f, 1.0f);
-        for (int g = 0; g < kGroups; ++g) {
-            groups.push_back(std::make_unique<GelGroup>(nullptr, g + 1, 0, 0));
-            groups.back()->SetName("Group " + std::to_string(g + 1), false);
-            groups.back()->SetColour(GetDefaultColour(g));
-            for (int i = 0; i < kGelsPerGroup; ++i) {
-                gels.push_back(std::make_unique<Gel>(groups.back().get(), 0));
-                Gel& gel = *gels.back();
-                gel.SetFilePath("/gels/g" + std::to_string(g + 1) + "_" + std::to_string(i + 1) + ".tif");
-                for (int s = 0; s < kSuperSpots; ++s) {
-                    if (chance(random) > 0.9f)
-                        continue;
-                    Spot spot;
-                    spot.id = gel.Spots().GetCount() + 1;
-                    spot.x = static_cast<float>(s % 60) * 16.0f + 8.0f;
-                    spot.y = static_cast<float>(s / 60) * 16.0f + 8.0f;
-                    spot.r = 4.0f;
-                    spot.intensity = intensity(random) * (s % 7 == 0 ? 1.0f + static_cast<float>(g) : 1.0f);
-                    spot.UpdateActive();
-                    gel.Spots().AppendSpot(spot);
-                }
-            }
-        }
-        for (int s = 0; s < kSuperSpots; ++s) {
-            auto made = std::make_unique<SuperSpot>(&multiMatch);
-            made->SetDatabaseId(s + 1);
-            multiMatch.AddSuperSpot(std::move(made));
-        }
-        // A spot's position tells its superspot.
-        for (std::size_t k = 0; k < gels.size(); ++k) {
-            Gel& gel = *gels[k];
-            for (int i = 0; i < gel.Spots().GetCount(); ++i) {
-                Spot& spot = gel.Spots()[i];
-                const int s = (static_cast<int>(spot.y) / 16) * 60 + static_cast<int>(spot.x) / 16;
-                SuperSpot* superSpot = multiMatch.Comparison().GetSuperSpot(s);
-                spot.gel = &gel;
-                spot.SetSuperSpot(superSpot);
-                superSpot->AddSpot(&gel, &spot);
-            }
-            multiMatch.Comparison().AddGel(&gel);
-        }
-    }
+struct Experiment50 : bench::ResultsExperiment {
+    Experiment50() : ResultsExperiment(kGroups, kGelsPerGroup, kSuperSpots) {}
 };
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)

@@ -7,6 +7,7 @@
 // above 10 x the noise), on all threads.
 
 #include "analysis/SpotDetection.h"
+#include "bench/DetectionSteps.h"
 #include "analysis/SpotDetection3.h"
 #include "analysis/WorkerPool.h"
 
@@ -40,17 +41,19 @@ void BM_Detector(benchmark::State& state)
     const DetectionParameters parameters;
     DetailedSpotList spots;
     double ms = 0;
+    std::vector<std::pair<std::string, double>> steps;
     for (auto _ : state) {
         spots.clear();
         const auto start = std::chrono::steady_clock::now();
-        if (scaleSpace)
-            RunSpotDetection3(parameters, nullptr, gel.image, spots);
-        else
-            RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
+        const SpotDetectionResult result = scaleSpace
+                                               ? RunSpotDetection3(parameters, nullptr, gel.image, spots)
+                                               : RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
+        bench::AddSteps(result.steps, steps);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     const detectiongels::MatchFigures f = detectiongels::MatchToTruth(spots, gel.truth, 2.0, 10.0 * kNoise);
     state.counters["ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+    bench::StepCounters(state, steps);
     state.counters["spots"] = static_cast<double>(spots.size());
     state.counters["active"] = f.found;
     state.counters["recall"] = f.Recall();

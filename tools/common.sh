@@ -39,5 +39,47 @@ stop_xvfb() {
   XVFB_PID=""
 }
 
+# start_mariadb: a private MariaDB server on a socket in the folder $work,
+# with a database, user and ODBC data source for the tests and benchmarks;
+# exports TESSARUNE_TEST_MARIADB and sets MARIADB_PID for stop_mariadb.
+start_mariadb() {
+  local data="$work/mariadb" sock="$work/mariadb.sock"
+  mariadb-install-db --no-defaults --user=root --datadir="$data" \
+    --auth-root-authentication-method=normal >"$work/mariadb-install.log" 2>&1
+  mariadbd --no-defaults --user=root --datadir="$data" --socket="$sock" \
+    --skip-networking --pid-file="$work/mariadb.pid" --log-error="$work/mariadb.err" \
+    --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 &
+  MARIADB_PID=$!
+  for _ in $(seq 1 300); do
+    if mariadb -uroot --socket="$sock" -e 'SELECT 1' >/dev/null 2>&1; then break; fi
+    kill -0 "$MARIADB_PID" 2>/dev/null || { cat "$work/mariadb.err" >&2; return 1; }
+    sleep 0.1
+  done
+  mariadb -uroot --socket="$sock" <<SQL
+CREATE DATABASE tessarune_test CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+CREATE USER 'tq_test'@'localhost' IDENTIFIED BY 'tq_test_pw';
+GRANT ALL PRIVILEGES ON *.* TO 'tq_test'@'localhost';
+SQL
+  cat >"$work/odbc.ini" <<INI
+[tessarune_test]
+Driver=MariaDB Unicode
+SOCKET=$sock
+DATABASE=tessarune_test
+INI
+  export ODBCINI="$work/odbc.ini"
+  export TESSARUNE_TEST_MARIADB="DSN=tessarune_test;UID=tq_test;PWD=tq_test_pw"
+  export TESSARUNE_TEST_MARIADB_SOCKET="$sock"
+}
+
+# stop_mariadb: stops the server start_mariadb started, by its pid.
+stop_mariadb() {
+  if [ -n "${MARIADB_PID:-}" ]; then
+    kill "$MARIADB_PID" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$MARIADB_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$MARIADB_PID" 2>/dev/null || true
+  fi
+  MARIADB_PID=""
+}
+
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1

@@ -399,6 +399,11 @@ std::string DatabaseManager::IndexHintAfterTable(const std::string&, const std::
     return "";
 }
 
+std::string DatabaseManager::UnindexedColumn(const std::string& column) const
+{
+    return column;
+}
+
 std::string DatabaseManager::QueryOptionSuffix(bool) const
 {
     return "";

@@ -159,6 +159,10 @@ public:
     virtual std::string CharCodeExpression(int code) const;
     virtual std::string IndexHintAfterSelect(const std::string& index, const std::string& table) const;
     virtual std::string IndexHintAfterTable(const std::string& index, const std::string& alias) const;
+    // A column in a form no index serves, for filters that must not steer
+    // the plan (the column itself where the planner weighs indexes by
+    // statistics).
+    virtual std::string UnindexedColumn(const std::string& column) const;
     virtual std::string QueryOptionSuffix(bool loopJoin) const;
     virtual std::string ResolveIdPlaceholders(const std::string& statementTemplate,
                                               const std::string& sequence) const;

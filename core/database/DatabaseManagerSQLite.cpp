@@ -361,6 +361,13 @@ std::string DatabaseManagerSQLite::ConcatOperator() const
     return "||";
 }
 
+std::string DatabaseManagerSQLite::UnindexedColumn(const std::string& column) const
+{
+    // Unary plus leaves every value as it is and keeps the column from any
+    // index; SQLite has no statistics to weigh indexes by (no ANALYZE).
+    return "+" + column;
+}
+
 std::string DatabaseManagerSQLite::ExactRealColumn(const std::string& column) const
 {
     // The driver turns a REAL into text with 15 digits before converting it

@@ -70,6 +70,7 @@ public:
     std::string FormatDateColumn(const std::string& column, bool withTime) const override;
     std::string CharCodeExpression(int code) const override;
     std::string ConcatOperator() const override;
+    std::string UnindexedColumn(const std::string& column) const override;
     std::string ExactRealColumn(const std::string& column) const override;
     // The driver prepares a statement again at every execution (parameter
     // arrays included), so rows go 50 to a statement: about twice the rows

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -35,13 +36,16 @@ void AndText(std::string& sql, SqlParams& params, const std::string& column, con
     params.push_back(SqlParam::Text(*value));
 }
 
-// The filters that follow an ended row down to its nested rows.
+// The filters that follow an ended row down to its nested rows; `form`
+// may wrap each column.
 void AndObjectFilters(std::string& sql, SqlParams& params, const std::string& alias, int experiment,
-                      const std::optional<std::string>& objectType, int objectId)
+                      const std::optional<std::string>& objectType, int objectId,
+                      const std::function<std::string(const std::string&)>& form = {})
 {
-    AndInt(sql, params, alias + "exper_id", experiment);
-    AndText(sql, params, alias + "object_type", objectType);
-    AndInt(sql, params, alias + "object_id", objectId);
+    const auto column = [&](const char* name) { return form ? form(alias + name) : alias + name; };
+    AndInt(sql, params, column("exper_id"), experiment);
+    AndText(sql, params, column("object_type"), objectType);
+    AndInt(sql, params, column("object_id"), objectId);
 }
 
 std::int64_t RoundToInt32(double value)
@@ -170,7 +174,12 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                                         "object_info_id IN (SELECT id FROM ") +
                             (viaTemporaryTable ? "tqt_temporary_info" : "tqt_object_info") + " WHERE valid_to = ?";
         SqlParams levelParams{SqlParam::Int(operation), SqlParam::Int(operation)};
-        AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter);
+        // The rows this operation has just ended are few and found through
+        // valid_to; the index of the object columns holds every version the
+        // object ever had, and reading them all made each call cost as much
+        // as the object's history.
+        AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter,
+                         [this](const std::string& column) { return db_.UnindexedColumn(column); });
         level += ")";
         if (!db_.ExecuteBound(level, levelParams)) {
             db_.ReportError("", true);

@@ -7,6 +7,7 @@
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
 #include "results/model/CellColour.h"
+#include "results/model/CellNumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,20 +55,6 @@ int BlockOrder(ColumnKind kind)
 double Available(double value)
 {
     return std::isfinite(value) ? value : -1.0;
-}
-
-std::string FormatNumber(const std::string& format, long value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format.c_str(), value);
-    return text;
-}
-
-std::string FormatNumber(const std::string& format, double value)
-{
-    char text[512];  // "%.3f" of a huge float needs room
-    std::snprintf(text, sizeof text, format.c_str(), value);
-    return text;
 }
 
 }  // namespace
@@ -408,10 +395,7 @@ CellLocation SuperSpotGridTable::LocateCell(int row, int col) const
             }
         }
     }
-    if (cell.gel >= 0 && row >= 1 && comparison_ != nullptr) {
-        if (const SuperSpot* superSpot = GetRowSuperSpotPointer(row - 1))
-            cell.spot = superSpot->GetSpotOnGel(comparison_->GelAt(cell.gel));
-    }
+    cell.spot = SpotForCell(row, cell);
     return cell;
 }
 
@@ -461,36 +445,58 @@ CellValue SuperSpotGridTable::GetCellValue(int index, const TableColumn& column,
     return value;
 }
 
-std::string SuperSpotGridTable::FormatCell(const TableColumn& column, const CellValue& value) const
+void SuperSpotGridTable::AppendCell(const TableColumn& column, const CellValue& value, std::string& out) const
 {
     switch (column.valueType) {
     case ColumnValueType::Integer:
-        return value.integer < 0 ? "X" : FormatNumber(column.format, static_cast<long>(value.integer));
+        if (value.integer < 0)
+            out += 'X';
+        else
+            AppendCellNumber(column.format, static_cast<long>(value.integer), out);
+        return;
     case ColumnValueType::Real:
-        return value.real < 0.0 ? "N.A." : FormatNumber(column.format, value.real);
+        if (value.real < 0.0)
+            out += "N.A.";
+        else
+            AppendCellNumber(column.format, value.real, out);
+        return;
     case ColumnValueType::Text:
-        return value.text;
+        out += value.text;
+        return;
     }
-    return "-";
+    out += '-';
 }
 
 std::string SuperSpotGridTable::GetValue(int row, int col) const
 {
-    if (GetRowCount() == 0 || comparison_ == nullptr)
-        return {};
-    const CellLocation cell = LocateCell(row, col);
-    if (cell.column == nullptr)
-        return {};
+    std::string text;
+    AppendValue(row, LocateCell(row, col), text);
+    return text;
+}
+
+Spot* SuperSpotGridTable::SpotForCell(int row, const CellLocation& cell) const
+{
+    if (cell.gel < 0 || row < 1 || comparison_ == nullptr)
+        return nullptr;
+    const SuperSpot* superSpot = GetRowSuperSpotPointer(row - 1);
+    return superSpot != nullptr ? superSpot->GetSpotOnGel(comparison_->GelAt(cell.gel)) : nullptr;
+}
+
+void SuperSpotGridTable::AppendValue(int row, const CellLocation& cell, std::string& out) const
+{
+    if (GetRowCount() == 0 || comparison_ == nullptr || cell.column == nullptr)
+        return;
     if (row == 0) {
         if (cell.column->kind != ColumnKind::Spot || !cell.firstSubColumn)
-            return {};
-        Gel* gel = comparison_->GelAt(cell.gel);
-        return gel != nullptr ? gel->GetName() : std::string();
+            return;
+        if (Gel* gel = comparison_->GelAt(cell.gel))
+            out += gel->GetName();
+        return;
     }
     const int index = row - 1;
     if (index >= GetRowCount() || rowSuperSpots_[static_cast<size_t>(index)] >= comparison_->GetSuperSpotCount())
-        return {};
-    return FormatCell(*cell.column, GetCellValue(index, *cell.column, cell.group, cell.gel, cell.spot));
+        return;
+    AppendCell(*cell.column, GetCellValue(index, *cell.column, cell.group, cell.gel, cell.spot), out);
 }
 
 void SuperSpotGridTable::SetValue(int row, int col, const std::string& text)

@@ -159,6 +159,13 @@ public:
     // gel `gelIndex` with the spot there.
     CellValue GetCellValue(int index, const TableColumn& column, int group, int gelIndex, Spot* spot) const;
     std::string GetValue(int row, int col) const;
+    // Appends the text GetValue(row, col) gives to `out`, for a cell that
+    // LocateCell(row, col) located (a column's location from row 0 serves
+    // every row once its spot is that row's: see SpotForCell). Exports call
+    // it for every cell, so it forms numbers in place.
+    void AppendValue(int row, const CellLocation& cell, std::string& out) const;
+    // The spot a located column shows in data row `row` (LocateCell's spot).
+    Spot* SpotForCell(int row, const CellLocation& cell) const;
     void SetValue(int row, int col, const std::string& text);
     std::string GetRowLabelValue(int row) const;
     std::string GetColLabelValue(int col) const;
@@ -199,7 +206,7 @@ public:
 private:
     const TableColumn* VisibleColumn(ColumnKind kind, int n) const;
     void RecountVisible();
-    std::string FormatCell(const TableColumn& column, const CellValue& value) const;
+    void AppendCell(const TableColumn& column, const CellValue& value, std::string& out) const;
 
     GelComparison* comparison_;
     std::vector<int> rowSuperSpots_;

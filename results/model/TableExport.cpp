@@ -114,11 +114,78 @@ void WriteHtmlHeaderCell(std::ostream& out, TableCellSource& source, int col, co
         << "</td>\n";
 }
 
+// Appends one field of comma-separated text, quoted as WriteQuotedField
+// quotes it.
+void AppendQuotedField(std::string& out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+}
+
+// The comma-separated form. Cells are formed into one buffer that goes to
+// the file in large blocks; each column is located once, and only the spot
+// of a gel's columns is looked up per row.
+void WriteCsvTable(std::ofstream& file, TableCellSource& source)
+{
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    SuperSpotGridTable& table = source.GetTable();
+    const int columns = table.GetNumberCols();
+    const RowFilter filter(source);
+    std::string buffer = "No.";
+    buffer.reserve(kBlock + 4096);
+    std::vector<CellLocation> located;
+    located.reserve(static_cast<size_t>(columns));
+    for (int col = 0; col < columns; ++col) {
+        buffer += ',';
+        buffer += table.GetColLabelValue(col);
+        located.push_back(table.LocateCell(0, col));
+    }
+    buffer += '\n';
+    std::string cell;
+    for (int row = 1; row <= table.GetRowCount(); ++row) {
+        if (filter.Exported(row) == nullptr)
+            continue;
+        buffer += table.GetRowLabelValue(row);
+        int spotGel = -1;
+        Spot* spot = nullptr;
+        for (CellLocation& location : located) {
+            if (location.gel != spotGel) {
+                spotGel = location.gel;
+                spot = table.SpotForCell(row, location);
+            }
+            location.spot = spot;
+            cell.clear();
+            table.AppendValue(row, location, cell);
+            buffer += ',';
+            AppendQuotedField(buffer, cell);
+        }
+        buffer += '\n';
+        if (buffer.size() >= kBlock) {
+            file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
+    file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
 bool WriteTable(const std::string& path, TableCellSource& source, bool html)
 {
     std::ofstream file;
     if (!OpenForWriting(file, path))
         return false;
+    if (!html) {
+        WriteCsvTable(file, source);
+        return true;
+    }
     SuperSpotGridTable& table = source.GetTable();
     const int columns = table.GetNumberCols();
     const RowFilter filter(source);
@@ -127,54 +194,35 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
     // tint for data rows.
     std::vector<RgbColour> headerColours;
     std::vector<RgbColour> dataColours;
-    if (html) {
-        for (int col = 0; col < columns; ++col) {
-            headerColours.push_back(source.GetColumnColour(false, col));
-            dataColours.push_back(source.GetColumnColour(true, col));
-        }
-        file << kHtmlHeadBefore << HtmlText(ExperimentName(table)) << kHtmlHeadAfter;
-        for (int col = 0; col < columns; ++col)
-            file << kColumnLine;
-        file << " <tr valign=\"bottom\">\n  <td>No.</td>\n";
-    } else {
-        file << "No.";
-    }
     for (int col = 0; col < columns; ++col) {
-        const std::string label = table.GetColLabelValue(col);
-        if (html)
-            WriteHtmlHeaderCell(file, source, col, headerColours[static_cast<size_t>(col)], label);
-        else
-            file << ',' << label;
+        headerColours.push_back(source.GetColumnColour(false, col));
+        dataColours.push_back(source.GetColumnColour(true, col));
     }
-    file << (html ? " </tr>\n" : "\n");
+    file << kHtmlHeadBefore << HtmlText(ExperimentName(table)) << kHtmlHeadAfter;
+    for (int col = 0; col < columns; ++col)
+        file << kColumnLine;
+    file << " <tr valign=\"bottom\">\n  <td>No.</td>\n";
+    for (int col = 0; col < columns; ++col)
+        WriteHtmlHeaderCell(file, source, col, headerColours[static_cast<size_t>(col)], table.GetColLabelValue(col));
+    file << " </tr>\n";
 
     for (int row = 1; row <= table.GetRowCount(); ++row) {
         if (filter.Exported(row) == nullptr)
             continue;
-        const std::string label = table.GetRowLabelValue(row);
-        if (html)
-            file << " <tr>\n  <td>" << label << "</td>\n";
-        else
-            file << label;
+        file << " <tr>\n  <td>" << table.GetRowLabelValue(row) << "</td>\n";
         for (int col = 0; col < columns; ++col) {
             const std::string text = table.GetValue(row, col);
-            if (html) {
-                const RgbColour& colour = dataColours[static_cast<size_t>(col)];
-                if (colour == kWhiteColour)
-                    file << "<td>";
-                else
-                    file << "<td bgcolor=\"" << FormatHtmlColour(colour) << "\">";
-                WriteHtmlText(file, text);
-                file << "</td>\n";
-            } else {
-                file << ',';
-                WriteQuotedField(file, text, ',');
-            }
+            const RgbColour& colour = dataColours[static_cast<size_t>(col)];
+            if (colour == kWhiteColour)
+                file << "<td>";
+            else
+                file << "<td bgcolor=\"" << FormatHtmlColour(colour) << "\">";
+            WriteHtmlText(file, text);
+            file << "</td>\n";
         }
-        file << (html ? " </tr>\n" : "\n");
+        file << " </tr>\n";
     }
-    if (html)
-        file << "</table>\n\n</body>\n\n</html>\n";
+    file << "</table>\n\n</body>\n\n</html>\n";
     return true;
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The text of a number cell: what snprintf writes for the column's printf
+// format, appended to `out`. The formats of the column catalogue ("%ld",
+// "%.Nf" and "%.Nf%%" with N a single digit) are formed with std::to_chars,
+// which rounds exactly as printf does and needs neither a locale nor a
+// temporary string (an export forms a million cells); the decimal separator
+// is always a point. Any other format goes through snprintf.
+void AppendCellNumber(const std::string& format, long value, std::string& out);
+void AppendCellNumber(const std::string& format, double value, std::string& out);
