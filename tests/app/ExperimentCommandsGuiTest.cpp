@@ -24,6 +24,11 @@
 #include "core/spot/SpotDetectionService.h"
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/ZoomViewPanel.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
@@ -106,6 +111,31 @@ protected:
         return *window;
     }
 
+    // Adds gels for the files to the first group through the experiment
+    // panel; the number of gels added.
+    int AddGels(ExperimentFrame& window, const std::vector<std::string>& files)
+    {
+        const std::size_t before = window.AllGels().size();
+        window.GetZoomView()->GetExperimentPanel().AddGelFiles(files, std::vector<int>(files.size(), 0));
+        return static_cast<int>(window.AllGels().size() - before);
+    }
+
+    // The gel panels of the experiment panel, group by group, once the
+    // panels follow the model.
+    int GelPanelCount(ExperimentFrame& window)
+    {
+        testgui::ProcessPendingEvents();
+        ExperimentPanel& panel = window.GetZoomView()->GetExperimentPanel();
+        panel.RebuildGroupPanels();
+        int count = 0;
+        for (int g = 0; g < panel.GetGroupContainer().GetCount(); ++g) {
+            GroupPanel* group = panel.GetGroupContainer().GetGroupPanel(g);
+            group->RebuildGelPanels();
+            count += group->GetGelList().GetCount();
+        }
+        return count;
+    }
+
     int WindowCount()
     {
         int count = 0;
@@ -154,7 +184,7 @@ protected:
     std::string ExportedPackage(const std::string& experiment, const std::string& file)
     {
         NewExperimentFromMenu(experiment);
-        EXPECT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+        EXPECT_EQ(AddGels(ActiveWindow(), {WriteGel("gel.tif")}), 1);
         EXPECT_TRUE(frame->ExportActiveExperiment((dir / file).string()));
         const std::string stem = fs::path(file).stem().string();
         return (dir / stem / (stem + ".exp")).string();
@@ -199,7 +229,8 @@ TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirst
     EXPECT_EQ(experiment.GetCount(), 1) << "a standard experiment starts with one group";
     EXPECT_EQ(ExperimentIn("run A", 0), experiment.DatabaseId());
     EXPECT_FALSE(experiment.IsReadOnly());
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "the group's row";
+    EXPECT_EQ(window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetCount(), 1) << "the group's panel";
+    EXPECT_EQ(GelPanelCount(window), 0);
 }
 
 TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)
@@ -226,10 +257,10 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     Start();
     NewExperimentFromMenu("detection");
     ExperimentFrame& window = ActiveWindow();
-    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     ASSERT_EQ(window.AllGels().size(), 1u);
     Gel& gel = *window.AllGels().front();
-    EXPECT_EQ(window.GelList()->GetItemCount(), 2);
+    EXPECT_EQ(GelPanelCount(window), 1);
 
     // The step bar takes the experiment on to spot detection.
     Workflow& workflow = window.GetExperiment().GetWorkflow();
@@ -247,7 +278,7 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_GT(stored, 0);
     EXPECT_EQ(stored, gel.Spots().GetCount());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'"), 1);
-    EXPECT_EQ(window.GelList()->GetItemText(1, 2), wxString::Format("%d", stored)) << "the list shows the count";
+    EXPECT_EQ(GelPanelCount(window), 1) << "the gel keeps its panel";
 }
 
 TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)
@@ -371,7 +402,7 @@ TEST_F(ExperimentCommandsGui, ExportSuggestsTheCleanedNameAndWritesAPackageThatI
     // The manager refuses such names; experiments made elsewhere (imports,
     // older databases) can have them.
     ASSERT_TRUE(frame->CreateExperimentWindow("a/b:c", 0, false, false));
-    ASSERT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(ActiveWindow(), {WriteGel("gel.tif")}), 1);
     testgui::ExpectModal([](wxDialog& dialog) {
         auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
         EXPECT_EQ(chooser.GetMessage(), "Export the experiment as...");
@@ -418,7 +449,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     Start();
     NewExperimentFromMenu("history");
     ExperimentFrame& window = ActiveWindow();
-    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     int addGel = 0;
     ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_GEL'", {}, addGel));
 
@@ -442,7 +473,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     EXPECT_EQ(Db().HistoryOperation(), addGel);
     EXPECT_TRUE(window.GetExperiment().IsReadOnly());
     EXPECT_TRUE(window.AllGels().empty());
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "only the group's row";
+    EXPECT_EQ(GelPanelCount(window), 0) << "only the group's panel";
 
     testgui::AnswerNextModal(wxID_YES);
     testgui::Click(*dialog->UndoButton());
@@ -450,7 +481,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     EXPECT_EQ(Db().HistoryOperation(), 0);
     EXPECT_FALSE(window.GetExperiment().IsReadOnly());
     EXPECT_TRUE(window.AllGels().empty()) << "the undo stays";
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1);
+    EXPECT_EQ(GelPanelCount(window), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'RESTORE_DATA'"), 1);
 }
 
