@@ -270,6 +270,25 @@ TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheir
     EXPECT_EQ(NamesOf(from), (std::vector<std::string>{"gel1", "gel0"}));
 }
 
+TEST_P(ExperimentWindowGui, AGroupPanelDroppedOnAnotherMovesItsGroupThere)
+{
+    Experiment& experiment = Create("groups");
+    GelGroup& first = GroupWithGels(experiment, 1);
+    GelGroup& second = GroupWithGels(experiment, 0);
+    GelGroup& third = GroupWithGels(experiment, 2);
+    ExperimentFrame& frame = Open(experiment);
+    GroupPanel& dragged = *Groups(frame).GetGroupPanel(0);
+    EXPECT_TRUE(Groups(frame).GetGroupPanel(2)->AcceptDropText(wxString::FromUTF8(dragged.DragText())));
+    EXPECT_EQ(OperationsOfType("MOVE_GROUP").size(), 1u);
+    ASSERT_EQ(experiment.GetCount(), 3);
+    EXPECT_EQ(experiment.Item(0), &second);
+    EXPECT_EQ(experiment.Item(1), &third);
+    EXPECT_EQ(experiment.Item(2), &first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(&Groups(frame).GetGroupPanel(i)->GetGroup(), experiment.Item(i)) << "the panels follow";
+    EXPECT_EQ(Groups(frame).GetMarkerX(), -1) << "the drop took the marker away";
+}
+
 TEST_P(ExperimentWindowGui, DeletingAGelWithSpotsAsksFirst)
 {
     Experiment& experiment = Create("delete");
