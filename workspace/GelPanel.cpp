@@ -56,6 +56,13 @@ GelInfoFacts FactsOf(Gel& gel)
 GelPanel::GelPanel(GelPanelList& list, Gel& gel)
     : ComponentPanel(&list, &list, &gel, wxDefaultSize), gel_(&gel)
 {
+    // The size the information text names: a gel read from the database
+    // knows it once its image was opened (mapped, for the images the
+    // program stores).
+    if (gel.RawImage().width == 0 && !gel.HasLoadError()) {
+        gel.AcquireImage();
+        gel.ReleaseImage();
+    }
     const RgbColour group = GetGroupColour(gel.Group());
     groupColour_ = ToWx(group);
     shadedColour_ = ToWx(MakeShadedColour(group));

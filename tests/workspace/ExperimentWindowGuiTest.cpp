@@ -270,6 +270,23 @@ TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheir
     EXPECT_EQ(NamesOf(from), (std::vector<std::string>{"gel1", "gel0"}));
 }
 
+TEST_P(ExperimentWindowGui, AReopenedExperimentShowsItsGelsSizes)
+{
+    Experiment& experiment = Create("sizes");
+    GeneratedGroup(experiment, 1, 51);
+    const int id = experiment.DatabaseId();
+    Open(experiment).Close(true);
+    testgui::ProcessPendingEvents();
+
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& frame = Open(*again);
+    const wxString info = GelPanelOf(frame, 0, 0).GetInfoText()->GetLabel();
+    EXPECT_TRUE(info.Contains("Wid: 200 px")) << info;
+    EXPECT_TRUE(info.Contains("Hgt: 240 px")) << info;
+    EXPECT_EQ(GelPanelOf(frame, 0, 0).GetThumbnail()->ThumbnailSize(), wxSize(180, 216));
+}
+
 TEST_P(ExperimentWindowGui, AGroupPanelDroppedOnAnotherMovesItsGroupThere)
 {
     Experiment& experiment = Create("groups");
