@@ -189,6 +189,7 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxOfASelectedPanelSetsEverySelectedGel)
     ASSERT_EQ(list.GetCount(), 4);
     EXPECT_EQ(GelPanelOf(frame, 0, 0).GetThumbnail()->ThumbnailSize(), wxSize(180, 135))
         << "a gel whose image is missing has a blank thumbnail";
+    testgui::SaveScreenshot(frame, "experiment-window-missing-images");
 
     Click(list, 0);
     Click(list, 2, false, true);
