@@ -25,7 +25,9 @@
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
+#include "workspace/GelPanel.h"
 #include "workspace/GelPanelList.h"
+#include "workspace/GelThumbnailCanvas.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
 #include "workspace/ZoomViewPanel.h"
@@ -46,6 +48,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
@@ -82,12 +85,15 @@ protected:
     }
 
     // The program as it starts, on a new database file in the test's folder.
-    MainFrame* Start(const std::string& settings = "")
+    // With `batch`, the program starts on that batch file.
+    MainFrame* Start(const std::string& settings = "", const std::string& batch = "")
     {
         if (!settings.empty())
             dir.WriteFile("config/Marvello/Tessarune.conf", settings);
         StartupParameters parameters;
         parameters.args = {"/usr/bin/tessarune"};
+        if (!batch.empty())
+            parameters.args.push_back(batch);
         parameters.splashMilliseconds = 0;
         parameters.passwordCipher = [](const std::string& p) { return p; };
         frame = StartApplication(std::move(parameters));
@@ -231,6 +237,49 @@ TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirst
     EXPECT_FALSE(experiment.IsReadOnly());
     EXPECT_EQ(window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetCount(), 1) << "the group's panel";
     EXPECT_EQ(GelPanelCount(window), 0);
+}
+
+TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpotCounts)
+{
+    const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
+    if (!fs::exists(real))
+        GTEST_SKIP() << "no real gels at " << real;
+    const std::string batch = dir.WriteFile("made.txt", "NEW made\nGROUP control\nGEL " + WriteGel("c1.tif") +
+                                                            "\nGEL " + WriteGel("c2.tif") + "\nGROUP treated\nGEL " +
+                                                            WriteGel("t1.tif") + "\nGEL " + real.string() +
+                                                            "\nPROCESS\n")
+                                  .string();
+    Start("", batch);
+    testgui::ProcessPendingEvents();
+    ASSERT_TRUE(frame);
+    const int id = ExperimentIn("made", 0);
+    ASSERT_NE(id, 0);
+    // The batch's experiment leaves the core (and its lock) as a batch run
+    // that ends does.
+    ExperimentList& open = frame->Services()->Experiments();
+    for (int i = open.GetCount() - 1; i >= 0; --i) {
+        if (open.Item(i)->DatabaseId() == id)
+            open.RemoveAt(i, true);
+    }
+    ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    ExperimentFrame& window = ActiveWindow();
+    wxNotebook& pages = window.GetNotebook();
+    ASSERT_EQ(pages.GetPageCount(), 4u);
+    EXPECT_EQ(pages.GetPageText(0), "Experiment");
+    EXPECT_EQ(pages.GetPageText(1), "Pair-Matches");
+    EXPECT_EQ(pages.GetPageText(2), "Settings");
+    EXPECT_EQ(pages.GetPageText(3), "Quick Help");
+    EXPECT_EQ(GelPanelCount(window), 4);
+    GroupPanel& treated = *window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(1);
+    EXPECT_EQ(treated.GetTitle(), "treated");
+    GelPanel& plasma = *treated.GetGelList().GetGelPanel(1);
+    ASSERT_NE(plasma.GetGel(), nullptr);
+    EXPECT_EQ(plasma.GetTitle(), "plasma-2de-gray");
+    EXPECT_GT(plasma.GetGel()->SpotCount(), 0) << "the batch detected its spots";
+    EXPECT_EQ(plasma.GetThumbnail()->ThumbnailSize().x, Gel::kThumbnailWidth);
+    frame->SendSizeEvent();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame, "main-window-experiment-panels");
 }
 
 TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)
