@@ -4,6 +4,7 @@
 // state.
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
+#include "workspace/GelGroupChooserDialog.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GelPanelList.h"
 #include "workspace/GelThumbnailCanvas.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -364,6 +366,39 @@ TEST_P(ExperimentWindowGui, GroupsAreAddedUpToNinetyNine)
     EXPECT_FALSE(Panel(frame).AddNewGroup());
     EXPECT_EQ(seen, "Cannot Add Group: The maximum number of groups is 99.");
     EXPECT_EQ(experiment.GetCount(), 99);
+}
+
+TEST_P(ExperimentWindowGui, AnExperimentBuiltFromOthersAddsAChosenGroupOnce)
+{
+    Experiment& source = Create("source");
+    GelGroup& chosen = *source.CreateGroup();
+    source.CreateGroup();
+    Experiment* built = core_.CreateExperiment("built", 0, 0, true);
+    ASSERT_NE(built, nullptr);
+    ExperimentFrame& frame = Open(*built);
+    const auto choose = [&](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<GelGroupChooserDialog&>(dialog);
+        for (long row = 0; row < chooser.List()->GetItemCount(); ++row) {
+            if (chooser.List()->GroupIdOf(static_cast<int>(row)) == chosen.Id() &&
+                chooser.List()->ExperimentIdOf(static_cast<int>(row)) == source.DatabaseId())
+                testgui::SelectListRow(*chooser.List(), row);
+        }
+        return static_cast<int>(wxID_OK);
+    };
+    testgui::ExpectModal(choose);
+    EXPECT_TRUE(Panel(frame).AddNewGroup());
+    ASSERT_EQ(built->GetCount(), 1);
+    EXPECT_EQ(built->Item(0)->SourceGroupId(), chosen.Id());
+    EXPECT_EQ(Groups(frame).GetCount(), 1);
+    EXPECT_EQ(OperationsOfType("ADD_GROUP").size(), 1u);
+
+    core_.askCalls.clear();
+    testgui::ExpectModal(choose);
+    EXPECT_FALSE(Panel(frame).AddNewGroup());
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "This group already exists in the experiment.");
+    EXPECT_FALSE(core_.askCalls[0].question);
+    EXPECT_EQ(built->GetCount(), 1);
 }
 
 TEST_P(ExperimentWindowGui, ClosingStoresTheGelsInTheAnalysisAndOpeningRestoresThem)
