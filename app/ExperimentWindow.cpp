@@ -3,6 +3,8 @@
 #include "app/CommandEnable.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
+#include "gui/MessageBox.h"
+#include "workspace/ZoomViewPanel.h"
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
     : ExperimentFrame(parent, core, experiment)
@@ -11,13 +13,46 @@ ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experim
 
 void ExperimentWindow::FillContext(CommandContext& context) const
 {
+    auto& self = const_cast<ExperimentWindow&>(*this);
     // The gels the window's commands work on (every gel while none is
-    // selected). Reading them may rebuild the list after a change of the
-    // model, which changes nothing the frame sees.
-    const std::vector<Gel*> gels = const_cast<ExperimentWindow*>(this)->CommandGels();
+    // selected).
+    const std::vector<Gel*> gels = self.CommandGels();
     context.gels = static_cast<int>(gels.size());
     if (gels.size() == 1)
         context.gelIsAverage = gels.front()->IsAverageGel();
+    std::vector<wxWindow*> marked;
+    std::vector<wxWindow*> shown;
+    self.CollectSelection(nullptr, &marked, &shown);
+    context.selectedViews = static_cast<int>(marked.size());
+    context.views = static_cast<int>(shown.size());
+    context.experimentPageShown = IsShownWithParents(GetZoomView());
+    context.hasCurrentComponent = self.GetCurrentComponent() != nullptr;
 }
 
 void ExperimentWindow::SaveStepCompleted(int operationId) { ::SaveStepCompleted(GetExperiment(), operationId); }
+
+void ExperimentWindow::IncludeAllGelsInAnalysis()
+{
+    SetGelsInAnalysis(AllGels(), true);
+    ReloadStatistics();
+}
+
+wxWindow* ExperimentWindow::SelectedView() const
+{
+    std::vector<wxWindow*> marked;
+    const_cast<ExperimentWindow&>(*this).CollectSelection(nullptr, &marked, nullptr);
+    return marked.size() == 1 ? marked.front() : nullptr;
+}
+
+wxWindow* ExperimentWindow::CurrentComponent() const
+{
+    return const_cast<ExperimentWindow&>(*this).GetCurrentComponent();
+}
+
+Gel* ExperimentWindow::SelectedGel()
+{
+    const std::vector<Gel*> gels = SelectedGels();
+    return gels.empty() ? nullptr : gels.front();
+}
+
+void ExperimentWindow::SetWizardMode(bool) {}

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app/ExperimentCommandTarget.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
 #include "workspace/ExperimentFrame.h"
 
 // The experiment window as the main frame's commands reach it: the
-// workspace's window with the command interface of this folder. It has no
-// gel views yet, so commands of one view find none.
-class ExperimentWindow : public ExperimentFrame, public ExperimentCommandTarget {
+// workspace's window with the command interface of this folder, and the
+// views the spot-detection wizard works on.
+class ExperimentWindow : public ExperimentFrame, public ExperimentCommandTarget, public SpotDetectionWizardViews {
 public:
     ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment);
 
@@ -16,8 +17,16 @@ public:
     bool RunCommand(int id) override { return ExperimentFrame::RunCommand(id); }
     bool RunStepOperation(int stepId) override { return ExperimentFrame::RunStepOperation(stepId); }
     void SaveStepCompleted(int operationId) override;
-    wxWindow* SelectedView() const override { return nullptr; }
+    void IncludeAllGelsInAnalysis() override;
+    wxWindow* SelectedView() const override;
+    wxWindow* CurrentComponent() const override;
     void RefreshViews() override { ExperimentFrame::RefreshViews(); }
     void CloseWindow() override { ExperimentFrame::CloseWindow(); }
+    void ShowPage(int page) override { ExperimentFrame::ShowPage(page); }
     void ReloadExperiment() override { ExperimentFrame::ReloadExperiment(); }
+
+    // SpotDetectionWizardViews
+    Gel* SelectedGel() override;
+    void SetWizardMode(bool on) override;
+    void RedrawViews() override { ExperimentFrame::RefreshViews(); }
 };

@@ -16,6 +16,7 @@
 #include "app/ProteinScapeLoginDialog.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
+#include "app/ToolWindowStandIns.h"
 #include "app/ToolIcons.h"
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
@@ -33,6 +34,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
+#include "workspace/WorkspaceHooks.h"
 
 #include <algorithm>
 #include <functional>
@@ -198,6 +200,15 @@ void MainFrame::BuildMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnMetadataKeys, this, cmd::kMetadataKeys);
     Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
+    // The experiment window's panels open the one metadata panel.
+    GetWorkspaceHooks().showMetadataPanel = [this](int, int, int) {
+        wxCommandEvent open(wxEVT_MENU, cmd::kMetadataPanel);
+        OnMetadataPanel(open);
+    };
+    GetWorkspaceHooks().closeMetadataPanel = [] {
+        if (MetadataPanelWindow* panel = MetadataPanelWindow::Current())
+            panel->Close(true);
+    };
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
 

@@ -142,6 +142,24 @@ bool ViewSet::AddBookmark(const ViewSetMember* view)
     return true;
 }
 
+void ViewSet::SetBookmark(int index, const ViewEntry& entry)
+{
+    if (index < 0 || index >= kBookmarkCount)
+        return;
+    if (entry.IsEmpty()) {
+        if (IsBookmarkInUse(index))
+            DeleteBookmark(index);
+        return;
+    }
+    if (!(entry.zoom >= kMinimumZoom && entry.zoom <= kMaximumZoom))
+        return;
+    if (!IsBookmarkInUse(index)) {
+        for (ViewSetMember* member : views_)
+            member->AddBookmarkButton(index);
+    }
+    bookmarks_[static_cast<std::size_t>(index)] = entry;
+}
+
 void ViewSet::DeleteBookmark(int index)
 {
     if (index < 0) {

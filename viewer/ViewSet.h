@@ -71,6 +71,10 @@ public:
     bool AddBookmark(const ViewSetMember* view);
     // A negative index deletes every bookmark in use.
     void DeleteBookmark(int index);
+    // Puts a stored bookmark back (an empty entry deletes it); indices
+    // outside 0-9 and entries with a zoom outside the set's range other than
+    // empty are ignored. The views' buttons follow.
+    void SetBookmark(int index, const ViewEntry& entry);
     void GoToBookmark(int index);
     // Frames the bookmark in every view; an index outside 0-9 or an empty
     // bookmark removes the frames.

@@ -1,190 +1,210 @@
 #include "workspace/ExperimentFrame.h"
 
-#include "gui/WindowHelpers.h"
 #include "core/base/Core.h"
-#include "core/experiment/Experiment.h"
-#include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
 #include "core/base/LazyObject.h"
+#include "core/base/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "gui/WindowHelpers.h"
+#include "gui/settings/SettingsPanel.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
+#include "gui/widgets/QuickHelpWindow.h"
+#include "gui/widgets/SelectableContainer.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GuiState.h"
+#include "workspace/WorkspaceHooks.h"
+#include "workspace/ZoomViewPanel.h"
 
 #include <algorithm>
 
-#include <wx/filedlg.h>
-#include <wx/listctrl.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/button.h>
+#include <wx/utils.h>
 
 namespace {
-
-constexpr int kGelColumn = 1;
-constexpr int kSpotsColumn = 2;
-constexpr int kFileColumn = 3;
 
 // Menu ids of commands that are no operation codes of their own.
 constexpr int kRecalculatePreMatchNormalization = 12431;
 constexpr int kNewMfaGroupSet = 12357;
 constexpr int kMfaGroupSetSize = 3;
+constexpr int kReloadCommand = 1909;
+constexpr int kTakeToZoomView = 1943;
+constexpr int kTakeToZoomViewAndTable = 1944;
+constexpr int kIncludeInAnalysis = 1945;
+constexpr int kRemoveFromAnalysis = 1946;
+constexpr int kAddMfaGels = 12358;
+constexpr int kImageLoadingWizard = 12454;
 
-wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
+constexpr int kExperimentPage = 17;
+constexpr int kZoomTabPage = 18;
+constexpr int kPairMatchesPage = 19;
+constexpr int kPickerPage = 20;
 
 bool Contains(const std::vector<Gel*>& gels, const Gel* gel)
 {
     return std::find(gels.begin(), gels.end(), gel) != gels.end();
 }
 
+// What restoring the stored state drives: the window itself.
+class FrameStateTarget : public GuiStateTarget {
+public:
+    explicit FrameStateTarget(ExperimentFrame& frame) : frame_(frame) {}
+
+    void SetBookmark(int, int, int, double) override {}
+    void SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value) override
+    {
+        frame_.SetGelsInAnalysis(gels, value);
+    }
+    void ReloadStatistics() override { frame_.ReloadStatistics(); }
+    void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override
+    {
+        frame_.TakeToZoomView(gels, onlyNew);
+    }
+
+private:
+    ExperimentFrame& frame_;
+};
+
 }  // namespace
 
-ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
-    : wxMDIChildFrame(parent, wxID_ANY, Utf8(experiment.Name()), wxDefaultPosition, wxDefaultSize,
-                      wxDEFAULT_FRAME_STYLE, "experiment"),
-      core_(core), experiment_(experiment)
+// ---- ExperimentNotebook --------------------------------------------------------
+
+ExperimentNotebook::ExperimentNotebook(wxWindow* parent)
+    : wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook")
 {
-    auto* panel = new wxPanel(this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    list_ = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_NONE);
-    list_->AppendColumn("Group", wxLIST_FORMAT_LEFT, 160);
-    list_->AppendColumn("Gel", wxLIST_FORMAT_LEFT, 200);
-    list_->AppendColumn("Spots", wxLIST_FORMAT_RIGHT, 80);
-    list_->AppendColumn("Image file", wxLIST_FORMAT_LEFT, 360);
-    sizer->Add(list_, 1, wxEXPAND);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(panel, kAddGelsId, "Add Gels..."), 0, wxALL, 4);
-    sizer->Add(buttons, 0);
-    panel->SetSizer(sizer);
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == this)
+            HideAutohideDialogs();
+    });
+}
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseAndAddGels(); }, kAddGelsId);
-    Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
-    Bind(wxEVT_ACTIVATE, &ExperimentFrame::OnActivate, this);
+void ExperimentNotebook::ShowOrHidePage(wxWindow* page, wxWindow* fallback, const wxString& title)
+{
+    if (!page)
+        return;
+    const int count = static_cast<int>(GetPageCount());
+    if (!title.empty()) {
+        int after = -1;
+        for (int i = count - 1; i >= 0; --i) {
+            if (GetPage(static_cast<size_t>(i)) == page)
+                return;
+            if (GetPage(static_cast<size_t>(i))->GetId() < page->GetId()) {
+                after = i;
+                break;
+            }
+        }
+        InsertPage(static_cast<size_t>(after + 1), page, title, false);
+        return;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        if (GetPage(static_cast<size_t>(i)) != page)
+            continue;
+        if (GetSelection() == i)
+            SelectPageOf(fallback);
+        Hide();
+        RemovePage(static_cast<size_t>(i));
+        page->Hide();
+        Refresh();
+        Show();
+        return;
+    }
+}
 
+void ExperimentNotebook::SelectPageOf(const wxWindow* window)
+{
+    for (int i = static_cast<int>(GetPageCount()) - 1; i >= 0; --i) {
+        if (GetPage(static_cast<size_t>(i)) == window)
+            SetSelection(static_cast<size_t>(i));
+    }
+}
+
+// ---- Construction ---------------------------------------------------------------
+
+ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
+    : wxMDIChildFrame(parent, wxID_ANY, "Experiment", wxDefaultPosition, wxDefaultSize,
+                      wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN, "frame"),
+      experiment_(experiment),
+      core_(core)
+{
     experiment_.SetView(this);
-    Rebuild();
+    notebook_ = new ExperimentNotebook(this);
+    zoomView_ = new ZoomViewPanel(notebook_, kExperimentPageId, experiment_, 0);
+    pairMatchesPage_ = new wxPanel(notebook_, kPairMatchesPageId, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL, "panel");
+    settingsPage_ = new SettingsPanel(notebook_, kSettingsPageId, experiment_.Settings());
+    quickHelpPage_ = new QuickHelpWindow(notebook_, kQuickHelpPageId);
+    notebook_->AddPage(zoomView_, "Experiment", false);
+    notebook_->AddPage(pairMatchesPage_, "Pair-Matches", false);
+    notebook_->AddPage(settingsPage_, "Settings", false);
+    notebook_->AddPage(quickHelpPage_, "Quick Help", false);
+    notebook_->SetSelection(0);
+
+    Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
+    Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
+    Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
+
+    RestoreGuiState();
+    wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
+    added.SetEventObject(notebook_);
+    notebook_->GetEventHandler()->ProcessEvent(added);
     Show();
+    experiment_.EnsureLoaded();
+    UpdateTitle();
 }
 
 ExperimentFrame::~ExperimentFrame()
 {
+    SaveGuiState();
+    closing_ = true;
+    if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
+        wizard->Cancel();
+    Hide();
     experiment_.SetView(nullptr);
+    experiment_.GetMultiMatch().ClearSuperSpots();
+    const std::vector<Gel*> gels = AllGels();
+    SetGelsInAnalysis(gels, false);
+    for (Gel* gel : gels)
+        experiment_.DetachGel(*gel, false);
+    // The pages point into the experiment: they go before it does.
+    notebook_->DeleteAllPages();
+    DestroyChildren();
     // The experiment goes with its window; its destructor releases the lock.
     core_.Experiments().Remove(&experiment_, true);
 }
 
 void ExperimentFrame::OnClose(wxCloseEvent& event)
 {
+    CloseMetadataPanel();
     closing_ = true;
     event.Skip();  // the framework destroys the window
 }
 
-void ExperimentFrame::OnActivate(wxActivateEvent& event)
-{
-    event.Skip();
-    HideAutohideDialogs();
-}
-
 void ExperimentFrame::CloseWindow() { Close(false); }
 
-// ---- The list ------------------------------------------------------------
+void ExperimentFrame::OnComponentsChanged(wxCommandEvent&) { UpdateComparison(); }
 
-void ExperimentFrame::Rebuild()
+// ---- Selection ------------------------------------------------------------------
+
+void ExperimentFrame::CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>*, std::vector<wxWindow*>*)
 {
-    // Selection is kept by ids: the gel objects of the old rows may be gone.
-    std::vector<std::pair<int, int>> selected;
-    for (long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = list_->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        if (row < static_cast<long>(rows_.size()))
-            selected.push_back(rows_[static_cast<std::size_t>(row)]);
+    if (!zoomView_)
+        return;
+    if (zoomView_->IsExperimentPanelShown()) {
+        if (gels)
+            zoomView_->GetExperimentPanel().CollectSelectedGels(*gels);
+        return;
     }
-    list_->Freeze();
-    list_->DeleteAllItems();
-    rows_.clear();
-    for (int g = 0; g < experiment_.GetCount(); ++g) {
-        GelGroup* group = experiment_.Item(g);
-        // The group's own row names it in the first column.
-        long row = list_->InsertItem(list_->GetItemCount(), Utf8(group->Name()));
-        rows_.emplace_back(group->Id(), 0);
-        for (int i = 0; i < group->GetCount(); ++i) {
-            Gel* gel = group->Item(i);
-            row = list_->InsertItem(list_->GetItemCount(), wxString());
-            list_->SetItem(row, kGelColumn, Utf8(gel->GetName()));
-            list_->SetItem(row, kSpotsColumn, wxString::Format("%d", gel->Spots().GetCount()));
-            list_->SetItem(row, kFileColumn, Utf8(gel->FilePath()));
-            rows_.emplace_back(group->Id(), gel->DatabaseId());
-        }
-    }
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (std::find(selected.begin(), selected.end(), rows_[row]) != selected.end())
-            list_->SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    }
-    list_->Thaw();
-    stale_ = false;
-}
-
-void ExperimentFrame::RefreshViews()
-{
-    if (!closing_)
-        Rebuild();
-}
-
-void ExperimentFrame::ReloadExperiment()
-{
-    // What the database shows changed as a whole (a history view, an undo):
-    // every loaded object reads itself again on its next use, the groups'
-    // gel lists too, which an unload of the experiment alone would keep.
-    UnloadAllObjects();
-    Rebuild();
-}
-
-void ExperimentFrame::OnObjectChanged(Gel*, bool)
-{
-    // Told while an operation changes the gels: the rows are built again
-    // once it has ended, not under it.
-    if (!stale_) {
-        stale_ = true;
-        CallAfter([this] {
-            if (stale_)
-                RefreshViews();
-        });
-    }
-}
-
-void ExperimentFrame::RefreshGelViews() { OnObjectChanged(nullptr, true); }
-
-void ExperimentFrame::OnMatchesReset() { OnObjectChanged(nullptr, true); }
-
-Gel* ExperimentFrame::GelOfRow(long row)
-{
-    if (row < 0 || row >= static_cast<long>(rows_.size()))
-        return nullptr;
-    const auto [groupId, gelId] = rows_[static_cast<std::size_t>(row)];
-    return gelId == 0 ? nullptr : experiment_.FindGel(groupId, gelId);
 }
 
 std::vector<Gel*> ExperimentFrame::SelectedGels()
 {
-    if (stale_)
-        Rebuild();
     std::vector<Gel*> gels;
-    for (long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = list_->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        if (Gel* gel = GelOfRow(row)) {
-            if (!Contains(gels, gel))
-                gels.push_back(gel);
-            continue;
-        }
-        // A group's row: all its gels.
-        const int groupId = rows_[static_cast<std::size_t>(row)].first;
-        for (int g = 0; g < experiment_.GetCount(); ++g) {
-            GelGroup* group = experiment_.Item(g);
-            if (group->Id() != groupId)
-                continue;
-            for (int i = 0; i < group->GetCount(); ++i) {
-                if (!Contains(gels, group->Item(i)))
-                    gels.push_back(group->Item(i));
-            }
-        }
-    }
+    CollectSelection(&gels, nullptr, nullptr);
     return gels;
 }
 
@@ -205,67 +225,204 @@ std::vector<Gel*> ExperimentFrame::CommandGels()
     return gels.empty() ? AllGels() : gels;
 }
 
-// ---- Gels ------------------------------------------------------------------
+void ExperimentFrame::CollectSelectedGels(std::vector<Gel*>& gels) { CollectSelection(&gels, nullptr, nullptr); }
 
-GelGroup* ExperimentFrame::TargetGroup()
+wxWindow* ExperimentFrame::GetCurrentComponent()
 {
-    if (stale_)
-        Rebuild();
-    const long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0 && row < static_cast<long>(rows_.size())) {
-        const int groupId = rows_[static_cast<std::size_t>(row)].first;
-        for (int g = 0; g < experiment_.GetCount(); ++g) {
-            if (experiment_.Item(g)->Id() == groupId)
-                return experiment_.Item(g);
-        }
-    }
-    if (experiment_.GetCount() > 0)
-        return experiment_.Item(0);
-    return experiment_.CreateGroup();
+    if (IsShownWithParents(quickHelpPage_))
+        return quickHelpPage_;
+    return nullptr;
 }
 
-int ExperimentFrame::AddGelsFromFiles(const std::vector<std::string>& files)
+// ---- Pages and views -------------------------------------------------------------
+
+void ExperimentFrame::ShowPage(int id)
 {
-    GelGroup* group = files.empty() ? nullptr : TargetGroup();
-    int added = 0;
-    if (group != nullptr) {
-        for (const std::string& file : files) {
-            // Each file is one ADD_GEL operation: a refused or failed one
-            // stops the rest, which would be refused alike.
-            if (group->AddGelForFile(file) == nullptr)
-                break;
-            ++added;
-        }
+    switch (id) {
+    case kExperimentPage: notebook_->SelectPageOf(zoomView_); break;
+    case kZoomTabPage:
+        if (zoomView_)
+            zoomView_->SelectNotebookPage(2);
+        break;
+    case kPairMatchesPage: notebook_->SelectPageOf(pairMatchesPage_); break;
+    case kPickerPage: break;
+    default:
+        if (settingsPage_ && settingsPage_->SelectPage(id))
+            notebook_->SelectPageOf(settingsPage_);
+        break;
     }
-    Rebuild();
-    return added;
 }
 
-void ExperimentFrame::ChooseAndAddGels()
+void ExperimentFrame::GetZoomViewGels(std::vector<Gel*>& gels)
 {
-    const std::vector<std::string> files = ChooseFilesToOpen(
-        this, "Add gel images",
-        "Image files (*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf)|"
-        "*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.gel;*.1sc;*.gsc;*.inf|Files (*.*)|*.*",
-        wxFD_FILE_MUST_EXIST);
-    if (files.empty())
+    if (zoomView_)
+        zoomView_->CollectGels(gels);
+}
+
+void ExperimentFrame::AddToZoomView(Gel*) {}
+
+void ExperimentFrame::TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew)
+{
+    std::vector<Gel*> shown;
+    GetZoomViewGels(shown);
+    for (Gel* gel : gels) {
+        if (onlyNew && Contains(shown, gel))
+            continue;
+        AddToZoomView(gel);
+    }
+}
+
+void ExperimentFrame::SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value)
+{
+    for (Gel* gel : gels) {
+        if (gel)
+            gel->SetInAnalysis(value);
+    }
+    if (zoomView_ && !closing_)
+        zoomView_->GetExperimentPanel().RefreshGelPanels();
+}
+
+void ExperimentFrame::ReloadStatistics() { UpdateComparison(); }
+
+void ExperimentFrame::RefreshCharts() {}
+
+void ExperimentFrame::UpdateComparison()
+{
+    if (closing_)
         return;
-    wxBusyCursor busy;
-    AddGelsFromFiles(files);
+    GelComparison& comparison = experiment_.GetMultiMatch().Comparison();
+    comparison.ClearGels();
+    std::vector<Gel*> gels;
+    GetZoomViewGels(gels);
+    for (Gel* gel : AllGels()) {
+        if (gel->InAnalysis() && !Contains(gels, gel))
+            gels.push_back(gel);
+    }
+    for (Gel* gel : gels) {
+        if (!Contains(comparison.Gels(), gel))
+            comparison.AddGel(gel);
+    }
 }
 
-// ---- Commands --------------------------------------------------------------
+void ExperimentFrame::RefreshViews()
+{
+    if (closing_ || !zoomView_)
+        return;
+    ExperimentPanel& panel = zoomView_->GetExperimentPanel();
+    panel.RebuildGroupPanels();
+    panel.Refresh(false);
+    pairMatchesPage_->Refresh(false);
+}
+
+void ExperimentFrame::UpdateTitle()
+{
+    std::string title = experiment_.Name();
+    if (experiment_.IsReadOnly())
+        title += " (read only)";
+    if (!title.empty())
+        SetTitle(wxString::FromUTF8(title));
+}
+
+void ExperimentFrame::ReloadExperiment()
+{
+    StatusDialogScope scope(this, false);
+    SetProgressText("Unload current experiment...");
+    // Every loaded object reads itself again on its next use, the groups'
+    // gel lists too, which an unload of the experiment alone would keep.
+    UnloadAllObjects();
+    SetProgressText("Reload statistics...");
+    ReloadStatistics();
+    RefreshViews();
+    UpdateTitle();
+    if (settingsPage_)
+        settingsPage_->RefreshValues();
+    SetProgressText("Reload match matrix...");
+    if (IsShownWithParents(pairMatchesPage_))
+        experiment_.GetMatchMatrix().EnsureLoaded();
+}
+
+void ExperimentFrame::ScheduleRefresh()
+{
+    // Told while an operation changes the gels: the panels are built again
+    // once it has ended, not under it.
+    if (refreshPending_ || closing_)
+        return;
+    refreshPending_ = true;
+    CallAfter([this] {
+        refreshPending_ = false;
+        RefreshViews();
+    });
+}
+
+void ExperimentFrame::OnObjectChanged(Gel*, bool) { ScheduleRefresh(); }
+void ExperimentFrame::RefreshGelViews() { ScheduleRefresh(); }
+void ExperimentFrame::OnMatchChanged(PairMatch*) { ScheduleRefresh(); }
+void ExperimentFrame::OnMatchesReset() { ScheduleRefresh(); }
+
+// ---- Window state ----------------------------------------------------------------
+
+bool ExperimentFrame::SaveGuiState()
+{
+    if (experiment_.IsReadOnly())
+        return false;
+    wxBusyCursor busy;
+    GuiStateContent content;
+    for (Gel* gel : AllGels()) {
+        if (gel->InAnalysis())
+            content.tableGels.push_back(gel);
+    }
+    GetZoomViewGels(content.zoomGels);
+    return ::SaveGuiState(experiment_, content);
+}
+
+void ExperimentFrame::RestoreGuiState()
+{
+    FrameStateTarget target(*this);
+    ::RestoreGuiState(experiment_, target);
+}
+
+// ---- Commands --------------------------------------------------------------------
 
 bool ExperimentFrame::RunCommand(int id)
 {
     using C = OperationCode;
     bool done = false;
     switch (id) {
+    case kReloadCommand: ReloadExperiment(); return true;
+    case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
+    case kTakeToZoomViewAndTable: {
+        const std::vector<Gel*> gels = SelectedGels();
+        SetGelsInAnalysis(gels, true);
+        ReloadStatistics();
+        TakeToZoomView(gels, true);
+        ShowPage(kZoomTabPage);
+        return true;
+    }
+    case kIncludeInAnalysis:
+    case kRemoveFromAnalysis:
+        SetGelsInAnalysis(SelectedGels(), id == kIncludeInAnalysis);
+        ReloadStatistics();
+        return true;
+    case kAddMfaGels:
+    case kImageLoadingWizard:
+        if (zoomView_)
+            zoomView_->GetExperimentPanel().AddGels();
+        return true;
     case C::DETECT_SPOTS: done = OperationManager::DetectSpots(experiment_, CommandGels()); break;
     case C::DELETE_SPOTS: done = OperationManager::DeleteSpots(experiment_, CommandGels()); break;
     // Deleting asks about the selected gels: never all of them unasked.
-    case C::REMOVE_GELS: done = OperationManager::DeleteGels(experiment_, SelectedGels()); break;
-    case C::CREATE_GROUP: done = experiment_.CreateGroup() != nullptr; break;
+    case C::REMOVE_GELS: {
+        const std::vector<Gel*> gels = SelectedGels();
+        if (!gels.empty() && experiment_.IsOperationAllowed(C::REMOVE_GELS)) {
+            for (Gel* gel : gels)
+                experiment_.DetachGel(*gel, false);
+        }
+        done = OperationManager::DeleteGels(experiment_, gels);
+        break;
+    }
+    case C::CREATE_GROUP:
+        done = zoomView_ ? zoomView_->GetExperimentPanel().AddNewGroup() : experiment_.CreateGroup() != nullptr;
+        break;
     case kNewMfaGroupSet: done = OperationManager::CreateMfaGroups(experiment_, kMfaGroupSetSize); break;
     case C::SET_MFA_TRIPLET: done = OperationManager::SetMfaTriplet(experiment_, SelectedGels()); break;
     case C::SET_MFA_IPS_IMAGES: done = OperationManager::SetMfaIpsImages(experiment_, SelectedGels()); break;
@@ -287,7 +444,7 @@ bool ExperimentFrame::RunCommand(int id)
     case C::CREATE_AVERAGE_GELS: done = OperationManager::CreateAverageGels(experiment_); break;
     default: return false;
     }
-    Rebuild();
+    RefreshViews();
     return done;
 }
 
@@ -298,7 +455,7 @@ bool ExperimentFrame::RunStepOperation(int stepId)
     case 102: {
         // The step works on the whole experiment, whatever is selected.
         const bool done = OperationManager::DetectSpots(experiment_, AllGels());
-        Rebuild();
+        RefreshViews();
         return done;
     }
     case 104: return RunCommand(C::PAIRMATCH_GELS);

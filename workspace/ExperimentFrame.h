@@ -2,31 +2,52 @@
 
 #include "core/experiment/ExperimentView.h"
 
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <wx/mdi.h>
+#include <wx/notebook.h>
 
 class Core;
 class Experiment;
 class Gel;
-class GelGroup;
-class wxListCtrl;
-class wxListEvent;
+class QuickHelpWindow;
+class SettingsPanel;
+class ZoomViewPanel;
 
-// The window of one open experiment, a child of the main window, in a
-// simple form: one list of the experiment's groups and their gels, gels
-// added from image files, and the experiment's commands run through the
-// core's operation manager on the selected gels. The full experiment
-// window (overview, gel views, zoom view, pages) replaces it.
+// ExperimentNotebook: the pages of an experiment window. Changing the page
+// hides the dialogs that hide with the page they belong to; pages appear and
+// disappear in the order of their window ids.
+class ExperimentNotebook : public wxNotebook {
+public:
+    explicit ExperimentNotebook(wxWindow* parent);
+
+    // With a title, inserts `page` after the last page of a smaller window id
+    // (nothing when it is a page already); without one removes it (selecting
+    // `fallback` first when it is the selected page). The window stays.
+    void ShowOrHidePage(wxWindow* page, wxWindow* fallback, const wxString& title);
+    // Selects every page that shows the window, from the last to the first.
+    void SelectPageOf(const wxWindow* window);
+};
+
+// ExperimentFrame: the window of one open experiment, a tab of the main
+// window, with the pages "Experiment" (the zoom view with the experiment
+// panel), "Pair-Matches", "Settings" and "Quick Help". It is the experiment's
+// view (ExperimentView) while it lives and the hub through which the main
+// window's commands find the selected gels and views.
 //
 // From its construction it owns the experiment: destroying the window
 // removes the experiment from the core's list and deletes it, which releases
-// the experiment's lock. It is the experiment's view while it lives.
+// the experiment's lock. Closing it stores the window state (bookmarks,
+// zoom-view gels, gels in the analysis) as "LAST_GUI_STATE", which opening
+// the experiment again restores.
 class ExperimentFrame : public wxMDIChildFrame, public ExperimentView {
 public:
-    static constexpr int kAddGelsId = 6201;
+    // Window ids of the pages.
+    static constexpr int kExperimentPageId = 2;
+    static constexpr int kPairMatchesPageId = 4;
+    static constexpr int kPickerPageId = 5;
+    static constexpr int kSettingsPageId = 6;
+    static constexpr int kQuickHelpPageId = 7;
 
     // Creates and shows the window of the experiment, which must be in the
     // core's list.
@@ -34,61 +55,73 @@ public:
     ~ExperimentFrame() override;
 
     Experiment& GetExperiment() { return experiment_; }
+    Core& GetCore() { return core_; }
     // True once the window's close has begun.
     bool IsClosing() const { return closing_; }
 
-    // The gels of the selected rows (a group row stands for its gels), in
-    // list order, each once.
+    ExperimentNotebook& GetNotebook() const { return *notebook_; }
+    ZoomViewPanel* GetZoomView() const { return zoomView_; }
+    wxWindow* GetPairMatchesPage() const { return pairMatchesPage_; }
+    SettingsPanel* GetSettingsPage() const { return settingsPage_; }
+    QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
+
+    // The selected gels of what the window shows (the thumbnails' selection
+    // on the experiment panel, else the marked views); the marked and the
+    // shown views. Each list may be null.
+    void CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>* markedViews,
+                          std::vector<wxWindow*>* shownViews);
     std::vector<Gel*> SelectedGels();
-    // What a command works on: the selected gels, or every gel of the
-    // experiment when nothing is selected.
+    // What an operation command works on: the selected gels, or every gel of
+    // the experiment when none is selected.
     std::vector<Gel*> CommandGels();
     std::vector<Gel*> AllGels();
+    // The window a generic command (print) goes to, or null.
+    wxWindow* GetCurrentComponent();
 
-    // Adds a gel for each image file, in order, to the group of the first
-    // selected row, else to the first group (made when there is none). The
-    // number of gels added.
-    int AddGelsFromFiles(const std::vector<std::string>& files);
-    // Asks for image files and adds them.
-    void ChooseAndAddGels();
-
-    // The experiment command with this id (its operation code for user
-    // operations) on the command gels; false when it failed, did nothing or
-    // is not one this window runs.
+    // The main window's command with this id (its operation code for user
+    // operations) on the window's selection; false when it failed, did
+    // nothing or is not one this window runs.
     bool RunCommand(int id);
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
 
-    // Shows the experiment's groups and gels again.
     void RefreshViews();
-    // Reads the experiment again from the database (every loaded object
-    // reads itself again on its next use) and shows it.
     void ReloadExperiment();
-    // Closes the window, not forced.
+    void UpdateTitle();
+    // Stores the window state; false when nothing was stored.
+    bool SaveGuiState();
+    void RestoreGuiState();
     void CloseWindow();
-
-    wxListCtrl* GelList() const { return list_; }
-    // The (group id, gel id) of each list row; gel id 0 for a group's own
-    // row.
-    const std::vector<std::pair<int, int>>& Rows() const { return rows_; }
 
     // ExperimentView
     void OnObjectChanged(Gel* gel, bool all) override;
     void RefreshGelViews() override;
+    void OnMatchChanged(PairMatch* match) override;
     void OnMatchesReset() override;
+    void ReloadStatistics() override;
+    void RefreshCharts() override;
+    void ShowPage(int id) override;
+    void GetZoomViewGels(std::vector<Gel*>& gels) override;
+    void CollectSelectedGels(std::vector<Gel*>& gels) override;
+    void UpdateComparison() override;
+    void AddToZoomView(Gel* gel) override;
+    void SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value) override;
+    void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override;
 
 private:
-    void Rebuild();
-    GelGroup* TargetGroup();
-    Gel* GelOfRow(long row);
     void OnClose(wxCloseEvent& event);
-    void OnActivate(wxActivateEvent& event);
+    void OnComponentsChanged(wxCommandEvent& event);
+    // Rebuilds the panels once a running operation has ended.
+    void ScheduleRefresh();
 
-    Core& core_;
     Experiment& experiment_;
-    wxListCtrl* list_ = nullptr;
-    std::vector<std::pair<int, int>> rows_;
-    bool stale_ = false;
+    Core& core_;
+    ExperimentNotebook* notebook_ = nullptr;
+    ZoomViewPanel* zoomView_ = nullptr;
+    wxWindow* pairMatchesPage_ = nullptr;
+    SettingsPanel* settingsPage_ = nullptr;
+    QuickHelpWindow* quickHelpPage_ = nullptr;
     bool closing_ = false;
+    bool refreshPending_ = false;
 };

@@ -26,6 +26,13 @@
 #include "export/SendPlateDialog.h"
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GelPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GelThumbnailCanvas.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/ZoomViewPanel.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
@@ -44,6 +51,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
@@ -80,12 +88,15 @@ protected:
     }
 
     // The program as it starts, on a new database file in the test's folder.
-    MainFrame* Start(const std::string& settings = "")
+    // With `batch`, the program starts on that batch file.
+    MainFrame* Start(const std::string& settings = "", const std::string& batch = "")
     {
         if (!settings.empty())
             dir.WriteFile("config/Marvello/Tessarune.conf", settings);
         StartupParameters parameters;
         parameters.args = {"/usr/bin/tessarune"};
+        if (!batch.empty())
+            parameters.args.push_back(batch);
         parameters.splashMilliseconds = 0;
         parameters.passwordCipher = [](const std::string& p) { return p; };
         frame = StartApplication(std::move(parameters));
@@ -107,6 +118,31 @@ protected:
         auto* window = dynamic_cast<ExperimentFrame*>(frame->ActiveExperimentWindow());
         EXPECT_NE(window, nullptr) << "no experiment window is active";
         return *window;
+    }
+
+    // Adds gels for the files to the first group through the experiment
+    // panel; the number of gels added.
+    int AddGels(ExperimentFrame& window, const std::vector<std::string>& files)
+    {
+        const std::size_t before = window.AllGels().size();
+        window.GetZoomView()->GetExperimentPanel().AddGelFiles(files, std::vector<int>(files.size(), 0));
+        return static_cast<int>(window.AllGels().size() - before);
+    }
+
+    // The gel panels of the experiment panel, group by group, once the
+    // panels follow the model.
+    int GelPanelCount(ExperimentFrame& window)
+    {
+        testgui::ProcessPendingEvents();
+        ExperimentPanel& panel = window.GetZoomView()->GetExperimentPanel();
+        panel.RebuildGroupPanels();
+        int count = 0;
+        for (int g = 0; g < panel.GetGroupContainer().GetCount(); ++g) {
+            GroupPanel* group = panel.GetGroupContainer().GetGroupPanel(g);
+            group->RebuildGelPanels();
+            count += group->GetGelList().GetCount();
+        }
+        return count;
     }
 
     int WindowCount()
@@ -157,7 +193,7 @@ protected:
     std::string ExportedPackage(const std::string& experiment, const std::string& file)
     {
         NewExperimentFromMenu(experiment);
-        EXPECT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+        EXPECT_EQ(AddGels(ActiveWindow(), {WriteGel("gel.tif")}), 1);
         EXPECT_TRUE(frame->ExportActiveExperiment((dir / file).string()));
         const std::string stem = fs::path(file).stem().string();
         return (dir / stem / (stem + ".exp")).string();
@@ -202,7 +238,51 @@ TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirst
     EXPECT_EQ(experiment.GetCount(), 1) << "a standard experiment starts with one group";
     EXPECT_EQ(ExperimentIn("run A", 0), experiment.DatabaseId());
     EXPECT_FALSE(experiment.IsReadOnly());
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "the group's row";
+    EXPECT_EQ(window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetCount(), 1) << "the group's panel";
+    EXPECT_EQ(GelPanelCount(window), 0);
+}
+
+TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpotCounts)
+{
+    const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
+    if (!fs::exists(real))
+        GTEST_SKIP() << "no real gels at " << real;
+    const std::string batch = dir.WriteFile("made.txt", "NEW made\nGROUP control\nGEL " + WriteGel("c1.tif") +
+                                                            "\nGEL " + WriteGel("c2.tif") + "\nGROUP treated\nGEL " +
+                                                            WriteGel("t1.tif") + "\nGEL " + real.string() +
+                                                            "\nPROCESS\n")
+                                  .string();
+    Start("", batch);
+    testgui::ProcessPendingEvents();
+    ASSERT_TRUE(frame);
+    const int id = ExperimentIn("made", 0);
+    ASSERT_NE(id, 0);
+    // The batch's experiment leaves the core (and its lock) as a batch run
+    // that ends does.
+    ExperimentList& open = frame->Services()->Experiments();
+    for (int i = open.GetCount() - 1; i >= 0; --i) {
+        if (open.Item(i)->DatabaseId() == id)
+            open.RemoveAt(i, true);
+    }
+    ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    ExperimentFrame& window = ActiveWindow();
+    wxNotebook& pages = window.GetNotebook();
+    ASSERT_EQ(pages.GetPageCount(), 4u);
+    EXPECT_EQ(pages.GetPageText(0), "Experiment");
+    EXPECT_EQ(pages.GetPageText(1), "Pair-Matches");
+    EXPECT_EQ(pages.GetPageText(2), "Settings");
+    EXPECT_EQ(pages.GetPageText(3), "Quick Help");
+    EXPECT_EQ(GelPanelCount(window), 4);
+    GroupPanel& treated = *window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(1);
+    EXPECT_EQ(treated.GetTitle(), "treated");
+    GelPanel& plasma = *treated.GetGelList().GetGelPanel(1);
+    ASSERT_NE(plasma.GetGel(), nullptr);
+    EXPECT_EQ(plasma.GetTitle(), "plasma-2de-gray");
+    EXPECT_GT(plasma.GetGel()->SpotCount(), 0) << "the batch detected its spots";
+    EXPECT_EQ(plasma.GetThumbnail()->ThumbnailSize().x, Gel::kThumbnailWidth);
+    frame->SendSizeEvent();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame, "main-window-experiment-panels");
 }
 
 TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)
@@ -229,10 +309,10 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     Start();
     NewExperimentFromMenu("detection");
     ExperimentFrame& window = ActiveWindow();
-    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     ASSERT_EQ(window.AllGels().size(), 1u);
     Gel& gel = *window.AllGels().front();
-    EXPECT_EQ(window.GelList()->GetItemCount(), 2);
+    EXPECT_EQ(GelPanelCount(window), 1);
 
     // The step bar takes the experiment on to spot detection.
     Workflow& workflow = window.GetExperiment().GetWorkflow();
@@ -250,7 +330,7 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_GT(stored, 0);
     EXPECT_EQ(stored, gel.Spots().GetCount());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'"), 1);
-    EXPECT_EQ(window.GelList()->GetItemText(1, 2), wxString::Format("%d", stored)) << "the list shows the count";
+    EXPECT_EQ(GelPanelCount(window), 1) << "the gel keeps its panel";
 }
 
 TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)
@@ -374,7 +454,7 @@ TEST_F(ExperimentCommandsGui, ExportSuggestsTheCleanedNameAndWritesAPackageThatI
     // The manager refuses such names; experiments made elsewhere (imports,
     // older databases) can have them.
     ASSERT_TRUE(frame->CreateExperimentWindow("a/b:c", 0, false, false));
-    ASSERT_EQ(ActiveWindow().AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(ActiveWindow(), {WriteGel("gel.tif")}), 1);
     testgui::ExpectModal([](wxDialog& dialog) {
         auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
         EXPECT_EQ(chooser.GetMessage(), "Export the experiment as...");
@@ -421,7 +501,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     Start();
     NewExperimentFromMenu("history");
     ExperimentFrame& window = ActiveWindow();
-    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     int addGel = 0;
     ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_GEL'", {}, addGel));
 
@@ -445,7 +525,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     EXPECT_EQ(Db().HistoryOperation(), addGel);
     EXPECT_TRUE(window.GetExperiment().IsReadOnly());
     EXPECT_TRUE(window.AllGels().empty());
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1) << "only the group's row";
+    EXPECT_EQ(GelPanelCount(window), 0) << "only the group's panel";
 
     testgui::AnswerNextModal(wxID_YES);
     testgui::Click(*dialog->UndoButton());
@@ -453,7 +533,7 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     EXPECT_EQ(Db().HistoryOperation(), 0);
     EXPECT_FALSE(window.GetExperiment().IsReadOnly());
     EXPECT_TRUE(window.AllGels().empty()) << "the undo stays";
-    EXPECT_EQ(window.GelList()->GetItemCount(), 1);
+    EXPECT_EQ(GelPanelCount(window), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'RESTORE_DATA'"), 1);
 }
 

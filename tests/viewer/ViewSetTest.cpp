@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,34 @@ TEST(ViewSet, AnEleventhBookmarkIsRefusedAndDeleteAllEmptiesThem)
     views.set.DeleteBookmark(-1);
     EXPECT_TRUE(views.a.buttons.empty());
     EXPECT_FALSE(views.set.IsBookmarkInUse(3));
+}
+
+TEST(ViewSet, AStoredBookmarkIsPutBackAndAnUnusableOneIsIgnored)
+{
+    TwoViews views;
+    struct Row {
+        const char* name;
+        int index;
+        ViewEntry entry;
+        bool inUse;
+    };
+    const Row rows[] = {
+        {"a stored bookmark", 4, {120, -30, 1.5}, true},
+        {"an index past the ten", 10, {1, 2, 1.0}, false},
+        {"a zoom no view can show", 5, {1, 2, 1e9}, false},
+        {"a zoom that is not a number", 6, {1, 2, std::nan("")}, false},
+        {"an empty entry deletes", 4, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        views.set.SetBookmark(row.index, row.entry);
+        EXPECT_EQ(views.set.IsBookmarkInUse(row.index), row.inUse);
+        EXPECT_EQ(views.a.buttons.count(row.index), row.inUse ? 1u : 0u);
+        if (row.inUse) {
+            EXPECT_EQ(views.set.GetBookmark(row.index).x, row.entry.x);
+            EXPECT_EQ(views.set.GetBookmark(row.index).zoom, row.entry.zoom);
+        }
+    }
 }
 
 TEST(ViewSet, GoingToABookmarkRestoresItsViewAndAnEmptyOneDoesNothing)

@@ -1,0 +1,442 @@
+// The experiment window on a stored SQLite experiment: its pages, the group
+// and gel panels with their thumbnails, selection, the include box, moving
+// gels by drag and drop, deleting, the group limit, and the stored window
+// state.
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GelGroupChooserDialog.h"
+#include "workspace/GelPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GelThumbnailCanvas.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include "analysis/GelImageAnalysisServices.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/SpotDetectionService.h"
+#include "scanfile/ScanFileImport.h"
+#include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/GelTiff.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
+
+#include <filesystem>
+
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/mdi.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExperimentWindowGui : public ExperimentGuiFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentGuiFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        gelAnalysis_ = gelanalysis::SetServices({});
+        detection_ = spotdetection::SetServices({});
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+        parent_ = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
+        parent_->Show();
+    }
+
+    void TearDown() override
+    {
+        ExperimentGuiFixture::TearDown();
+        gelanalysis::SetServices(std::move(gelAnalysis_));
+        spotdetection::SetServices(std::move(detection_));
+    }
+
+    std::string WriteGel(const std::string& name, uint32_t seed)
+    {
+        synthgel::GelSpec spec;
+        spec.rows = 240;
+        spec.columns = 200;
+        spec.background = 1500;
+        spec.noiseSigma = 25;
+        spec.seed = seed;
+        synthgel::SpotRanges ranges;
+        ranges.minAmplitude = 2000;
+        ranges.maxAmplitude = 30000;
+        ranges.margin = 25;
+        spec.spots = synthgel::RandomSpots(15, spec.rows, spec.columns, spec.seed, ranges);
+        return dir_.WriteFile(name, synthgel::TiffBytes(synthgel::Render(spec).image)).string();
+    }
+
+    // A group of generated gels, each added through ADD_GEL.
+    GelGroup& GeneratedGroup(Experiment& experiment, int gels, uint32_t seed)
+    {
+        GelGroup* group = experiment.CreateGroup();
+        EXPECT_NE(group, nullptr);
+        for (int i = 0; i < gels; ++i) {
+            const std::string name = "g" + std::to_string(seed) + "_" + std::to_string(i + 1) + ".tif";
+            EXPECT_NE(group->AddGelForFile(WriteGel(name, seed + static_cast<uint32_t>(i))), nullptr);
+        }
+        return *group;
+    }
+
+    ExperimentFrame& Open(Experiment& experiment)
+    {
+        auto* frame = new ExperimentFrame(parent_, core_, experiment);
+        frame->Activate();
+        testgui::ProcessPendingEvents();
+        Panel(*frame).RebuildGroupPanels();
+        Groups(*frame).Layout();
+        for (int g = 0; g < Groups(*frame).GetCount(); ++g)
+            Groups(*frame).GetGroupPanel(g)->RebuildGelPanels();
+        testgui::ProcessPendingEvents();
+        return *frame;
+    }
+
+    static ExperimentPanel& Panel(ExperimentFrame& frame) { return frame.GetZoomView()->GetExperimentPanel(); }
+    static GroupContainer& Groups(ExperimentFrame& frame) { return Panel(frame).GetGroupContainer(); }
+    static GelPanelList& GelsOf(ExperimentFrame& frame, int group)
+    {
+        return Groups(frame).GetGroupPanel(group)->GetGelList();
+    }
+    static GelPanel& GelPanelOf(ExperimentFrame& frame, int group, int gel)
+    {
+        return *GelsOf(frame, group).GetGelPanel(gel);
+    }
+
+    static void Click(GelPanelList& list, int index, bool ctrl = false, bool shift = false)
+    {
+        list.ClickItem(*list.GetItem(index), ctrl, shift);
+    }
+
+    std::vector<std::string> NamesOf(GelGroup& group)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < group.GetCount(); ++i)
+            names.push_back(group.Item(i)->GetName());
+        return names;
+    }
+
+    testenv::TempDir dir_;
+    wxMDIParentFrame* parent_ = nullptr;
+
+private:
+    gelanalysis::Services gelAnalysis_;
+    spotdetection::Services detection_;
+};
+
+TEST_P(ExperimentWindowGui, AnExperimentOfTwoGroupsAndARealGelShowsItsPagesPanelsAndThumbnails)
+{
+    const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
+    if (!fs::exists(real))
+        GTEST_SKIP() << "no real gels at " << real;
+    Experiment& experiment = Create("two groups");
+    GeneratedGroup(experiment, 2, 11);
+    GelGroup& second = GeneratedGroup(experiment, 1, 21);
+    Gel* plasma = second.AddGelForFile(real.string());
+    ASSERT_NE(plasma, nullptr);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {plasma}));
+    experiment.SetAllOperationsAllowed(false);
+    ASSERT_GT(plasma->SpotCount(), 0);
+
+    ExperimentFrame& frame = Open(experiment);
+    wxNotebook& pages = frame.GetNotebook();
+    ASSERT_EQ(pages.GetPageCount(), 4u);
+    EXPECT_EQ(pages.GetPageText(0), "Experiment");
+    EXPECT_EQ(pages.GetPageText(1), "Pair-Matches");
+    EXPECT_EQ(pages.GetPageText(2), "Settings");
+    EXPECT_EQ(pages.GetPageText(3), "Quick Help");
+    EXPECT_EQ(pages.GetSelection(), 0);
+    EXPECT_EQ(frame.GetTitle(), "two groups");
+    wxNotebook& inner = frame.GetZoomView()->GetInnerNotebook();
+    EXPECT_EQ(inner.GetPageCount(), 1u);
+    EXPECT_EQ(inner.GetPageText(0), "Overview");
+
+    ASSERT_EQ(Groups(frame).GetCount(), 2);
+    EXPECT_EQ(GelsOf(frame, 0).GetCount(), 2);
+    ASSERT_EQ(GelsOf(frame, 1).GetCount(), 2);
+    GelPanel& realPanel = GelPanelOf(frame, 1, 1);
+    EXPECT_EQ(realPanel.GetGel(), plasma);
+    EXPECT_EQ(realPanel.GetTitle(), "plasma-2de-gray");
+    EXPECT_EQ(realPanel.GetThumbnail()->ThumbnailSize().x, Gel::kThumbnailWidth);
+    EXPECT_TRUE(realPanel.GetInfoText()->GetLabel().StartsWith("DBID: "));
+    EXPECT_TRUE(realPanel.GetInfoText()->GetLabel().Contains("Wid: 1136 px")) << realPanel.GetInfoText()->GetLabel();
+    EXPECT_FALSE(realPanel.GetIncludeBox()->GetValue());
+    frame.Maximize();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(frame, "experiment-window-panels");
+
+    // Selecting: a plain click, then Shift to the end of the other group's
+    // list; each list keeps its own selection.
+    Click(GelsOf(frame, 0), 1);
+    EXPECT_EQ(frame.SelectedGels(), (std::vector<Gel*>{experiment.Item(0)->Item(1)}));
+    Click(GelsOf(frame, 1), 1, true);
+    EXPECT_EQ(frame.SelectedGels(), (std::vector<Gel*>{experiment.Item(0)->Item(1), plasma}));
+    testgui::SaveScreenshot(frame, "experiment-window-selected");
+}
+
+TEST_P(ExperimentWindowGui, TheIncludeBoxOfASelectedPanelSetsEverySelectedGel)
+{
+    Experiment& experiment = Create("include");
+    GelGroup& group = GroupWithGels(experiment, 4);
+    ExperimentFrame& frame = Open(experiment);
+    GelPanelList& list = GelsOf(frame, 0);
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(GelPanelOf(frame, 0, 0).GetThumbnail()->ThumbnailSize(), wxSize(180, 135))
+        << "a gel whose image is missing has a blank thumbnail";
+    testgui::SaveScreenshot(frame, "experiment-window-missing-images");
+
+    Click(list, 0);
+    Click(list, 2, false, true);
+    ASSERT_EQ(frame.SelectedGels().size(), 3u);
+    wxCheckBox& box = *GelPanelOf(frame, 0, 1).GetIncludeBox();
+    box.SetValue(true);
+    wxCommandEvent checked(wxEVT_CHECKBOX, box.GetId());
+    checked.SetEventObject(&box);
+    checked.SetInt(1);
+    box.GetEventHandler()->ProcessEvent(checked);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(group.Item(i)->InAnalysis()) << i;
+    EXPECT_FALSE(group.Item(3)->InAnalysis());
+    EXPECT_TRUE(GelPanelOf(frame, 0, 2).GetIncludeBox()->GetValue()) << "the other boxes follow";
+
+    // An unselected panel changes its own gel only.
+    wxCheckBox& last = *GelPanelOf(frame, 0, 3).GetIncludeBox();
+    last.SetValue(true);
+    wxCommandEvent alone(wxEVT_CHECKBOX, last.GetId());
+    alone.SetEventObject(&last);
+    last.GetEventHandler()->ProcessEvent(alone);
+    EXPECT_TRUE(group.Item(3)->InAnalysis());
+    EXPECT_EQ(frame.SelectedGels().size(), 3u);
+}
+
+TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)
+{
+    struct Row {
+        const char* name;
+        int dragged;
+        int target;
+        std::vector<std::string> order;
+    };
+    const Row rows[] = {
+        {"g1 dropped on g3", 0, 2, {"gel1", "gel2", "gel0", "gel3"}},
+        {"g4 dropped on g2", 3, 1, {"gel0", "gel3", "gel1", "gel2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = Create(row.name);
+        GelGroup& group = GroupWithGels(experiment, 4);
+        ExperimentFrame& frame = Open(experiment);
+        GelPanel& dragged = GelPanelOf(frame, 0, row.dragged);
+        GelPanel& target = GelPanelOf(frame, 0, row.target);
+        const std::size_t moves = OperationsOfType("MOVE_GEL").size();
+        EXPECT_TRUE(target.AcceptDropText(wxString::FromUTF8(dragged.DragText())));
+        EXPECT_EQ(NamesOf(group), row.order);
+        EXPECT_EQ(OperationsOfType("MOVE_GEL").size(), moves + 1);
+        testgui::ProcessPendingEvents();
+        GelPanelList& list = GelsOf(frame, 0);
+        for (int i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(list.GetGelPanel(i)->GetGel(), group.Item(i)) << "the panels follow the gels";
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+
+    // One of two selected panels dropped on the other group's panel moves
+    // both, one operation each, to the end of that group.
+    Experiment& experiment = Create("across");
+    GelGroup& from = GroupWithGels(experiment, 3);
+    GelGroup& to = GroupWithGels(experiment, 1);
+    ExperimentFrame& frame = Open(experiment);
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 2, true);
+    const std::size_t moves = OperationsOfType("MOVE_GEL").size();
+    GroupPanel& targetGroup = *Groups(frame).GetGroupPanel(1);
+    EXPECT_TRUE(targetGroup.AcceptDropText(wxString::FromUTF8(GelPanelOf(frame, 0, 2).DragText())));
+    EXPECT_EQ(OperationsOfType("MOVE_GEL").size(), moves + 2);
+    EXPECT_EQ(NamesOf(from), (std::vector<std::string>{"gel1"}));
+    EXPECT_EQ(NamesOf(to), (std::vector<std::string>{"gel0", "gel0", "gel2"}));
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(GelsOf(frame, 0).GetCount(), 1);
+    EXPECT_EQ(GelsOf(frame, 1).GetCount(), 3);
+
+    // An unselected panel moves alone.
+    EXPECT_TRUE(Groups(frame).GetGroupPanel(0)->AcceptDropText(
+        wxString::FromUTF8(GelPanelOf(frame, 1, 0).DragText())));
+    EXPECT_EQ(OperationsOfType("MOVE_GEL").size(), moves + 3);
+    EXPECT_EQ(NamesOf(from), (std::vector<std::string>{"gel1", "gel0"}));
+}
+
+TEST_P(ExperimentWindowGui, AReopenedExperimentShowsItsGelsSizes)
+{
+    Experiment& experiment = Create("sizes");
+    GeneratedGroup(experiment, 1, 51);
+    const int id = experiment.DatabaseId();
+    Open(experiment).Close(true);
+    testgui::ProcessPendingEvents();
+
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& frame = Open(*again);
+    const wxString info = GelPanelOf(frame, 0, 0).GetInfoText()->GetLabel();
+    EXPECT_TRUE(info.Contains("Wid: 200 px")) << info;
+    EXPECT_TRUE(info.Contains("Hgt: 240 px")) << info;
+    EXPECT_EQ(GelPanelOf(frame, 0, 0).GetThumbnail()->ThumbnailSize(), wxSize(180, 216));
+}
+
+TEST_P(ExperimentWindowGui, AGroupPanelDroppedOnAnotherMovesItsGroupThere)
+{
+    Experiment& experiment = Create("groups");
+    GelGroup& first = GroupWithGels(experiment, 1);
+    GelGroup& second = GroupWithGels(experiment, 0);
+    GelGroup& third = GroupWithGels(experiment, 2);
+    ExperimentFrame& frame = Open(experiment);
+    GroupPanel& dragged = *Groups(frame).GetGroupPanel(0);
+    EXPECT_TRUE(Groups(frame).GetGroupPanel(2)->AcceptDropText(wxString::FromUTF8(dragged.DragText())));
+    EXPECT_EQ(OperationsOfType("MOVE_GROUP").size(), 1u);
+    ASSERT_EQ(experiment.GetCount(), 3);
+    EXPECT_EQ(experiment.Item(0), &second);
+    EXPECT_EQ(experiment.Item(1), &third);
+    EXPECT_EQ(experiment.Item(2), &first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(&Groups(frame).GetGroupPanel(i)->GetGroup(), experiment.Item(i)) << "the panels follow";
+    EXPECT_EQ(Groups(frame).GetMarkerX(), -1) << "the drop took the marker away";
+}
+
+TEST_P(ExperimentWindowGui, DeletingAGelWithSpotsAsksFirst)
+{
+    Experiment& experiment = Create("delete");
+    GelGroup& group = GeneratedGroup(experiment, 2, 31);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {group.Item(0)}));
+    ExperimentFrame& frame = Open(experiment);
+    GelPanel& panel = GelPanelOf(frame, 0, 0);
+    testgui::SaveScreenshot(frame, "experiment-window-spots");
+
+    core_.askCalls.clear();
+    core_.QueueAnswer(false);
+    EXPECT_FALSE(panel.CanClose());
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "This gel has detected spots! Are you sure you want to delete it?");
+    EXPECT_TRUE(core_.askCalls[0].question);
+    EXPECT_EQ(group.GetCount(), 2);
+
+    core_.QueueAnswer(true);
+    wxCommandEvent close(wxEVT_BUTTON, component_ids::kCloseAlternative);
+    close.SetEventObject(&panel);
+    panel.GetEventHandler()->ProcessEvent(close);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(group.GetCount(), 1);
+    EXPECT_EQ(GelsOf(frame, 0).GetCount(), 1);
+    EXPECT_EQ(OperationsOfType("REMOVE_GELS").size(), 1u);
+
+    // A gel without spots goes without a question.
+    core_.askCalls.clear();
+    EXPECT_TRUE(GelPanelOf(frame, 0, 0).CanClose());
+    EXPECT_TRUE(core_.askCalls.empty());
+}
+
+TEST_P(ExperimentWindowGui, GroupsAreAddedUpToNinetyNine)
+{
+    Experiment& empty = Create("no groups");
+    ExperimentFrame& bare = Open(empty);
+    EXPECT_EQ(Groups(bare).GetCount(), 0);
+    testgui::SaveScreenshot(bare, "experiment-window-no-groups");
+    EXPECT_TRUE(Panel(bare).AddNewGroup());
+    EXPECT_EQ(Groups(bare).GetCount(), 1);
+    bare.Close(true);
+    testgui::ProcessPendingEvents();
+
+    Experiment& experiment = Create("full");
+    for (int i = 0; i < 98; ++i)
+        ASSERT_NE(experiment.CreateGroup(), nullptr);
+    ExperimentFrame& frame = Open(experiment);
+    EXPECT_EQ(Groups(frame).GetCount(), 98);
+    EXPECT_TRUE(Panel(frame).AddNewGroup());
+    EXPECT_EQ(experiment.GetCount(), 99);
+    EXPECT_EQ(Groups(frame).GetCount(), 99);
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    EXPECT_FALSE(Panel(frame).AddNewGroup());
+    EXPECT_EQ(seen, "Cannot Add Group: The maximum number of groups is 99.");
+    EXPECT_EQ(experiment.GetCount(), 99);
+}
+
+TEST_P(ExperimentWindowGui, AnExperimentBuiltFromOthersAddsAChosenGroupOnce)
+{
+    Experiment& source = Create("source");
+    GelGroup& chosen = *source.CreateGroup();
+    source.CreateGroup();
+    Experiment* built = core_.CreateExperiment("built", 0, 0, true);
+    ASSERT_NE(built, nullptr);
+    ExperimentFrame& frame = Open(*built);
+    const auto choose = [&](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<GelGroupChooserDialog&>(dialog);
+        for (long row = 0; row < chooser.List()->GetItemCount(); ++row) {
+            if (chooser.List()->GroupIdOf(static_cast<int>(row)) == chosen.Id() &&
+                chooser.List()->ExperimentIdOf(static_cast<int>(row)) == source.DatabaseId())
+                testgui::SelectListRow(*chooser.List(), row);
+        }
+        return static_cast<int>(wxID_OK);
+    };
+    testgui::ExpectModal(choose);
+    EXPECT_TRUE(Panel(frame).AddNewGroup());
+    ASSERT_EQ(built->GetCount(), 1);
+    EXPECT_EQ(built->Item(0)->SourceGroupId(), chosen.Id());
+    EXPECT_EQ(Groups(frame).GetCount(), 1);
+    EXPECT_EQ(OperationsOfType("ADD_GROUP").size(), 1u);
+
+    core_.askCalls.clear();
+    testgui::ExpectModal(choose);
+    EXPECT_FALSE(Panel(frame).AddNewGroup());
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "This group already exists in the experiment.");
+    EXPECT_FALSE(core_.askCalls[0].question);
+    EXPECT_EQ(built->GetCount(), 1);
+}
+
+TEST_P(ExperimentWindowGui, ClosingStoresTheGelsInTheAnalysisAndOpeningRestoresThem)
+{
+    Experiment& experiment = Create("state");
+    GroupWithGels(experiment, 3);
+    const int id = experiment.DatabaseId();
+    {
+        ExperimentFrame& frame = Open(experiment);
+        Click(GelsOf(frame, 0), 0);
+        Click(GelsOf(frame, 0), 2, true);
+        ASSERT_TRUE(frame.RunCommand(1945));
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+    EXPECT_EQ(OperationsOfType("UPDATE_GUI_STATE").size(), 1u);
+
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& reopened = Open(*again);
+    GelGroup& group = *again->Item(0);
+    EXPECT_TRUE(group.Item(0)->InAnalysis());
+    EXPECT_FALSE(group.Item(1)->InAnalysis());
+    EXPECT_TRUE(group.Item(2)->InAnalysis());
+    EXPECT_TRUE(GelPanelOf(reopened, 0, 2).GetIncludeBox()->GetValue());
+
+    // Read-only, the window stores nothing.
+    again->SetReadOnly(true);
+    EXPECT_FALSE(reopened.SaveGuiState());
+    EXPECT_EQ(reopened.GetTitle(), "state");
+    reopened.UpdateTitle();
+    EXPECT_EQ(reopened.GetTitle(), "state (read only)");
+    reopened.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(OperationsOfType("UPDATE_GUI_STATE").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentWindowGui, ::testing::Values(dbtest::Engine::SQLite),
+                         dbtest::EngineParamName());
+
+}  // namespace

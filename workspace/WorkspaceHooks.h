@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// What the experiment window's panels need of windows that the application
+// makes: the one metadata panel. The application installs the functions at
+// start-up; without them the calls do nothing.
+struct WorkspaceHooks {
+    // Shows the metadata panel on an object (entity 2 experiment, 3 group,
+    // 4 gel, 5 superspot).
+    std::function<void(int objectId, int experimentId, int entity)> showMetadataPanel;
+    // Closes the open metadata panel, if any.
+    std::function<void()> closeMetadataPanel;
+};
+
+WorkspaceHooks& GetWorkspaceHooks();
+
+void ShowMetadataPanel(int objectId, int experimentId, int entity);
+void CloseMetadataPanel();
