@@ -4,7 +4,7 @@
 // at most 8 ms a frame for the render; the copy of the finished picture to
 // the window's bitmap is measured apart (Copy/...). Reports ms per frame.
 
-#include "core/image/FalseColourPalette.h"
+#include "core/image/ColourTables.h"
 #include "core/image/RasterSource.h"
 #include "viewer/OffscreenBitmap.h"
 
@@ -68,8 +68,8 @@ public:
         if (maximum)
             *maximum = 12000;
         if (levels)
-            *levels = palette_ ? kFalseColourLevels : 255;
-        return palette_ ? FalseColourPixelWords().data() : nullptr;
+            *levels = palette_ ? kColourTableLevels : 255;
+        return palette_ ? WorkingColourTable().entries.data() : nullptr;
     }
 
 private:
