@@ -468,6 +468,8 @@ void MatchMatrixCanvas::OnMouse(wxMouseEvent& event)
 
 void MatchMatrixCanvas::OpenPair(Gel* column, Gel* row)
 {
+    // The hint under the mouse ("Click to match") is out of date now.
+    highlightColumn_ = highlightRow_ = 0;
     MatchMatrix& matrix = experiment_.GetMatchMatrix();
     if (matrix.FindMatch(column, row) == nullptr) {
         bool matched = false;

@@ -11,10 +11,13 @@
 #include "core/match/MatchAnalysis.h"
 #include "core/match/WarpedPairMatch.h"
 #include "core/spot/SpotDetectionService.h"
+#include "scanfile/ScanFileImport.h"
 #include "core/operation/OperationManager.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
+#include "viewer/OffscreenBitmap.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* kPlasmaGray = "../shared/data/gels/plasma-2de-gray.png";
+const char* kPlasmaTiff = "../shared/data/gels/plasma-2de-palette-lzw.tif";
+
+// What share of a source's pixels are near white, orange (red well above
+// blue) and blue (blue well above red), rendered at full size.
+struct Shares {
+    double white = 0, orange = 0, blue = 0;
+};
+
+Shares Measure(RasterSource& source)
+{
+    Shares shares;
+    if (!source.BeginAccess())
+        return shares;
+    const int w = source.GetWidth(), h = source.GetHeight();
+    OffscreenBitmap bitmap;
+    bitmap.Create(w, h);
+    source.Render(bitmap.GetPixels(), 0, 0, w, h, w, 0, 0, 65536, 65536);
+    source.EndAccess();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t word = bitmap.At(x, y);
+            const int r = (word >> 16) & 0xFF, g = (word >> 8) & 0xFF, b = word & 0xFF;
+            shares.white += r > 200 && g > 200 && b > 200;
+            shares.orange += r > b + 60;
+            shares.blue += b > r + 60;
+        }
+    const double n = static_cast<double>(w) * h;
+    shares.white /= n;
+    shares.orange /= n;
+    shares.blue /= n;
+    return shares;
+}
+
 class MatchMatrixGui : public ExperimentGuiFixture {
 protected:
     void SetUp() override
@@ -36,6 +73,7 @@ protected:
         gelAnalysis_ = gelanalysis::SetServices({});
         detection_ = spotdetection::SetServices({});
         matching_ = matchanalysis::SetServices({});
+        RegisterScanFileReaders();
         RegisterGelImageAnalysis();
         RegisterSpotDetection();
         RegisterPairMatching();
@@ -119,6 +157,14 @@ protected:
     {
         experiment.SetAllOperationsAllowed(true);
         return experiment;
+    }
+
+    bool Detect(Experiment& experiment, const std::vector<Gel*>& gels)
+    {
+        experiment.Settings().Live().BorderToAdd = 40;
+        experiment.Settings().Live().MedianFilterRadius = 3;
+        RecordingProgressScope scope;
+        return OperationManager::DetectSpots(experiment, gels);
     }
 
     gelanalysis::Services gelAnalysis_;
@@ -232,6 +278,85 @@ TEST_P(MatchMatrixGui, AnExperimentWithoutGelsOrWithOneShowsAnEmptyGridThatIgnor
     Click(1, 1);
     EXPECT_EQ(matrix->GetPairMatchWindow(), nullptr);
     EXPECT_TRUE(OperationsOfType("MATCH_TWO_GELS").empty());
+}
+
+TEST_P(MatchMatrixGui, TwoFilesOfOneRealGelMatchAndTheirDifferenceIsNearlyWhite)
+{
+    if (!fs::exists(kPlasmaGray) || !fs::exists(kPlasmaTiff))
+        GTEST_SKIP() << "the shared gel scans are missing";
+    Experiment& experiment = Allowed(Create("plasma"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    // The palette TIFF of the same gel is LZW-compressed, which the image
+    // import does not read: it joins the group without an image.
+    Gel* tiff = group->AddGelForFile(fs::absolute(kPlasmaTiff).string());
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_FALSE(tiff->AcquireImage());
+    const fs::path copy = scratch_->Dir() / "plasma-copy.png";
+    fs::copy_file(kPlasmaGray, copy);
+    Gel* gray = group->AddGelForFile(fs::absolute(kPlasmaGray).string());
+    Gel* second = group->AddGelForFile(copy.string());
+    ASSERT_NE(gray, nullptr);
+    ASSERT_NE(second, nullptr);
+    core_.askCalls.clear();
+    ASSERT_TRUE(Detect(experiment, {gray, second}));
+    EXPECT_GT(gray->SpotCount(), 100);
+    ShowMatrix(experiment);
+    Click(2, 3);
+    PairMatchWindow* window = matrix->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GelA(), gray);
+    PairMatch* stored = experiment.GetMatchMatrix().FindMatch(gray, second);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_GT(stored->PrimaryCount(), 20) << window->GetDescription();
+    window->SetSelection(3);
+    testgui::ProcessPendingEvents();
+    window->GetMatch().EnsureWarpedImage();
+    const Shares difference = Measure(window->GetMatch().DifferenceOverlay());
+    EXPECT_GT(difference.white, 0.9) << "one gel read twice differs hardly anywhere";
+    testgui::SaveScreenshot(*frame_, "pairmatch-difference-plasma");
+}
+
+TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
+{
+    Experiment& experiment = Allowed(Create("generated"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    synthgel::GelSpec first = Spec(21);
+    first.rows = first.columns = 256;
+    first.background = 1500;
+    first.noiseSigma = 25;
+    synthgel::SpotRanges ranges;
+    ranges.minAmplitude = 3000;
+    ranges.maxAmplitude = 30000;
+    ranges.margin = 30;
+    first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
+    const synthgel::Warp warp(256, 256, 3.0, 5);
+    synthgel::GelSpec second = synthgel::WarpedSpec(first, warp, 77);
+    // Ten spots only on the first gel, ten only on the second.
+    synthgel::SpotRanges strong = ranges;
+    strong.minAmplitude = 15000;
+    strong.minSigma = 4;
+    const auto onlyFirst = synthgel::RandomSpots(10, 256, 256, 31, strong);
+    const auto onlySecond = synthgel::RandomSpots(10, 256, 256, 32, strong);
+    first.spots.insert(first.spots.end(), onlyFirst.begin(), onlyFirst.end());
+    second.spots.insert(second.spots.end(), onlySecond.begin(), onlySecond.end());
+    Gel* a = group->AddGelForFile(WriteGel("a.tif", first));
+    Gel* b = group->AddGelForFile(WriteGel("b.tif", second));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    core_.askCalls.clear();
+    ASSERT_TRUE(Detect(experiment, {a, b}));
+    ShowMatrix(experiment);
+    Click(1, 2);
+    PairMatchWindow* window = matrix->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetSelection(), 1);
+    window->GetMatch().EnsureWarpedImage();
+    const Shares warped = Measure(window->GetMatch().WarpedOverlay());
+    EXPECT_GT(warped.orange, 0.002) << "spots only on gel A";
+    EXPECT_GT(warped.blue, 0.002) << "spots only on gel B";
+    testgui::SaveScreenshot(*frame_, "pairmatch-warped-generated");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, MatchMatrixGui, ::testing::Values(dbtest::Engine::SQLite),
