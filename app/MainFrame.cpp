@@ -20,6 +20,7 @@
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
+#include "compare/ColourSchemeDialog.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "metadata/SuperSpotMetadataImportCommand.h"
 #include "gui/widgets/SystemConfigCommand.h"
@@ -31,6 +32,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
+#include "viewer/ImageView.h"
 
 #include <algorithm>
 #include <functional>
@@ -664,6 +666,12 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
     }
     if (id == 12409) {
         ImportSuperSpotMetadataValues(this, window.GetExperiment());
+        return;
+    }
+    if (id == 12441) {
+        // One colour scheme dialog for the process; its edits redraw the
+        // views of the selected view's set.
+        ColourSchemeDialog::ShowShared(this, dynamic_cast<ImageView*>(window.SelectedView()));
         return;
     }
     if (id == 12429 || id == 12430) {

@@ -6,6 +6,8 @@
 #include "core/image/ColourSchemeFile.h"
 #include "core/image/ColourTables.h"
 #include "gui/MessageBox.h"
+#include "viewer/ImageView.h"
+#include "viewer/ViewSet.h"
 
 #include <cmath>
 #include <filesystem>
@@ -37,10 +39,10 @@ int Round(double v)
 
 }  // namespace
 
-ColourSchemeDialog::ColourSchemeDialog(wxWindow* parent, ColourSchemeViews* views)
+ColourSchemeDialog::ColourSchemeDialog(wxWindow* parent, ImageView* view)
     : wxDialog(parent, wxID_ANY, "Color Scheme", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      views_(views)
+      view_(view)
 {
     const int barWidth = static_cast<int>(kColourTableLevels / scale_ + 6.5);
     picker_ = new ColourPickerPanel(this, wxDefaultPosition, wxSize(300, 100));
@@ -94,10 +96,10 @@ ColourSchemeDialog::ColourSchemeDialog(wxWindow* parent, ColourSchemeViews* view
     Bind(wxEVT_LEFT_UP, &ColourSchemeDialog::OnLeftUp, this);
 }
 
-ColourSchemeDialog* ColourSchemeDialog::ShowShared(wxWindow* parent, ColourSchemeViews* views)
+ColourSchemeDialog* ColourSchemeDialog::ShowShared(wxWindow* parent, ImageView* view)
 {
     if (sharedDialog == nullptr) {
-        sharedDialog = new ColourSchemeDialog(parent, views);
+        sharedDialog = new ColourSchemeDialog(parent, view);
         // The shared pointer goes with the window, whoever destroys it.
         sharedDialog->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& event) {
             if (event.GetEventObject() == sharedDialog)
@@ -105,7 +107,7 @@ ColourSchemeDialog* ColourSchemeDialog::ShowShared(wxWindow* parent, ColourSchem
             event.Skip();
         });
     } else {
-        sharedDialog->SetViews(views);
+        sharedDialog->SetView(view);
     }
     if (!sharedDialog->IsShown()) {
         sharedDialog->Enable();
@@ -120,10 +122,9 @@ ColourSchemeDialog* ColourSchemeDialog::Shared()
     return sharedDialog;
 }
 
-void ColourSchemeDialog::ForgetViews(ColourSchemeViews* views)
+void ColourSchemeDialog::SetView(ImageView* view)
 {
-    if (sharedDialog != nullptr && sharedDialog->views_ == views)
-        sharedDialog->views_ = nullptr;
+    view_ = view;
 }
 
 bool ColourSchemeDialog::LoadSchemeFile(const std::string& path)
@@ -232,8 +233,8 @@ void ColourSchemeDialog::RebuildColourTable()
 
 void ColourSchemeDialog::RedrawViews()
 {
-    if (views_ != nullptr)
-        views_->RedrawColourViews();
+    if (ImageView* view = view_.get())
+        view->GetViewSet().RedrawAll();
 }
 
 void ColourSchemeDialog::SegmentSelected(ColourSeparator* left, ColourSeparator* right, bool leftSide)

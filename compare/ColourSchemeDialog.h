@@ -7,19 +7,13 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 
 class ColourBarCtrl;
 class ColourPickerPanel;
+class ImageView;
 class wxCheckBox;
 class wxChoice;
-
-// The views a colour scheme dialog redraws after each change: the gel views
-// in colour mode that read the working colour table.
-class ColourSchemeViews {
-public:
-    virtual ~ColourSchemeViews() = default;
-    virtual void RedrawColourViews() = 0;
-};
 
 // "Color Scheme": edits the working colour table of the colour-mode gel
 // views on a gradient colour bar with a colour picker beside it, previews
@@ -27,7 +21,9 @@ public:
 // between the built-in "Default" and the schemes chosen in this session
 // (the toggle button flips between the last two) and makes one the default
 // that start-up loads ("DefaultColors"). The bar shows the table at one bar
-// pixel per `scale` (4) entries.
+// pixel per `scale` (4) entries. After each change it redraws the views of
+// the view set of the view that opened it (the gel views of its page), as
+// long as that view exists.
 class ColourSchemeDialog : public wxDialog, private ColourBarListener {
 public:
     static constexpr int kLoad = 456;
@@ -38,16 +34,14 @@ public:
     static constexpr int kShowSeparators = 461;
     static constexpr int kEscape = 5101;
 
-    // `views` may be null (the dialog made at start-up to load the default).
-    ColourSchemeDialog(wxWindow* parent, ColourSchemeViews* views);
+    // `view` may be null (the dialog made at start-up to load the default).
+    ColourSchemeDialog(wxWindow* parent, ImageView* view);
 
     // The one interactive dialog of the process: made on first use with the
-    // views, given the new views afterwards, shown and enabled when hidden.
-    static ColourSchemeDialog* ShowShared(wxWindow* parent, ColourSchemeViews* views);
-    // The shared dialog when it exists (tests, views going away).
+    // view, given the new view afterwards, shown and enabled when hidden.
+    static ColourSchemeDialog* ShowShared(wxWindow* parent, ImageView* view);
+    // The shared dialog when it exists.
     static ColourSchemeDialog* Shared();
-    // A view set going away: the shared dialog forgets it when it is its.
-    static void ForgetViews(ColourSchemeViews* views);
 
     // Reads and commits the scheme file; false when it does not exist or
     // was refused (the scheme then stays as it was).
@@ -69,7 +63,7 @@ public:
     void MakeDefault();
     // Selects choice entry `index` and handles it as a user's choice.
     void ChooseEntry(int index);
-    void SetViews(ColourSchemeViews* views) { views_ = views; }
+    void SetView(ImageView* view);
 
     ColourBarCtrl* GetBar() const { return bar_; }
     ColourPickerPanel* GetPicker() const { return picker_; }
@@ -106,7 +100,8 @@ private:
 
     ColourPickerPanel* picker_ = nullptr;
     ColourBarCtrl* bar_ = nullptr;
-    ColourSchemeViews* views_ = nullptr;
+    // The view whose set is redrawn; it goes away on its own.
+    wxWeakRef<ImageView> view_;
     bool modified_ = false;
     float scale_ = 4.0f;
     wxCheckBox* showSeparators_ = nullptr;

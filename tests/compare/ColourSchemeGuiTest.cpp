@@ -11,6 +11,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "viewer/ImageView.h"
+#include "viewer/ViewSet.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,16 +28,16 @@ namespace {
 
 const char* kPlasmaGel = "../shared/data/gels/plasma-2de-gray.png";
 
-class CountingViews : public ColourSchemeViews {
+// An image view that counts how often it was drawn again.
+class CountingView : public ImageView {
 public:
-    void RedrawColourViews() override
+    using ImageView::ImageView;
+    void Redraw() override
     {
         ++redraws;
-        if (view != nullptr)
-            view->Redraw();
+        ImageView::Redraw();
     }
     int redraws = 0;
-    ImageView* view = nullptr;
 };
 
 class ColourSchemeGui : public GuiTest {
@@ -60,9 +61,9 @@ protected:
         GuiTest::TearDown();
     }
 
-    ColourSchemeDialog& Open()
+    ColourSchemeDialog& Open(ImageView* view = nullptr)
     {
-        dialog = ColourSchemeDialog::ShowShared(nullptr, &views);
+        dialog = ColourSchemeDialog::ShowShared(nullptr, view);
         testgui::ProcessPendingEvents();
         return *dialog;
     }
@@ -77,7 +78,7 @@ protected:
     ConfigStore* previousStore = nullptr;
     ColourTableEntries savedCommitted{};
     std::vector<int> savedIndices;
-    CountingViews views;
+    ViewSet views;
     ColourSchemeDialog* dialog = nullptr;
     testenv::TempDir dir;
 };
@@ -98,13 +99,15 @@ TEST_F(ColourSchemeGui, TheDialogStartsWithTheBuiltInSchemeOnItsBar)
 
 TEST_F(ColourSchemeGui, EditSaveLoadAndMakeDefault)
 {
-    ColourSchemeDialog& d = Open();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "view");
+    auto* counting = new CountingView(frame, wxID_ANY, &views);
+    ColourSchemeDialog& d = Open(counting);
     ColourBarCtrl& bar = *d.GetBar();
     // A separator between 258 and 391 takes the gradient's colour there.
     DoubleClickBar(300);
     ASSERT_EQ(bar.Separators().size(), 10u);
     EXPECT_EQ(bar.Separators()[6]->position, 300);
-    EXPECT_GT(views.redraws, 0);
+    EXPECT_GT(counting->redraws, 0) << "the views of the set are drawn again";
     // Picking the segment left of it and a pure red colours it.
     testgui::SendMouse(bar, wxEVT_LEFT_DOWN, 270, 50);
     testgui::SendMouse(bar, wxEVT_LEFT_UP, 270, 50);
@@ -211,16 +214,15 @@ TEST_F(ColourSchemeGui, AColourModeGelViewShowsTheEditedScheme)
     gel.SetDisplayRange(1, gel.ImageMinimum(), gel.ImageMaximum());
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "colour view", wxDefaultPosition, wxSize(600, 600));
-    auto* view = new ImageView(frame, wxID_ANY, nullptr, nullptr, &source);
+    auto* view = new CountingView(frame, wxID_ANY, &views, nullptr, &source);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
     frame->SetSizer(sizer);
     frame->Show();
     testgui::ProcessPendingEvents();
-    views.view = view;
     testgui::SaveScreenshot(*frame, "gelview-colour-default");
 
-    ColourSchemeDialog& d = Open();
+    ColourSchemeDialog& d = Open(view);
     ColourBarCtrl& bar = *d.GetBar();
     // The dark middle of the scale turns red.
     testgui::SendMouse(bar, wxEVT_LEFT_DOWN, 300, 50);
@@ -232,10 +234,11 @@ TEST_F(ColourSchemeGui, AColourModeGelViewShowsTheEditedScheme)
     testgui::ProcessPendingEvents();
     d.Hide();
     testgui::SaveScreenshot(*frame, "gelview-colour-edited");
-    EXPECT_GT(views.redraws, 1);
+    EXPECT_GT(view->redraws, 1);
+    frame->Destroy();
+    testgui::ProcessPendingEvents();
+    bar.SetColour(PackColour(0, 0, 150), true);  // the view is gone: nothing to redraw
     source.EndAccess();
-    views.view = nullptr;
-    ColourSchemeDialog::ForgetViews(&views);
 }
 
 TEST_F(ColourSchemeGui, TheSharedDialogIsHiddenOnCloseAndReused)
@@ -244,12 +247,10 @@ TEST_F(ColourSchemeGui, TheSharedDialogIsHiddenOnCloseAndReused)
     first.Close();
     testgui::ProcessPendingEvents();
     EXPECT_FALSE(first.IsShown());
-    CountingViews other;
-    ColourSchemeDialog* again = ColourSchemeDialog::ShowShared(nullptr, &other);
+    ColourSchemeDialog* again = ColourSchemeDialog::ShowShared(nullptr, nullptr);
     EXPECT_EQ(again, &first);
     EXPECT_TRUE(again->IsShown());
     EXPECT_TRUE(again->IsEnabled());
-    ColourSchemeDialog::ForgetViews(&other);
 }
 
 }  // namespace
