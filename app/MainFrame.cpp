@@ -21,6 +21,7 @@
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
+#include "compare/ColourSchemeDialog.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "metadata/SuperSpotMetadataImportCommand.h"
 #include "export/ImportIdentificationDialog.h"
@@ -34,6 +35,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
+#include "viewer/ImageView.h"
 #include "workspace/WorkspaceHooks.h"
 
 #include <algorithm>
@@ -686,6 +688,12 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
             SendPlateDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
         else
             ImportIdentificationDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
+        return;
+    }
+    if (id == 12441) {
+        // One colour scheme dialog for the process; its edits redraw the
+        // views of the selected view's set.
+        ColourSchemeDialog::ShowShared(this, dynamic_cast<ImageView*>(window.SelectedView()));
         return;
     }
     if (id == 12429 || id == 12430) {

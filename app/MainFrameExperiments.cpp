@@ -10,6 +10,7 @@
 #include "app/ExperimentWindow.h"
 #include "app/GuiServices.h"
 #include "app/ToolWindowStandIns.h"
+#include "compare/ColourSchemeDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -26,7 +27,6 @@
 #include "workspace/ExperimentManagerDialog.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -85,15 +85,22 @@ private:
     DatabaseManager& db_;
 };
 
-// Stands in for the colour scheme dialog of the comparison views until it
-// exists: a scheme loads when its file can be read.
-class SchemeFileCheck : public ColourSchemeLoader {
+// Loads the default scheme the way the colour scheme dialog loads any: a
+// dialog without views reads and commits it and goes again.
+class SchemeDialogLoader : public ColourSchemeLoader {
 public:
+    explicit SchemeDialogLoader(wxWindow* parent) : parent_(parent) {}
+
     bool LoadSchemeFile(const std::string& scheme) override
     {
-        std::error_code error;
-        return std::filesystem::is_regular_file(scheme, error) && std::ifstream(scheme).good();
+        auto* dialog = new ColourSchemeDialog(parent_, nullptr);
+        const bool loaded = dialog->LoadSchemeFile(scheme);
+        dialog->Destroy();
+        return loaded;
     }
+
+private:
+    wxWindow* parent_;
 };
 
 }  // namespace
@@ -245,7 +252,7 @@ bool MainFrame::ExportActiveExperiment(const std::string& file)
 
 void MainFrame::LoadDefaultColorScheme()
 {
-    SchemeFileCheck loader;
+    SchemeDialogLoader loader(this);
     const std::string message = ::LoadDefaultColorScheme(GetConfigStore(), loader);
     if (!message.empty())
         ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, this);

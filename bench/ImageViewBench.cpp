@@ -4,7 +4,7 @@
 // at most 8 ms a frame for the render; the copy of the finished picture to
 // the window's bitmap is measured apart (Copy/...). Reports ms per frame.
 
-#include "core/image/FalseColourPalette.h"
+#include "bench/GelRaster.h"
 #include "core/image/RasterSource.h"
 #include "viewer/OffscreenBitmap.h"
 
@@ -20,6 +20,8 @@
 #include <wx/init.h>
 
 namespace {
+
+using bench::GelRaster;
 
 constexpr int kGelWidth = 4000;
 constexpr int kGelHeight = 5000;
@@ -45,37 +47,6 @@ const Image16& Gel(uint64_t seed)
     }
     return it->second;
 }
-
-// A gel image as the views see it, grey or through the palette.
-class GelRaster : public RasterSource {
-public:
-    GelRaster(const Image16& image, bool palette) : image_(image), palette_(palette) {}
-    int GetWidth() override { return image_.width; }
-    int GetHeight() override { return image_.height; }
-    bool BeginAccess() override { return true; }
-    void EndAccess() override {}
-    bool Render(uint32_t* t, int x, int y, int w, int h, int row, int64_t sx, int64_t sy, int64_t stepX,
-                int64_t stepY) override
-    {
-        return GreySourceRender(*this, t, x, y, w, h, row, sx, sy, stepX, stepY);
-    }
-    const uint16_t* GetPixels() override { return image_.pixels; }
-    const uint16_t* GetDisplayPixels() override { return image_.pixels; }
-    const uint32_t* GetDisplayRange(int* minimum, int* maximum, int* levels) override
-    {
-        if (minimum)
-            *minimum = 700;
-        if (maximum)
-            *maximum = 12000;
-        if (levels)
-            *levels = palette_ ? kFalseColourLevels : 255;
-        return palette_ ? FalseColourPixelWords().data() : nullptr;
-    }
-
-private:
-    const Image16& image_;
-    bool palette_;
-};
 
 class OverlayRaster : public RasterSource {
 public:

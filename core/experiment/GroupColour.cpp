@@ -32,3 +32,9 @@ RgbColour GetDefaultColour(int index)
     return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
             static_cast<std::uint8_t>(bits >> 8)};
 }
+
+RgbColour GetDefaultColourCyclic(int index)
+{
+    const auto size = static_cast<int>(kDefaultColourTable.size());
+    return kDefaultColourTable[static_cast<std::size_t>(((index % size) + size) % size)];
+}

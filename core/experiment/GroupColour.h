@@ -44,3 +44,7 @@ inline constexpr std::array<RgbColour, 10> kDefaultColourTable = {{
 // random colour, drawn from a generator seeded with the index, so that a
 // group keeps its colour from one load to the next.
 RgbColour GetDefaultColour(int index);
+
+// Entry `index` modulo the table's size (negative indices count from the
+// end), so that charts with many series repeat the ten colours.
+RgbColour GetDefaultColourCyclic(int index);

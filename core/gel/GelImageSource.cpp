@@ -1,7 +1,7 @@
 #include "core/gel/GelImageSource.h"
 
 #include "core/gel/Gel.h"
-#include "core/image/FalseColourPalette.h"
+#include "core/image/ColourTables.h"
 
 int GelImageSource::GetWidth()
 {
@@ -45,8 +45,9 @@ const uint32_t* GelImageSource::GetDisplayRange(int* minimum, int* maximum, int*
     if (levels == nullptr)
         return nullptr;
     if (gel_.ColourDisplay()) {
-        *levels = kFalseColourLevels;
-        return FalseColourPixelWords().data();
+        const ColourTable& table = WorkingColourTable();
+        *levels = table.count;
+        return table.entries.data();
     }
     *levels = 255;
     return nullptr;

@@ -23,8 +23,8 @@ public:
     const uint16_t* GetPixels() override;
     const uint16_t* GetDisplayPixels() override;
     // The gel's intensity range; with `levels` asked for, the user's range
-    // when set, and for a gel in colour display the false-colour pixel words
-    // (`levels` kFalseColourLevels, the table one entry longer), else 255
+    // when set, and for a gel in colour display the working colour table
+    // (`levels` its count, the table one entry longer), else 255
     // levels and no table. Each output may be null.
     const uint32_t* GetDisplayRange(int* minimum, int* maximum, int* levels) override;
 

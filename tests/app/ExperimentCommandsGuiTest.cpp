@@ -12,6 +12,8 @@
 #include "app/ToolWindowStandIns.h"
 #include "app/StepRunner.h"
 #include "analysis/GelImageAnalysisServices.h"
+#include "compare/ColourBarCtrl.h"
+#include "compare/ColourSchemeDialog.h"
 #include "core/base/ConfigStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
@@ -19,6 +21,8 @@
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageAnalysis.h"
+#include "core/image/ColourSchemeFile.h"
+#include "core/image/ColourTables.h"
 #include "core/match/MatchAnalysis.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
 #include "core/spot/SpotDetectionService.h"
@@ -44,6 +48,7 @@
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -603,11 +608,94 @@ TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage
     EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", "x"), "");
 }
 
+// Whether the table holds the entry near index 508 (a scheme read back is
+// fitted to the bar's client width, which moves its separators a little).
+bool HoldsNear508(const ColourTableEntries& table, std::uint32_t entry)
+{
+    return std::find(table.begin() + 500, table.begin() + 530, entry) != table.begin() + 530;
+}
+
+// The colour tables are the process's: a "restart" puts the built-in
+// scheme back as a new process would have it.
+void RestoreBuiltInScheme()
+{
+    RebuildColourTable(BuiltInSeparators(), 4.0, CommittedColourTable());
+    CommittedSeparatorIndices() = {128, 252, 380, 508, 1032, 1564, 1916};
+    ResetWorkingColourTable();
+}
+
 TEST_F(ExperimentCommandsGui, AnExistingDefaultColourSchemeLoadsSilently)
 {
+    auto scheme = BuiltInSeparators();
+    scheme[4]->SetColourAbove(PackColour(0, 0, 255), false);
+    const std::string path = (dir / "mine.tqc").string();
+    ASSERT_TRUE(WriteColourSchemeFile(path, scheme));
+    Start("DefaultColors=" + path + "\n");
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), path);
+    EXPECT_TRUE(HoldsNear508(CommittedColourTable(), 0x0000FFu)) << "the scheme is committed";
+    EXPECT_EQ(WorkingColourTable().entries, CommittedColourTable());
+    RestoreBuiltInScheme();
+}
+
+TEST_F(ExperimentCommandsGui, ASchemeFileThatIsNoSchemeIsForgottenWithAMessage)
+{
+    // Six bytes cannot be a scheme (4 + 10 n bytes): refused as unloadable.
     dir.WriteFile("mine.tqc", "scheme");
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
     Start("DefaultColors=" + (dir / "mine.tqc").string() + "\n");
-    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), (dir / "mine.tqc").string());
+    EXPECT_EQ(told, "Tessarune: Default color scheme " + (dir / "mine.tqc").string() +
+                        " was not found!\nOriginal color scheme has been restored.");
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", "x"), "");
+    EXPECT_EQ(CommittedSeparatorIndices(), (std::vector<int>{128, 252, 380, 508, 1032, 1564, 1916}));
+}
+
+TEST_F(ExperimentCommandsGui, AMadeDefaultSchemeLoadsAfterARestartUntilItsFileGoes)
+{
+    RestoreBuiltInScheme();
+    Start();
+    ColourSchemeDialog* dialog = ColourSchemeDialog::ShowShared(frame.get(), nullptr);
+    ColourBarCtrl& bar = *dialog->GetBar();
+    testgui::SendMouse(bar, wxEVT_LEFT_DCLICK, 200, 50);
+    testgui::SendMouse(bar, wxEVT_LEFT_UP, 200, 50);
+    testgui::SendMouse(bar, wxEVT_LEFT_DOWN, 140, 50);
+    testgui::SendMouse(bar, wxEVT_LEFT_UP, 140, 50);
+    bar.SetColour(PackColour(0, 180, 0), true);
+    const std::string path = (dir / "green.tqc").string();
+    // Edited, so "Make default" asks for a file first; cancelled, it
+    // changes nothing.
+    testgui::ExpectModal([](wxDialog& d) {
+        EXPECT_EQ(dynamic_cast<wxFileDialog&>(d).GetMessage(), "Save color scheme...");
+        return static_cast<int>(wxID_CANCEL);
+    });
+    testgui::Click(*wxWindow::FindWindowById(ColourSchemeDialog::kMakeDefault, dialog));
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", "none"), "none");
+    ASSERT_TRUE(dialog->SaveSchemeFile(path));
+    testgui::Click(*wxWindow::FindWindowById(ColourSchemeDialog::kMakeDefault, dialog));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), path);
+    const ColourTableEntries made = CommittedColourTable();
+    EXPECT_EQ(made[127 * 4], 0x00B400u);  // as edited, not read back
+
+    testgui::DestroyTopLevelWindows();
+    StopApplication();
+    RestoreBuiltInScheme();
+    ASSERT_NE(CommittedColourTable(), made);
+    Start();
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), path);
+    EXPECT_TRUE(HoldsNear508(CommittedColourTable(), 0x00B400u)) << "loaded at start-up";
+    EXPECT_EQ(WorkingColourTable().entries, CommittedColourTable());
+
+    testgui::DestroyTopLevelWindows();
+    StopApplication();
+    RestoreBuiltInScheme();
+    std::filesystem::remove(path);
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    Start();
+    EXPECT_EQ(told, "Tessarune: Default color scheme " + path +
+                        " was not found!\nOriginal color scheme has been restored.");
+    EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", "x"), "");
 }
 
 // The identification-server commands open their dialogs over the

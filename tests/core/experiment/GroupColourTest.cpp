@@ -30,4 +30,12 @@ TEST(GroupColour, DefaultColoursComeFromTheTableThenStayStable)
     EXPECT_EQ(GetDefaultColour(-1), GetDefaultColour(-1));
 }
 
+TEST(GroupColour, CyclicDefaultColoursRepeatTheTen)
+{
+    EXPECT_EQ(GetDefaultColourCyclic(12), (RgbColour{220, 0, 0}));
+    EXPECT_EQ(GetDefaultColourCyclic(0), (RgbColour{255, 200, 0}));
+    EXPECT_EQ(GetDefaultColourCyclic(19), (RgbColour{70, 100, 196}));
+    EXPECT_EQ(GetDefaultColourCyclic(-1), (RgbColour{70, 100, 196}));
+}
+
 }  // namespace

@@ -440,8 +440,8 @@ TEST_F(GelImageTest, TheImageSourceGivesTheFalseColourTableOnlyInColourDisplay)
     EXPECT_EQ(minimum, 1000);
     EXPECT_EQ(maximum, 50000);
     // Levels 0..2279 index the table at both ends.
-    EXPECT_EQ(table[0], MakePixelWord(255, 232, 193));
-    EXPECT_EQ(table[levels], MakePixelWord(163, 163, 178));
+    EXPECT_EQ(table[0], MakePixelWord(193, 232, 255));
+    EXPECT_EQ(table[levels], MakePixelWord(178, 163, 163));
     // Without levels the user range is not asked for.
     source.GetDisplayRange(&minimum, &maximum, nullptr);
     EXPECT_EQ(minimum, gel.ImageMinimum());

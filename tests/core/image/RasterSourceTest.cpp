@@ -1,4 +1,4 @@
-#include "core/image/FalseColourPalette.h"
+#include "core/image/ColourTables.h"
 #include "core/image/RasterSource.h"
 
 #include <gtest/gtest.h>
@@ -238,12 +238,12 @@ TEST(GreySourceRender, MapsValuesAroundTheDisplayRange)
 
 TEST(GreySourceRender, AColourGelAtItsMaximumReadsTheLastPaletteEntry)
 {
-    const auto& palette = FalseColourPixelWords();
-    ASSERT_EQ(palette.size(), static_cast<std::size_t>(kFalseColourLevels) + 1);
+    const auto& palette = WorkingColourTable().entries;
+    ASSERT_EQ(palette.size(), static_cast<std::size_t>(kColourTableLevels) + 1);
     TestRaster source(3, 1, {100, 900, 65535});
     source.minimum = 100;
     source.maximum = 900;
-    source.levels = kFalseColourLevels;
+    source.levels = kColourTableLevels;
     source.palette = palette.data();
     Target target(3, 1);
     EXPECT_TRUE(source.Render(target.pixels.data(), 0, 0, 3, 1, 3, 0, 0, 65536, 65536));
@@ -316,8 +316,8 @@ TEST(RasterRenderers, EqualThePerPixelRuleOnRandomRectanglesAndSteps)
         b.maximum = a.maximum;
         const int mode = kind(random);
         if (mode == 1) {
-            a.levels = kFalseColourLevels;
-            a.palette = FalseColourPixelWords().data();
+            a.levels = kColourTableLevels;
+            a.palette = WorkingColourTable().entries.data();
         }
         Target got(64, 48), want(64, 48);
         const RasterRect r{std::uniform_int_distribution<int>(0, 20)(random),

@@ -1,0 +1,365 @@
+#include "analysis/GelImageAnalysisServices.h"
+#include "analysis/PairMatchDriver.h"
+#include "analysis/SpotDetectionDriver.h"
+#include "compare/MatchMatrixCanvas.h"
+#include "compare/MatchMatrixFrame.h"
+#include "compare/MatchMatrixPanel.h"
+#include "compare/PairMatchWindow.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/match/WarpedPairMatch.h"
+#include "core/spot/SpotDetectionService.h"
+#include "scanfile/ScanFileImport.h"
+#include "core/operation/OperationManager.h"
+#include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/GelTiff.h"
+#include "tests/support/RecordingProgressScope.h"
+#include "tests/support/SyntheticGel.h"
+#include "viewer/OffscreenBitmap.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/sizer.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kPlasmaGray = "../shared/data/gels/plasma-2de-gray.png";
+const char* kPlasmaTiff = "../shared/data/gels/plasma-2de-palette-lzw.tif";
+
+// What share of a source's pixels are near white, orange (red well above
+// blue) and blue (blue well above red), rendered at full size.
+struct Shares {
+    double white = 0, orange = 0, blue = 0;
+};
+
+Shares Measure(RasterSource& source)
+{
+    Shares shares;
+    if (!source.BeginAccess())
+        return shares;
+    const int w = source.GetWidth(), h = source.GetHeight();
+    OffscreenBitmap bitmap;
+    bitmap.Create(w, h);
+    source.Render(bitmap.GetPixels(), 0, 0, w, h, w, 0, 0, 65536, 65536);
+    source.EndAccess();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t word = bitmap.At(x, y);
+            const int r = (word >> 16) & 0xFF, g = (word >> 8) & 0xFF, b = word & 0xFF;
+            shares.white += r > 200 && g > 200 && b > 200;
+            shares.orange += r > b + 60;
+            shares.blue += b > r + 60;
+        }
+    const double n = static_cast<double>(w) * h;
+    shares.white /= n;
+    shares.orange /= n;
+    shares.blue /= n;
+    return shares;
+}
+
+class MatchMatrixGui : public ExperimentGuiFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentGuiFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        gelAnalysis_ = gelanalysis::SetServices({});
+        detection_ = spotdetection::SetServices({});
+        matching_ = matchanalysis::SetServices({});
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+        RegisterSpotDetection();
+        RegisterPairMatching();
+        previousPresenter = MatchMatrixCanvas::SetMenuPresenter([this](wxWindow&, wxMenu& menu, const wxPoint&) {
+            menus.push_back(&menu);
+            return nextMenuAnswer;
+        });
+    }
+
+    void TearDown() override
+    {
+        MatchMatrixCanvas::SetMenuPresenter(previousPresenter);
+        ExperimentGuiFixture::TearDown();
+        gelanalysis::SetServices(std::move(gelAnalysis_));
+        spotdetection::SetServices(std::move(detection_));
+        matchanalysis::SetServices(std::move(matching_));
+    }
+
+    std::string WriteGel(const std::string& name, const synthgel::GelSpec& spec)
+    {
+        const fs::path path = scratch_->Dir() / name;
+        std::ofstream(path, std::ios::binary) << synthgel::TiffBytes(synthgel::Render(spec).image);
+        return path.string();
+    }
+
+    static synthgel::GelSpec Spec(uint64_t seed)
+    {
+        synthgel::GelSpec spec;
+        spec.rows = 160;
+        spec.columns = 160;
+        spec.background = 2000;
+        spec.noiseSigma = 20;
+        spec.seed = seed;
+        spec.spots = synthgel::RandomSpots(25, spec.rows, spec.columns, seed);
+        return spec;
+    }
+
+    // An experiment of two groups of three generated gels.
+    Experiment& SixGels()
+    {
+        Experiment& experiment = Allowed(Create("six"));
+        for (int g = 0; g < 2; ++g) {
+            GelGroup* group = experiment.CreateGroup();
+            EXPECT_NE(group, nullptr);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NE(group->AddGelForFile(WriteGel("g" + std::to_string(g) + std::to_string(i) + ".tif",
+                                                        Spec(10 + g * 3 + i))),
+                          nullptr);
+        }
+        core_.askCalls.clear();
+        return experiment;
+    }
+
+    MatchMatrixFrame& ShowMatrix(Experiment& experiment)
+    {
+        matrix = new MatchMatrixFrame(frame_, wxID_ANY, experiment);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(matrix, 1, wxEXPAND);
+        frame_->SetSizer(sizer);
+        frame_->SetSize(900, 720);
+        frame_->Show();
+        testgui::ProcessPendingEvents();
+        Canvas().RebuildGrid();
+        return *matrix;
+    }
+
+    MatchMatrixCanvas& Canvas() { return matrix->GetMatrixPanel()->GetCanvas(); }
+
+    void Click(int column, int row)
+    {
+        Canvas().RebuildGrid();
+        const wxPoint at = Canvas().CellCentre(column, row);
+        testgui::SendMouse(Canvas(), wxEVT_MOTION, at.x, at.y);
+        testgui::SendMouse(Canvas(), wxEVT_LEFT_DOWN, at.x, at.y);
+        testgui::SendMouse(Canvas(), wxEVT_LEFT_UP, at.x, at.y);
+        testgui::ProcessPendingEvents();
+    }
+
+    // Every operation runs whatever the work-flow step.
+    Experiment& Allowed(Experiment& experiment)
+    {
+        experiment.SetAllOperationsAllowed(true);
+        return experiment;
+    }
+
+    bool Detect(Experiment& experiment, const std::vector<Gel*>& gels)
+    {
+        experiment.Settings().Live().BorderToAdd = 40;
+        experiment.Settings().Live().MedianFilterRadius = 3;
+        RecordingProgressScope scope;
+        return OperationManager::DetectSpots(experiment, gels);
+    }
+
+    gelanalysis::Services gelAnalysis_;
+    spotdetection::Services detection_;
+    matchanalysis::Services matching_;
+    MatchMatrixFrame* matrix = nullptr;
+    MatchMatrixCanvas::MenuPresenter previousPresenter;
+    std::vector<wxMenu*> menus;
+    int nextMenuAnswer = wxID_NONE;
+};
+
+TEST_P(MatchMatrixGui, SixGelsOpenAPairOnPageOneTheSamePairKeepsItAndTheReversedPairReplacesIt)
+{
+    Experiment& experiment = SixGels();
+    ShowMatrix(experiment);
+    MatchMatrixCanvas& canvas = Canvas();
+    ASSERT_EQ(canvas.ColumnGels().size(), 6u);
+    ASSERT_EQ(canvas.RowGels().size(), 6u);
+    testgui::SaveScreenshot(*frame_, "matchmatrix-six-gels");
+
+    Click(1, 2);
+    PairMatchWindow* window = matrix->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr) << "the pair was matched and opened";
+    EXPECT_EQ(OperationsOfType("MATCH_TWO_GELS").size(), 1u);
+    ASSERT_EQ(window->GetPageCount(), 10u);
+    const char* titles[] = {"Match Matrix", "Warped", "Non warped", "Difference"};
+    for (std::size_t i = 0; i < std::size(titles); ++i)
+        EXPECT_EQ(window->GetPageText(i), titles[i]);
+    EXPECT_EQ(window->GetPageText(7), "Side by side");
+    EXPECT_EQ(window->GetPageText(8), "Scatter plot");
+    EXPECT_EQ(window->GetPageText(9), "Report");
+    EXPECT_EQ(window->GetSelection(), 1);
+    EXPECT_EQ(window->GelA(), canvas.ColumnGels()[0]);
+    EXPECT_EQ(window->GelB(), canvas.RowGels()[1]);
+    EXPECT_TRUE(matrix->IsShownPair(window->GelB(), window->GelA()));
+    testgui::SaveScreenshot(*frame_, "pairmatch-warped-six");
+
+    window->SetSelection(9);
+    testgui::ProcessPendingEvents();
+    ASSERT_FALSE(core_.statusTexts.empty());
+    EXPECT_EQ(core_.statusTexts.back().rfind("Report: Match '", 0), 0u) << core_.statusTexts.back();
+    window->SetSelection(3);
+
+    // The same pair in the same order keeps the window and its page.
+    Click(1, 2);
+    EXPECT_EQ(matrix->GetPairMatchWindow(), window);
+    EXPECT_EQ(window->GetSelection(), 3);
+    // The reversed pair replaces it, on the page shown before the last change.
+    Click(2, 1);
+    PairMatchWindow* reversed = matrix->GetPairMatchWindow();
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(reversed->GelA(), canvas.ColumnGels()[1]);
+    EXPECT_EQ(reversed->GetPageCount(), 10u);
+    EXPECT_EQ(reversed->GetSelection(), 9);
+    EXPECT_EQ(reversed->GetPage(0), matrix->GetMatrixPanel());
+
+    // "Remove match" on the first pair's cell ends its stored match.
+    ASSERT_NE(experiment.GetMatchMatrix().FindMatch(canvas.ColumnGels()[0], canvas.RowGels()[1]), nullptr);
+    nextMenuAnswer = MatchMatrixCanvas::kRemoveMatch;
+    const wxPoint at = canvas.CellCentre(1, 2);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, at.x, at.y);
+    EXPECT_EQ(menus.size(), 1u);
+    EXPECT_EQ(OperationsOfType("REMOVE_MATCH").size(), 1u);
+    EXPECT_EQ(experiment.GetMatchMatrix().FindMatch(canvas.ColumnGels()[0], canvas.RowGels()[1]), nullptr);
+
+    // Closing puts the grid back into the page's notebook.
+    matrix->CloseMatchWindow();
+    EXPECT_EQ(matrix->GetPairMatchWindow(), nullptr);
+    EXPECT_EQ(matrix->GetNotebook()->GetPage(0), matrix->GetMatrixPanel());
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame_, "matchmatrix-after-remove");
+}
+
+TEST_P(MatchMatrixGui, GroupMenusRestrictAnAxisAndDiagonalOrHeaderClicksOpenNothing)
+{
+    Experiment& experiment = SixGels();
+    ShowMatrix(experiment);
+    MatchMatrixCanvas& canvas = Canvas();
+    Click(3, 3);  // diagonal
+    const wxPoint header = canvas.CellCentre(2, 0);
+    testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, header.x, header.y);
+    testgui::SendMouse(canvas, wxEVT_LEFT_UP, header.x, header.y);
+    EXPECT_EQ(matrix->GetPairMatchWindow(), nullptr);
+    EXPECT_TRUE(OperationsOfType("MATCH_TWO_GELS").empty());
+
+    nextMenuAnswer = 2;  // the second group
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, header.x, header.y);
+    EXPECT_EQ(canvas.ColumnGroup(), 2);
+    canvas.RebuildGrid();
+    EXPECT_EQ(canvas.ColumnGels().size(), 3u);
+    EXPECT_EQ(canvas.RowGels().size(), 6u);
+}
+
+TEST_P(MatchMatrixGui, AnExperimentWithoutGelsOrWithOneShowsAnEmptyGridThatIgnoresClicks)
+{
+    Experiment& experiment = Allowed(Create("empty"));
+    ShowMatrix(experiment);
+    testgui::SaveScreenshot(*frame_, "matchmatrix-empty");
+    EXPECT_TRUE(Canvas().ColumnGels().empty());
+    testgui::SendMouse(Canvas(), wxEVT_LEFT_DOWN, 100, 100);
+    testgui::SendMouse(Canvas(), wxEVT_LEFT_UP, 100, 100);
+    testgui::SendMouse(Canvas(), wxEVT_RIGHT_UP, 5, 100);
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(matrix->GetPairMatchWindow(), nullptr);
+
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->AddGelForFile(WriteGel("one.tif", Spec(4))), nullptr);
+    Canvas().RebuildGrid();
+    ASSERT_EQ(Canvas().ColumnGels().size(), 1u);
+    Click(1, 1);
+    EXPECT_EQ(matrix->GetPairMatchWindow(), nullptr);
+    EXPECT_TRUE(OperationsOfType("MATCH_TWO_GELS").empty());
+}
+
+TEST_P(MatchMatrixGui, TwoFilesOfOneRealGelMatchAndTheirDifferenceIsNearlyWhite)
+{
+    if (!fs::exists(kPlasmaGray) || !fs::exists(kPlasmaTiff))
+        GTEST_SKIP() << "the shared gel scans are missing";
+    Experiment& experiment = Allowed(Create("plasma"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    // The palette TIFF of the same gel is LZW-compressed, which the image
+    // import does not read: it joins the group without an image.
+    Gel* tiff = group->AddGelForFile(fs::absolute(kPlasmaTiff).string());
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_FALSE(tiff->AcquireImage());
+    const fs::path copy = scratch_->Dir() / "plasma-copy.png";
+    fs::copy_file(kPlasmaGray, copy);
+    Gel* gray = group->AddGelForFile(fs::absolute(kPlasmaGray).string());
+    Gel* second = group->AddGelForFile(copy.string());
+    ASSERT_NE(gray, nullptr);
+    ASSERT_NE(second, nullptr);
+    core_.askCalls.clear();
+    ASSERT_TRUE(Detect(experiment, {gray, second}));
+    EXPECT_GT(gray->SpotCount(), 100);
+    ShowMatrix(experiment);
+    Click(2, 3);
+    PairMatchWindow* window = matrix->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GelA(), gray);
+    PairMatch* stored = experiment.GetMatchMatrix().FindMatch(gray, second);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_GT(stored->PrimaryCount(), 20) << window->GetDescription();
+    window->SetSelection(3);
+    testgui::ProcessPendingEvents();
+    window->GetMatch().EnsureWarpedImage();
+    const Shares difference = Measure(window->GetMatch().DifferenceOverlay());
+    EXPECT_GT(difference.white, 0.9) << "one gel read twice differs hardly anywhere";
+    testgui::SaveScreenshot(*frame_, "pairmatch-difference-plasma");
+}
+
+TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
+{
+    Experiment& experiment = Allowed(Create("generated"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    synthgel::GelSpec first = Spec(21);
+    first.rows = first.columns = 256;
+    first.background = 1500;
+    first.noiseSigma = 25;
+    synthgel::SpotRanges ranges;
+    ranges.minAmplitude = 3000;
+    ranges.maxAmplitude = 30000;
+    ranges.margin = 30;
+    first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
+    const synthgel::Warp warp(256, 256, 3.0, 5);
+    synthgel::GelSpec second = synthgel::WarpedSpec(first, warp, 77);
+    // Ten spots only on the first gel, ten only on the second.
+    synthgel::SpotRanges strong = ranges;
+    strong.minAmplitude = 15000;
+    strong.minSigma = 4;
+    const auto onlyFirst = synthgel::RandomSpots(10, 256, 256, 31, strong);
+    const auto onlySecond = synthgel::RandomSpots(10, 256, 256, 32, strong);
+    first.spots.insert(first.spots.end(), onlyFirst.begin(), onlyFirst.end());
+    second.spots.insert(second.spots.end(), onlySecond.begin(), onlySecond.end());
+    Gel* a = group->AddGelForFile(WriteGel("a.tif", first));
+    Gel* b = group->AddGelForFile(WriteGel("b.tif", second));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    core_.askCalls.clear();
+    ASSERT_TRUE(Detect(experiment, {a, b}));
+    ShowMatrix(experiment);
+    Click(1, 2);
+    PairMatchWindow* window = matrix->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetSelection(), 1);
+    window->GetMatch().EnsureWarpedImage();
+    const Shares warped = Measure(window->GetMatch().WarpedOverlay());
+    EXPECT_GT(warped.orange, 0.002) << "spots only on gel A";
+    EXPECT_GT(warped.blue, 0.002) << "spots only on gel B";
+    testgui::SaveScreenshot(*frame_, "pairmatch-warped-generated");
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, MatchMatrixGui, ::testing::Values(dbtest::Engine::SQLite),
+                         dbtest::EngineParamName());
+
+}  // namespace
