@@ -706,7 +706,7 @@ TEST_F(ExperimentCommandsGui, SendPlateAndImportIdentificationOpenOverTheExperim
     Start();
     NewExperimentFromMenu("ids");
     ExperimentFrame& window = ActiveWindow();
-    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     Gel* gel = window.GetExperiment().Item(0)->Item(0);
     const std::string cutList = dir.WriteFile("cut.txt", "mtp\twell\tspotnum\n").string();
     std::string unreachable;
