@@ -24,6 +24,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -267,6 +268,38 @@ TEST_F(GelViewGui, LabelPropertiesApplyRedrawsLabelsInTheNewStyleCancelChangesNo
     }));
     EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(CurrentSpotLabelStyle().borderWidth, 1);
+}
+
+TEST_F(GelViewGui, HoveringHighlightsTheSpotAfterATenthOfASecond)
+{
+    gelviewtest::SendMouse(*view, wxEVT_MOTION, ClientOf(90, 50));
+    EXPECT_EQ(set.GetHighlightedSpot(), nullptr) << "not before the timer";
+    for (int i = 0; i < 20 && set.GetHighlightedSpot() == nullptr; ++i) {
+        wxMilliSleep(20);
+        Settle();
+    }
+    EXPECT_EQ(set.GetHighlightedSpot(), &gel->Spots()[1]);
+    EXPECT_EQ(set.GetHighlightedGel(), gel.get());
+    EXPECT_NE(view->GetCanvas().GetToolTipText().Find("i:"), wxNOT_FOUND);
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-highlighted");
+    gelviewtest::SendMouse(*view, wxEVT_MOTION, ClientOf(150, 20));
+    view->HighlightSpotUnderMouse();
+    EXPECT_EQ(set.GetHighlightedSpot(), nullptr);
+}
+
+TEST_F(GelViewGui, TheContextMenuOffersTheGelViewCommands)
+{
+    std::vector<std::string> labels;
+    const auto previous = ImageView::SetMenuPresenter([&](wxWindow&, wxMenu& menu, const wxPoint&) {
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            labels.push_back(item->GetItemLabelText().ToStdString());
+    });
+    gelviewtest::SendMouse(*view, wxEVT_RIGHT_DOWN, wxPoint(50, 50), {.right = true});
+    gelviewtest::SendMouse(*view, wxEVT_RIGHT_UP, wxPoint(50, 50));
+    Settle();
+    ImageView::SetMenuPresenter(previous);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Metadata...", "Crop Polygon", "Calibration", "Manual Matching"}));
 }
 
 TEST_F(GelViewGui, ADraggedLabelKeepsItsPlaceAndPointsAtItsSpot)
