@@ -177,6 +177,7 @@ private:
     void PaintVectors(wxDC& dc, int originX, int originY, double zoom);
     void PaintCropPolygon(wxDC& dc, int originX, int originY, double zoom);
     void PaintCalibrationPoints(wxDC& dc, int originX, int originY, double zoom);
+    void PaintWizardMarkers(wxDC& dc, int originX, int originY, double zoom, int width, int height);
     void PaintReferenceMarkers(wxDC& dc, int originX, int originY, double zoom);
     void PaintLabels(wxDC& dc, int originX, int originY, double zoom, int width, int height);
     bool IsHighlighted(const Spot& spot) const;

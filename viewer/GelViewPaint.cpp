@@ -4,6 +4,9 @@
 // labels.
 #include "viewer/GelView.h"
 
+#include "gui/settings/MarkerSlider.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
+#include "viewer/DcDrawing.h"
 #include "viewer/GelViewDrawing.h"
 #include "viewer/GelViewLabelLayout.h"
 #include "viewer/GelViewSet.h"
@@ -84,6 +87,7 @@ void GelView::PaintOverlays(wxDC& dc, int originX, int originY, double zoom, int
     PaintVectors(dc, originX, originY, zoom);
     PaintCropPolygon(dc, originX, originY, zoom);
     PaintCalibrationPoints(dc, originX, originY, zoom);
+    PaintWizardMarkers(dc, originX, originY, zoom, width, height);
     PaintReferenceMarkers(dc, originX, originY, zoom);
     dc.SetPen(*wxRED_PEN);
     labelRegion_.Clear();
@@ -439,6 +443,29 @@ void GelView::PaintCalibrationPoints(wxDC& dc, int originX, int originY, double 
         dc.DrawText(wxString::Format("%i", static_cast<int>(i + 1)), x + 12, y + 12);
     }
     dc.SetTextForeground(*wxBLACK);
+}
+
+void GelView::PaintWizardMarkers(wxDC& dc, int originX, int originY, double zoom, int width, int height)
+{
+    if (!gelViewSet_.GetShowWizardMarkers())
+        return;
+    SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current();
+    if (wizard == nullptr || &wizard->GetGel() != gel_)
+        return;
+    const std::array<const Spot*, 9> spots = wizard->SpotsOfInterest();
+    const auto& colours = MarkerColours();
+    for (std::size_t i = 0; i < spots.size() && i < colours.size(); ++i) {
+        if (spots[i] == nullptr)
+            continue;
+        const SpotOnScreen s = LocateSpotOnScreen(*spots[i], zoom, originX, originY, width, height);
+        if (!s.visible)
+            continue;
+        dc.SetPen(wxPen(colours[i], 1));
+        dc.SetBrush(wxBrush(colours[i]));
+        DrawArrow(dc, s.x - s.r - 40, s.y - s.r - 40, s.x - s.r, s.y - s.r);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString::Format("%d", static_cast<int>(i + 1)), s.x - s.r - 50, s.y - s.r - 50);
+    }
 }
 
 void GelView::PaintReferenceMarkers(wxDC& dc, int originX, int originY, double zoom)
