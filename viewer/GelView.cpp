@@ -489,7 +489,7 @@ void GelView::OnCommand(wxCommandEvent& event)
     case cmd::kUseFilteredImage:
     case cmd::kToggleColourMode:
     case cmd::kUseFilteredImageMenu:
-    case cmd::kCommand12441: RedrawSetAndFocus(); return;
+    case cmd::kColourScheme: RedrawSetAndFocus(); return;
     default: event.Skip(); return;
     }
 }

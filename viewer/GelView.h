@@ -58,7 +58,7 @@ inline constexpr int kAddCalibrationPoint = 12423;
 inline constexpr int kDeactivateSelectedSpots = 12430;
 inline constexpr int kUseFilteredImageMenu = 12433;
 inline constexpr int kHistogram = 12440;
-inline constexpr int kCommand12441 = 12441;
+inline constexpr int kColourScheme = 12441;  // "Color Scheme...": the views redraw
 }  // namespace gel_view_commands
 
 // Where the windows that other parts of the viewer build are opened from a
@@ -177,6 +177,7 @@ private:
     void PaintVectors(wxDC& dc, int originX, int originY, double zoom);
     void PaintCropPolygon(wxDC& dc, int originX, int originY, double zoom);
     void PaintCalibrationPoints(wxDC& dc, int originX, int originY, double zoom);
+    void PaintWizardMarkers(wxDC& dc, int originX, int originY, double zoom, int width, int height);
     void PaintReferenceMarkers(wxDC& dc, int originX, int originY, double zoom);
     void PaintLabels(wxDC& dc, int originX, int originY, double zoom, int width, int height);
     bool IsHighlighted(const Spot& spot) const;
@@ -208,6 +209,19 @@ private:
     wxRegion labelRegion_;
     wxFont savedLabelFont_;
     std::vector<char> drawn_;  // per spot index: drawn by the last paint
+    // The display options of the paint under way.
+    struct PaintChecks {
+        bool onlyActive = true;
+        bool showSpots = true;
+        bool outlines = false;
+        bool pointSelected = false;
+        bool highlightPicked = false;
+        bool unmarked = false;
+        SuperSpot* highlightedSuperSpot = nullptr;
+        const Spot* highlightedSpot = nullptr;
+        int32_t highlightedSuperSpotId = 0;
+    };
+    PaintChecks checks_;
 
     // Mouse state.
     wxPoint dragStart_;

@@ -4,6 +4,9 @@
 // labels.
 #include "viewer/GelView.h"
 
+#include "gui/settings/MarkerSlider.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
+#include "viewer/DcDrawing.h"
 #include "viewer/GelViewDrawing.h"
 #include "viewer/GelViewLabelLayout.h"
 #include "viewer/GelViewSet.h"
@@ -45,13 +48,12 @@ const wxPen& SelectionPen(int width)
 
 bool GelView::IsHighlighted(const Spot& spot) const
 {
-    if (SuperSpot* superSpot = gelViewSet_.GetHighlightedSuperSpot(comparison_)) {
+    if (SuperSpot* superSpot = checks_.highlightedSuperSpot)
         return spot.GetSuperSpot() == superSpot || superSpot->GetSpotOnGel(gel_) == &spot;
-    }
-    const Spot* highlighted = gelViewSet_.GetHighlightedSpot();
+    const Spot* highlighted = checks_.highlightedSpot;
     if (highlighted == &spot)
         return true;
-    const int32_t id = gelViewSet_.GetHighlightedSuperSpotId();
+    const int32_t id = checks_.highlightedSuperSpotId;
     return highlighted != nullptr && id != 0 && spot.GetSuperSpotId() == id;
 }
 
@@ -61,6 +63,22 @@ void GelView::PaintOverlays(wxDC& dc, int originX, int originY, double zoom, int
         return;
     if (GetFont().IsOk() && GetFont() != *wxNORMAL_FONT)
         dc.SetFont(GetFont());
+    // Marks of whole pixels, as the overlays are specified; without
+    // antialiasing cairo also draws them several times faster.
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    const wxAntialiasMode antialias = context != nullptr ? context->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
+    if (context != nullptr)
+        context->SetAntialiasMode(wxANTIALIAS_NONE);
+    // The display options, read once for this paint.
+    checks_.onlyActive = gelViewSet_.ShowOnlyActiveSpots();
+    checks_.showSpots = gelViewSet_.ShowSpots();
+    checks_.outlines = gelViewSet_.ShowSpotOutlines();
+    checks_.pointSelected = gelViewSet_.IsPointSelectedSpotsOn();
+    checks_.highlightPicked = gelViewSet_.IsChecked(checks::kHighlightPickedSpots);
+    checks_.unmarked = gelViewSet_.GetShowUnmarkedSpots();
+    checks_.highlightedSuperSpot = gelViewSet_.GetHighlightedSuperSpot(comparison_);
+    checks_.highlightedSpot = gelViewSet_.GetHighlightedSpot();
+    checks_.highlightedSuperSpotId = gelViewSet_.GetHighlightedSuperSpotId();
     PaintGrid(dc, originX, originY, zoom);
     if (spotList_ != nullptr && spotList_->GetCount() > 0)
         PaintSpots(dc, originX, originY, zoom, width, height);
@@ -69,11 +87,14 @@ void GelView::PaintOverlays(wxDC& dc, int originX, int originY, double zoom, int
     PaintVectors(dc, originX, originY, zoom);
     PaintCropPolygon(dc, originX, originY, zoom);
     PaintCalibrationPoints(dc, originX, originY, zoom);
+    PaintWizardMarkers(dc, originX, originY, zoom, width, height);
     PaintReferenceMarkers(dc, originX, originY, zoom);
     dc.SetPen(*wxRED_PEN);
     labelRegion_.Clear();
     if (gelViewSet_.GetSpotIdMode() != 0 && spotList_ != nullptr && spotList_->GetCount() > 0)
         PaintLabels(dc, originX, originY, zoom, width, height);
+    if (context != nullptr)
+        context->SetAntialiasMode(antialias);
 }
 
 void GelView::PaintGrid(wxDC& dc, int originX, int originY, double zoom)
@@ -113,7 +134,7 @@ void GelView::PaintSpots(wxDC& dc, int originX, int originY, double zoom, int wi
     AnalysisSetList* sets =
         comparison_ != nullptr ? dynamic_cast<AnalysisSetList*>(comparison_->GetAnalysisGroups()) : nullptr;
     const bool setColours = sets != nullptr && sets->GroupCount() > 0 && sets->HasShownColouredSet();
-    const bool onlyActive = gelViewSet_.ShowOnlyActiveSpots();
+    const bool onlyActive = checks_.onlyActive;
     static const wxPen activePen(ToWx(BaseSpotPenColour(true)), 1);
     static const wxPen allPen(ToWx(BaseSpotPenColour(false)), 1);
     dc.SetPen(onlyActive ? activePen : allPen);
@@ -124,15 +145,16 @@ void GelView::PaintSpots(wxDC& dc, int originX, int originY, double zoom, int wi
     const std::span<Spot> spots = spotList_->Spots();
     drawn_.assign(spots.size(), 0);
     Spot* highlighted = nullptr;
-    // Most spots are drawn in the base pen: their shapes go into one path
-    // that is stroked once, which costs a fraction of one call per shape.
-    wxGraphicsContext* context = dc.GetGraphicsContext();
+    // Outlines drawn in the base pen go into one path that is stroked once,
+    // at about two thirds of the cost of one call per outline (circles gain
+    // nothing so).
+    wxGraphicsContext* context = checks_.outlines ? dc.GetGraphicsContext() : nullptr;
     wxGraphicsPath batch;
     if (context != nullptr)
         batch = context->CreatePath();
     for (std::size_t i = 0; i < spots.size(); ++i) {
         Spot& spot = spots[i];
-        if (!PassesSpotFilter(spot, onlyActive) || !(spot.shown || gelViewSet_.GetShowUnmarkedSpots()))
+        if (!PassesSpotFilter(spot, onlyActive) || !(spot.shown || checks_.unmarked))
             continue;
         if (PaintSpot(dc, spot, originX, originY, zoom, width, height, setColours,
                       context != nullptr ? &batch : nullptr))
@@ -204,14 +226,14 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
     const int r = s.r;
 
     SpotPenContext context;
-    context.showOnlyActive = gelViewSet_.ShowOnlyActiveSpots();
+    context.showOnlyActive = checks_.onlyActive;
     context.setColours = setColours;
-    context.showUnmarkedSpots = gelViewSet_.GetShowUnmarkedSpots();
+    context.showUnmarkedSpots = checks_.unmarked;
     context.selected = spot.selected;
     context.highlighted = highlighted;
     const SpotPen pen = ChooseSpotPen(spot, context);
 
-    if (spot.selected && gelViewSet_.IsPointSelectedSpotsOn() && selectedCount_ <= kMaximumPointedSpots) {
+    if (spot.selected && checks_.pointSelected && selectedCount_ <= kMaximumPointedSpots) {
         static const wxPoint pointer[7] = {{0, 0}, {8, 0}, {6, -2}, {16, -12}, {12, -16}, {2, -6}, {0, -8}};
         const int px = x + static_cast<int>(0.7071 * r);
         const int py = y - static_cast<int>(0.7071 * r);
@@ -223,10 +245,10 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
     }
     const bool basePen = pen.colour == BaseSpotPenColour(context.showOnlyActive) && pen.width == 1 && !pen.dotted &&
                          !pen.setColours && !spot.selected && !highlighted;
-    if (basePen && batch != nullptr && (spot.flags & Spot::kNoIntensity) == 0 && gelViewSet_.ShowSpots() &&
-        !((spot.flags & Spot::kPicked) != 0 && gelViewSet_.IsChecked(checks::kHighlightPickedSpots))) {
+    if (basePen && batch != nullptr && (spot.flags & Spot::kNoIntensity) == 0 && checks_.showSpots &&
+        !((spot.flags & Spot::kPicked) != 0 && checks_.highlightPicked)) {
         SpotOutline& outline = spot.GetOutline();
-        if (gelViewSet_.ShowSpotOutlines() && outline.Count() > 0) {
+        if (outline.Count() > 0) {
             const auto at = [&](const OutlinePoint& p) {
                 return wxPoint2DDouble(Round((p.x + 0.5) * zoom) - originX + 0.5, Round((p.y + 0.5) * zoom) - originY + 0.5);
             };
@@ -240,17 +262,20 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
         MarkDrawn(spot);
         return false;
     }
-    if (basePen)
-        dc.SetPen(savedPen);
-    else if (spot.selected && pen.colour == RgbColour{255, 0, 0})
-        dc.SetPen(SelectionPen(pen.width));
-    else
-        dc.SetPen(wxPen(ToWx(pen.colour), pen.width, pen.dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+    // Setting a pen or brush makes cairo build a new one: only when it
+    // changes.
+    bool changed = !basePen;
+    if (!basePen) {
+        if (spot.selected && pen.colour == RgbColour{255, 0, 0})
+            dc.SetPen(SelectionPen(pen.width));
+        else
+            dc.SetPen(wxPen(ToWx(pen.colour), pen.width, pen.dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+    }
 
     const bool emphasised = spot.selected || highlighted;
-    if (gelViewSet_.ShowSpots() || emphasised) {
+    if (checks_.showSpots || emphasised) {
         SpotOutline* outline = (spot.flags & Spot::kNoIntensity) == 0 ? &spot.GetOutline() : nullptr;
-        const bool useOutline = (gelViewSet_.ShowSpotOutlines() || emphasised) && !pen.setColours &&
+        const bool useOutline = (checks_.outlines || emphasised) && !pen.setColours &&
                                 outline != nullptr && outline->Count() > 0;
         AnalysisSetList* sets =
             comparison_ != nullptr ? dynamic_cast<AnalysisSetList*>(comparison_->GetAnalysisGroups()) : nullptr;
@@ -269,6 +294,7 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
             for (std::size_t i = 0; i < n; ++i) {
                 AnalysisSet* set = sets->SetAt(spot.setMarks[i]);
                 const wxColour colour = set != nullptr ? ToWx(set->Colour()) : *wxBLACK;
+                changed = true;
                 if (filled)
                     dc.SetBrush(wxBrush(colour));
                 else if (!emphasised)
@@ -284,13 +310,16 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
             dc.DrawEllipse(x - r, y - r, 2 * r, 2 * r);
         }
     }
-    if ((spot.flags & Spot::kPicked) != 0 && gelViewSet_.IsChecked(checks::kHighlightPickedSpots)) {
+    if ((spot.flags & Spot::kPicked) != 0 && checks_.highlightPicked) {
+        changed = true;
         dc.SetPen(wxPen(wxColour(75, 175, 0), 2, wxPENSTYLE_DOT));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawCircle(x, y, r + 5);
     }
-    dc.SetPen(savedPen);
-    dc.SetBrush(savedBrush);
+    if (changed) {
+        dc.SetPen(savedPen);
+        dc.SetBrush(savedBrush);
+    }
     MarkDrawn(spot);
     return highlighted;
 }
@@ -416,6 +445,29 @@ void GelView::PaintCalibrationPoints(wxDC& dc, int originX, int originY, double 
     dc.SetTextForeground(*wxBLACK);
 }
 
+void GelView::PaintWizardMarkers(wxDC& dc, int originX, int originY, double zoom, int width, int height)
+{
+    if (!gelViewSet_.GetShowWizardMarkers())
+        return;
+    SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current();
+    if (wizard == nullptr || &wizard->GetGel() != gel_)
+        return;
+    const std::array<const Spot*, 9> spots = wizard->SpotsOfInterest();
+    const auto& colours = MarkerColours();
+    for (std::size_t i = 0; i < spots.size() && i < colours.size(); ++i) {
+        if (spots[i] == nullptr)
+            continue;
+        const SpotOnScreen s = LocateSpotOnScreen(*spots[i], zoom, originX, originY, width, height);
+        if (!s.visible)
+            continue;
+        dc.SetPen(wxPen(colours[i], 1));
+        dc.SetBrush(wxBrush(colours[i]));
+        DrawArrow(dc, s.x - s.r - 40, s.y - s.r - 40, s.x - s.r, s.y - s.r);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString::Format("%d", static_cast<int>(i + 1)), s.x - s.r - 50, s.y - s.r - 50);
+    }
+}
+
 void GelView::PaintReferenceMarkers(wxDC& dc, int originX, int originY, double zoom)
 {
     if (!gelViewSet_.IsChecked(checks::kEditReferenceMarker))
@@ -459,12 +511,12 @@ void GelView::PaintLabels(wxDC& dc, int originX, int originY, double zoom, int w
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(style.textColour);
     dc.SetFont(style.font);
-    const bool onlyActive = gelViewSet_.ShowOnlyActiveSpots();
+    const bool onlyActive = checks_.onlyActive;
     const LabelAnchors& anchors = LabelAnchorsOf(gel_);
     const std::span<Spot> spots = spotList_->Spots();
     Spot* current = nullptr;
     for (Spot& spot : spots) {
-        if (!PassesSpotFilter(spot, onlyActive) || !(spot.shown || gelViewSet_.GetShowUnmarkedSpots()))
+        if (!PassesSpotFilter(spot, onlyActive) || !(spot.shown || checks_.unmarked))
             continue;
         if (selectedCount_ > 0 && !spot.selected)
             continue;

@@ -267,9 +267,11 @@ LabelPropertiesDialog::LabelPropertiesDialog(wxWindow* parent)
         const wxSize size = border->GetClientSize();
         const int w = size.x;
         const int h = size.y;
-        borderCaption->SetSize(2, 2, 66, 18);
+        // 66 pixels hold the captions in the small fonts they were made
+        // for; GTK's fonts need more, so they get their best width.
+        borderCaption->SetSize(2, 2, std::max(66, borderCaption->GetBestSize().x), 18);
         borderPicker->SetSize(2, 20, w / 4 - 8, h - 4 - 20);
-        arrowCaption->SetSize(3 * w / 4 + 6, 2, 66, 18);
+        arrowCaption->SetSize(3 * w / 4 + 6, 2, std::max(66, arrowCaption->GetBestSize().x), 18);
         arrowPicker->SetSize(3 * w / 4 + 6, 20, w / 4 - 8, h - 4 - 20);
         colours->SetSize(w / 4, 2, w / 2, 2 * h / 3);
         preview->SetSize(w / 4, 2 * h / 3, w / 2, h / 3);

@@ -11,6 +11,8 @@
 #include "viewer/SpotLabelStyle.h"
 
 #include "core/gel/Gel.h"
+#include "core/multimatch/SuperSpot.h"
+#include "gui/WindowHelpers.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
 #include "tests/support/GuiTestSupport.h"
@@ -24,6 +26,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -267,6 +270,99 @@ TEST_F(GelViewGui, LabelPropertiesApplyRedrawsLabelsInTheNewStyleCancelChangesNo
     }));
     EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(CurrentSpotLabelStyle().borderWidth, 1);
+}
+
+TEST_F(GelViewGui, HoveringHighlightsTheSpotAfterATenthOfASecond)
+{
+    gelviewtest::SendMouse(*view, wxEVT_MOTION, ClientOf(90, 50));
+    EXPECT_EQ(set.GetHighlightedSpot(), nullptr) << "not before the timer";
+    for (int i = 0; i < 20 && set.GetHighlightedSpot() == nullptr; ++i) {
+        wxMilliSleep(20);
+        Settle();
+    }
+    EXPECT_EQ(set.GetHighlightedSpot(), &gel->Spots()[1]);
+    EXPECT_EQ(set.GetHighlightedGel(), gel.get());
+    EXPECT_NE(view->GetCanvas().GetToolTipText().Find("i:"), wxNOT_FOUND);
+    Paint();
+    testgui::SaveScreenshot(*frame, "gelview-highlighted");
+    gelviewtest::SendMouse(*view, wxEVT_MOTION, ClientOf(150, 20));
+    view->HighlightSpotUnderMouse();
+    EXPECT_EQ(set.GetHighlightedSpot(), nullptr);
+}
+
+TEST_F(GelViewGui, TheContextMenuOffersTheGelViewCommands)
+{
+    std::vector<std::string> labels;
+    const auto previous = ImageView::SetMenuPresenter([&](wxWindow&, wxMenu& menu, const wxPoint&) {
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            labels.push_back(item->GetItemLabelText().ToStdString());
+    });
+    gelviewtest::SendMouse(*view, wxEVT_RIGHT_DOWN, wxPoint(50, 50), {.right = true});
+    gelviewtest::SendMouse(*view, wxEVT_RIGHT_UP, wxPoint(50, 50));
+    Settle();
+    ImageView::SetMenuPresenter(previous);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Metadata...", "Crop Polygon", "Calibration", "Manual Matching"}));
+}
+
+TEST_F(GelViewGui, ADoubleClickOnASpotOfASuperspotOpensItsUrlOnce)
+{
+    std::vector<std::string> opened;
+    const UrlLauncher previous = SetUrlLauncher([&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    });
+    SuperSpot superSpot;
+    superSpot.SetTexts("", "", "https://example.org/spot");
+    Spot& spot = gel->Spots()[0];
+    spot.SetSuperSpot(&superSpot);
+    const wxPoint at = ClientOf(40, 40);
+    Click(at);
+    gelviewtest::SendMouse(*view, wxEVT_LEFT_DCLICK, at, {.left = true});
+    gelviewtest::SendMouse(*view, wxEVT_LEFT_UP, at);
+    Click(at);
+    spot.SetSuperSpot(nullptr);
+    SetUrlLauncher(previous);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/spot"}));
+}
+
+TEST_F(GelViewGui, ASuperspotAlignsTheViewsOfItsSpotsAndEstimatedPosition)
+{
+    Gel second(nullptr, 0);
+    Gel third(nullptr, 0);
+    for (Gel* other : {&second, &third}) {
+        other->RawImage() = synthgel::FlatImage(160, 200, 500);
+        other->RawImage().useCount = 1;
+    }
+    Spot moved;
+    moved.id = 1;
+    moved.x = 50;
+    moved.y = 46;
+    moved.r = 4;
+    moved.UpdateActive();
+    Spot* onSecond = second.Spots().AppendSpot(moved, true);
+    SuperSpot superSpot;
+    ASSERT_TRUE(superSpot.AddSpot(gel.get(), &gel->Spots()[0]));  // (40, 40)
+    ASSERT_TRUE(superSpot.AddSpot(&second, onSecond));             // (50, 46)
+    ASSERT_TRUE(superSpot.AddSpot(&third, SuperSpot::PackPosition(60, 34)));
+    auto* view2 = new GelView(frame, set, &second, &host, nullptr);
+    auto* view3 = new GelView(frame, set, &third, &host, nullptr);
+    frame->GetSizer()->Add(view2, 1, wxEXPAND);
+    frame->GetSizer()->Add(view3, 1, wxEXPAND);
+    frame->Layout();
+    Settle();
+    set.AlignViewsOnSuperSpot(1.0, 40, 40, gel.get(), &superSpot, nullptr);
+    // The mean is (50, 40): each view is shifted by its position less it.
+    EXPECT_FLOAT_EQ(view->GetShiftX(), -10.0f);
+    EXPECT_FLOAT_EQ(view->GetShiftY(), 0.0f);
+    EXPECT_FLOAT_EQ(view2->GetShiftX(), 0.0f);
+    EXPECT_FLOAT_EQ(view2->GetShiftY(), 6.0f);
+    EXPECT_FLOAT_EQ(view3->GetShiftX(), 10.0f);
+    EXPECT_FLOAT_EQ(view3->GetShiftY(), -6.0f);
+    for (Gel* g : {gel.get(), &second, &third})
+        superSpot.RemoveGel(g);
+    view2->Destroy();
+    view3->Destroy();
+    Settle();
 }
 
 TEST_F(GelViewGui, ADraggedLabelKeepsItsPlaceAndPointsAtItsSpot)
