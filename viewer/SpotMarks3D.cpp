@@ -6,6 +6,8 @@
 #include "core/spot/SpotOutline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -68,6 +70,7 @@ void AddOutline(SpotMark3D& mark, const SpotOutline& outline, const Spot3DOption
             mark.maskPolygon.push_back({static_cast<float>(p.x - sampling.x) / static_cast<float>(step),
                                         static_cast<float>(p.y - sampling.y) / static_cast<float>(step), 0.0f});
     }
+    mark.backgroundLevel = outline.backgroundLevel;
     if (options.transparent)
         return;
     mark.maskPolygon.clear();
@@ -146,4 +149,92 @@ std::vector<SpotMark3D> BuildSpotMarks(std::span<const Spot* const> spots, const
         marks.push_back(std::move(mark));
     }
     return marks;
+}
+
+uint32_t SpotMaskWord(bool selected, int backgroundLevel)
+{
+    return (selected ? 2u : 1u) << 16 | static_cast<uint32_t>(std::clamp(backgroundLevel, 0, 65535));
+}
+
+void FillSpotMask(std::vector<uint32_t>& mask, int columns, int rows, const std::vector<Vector3>& polygon,
+                  uint32_t word)
+{
+    const std::size_t n = polygon.size();
+    if (n < 3 || columns <= 0 || rows <= 0)
+        return;
+    std::vector<std::pair<double, int>> crossings;
+    for (int i = 0; i < rows; ++i) {
+        const double y = i + 0.5;
+        crossings.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Vector3& a = polygon[k];
+            const Vector3& b = polygon[(k + 1) % n];
+            if ((a.y <= y) == (b.y <= y))
+                continue;
+            const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            crossings.push_back({x, b.y > a.y ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+            winding += crossings[k].second;
+            if (winding == 0)
+                continue;
+            const int from = std::max(0, static_cast<int>(std::ceil(crossings[k].first - 0.5)));
+            const int to = std::min(columns - 1, static_cast<int>(std::floor(crossings[k + 1].first - 0.5)));
+            for (int j = from; j <= to; ++j)
+                mask[static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(j)] = word;
+        }
+    }
+}
+
+Mesh3D BuildSpotColumns(const std::vector<uint32_t>& mask, const ReliefSampling& sampling, int imageWidth,
+                        int imageHeight, const GreyAt& grey, const std::vector<Vector3>& normals)
+{
+    Mesh3D mesh;
+    if (sampling.IsEmpty())
+        return mesh;
+    const float s = sampling.xyScale;
+    const auto sampleGrey = [&](int i, int j) {
+        const int row = sampling.y + i * sampling.step;
+        const int column = sampling.x + j * sampling.step;
+        return row >= 0 && column >= 0 && row < imageHeight && column < imageWidth ? grey(row, column) : -1;
+    };
+    for (int i = 0; i < sampling.rows; ++i) {
+        for (int j = 0; j < sampling.columns; ++j) {
+            const uint32_t word = mask[static_cast<std::size_t>(i) * static_cast<std::size_t>(sampling.columns) + static_cast<std::size_t>(j)];
+            if (word == 0)
+                continue;
+            const int level = static_cast<int>(word & 0xFFFF);
+            const bool selected = (word & (1u << 17)) != 0;
+            const uint32_t colour = selected ? MakePixelWord(255, 0, 0) : MakePixelWord(255, 128, 0);
+            const Vector3& normal = normals[static_cast<std::size_t>(i) * static_cast<std::size_t>(sampling.columns) + static_cast<std::size_t>(j)];
+            const int own = sampleGrey(i, j);
+            // Corners top left, top right, bottom right, bottom left.
+            const int di[4] = {-1, -1, 1, 1};
+            const int dj[4] = {-1, 1, 1, -1};
+            Vector3 low[4];
+            Vector3 high[4];
+            for (int c = 0; c < 4; ++c) {
+                int lowest = own;
+                for (const auto& [a, b] : {std::pair{di[c], 0}, std::pair{0, dj[c]}, std::pair{di[c], dj[c]}}) {
+                    const int g = sampleGrey(i + a, j + b);
+                    lowest = std::min(lowest, g < 0 ? own : g);
+                }
+                const float x = (static_cast<float>(j) + (dj[c] < 0 ? 0.5f : 1.5f)) * s;
+                const float y = -(static_cast<float>(i) + (di[c] < 0 ? 0.5f : 1.5f)) * s;
+                low[c] = {x, y, sampling.Height(lowest) - 0.001f};
+                high[c] = {x, y, sampling.Height(level)};
+            }
+            mesh.Begin(Mesh3D::Kind::Quads);
+            for (const Vector3& corner : low)
+                mesh.Add(corner, normal, colour, 255);
+            mesh.Begin(Mesh3D::Kind::QuadStrip);
+            for (int c = 0; c <= 4; ++c) {
+                mesh.Add(low[c % 4], normal, colour, 255);
+                mesh.Add(high[c % 4], normal, colour, 255);
+            }
+        }
+    }
+    return mesh;
 }

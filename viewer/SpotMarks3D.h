@@ -41,8 +41,9 @@ struct SpotMark3D {
     // the lift, then drop lines from each lifted point to its height.
     Mesh3D outline;
     // Transparent mode: the outline in sample coordinates for the spot mask
-    // (empty otherwise).
+    // (empty otherwise), and the outline's background level.
     std::vector<Vector3> maskPolygon;
+    int backgroundLevel = 0;
 };
 
 // The outline of a spot, loaded as needed; null or empty when it has none.
@@ -58,3 +59,19 @@ std::vector<SpotMark3D> BuildSpotMarks(std::span<const Spot* const> spots, const
 // The centring translation of the spot list: the relief's middle at the
 // origin.
 Vector3 ReliefCentring(const ReliefSampling& sampling);
+
+// The spot mask of transparent mode: one word per sample (columns x rows,
+// row 0 at the top), 0 where no spot lies, else the spot's word: bit 17 for
+// a selected spot (bit 16 otherwise) and its background level in the low 16
+// bits.
+uint32_t SpotMaskWord(bool selected, int backgroundLevel);
+// Fills the polygon (sample coordinates) into the mask by the nonzero
+// winding rule, at sample centres.
+void FillSpotMask(std::vector<uint32_t>& mask, int columns, int rows, const std::vector<Vector3>& polygon,
+                  uint32_t word);
+// The volume columns of transparent mode: for every sample under a spot, a
+// cell at the relief (each corner at the lowest of the four samples meeting
+// there, 0.001 lower) with sides up or down to the spot's background level;
+// red for selected spots, orange for the others.
+Mesh3D BuildSpotColumns(const std::vector<uint32_t>& mask, const ReliefSampling& sampling, int imageWidth,
+                        int imageHeight, const GreyAt& grey, const std::vector<Vector3>& normals);

@@ -125,7 +125,6 @@ void View3DWindow::SetRegion(Gel* gel, int x, int y, int width, int height)
     sampling_ = ComputeReliefSampling(x, y, width, height, image.width, image.height, minimum, maximum,
                                       host_.GetExaggeration());
     hasRelief_ = !sampling_.IsEmpty();
-    spotMask_.Create(sampling_.columns, sampling_.rows);
     normals_.clear();
     normalsStale_ = true;
     DeleteLists(true);
@@ -266,7 +265,6 @@ void View3DWindow::BuildSpotList()
         glPushMatrix();
         if (drawable) {
             ComputeNormals();
-            spotMask_.Fill(0);
             Spot3DOptions options;
             options.showSpots = host_.IsChecked(View3DHost::kShowSpots);
             options.onlyActive = host_.IsChecked(View3DHost::kShowOnlyActiveSpots);
@@ -328,8 +326,18 @@ void View3DWindow::BuildSpotList()
                 glPopMatrix();
             }
             if (transparent_) {
-                // The translucent relief that follows is blended over what
-                // lies behind it.
+                // The spot volumes between the relief and each spot's
+                // background level, then the translucent relief that follows
+                // is blended over what lies behind it.
+                std::vector<uint32_t> mask(static_cast<std::size_t>(sampling_.columns) *
+                                           static_cast<std::size_t>(sampling_.rows));
+                for (const SpotMark3D& mark : marks)
+                    FillSpotMask(mask, sampling_.columns, sampling_.rows, mark.maskPolygon,
+                                 SpotMaskWord(mark.selected, mark.backgroundLevel));
+                glDisable(GL_CULL_FACE);
+                view3d_gl::Replay(BuildSpotColumns(mask, sampling_, image.width, image.height,
+                                                   [this](int r, int c) { return GreyAt(r, c); }, normals_));
+                glEnable(GL_CULL_FACE);
                 glDisable(GL_CULL_FACE);
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "viewer/OffscreenBitmap.h"
 #include "viewer/ReliefGeometry.h"
 #include "viewer/Trackball.h"
 
@@ -114,7 +113,6 @@ private:
     View3DCanvas* canvas_ = nullptr;
     Trackball trackball_;
     Gel* gel_ = nullptr;
-    OffscreenBitmap spotMask_;
     std::vector<Vector3> normals_;
     bool normalsStale_ = true;
     bool hasRelief_ = false;

@@ -246,4 +246,30 @@ TEST(SpotMarks3D, OutlinesAreLiftedLinesInNormalModeAndMaskPolygonsInTransparent
     EXPECT_EQ(marks[0].maskPolygon.size(), 4u);
 }
 
+TEST(SpotMarks3D, TransparentModeFillsTheMaskAndRaisesColumnsToTheBackgroundLevel)
+{
+    const ReliefSampling s = ComputeReliefSampling(0, 0, 10, 10, 10, 10, 0, 100, 1.0f);
+    std::vector<uint32_t> mask(100, 0);
+    // A square over samples 2..4 in both directions (centres inside).
+    FillSpotMask(mask, 10, 10, {{2, 2, 0}, {5, 2, 0}, {5, 5, 0}, {2, 5, 0}}, SpotMaskWord(true, 70));
+    int filled = 0;
+    for (uint32_t word : mask)
+        filled += word != 0;
+    EXPECT_EQ(filled, 9);
+    EXPECT_EQ(mask[3 * 10 + 3], (2u << 16) | 70u);
+    EXPECT_EQ(mask[1 * 10 + 3], 0u);
+    EXPECT_EQ(SpotMaskWord(false, 70000) & 0xFFFF, 65535u);
+
+    const GreyAt grey = [](int r, int c) { return 40 + r + c; };
+    const auto normals = ComputeReliefNormals(s, 10, 10, grey);
+    const Mesh3D columns = BuildSpotColumns(mask, s, 10, 10, grey, normals);
+    ASSERT_EQ(columns.primitives.size(), 2u * 9);
+    // Sample (2, 2): its top-left corner takes the lowest of samples (1..2,
+    // 1..2), 42, less 0.001; the sides reach the background level 70.
+    EXPECT_FLOAT_EQ(columns.vertices[0].position.z, s.Height(42) - 0.001f);
+    EXPECT_FLOAT_EQ(columns.vertices[0].position.x, 2.5f * s.xyScale);
+    EXPECT_FLOAT_EQ(columns.vertices[5].position.z, s.Height(70));
+    EXPECT_EQ(columns.vertices[0].rgba[1], 0);  // red: selected
+}
+
 }  // namespace
