@@ -130,8 +130,12 @@ bool DisplayUp()
     static const bool up = [] {
         if (std::getenv("DISPLAY") == nullptr)
             return false;
-        static wxInitializer initializer;
-        return initializer.IsOk();
+        // A GUI application object, so that GTK opens the display.
+        static int argc = 1;
+        static char name[] = "view3d-bench";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp());
+        return wxEntryStart(argc, argv) && wxTheApp != nullptr && wxTheApp->CallOnInit();
     }();
     return up;
 }
@@ -191,7 +195,7 @@ struct GlScene {
         while (window->AnimateStep()) {
         }
     }
-    ~GlScene() { frame->Destroy(); }
+    ~GlScene() { window->SetRegion(nullptr, 0, 0, 0, 0); }
 };
 
 // The scene's canvas made current, or null (and the benchmark skipped)
@@ -206,14 +210,17 @@ View3DCanvas* CurrentCanvas(benchmark::State& state, const std::unique_ptr<GlSce
     return canvas;
 }
 
-std::unique_ptr<GlScene> MakeScene()
+// One scene for every run: a benchmark function runs several times, and a
+// frame destroyed between runs would still paint its view of a gone gel.
+const std::unique_ptr<GlScene>& MakeScene()
 {
-    return DisplayUp() ? std::make_unique<GlScene>() : nullptr;
+    static const std::unique_ptr<GlScene> scene = DisplayUp() ? std::make_unique<GlScene>() : nullptr;
+    return scene;
 }
 
 void BM_ListBuildWithOpenGl(benchmark::State& state)
 {
-    const auto scene = MakeScene();
+    const auto& scene = MakeScene();
     View3DCanvas* canvas = CurrentCanvas(state, scene);
     if (canvas == nullptr)
         return;
@@ -230,7 +237,7 @@ BENCHMARK(BM_ListBuildWithOpenGl)->Unit(benchmark::kMillisecond);
 
 void BM_RotatingFrame800x600(benchmark::State& state)
 {
-    const auto scene = MakeScene();
+    const auto& scene = MakeScene();
     View3DCanvas* canvas = CurrentCanvas(state, scene);
     if (canvas == nullptr)
         return;
