@@ -4,14 +4,6 @@
 #include "gui/WindowHelpers.h"
 #include "core/base/ConfigStore.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -20,130 +12,12 @@
 
 namespace {
 
-constexpr const char* kServer = "Sarnoquel server";
-constexpr const char* kPort = "Sarnoquel server port";
-constexpr const char* kUrl = "Sarnoquel URL";
-constexpr int kConnectTimeoutMs = 5000;
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
 
-// Owns a socket descriptor.
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Whether one address accepts a connection within the timeout; the error
-// text when not.
-bool Connects(const addrinfo& address, std::string& error)
-{
-    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address.ai_protocol));
-    if (socket.Fd() < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (::connect(socket.Fd(), address.ai_addr, address.ai_addrlen) == 0)
-        return true;
-    if (errno != EINPROGRESS) {
-        error = std::strerror(errno);
-        return false;
-    }
-    pollfd waiting{socket.Fd(), POLLOUT, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&waiting, 1, kConnectTimeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) {
-        error = ready == 0 ? "no answer within 5 seconds" : std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    socklen_t length = sizeof failure;
-    if (::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &failure, &length) != 0)
-        failure = errno;
-    if (failure != 0) {
-        error = std::strerror(failure);
-        return false;
-    }
-    return true;
-}
-
-bool TcpReachabilityTest(const std::string& server, const std::string& port, std::string& message)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int lookup = ::getaddrinfo(server.c_str(), port.c_str(), &hints, &found);
-    if (lookup != 0) {
-        message = "Cannot find " + server + " port " + port + ": " + ::gai_strerror(lookup);
-        return false;
-    }
-    std::string error;
-    bool connected = false;
-    for (const addrinfo* address = found; address != nullptr && !connected; address = address->ai_next)
-        connected = Connects(*address, error);
-    ::freeaddrinfo(found);
-    message = connected ? server + " accepts connections on port " + port + "."
-                        : "Cannot connect to " + server + " port " + port + ": " + error;
-    return connected;
-}
-
-SarnoquelConnectionTest& ConnectionTest()
-{
-    static SarnoquelConnectionTest test = TcpReachabilityTest;
-    return test;
-}
-
 }  // namespace
-
-std::string GetSarnoquelServer(const ConfigStore& config)
-{
-    return config.ReadString(kServer, "");
-}
-
-std::string GetSarnoquelServerPort(const ConfigStore& config)
-{
-    return config.ReadString(kPort, "");
-}
-
-std::string GetSarnoquelUrl(const ConfigStore& config)
-{
-    std::string url = config.ReadString(kUrl, "");
-    if (!url.empty() && url.back() == '/')
-        url.pop_back();
-    return url;
-}
-
-void SetSarnoquelServer(ConfigStore& config, const std::string& server)
-{
-    config.WriteString(kServer, server);
-}
-
-void SetSarnoquelServerPort(ConfigStore& config, const std::string& port)
-{
-    config.WriteString(kPort, port);
-}
-
-void SetSarnoquelUrl(ConfigStore& config, const std::string& url)
-{
-    config.WriteString(kUrl, url);
-}
 
 std::string SarnoquelServerProblem(const std::string& server, const std::string& port)
 {
@@ -158,18 +32,6 @@ std::string SarnoquelUrlProblem(const std::string& url)
 std::string CompleteSarnoquelUrl(const std::string& url)
 {
     return StartsWith(url, "http://") || StartsWith(url, "https://") ? url : "http://" + url;
-}
-
-SarnoquelConnectionTest SetSarnoquelConnectionTest(SarnoquelConnectionTest test)
-{
-    SarnoquelConnectionTest previous = std::move(ConnectionTest());
-    ConnectionTest() = test ? std::move(test) : SarnoquelConnectionTest(TcpReachabilityTest);
-    return previous;
-}
-
-bool TestSarnoquelConnection(const std::string& server, const std::string& port, std::string& message)
-{
-    return ConnectionTest()(server, port, message);
 }
 
 SarnoquelServerDialog::SarnoquelServerDialog(wxWindow* parent)

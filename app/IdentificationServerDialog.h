@@ -1,23 +1,13 @@
 #pragma once
 
-#include <functional>
+#include "export/SarnoquelSettings.h"
+
 #include <string>
 
 #include <wx/dialog.h>
 
 class ConfigStore;
 class wxTextCtrl;
-
-// The identification server ("Sarnoquel"): where its server listens and
-// where its web site is, kept as the settings "Sarnoquel server", "Sarnoquel
-// server port" and "Sarnoquel URL" (texts, empty when missing).
-std::string GetSarnoquelServer(const ConfigStore& config);
-std::string GetSarnoquelServerPort(const ConfigStore& config);
-// Without one trailing '/'.
-std::string GetSarnoquelUrl(const ConfigStore& config);
-void SetSarnoquelServer(ConfigStore& config, const std::string& server);
-void SetSarnoquelServerPort(ConfigStore& config, const std::string& port);
-void SetSarnoquelUrl(ConfigStore& config, const std::string& url);
 
 // The checks of the setup dialog: the message to show, empty when the entry
 // will do. A server and a port are both needed for the connection test.
@@ -27,15 +17,6 @@ std::string SarnoquelUrlProblem(const std::string& url);
 // "http://" or "https://" exactly (case counts, as the browser launcher only
 // opens those), otherwise with "http://" in front.
 std::string CompleteSarnoquelUrl(const std::string& url);
-
-// The connection test: true when the server answered; `message` says what
-// happened. Until the identification-server client exists the default only
-// checks that the server accepts a TCP connection on the port (5 s at most).
-// Tests install their own; returns the previous test.
-using SarnoquelConnectionTest =
-    std::function<bool(const std::string& server, const std::string& port, std::string& message)>;
-SarnoquelConnectionTest SetSarnoquelConnectionTest(SarnoquelConnectionTest test);
-bool TestSarnoquelConnection(const std::string& server, const std::string& port, std::string& message);
 
 // "Sarnoquel Connection Setup": server (IP or host name) and port with a
 // connection test, and the web-site URL with a button that opens it.

@@ -22,6 +22,8 @@
 #include "app/WorkflowStepBar.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "metadata/SuperSpotMetadataImportCommand.h"
+#include "export/ImportIdentificationDialog.h"
+#include "export/SendPlateDialog.h"
 #include "gui/widgets/SystemConfigCommand.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -664,6 +666,15 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
     }
     if (id == 12409) {
         ImportSuperSpotMetadataValues(this, window.GetExperiment());
+        return;
+    }
+    if (id == 1941 || id == 1942) {
+        // The identification-server dialogs, over the experiment window.
+        auto* parent = dynamic_cast<wxWindow*>(&window);
+        if (id == 1941)
+            SendPlateDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
+        else
+            ImportIdentificationDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
         return;
     }
     if (id == 12429 || id == 12430) {

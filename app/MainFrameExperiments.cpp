@@ -22,6 +22,7 @@
 #include "core/base/ProgressScope.h"
 #include "core/multimatch/SuperSpotMetadataLoading.h"
 #include "core/exchange/XmlExperimentExport.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "workspace/ExperimentManagerDialog.h"
 
 #include <filesystem>
@@ -260,7 +261,7 @@ void MainFrame::OnHtmlReportSettings(wxCommandEvent&)
 
 void MainFrame::OnLabelProperties(wxCommandEvent&)
 {
-    ToolStandInDialog dialog(this, "Spot Label Properties");
+    LabelPropertiesDialog dialog(this);
     dialog.ShowModal();
 }
 

@@ -83,12 +83,34 @@ private:
     int systemError_ = 0;
 };
 
-// Failures of the identification-server client's sockets.
+// Failures of the identification-server client's sockets. The kind tells
+// what failed; for a system error the code is the Windows Sockets number of
+// the failure (the client maps the system's errno onto those numbers, which
+// the messages and any stored texts name).
 class CMVSocketException : public CMVException {
 public:
-    explicit CMVSocketException(int code, const char* text = nullptr) : CMVException(text), code_(code) {}
-    int Code() const { return code_; }
+    static constexpr int kHostNotFound = 1;
+    static constexpr int kSystemError = 2;
+    // A framing header that is not a length this client accepts.
+    static constexpr int kInvalidMessage = 3;
+    static constexpr int kTimeout = 4;
+
+    // The message of the kind: "SocketError: Host not found.", "Socket
+    // Error: <text of the code> (winsock error code = <code>)",
+    // "SocketError: Invalid message length." or "SocketError: Timeout.".
+    CMVSocketException(int kind, int systemError);
+    // A kind with a message of the caller's.
+    CMVSocketException(int kind, const char* text) : CMVException(text), kind_(kind) {}
+    int Kind() const { return kind_; }
+    int Code() const { return kind_; }
+    // The Windows Sockets error code for a system error, else 0.
+    int SystemError() const { return systemError_; }
 
 private:
-    int code_ = 0;
+    int kind_ = 0;
+    int systemError_ = 0;
 };
+
+// The text of a Windows Sockets error code ("Connection refused (Is server
+// running?)." for 10061), "Unknown error." for a code not in the table.
+const char* WinsockErrorText(int code);

@@ -369,6 +369,7 @@ void ImageCanvas::DrawMarks(wxDC& dc)
         // Requesting scratch 1 made this canvas its owner; bitmap 0 still
         // holds this canvas's picture.
     }
+    owner_.DrawMarks(dc);
 }
 
 wxRect ImageCanvas::ComputeFrame(double zoom, int x, int y) const

@@ -66,6 +66,9 @@ public:
     wxRect GetViewFrame() const { return viewFrame_; }
     // Repaints at once (the magnifier, snapshots).
     void PaintNow();
+    // Repaints the rectangle (grown by 2 pixels) from the kept picture, with
+    // the marks: how a temporary mark is moved or removed.
+    void RefreshMark(const wxRect& rect);
     // The next paint renders the picture again instead of reusing it.
     void InvalidatePicture() { pictureValid_ = false; }
     // What the last render drew: origin (zoomed pixel of the client's
@@ -98,8 +101,6 @@ private:
     bool HasCurrentPicture() const;
     void DrawMarks(wxDC& dc);
     wxRect ComputeFrame(double zoom, int x, int y) const;
-    // Repaints the rectangle from the kept picture, with the marks.
-    void RefreshMark(const wxRect& rect);
     void RefreshBand();
     void ScrollTo(int x, int y);
     void UpdateScrollbars();

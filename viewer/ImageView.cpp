@@ -228,6 +228,12 @@ void ImageView::ShowContextMenu(wxMouseEvent& event)
         Presenter()(*window, menu, event.GetPosition());
 }
 
+void ImageView::PresentMenu(wxMenu& menu, const wxPoint& at)
+{
+    if (canvas_ != nullptr && menu.GetMenuItemCount() > 0)
+        Presenter()(*canvas_, menu, at);
+}
+
 void ImageView::Redraw()
 {
     if (canvas_ != nullptr) {
@@ -292,6 +298,8 @@ void ImageView::SetMagnifierTool(bool on)
 }
 
 void ImageView::CrossHairMoved(int, int) {}
+
+void ImageView::DrawMarks(wxDC&) {}
 
 void ImageView::RenderSnapshot(OffscreenBitmap& bitmap, bool fullResolution)
 {

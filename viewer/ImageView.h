@@ -64,6 +64,8 @@ public:
     void ShowAlternativeWindow(wxWindow* window);
     void ShowCanvas();
     void ShowContextMenu(wxMouseEvent& event);
+    // Shows `menu` at the canvas point through the menu presenter.
+    void PresentMenu(wxMenu& menu, const wxPoint& at);
     // A subclass clears this to swallow exactly one context menu.
     void SetContextMenuAllowed(bool allowed) { contextMenuAllowed_ = allowed; }
     void SetInputBlocked(bool blocked) { inputBlocked_ = blocked; }
@@ -93,6 +95,9 @@ public:
     // The canvas moved its cross hair to the client point (x, y); (-1, -1)
     // when hidden.
     virtual void CrossHairMoved(int x, int y);
+    // Temporary marks of the subclass (bands, lines, a dragged label) drawn
+    // over the canvas's kept picture after each repaint; nothing here.
+    virtual void DrawMarks(wxDC& dc);
     // Full resolution: the visible part 1:1 with overlays (file export);
     // else the last painted picture as shown (clipboard).
     virtual void RenderSnapshot(OffscreenBitmap& bitmap, bool fullResolution);

@@ -63,13 +63,18 @@ SqlParam RealOrNull(double value)
 }
 
 // "9876543210" stands for a missing row at a level and sorts after every id.
+// The sort keys are written "id+0": sorted by the bare id, SQLite walks the
+// index on valid_to (whose current rows lie in id order) through every
+// current row of the table to save the sort, instead of seeking the object's
+// few rows; one read took milliseconds on a database of a few thousand
+// annotations.
 const char* const kLevelColumns[] = {
     "l1.id,l1.object_info_id,l1.object_type,l1.object_id,l1.info_type,l1.value_str,l1.value_int,l1.value_real,"
-    "1,l1.id,9876543210,9876543210",
+    "1,l1.id+0,9876543210,9876543210",
     "l2.id,l2.object_info_id,l2.object_type,l2.object_id,l2.info_type,l2.value_str,l2.value_int,l2.value_real,"
-    "2,l1.id,l2.id,9876543210",
+    "2,l1.id+0,l2.id+0,9876543210",
     "l3.id,l3.object_info_id,l3.object_type,l3.object_id,l3.info_type,l3.value_str,l3.value_int,l3.value_real,"
-    "3,l1.id,l2.id,l3.id",
+    "3,l1.id+0,l2.id+0,l3.id+0",
 };
 
 }  // namespace

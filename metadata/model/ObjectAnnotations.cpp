@@ -93,7 +93,7 @@ const MetadataAnnotation& ObjectAnnotations::Get(int keyId)
 }
 
 bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db,
-                              int operation)
+                              int operation, bool commit)
 {
     // A key that is not stored has no row to hang values below.
     if (table_.FindRow(keyId) == nullptr || keyId < 1)
@@ -129,7 +129,8 @@ bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool e
     }
     if (MetadataAnnotation* row = table_.FindRow(keyId))
         row->values = copy;
-    db->Commit();
+    if (commit)
+        db->Commit();
     return true;
 }
 

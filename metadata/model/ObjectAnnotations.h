@@ -38,11 +38,13 @@ public:
 
     // Replaces the object's stored values of the key by `values` (with
     // `endOld`: the old values and their rows end) and the cached row's
-    // values too; commits. `db` null: the registry's database; `operation`
+    // values too. `db` null: the registry's database; `operation`
     // negative: its own MD_ANNOT_MODIFY operation. Nothing happens when the
     // key has no row, the key is not stored or the operation cannot begin;
-    // false then.
-    bool Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db, int operation);
+    // false then. Without `commit` the caller commits: an import of many
+    // values is then one transaction instead of one disk flush a value.
+    bool Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db, int operation,
+               bool commit = true);
     // Appends the values to the key's row (making the row when missing) and,
     // unless `noStore`, stores the whole row under its own operation. When
     // that store fails the row is as it was.

@@ -125,11 +125,12 @@ bool ImportAnnotationsCsv(Experiment& experiment, const std::filesystem::path& p
                 row = annotations.Table().FindRow(keyId);
             }
             if (row->AddValueUnique(fields[1], fields[2], fields[3]))
-                annotations.Store(keyId, row->values, true, db, operation);
+                annotations.Store(keyId, row->values, true, db, operation, false);
         }
         if (!ok)
             break;
     }
+    db->Commit();
     for (SuperSpot* superSpot : multiMatch.SuperSpots())
         superSpot->ReadAnnotations();
     return true;

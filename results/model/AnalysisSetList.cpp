@@ -212,15 +212,9 @@ float AnalysisSetList::GroupAverageIntensity(const std::vector<Spot*>& spots)
     return results::GroupAverageIntensity(spots);
 }
 
-// ---- Selection and factor bands ----------------------------------------------------------
+// ---- Selection ----------------------------------------------------------
 
 void AnalysisSetList::ClearSpotSelection()
 {
     table_->ClearSpotSelection();
 }
-
-void AnalysisSetList::InsertFactorThreshold(int, double) {}
-
-void AnalysisSetList::RemoveFactorThreshold(int, int) {}
-
-void AnalysisSetList::MoveFactorThreshold(int, int, double) {}

@@ -3,6 +3,7 @@
 #include "core/analysisset/AnalysisSetHub.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/experiment/GroupColour.h"
+#include "results/model/RangeCondition.h"
 #include "results/model/RangeParameter.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"
@@ -17,6 +18,10 @@
 class AnalysisSet;
 class AnalysisSets;
 class GelGroup;
+
+// The name of an automatic factor set: "fac 0.500 - 2.000", with "INF" for
+// the upper limit AnalysisSetList::kInfiniteFactor.
+std::string FormatFactorRange(double lower, double upper);
 
 // AnalysisSetList: the results hub of one compared set of gels: it owns the
 // superspot table (with the whole column catalogue registered), the range
@@ -163,11 +168,47 @@ public:
 
     std::optional<float> RangeFactor(int32_t columnId) const override;
     void ClearSpotSelection() override;
-    // Automatic factor sets keep their bands until their own window manages
-    // them; these change nothing.
+
+    // ---- Automatic factor sets --------------------------------------------------
+    //
+    // A chain of sets (flags 0x39) whose single condition on the regulation
+    // factor (any group against its reference group) covers [0, t1],
+    // [t1, t2], ... [tn, kInfiniteFactor]; the k-th set counts the automatic
+    // factor sets in list order from 0, which the changes below keep sorted
+    // by lower limit. Every change stores what it changes under the
+    // caller's operation.
+
+    // The upper limit of the last set, shown as "INF": the largest float.
+    static constexpr float kInfiniteFactor = 3.4028235e38f;
+
+    // A new set [lower, upper] named after its range (made unique), with
+    // the colour, appended and stored.
+    AnalysisSet* CreateAutoFactorSet(int operation, float lower, float upper, RgbColour colour);
+    // Splits the set that holds the factor strictly inside its range (the
+    // new upper part takes its colour); without any set, makes [0, factor]
+    // and [factor, INF] in the next two regulation colours. A factor that
+    // is not above 0 or not finite changes nothing, and so does one that no
+    // set holds strictly while sets exist (an existing threshold): a second,
+    // overlapping chain would follow otherwise.
     void InsertFactorThreshold(int operation, double factor) override;
+    // Merges set `index` with the one after it (only sets with a condition
+    // count); then deletes every set without a condition, and the last set
+    // when a single one is left: a single band divides nothing.
     void RemoveFactorThreshold(int operation, int index) override;
+    // The boundary between set `index` and the next one moves to the
+    // factor; nothing happens without a next set or when the factor does
+    // not lie strictly between the lower limit of the one and the upper
+    // limit of the other (a band would turn inside out).
     void MoveFactorThreshold(int operation, int index, double factor) override;
+    // The upper limit of set `index`; 0 when there are not that many.
+    double GetFactorThreshold(int index);
+    // Sorts the sets; the k-th set takes the k-th colour (stored by its own
+    // UPDATE_ANALYSIS_SET) unless `doNotStore` or it has that colour; each
+    // set's display entry becomes coloured when shown, else neither
+    // coloured nor selected.
+    void ApplyFactorSetColours(std::span<const RgbColour> colours, bool doNotStore);
+    // The automatic factor sets in list order.
+    std::vector<AnalysisSet*> AutoFactorSets();
 
     int GroupCount() const override { return table_->GetGroupCount(); }
     int FirstComparedGroup() const override { return firstComparedGroup_; }
@@ -183,11 +224,21 @@ private:
     // Whether the superspot qualifies for the set, and the per-group
     // answers, as MarkSetMembers and UpdateMembership decide them.
     bool EvaluateForMarks(AnalysisSet& set, const ComparedSuperSpot& superSpot, std::vector<uint8_t>& perGroup);
-    // Calls `mark` with every active spot that qualifies: per table group
-    // for a per-group set, else every active spot of a member.
+    // An active spot of a superspot on a compared gel, with the table group
+    // of that gel.
+    struct GroupSpot {
+        Spot* spot;
+        int group;
+    };
+    // The superspot's active spots on the compared gels, in gel order.
+    void CollectGroupSpots(const ComparedSuperSpot& superSpot, std::vector<GroupSpot>& spots) const;
+    // Calls `mark` with every active spot that qualifies: those of `spots`
+    // (the superspot's, collected) whose group holds for a per-group set,
+    // else every active spot of a member.
     template <typename Mark>
     void ForEachQualifyingSpot(AnalysisSet& set, const ComparedSuperSpot& superSpot, bool member,
-                               const std::vector<uint8_t>& perGroup, Mark&& mark);
+                               const std::vector<uint8_t>& perGroup, const std::vector<GroupSpot>& spots,
+                               Mark&& mark);
 
     GelComparison& comparison_;
     std::unique_ptr<SuperSpotGridTable> table_;
@@ -196,6 +247,9 @@ private:
     AnalysisSets* sets_ = nullptr;
     AnalysisSetHub* previousHub_ = nullptr;
     std::unordered_map<int32_t, AnalysisSetDisplayEntry> displayEntries_;
+    // Set while UpdateMembership evaluates every shown set superspot by
+    // superspot: the sets' conditions then share each group's value.
+    RangeValueMemo* valueMemo_ = nullptr;
     int firstComparedGroup_ = 0;
     int secondComparedGroup_ = 1;
 };

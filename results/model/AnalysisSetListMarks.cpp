@@ -55,21 +55,30 @@ bool AnalysisSetList::EvaluateForMarks(AnalysisSet& set, const ComparedSuperSpot
     return IsMember(&set, superSpot, perGroup);
 }
 
+void AnalysisSetList::CollectGroupSpots(const ComparedSuperSpot& superSpot, std::vector<GroupSpot>& spots) const
+{
+    spots.clear();
+    for (int k = 0; k < superSpot.GetGelCount(); ++k) {
+        Spot* spot = superSpot.SpotOnGel(k);
+        if (spot != nullptr && spot->active)
+            spots.push_back({spot, table_->GetGroupOfGel(k)});
+    }
+}
+
 template <typename Mark>
 void AnalysisSetList::ForEachQualifyingSpot(AnalysisSet& set, const ComparedSuperSpot& superSpot, bool member,
-                                            const std::vector<uint8_t>& perGroup, Mark&& mark)
+                                            const std::vector<uint8_t>& perGroup,
+                                            const std::vector<GroupSpot>& spots, Mark&& mark)
 {
     if (!set.HasFlag(AnalysisSet::kDisjunct)) {
         if (member)
             ForEachActiveSpot(superSpot.Get(), mark);
         return;
     }
-    for (int k = 0; k < superSpot.GetGelCount(); ++k) {
-        Spot* spot = superSpot.SpotOnGel(k);
-        const int group = table_->GetGroupOfGel(k);
-        if (spot != nullptr && spot->active && group >= 0 && static_cast<std::size_t>(group) < perGroup.size() &&
-            perGroup[static_cast<std::size_t>(group)] != 0)
-            mark(*spot);
+    for (const GroupSpot& item : spots) {
+        if (item.group >= 0 && static_cast<std::size_t>(item.group) < perGroup.size() &&
+            perGroup[static_cast<std::size_t>(item.group)] != 0)
+            mark(*item.spot);
     }
 }
 
@@ -88,10 +97,12 @@ void AnalysisSetList::MarkSetMembers(AnalysisSet& set)
 {
     ResetSpotMarks(false, false);
     std::vector<uint8_t> perGroup;
+    std::vector<GroupSpot> spots;
     ForEachActiveSuperSpot([&](SuperSpot& superSpot) {
         const ComparedSuperSpot compared(superSpot, comparison_);
         const bool member = EvaluateForMarks(set, compared, perGroup);
-        ForEachQualifyingSpot(set, compared, member, perGroup, [](Spot& spot) { spot.shown = true; });
+        CollectGroupSpots(compared, spots);
+        ForEachQualifyingSpot(set, compared, member, perGroup, spots, [](Spot& spot) { spot.shown = true; });
     });
 }
 
@@ -102,24 +113,43 @@ void AnalysisSetList::UpdateMembership(bool autoSetsOnly)
         return;
     }
     ResetSpotMarks(false, false);
-    std::vector<uint8_t> perGroup;
+    struct ShownSet {
+        AnalysisSet* set;
+        AnalysisSetDisplayEntry entry;
+        uint16_t index;
+    };
+    std::vector<ShownSet> shown;
     for (int i = 0; i < sets_->GetCount(); ++i) {
         AnalysisSet& set = *sets_->Item(i);
         const AnalysisSetDisplayEntry entry = GetDisplayEntry(set.Id());
-        if (!entry.shown || (autoSetsOnly && !set.HasFlag(AnalysisSet::kAutoFactorSet)))
-            continue;
-        ForEachActiveSuperSpot([&](SuperSpot& superSpot) {
-            const ComparedSuperSpot compared(superSpot, comparison_);
-            const bool member = EvaluateForMarks(set, compared, perGroup);
-            ForEachQualifyingSpot(set, compared, member, perGroup, [&](Spot& spot) {
+        if (entry.shown && (!autoSetsOnly || set.HasFlag(AnalysisSet::kAutoFactorSet)))
+            shown.push_back({&set, entry, static_cast<uint16_t>(i)});
+    }
+    // Superspot by superspot, so that the sets share the group values of
+    // one superspot (the bands of the factor sets all ask for the same
+    // factors); each spot still receives its colour marks in set order.
+    RangeValueMemo memo;
+    valueMemo_ = &memo;
+    struct MemoEnd {
+        RangeValueMemo*& slot;
+        ~MemoEnd() { slot = nullptr; }
+    } memoEnd{valueMemo_};
+    std::vector<uint8_t> perGroup;
+    std::vector<GroupSpot> spots;
+    ForEachActiveSuperSpot([&](SuperSpot& superSpot) {
+        const ComparedSuperSpot compared(superSpot, comparison_);
+        CollectGroupSpots(compared, spots);
+        for (const ShownSet& item : shown) {
+            const bool member = EvaluateForMarks(*item.set, compared, perGroup);
+            ForEachQualifyingSpot(*item.set, compared, member, perGroup, spots, [&](Spot& spot) {
                 spot.shown = true;
-                if (entry.coloured)
-                    spot.setMarks.push_back(static_cast<uint16_t>(i));
-                if (entry.selected)
+                if (item.entry.coloured)
+                    spot.setMarks.push_back(item.index);
+                if (item.entry.selected)
                     spot.SetSelected(true);
             });
-        });
-    }
+        }
+    });
     // The selection changed behind the comparison's cached count.
     ++SelectionChangeCounter();
 }

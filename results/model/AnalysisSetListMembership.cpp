@@ -70,7 +70,7 @@ bool AnalysisSetList::EvaluateRangeCondition(int32_t columnId, const ComparedSup
     condition.lower = lower;
     condition.upper = upper;
     condition.testParameter = parameter;
-    return ::EvaluateRangeCondition(*rangeParameter, *table_, superSpot, condition, perGroup);
+    return ::EvaluateRangeCondition(*rangeParameter, *table_, superSpot, condition, perGroup, valueMemo_);
 }
 
 bool AnalysisSetList::IsMember(AnalysisSet* set, const ComparedSuperSpot& superSpot, std::span<uint8_t> perGroup)

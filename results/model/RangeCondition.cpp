@@ -22,23 +22,38 @@ std::optional<double> EvaluateParameterInGroup(const RangeParameter& parameter, 
     return parameter.Evaluate(referenceSpots, spots, testParameter);
 }
 
+std::optional<double> RangeValueMemo::Get(const RangeParameter& parameter, const SuperSpotGridTable& table,
+                                          const ComparedSuperSpot& superSpot, int group, float testParameter)
+{
+    if (superSpot_ != &superSpot.Get()) {
+        superSpot_ = &superSpot.Get();
+        entries_.clear();
+    }
+    for (const Entry& entry : entries_) {
+        if (entry.parameterId == parameter.id && entry.group == group && entry.testParameter == testParameter)
+            return entry.value;
+    }
+    const std::optional<double> value =
+        EvaluateParameterInGroup(parameter, table, superSpot, group, testParameter, true);
+    entries_.push_back({parameter.id, group, testParameter, value});
+    return value;
+}
+
 bool EvaluateRangeCondition(const RangeParameter& parameter, const SuperSpotGridTable& table,
                             const ComparedSuperSpot& superSpot, const RangeCondition& condition,
-                            std::span<uint8_t> perGroup)
+                            std::span<uint8_t> perGroup, RangeValueMemo* memo)
 {
     const int groupCount = table.GetGroupCount();
-    std::vector<int32_t> groups(condition.groups.begin(), condition.groups.end());
-    if (condition.disjunctive) {
+    if (condition.disjunctive)
         std::fill(perGroup.begin(), perGroup.end(), uint8_t{0});
-        for (int g = 0; g < groupCount; ++g)
-            groups.push_back(g);
-    }
     bool overall = !condition.disjunctive;
-    for (const int32_t group : groups) {
+    const auto evaluate = [&](int32_t group) {
         if (group < 0 || group >= groupCount || table.GetGroup(group) == nullptr)
-            continue;
+            return;
+        const float testParameter = condition.testParameter;
         const std::optional<double> value =
-            EvaluateParameterInGroup(parameter, table, superSpot, group, condition.testParameter, true);
+            memo != nullptr ? memo->Get(parameter, table, superSpot, group, testParameter)
+                            : EvaluateParameterInGroup(parameter, table, superSpot, group, testParameter, true);
         // A comparing parameter never holds for a group that is its own
         // reference: there is nothing to compare.
         bool holds = false;
@@ -50,6 +65,15 @@ bool EvaluateRangeCondition(const RangeParameter& parameter, const SuperSpotGrid
         if (static_cast<std::size_t>(group) < perGroup.size())
             perGroup[static_cast<std::size_t>(group)] = holds ? 1 : 0;
         overall = condition.disjunctive ? overall || holds : overall && holds;
+    };
+    // The listed groups, and for a disjunctive condition every group after
+    // them (evaluated here without building a list: the marks of many sets
+    // run this for every superspot).
+    for (const int32_t group : condition.groups)
+        evaluate(group);
+    if (condition.disjunctive) {
+        for (int g = 0; g < groupCount; ++g)
+            evaluate(g);
     }
     if (!condition.disjunctive)
         std::fill(perGroup.begin(), perGroup.end(), static_cast<uint8_t>(overall ? 1 : 0));

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 class ComparedSuperSpot;
+class SuperSpot;
 class SuperSpotGridTable;
 struct RangeParameter;
 
@@ -33,10 +35,32 @@ std::optional<double> EvaluateParameterInGroup(const RangeParameter& parameter, 
                                                const ComparedSuperSpot& superSpot, int group, float testParameter,
                                                bool skipOwnReference);
 
+// The values of EvaluateParameterInGroup (own reference groups skipped) for
+// one superspot at a time, so that the conditions of many sets on the same
+// parameter compute each group's value once; asked about another superspot,
+// it forgets what it held. Only for a stretch of work in which no value can
+// change.
+class RangeValueMemo {
+public:
+    std::optional<double> Get(const RangeParameter& parameter, const SuperSpotGridTable& table,
+                              const ComparedSuperSpot& superSpot, int group, float testParameter);
+
+private:
+    struct Entry {
+        int parameterId;
+        int group;
+        float testParameter;
+        std::optional<double> value;
+    };
+    const SuperSpot* superSpot_ = nullptr;
+    std::vector<Entry> entries_;
+};
+
 // Evaluates the condition. Each evaluated group's outcome goes to its byte
 // of `perGroup` (bytes beyond the table's groups are left alone); a
 // conjunctive condition finally writes its overall outcome into every
-// byte. A conjunctive condition without groups holds.
+// byte. A conjunctive condition without groups holds. With a memo the
+// group values come from it.
 bool EvaluateRangeCondition(const RangeParameter& parameter, const SuperSpotGridTable& table,
                             const ComparedSuperSpot& superSpot, const RangeCondition& condition,
-                            std::span<uint8_t> perGroup);
+                            std::span<uint8_t> perGroup, RangeValueMemo* memo = nullptr);

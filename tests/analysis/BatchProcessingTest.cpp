@@ -188,11 +188,33 @@ public:
     }
 };
 
+// The same steps, measuring the primary vectors of each match before and
+// after their filter as soon as the gels are pair-matched, while the spots
+// are as the matchers saw them.
+class PurityMeasuringSteps : public BatchRoutineSteps {
+public:
+    PurityMeasuringSteps(const std::vector<Gel*>& gels, const std::vector<puritygels::GelTruth>& truth)
+        : gels_(gels), truth_(truth)
+    {
+    }
+    bool PairmatchGels(Experiment& experiment) override
+    {
+        const bool done = BatchRoutineSteps::PairmatchGels(experiment);
+        stages = puritygels::ReplayPairStages(experiment, gels_, truth_);
+        return done;
+    }
+    puritygels::PairStages stages;
+
+private:
+    const std::vector<Gel*>& gels_;
+    const std::vector<puritygels::GelTruth>& truth_;
+};
+
 // How many superspots of a processed experiment join spots of one protein
 // only: six generated gels of one master of 900 spots in two groups, each
 // shifted by up to 20 pixels and warped by about 7, 8 % of the spots missing
-// on each gel. Printed with the wrong vectors of each kind, so that an
-// impure superspot can be traced to the stage that made it.
+// on each gel. Printed with the right and wrong vectors of each stage and
+// the cause of each impure superspot.
 TEST_P(BatchProcessingTest, SuperSpotsOfGeneratedGelsJoinTheSpotsOfOneProteinEach)
 {
     if (GetParam() != dbtest::Engine::SQLite)
@@ -211,15 +233,24 @@ TEST_P(BatchProcessingTest, SuperSpotsOfGeneratedGelsJoinTheSpotsOfOneProteinEac
     }
     const std::vector<Gel*> gels = CollectExperimentGels(experiment);
     ASSERT_EQ(gels.size(), truth.size());
-    BatchRoutineSteps steps;
+    PurityMeasuringSteps steps(gels, truth);
 
     experiment.RunRemainingSteps(1, steps);
 
-    const puritygels::Report report = puritygels::Measure(experiment, gels, truth);
+    const puritygels::Report report = puritygels::Measure(experiment, gels, truth, steps.stages);
     std::printf("[ figures  ] %s\n", report.Text().c_str());
     EXPECT_GT(report.purity.counted, spec.spots / 2);
-    // 0.948 measured (727 of 767); the floor keeps it from sliding back.
-    EXPECT_GE(report.purity.Share(), 0.94);
+    // The replay runs on the spots the matches were made of.
+    EXPECT_GT(report.stages.matches, 0);
+    EXPECT_EQ(report.stages.replayDiffers, 0);
+    // The filter keeps more right vectors than wrong ones it lets through.
+    EXPECT_LE(report.stages.filtered.WrongShare(), report.stages.found.WrongShare());
+    // 0.9478 measured (727 of 767); the floor keeps it from sliding back.
+    EXPECT_GE(report.purity.Share(), 0.945);
+    // Every impure superspot measured holds a true spot that the detector
+    // merged into a neighbour on some gel; apart from those the matchers
+    // joined nothing wrong (1.0 measured).
+    EXPECT_GE(report.purity.ShareUnmerged(), 0.995);
 }
 
 TQ_INSTANTIATE_ENGINES(BatchProcessingTest);

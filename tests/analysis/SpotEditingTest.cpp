@@ -15,6 +15,7 @@
 #include "core/spot/SpotEditingServices.h"
 
 #include "tests/core/journal/HistoryTestFixture.h"
+#include "tests/support/StoredSpots.h"
 
 #include <gtest/gtest.h>
 
@@ -117,17 +118,7 @@ protected:
     // have stored it); the spot in the gel's list.
     Spot* StoredSpot(Gel& gel, const Corners& corners, float intensity)
     {
-        DetailedSpot spot(&gel, 0, 0, 3.0f, 0, 1.0f);
-        spot.id = gel.Spots().GetCount() + 1;
-        CropPolygon polygon;
-        for (const OutlinePoint& p : corners)
-            polygon.AddPoint(p);
-        polygon.AddPoint(corners.front());
-        spot.SetOutline(polygon, true);
-        spot.intensity = intensity;
-        DetailedSpot* one[] = {&spot};
-        EXPECT_GT(OperationManager::DrawSpot(one), 0);
-        return gel.Spots().AppendSpot(spot);
+        return StoreSpotWithOutline(gel, corners, intensity);
     }
 
     int Operations() { return Count("SELECT COUNT(*) FROM tqt_operations"); }

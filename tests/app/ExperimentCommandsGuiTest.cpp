@@ -22,6 +22,8 @@
 #include "core/match/MatchAnalysis.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
 #include "core/spot/SpotDetectionService.h"
+#include "export/ImportIdentificationDialog.h"
+#include "export/SendPlateDialog.h"
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
@@ -30,6 +32,7 @@
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -498,9 +501,16 @@ TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModa
     testgui::AnswerNextModal(wxID_OK, &seen);
     testgui::SendMenuCommand(*frame, cmd::kHtmlReportSettings);
     EXPECT_EQ(seen, "HTML Report Settings");
-    testgui::AnswerNextModal(wxID_OK, &seen);
+    // Label properties open the real dialog now, not a stand-in.
+    bool labelDialog = false;
+    testgui::ExpectModal([&](wxDialog& dialog) {
+        seen = testgui::DescribeDialog(dialog);
+        labelDialog = dynamic_cast<LabelPropertiesDialog*>(&dialog) != nullptr;
+        return wxID_CANCEL;
+    });
     testgui::SendMenuCommand(*frame, cmd::kLabelProperties);
     EXPECT_EQ(seen, "Spot Label Properties");
+    EXPECT_TRUE(labelDialog);
 }
 
 TEST_F(ExperimentCommandsGui, AMissingDefaultColourSchemeIsForgottenWithAMessage)
@@ -518,6 +528,42 @@ TEST_F(ExperimentCommandsGui, AnExistingDefaultColourSchemeLoadsSilently)
     dir.WriteFile("mine.tqc", "scheme");
     Start("DefaultColors=" + (dir / "mine.tqc").string() + "\n");
     EXPECT_EQ(GetConfigStore().ReadString("DefaultColors", ""), (dir / "mine.tqc").string());
+}
+
+// The identification-server commands open their dialogs over the
+// experiment window; without server settings, sending leads to the server
+// settings dialog of the main window.
+TEST_F(ExperimentCommandsGui, SendPlateAndImportIdentificationOpenOverTheExperimentWindow)
+{
+    Start();
+    NewExperimentFromMenu("ids");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(window.AddGelsFromFiles({WriteGel("gel.tif")}), 1);
+    Gel* gel = window.GetExperiment().Item(0)->Item(0);
+    const std::string cutList = dir.WriteFile("cut.txt", "mtp\twell\tspotnum\n").string();
+    std::string unreachable;
+    std::string settingsTitle;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        auto& dialog = dynamic_cast<SendPlateDialog&>(d);
+        EXPECT_EQ(dialog.GetParent(), &window);
+        dialog.SelectGel(gel);
+        dialog.LoadCutList(cutList);
+        EXPECT_EQ(dialog.FileField()->GetValue(), "cut.txt");
+        testgui::AnswerNextModal(wxID_OK, &unreachable);
+        testgui::AnswerNextModal(wxID_CANCEL, &settingsTitle);
+        testgui::Click(*d.FindWindow(SendPlateDialog::kSendId));
+        testgui::Click(*d.FindWindow(wxID_CANCEL));
+    }));
+    testgui::SendMenuCommand(*frame, 1941);
+    EXPECT_EQ(unreachable, "Tessarune: Unable to connect to Sarnoquel server.\n\nPlease verify connection settings.");
+    EXPECT_EQ(settingsTitle, "Sarnoquel Connection Setup");
+
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        EXPECT_NE(dynamic_cast<ImportIdentificationDialog*>(&d), nullptr);
+        EXPECT_EQ(d.GetParent(), &window);
+        testgui::Click(*d.FindWindow(wxID_CANCEL));
+    }));
+    testgui::SendMenuCommand(*frame, 1942);
 }
 
 }  // namespace

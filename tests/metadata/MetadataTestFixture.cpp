@@ -1,6 +1,7 @@
 #include "tests/metadata/MetadataTestFixture.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/multimatch/MultiMatch.h"
 #include "metadata/model/MetadataServices.h"
 
 void MetadataFixture::SetUp()
@@ -19,6 +20,28 @@ void MetadataFixture::TearDown()
     SetMetadataCore(nullptr);
     UninstallMetadataServices();
     MultiMatchStoreFixture::TearDown();
+}
+
+std::vector<int32_t> MetadataFixture::MakeThreeSuperSpots()
+{
+    MakeExperiment(2, 3);
+    auto a = Made({{0, 1}, {1, 1}});
+    auto b = Made({{0, 2}});
+    auto c = Made({{0, 3}, {1, 3}});
+    StoreSet({a.get(), b.get(), c.get()});
+    std::vector<int32_t> ids{a->DatabaseId(), b->DatabaseId(), c->DatabaseId()};
+    EXPECT_TRUE(SetDescriptionAnnotation("Actin", "", "", kEntitySuperSpot, ids[2], 0, false, false));
+    for (SuperSpot* superSpot : Reloaded().SuperSpots())
+        superSpot->ReadAnnotations();
+    return ids;
+}
+
+std::vector<std::string> MetadataFixture::TextsOf(const MetadataAnnotation& row)
+{
+    std::vector<std::string> texts;
+    for (const MetadataValue& v : row.values)
+        texts.push_back(v.text + "|" + v.comment + "|" + v.urlSuffix);
+    return texts;
 }
 
 MetadataKey& MetadataFixture::StoredKey(const std::string& name, int entity, int valueType, int options)

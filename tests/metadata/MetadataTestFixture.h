@@ -26,6 +26,13 @@ protected:
     static std::vector<std::string> RegistryLines();
     // The registry read again from the database.
     std::vector<std::string> ReloadedRegistryLines();
+    // An experiment of two gels with three spots each and three stored
+    // superspots, (gel 0 spot 1, gel 1 spot 1), (gel 0 spot 2) and (gel 0
+    // spot 3, gel 1 spot 3), the last with the "Description" "Actin"; the
+    // multi-match read again with the texts. Their ids in that order.
+    std::vector<int32_t> MakeThreeSuperSpots();
+    // The values of an annotation as "text|comment|url suffix".
+    static std::vector<std::string> TextsOf(const MetadataAnnotation& row);
     // Lets the next `allowed` journal rows through and refuses every later
     // one, as a connection that fails mid-way would.
     void FailOperationsAfter(int allowed);

@@ -6,18 +6,6 @@
 
 #include <fstream>
 
-namespace {
-
-std::vector<std::string> TextsOf(const MetadataAnnotation& row)
-{
-    std::vector<std::string> texts;
-    for (const MetadataValue& v : row.values)
-        texts.push_back(v.text + "|" + v.comment + "|" + v.urlSuffix);
-    return texts;
-}
-
-}  // namespace
-
 class SuperSpotAnnotationImportTest : public MetadataFixture {
 protected:
     void SetUp() override
@@ -25,15 +13,7 @@ protected:
         MetadataFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MakeExperiment(2, 3);
-        auto a = Made({{0, 1}, {1, 1}});
-        auto b = Made({{0, 2}});
-        auto c = Made({{0, 3}, {1, 3}});
-        StoreSet({a.get(), b.get(), c.get()});
-        ids_ = {a->DatabaseId(), b->DatabaseId(), c->DatabaseId()};
-        ASSERT_TRUE(SetDescriptionAnnotation("Actin", "", "", kEntitySuperSpot, ids_[2], 0, false, false));
-        for (SuperSpot* superSpot : Reloaded().SuperSpots())
-            superSpot->ReadAnnotations();
+        ids_ = MakeThreeSuperSpots();
     }
 
     std::filesystem::path WriteFile(const std::string& text)

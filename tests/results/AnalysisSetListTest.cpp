@@ -361,6 +361,47 @@ TEST_F(AnalysisSetListTest, WithAutoSetsOnlyAShownOrdinarySetMarksNothing)
     EXPECT_FALSE(SpotOf(ById(12), 0)->shown);
 }
 
+// Factor bands mark per group: only the treated spots carry a factor (the
+// control is its own reference), each with the mark of the band that holds
+// it, and a spot whose factor two bands share carries both in set order.
+TEST_F(AnalysisSetListTest, FactorBandsMarkTheSpotsOfEachGroupWithTheBandOfItsFactor)
+{
+    AnalysisSet& ordinary = FilterSet(column_id::kAverage, 0, 1e9f, {});
+    list_->GetDisplayEntry(ordinary.Id()).shown = true;
+    list_->InsertFactorThreshold(0, 1.0);
+    list_->InsertFactorThreshold(0, 1.5);
+    const std::vector<AnalysisSet*> bands = list_->AutoFactorSets();
+    ASSERT_EQ(bands.size(), 3u);
+    for (AnalysisSet* band : bands)
+        list_->GetDisplayEntry(band->Id()).shown = true;
+    const RgbColour colours[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    list_->ApplyFactorSetColours(colours, true);
+
+    list_->UpdateMembership(true);
+    struct Row {
+        const char* name;
+        int superSpot;
+        int gel;
+        bool shown;
+        std::vector<uint16_t> marks;  // list positions: the ordinary set is 0
+    };
+    const Row rows[] = {
+        {"57 on t1, factor 2", 57, 2, true, {3}},
+        {"57 on t2", 57, 3, true, {3}},
+        {"57 on c1, the reference", 57, 0, false, {}},
+        {"12 on t2, factor 0.5", 12, 3, true, {1}},
+        {"8 on t1, factor 1 on the boundary", 8, 2, true, {1, 2}},
+        {"30 without a control", 30, 2, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Spot* spot = SpotOf(ById(row.superSpot), row.gel);
+        ASSERT_NE(spot, nullptr);
+        EXPECT_EQ(spot->shown, row.shown);
+        EXPECT_EQ(spot->setMarks, row.marks);
+    }
+}
+
 TEST_F(AnalysisSetListTest, ChangingMembersTakesTheWhollySelectedSuperspotsAndMarksThemRemovedOnRequest)
 {
     AnalysisSet& set = NewSet(AnalysisSetList::kEmptySet);

@@ -7,7 +7,10 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
+#include "core/analysisset/AnalysisSet.h"
 #include "core/experiment/ExperimentStore.h"
+#include "core/operation/OperationManager.h"
+#include "results/model/AnalysisSetList.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +385,74 @@ TEST_P(BatchExportTest, GelFilesThatCannotBeLoadedAreLeftOutWithTheirReasonsAndT
     }
     EXPECT_EQ(protocol.back().rfind("Total processing time: ", 0), 0u);
     EXPECT_EQ(ReadText(out_ / "run.txt.out").back(), '\n');
+}
+
+// The first threshold of the regulation factors window on a processed
+// experiment: one ADD_FACTOR_LIMIT, and two bands whose members are exactly
+// the superspots whose "Fac." cell of some group lies in the band.
+TEST_P(BatchExportTest, AFirstFactorThresholdMakesTwoBandsOfTheSuperSpotsFactors)
+{
+    const std::string batch = "NEW banded\n"
+                              "GROUP Control\n"
+                              "GEL " + (gels_ / "control").string() + "/\n"
+                              "GROUP Treated\n"
+                              "GEL " + (gels_ / "treated").string() + "/*.tif\n"
+                              "PROCESS\n"
+                              "QUIT\n";
+    ASSERT_EQ(Run(batch), -1);
+    const std::string name = "banded";
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, 0);
+    ASSERT_GT(id, 0);
+    Experiment* experiment = core_.OpenExperiment(id);
+    ASSERT_NE(experiment, nullptr);
+    GelComparison& comparison = experiment->GetMultiMatch().Comparison();
+    for (int g = 0; g < experiment->GetCount(); ++g) {
+        GelGroup* group = experiment->Item(g);
+        for (int i = 0; i < group->GetCount(); ++i)
+            comparison.AddGel(group->Item(i));
+    }
+    AnalysisSetList list(comparison);
+    const SuperSpotGridTable& table = list.Table();
+    ASSERT_EQ(table.GetGroupCount(), 2);
+    ASSERT_GT(table.GetRowCount(), 4);
+
+    ASSERT_TRUE(OperationManager::AddFactorLimit(list.Sets(), 0.8));
+    EXPECT_EQ(OperationsOfType("ADD_FACTOR_LIMIT").size(), 1u);
+    const std::vector<AnalysisSet*> bands = list.AutoFactorSets();
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0]->Name(), "fac 0.000 - 0.800");
+    EXPECT_EQ(bands[1]->Name(), "fac 0.800 - INF");
+
+    const TableColumn* factor = table.FindColumn(12355);
+    ASSERT_NE(factor, nullptr);
+    int inLower = 0;
+    int inUpper = 0;
+    for (int row = 0; row < table.GetRowCount(); ++row) {
+        const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(row);
+        ASSERT_TRUE(superSpot.has_value());
+        for (AnalysisSet* band : bands) {
+            bool expected = false;
+            std::string cells;
+            for (int g = 0; g < table.GetGroupCount(); ++g) {
+                if (table.GetReferenceGroup(g) == g)
+                    continue;
+                const double value = table.GetCellValue(row, *factor, g, -1, nullptr).real;
+                cells += " " + std::to_string(value);
+                if (value >= 0 && value >= band->GetLowerFactorLimit() && value <= band->GetUpperFactorLimit())
+                    expected = true;
+            }
+            std::vector<uint8_t> perGroup(2, 0);
+            EXPECT_EQ(list.IsMember(band, *superSpot, perGroup), expected)
+                << band->Name() << ", row " << row << ", Fac." << cells;
+            if (expected)
+                ++(band == bands[0] ? inLower : inUpper);
+        }
+    }
+    // The treated gels' first spots are twice as strong (after the
+    // normalization about 1.2 against about 0.6 for the others): both bands
+    // hold something.
+    EXPECT_GT(inLower, 0);
+    EXPECT_GT(inUpper, 0);
 }
 
 TQ_INSTANTIATE_ENGINES(BatchExportTest);

@@ -1,0 +1,34 @@
+#pragma once
+
+// The spot editing tools: radio tools of the main window's toolbar in the
+// group of the spot-editing step (103).
+namespace spot_tools {
+inline constexpr int kSelect = 12445;
+inline constexpr int kDraw = 12446;
+inline constexpr int kGrow = 12447;
+inline constexpr int kShrink = 12448;
+inline constexpr int kSplit = 12449;
+inline constexpr int kMerge = 12450;
+inline constexpr int kDelete = 12451;
+inline constexpr int kSpotEditingStep = 103;
+}  // namespace spot_tools
+
+// SpotToolBar: where the gel views find which spot tool is pressed and press
+// another (the right-click toggle). The program's is the main window's
+// toolbar; tests install their own.
+class SpotToolBar {
+public:
+    virtual ~SpotToolBar() = default;
+    // Whether the toolbar holds the tools at all.
+    virtual bool HasTools() = 0;
+    // The first of 12445-12451 that is pressed, or 0.
+    virtual int PressedTool() = 0;
+    // Presses `id` alone among the radio tools.
+    virtual void PressTool(int id) = 0;
+};
+
+// The toolbar in use: an installed one, else the main window's.
+SpotToolBar& GetSpotToolBar();
+// Installs `toolbar` (null: the main window's again); returns the one
+// installed before (null for the main window's).
+SpotToolBar* SetSpotToolBar(SpotToolBar* toolbar);
