@@ -71,6 +71,22 @@ int& GelHistogram::GetMaxLineC()
     return gel_.Info().HistogramLineRef(GelInfo::kMaxLineColour);
 }
 
+int GelHistogram::SetMinLine(int v)
+{
+    int& line = colourMode_ ? GetMinLineC() : GetMinLine();
+    const int maximum = colourMode_ ? GetMaxLineC() : GetMaxLine();
+    line = std::min(std::clamp(v, 0, 65535), std::max(lowest_, maximum - gap_));
+    return line;
+}
+
+int GelHistogram::SetMaxLine(int v)
+{
+    int& line = colourMode_ ? GetMaxLineC() : GetMaxLine();
+    const int minimum = colourMode_ ? GetMinLineC() : GetMinLine();
+    line = std::max(std::clamp(v, 0, 65535), std::min(highest_, minimum + gap_));
+    return line;
+}
+
 int GelHistogram::ToggleMinLine()
 {
     int& line = colourMode_ ? GetMinLineC() : GetMinLine();

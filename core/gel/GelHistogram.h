@@ -40,6 +40,25 @@ public:
     int& GetMinLineC();
     int& GetMaxLineC();
 
+    // The lines of the current mode, for reading.
+    int MinLine() { return colourMode_ ? GetMinLineC() : GetMinLine(); }
+    int MaxLine() { return colourMode_ ? GetMaxLineC() : GetMaxLine(); }
+
+    // The minimum line of the current mode becomes v, but at most the larger
+    // of the lowest used value and the maximum line less the gap; the
+    // maximum line becomes v, but at least the smaller of the highest used
+    // value and the minimum line plus the gap. v is first kept within
+    // 0..65535, so that a line never leaves the grey scale (a line below 0
+    // would be stored while the display range, which ignores negative
+    // values, stayed where it was). Both return the line set.
+    int SetMinLine(int v);
+    int SetMaxLine(int v);
+
+    // The grey value the user picked in a gel view (Shift-click while the
+    // histogram is shown); -1 when unset.
+    int UserSelection() const { return userSelection_; }
+    void SetUserSelection(int grey) { userSelection_ = grey; }
+
     // The line of the current mode becomes the default (toggle set) or the
     // lowest/highest used value; the toggle flips. Returns the new line.
     int ToggleMinLine();
@@ -64,4 +83,5 @@ private:
     bool minimumToggle_ = false;
     bool maximumToggle_ = false;
     bool colourMode_ = false;
+    int userSelection_ = -1;
 };

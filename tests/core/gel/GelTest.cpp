@@ -379,6 +379,44 @@ TEST_F(GelImageTest, TheHistogramCountsTheRawImageAndSetsMissingLines)
     EXPECT_EQ(h.ToggleMaxLine(), 100);  // the highest used
 }
 
+TEST_F(GelImageTest, HistogramLineSettersKeepTheGapAndTheGreyScale)
+{
+    Gel gel(nullptr, 0);
+    Image16& raw = gel.RawImage();
+    raw.InitSized(1, 4);
+    const uint16_t values[] = {40, 300, 900, 1000};
+    std::copy(std::begin(values), std::end(values), raw.pixels);
+    raw.useCount = 1;
+    gel.SetImageRange(40, 1000);
+    GelHistogram& h = gel.GetHistogram();
+    struct Row {
+        const char* name;
+        bool maximum;
+        int v;
+        int expected;
+    };
+    // Lines start at 40 and 1000; each row acts on what the rows before left.
+    const Row rows[] = {
+        {"a minimum within the range is taken", false, 200, 200},
+        {"a minimum past the maximum stops the gap below it", false, 990, 900},
+        {"a maximum below the minimum stops the gap above it", true, 500, 1000},
+        {"a maximum above the highest value is taken", true, 70000, 65535},
+        {"a negative minimum stops at 0, not below", false, -50, 0},
+        {"a maximum of the minimum plus 20 stops at the minimum plus the gap", true, 20, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.maximum ? h.SetMaxLine(row.v) : h.SetMinLine(row.v), row.expected);
+        EXPECT_EQ(row.maximum ? h.GetMaxLine() : h.GetMinLine(), row.expected);
+    }
+    // Colour mode moves the colour-mode twins only.
+    h.SetColourMode(true);
+    EXPECT_EQ(h.SetMinLine(100), 100);
+    EXPECT_EQ(h.GetMinLineC(), 100);
+    EXPECT_EQ(h.GetMinLine(), 0);
+    EXPECT_EQ(h.UserSelection(), -1);
+}
+
 TEST(GelGroupGels, TheAverageGelToComeIsCountedForTwoGelsOrMore)
 {
     RecordingCore core;
