@@ -5,7 +5,7 @@
 
 #include "core/gel/Gel.h"
 #include "core/gel/GelHistogram.h"
-#include "core/image/FalseColourPalette.h"
+#include "core/image/ColourTables.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -75,7 +75,7 @@ OffscreenBitmap& HistogramPanel::RenderBitmap()
     const int h = bitmap_.GetHeight();
     const HistogramScale scale = CurrentScale();
     const bool colour = histogram_.ColourMode();
-    const auto& words = FalseColourPixelWords();
+    const auto& words = WorkingColourTable().entries;
     const std::span<const uint32_t> palette(words.data(), words.size());
 
     // Background, bars and scale strip as pixel words.
