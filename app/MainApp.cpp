@@ -10,6 +10,7 @@
 #include "results/model/ColumnValueServices.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
+#include "viewer/GelViewWindows.h"
 
 #include <csignal>
 #include <cstdio>
@@ -59,6 +60,9 @@ bool MainApp::OnInit()
     // its conflict dialog.
     InstallMetadataServices();
     InstallMetadataWindows();
+    // Gel views open their 3-D view, histogram and calibration editor
+    // through hooks the viewer fills.
+    InstallGelViewWindows();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

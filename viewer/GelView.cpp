@@ -219,6 +219,12 @@ void GelView::RefreshHistogram()
         GetGelViewWindowHooks().refreshHistogram(*this);
 }
 
+void GelView::Sync3DRegion()
+{
+    if (shown3D_ && GetGelViewWindowHooks().sync3DRegion)
+        GetGelViewWindowHooks().sync3DRegion(*this);
+}
+
 void GelView::Toggle3DView()
 {
     if (gel_ == nullptr || !GetGelViewWindowHooks().toggle3DView)
@@ -463,7 +469,20 @@ void GelView::OnCommand(wxCommandEvent& event)
         if (GetHost() != nullptr)
             GetHost()->UpdateExaggerationControls();
         return;
-    case cmd::k3DClosed: Set3DShown(false); Redraw(); return;
+    case cmd::k3DClosed: {
+        // A flattened 3-D window gives the canvas its place back and goes;
+        // one that was replaced meanwhile only goes.
+        wxWindow* alternative = GetAlternativeWindow();
+        if (alternative != nullptr && event.GetEventObject() != alternative)
+            return;
+        if (alternative != nullptr) {
+            ShowCanvas();
+            alternative->Destroy();
+        }
+        Set3DShown(false);
+        Redraw();
+        return;
+    }
     case cmd::kEditCalibrationPoints:
     case cmd::kAddCalibrationPoint: {
         if (HasCapture())

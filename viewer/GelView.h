@@ -68,8 +68,12 @@ inline constexpr int kColourScheme = 12441;  // "Color Scheme...": the views red
 struct GelViewWindowHooks {
     // Shows or hides the view's 3-D window; returns whether it is shown now.
     std::function<bool(GelView& view)> toggle3DView;
+    // The view set moved or zoomed: the shown 3-D window takes the new region.
+    std::function<void(GelView& view)> sync3DRegion;
     std::function<void(GelView& view)> showHistogram;
     std::function<void(GelView& view)> refreshHistogram;
+    // A Shift click at the image point (x, y) while the histogram is shown.
+    std::function<void(GelView& view, int x, int y)> markHistogram;
     // `addPoint` for 12423; (x, y) the image point and its intensity.
     std::function<void(GelView& view, bool addPoint, float x, float y, float intensity)> editCalibration;
 };
@@ -144,6 +148,7 @@ public:
     void BuildPopupMenu(wxMenu* menu, std::vector<wxAcceleratorEntry>* accelerators, int kind) override;
     void AddToolbarTools() override;
     void RefreshHistogram() override;
+    void Sync3DRegion() override;
     void SetChangeListener(SpotChangeListener* listener) override;
     void DrawMarks(wxDC& dc) override;
 

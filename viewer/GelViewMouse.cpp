@@ -300,7 +300,8 @@ void GelView::HandleLeftRelease(wxMouseEvent& event)
     }
     if (wasBand && rect.width < 3 && rect.height < 3 && event.ShiftDown()) {
         // The grey value under a Shift click marks the histogram.
-        RefreshHistogram();
+        if (GetGelViewWindowHooks().markHistogram)
+            GetGelViewWindowHooks().markHistogram(*this, image.x, image.y);
     }
     band_ = wxSize(0, 0);
 }

@@ -5,6 +5,7 @@
 #include "viewer/View3DWindow.h"
 #include "viewer/ViewSet.h"
 
+#include "tests/viewer/CanvasMouse.h"
 #include "tests/viewer/StoredGelFixture.h"
 
 #include <wx/evtloop.h>
@@ -62,16 +63,6 @@ public:
     RecordingGelViewHost gelViewHost;
     int clicks = 0;
 };
-
-void SendCanvasMouse(wxWindow& canvas, wxEventType type, int x, int y, bool control, bool leftDown)
-{
-    wxMouseEvent event(type);
-    event.SetPosition(wxPoint(x, y));
-    event.SetControlDown(control);
-    event.SetLeftDown(leftDown);
-    event.SetEventObject(&canvas);
-    canvas.GetEventHandler()->ProcessEvent(event);
-}
 
 // The number of different colours in a picture (a uniform one has 1).
 std::size_t Colours(const wxBitmap& bitmap)
