@@ -43,7 +43,8 @@ protected:
         main_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++settingsOpened_; }, 12435);
         SetMainWindow(main_);
         const std::filesystem::path scan = std::filesystem::path(TQ_SOURCE_DIR) / "../shared/data/gels/plasma-2de-gray.png";
-        if (std::filesystem::exists(scan))
+        hasScan_ = std::filesystem::exists(scan);
+        if (hasScan_)
             gels_[0]->SetFilePath(scan.string());
     }
 
@@ -84,6 +85,12 @@ protected:
     }
 
     std::unique_ptr<IdServerTestSettings> settings_;
+
+    // The real gel scan lies beside the source tree; a clone without it skips
+
+    // the cases that send or read its image.
+
+    bool hasScan_ = false;
     ScriptedIdServer server_;
     std::vector<int32_t> ids_;
     wxMDIParentFrame* main_ = nullptr;
@@ -141,6 +148,8 @@ TEST_P(IdServerDialogsGui, TheGelIsChosenInTheTreeAndOkWithoutOneSaysSo)
 
 TEST_P(IdServerDialogsGui, PlatesMustFitTheTypeAndHaveNames)
 {
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
     std::vector<std::string> seen(4);
     RunSendDialog([&](SendPlateDialog& dialog) {
         dialog.SelectGel(gels_[0]);
@@ -169,6 +178,8 @@ TEST_P(IdServerDialogsGui, PlatesMustFitTheTypeAndHaveNames)
 
 TEST_P(IdServerDialogsGui, APlateIsSentWithTheEditedNameAndTheDialogEnds)
 {
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
     server_.ReplyServerInfo();  // the connection test
     server_.ReplyServerInfo();  // the export's own
     server_.Reply("<response/>");
@@ -194,6 +205,8 @@ TEST_P(IdServerDialogsGui, APlateIsSentWithTheEditedNameAndTheDialogEnds)
 
 TEST_P(IdServerDialogsGui, WithoutServerSettingsBothDialogsOpenTheSettings)
 {
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
     settings_->Config().Delete("Sarnoquel server port");
     std::vector<std::string> seen(2);
     RunSendDialog([&](SendPlateDialog& dialog) {

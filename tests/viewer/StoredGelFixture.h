@@ -21,6 +21,8 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        if (!std::filesystem::exists(kPlasmaGel))
+            GTEST_SKIP() << kPlasmaGel << " is missing";
         Experiment& experiment = Create("viewer");
         experiment.SetAllOperationsAllowed(true);
         GelGroup* group = experiment.CreateGroup();
