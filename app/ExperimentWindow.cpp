@@ -4,6 +4,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
 #include "gui/MessageBox.h"
+#include "viewer/GelViewSet.h"
 #include "workspace/ZoomViewPanel.h"
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
@@ -55,4 +56,11 @@ Gel* ExperimentWindow::SelectedGel()
     return gels.empty() ? nullptr : gels.front();
 }
 
-void ExperimentWindow::SetWizardMode(bool) {}
+void ExperimentWindow::SetWizardMode(bool on)
+{
+    // While the wizard is open the zoom view draws its spots of interest.
+    if (ZoomViewPanel* zoom = GetZoomView()) {
+        zoom->GetViewSet().SetShowWizardMarkers(on);
+        zoom->GetViewSet().RedrawAll();
+    }
+}

@@ -19,9 +19,12 @@
 #include "workspace/GuiState.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
 
 #include <algorithm>
 
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
 
@@ -38,6 +41,10 @@ constexpr int kIncludeInAnalysis = 1945;
 constexpr int kRemoveFromAnalysis = 1946;
 constexpr int kAddMfaGels = 12358;
 constexpr int kImageLoadingWizard = 12454;
+constexpr int kRemoveFromView = 1947;
+constexpr int kToggleToolbars = 1950;
+constexpr int kToggleScrollbars = 1951;
+constexpr int kShowCrossHair = 1952;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -54,7 +61,11 @@ class FrameStateTarget : public GuiStateTarget {
 public:
     explicit FrameStateTarget(ExperimentFrame& frame) : frame_(frame) {}
 
-    void SetBookmark(int, int, int, double) override {}
+    void SetBookmark(int index, int x, int y, double zoom) override
+    {
+        if (ZoomViewPanel* zoomView = frame_.GetZoomView())
+            zoomView->GetViewSet().SetBookmark(index, ViewEntry{x, y, zoom});
+    }
     void SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value) override
     {
         frame_.SetGelsInAnalysis(gels, value);
@@ -170,7 +181,10 @@ ExperimentFrame::~ExperimentFrame()
     SetGelsInAnalysis(gels, false);
     for (Gel* gel : gels)
         experiment_.DetachGel(*gel, false);
-    // The pages point into the experiment: they go before it does.
+    // The pages point into the experiment: they go before it does; the gel
+    // views first, while the window is still realized.
+    if (zoomView_)
+        zoomView_->DestroyViewPages();
     notebook_->DeleteAllPages();
     DestroyChildren();
     // The experiment goes with its window; its destructor releases the lock.
@@ -190,7 +204,15 @@ void ExperimentFrame::OnComponentsChanged(wxCommandEvent&) { UpdateComparison();
 
 // ---- Selection ------------------------------------------------------------------
 
-void ExperimentFrame::CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>*, std::vector<wxWindow*>*)
+GelViewSet* ExperimentFrame::GetActiveViewSet()
+{
+    if (zoomView_ && IsShownWithParents(zoomView_) && !zoomView_->IsExperimentPanelShown())
+        return &zoomView_->GetViewSet();
+    return nullptr;
+}
+
+void ExperimentFrame::CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>* markedViews,
+                                       std::vector<wxWindow*>* shownViews)
 {
     if (!zoomView_)
         return;
@@ -199,6 +221,16 @@ void ExperimentFrame::CollectSelection(std::vector<Gel*>* gels, std::vector<wxWi
             zoomView_->GetExperimentPanel().CollectSelectedGels(*gels);
         return;
     }
+    GelViewSet* viewSet = GetActiveViewSet();
+    if (!viewSet)
+        return;
+    std::vector<GelView*> marked;
+    std::vector<GelView*> shown;
+    viewSet->CollectShownGels(gels, &experiment_, &marked, &shown);
+    if (markedViews)
+        markedViews->insert(markedViews->end(), marked.begin(), marked.end());
+    if (shownViews)
+        shownViews->insert(shownViews->end(), shown.begin(), shown.end());
 }
 
 std::vector<Gel*> ExperimentFrame::SelectedGels()
@@ -231,7 +263,9 @@ wxWindow* ExperimentFrame::GetCurrentComponent()
 {
     if (IsShownWithParents(quickHelpPage_))
         return quickHelpPage_;
-    return nullptr;
+    std::vector<wxWindow*> marked;
+    CollectSelection(nullptr, &marked, nullptr);
+    return marked.size() == 1 ? marked.front() : nullptr;
 }
 
 // ---- Pages and views -------------------------------------------------------------
@@ -241,8 +275,10 @@ void ExperimentFrame::ShowPage(int id)
     switch (id) {
     case kExperimentPage: notebook_->SelectPageOf(zoomView_); break;
     case kZoomTabPage:
-        if (zoomView_)
+        if (zoomView_) {
+            notebook_->SelectPageOf(zoomView_);
             zoomView_->SelectNotebookPage(2);
+        }
         break;
     case kPairMatchesPage: notebook_->SelectPageOf(pairMatchesPage_); break;
     case kPickerPage: break;
@@ -259,7 +295,11 @@ void ExperimentFrame::GetZoomViewGels(std::vector<Gel*>& gels)
         zoomView_->CollectGels(gels);
 }
 
-void ExperimentFrame::AddToZoomView(Gel*) {}
+void ExperimentFrame::AddToZoomView(Gel* gel)
+{
+    if (gel && zoomView_)
+        zoomView_->AddGel(gel, &experiment_.GetMultiMatch().Comparison());
+}
 
 void ExperimentFrame::TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew)
 {
@@ -312,6 +352,8 @@ void ExperimentFrame::RefreshViews()
     panel.RebuildGroupPanels();
     panel.Refresh(false);
     pairMatchesPage_->Refresh(false);
+    if (GelViewSet* viewSet = GetActiveViewSet())
+        viewSet->RedrawAll();
 }
 
 void ExperimentFrame::UpdateTitle()
@@ -354,7 +396,17 @@ void ExperimentFrame::ScheduleRefresh()
     });
 }
 
-void ExperimentFrame::OnObjectChanged(Gel*, bool) { ScheduleRefresh(); }
+void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
+{
+    // A gel that goes leaves the zoom view at once: its views must not draw
+    // it again.
+    if (!all && gel && zoomView_) {
+        wxBusyCursor busy;
+        zoomView_->RemoveGel(gel);
+        experiment_.GetMultiMatch().Comparison().RemoveGel(gel);
+    }
+    ScheduleRefresh();
+}
 void ExperimentFrame::RefreshGelViews() { ScheduleRefresh(); }
 void ExperimentFrame::OnMatchChanged(PairMatch*) { ScheduleRefresh(); }
 void ExperimentFrame::OnMatchesReset() { ScheduleRefresh(); }
@@ -372,6 +424,12 @@ bool ExperimentFrame::SaveGuiState()
             content.tableGels.push_back(gel);
     }
     GetZoomViewGels(content.zoomGels);
+    if (zoomView_) {
+        for (int i = 0; i < ViewSet::kBookmarkCount; ++i) {
+            const ViewEntry& mark = zoomView_->GetViewSet().GetBookmark(i);
+            content.bookmarks[static_cast<std::size_t>(i)] = {mark.x, mark.y, mark.zoom};
+        }
+    }
     return ::SaveGuiState(experiment_, content);
 }
 
@@ -402,6 +460,36 @@ bool ExperimentFrame::RunCommand(int id)
     case kRemoveFromAnalysis:
         SetGelsInAnalysis(SelectedGels(), id == kIncludeInAnalysis);
         ReloadStatistics();
+        return true;
+    case kRemoveFromView: {
+        std::vector<wxWindow*> marked;
+        CollectSelection(nullptr, &marked, nullptr);
+        for (wxWindow* view : marked) {
+            wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
+            remove.SetEventObject(view);
+            zoomView_->GetEventHandler()->ProcessEvent(remove);
+        }
+        return !marked.empty();
+    }
+    case kToggleToolbars:
+    case kToggleScrollbars:
+        if (GelViewSet* viewSet = GetActiveViewSet()) {
+            viewSet->ToggleBars(id == kToggleToolbars, id == kToggleScrollbars);
+            return true;
+        }
+        return false;
+    case kShowCrossHair:
+        if (GelViewSet* viewSet = GetActiveViewSet()) {
+            // The menu has toggled the item already; the views read it. Read
+            // as before, the cross hairs drawn while it was on go away.
+            wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr;
+            const bool now = bar && bar->FindItem(kShowCrossHair) && bar->IsChecked(kShowCrossHair);
+            if (bar && bar->FindItem(kShowCrossHair))
+                bar->Check(kShowCrossHair, !now);
+            viewSet->ShowCrossHairAt(-100, -100);
+            if (bar && bar->FindItem(kShowCrossHair))
+                bar->Check(kShowCrossHair, now);
+        }
         return true;
     case kAddMfaGels:
     case kImageLoadingWizard:

@@ -10,6 +10,7 @@
 class Core;
 class Experiment;
 class Gel;
+class GelViewSet;
 class QuickHelpWindow;
 class SettingsPanel;
 class ZoomViewPanel;
@@ -65,6 +66,9 @@ public:
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
 
+    // The view set of the page shown (the zoom view on its "Grid" or "Tab"
+    // tab), or null.
+    GelViewSet* GetActiveViewSet();
     // The selected gels of what the window shows (the thumbnails' selection
     // on the experiment panel, else the marked views); the marked and the
     // shown views. Each list may be null.

@@ -5,6 +5,9 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExaggerationScale.h"
 #include "workspace/ExperimentPanel.h"
+#include "viewer/GelGrid.h"
+#include "viewer/GelTableBook.h"
+#include "viewer/GelView.h"
 
 #include <wx/choice.h>
 #include <wx/notebook.h>
@@ -12,12 +15,14 @@
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 namespace {
 
 constexpr int kOverviewPage = 0;
 constexpr int kGridPage = 1;
 constexpr int kTabPage = 2;
+constexpr int kRemoveFromView = 1947;
 
 const wxString kColumnChoices[] = {"Fit on page", "1 column",  "2 columns", "3 columns", "4 columns",
                                    "5 columns",   "6 columns", "7 columns", "8 columns", "9 columns"};
@@ -65,11 +70,162 @@ ZoomViewPanel::ZoomViewPanel(wxWindow* parent, wxWindowID id, Experiment& experi
     slider_->Bind(wxEVT_SCROLL_BOTTOM, &ZoomViewPanel::OnExaggerationSlider, this);
     Bind(wxEVT_MENU, &ZoomViewPanel::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ZoomViewPanel::OnComponentsChanged, this, container_ids::kComponentsRemoved);
+    Bind(wxEVT_MENU, &ZoomViewPanel::OnRemoveView, this, kRemoveFromView);
     // The panel is a page of the experiment window's notebook, which shows
     // and hides it: a page hidden here would make GTK select another page.
 }
 
-ZoomViewPanel::~ZoomViewPanel() = default;
+ZoomViewPanel::~ZoomViewPanel() { DestroyViewPages(); }
+
+void ZoomViewPanel::DestroyViewPages()
+{
+    if (!grid_)
+        return;
+    activeView_ = nullptr;
+    if (notebook_->GetSelection() != kOverviewPage)
+        notebook_->SetSelection(kOverviewPage);
+    book_->RemoveButton();
+    grid_->RemoveAll(false);
+    book_->DeleteAllPages();
+    notebook_->DeletePage(kTabPage);
+    notebook_->DeletePage(kGridPage);
+    grid_ = nullptr;
+    book_ = nullptr;
+    columns_->Hide();
+    UpdateExaggerationControls();
+}
+
+void ZoomViewPanel::EnsureViewPages()
+{
+    if (grid_)
+        return;
+    // GTK makes every child of a notebook a child of its widget at once, and
+    // one that is not a page is laid out without being realized: the grid and
+    // the book are made when the first gel comes, as pages.
+    grid_ = new GelGrid(notebook_);
+    notebook_->AddPage(grid_, "Grid", false);
+    book_ = new GelTableBook(notebook_);
+    notebook_->AddPage(book_, "Tab", false);
+}
+
+void ZoomViewPanel::AddGel(Gel* gel, GelComparison* comparison)
+{
+    if (!gel)
+        return;
+    wxBusyCursor busy;
+    EnsureViewPages();
+    auto* view = new GelView(grid_, viewSet_, gel, this, comparison);
+    grid_->AddComponent(*view, gel);
+    auto* page = new GelView(book_, viewSet_, gel, this, comparison);
+    book_->AddGelComponent(*page, gel);
+    viewSet_.Update(false);
+}
+
+void ZoomViewPanel::RemoveGel(const Gel* gel)
+{
+    if (!grid_)
+        return;
+    if (activeView_ && activeView_->GetGel() == gel)
+        activeView_ = nullptr;
+    grid_->RemoveGelViews(gel);
+    book_->RemoveGelPages(gel);
+}
+
+void ZoomViewPanel::RemoveAll()
+{
+    activeView_ = nullptr;
+    if (!grid_)
+        return;
+    grid_->RemoveAll(true);
+    book_->RemoveAllPages();
+}
+
+void ZoomViewPanel::ActivateComponent(const Gel* gel)
+{
+    activeView_ = nullptr;
+    if (!grid_)
+        return;
+    wxWindow* focus = wxWindow::FindFocus();
+    for (int i = grid_->GetCount() - 1; i >= 0; --i) {
+        if (GelView* view = grid_->GetView(i))
+            view->SetActive(view->GetGel() == gel);
+    }
+    for (int i = 0; i < static_cast<int>(book_->GetPageCount()); ++i) {
+        GelView* view = book_->GetView(i);
+        if (!view)
+            continue;
+        if (view->GetGel() != gel) {
+            view->SetActive(false);
+            continue;
+        }
+        book_->SetSelection(static_cast<size_t>(i));
+        view->SetActive(true);
+        if (book_->IsShown())
+            activeView_ = view;
+        else if (grid_->IsShown() && i < grid_->GetCount())
+            activeView_ = grid_->GetView(i);
+    }
+    if (focus)
+        focus->SetFocus();
+}
+
+void ZoomViewPanel::CenterViewsOn(SuperSpot* superSpot, Gel* gel) { viewSet_.CenterOnSuperSpot(superSpot, gel); }
+
+void ZoomViewPanel::SetChangeListener(SpotChangeListener* listener) { viewSet_.SetChangeListener(listener); }
+
+void ZoomViewPanel::ForwardKey(wxKeyEvent& event)
+{
+    if (event.AltDown() || !activeView_) {
+        event.Skip();
+        return;
+    }
+    // The key goes to the view as if it had been pressed there, and the
+    // focus returns to where it was.
+    wxWindow* focus = wxWindow::FindFocus();
+    activeView_->SetFocus();
+    wxKeyEvent key(event);
+    key.SetEventObject(activeView_);
+    activeView_->GetEventHandler()->ProcessEvent(key);
+    if (focus)
+        focus->SetFocus();
+}
+
+void ZoomViewPanel::OnRemoveView(wxCommandEvent& event)
+{
+    event.Skip();
+    RemoveView(dynamic_cast<wxWindow*>(event.GetEventObject()));
+}
+
+void ZoomViewPanel::RemoveView(wxWindow* source)
+{
+    if (!source || !grid_)
+        return;
+    const bool paired = static_cast<int>(book_->GetPageCount()) == grid_->GetCount();
+    if (source == activeView_)
+        activeView_ = nullptr;
+    const int inGrid = grid_->IndexOf(source);
+    if (inGrid >= 0) {
+        if (paired)
+            if (GelView* page = book_->GetView(inGrid)) {
+                if (page == activeView_)
+                    activeView_ = nullptr;
+                book_->RemoveView(*page);
+            }
+        grid_->RemoveItem(*source, false);
+        return;
+    }
+    for (int i = static_cast<int>(book_->GetPageCount()) - 1; i >= 0; --i) {
+        if (book_->GetPage(static_cast<size_t>(i)) != source)
+            continue;
+        if (paired && i < grid_->GetCount()) {
+            if (grid_->GetItem(i) == activeView_)
+                activeView_ = nullptr;
+            grid_->RemoveItem(*grid_->GetItem(i), false);
+        }
+        book_->RemoveView(*source);
+        return;
+    }
+}
 
 void ZoomViewPanel::SelectNotebookPage(int n)
 {
@@ -77,17 +233,19 @@ void ZoomViewPanel::SelectNotebookPage(int n)
         notebook_->SetSelection(static_cast<size_t>(n));
 }
 
-void ZoomViewPanel::CollectGels(std::vector<Gel*>&) const {}
+void ZoomViewPanel::CollectGels(std::vector<Gel*>& gels) const
+{
+    if (!grid_)
+        return;
+    for (int i = 0; i < grid_->GetCount(); ++i) {
+        if (GelView* view = grid_->GetView(i))
+            gels.push_back(view->GetGel());
+    }
+}
 
 bool ZoomViewPanel::IsExperimentPanelShown() const
 {
     return notebook_->GetSelection() == kOverviewPage;
-}
-
-void ZoomViewPanel::SetExaggeration(double factor)
-{
-    exaggeration_ = factor;
-    ShowExaggeration();
 }
 
 void ZoomViewPanel::SetStatusText(const wxString& text)
@@ -96,9 +254,30 @@ void ZoomViewPanel::SetStatusText(const wxString& text)
         core_->SetStatusText(text.utf8_string());
 }
 
-void ZoomViewPanel::OnViewClicked(ImageView&, wxMouseEvent&) {}
+void ZoomViewPanel::OnViewClicked(ImageView& view, wxMouseEvent& event)
+{
+    if (auto* gelView = dynamic_cast<GelView*>(&view))
+        grid_->OnComponentClicked(*gelView, event);
+}
 
-bool ZoomViewPanel::Has3DViewOnShownPage() const { return false; }
+bool ZoomViewPanel::Has3DViewOnShownPage() const
+{
+    if (!grid_)
+        return false;
+    const int page = notebook_->GetSelection();
+    if (page == kTabPage) {
+        for (int i = 0; i < static_cast<int>(book_->GetPageCount()); ++i) {
+            if (GelView* view = book_->GetView(i); view && view->Is3DShown())
+                return true;
+        }
+    } else if (page == kGridPage) {
+        for (int i = 0; i < grid_->GetCount(); ++i) {
+            if (GelView* view = grid_->GetView(i); view && view->Is3DShown())
+                return true;
+        }
+    }
+    return false;
+}
 
 void ZoomViewPanel::UpdateExaggerationControls()
 {
@@ -113,24 +292,35 @@ void ZoomViewPanel::UpdateExaggerationControls()
 void ZoomViewPanel::ShowExaggeration()
 {
     if (slider_)
-        slider_->SetValue(PositionOfExaggeration(exaggeration_));
+        slider_->SetValue(PositionOfExaggeration(viewSet_.GetExaggeration()));
 }
 
 void ZoomViewPanel::OnExaggerationSlider(wxScrollEvent& event)
 {
     if (event.GetEventObject() != slider_)
         return;
-    exaggeration_ = ExaggerationOfPosition(slider_->GetValue());
+    viewSet_.SetExaggeration(static_cast<float>(ExaggerationOfPosition(slider_->GetValue())));
+    viewSet_.RedrawAll();
 }
 
-void ZoomViewPanel::OnColumnsChoice(wxCommandEvent&) {}
+void ZoomViewPanel::OnColumnsChoice(wxCommandEvent&)
+{
+    if (grid_)
+        grid_->SetColumns(columns_->GetSelection());
+}
 
 void ZoomViewPanel::OnPageChanged(wxBookCtrlEvent& event)
 {
     event.Skip();
-    if (event.GetEventObject() != notebook_)
+    if (event.GetEventObject() != notebook_ || !grid_)
         return;
-    columns_->Show(notebook_->GetSelection() == kGridPage);
+    const int page = notebook_->GetSelection();
+    columns_->Show(page == kGridPage);
+    if (page == kGridPage) {
+        grid_->SetFocus();
+    } else if (page == kTabPage && book_->GetSelection() != wxNOT_FOUND) {
+        book_->GetPage(static_cast<size_t>(book_->GetSelection()))->SetFocus();
+    }
     UpdateExaggerationControls();
 }
 
@@ -146,4 +336,15 @@ void ZoomViewPanel::OnSize(wxSizeEvent& event)
     slider_->Move(label_->GetPosition().x + label.x + 3, 0);
 }
 
-void ZoomViewPanel::OnComponentsChanged(wxCommandEvent& event) { event.Skip(); }
+void ZoomViewPanel::OnComponentsChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    if (!grid_ || grid_->GetCount() + static_cast<int>(book_->GetPageCount()) > 0)
+        return;
+    // The last view went: the "Grid" and "Tab" pages go with it, once the
+    // container that reported it has returned.
+    CallAfter([this] {
+        if (grid_ && grid_->GetCount() + static_cast<int>(book_->GetPageCount()) == 0)
+            DestroyViewPages();
+    });
+}

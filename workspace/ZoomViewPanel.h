@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/GelViewHost.h"
+#include "viewer/GelViewSet.h"
 
 #include <vector>
 
@@ -11,6 +12,12 @@ class Core;
 class Experiment;
 class ExperimentPanel;
 class Gel;
+class GelComparison;
+class GelGrid;
+class GelTableBook;
+class GelView;
+class SpotChangeListener;
+class SuperSpot;
 class wxChoice;
 class wxNotebook;
 class wxSlider;
@@ -22,7 +29,9 @@ class wxStaticText;
 // gel panels, and, while gels are taken into the zoom view, a "Grid" of gel
 // views and a "Tab" book with one gel view per page. Above the tabs sit the
 // grid's column choice ("Grid" page only) and the 3-D exaggeration slider
-// (only while a 3-D view is open on the shown page).
+// (only while a 3-D view is open on the shown page). All views belong to one
+// GelViewSet, so they zoom, scroll and draw in step; every gel shown has one
+// view in the grid and one page in the book, in the same order.
 class ZoomViewPanel : public wxPanel, public GelViewHost {
 public:
     ZoomViewPanel(wxWindow* parent, wxWindowID id, Experiment& experiment, long style);
@@ -34,15 +43,35 @@ public:
     wxSlider& GetExaggerationSlider() const { return *slider_; }
     wxStaticText& GetExaggerationLabel() const { return *label_; }
 
+    GelViewSet& GetViewSet() { return viewSet_; }
+    // Made with the first gel taken in; null before.
+    GelGrid* GetGrid() const { return grid_; }
+    GelTableBook* GetTableBook() const { return book_; }
+
+    // Adds a view of the gel to the grid and a page of it to the tab book,
+    // both bound to the comparison.
+    void AddGel(Gel* gel, GelComparison* comparison);
+    // Removes every view of the gel from both.
+    void RemoveGel(const Gel* gel);
+    void RemoveAll();
+    // Deletes the "Grid" and "Tab" pages with their views (the overview is
+    // shown); the window that closes calls it while still on screen.
+    void DestroyViewPages();
     // Selects page n of the inner notebook when it has more than n pages.
     void SelectNotebookPage(int n);
     // Appends the gel of every grid view, in grid order.
     void CollectGels(std::vector<Gel*>& gels) const;
     bool IsExperimentPanelShown() const;
-
-    // The exaggeration the slider shows and sets.
-    double GetExaggeration() const { return exaggeration_; }
-    void SetExaggeration(double factor);
+    // Marks the views of the gel as the current ones (and shows its page in
+    // the tab book).
+    void ActivateComponent(const Gel* gel);
+    void CenterViewsOn(SuperSpot* superSpot, Gel* gel);
+    void SetChangeListener(SpotChangeListener* listener);
+    // Hands a key press from another window to the active view.
+    void ForwardKey(wxKeyEvent& event);
+    GelView* GetActiveView() const { return activeView_; }
+    // The two views of one gel go; `source` is one of them.
+    void RemoveView(wxWindow* source);
 
     // GelViewHost
     void SetStatusText(const wxString& text) override;
@@ -56,16 +85,22 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnExaggerationSlider(wxScrollEvent& event);
     void OnComponentsChanged(wxCommandEvent& event);
+    void OnRemoveView(wxCommandEvent& event);
+    // Makes the grid and the book as the "Grid" and "Tab" pages.
+    void EnsureViewPages();
     // True when a 3-D view is open on the shown page.
     bool Has3DViewOnShownPage() const;
 
     Core* core_;
     Experiment& experiment_;
+    GelViewSet viewSet_;
     wxSplitterWindow* splitter_ = nullptr;
     wxNotebook* notebook_ = nullptr;
     ExperimentPanel* overview_ = nullptr;
+    GelGrid* grid_ = nullptr;
+    GelTableBook* book_ = nullptr;
+    GelView* activeView_ = nullptr;
     wxChoice* columns_ = nullptr;
     wxStaticText* label_ = nullptr;
     wxSlider* slider_ = nullptr;
-    double exaggeration_ = 1.0;
 };

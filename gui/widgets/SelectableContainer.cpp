@@ -137,12 +137,14 @@ void SelectableContainer::MoveItem(wxWindow& source, wxWindow& target)
     Relayout(true);
 }
 
-void SelectableContainer::NotifyParent(int id)
+void SelectableContainer::NotifyParent(int id) { container_ids::NotifyParentOf(*this, id); }
+
+void container_ids::NotifyParentOf(wxWindow& source, int id)
 {
-    wxWindow* parent = GetParent();
+    wxWindow* parent = source.GetParent();
     if (!parent)
         return;
     wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(this);
+    event.SetEventObject(&source);
     parent->GetEventHandler()->ProcessEvent(event);
 }

@@ -9,6 +9,10 @@
 namespace container_ids {
 inline constexpr int kComponentsAdded = 1007;
 inline constexpr int kComponentsRemoved = 1008;
+
+// Sends the command `id` from `source` into its parent, from where it
+// travels up to the experiment window; nothing without a parent.
+void NotifyParentOf(wxWindow& source, int id);
 }  // namespace container_ids
 
 // SelectableContainer: a component container that keeps its items in an

@@ -50,24 +50,38 @@ void ToggleNotebook::TogglePage()
         SetSelection(static_cast<size_t>(target));
 }
 
+void ToggleNotebook::RemoveButton()
+{
+    if (!buttonPanel_)
+        return;
+    buttonPanel_->Destroy();
+    buttonPanel_ = nullptr;
+    toolBar_ = nullptr;
+}
+
 void ToggleNotebook::OnPageChanging(wxBookCtrlEvent& event)
 {
     event.Skip();
     if (event.GetOldSelection() >= 0)
         previous_ = event.GetOldSelection();
     UpdateButton();
-    buttonPanel_->Refresh();
+    if (buttonPanel_)
+        buttonPanel_->Refresh();
 }
 
 void ToggleNotebook::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    if (!buttonPanel_)
+        return;
     buttonPanel_->SetSize(GetClientSize().x - kButtonRightGap, 0, kButtonSize.x, kButtonSize.y);
     UpdateButton();
 }
 
 void ToggleNotebook::UpdateButton()
 {
+    if (!buttonPanel_)
+        return;
     const wxPoint at = buttonPanel_->GetPosition();
     long flags = 0;
     const bool onTab = HitTest(wxPoint(at.x, at.y + 5), &flags) != wxNOT_FOUND;

@@ -25,6 +25,11 @@ public:
     // Shows the button when the tabs leave room for it.
     void UpdateButton();
     wxPanel* GetButtonPanel() const { return buttonPanel_; }
+    // Destroys the button. GTK does not count it among the notebook's pages,
+    // so it is not unrealized with them: a notebook that leaves the screen
+    // (taken out of an outer notebook, deleted as a page) drops the button
+    // first.
+    void RemoveButton();
 
 private:
     void OnSize(wxSizeEvent& event);

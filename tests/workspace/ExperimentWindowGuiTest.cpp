@@ -12,6 +12,10 @@
 #include "workspace/GroupPanel.h"
 #include "workspace/ZoomViewPanel.h"
 
+#include "viewer/GelGrid.h"
+#include "viewer/GelTableBook.h"
+#include "viewer/GelViewSet.h"
+
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -435,6 +439,77 @@ TEST_P(ExperimentWindowGui, ClosingStoresTheGelsInTheAnalysisAndOpeningRestoresT
     testgui::ProcessPendingEvents();
     EXPECT_EQ(OperationsOfType("UPDATE_GUI_STATE").size(), 1u);
 }
+
+TEST_P(ExperimentWindowGui, TakenGelsGetAGridViewAndATabPageAndMarkedViewsAreTheSelection)
+{
+    Experiment& experiment = Create("zoom");
+    GelGroup& group = GeneratedGroup(experiment, 4, 41);
+    ExperimentFrame& frame = Open(experiment);
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    wxNotebook& inner = zoom.GetInnerNotebook();
+
+    // A double click takes the gel in and shows "Tab".
+    EXPECT_EQ(zoom.GetGrid(), nullptr);
+    GelPanelOf(frame, 0, 0).OnDoubleClick();
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(inner.GetPageCount(), 3u);
+    ASSERT_NE(zoom.GetGrid(), nullptr);
+    EXPECT_EQ(inner.GetPageText(1), "Grid");
+    EXPECT_EQ(inner.GetPageText(2), "Tab");
+    EXPECT_EQ(inner.GetSelection(), 2);
+    EXPECT_EQ(zoom.GetGrid()->GetCount(), 1);
+    EXPECT_EQ(zoom.GetTableBook()->GetPageCount(), 1u);
+
+    // The others by "Take to Zoom View": the gel shown already is skipped.
+    zoom.SelectNotebookPage(0);
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 3, false, true);
+    ASSERT_TRUE(frame.RunCommand(1943));
+    EXPECT_EQ(zoom.GetGrid()->GetCount(), 4);
+    std::vector<Gel*> shown;
+    frame.GetZoomViewGels(shown);
+    EXPECT_EQ(shown, (std::vector<Gel*>{group.Item(0), group.Item(1), group.Item(2), group.Item(3)}));
+
+    // On the grid the marked views are the selection.
+    zoom.SelectNotebookPage(1);
+    testgui::ProcessPendingEvents();
+    GelGrid& grid = *zoom.GetGrid();
+    grid.ClickItem(*grid.GetItem(1), false, false);
+    grid.ClickItem(*grid.GetItem(3), true, false);
+    // Collected from the last view to the first.
+    EXPECT_EQ(frame.SelectedGels(), (std::vector<Gel*>{group.Item(3), group.Item(1)}));
+    testgui::SaveScreenshot(frame, "zoom-view-grid");
+    zoom.SelectNotebookPage(2);
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(frame, "zoom-view-tab");
+
+    // Closing stores the zoom view and a bookmark; reopening restores them.
+    zoom.GetViewSet().SetBookmark(2, ViewEntry{40, 60, 0.5});
+    const int id = experiment.DatabaseId();
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& reopened = Open(*again);
+    std::vector<Gel*> restored;
+    reopened.GetZoomViewGels(restored);
+    EXPECT_EQ(restored.size(), 4u);
+    const ViewEntry& mark = reopened.GetZoomView()->GetViewSet().GetBookmark(2);
+    EXPECT_EQ(mark.x, 40);
+    EXPECT_EQ(mark.y, 60);
+    EXPECT_EQ(mark.zoom, 0.5);
+
+    // "Remove from View" takes both views of a marked gel.
+    ZoomViewPanel& view = *reopened.GetZoomView();
+    ASSERT_NE(view.GetGrid(), nullptr);
+    view.SelectNotebookPage(1);
+    view.GetGrid()->ClickItem(*view.GetGrid()->GetItem(0), false, false);
+    EXPECT_TRUE(reopened.RunCommand(1947));
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(view.GetGrid()->GetCount(), 3);
+    EXPECT_EQ(view.GetTableBook()->GetPageCount(), 3u);
+}
+
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentWindowGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
