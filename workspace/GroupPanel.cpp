@@ -201,3 +201,13 @@ void GroupPanel::CollectSelectedGels(std::vector<Gel*>& gels) const
             gels.push_back(panel->GetGel());
     }
 }
+
+void GroupPanel::OnFold() { SyncExpanded(); }
+
+void GroupPanel::SyncExpanded()
+{
+    for (int i = 0; i < gelList_->GetCount(); ++i) {
+        if (GelPanel* panel = gelList_->GetGelPanel(i); panel && panel->IsExpanded() != IsExpanded())
+            panel->ToggleExpanded();
+    }
+}

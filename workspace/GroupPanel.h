@@ -35,6 +35,9 @@ public:
     // Appends the gels of the selected gel panels that still belong to the
     // experiment, in display order.
     void CollectSelectedGels(std::vector<Gel*>& gels) const;
+    // Folds or opens every gel panel whose state differs from the group
+    // panel's, so a group opens with all its gels open.
+    void SyncExpanded();
 
     // ComponentPanel
     void OnBackTextChanged(const wxString& text) override;
@@ -43,6 +46,7 @@ public:
     bool CanClose() const override;
     void OnRemoveCommand() override;
     void RefreshContent() override;
+    void OnFold() override;
     void FillContextMenu(wxMenu& menu) override;
     void OnCommand(wxCommandEvent& event) override;
 

@@ -8,6 +8,9 @@
 #include "viewer/GelGrid.h"
 #include "viewer/GelTableBook.h"
 #include "viewer/GelView.h"
+#include "viewer/ImageCanvas.h"
+
+#include <algorithm>
 
 #include <wx/choice.h>
 #include <wx/notebook.h>
@@ -26,6 +29,19 @@ constexpr int kRemoveFromView = 1947;
 
 const wxString kColumnChoices[] = {"Fit on page", "1 column",  "2 columns", "3 columns", "4 columns",
                                    "5 columns",   "6 columns", "7 columns", "8 columns", "9 columns"};
+
+// The window of a view that takes its key presses.
+wxWindow* KeyTargetOf(GelView& view)
+{
+    wxWindow& canvas = view.GetCanvas();
+    if (canvas.IsShown())
+        return &canvas;
+    for (wxWindow* child : view.GetChildren()) {
+        if (child->IsShown() && child->AcceptsFocus())
+            return child;
+    }
+    return &view;
+}
 
 }  // namespace
 
@@ -49,6 +65,8 @@ ZoomViewPanel::ZoomViewPanel(wxWindow* parent, wxWindowID id, Experiment& experi
                               "staticText");
     slider_ = new wxSlider(splitter_, wxID_ANY, 50, 0, 100, wxDefaultPosition, wxSize(150, 20), wxSL_HORIZONTAL,
                            wxDefaultValidator, "slider");
+    // GTK draws nothing of a scale given less than its minimum height.
+    slider_->SetSize(wxSize(150, std::max(20, slider_->GetBestSize().y)));
     ShowExaggeration();
     UpdateExaggerationControls();
 
@@ -180,12 +198,16 @@ void ZoomViewPanel::ForwardKey(wxKeyEvent& event)
         return;
     }
     // The key goes to the view as if it had been pressed there, and the
-    // focus returns to where it was.
+    // focus returns to where it was. Key events do not travel up or down the
+    // window tree, so it must reach the child that handles keys: the canvas,
+    // or the 3-D window shown in its place.
     wxWindow* focus = wxWindow::FindFocus();
-    activeView_->SetFocus();
+    wxWindow* target = KeyTargetOf(*activeView_);
+    target->SetFocus();
     wxKeyEvent key(event);
-    key.SetEventObject(activeView_);
-    activeView_->GetEventHandler()->ProcessEvent(key);
+    key.SetEventType(wxEVT_KEY_DOWN);
+    key.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(key);
     if (focus)
         focus->SetFocus();
 }

@@ -227,6 +227,9 @@ void ComponentPanel::ToggleExpanded()
     if (expanded_)
         backShown_ = !backShown_;
     ToggleBackSide();
+    // Before the panel is sized: what the derived panel changes inside its
+    // content (a group opening its gel panels) counts in the new size.
+    OnFold();
     if (!panelSizer_)
         return;
 

@@ -105,6 +105,8 @@ public:
     virtual bool CanClose() const;
     virtual void OnRemoveCommand();
     virtual void RefreshContent();
+    // Called each time the panel folded or opened. With a negative extra
+    // height (see CreateCaptionBar) it does the folding itself.
     virtual void OnFold();
     virtual void FillContextMenu(wxMenu& menu);
     // Builds the caption bar: the caption button, a fold button when

@@ -3,6 +3,7 @@
 // experiment window and their spots detected from the menu, packages
 // imported into "Imported Experiments" and exported again, and the default
 // colour scheme.
+#include "app/CommandEnable.h"
 #include "app/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
@@ -37,6 +38,10 @@
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
 #include "workspace/ZoomViewPanel.h"
+#include "viewer/GelGrid.h"
+#include "viewer/GelTableBook.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
@@ -51,6 +56,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <wx/button.h>
@@ -218,6 +224,13 @@ protected:
         return ExperimentStore(Db()).FindExperimentByName(&name, folderId);
     }
 
+    void OpenMadeExperiment();
+
+    int GuiStatesStored()
+    {
+        return Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = ?", {SqlParam::Text("UPDATE_GUI_STATE")});
+    }
+
     testenv::TempDir dir;
     ScopedEnv home{"HOME", dir.Path().string()};
     ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
@@ -247,7 +260,10 @@ TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirst
     EXPECT_EQ(GelPanelCount(window), 0);
 }
 
-TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpotCounts)
+// The program started on a batch that makes the experiment "made": the
+// groups "control" (two generated gels) and "treated" (a generated gel and
+// the real plasma gel), processed. Its window is open and built.
+void ExperimentCommandsGui::OpenMadeExperiment()
 {
     const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
     if (!fs::exists(real))
@@ -270,6 +286,14 @@ TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpo
             open.RemoveAt(i, true);
     }
     ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    ASSERT_EQ(GelPanelCount(ActiveWindow()), 4);
+}
+
+TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpotCounts)
+{
+    OpenMadeExperiment();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     ExperimentFrame& window = ActiveWindow();
     wxNotebook& pages = window.GetNotebook();
     ASSERT_EQ(pages.GetPageCount(), 4u);
@@ -288,6 +312,111 @@ TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpo
     frame->SendSizeEvent();
     testgui::ProcessPendingEvents();
     testgui::SaveScreenshot(*frame, "main-window-experiment-panels");
+}
+
+TEST_F(ExperimentCommandsGui, TheBatchExperimentsGelsGoIntoTheZoomViewAndComeBackAfterReopening)
+{
+    OpenMadeExperiment();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ExperimentFrame& window = ActiveWindow();
+    const int id = window.GetExperiment().DatabaseId();
+    ZoomViewPanel& zoom = *window.GetZoomView();
+    wxNotebook& inner = zoom.GetInnerNotebook();
+    GroupContainer& groups = zoom.GetExperimentPanel().GetGroupContainer();
+    GelPanelList& control = groups.GetGroupPanel(0)->GetGelList();
+    GelPanelList& treated = groups.GetGroupPanel(1)->GetGelList();
+    testgui::Settle(*frame);
+    testgui::SaveScreenshot(*frame, "main-window-zoom-view-panels");
+
+    // A double click on the real gel's panel adds its views and shows "Tab".
+    GelPanel& plasma = *treated.GetGelPanel(1);
+    testgui::SendMouse(plasma, wxEVT_LEFT_DCLICK, 40, 60);
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(inner.GetPageCount(), 3u);
+    EXPECT_EQ(inner.GetPageText(2), "Tab");
+    EXPECT_EQ(inner.GetSelection(), 2);
+    ASSERT_NE(zoom.GetGrid(), nullptr);
+    EXPECT_EQ(zoom.GetGrid()->GetView(0)->GetGel(), plasma.GetGel());
+    EXPECT_EQ(zoom.GetTableBook()->GetView(0)->GetGel(), plasma.GetGel());
+    testgui::Settle(*frame);
+    testgui::SaveScreenshot(*frame, "main-window-zoom-view-tab");
+
+    // Three more through the menu's "Take to Zoom View": a 2 x 2 grid.
+    inner.SetSelection(0);
+    control.ClickItem(*control.GetItem(0), false, false);
+    control.ClickItem(*control.GetItem(1), true, false);
+    treated.ClickItem(*treated.GetItem(0), true, false);
+    testgui::SendMenuCommand(*frame, 1943);
+    testgui::ProcessPendingEvents();
+    GelGrid& grid = *zoom.GetGrid();
+    ASSERT_EQ(grid.GetCount(), 4);
+    std::vector<Gel*> shown;
+    window.GetZoomViewGels(shown);
+    inner.SetSelection(1);
+    testgui::Settle(*frame);
+    EXPECT_EQ(grid.GetItem(0)->GetPosition().y, grid.GetItem(1)->GetPosition().y);
+    EXPECT_GT(grid.GetItem(2)->GetPosition().y, grid.GetItem(0)->GetPosition().y);
+    EXPECT_EQ(grid.GetItem(2)->GetPosition().x, grid.GetItem(0)->GetPosition().x);
+
+    // Marked views are the main window's selected gels.
+    grid.ClickItem(*grid.GetItem(1), false, false);
+    grid.ClickItem(*grid.GetItem(3), true, false);
+    const CommandContext context = frame->BuildCommandContext(frame->ActiveExperimentWindow());
+    EXPECT_EQ(context.gels, 2);
+    EXPECT_EQ(context.selectedViews, 2);
+    EXPECT_EQ(context.views, 4);
+    std::vector<Gel*> selected = window.SelectedGels();
+    std::sort(selected.begin(), selected.end());
+    std::vector<Gel*> marked{grid.GetView(1)->GetGel(), grid.GetView(3)->GetGel()};
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(selected, marked);
+    testgui::Settle(*frame);
+    testgui::SaveScreenshot(*frame, "main-window-zoom-view-grid");
+
+    // The marked gels go into the analysis through the menu; a bookmark.
+    testgui::SendMenuCommand(*frame, 1945);
+    testgui::ProcessPendingEvents();
+    zoom.GetViewSet().SetBookmark(4, ViewEntry{300, 420, 0.25});
+    const std::vector<int> inAnalysis{grid.GetView(1)->GetGel()->DatabaseId(),
+                                      grid.GetView(3)->GetGel()->DatabaseId()};
+    std::vector<int> zoomed;
+    for (Gel* gel : shown)
+        zoomed.push_back(gel->DatabaseId());
+
+    // Closing stores the state once; reopening restores it.
+    const int stored = GuiStatesStored();
+    window.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(GuiStatesStored(), stored + 1);
+    ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    ExperimentFrame& again = ActiveWindow();
+    ASSERT_NE(&again, &window);
+    GelPanelCount(again);
+    std::vector<Gel*> restored;
+    again.GetZoomViewGels(restored);
+    std::vector<int> restoredIds;
+    for (Gel* gel : restored)
+        restoredIds.push_back(gel->DatabaseId());
+    EXPECT_EQ(restoredIds, zoomed);
+    std::vector<int> restoredInAnalysis;
+    for (Gel* gel : again.AllGels())
+        if (gel->InAnalysis())
+            restoredInAnalysis.push_back(gel->DatabaseId());
+    std::vector<int> expected = inAnalysis;
+    std::sort(expected.begin(), expected.end());
+    std::sort(restoredInAnalysis.begin(), restoredInAnalysis.end());
+    EXPECT_EQ(restoredInAnalysis, expected);
+    const ViewEntry& mark = again.GetZoomView()->GetViewSet().GetBookmark(4);
+    EXPECT_EQ(mark.x, 300);
+    EXPECT_EQ(mark.y, 420);
+    EXPECT_EQ(mark.zoom, 0.25);
+
+    // Read-only, closing stores nothing.
+    again.GetExperiment().SetReadOnly(true);
+    again.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(GuiStatesStored(), stored + 1);
 }
 
 TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)

@@ -131,6 +131,21 @@ void InstallModalGuard()
     (void)guard;
 }
 
+void Settle(wxWindow& window)
+{
+    std::unique_ptr<wxEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        loop = std::make_unique<wxEventLoop>();
+        active = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
+    for (int i = 0; i < 8; ++i) {
+        ProcessPendingEvents();
+        window.Update();
+        wxMilliSleep(15);
+    }
+}
+
 bool SaveScreenshot(wxWindow& window, const std::string& name)
 {
     const char* folder = std::getenv("TESSARUNE_TEST_OUTPUT");

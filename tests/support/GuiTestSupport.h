@@ -66,6 +66,10 @@ void SendMenuCommand(wxWindow& window, int id);
 // item-selected event to the list's handlers.
 void SelectListRow(wxListCtrl& list, long row);
 
+// Lets GTK size and paint the window: it does so from its main loop, which
+// runs only while an event loop is active (one is made when none is).
+void Settle(wxWindow& window);
+
 // Saves a picture of the window as <TESSARUNE_TEST_OUTPUT>/<name>.png (the
 // folder tools/test names for the test report), after letting it paint;
 // false, and nothing saved, when the variable is not set or the file cannot

@@ -14,7 +14,12 @@
 
 #include "viewer/GelGrid.h"
 #include "viewer/GelTableBook.h"
+#include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/GelViewWindows.h"
+#include "viewer/ImageCanvas.h"
+#include "viewer/View3DCanvas.h"
+#include "viewer/View3DWindow.h"
 
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/experiment/Experiment.h"
@@ -27,13 +32,16 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/CanvasMouse.h"
 
 #include <filesystem>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/notebook.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -125,6 +133,56 @@ protected:
         for (int i = 0; i < group.GetCount(); ++i)
             names.push_back(group.Item(i)->GetName());
         return names;
+    }
+
+    // A zoom view of `gels` generated gels, taken in and shown on "Grid".
+    ZoomViewPanel& ZoomOn(int gels)
+    {
+        Experiment& experiment = Create("zoom controls");
+        GeneratedGroup(experiment, gels, 61);
+        ExperimentFrame& frame = Open(experiment);
+        for (int i = 0; i < gels; ++i)
+            Click(GelsOf(frame, 0), i, i > 0);
+        EXPECT_TRUE(frame.RunCommand(1943));
+        ZoomViewPanel& zoom = *frame.GetZoomView();
+        zoom.SelectNotebookPage(1);
+        testgui::Settle(frame);
+        return zoom;
+    }
+
+    static void Choose(wxChoice& choice, int item)
+    {
+        choice.SetSelection(item);
+        wxCommandEvent event(wxEVT_CHOICE, choice.GetId());
+        event.SetEventObject(&choice);
+        event.SetInt(item);
+        choice.GetEventHandler()->ProcessEvent(event);
+        testgui::Settle(*choice.GetParent());
+    }
+
+    static void Slide(wxSlider& slider, int position)
+    {
+        slider.SetValue(position);
+        wxScrollEvent event(wxEVT_SCROLL_CHANGED, slider.GetId(), position, wxHORIZONTAL);
+        event.SetEventObject(&slider);
+        slider.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // The rows of the grid's views, by their top edges.
+    static std::vector<int> RowsOf(GelGrid& grid)
+    {
+        std::vector<int> rows;
+        int row = -1;
+        int top = -1;
+        for (int i = 0; i < grid.GetCount(); ++i) {
+            const int y = grid.GetItem(i)->GetPosition().y;
+            if (y != top) {
+                ++row;
+                top = y;
+            }
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     testenv::TempDir dir_;
@@ -508,6 +566,192 @@ TEST_P(ExperimentWindowGui, TakenGelsGetAGridViewAndATabPageAndMarkedViewsAreThe
     testgui::ProcessPendingEvents();
     EXPECT_EQ(view.GetGrid()->GetCount(), 3);
     EXPECT_EQ(view.GetTableBook()->GetPageCount(), 3u);
+}
+
+TEST_P(ExperimentWindowGui, AGroupFoldsAndOpensWithAllItsGelPanels)
+{
+    Experiment& experiment = Create("fold");
+    GeneratedGroup(experiment, 3, 51);
+    ExperimentFrame& frame = Open(experiment);
+    testgui::Settle(frame);
+    GroupPanel& group = *Groups(frame).GetGroupPanel(0);
+    GelPanelOf(frame, 0, 1).ToggleExpanded();  // one gel folded alone
+    ASSERT_FALSE(GelPanelOf(frame, 0, 1).IsExpanded());
+
+    group.ToggleExpanded();
+    EXPECT_FALSE(group.IsExpanded());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(GelPanelOf(frame, 0, i).IsExpanded()) << "gel panel " << i;
+    EXPECT_FALSE(group.GetGelList().IsShown());
+    EXPECT_LT(group.GetMinSize().y, 60) << "the caption bar";
+    EXPECT_LT(GelPanelOf(frame, 0, 0).GetMinSize().y, 60);
+
+    group.ToggleExpanded();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(GelPanelOf(frame, 0, i).IsExpanded()) << "gel panel " << i;
+    EXPECT_TRUE(group.GetGelList().IsShown());
+    // Each gel panel is again at least its thumbnail high.
+    for (int i = 0; i < 3; ++i) {
+        GelPanel& gel = GelPanelOf(frame, 0, i);
+        EXPECT_GT(gel.GetMinSize().y, gel.GetThumbnail()->ThumbnailSize().y) << "gel panel " << i;
+    }
+    testgui::Settle(frame);
+    testgui::SaveScreenshot(frame, "experiment-window-group-reopened");
+}
+
+TEST_P(ExperimentWindowGui, TheColumnChoiceLaysTheGridOutInThatManyColumns)
+{
+    ZoomViewPanel& zoom = ZoomOn(5);
+    GelGrid& grid = *zoom.GetGrid();
+    ASSERT_EQ(grid.GetCount(), 5);
+    EXPECT_TRUE(zoom.GetColumnChoice().IsShown());
+    ASSERT_EQ(zoom.GetColumnChoice().GetCount(), 10u);
+    EXPECT_EQ(zoom.GetColumnChoice().GetString(0), "Fit on page");
+    EXPECT_EQ(zoom.GetColumnChoice().GetString(4), "4 columns");
+    struct Row {
+        const char* name;
+        int item;
+        std::vector<int> rows;
+    };
+    const Row table[] = {
+        {"Fit on page: 3 columns", 0, {0, 0, 0, 1, 1}},
+        {"4 columns", 4, {0, 0, 0, 0, 1}},
+        {"1 column", 1, {0, 1, 2, 3, 4}},
+        {"9 columns", 9, {0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Choose(zoom.GetColumnChoice(), row.item);
+        EXPECT_EQ(grid.GetColumns(), row.item);
+        EXPECT_EQ(RowsOf(grid), row.rows);
+    }
+    // Left to the grid's left edge: the second row starts in the first
+    // column.
+    Choose(zoom.GetColumnChoice(), 2);
+    EXPECT_EQ(grid.GetItem(2)->GetPosition().x, grid.GetItem(0)->GetPosition().x);
+    // Hidden off the "Grid" page, kept for its return.
+    zoom.SelectNotebookPage(2);
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(zoom.GetColumnChoice().IsShown());
+    zoom.SelectNotebookPage(1);
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(zoom.GetColumnChoice().IsShown());
+    EXPECT_EQ(zoom.GetColumnChoice().GetSelection(), 2);
+    Choose(zoom.GetColumnChoice(), 2);
+    testgui::SaveScreenshot(*zoom.GetParent(), "zoom-view-two-columns");
+}
+
+TEST_P(ExperimentWindowGui, TheExaggerationSliderSetsTheViewsFactorAndFollowsIt)
+{
+    ZoomViewPanel& zoom = ZoomOn(2);
+    wxSlider& slider = zoom.GetExaggerationSlider();
+    EXPECT_EQ(slider.GetValue(), 50) << "the set starts at 1.0";
+    struct Row {
+        const char* name;
+        int position;
+        float factor;
+    };
+    const Row table[] = {{"0", 0, 0.0f}, {"49", 49, 0.98f}, {"50", 50, 1.0f}, {"100", 100, 10.0f}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Slide(slider, row.position);
+        for (int i = 0; i < zoom.GetGrid()->GetCount(); ++i)
+            EXPECT_NEAR(zoom.GetGrid()->GetView(i)->GetGelViewSet().GetExaggeration(), row.factor, 1e-5f);
+        EXPECT_NEAR(zoom.GetTableBook()->GetView(0)->GetGelViewSet().GetExaggeration(), row.factor, 1e-5f);
+    }
+    // A factor set elsewhere moves the slider through the views' host.
+    zoom.GetViewSet().SetExaggeration(0.5f);
+    GelViewHost& host = zoom;
+    host.ShowExaggeration();
+    EXPECT_EQ(slider.GetValue(), 25);
+    // Only events of the slider count.
+    wxScrollEvent foreign(wxEVT_SCROLL_CHANGED, wxID_ANY, 100, wxHORIZONTAL);
+    foreign.SetEventObject(&zoom);
+    slider.GetEventHandler()->ProcessEvent(foreign);
+    EXPECT_NEAR(zoom.GetViewSet().GetExaggeration(), 0.5f, 1e-6f);
+    // Without a 3-D view the controls stay hidden.
+    host.UpdateExaggerationControls();
+    EXPECT_FALSE(slider.IsShown());
+    EXPECT_FALSE(zoom.GetExaggerationLabel().IsShown());
+}
+
+TEST_P(ExperimentWindowGui, AForwardedKeyReachesTheActiveViewAndTheFocusComesBack)
+{
+    ZoomViewPanel& zoom = ZoomOn(2);
+    GelViewSet& set = zoom.GetViewSet();
+    wxWindow& before = zoom.GetColumnChoice();
+    const auto press = [&](int key, bool alt) {
+        before.SetFocus();
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.m_altDown = alt;
+        zoom.ForwardKey(event);
+        testgui::ProcessPendingEvents();
+    };
+
+    // No active view: nothing.
+    ASSERT_EQ(zoom.GetActiveView(), nullptr);
+    press('M', false);
+    EXPECT_FALSE(set.IsMagnifierOn());
+
+    Gel* second = zoom.GetGrid()->GetView(1)->GetGel();
+    zoom.ActivateComponent(second);
+    ASSERT_NE(zoom.GetActiveView(), nullptr);
+    EXPECT_EQ(zoom.GetActiveView()->GetGel(), second);
+    EXPECT_EQ(zoom.GetActiveView(), zoom.GetGrid()->GetView(1)) << "the grid is shown";
+    press('M', false);
+    EXPECT_TRUE(set.IsMagnifierOn()) << "the view's canvas took the key";
+    press('A', false);
+    EXPECT_TRUE(set.IsBookmarkInUse(0));
+    if (wxWindow::FindFocus() != nullptr) {
+        EXPECT_EQ(wxWindow::FindFocus(), &before);
+    }
+    // With Alt the key stays where it was pressed.
+    press('M', true);
+    EXPECT_TRUE(set.IsMagnifierOn());
+}
+
+TEST_P(ExperimentWindowGui, ACtrlDragInAThreeDViewDoublesTheExaggerationAndTheSliderFollows)
+{
+    wxString reason;
+    if (!View3DWindow::IsOpenGlAvailable(&reason))
+        GTEST_SKIP() << reason;
+    InstallGelViewWindows();
+    ZoomViewPanel& zoom = ZoomOn(2);
+    wxSlider& slider = zoom.GetExaggerationSlider();
+    EXPECT_FALSE(slider.IsShown());
+    GelView& view = *zoom.GetGrid()->GetView(0);
+    wxCommandEvent tool(wxEVT_MENU, gel_view_commands::kToggle3D);
+    tool.SetEventObject(&view);
+    view.GetEventHandler()->ProcessEvent(tool);
+    testgui::ProcessPendingEvents();
+    auto* window = dynamic_cast<View3DWindow*>(view.GetAlternativeWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetCanvas(), nullptr);
+    for (int i = 0; i < 100 && window->AnimateStep(); ++i) {
+    }
+    EXPECT_TRUE(slider.IsShown()) << "a 3-D view is open on the grid";
+    EXPECT_TRUE(zoom.GetExaggerationLabel().IsShown());
+    EXPECT_EQ(slider.GetValue(), 50);
+
+    wxWindow& canvas = *window->GetCanvas();
+    SendCanvasMouse(canvas, wxEVT_LEFT_DOWN, 100, 150, true, true);
+    SendCanvasMouse(canvas, wxEVT_MOTION, 100, 50, true, true);
+    SendCanvasMouse(canvas, wxEVT_LEFT_UP, 100, 50, true, false);
+    EXPECT_NEAR(zoom.GetViewSet().GetExaggeration(), 2.0f, 1e-4f);
+    EXPECT_EQ(slider.GetValue(), 55) << "(2 - 1) x 50 / 9 + 50, truncated";
+    testgui::SaveScreenshot(*zoom.GetParent(), "zoom-view-3d-slider");
+
+    // On the "Tab" page no 3-D view is open: the controls go.
+    zoom.SelectNotebookPage(2);
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(slider.IsShown());
+    zoom.SelectNotebookPage(1);
+    testgui::ProcessPendingEvents();
+    view.GetEventHandler()->ProcessEvent(tool);
+    for (int i = 0; i < 100 && window->AnimateStep(); ++i) {
+    }
+    testgui::ProcessPendingEvents();
 }
 
 
