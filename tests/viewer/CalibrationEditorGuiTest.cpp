@@ -4,6 +4,7 @@
 #include "viewer/ViewSet.h"
 
 #include "gui/DataToolWindowRegistry.h"
+#include "tests/viewer/CalibrationPlotPixels.h"
 #include "tests/viewer/StoredGelFixture.h"
 
 #include <wx/button.h>
@@ -118,19 +119,7 @@ TEST_P(CalibrationEditorGui, TwoPointsDrawACurveAndClosingStoresOnce)
     testgui::SaveScreenshot(editor, "calibration-editor-two-points");
     // The curve crosses the plot: some pixel between the axes is not white.
     CalibrationPlot& plot = *editor.GetPlot();
-    const wxSize size = plot.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        plot.Draw(dc, size.x, size.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    int dark = 0;
-    for (int x = 45; x < size.x - 25; ++x)
-        for (int y = 8; y < size.y - 25; ++y)
-            if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128)
-                ++dark;
-    EXPECT_GT(dark, size.x / 4);
+    EXPECT_GT(DarkPlotPixels(plot), plot.GetClientSize().x / 4);
     EXPECT_EQ(Operations("SET_CALIBRATION"), before);  // nothing stored while open
     editor.Close(true);
     testgui::ProcessPendingEvents();

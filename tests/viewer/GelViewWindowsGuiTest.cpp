@@ -1,5 +1,6 @@
 #include "viewer/CalibrationEditorDialog.h"
 #include "viewer/CalibrationEditorHost.h"
+#include "viewer/CalibrationPlot.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewHost.h"
 #include "viewer/GelViewSet.h"
@@ -10,14 +11,18 @@
 #include "viewer/View3DWindow.h"
 
 #include "tests/viewer/CanvasMouse.h"
+#include "tests/viewer/CalibrationPlotPixels.h"
 #include "tests/viewer/StoredGelFixture.h"
 
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -186,6 +191,79 @@ TEST_P(GelViewWindowsGui, CalibrationCommandsOpenTheEditorOfTheViewsGel)
     Command(cmd::kEditCalibrationPoints);  // the one editor again
     EXPECT_EQ(CalibrationEditorDialog::Current(), editor);
     testgui::SaveScreenshot(*editor, "gelview-calibration-editor");
+    editor->Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(CalibrationEditorDialog::IsOpen());
+    EXPECT_EQ(Operations("SET_CALIBRATION"), before + 1);
+}
+
+TEST_P(GelViewWindowsGui, ASynchronizedDragTurnsTheThreeDViewsOfTwoGelViewsAlike)
+{
+    wxString reason;
+    ASSERT_TRUE(View3DWindow::IsOpenGlAvailable(&reason)) << reason;
+    // A second view of the set beside the first.
+    auto* second = new GelView(frame_, set_, gel_, &host_, nullptr);
+    frame_->GetSizer()->Add(second, 1, wxEXPAND);
+    frame_->SetClientSize(1000, 500);
+    frame_->Layout();
+    Pump();
+    set_.SetChecked(gel_view_checks::kSynchronize3D, true);
+    // The tool opens the 3-D view of every view of the set.
+    Command(cmd::kToggle3D);
+    std::vector<View3DWindow*> windows;
+    for (GelView* view : {view_, second}) {
+        auto* window = dynamic_cast<View3DWindow*>(view->GetAlternativeWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->GetCanvas(), nullptr);
+        for (int i = 0; i < 100 && window->AnimateStep(); ++i) {
+        }
+        windows.push_back(window);
+    }
+    Pump();
+    const UnitQuaternion before = windows[1]->GetTrackball().GetRotation();
+    wxWindow& canvas = *windows[0]->GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    SendCanvasMouse(canvas, wxEVT_LEFT_DOWN, size.x / 2, size.y / 2, false, true);
+    SendCanvasMouse(canvas, wxEVT_MOTION, size.x / 2 + 90, size.y / 2 - 40, false, true);
+    SendCanvasMouse(canvas, wxEVT_LEFT_UP, size.x / 2 + 90, size.y / 2 - 40, false, false);
+    const UnitQuaternion a = windows[0]->GetTrackball().GetRotation();
+    const UnitQuaternion b = windows[1]->GetTrackball().GetRotation();
+    EXPECT_NEAR(a.w, b.w, 1e-6f);
+    EXPECT_NEAR(a.x, b.x, 1e-6f);
+    EXPECT_NEAR(a.y, b.y, 1e-6f);
+    EXPECT_NEAR(a.z, b.z, 1e-6f);
+    // The second view turned with the first.
+    EXPECT_GT(std::fabs(b.w - before.w) + std::fabs(b.x - before.x) + std::fabs(b.y - before.y), 0.01f);
+    Pump();
+    testgui::SaveScreenshot(*frame_, "gelview-3d-synchronized");
+}
+
+TEST_P(GelViewWindowsGui, TwoCalibrationPointsFromTheViewDrawACurveAndClosingStoresOnce)
+{
+    const int before = Operations("SET_CALIBRATION");
+    // "Add calibration point" where the mouse was last, twice.
+    const auto addPointAt = [this](int x, int y, const char* value) {
+        SendCanvasMouse(view_->GetCanvas(), wxEVT_MOTION, x, y, false, false);
+        Command(cmd::kAddCalibrationPoint);
+        CalibrationEditorDialog* editor = CalibrationEditorDialog::Current();
+        EXPECT_NE(editor, nullptr);
+        if (editor == nullptr)
+            return;
+        editor->GetValueField(0)->ChangeValue(value);
+        editor->RunCommand(CalibrationEditorDialog::kSet);
+    };
+    addPointAt(150, 200, "4.0");
+    addPointAt(600, 300, "7.0");
+    CalibrationEditorDialog* editor = CalibrationEditorDialog::Current();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(gel_->Info().GetCalibration().CountAxisPoints(0), 2);
+    editor->SetSize(wxSize(900, 360));
+    Pump();
+    testgui::SaveScreenshot(*editor, "gelview-calibration-two-points");
+    // The curve crosses the plot: some pixels between the axes are dark.
+    CalibrationPlot& plot = *editor->GetPlot();
+    EXPECT_GT(DarkPlotPixels(plot), plot.GetClientSize().x / 4);
+    EXPECT_EQ(Operations("SET_CALIBRATION"), before) << "nothing stored while open";
     editor->Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_FALSE(CalibrationEditorDialog::IsOpen());
