@@ -156,6 +156,8 @@ public:
     Core& GetCore() { return core_; }
     DatabaseManager& Db() { return *core_.Database(); }
     long Statements() const { return odbc_.statements; }
+    // The database's own temporary folder (its images folder is "images").
+    const std::filesystem::path& Folder() const { return folder_; }
 
 private:
     CountingDriverManager odbc_;

@@ -7,6 +7,8 @@
 // labels, at most 40 ms for the hover repaint of four views. Needs a
 // display (Xvfb): without one each benchmark reports an error.
 
+#include "bench/TruthSpots.h"
+#include "bench/WxStart.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
@@ -35,18 +37,6 @@ constexpr int kSpots = 3000;
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
 
-bool StartWx()
-{
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "gel_view_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return started;
-}
-
 // A generated gel with its spots in memory, each with a 16-corner outline.
 Gel& BenchGel()
 {
@@ -63,13 +53,7 @@ Gel& BenchGel()
         made->Spots().Clear();
         int id = 1;
         for (const synthgel::Spot& truth : spec.spots) {
-            Spot spot;
-            spot.id = id++;
-            spot.x = static_cast<float>(truth.x);
-            spot.y = static_cast<float>(truth.y);
-            spot.r = static_cast<float>(2 * truth.sigmaX);
-            spot.intensity = static_cast<float>(truth.Volume());
-            spot.UpdateActive();
+            Spot spot = bench::SpotOfTruth(truth, id++);
             SpotOutline outline;
             for (int k = 0; k <= 16; ++k) {
                 const double angle = 2 * 3.14159265358979 * (k % 16) / 16;
@@ -108,7 +92,7 @@ enum Variant { kCircles, kOutlines, kLabels1Cold, kLabels1Cached, kLabels2Cold, 
 
 void BM_PaintOverlays(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }
@@ -145,7 +129,7 @@ BENCHMARK(BM_PaintOverlays)->DenseRange(kCircles, kLabels2Cached)->Unit(benchmar
 // renders its image and overlays into its 960 x 540 picture.
 void BM_HoverRepaintFourViews(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }
