@@ -119,12 +119,16 @@ void WriteHtmlHeaderCell(std::ostream& out, TableCellSource& source, int col, co
 
 // Appends one field of comma-separated text, quoted as WriteQuotedField
 // quotes it.
+// One pass over the cell: find_first_of scans the text once per special
+// character, and a million cells feel it.
+bool NeedsQuotes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
 void AppendQuotedField(std::string& out, std::string_view text)
 {
-    // One pass over the cell: find_first_of scans the text once per
-    // special character, and a million cells feel it.
-    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-    if (std::none_of(text.begin(), text.end(), special)) {
+    if (!NeedsQuotes(text)) {
         out += text;
         return;
     }
@@ -171,10 +175,16 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
             location.spot = location.gel >= 0 && static_cast<size_t>(location.gel) < rowSpots.size()
                                 ? rowSpots[static_cast<size_t>(location.gel)]
                                 : nullptr;
-            cell.clear();
-            table.AppendValue(row, location, cell, &rowCells);
+            // The cell is formed in place and quoted afterwards in the rare
+            // case that it needs it.
             buffer += ',';
-            AppendQuotedField(buffer, cell);
+            const std::size_t start = buffer.size();
+            table.AppendValue(row, location, buffer, &rowCells);
+            if (NeedsQuotes(std::string_view(buffer).substr(start))) {
+                cell.assign(buffer, start);
+                buffer.resize(start);
+                AppendQuotedField(buffer, cell);
+            }
         }
         buffer += '\n';
         if (buffer.size() >= kBlock) {
