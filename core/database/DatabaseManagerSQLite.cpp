@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -72,13 +75,44 @@ std::filesystem::path DatabaseManagerSQLite::DefaultDatabasePath()
     return base / "Tessarune" / "tq_data.db";
 }
 
-std::string DatabaseManagerSQLite::ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate)
+bool DatabaseManagerSQLite::OnNetworkFileSystem(const std::filesystem::path& file)
+{
+    // Kinds whose locking and shared memory SQLite cannot rely on.
+    static constexpr unsigned long kNetworkKinds[] = {
+        0x6969,      // NFS
+        0x517B,      // SMB
+        0xFF534D42,  // CIFS
+        0xFE534D42,  // SMB2
+        0x73757245,  // Coda
+        0x5346414F,  // AFS
+        0x01021997,  // 9P
+        0x00C36400,  // Ceph
+        0x65735546,  // FUSE (sshfs and other remote mounts)
+    };
+    struct statfs info {};
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (statfs(folder.c_str(), &info) != 0)
+        return false;
+    const auto kind = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+    return std::find(std::begin(kNetworkKinds), std::end(kNetworkKinds), kind) != std::end(kNetworkKinds);
+}
+
+std::string DatabaseManagerSQLite::ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate,
+                                                           bool writeAhead)
 {
     // Timeout: a busy file fails after 2 s rather than the driver's 100 s.
     std::string cs = "DRIVER=SQLite3;Database=" + FileUri(file);
     if (!mayCreate)
         cs += ";NoCreat=1";
-    return cs + ";Timeout=2000;FKSupport=1";
+    cs += ";Timeout=2000;FKSupport=1";
+    // Every operation commits, and the journal writes many small ones: with
+    // write-ahead logging a commit writes its pages once and syncs once (the
+    // rollback journal writes them twice and syncs three times), still
+    // synced at every commit (FULL). It needs shared memory beside the file,
+    // which network file systems do not give reliably.
+    if (writeAhead && !OnNetworkFileSystem(file))
+        cs += ";JournalMode=WAL;SyncPragma=FULL";
+    return cs;
 }
 
 std::string DatabaseManagerSQLite::GetDataSourceName() const
@@ -151,9 +185,11 @@ bool DatabaseManagerSQLite::CreateDatabaseFile(const std::filesystem::path& file
     }
     ::close(fd);
     // An empty file is an empty SQLite database; the schema goes in through
-    // this manager's own connection, which is then dropped again.
+    // this manager's own connection, which is then dropped again. It is
+    // written with the rollback journal, so that the finished file holds
+    // everything before it is linked under its name.
     CloseConnection();
-    bool ok = OpenConnection(ConnectionStringForFile(temp, false), "", "");
+    bool ok = OpenConnection(ConnectionStringForFile(temp, false, false), "", "");
     if (ok)
         ok = CreateTables(nullptr);
     if (ok) {

@@ -26,7 +26,14 @@ public:
     // The driver's connection string for a file. The path goes in as a
     // percent-encoded file: URI, since the driver takes no braces and a ';'
     // in a path would otherwise start a keyword of its own.
-    static std::string ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate);
+    // Files on a local file system use write-ahead logging unless
+    // `writeAhead` is false; those on a network file system the rollback
+    // journal.
+    static std::string ConnectionStringForFile(const std::filesystem::path& file, bool mayCreate,
+                                               bool writeAhead = true);
+    // Whether the file's folder lies on a network file system (false when
+    // that cannot be told).
+    static bool OnNetworkFileSystem(const std::filesystem::path& file);
 
     bool RegisterDataSource() override { return true; }
     bool IsDataSourceRegistered() const override { return true; }

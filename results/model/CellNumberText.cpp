@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,44 @@ FixedFormat ParseFormat(const std::string& format)
     return f;
 }
 
+// The fixed text of a small non-negative value whose scaled fraction is
+// clearly away from one half, where rounding the scaled double gives the
+// digit printf gives from the exact binary value; false for anything else
+// (to_chars decides those). Below 2^31 after scaling the product's error is
+// under 2^-22, far inside the margin.
+bool AppendFixedQuickly(double value, int precision, std::string& out)
+{
+    static constexpr double kScales[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (std::signbit(value) || !(value >= 0.0) || precision > 9)
+        return false;
+    const double scaled = value * kScales[precision];
+    if (!(scaled < 2147483647.0))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    const auto digits = static_cast<unsigned long>(whole) + (fraction > 0.5 ? 1UL : 0UL);
+    char text[24];
+    char* end = std::to_chars(text, text + sizeof text, digits).ptr;
+    const auto length = static_cast<int>(end - text);
+    if (precision == 0) {
+        out.append(text, end);
+        return true;
+    }
+    const auto p = static_cast<std::ptrdiff_t>(precision);
+    if (length > precision) {
+        out.append(text, end - p);
+        out += '.';
+        out.append(end - p, end);
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(precision - length), '0');
+        out.append(text, end);
+    }
+    return true;
+}
+
 template <class T>
 void AppendPrintf(const std::string& format, T value, std::string& out)
 {
@@ -55,6 +94,11 @@ void AppendCellNumber(const std::string& format, long value, std::string& out)
 void AppendCellNumber(const std::string& format, double value, std::string& out)
 {
     const FixedFormat f = ParseFormat(format);
+    if (f.precision >= 0 && AppendFixedQuickly(value, f.precision, out)) {
+        if (f.percent)
+            out += '%';
+        return;
+    }
     if (f.precision >= 0) {
         char text[512];
         const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, f.precision);

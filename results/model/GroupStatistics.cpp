@@ -6,8 +6,10 @@
 #include "core/multimatch/SuperSpot.h"
 #include "results/model/TwoSampleStatistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace results {
 namespace {
@@ -232,39 +234,85 @@ LogIntensities CollectLogIntensities(GroupSpotArray reference, GroupSpotArray gr
     return {LogSample(reference), LogSample(group)};
 }
 
+namespace {
+
+thread_local LogSampleReuse* t_reuse = nullptr;
+
+bool SameSpots(const std::vector<const Spot*>& key, GroupSpotArray spots)
+{
+    return std::equal(key.begin(), key.end(), spots.begin(), spots.end());
+}
+
+// The pair's samples: the thread's shared ones while a LogSampleReuse
+// lives, else computed into `local`.
+const LogIntensities& Samples(GroupSpotArray reference, GroupSpotArray group, LogIntensities& local)
+{
+    if (t_reuse != nullptr)
+        return t_reuse->Get(reference, group);
+    local = CollectLogIntensities(reference, group);
+    return local;
+}
+
+}  // namespace
+
+LogSampleReuse::LogSampleReuse() : previous_(std::exchange(t_reuse, this)) {}
+
+LogSampleReuse::~LogSampleReuse()
+{
+    t_reuse = previous_;
+}
+
+const LogIntensities& LogSampleReuse::Get(GroupSpotArray reference, GroupSpotArray group)
+{
+    if (!valid_ || !SameSpots(referenceKey_, reference) || !SameSpots(groupKey_, group)) {
+        referenceKey_.assign(reference.begin(), reference.end());
+        groupKey_.assign(group.begin(), group.end());
+        samples_ = CollectLogIntensities(reference, group);
+        valid_ = true;
+    }
+    return samples_;
+}
+
 float GroupTTest(GroupSpotArray reference, GroupSpotArray group)
 {
-    const LogIntensities samples = CollectLogIntensities(reference, group);
+    LogIntensities local;
+    const LogIntensities& samples = Samples(reference, group, local);
     return stats::WelchTTest(samples.reference, samples.group).p;
 }
 
 float GroupFTest(GroupSpotArray reference, GroupSpotArray group)
 {
-    const LogIntensities samples = CollectLogIntensities(reference, group);
+    LogIntensities local;
+    const LogIntensities& samples = Samples(reference, group, local);
     return stats::FTest(samples.reference, samples.group).p;
 }
 
 float GroupMannWhitneyTest(GroupSpotArray reference, GroupSpotArray group)
 {
-    const LogIntensities samples = CollectLogIntensities(reference, group);
+    LogIntensities local;
+    const LogIntensities& samples = Samples(reference, group, local);
     return stats::MannWhitneyTest(samples.reference, samples.group).p;
 }
 
 float GroupKolmogorovSmirnovTest(GroupSpotArray reference, GroupSpotArray group)
 {
-    LogIntensities samples = CollectLogIntensities(reference, group);
+    // The test sorts its samples: it works on its own copy.
+    LogIntensities local;
+    LogIntensities samples = Samples(reference, group, local);
     return stats::KolmogorovSmirnovTest(samples.reference, samples.group).p;
 }
 
 float GroupParametricTTest(GroupSpotArray reference, GroupSpotArray group, float factor)
 {
-    const LogIntensities samples = CollectLogIntensities(reference, group);
+    LogIntensities local;
+    const LogIntensities& samples = Samples(reference, group, local);
     return stats::ParametricTTest(samples.reference, samples.group, factor);
 }
 
 float GroupParametricMannWhitneyTest(GroupSpotArray reference, GroupSpotArray group, float factor)
 {
-    const LogIntensities samples = CollectLogIntensities(reference, group);
+    LogIntensities local;
+    const LogIntensities& samples = Samples(reference, group, local);
     return stats::ParametricMannWhitneyTest(samples.reference, samples.group, factor);
 }
 

@@ -75,6 +75,29 @@ struct LogIntensities {
 };
 LogIntensities CollectLogIntensities(GroupSpotArray reference, GroupSpotArray group);
 
+// While one lives on a thread, the two-sample tests on that thread share the
+// log samples of the last pair of arrays they were given (compared spot by
+// spot): an export asks every test of a superspot's group in a row. Spots
+// must not change while it lives.
+class LogSampleReuse {
+public:
+    LogSampleReuse();
+    ~LogSampleReuse();
+    LogSampleReuse(const LogSampleReuse&) = delete;
+    LogSampleReuse& operator=(const LogSampleReuse&) = delete;
+
+    // The samples of the pair, computed only when the pair differs from the
+    // last one.
+    const LogIntensities& Get(GroupSpotArray reference, GroupSpotArray group);
+
+private:
+    std::vector<const Spot*> referenceKey_;
+    std::vector<const Spot*> groupKey_;
+    LogIntensities samples_;
+    bool valid_ = false;
+    LogSampleReuse* previous_ = nullptr;
+};
+
 // p-values of the two-sample tests on the log intensities; -1 when a test
 // cannot run.
 float GroupTTest(GroupSpotArray reference, GroupSpotArray group);

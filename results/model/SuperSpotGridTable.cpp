@@ -344,6 +344,17 @@ std::vector<Spot*> SuperSpotGridTable::GetGroupSpots(const SuperSpot& superSpot,
     return spots;
 }
 
+void SuperSpotGridTable::FillRowSpots(const SuperSpot& superSpot, std::vector<Spot*>& spots) const
+{
+    spots.clear();
+    if (comparison_ == nullptr)
+        return;
+    const int count = comparison_->GelCount();
+    spots.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        spots.push_back(superSpot.GetSpotOnGel(comparison_->GelAt(k)));
+}
+
 std::vector<Spot*> SuperSpotGridTable::GetGroupSpots(const ComparedSuperSpot& superSpot, int group) const
 {
     return GetGroupSpots(superSpot.Get(), group);
@@ -400,12 +411,23 @@ CellLocation SuperSpotGridTable::LocateCell(int row, int col) const
 }
 
 CellValue SuperSpotGridTable::GetCellValue(int index, const TableColumn& column, int group, int gelIndex,
-                                           Spot* spot) const
+                                           Spot* spot, const RowCells* row) const
 {
     CellValue value;
-    SuperSpot* superSpot = GetRowSuperSpotPointer(index);
+    SuperSpot* superSpot = row != nullptr ? row->superSpot : GetRowSuperSpotPointer(index);
+    const std::span<Spot* const> rowSpots = row != nullptr ? row->spots : std::span<Spot* const>();
     if (superSpot == nullptr)
         return value;
+    std::vector<Spot*> looked;
+    std::vector<Spot*> lookedReference;
+    const auto groupSpots = [&](int g, std::vector<Spot*>& storage) -> std::span<Spot* const> {
+        const int first = GetGroupFirstGel(g);
+        const int count = GetGroupGelCount(g);
+        if (first >= 0 && static_cast<size_t>(first) + static_cast<size_t>(count) <= rowSpots.size())
+            return rowSpots.subspan(static_cast<size_t>(first), static_cast<size_t>(count));
+        storage = GetGroupSpots(*superSpot, g);
+        return storage;
+    };
     const ComparedSuperSpot compared(*superSpot, *comparison_);
     Gel* gel = gelIndex >= 0 ? comparison_->GelAt(gelIndex) : nullptr;
     std::visit(
@@ -420,15 +442,15 @@ CellValue SuperSpotGridTable::GetCellValue(int index, const TableColumn& column,
             } else if constexpr (std::is_same_v<Getter, SuperSpotRealGetter>) {
                 value.real = getter(compared);
             } else if constexpr (std::is_same_v<Getter, GroupIntegerGetter>) {
-                value.integer = getter(GetGroupSpots(*superSpot, group));
+                value.integer = getter(groupSpots(group, looked));
             } else if constexpr (std::is_same_v<Getter, GroupRealGetter>) {
-                value.real = getter(GetGroupSpots(*superSpot, group));
+                value.real = getter(groupSpots(group, looked));
             } else if constexpr (std::is_same_v<Getter, ReferenceRealGetter>) {
                 // A group compared with itself has no value.
                 const int reference = GetReferenceGroup(group);
                 if (group < 0 || reference == group)
                     return;
-                value.real = getter(GetGroupSpots(*superSpot, reference), GetGroupSpots(*superSpot, group));
+                value.real = getter(groupSpots(reference, lookedReference), groupSpots(group, looked));
             } else if (gel != nullptr && spot != nullptr) {
                 if constexpr (std::is_same_v<Getter, SpotIntegerGetter>)
                     value.integer = getter(*gel, *spot);
@@ -482,7 +504,8 @@ Spot* SuperSpotGridTable::SpotForCell(int row, const CellLocation& cell) const
     return superSpot != nullptr ? superSpot->GetSpotOnGel(comparison_->GelAt(cell.gel)) : nullptr;
 }
 
-void SuperSpotGridTable::AppendValue(int row, const CellLocation& cell, std::string& out) const
+void SuperSpotGridTable::AppendValue(int row, const CellLocation& cell, std::string& out,
+                                     const RowCells* rowCells) const
 {
     if (GetRowCount() == 0 || comparison_ == nullptr || cell.column == nullptr)
         return;
@@ -494,9 +517,10 @@ void SuperSpotGridTable::AppendValue(int row, const CellLocation& cell, std::str
         return;
     }
     const int index = row - 1;
-    if (index >= GetRowCount() || rowSuperSpots_[static_cast<size_t>(index)] >= comparison_->GetSuperSpotCount())
+    if (rowCells == nullptr &&
+        (index >= GetRowCount() || rowSuperSpots_[static_cast<size_t>(index)] >= comparison_->GetSuperSpotCount()))
         return;
-    AppendCell(*cell.column, GetCellValue(index, *cell.column, cell.group, cell.gel, cell.spot), out);
+    AppendCell(*cell.column, GetCellValue(index, *cell.column, cell.group, cell.gel, cell.spot, rowCells), out);
 }
 
 void SuperSpotGridTable::SetValue(int row, int col, const std::string& text)

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ struct CellLocation {
 
 // A cell's value as its getter gave it; only the member of the column's
 // value type is meaningful.
+// What an export knows of one data row before it forms the row's cells:
+// its superspot and that superspot's spot on every compared gel
+// (SuperSpotGridTable::FillRowSpots).
+struct RowCells {
+    SuperSpot* superSpot = nullptr;
+    std::span<Spot* const> spots;
+};
+
 struct CellValue {
     std::string text;
     int64_t integer = -1;
@@ -135,6 +144,9 @@ public:
     // The superspot's spot on each gel of the group, null where it has none.
     std::vector<Spot*> GetGroupSpots(const ComparedSuperSpot& superSpot, int group) const;
     std::vector<Spot*> GetGroupSpots(const SuperSpot& superSpot, int group) const;
+    // The superspot's spot on every compared gel in order (null where it has
+    // none); a group's spots are the run GetGroupFirstGel, GetGroupGelCount.
+    void FillRowSpots(const SuperSpot& superSpot, std::vector<Spot*>& spots) const;
 
     // Reference group of each table group (0 for new groups).
     int GetReferenceGroup(int group) const;
@@ -157,13 +169,17 @@ public:
     CellLocation LocateCell(int row, int col) const;
     // The value of the column for data row `index` in group g on compared
     // gel `gelIndex` with the spot there.
-    CellValue GetCellValue(int index, const TableColumn& column, int group, int gelIndex, Spot* spot) const;
+    // `row`, when given, is what the caller already knows of that row: the
+    // cells take the superspot and the group columns their spots from it
+    // instead of looking each one up.
+    CellValue GetCellValue(int index, const TableColumn& column, int group, int gelIndex, Spot* spot,
+                           const RowCells* row = nullptr) const;
     std::string GetValue(int row, int col) const;
     // Appends the text GetValue(row, col) gives to `out`, for a cell that
     // LocateCell(row, col) located (a column's location from row 0 serves
     // every row once its spot is that row's: see SpotForCell). Exports call
     // it for every cell, so it forms numbers in place.
-    void AppendValue(int row, const CellLocation& cell, std::string& out) const;
+    void AppendValue(int row, const CellLocation& cell, std::string& out, const RowCells* rowCells = nullptr) const;
     // The spot a located column shows in data row `row` (LocateCell's spot).
     Spot* SpotForCell(int row, const CellLocation& cell) const;
     void SetValue(int row, int col, const std::string& text);

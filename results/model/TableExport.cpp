@@ -1,5 +1,7 @@
 #include "results/model/TableExport.h"
 
+#include "results/model/GroupStatistics.h"
+
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -11,6 +13,7 @@
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,9 +119,16 @@ void WriteHtmlHeaderCell(std::ostream& out, TableCellSource& source, int col, co
 
 // Appends one field of comma-separated text, quoted as WriteQuotedField
 // quotes it.
+// One pass over the cell: find_first_of scans the text once per special
+// character, and a million cells feel it.
+bool NeedsQuotes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
 void AppendQuotedField(std::string& out, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!NeedsQuotes(text)) {
         out += text;
         return;
     }
@@ -151,22 +161,30 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     }
     buffer += '\n';
     std::string cell;
+    std::vector<Spot*> rowSpots;
     for (int row = 1; row <= table.GetRowCount(); ++row) {
-        if (filter.Exported(row) == nullptr)
+        SuperSpot* superSpot = filter.Exported(row);
+        if (superSpot == nullptr)
             continue;
         buffer += table.GetRowLabelValue(row);
-        int spotGel = -1;
-        Spot* spot = nullptr;
+        // Every spot of the row is looked up once; the group columns read
+        // their runs of this array.
+        table.FillRowSpots(*superSpot, rowSpots);
+        const RowCells rowCells{superSpot, rowSpots};
         for (CellLocation& location : located) {
-            if (location.gel != spotGel) {
-                spotGel = location.gel;
-                spot = table.SpotForCell(row, location);
-            }
-            location.spot = spot;
-            cell.clear();
-            table.AppendValue(row, location, cell);
+            location.spot = location.gel >= 0 && static_cast<size_t>(location.gel) < rowSpots.size()
+                                ? rowSpots[static_cast<size_t>(location.gel)]
+                                : nullptr;
+            // The cell is formed in place and quoted afterwards in the rare
+            // case that it needs it.
             buffer += ',';
-            AppendQuotedField(buffer, cell);
+            const std::size_t start = buffer.size();
+            table.AppendValue(row, location, buffer, &rowCells);
+            if (NeedsQuotes(std::string_view(buffer).substr(start))) {
+                cell.assign(buffer, start);
+                buffer.resize(start);
+                AppendQuotedField(buffer, cell);
+            }
         }
         buffer += '\n';
         if (buffer.size() >= kBlock) {
@@ -182,6 +200,9 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
     std::ofstream file;
     if (!OpenForWriting(file, path))
         return false;
+    // The cells of one superspot's group ask the two-sample tests of the
+    // same pair one after another.
+    const results::LogSampleReuse sharedSamples;
     if (!html) {
         WriteCsvTable(file, source);
         return true;
@@ -298,7 +319,7 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
         Gel* gel = comparison->GelAt(g);
         const std::string name = gel != nullptr ? gel->GetName() : std::string();
         for (int row = 1; row <= table.GetRowCount(); ++row) {
-            const SuperSpot* superSpot = filter.Exported(row);
+            SuperSpot* superSpot = filter.Exported(row);
             const Spot* spot = superSpot != nullptr ? superSpot->GetSpotOnGel(gel) : nullptr;
             if (spot == nullptr)
                 continue;

@@ -182,6 +182,33 @@ TEST_F(GroupStatisticsTest, TestsNeedTwoVariedValidSpotsOnEachSideWithoutFractio
     }
 }
 
+TEST_F(GroupStatisticsTest, SharedLogSamplesGiveEveryTestWhatItGivesAlone)
+{
+    const std::vector<Spot*> a = Group({100.0f, 150.0f, 300.0f, 90.0f});
+    const std::vector<Spot*> b = Group({200.0f, 320.0f, 900.0f});
+    const std::vector<Spot*> c = Group({310.0f, 95.0f, 100.0f, 160.0f});
+    // Pairs in the order an export asks them: the same pair again, swapped
+    // sides, a pair sharing one side, and back to the first.
+    const std::pair<const std::vector<Spot*>*, const std::vector<Spot*>*> pairs[] = {
+        {&a, &b}, {&a, &b}, {&b, &a}, {&c, &b}, {&a, &c}, {&a, &b}};
+    const auto allTests = [](const std::vector<Spot*>& reference, const std::vector<Spot*>& group) {
+        return std::vector<float>{results::GroupKolmogorovSmirnovTest(reference, group),
+                                  results::GroupTTest(reference, group),
+                                  results::GroupFTest(reference, group),
+                                  results::GroupMannWhitneyTest(reference, group),
+                                  results::GroupParametricTTest(reference, group, 2.0f),
+                                  results::GroupParametricMannWhitneyTest(reference, group, 2.0f)};
+    };
+    std::vector<std::vector<float>> alone;
+    for (const auto& [reference, group] : pairs)
+        alone.push_back(allTests(*reference, *group));
+    const results::LogSampleReuse reuse;
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(allTests(*pairs[i].first, *pairs[i].second), alone[i]);
+    }
+}
+
 TEST_F(GroupStatisticsTest, LogSamplesLeaveOutSpotsThatCannotCount)
 {
     const std::vector<Spot*> reference = Group({100.0f, -1.0f, 400.0f});

@@ -85,11 +85,14 @@ TEST_F(SqliteDatabaseTest, TheFirstStartCreatesTheDefaultFileWithItsImagesFolder
     EXPECT_TRUE(core_.askCalls.empty()) << "the first start asks nothing";
     EXPECT_TRUE(ui_.errors.empty());
     EXPECT_TRUE(ui_.folderQuestions.empty());
-    // Nothing is left of the temporary file it was built in.
-    for (const auto& entry : fs::directory_iterator(dir_ / "Tessarune"))
-        EXPECT_TRUE(entry.path().filename() == "tq_data.db" || entry.path().filename() == "tq_data.db.lock" ||
-                    entry.path().filename() == "tq_images")
+    // Nothing is left of the temporary file it was built in (the write-ahead
+    // log and its index live beside the open file).
+    for (const auto& entry : fs::directory_iterator(dir_ / "Tessarune")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "tq_data.db" || name == "tq_data.db.lock" || name == "tq_images" ||
+                    name == "tq_data.db-wal" || name == "tq_data.db-shm")
             << entry.path();
+    }
 
     db.reset();
     auto again = Open();
@@ -200,7 +203,32 @@ TEST_F(SqliteDatabaseTest, APathWithSemicolonsAndBracesNamesItsFileAndNothingEls
     ASSERT_TRUE(db->IsOpen()) << (ui_.errors.empty() ? "" : ui_.errors[0].details);
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(DatabaseManagerSQLite::ConnectionStringForFile("/x/a;b %.db", false),
-              "DRIVER=SQLite3;Database=file:/x/a%3Bb%20%25.db;NoCreat=1;Timeout=2000;FKSupport=1");
+              "DRIVER=SQLite3;Database=file:/x/a%3Bb%20%25.db;NoCreat=1;Timeout=2000;FKSupport=1;JournalMode=WAL;"
+              "SyncPragma=FULL");
+}
+
+TEST_F(SqliteDatabaseTest, ALocalFileLogsAheadAndSyncsEveryCommit)
+{
+    UseFile(dir_ / "lab.db");
+    ASSERT_FALSE(DatabaseManagerSQLite::OnNetworkFileSystem(dir_ / "lab.db"));
+    auto db = Open();
+    ASSERT_TRUE(db->IsOpen());
+    std::string mode;
+    ASSERT_TRUE(db->QueryValue("PRAGMA journal_mode", mode));
+    EXPECT_EQ(mode, "wal");
+    int sync = -1;
+    ASSERT_TRUE(db->QueryValue("PRAGMA synchronous", sync));
+    EXPECT_EQ(sync, 2);  // FULL
+    // What a commit wrote is there for the next connection.
+    ASSERT_TRUE(db->ExecuteSql("CREATE TABLE probe (x INT)"));
+    ASSERT_TRUE(db->ExecuteSql("INSERT INTO probe VALUES (7)"));
+    db->Commit();
+    db.reset();
+    auto other = Open();
+    ASSERT_TRUE(other->IsOpen());
+    int x = 0;
+    ASSERT_TRUE(other->QueryValue("SELECT x FROM probe", x));
+    EXPECT_EQ(x, 7);
 }
 
 TEST_F(SqliteDatabaseTest, ForeignKeysAreEnforced)
