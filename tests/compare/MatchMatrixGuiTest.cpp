@@ -411,6 +411,31 @@ TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
     testgui::SaveScreenshot(*frame_, "pairmatch-warped-generated");
 }
 
+// Without a matrix (the spot picker's use) the window is the side-by-side
+// grid alone, and page changes look for no scatter plot or report.
+TEST_P(MatchMatrixGui, WithoutAMatrixTheWindowIsTheSideBySideGridAlone)
+{
+    Experiment& experiment = SixGels();
+    GelGroup* group = experiment.Item(0);
+    PairMatch pair(&experiment, group->Item(0), group->Item(1), false);
+    auto* window = new PairMatchWindow(frame_, experiment, nullptr, pair);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->SetSize(900, 600);
+    frame_->Show();
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(window->GetPageCount(), 1u);
+    EXPECT_EQ(window->GetPageText(0), "Side by side");
+    EXPECT_EQ(window->GetPage(0), &window->GetSideBySide());
+    EXPECT_EQ(window->GetSideBySide().GetCount(), 2);
+    EXPECT_FALSE(window->HasScatterPlot());
+    EXPECT_EQ(window->GetReportHost(), nullptr);
+    window->TogglePage();
+    EXPECT_EQ(window->GetSelection(), 0);
+    testgui::SaveScreenshot(*frame_, "pairmatch-picker-layout");
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, MatchMatrixGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
 
