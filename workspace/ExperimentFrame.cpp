@@ -415,7 +415,7 @@ void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
     }
     // The pair-match window of a gel that changed works on a stale copy of
     // it: it closes at once, before the gel goes.
-    if (!all && gel && pairMatchesPage_)
+    if (gel && pairMatchesPage_)
         pairMatchesPage_->CloseMatchForGel(gel);
     ScheduleRefresh();
 }

@@ -148,6 +148,11 @@ TEST_P(PairMatchesPageGui, TheMatrixOpensAPairInTheWindowAndTheModelsChangesClos
     experiment.View()->OnObjectChanged(b, false);
     EXPECT_EQ(page->GetPairMatchWindow(), nullptr);
     testgui::ProcessPendingEvents();
+    // Also when the gel goes with the experiment's lists kept.
+    ASSERT_NE(open(1, 2), nullptr);
+    experiment.View()->OnObjectChanged(a, true);
+    EXPECT_EQ(page->GetPairMatchWindow(), nullptr);
+    testgui::ProcessPendingEvents();
 
     // All matches reset: the window closes.
     ASSERT_NE(open(2, 1), nullptr);
