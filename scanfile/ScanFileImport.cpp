@@ -126,8 +126,9 @@ bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageI
         return true;
     // The scanner reader takes uncompressed files only, but scans are often
     // saved with LZW or Deflate now: libtiff reads those as a common image
-    // file does (8-bit grey as stored, a palette as its luminance). A file
-    // libtiff cannot read either keeps the scanner reader's reason.
+    // file does (8-bit grey as stored, a palette as the blue level of its
+    // colour map). A file libtiff cannot read either keeps the scanner
+    // reader's reason.
     Image16 decoded;
     if (!LoadCompressedTiffFile(path, decoded))
         return false;

@@ -123,8 +123,8 @@ bool ReadGreyRows(TIFF* tif, int width, int height, int bits, bool whiteIsZero, 
 }
 
 // An 8-bit palette image row by row (libtiff undoes the compression and
-// its predictor), each index replaced by the luminance of its colour map
-// entry. Maps written with 8-bit entries are taken as they are, proper
+// its predictor), each index replaced by the blue level of its colour map
+// entry, the value every common image file gives. Maps written with 8-bit entries are taken as they are, proper
 // 16-bit maps by their high byte, as libtiff's own rendering does.
 bool ReadPaletteRows(TIFF* tif, int width, int height, Image16& target)
 {
@@ -137,7 +137,7 @@ bool ReadPaletteRows(TIFF* tif, int width, int height, Image16& target)
     std::array<uint16_t, 256> grey{};
     for (size_t i = 0; i < grey.size(); ++i) {
         const auto level = [&](const uint16_t* plane) { return eightBitMap ? plane[i] : plane[i] >> 8; };
-        grey[i] = static_cast<uint16_t>((299 * level(red) + 587 * level(green) + 114 * level(blue) + 500) / 1000);
+        grey[i] = static_cast<uint16_t>(level(blue));
     }
     const tmsize_t rowBytes = TIFFScanlineSize(tif);
     if (rowBytes < static_cast<tmsize_t>(width))
@@ -155,18 +155,11 @@ bool ReadPaletteRows(TIFF* tif, int width, int height, Image16& target)
     return true;
 }
 
-// The grey of a displayed colour: its luminance (ITU-R BT.601 weights), so
-// that a grey ramp colour map gives back its indices.
-uint16_t Luminance(uint32_t abgr)
-{
-    return static_cast<uint16_t>((299 * TIFFGetR(abgr) + 587 * TIFFGetG(abgr) + 114 * TIFFGetB(abgr) + 500) / 1000);
-}
-
 // Anything else: libtiff's RGBA rendering, 8 bits per channel, as displayed;
-// libtiff also undoes the compression and its predictor. A palette image
-// gives the luminance of its colour map entries, any other the blue channel
-// (the grey of a grey image).
-bool ReadRgba(TIFF* tif, int width, int height, bool palette, Image16& target)
+// libtiff also undoes the compression and its predictor. Each pixel is the
+// blue channel, as for every common image file (the grey of a grey image; a
+// grey ramp colour map gives back its indices).
+bool ReadRgba(TIFF* tif, int width, int height, Image16& target)
 {
     std::vector<uint32_t> raster(static_cast<size_t>(width) * static_cast<size_t>(height));
     if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
@@ -178,7 +171,7 @@ bool ReadRgba(TIFF* tif, int width, int height, bool palette, Image16& target)
         const uint32_t* in = raster.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
         uint16_t* out = target.RowAt(i);
         for (int j = 0; j < width; ++j)
-            out[j] = palette ? Luminance(in[j]) : static_cast<uint16_t>(TIFFGetB(in[j]));
+            out[j] = static_cast<uint16_t>(TIFFGetB(in[j]));
     }
     return true;
 }
@@ -218,8 +211,7 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
     const bool ok = grey && rows && (bits == 8 || bits == 16)
                         ? ReadGreyRows(tif.get(), static_cast<int>(width), static_cast<int>(height), bits,
                                        photometric == PHOTOMETRIC_MINISWHITE, target)
-                        : ReadRgba(tif.get(), static_cast<int>(width), static_cast<int>(height),
-                                   photometric == PHOTOMETRIC_PALETTE, target);
+                        : ReadRgba(tif.get(), static_cast<int>(width), static_cast<int>(height), target);
     return ok;
 }
 
