@@ -1,17 +1,21 @@
 // Speed of a colour scheme edit as the user sees it: the working colour
 // table rebuilt from the built-in scheme's nine separators (plus the one a
 // drag moves), then four colour-mode gel views of 960 x 720 redrawn from
-// a 2000 x 2500 gel at fit. The goal is at most 30 ms for the whole edit.
+// a 2000 x 2500 gel at fit: each picture rendered and copied into the
+// bitmap its window blits. The goal is at most 30 ms for the whole edit.
 // Reports ms per edit.
 
 #include "bench/GelRaster.h"
 #include "core/image/ColourTables.h"
+#include "viewer/OffscreenBitmap.h"
 
 #include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include <wx/init.h>
 
 namespace {
 
@@ -36,19 +40,23 @@ Image16 MakeGel()
 
 void BM_SchemeEditRedrawsFourViews(benchmark::State& state)
 {
+    static wxInitializer initializer;
     const Image16 image = MakeGel();
     bench::GelRaster gel(image, true);
     ColourSeparatorList separators = BuiltInSeparators();
-    std::vector<std::vector<uint32_t>> views(kViews, std::vector<uint32_t>(kViewWidth * kViewHeight));
+    std::vector<OffscreenBitmap> views(kViews);
+    for (OffscreenBitmap& view : views)
+        view.Create(kViewWidth, kViewHeight);
     // Fit: the whole gel height into the view height, 16.16 fixed point.
     const int64_t step = static_cast<int64_t>(kGelHeight) * 65536 / kViewHeight;
     int drag = 0;
     for (auto _ : state) {
         separators[4]->position = 120 + (drag++ % 8);
         RebuildColourTable(separators, 4.0, WorkingColourTable().entries);
-        for (auto& view : views)
-            gel.Render(view.data(), 0, 0, kViewWidth, kViewHeight, kViewWidth, 0, 0, step, step);
-        benchmark::DoNotOptimize(views.front().data());
+        for (OffscreenBitmap& view : views) {
+            gel.Render(view.GetPixels(), 0, 0, kViewWidth, kViewHeight, view.GetRowLength(), 0, 0, step, step);
+            benchmark::DoNotOptimize(view.SyncToBitmap().GetWidth());
+        }
     }
     state.counters["gel_px"] = static_cast<double>(kGelWidth) * kGelHeight;
     state.counters["views"] = kViews;

@@ -4,6 +4,7 @@
 #include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageSource.h"
@@ -105,10 +106,15 @@ void MatchMatrixCanvas::RebuildGrid()
     geometry_.rows = static_cast<int>(rowGels_.size());
 
     const wxSize panel = GetParent()->GetClientSize();
+    // Only a drag fixes a cell size. A fit clamped to the smallest size
+    // stays a fit: GTK paints a page while it is still a few pixels wide
+    // (hidden, being re-parented), and a size fixed then would stay tiny
+    // when the page gets its real size.
+    bool clamped = false;
     if (!widthFixed_)
-        geometry_.cellWidth = FittedCellSize(panel.x, geometry_.columns, widthFixed_);
+        geometry_.cellWidth = FittedCellSize(panel.x, geometry_.columns, clamped);
     if (!heightFixed_)
-        geometry_.cellHeight = FittedCellSize(panel.y, geometry_.rows, heightFixed_);
+        geometry_.cellHeight = FittedCellSize(panel.y, geometry_.rows, clamped);
     if (horizontal_ != nullptr && vertical_ != nullptr) {
         const int cw = geometry_.cellWidth, ch = geometry_.cellHeight;
         horizontal_->SetScrollbar(horizontal_->GetThumbPosition(), std::max(panel.x - barWidth_ - cw - 9, 1),
@@ -225,6 +231,11 @@ void MatchMatrixCanvas::DrawCell(wxDC& dc, const wxRect& rect, Gel* column, Gel*
 void MatchMatrixCanvas::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Paint(dc);
+}
+
+void MatchMatrixCanvas::Paint(wxDC& dc)
+{
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     dragging_ = dragging_ && HasCapture();
@@ -484,8 +495,14 @@ void MatchMatrixCanvas::OpenPair(Gel* column, Gel* row)
     }
     {
         wxBusyCursor busy;
-        if (frame_ != nullptr)
-            frame_->ShowPairMatch(matrix.FindMatch(column, row));
+        // The experiment window opens it (and shows its Pair-Matches page);
+        // a page without one shows it itself.
+        PairMatch* pair = matrix.FindMatch(column, row);
+        ExperimentView* view = experiment_.View();
+        if (view == nullptr || !view->OpenPairMatch(pair)) {
+            if (frame_ != nullptr)
+                frame_->ShowPairMatch(pair);
+        }
     }
     Refresh(false);
 }

@@ -13,6 +13,7 @@ class Experiment;
 class Gel;
 class MatchMatrixFrame;
 class PairMatch;
+class wxDC;
 class wxMenu;
 class wxScrollBar;
 
@@ -52,6 +53,9 @@ public:
     int RowGroup() const { return rowGroup_; }
     // The client point at the centre of cell (column, row), for tests.
     wxPoint CellCentre(int column, int row) const;
+    // Draws the whole grid as the paint handler does, onto any device
+    // context of the canvas's client size.
+    void Paint(wxDC& dc);
     // The colour of a cell of two gels: the background without a match.
     wxColour GetCellColour(Gel* column, Gel* row);
 

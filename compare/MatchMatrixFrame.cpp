@@ -34,7 +34,8 @@ void MatchMatrixFrame::DestroyWindow(PairMatchWindow* window)
     window->Hide();
     if (window->GetPageCount() > 0 && window->GetPage(0) == panel_)
         window->RemovePage(0);
-    window->DeleteAllPages();
+    // The window deletes its remaining pages itself, its views before the
+    // gel grid and the view set they use.
     window->Destroy();
 }
 

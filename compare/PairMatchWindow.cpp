@@ -4,39 +4,25 @@
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageSource.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/WarpedPairMatch.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
+#include "viewer/GelGrid.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
 #include "viewer/ImageView.h"
-#include "viewer/ViewSet.h"
 
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-namespace {
-
-// A page that keeps its place until its content exists.
-wxWindow* PlaceholderPage(wxWindow* parent, const wxString& text)
-{
-    auto* page = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->AddStretchSpacer();
-    sizer->Add(new wxStaticText(page, wxID_ANY, text), 0, wxALIGN_CENTER);
-    sizer->AddStretchSpacer();
-    page->SetSizer(sizer);
-    return page;
-}
-
-}  // namespace
-
 PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel,
                                  PairMatch& pair)
-    : wxNotebook(owner, wxID_ANY), experiment_(experiment), owner_(owner), gelA_(pair.Gel0()), gelB_(pair.Gel1())
+    : ToggleNotebook(owner, 0), experiment_(experiment), owner_(owner), gelA_(pair.Gel0()), gelB_(pair.Gel1())
 {
     match_ = std::make_unique<WarpedPairMatch>(&experiment, gelA_, gelB_);
     multiMatch_ = std::make_unique<MatchWindowMultiMatch>(&experiment, *match_);
-    viewSet_ = std::make_unique<ViewSet>();
+    viewSet_ = std::make_unique<GelViewSet>();
     core_ = experiment.GetOwnerCore();
 
     building_ = true;
@@ -45,40 +31,37 @@ PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchM
     title_ = wxString::FromUTF8(gelA_->GetName()) + " / " + wxString::FromUTF8(gelB_->GetName());
     GetComparison().AddGel(gelA_);
     GetComparison().AddGel(gelB_);
+    // Page changes (the notebook raises them for the first page added) are
+    // ignored while building.
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &PairMatchWindow::OnPageChanged, this);
+    Bind(wxEVT_MENU, &PairMatchWindow::OnRemoveFromView, this, kRemoveFromView);
 
     if (matrixPanel != nullptr) {
         matrixPanel->Reparent(this);
         AddPage(matrixPanel, "Match Matrix", false);
-        AddImagePage(this, match_->WarpedOverlay(), "Warped", "orange/blue");
-        AddImagePage(this, match_->PlainOverlay(), "Non warped", "orange/blue");
-        AddImagePage(this, match_->DifferenceOverlay(), "Difference", wxString());
-        sourceA_ = std::make_unique<GelImageSource>(*gelA_);
-        sourceB_ = std::make_unique<GelImageSource>(*gelB_);
-        sourceWarped_ = std::make_unique<GelImageSource>(match_->GetWarpedGel());
-        AddImagePage(this, *sourceA_, wxString::FromUTF8(gelA_->GetName()), wxString());
-        AddImagePage(this, *sourceB_, wxString::FromUTF8(gelB_->GetName()), wxString());
-        AddImagePage(this, *sourceWarped_, wxString::FromUTF8(gelB_->GetName()) + " - warped", wxString());
-    } else {
-        sourceA_ = std::make_unique<GelImageSource>(*gelA_);
-        sourceB_ = std::make_unique<GelImageSource>(*gelB_);
+        AddImagePage(match_->WarpedOverlay(), "Warped", "orange/blue");
+        AddImagePage(match_->PlainOverlay(), "Non warped", "orange/blue");
+        AddImagePage(match_->DifferenceOverlay(), "Difference", wxString());
+        AddGelPage(gelA_, &GetComparison(), wxString::FromUTF8(gelA_->GetName()));
+        AddGelPage(gelB_, &GetComparison(), wxString::FromUTF8(gelB_->GetName()));
+        AddGelPage(&match_->GetWarpedGel(), nullptr, wxString::FromUTF8(gelB_->GetName()) + " - warped");
     }
-    AddPage(MakeSideBySide(), "Side by side", false);
+    AddSideBySide();
     if (matrixPanel != nullptr) {
-        AddPage(PlaceholderPage(this, "The scatter plot of the matched spot pairs is not available yet."),
-                "Scatter plot", false);
-        AddPage(PlaceholderPage(this, "The gel match report is not available yet."), "Report", false);
-        hasScatterPlot_ = true;
+        scatterHost_ = AddHostPage("Scatter plot", "The scatter plot of the matched spot pairs is not available yet.");
+        reportHost_ = AddHostPage("Report", "The gel match report is not available yet.");
     }
     building_ = false;
     Show();
-
-    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &PairMatchWindow::OnPageChanged, this);
-    Bind(wxEVT_MENU, &PairMatchWindow::OnRemoveFromView, this, kRemoveFromView);
 }
 
 PairMatchWindow::~PairMatchWindow()
 {
-    // The views use the view set and the sources: they go first.
+    // The views use the view set, the comparison and the match: they go
+    // first, the grid's views before the grid.
+    RemoveButton();
+    if (sideBySide_ != nullptr)
+        sideBySide_->RemoveAll(false);
     DeleteAllPages();
     DestroyChildren();
 }
@@ -88,27 +71,47 @@ GelComparison& PairMatchWindow::GetComparison()
     return multiMatch_->Comparison();
 }
 
-void PairMatchWindow::AddImagePage(wxWindow* parent, RasterSource& source, const wxString& title,
-                                   const wxString& barTitle)
+void PairMatchWindow::AddImagePage(RasterSource& source, const wxString& title, const wxString& barTitle)
 {
-    auto* view = new ImageView(parent, wxID_ANY, viewSet_.get(), this, &source, wxDefaultPosition, wxDefaultSize,
+    auto* view = new ImageView(this, wxID_ANY, viewSet_.get(), this, &source, wxDefaultPosition, wxDefaultSize,
                                wxTAB_TRAVERSAL | wxBORDER_SUNKEN);
+    view->SetKeepAlive(true);
     if (!barTitle.empty())
         view->SetTitle(barTitle);
     AddPage(view, title, false);
 }
 
-wxWindow* PairMatchWindow::MakeSideBySide()
+void PairMatchWindow::AddGelPage(Gel* gel, GelComparison* comparison, const wxString& title)
 {
-    auto* grid = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    for (GelImageSource* source : {sourceA_.get(), sourceB_.get()}) {
-        auto* view = new ImageView(grid, wxID_ANY, viewSet_.get(), this, source, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL | wxBORDER_SUNKEN);
-        sizer->Add(view, 1, wxEXPAND | wxALL, 1);
+    auto* view = new GelView(this, *viewSet_, gel, this, comparison);
+    view->SetKeepAlive(true);
+    AddPage(view, title, false);
+}
+
+void PairMatchWindow::AddSideBySide()
+{
+    // GTK makes a notebook's children children of its widget at once: the
+    // grid becomes a page before its views are made.
+    sideBySide_ = new GelGrid(this);
+    AddPage(sideBySide_, "Side by side", false);
+    for (Gel* gel : {gelA_, gelB_}) {
+        auto* view = new GelView(sideBySide_, *viewSet_, gel, this, &GetComparison());
+        sideBySide_->AddComponent(*view, gel);
     }
-    grid->SetSizer(sizer);
-    return grid;
+}
+
+wxPanel* PairMatchWindow::AddHostPage(const wxString& title, const wxString& text)
+{
+    // The page's content comes as the one item of the host's sizer; until
+    // then a line says why the page is empty.
+    auto* host = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddStretchSpacer();
+    sizer->Add(new wxStaticText(host, wxID_ANY, text), 0, wxALIGN_CENTER);
+    sizer->AddStretchSpacer();
+    host->SetSizer(sizer);
+    AddPage(host, title, false);
+    return host;
 }
 
 wxString PairMatchWindow::GetDescription()
@@ -126,31 +129,37 @@ void PairMatchWindow::SetStatusText(const wxString& text)
         core_->SetStatusText(text.utf8_string());
 }
 
-void PairMatchWindow::OnViewClicked(ImageView&, wxMouseEvent&)
+void PairMatchWindow::OnViewClicked(ImageView& view, wxMouseEvent& event)
 {
+    // Only the side-by-side views are items of a container.
+    if (sideBySide_ != nullptr && view.GetParent() == sideBySide_)
+        if (auto* gelView = dynamic_cast<GelView*>(&view))
+            sideBySide_->OnComponentClicked(*gelView, event);
 }
 
 void PairMatchWindow::OnPageChanged(wxBookCtrlEvent& event)
 {
     event.Skip();
+    if (event.GetEventObject() != this)
+        return;  // a notebook inside a page
     previousPage_ = event.GetOldSelection();
     if (building_)
         return;
     SetStatusText("Ready.");
     const int page = event.GetSelection();
-    if (hasScatterPlot_) {
-        if (page == 8) {
+    if (HasScatterPlot()) {
+        if (page == kScatterPlotPage) {
             SetStatusText("Scatter plot: " + GetDescription());
             scatterReady_ = true;
         } else {
             scatterReady_ = false;
         }
     }
-    if (page == 7) {
+    if (page == kSideBySidePage) {
         SetStatusText(GetDescription());
         Refresh();
     }
-    if (hasScatterPlot_ && page == 9)
+    if (reportHost_ != nullptr && page == kReportPage)
         SetStatusText("Report: " + GetDescription());
 }
 

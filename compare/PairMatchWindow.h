@@ -1,41 +1,59 @@
 #pragma once
 
+#include "gui/widgets/ToggleNotebook.h"
 #include "viewer/GelViewHost.h"
 
 #include <memory>
 #include <string>
 
-#include <wx/notebook.h>
-
 class Core;
 class Experiment;
 class Gel;
 class GelComparison;
+class GelGrid;
+class GelView;
+class GelViewSet;
 class MatchMatrixPanel;
 class MatchWindowMultiMatch;
 class PairMatch;
-class ViewSet;
+class RasterSource;
 class WarpedPairMatch;
+class wxPanel;
 
 // The pair-match window: the views of one pair of gels (gel A, the pair's
 // first gel, and gel B) on fixed pages: 0 "Match Matrix" (the grid of the
 // owning page, re-parented here), 1 "Warped" and 2 "Non warped" (the two
 // gels overlaid, orange where only A has a spot, blue where only B has
-// one), 3 "Difference" (white where they agree), 4 and 5 each gel, 6 gel B
-// warped onto A, 7 "Side by side", 8 "Scatter plot", 9 "Report". Without a
-// matrix panel (the spot picker) it has only "Side by side".
+// one), 3 "Difference" (white where they agree), 4 and 5 a gel view of
+// each gel, 6 a gel view of gel B warped onto A, 7 "Side by side" (a gel
+// grid with both gels), 8 "Scatter plot", 9 "Report". Without a matrix
+// panel (the spot picker) it has only "Side by side". TAB or the "TV"
+// button returns to the page shown before.
 //
 // The window works on its own copy of the pair's match (WarpedPairMatch,
 // with the warped image of B built on first use) and its own superspots of
-// the two gels (MatchWindowMultiMatch); closing it leaves the stored match
-// as it was. Every view shares one view set: zoom, centre and history.
+// the two gels (MatchWindowMultiMatch), whose comparison the gel views of A
+// and B share: their manual-matching commands edit this pair. Closing the
+// window leaves the stored match as it was. Every view shares one gel view
+// set: zoom, centre, history, bookmarks and the highlighted spot.
 //
-// The gel pages show the gels in image views until the gel view with its
-// spot editing can take their place; "Scatter plot" and "Report" hold
-// placeholders so that the page indexes stay fixed.
-class PairMatchWindow : public wxNotebook, public GelViewHost {
+// "Scatter plot" and "Report" are empty hosts (GetScatterPlotHost,
+// GetReportHost) until those pages exist, so that the page indexes stay
+// fixed.
+class PairMatchWindow : public ToggleNotebook, public GelViewHost {
 public:
     static constexpr int kRemoveFromView = 1947;
+    // Page indexes of the full layout.
+    static constexpr int kMatrixPage = 0;
+    static constexpr int kWarpedPage = 1;
+    static constexpr int kNonWarpedPage = 2;
+    static constexpr int kDifferencePage = 3;
+    static constexpr int kGelAPage = 4;
+    static constexpr int kGelBPage = 5;
+    static constexpr int kWarpedGelPage = 6;
+    static constexpr int kSideBySidePage = 7;
+    static constexpr int kScatterPlotPage = 8;
+    static constexpr int kReportPage = 9;
 
     PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel, PairMatch& pair);
     ~PairMatchWindow() override;
@@ -51,10 +69,15 @@ public:
     WarpedPairMatch& GetMatch() { return *match_; }
     MatchWindowMultiMatch& GetMultiMatch() { return *multiMatch_; }
     GelComparison& GetComparison();
-    ViewSet& GetViewSet() { return *viewSet_; }
+    GelViewSet& GetViewSet() { return *viewSet_; }
+    GelGrid& GetSideBySide() { return *sideBySide_; }
+    // The hosts of the scatter plot and the report; null in the
+    // side-by-side-only layout.
+    wxPanel* GetScatterPlotHost() const { return scatterHost_; }
+    wxPanel* GetReportHost() const { return reportHost_; }
     // The page shown before the last page change (-1 before any).
     int PreviousPage() const { return previousPage_; }
-    bool HasScatterPlot() const { return hasScatterPlot_; }
+    bool HasScatterPlot() const { return scatterHost_ != nullptr; }
     // The scatter plot's data are ready (it is computed when its page is
     // chosen and marked stale on any other page).
     bool ScatterDataReady() const { return scatterReady_; }
@@ -66,8 +89,10 @@ public:
     void ShowExaggeration() override {}
 
 private:
-    void AddImagePage(wxWindow* parent, class RasterSource& source, const wxString& title, const wxString& barTitle);
-    wxWindow* MakeSideBySide();
+    void AddImagePage(RasterSource& source, const wxString& title, const wxString& barTitle);
+    void AddGelPage(Gel* gel, GelComparison* comparison, const wxString& title);
+    void AddSideBySide();
+    wxPanel* AddHostPage(const wxString& title, const wxString& text);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnRemoveFromView(wxCommandEvent& event);
 
@@ -75,16 +100,17 @@ private:
     wxWindow* owner_;
     Gel* gelA_;
     Gel* gelB_;
+    // Destroyed last to first: the view set (the views are gone by then),
+    // the superspots, the match with its warped gel.
     std::unique_ptr<WarpedPairMatch> match_;
     std::unique_ptr<MatchWindowMultiMatch> multiMatch_;
-    std::unique_ptr<ViewSet> viewSet_;
-    std::unique_ptr<class GelImageSource> sourceA_;
-    std::unique_ptr<class GelImageSource> sourceB_;
-    std::unique_ptr<class GelImageSource> sourceWarped_;
+    std::unique_ptr<GelViewSet> viewSet_;
     Core* core_ = nullptr;
     wxString title_;
+    GelGrid* sideBySide_ = nullptr;
+    wxPanel* scatterHost_ = nullptr;
+    wxPanel* reportHost_ = nullptr;
     bool building_ = false;
-    bool hasScatterPlot_ = false;
     bool scatterReady_ = false;
     int previousPage_ = -1;
 };

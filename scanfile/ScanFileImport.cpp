@@ -1,6 +1,7 @@
 #include "scanfile/ScanFileImport.h"
 
 #include "core/base/Image16.h"
+#include "core/image/CommonImageFile.h"
 #include "scanfile/BasImageReader.h"
 #include "scanfile/CMVException.h"
 #include "scanfile/CMVImageSource.h"
@@ -119,9 +120,25 @@ bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInf
 
 bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info)
 {
-    // The raising form, so that a refused file (a compressed one, say) is
-    // refused with the reader's reason.
-    return Import(&CMVImageSource::LoadTiffFile, path, image, info, true);
+    // The raising form, so that a refused file is refused with the reader's
+    // reason.
+    if (Import(&CMVImageSource::LoadTiffFile, path, image, info, true))
+        return true;
+    // The scanner reader takes uncompressed files only, but scans are often
+    // saved with LZW or Deflate now: libtiff reads those as a common image
+    // file does (8-bit grey as stored, a palette as the blue level of its
+    // colour map). A file libtiff cannot read either keeps the scanner
+    // reader's reason.
+    Image16 decoded;
+    if (!LoadCompressedTiffFile(path, decoded))
+        return false;
+    const int32_t uses = image.useCount;
+    const bool keep = image.keep;
+    image = std::move(decoded);
+    image.useCount = uses;
+    image.keep = keep;
+    info = ImportedImageInfo{};
+    return true;
 }
 
 void RegisterScanFileReaders()

@@ -22,7 +22,9 @@ class Image16;
 
 // Scan files (".1sc", ".gsc").
 bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info);
-// TIFF-family files (".tif", ".tiff", ".tsr", ".gel").
+// TIFF-family files (".tif", ".tiff", ".tsr", ".gel"). A compressed TIFF,
+// which the scanner reader refuses, is decoded by libtiff as a common image
+// file (LoadCompressedTiffFile) and reports no sizes and no coding.
 bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info);
 
 // Fills the core's reader slots with these two readers and ReadBasImage.

@@ -1,5 +1,7 @@
 #include "workspace/ExperimentFrame.h"
 
+#include "compare/MatchMatrixFrame.h"
+#include "compare/PairMatchWindow.h"
 #include "core/base/Core.h"
 #include "core/base/LazyObject.h"
 #include "core/base/ProgressScope.h"
@@ -145,8 +147,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     experiment_.SetView(this);
     notebook_ = new ExperimentNotebook(this);
     zoomView_ = new ZoomViewPanel(notebook_, kExperimentPageId, experiment_, 0);
-    pairMatchesPage_ = new wxPanel(notebook_, kPairMatchesPageId, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL, "panel");
+    pairMatchesPage_ = new MatchMatrixFrame(notebook_, kPairMatchesPageId, experiment_);
     settingsPage_ = new SettingsPanel(notebook_, kSettingsPageId, experiment_.Settings());
     quickHelpPage_ = new QuickHelpWindow(notebook_, kQuickHelpPageId);
     notebook_->AddPage(zoomView_, "Experiment", false);
@@ -175,6 +176,10 @@ ExperimentFrame::~ExperimentFrame()
     if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
         wizard->Cancel();
     Hide();
+    // A pair-match window's views and superspots hold the experiment's
+    // gels, which are detached next.
+    if (pairMatchesPage_)
+        pairMatchesPage_->CloseMatchWindow();
     experiment_.SetView(nullptr);
     experiment_.GetMultiMatch().ClearSuperSpots();
     const std::vector<Gel*> gels = AllGels();
@@ -208,6 +213,9 @@ GelViewSet* ExperimentFrame::GetActiveViewSet()
 {
     if (zoomView_ && IsShownWithParents(zoomView_) && !zoomView_->IsExperimentPanelShown())
         return &zoomView_->GetViewSet();
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
+        if (PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow())
+            return &window->GetViewSet();
     return nullptr;
 }
 
@@ -405,11 +413,40 @@ void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
         zoomView_->RemoveGel(gel);
         experiment_.GetMultiMatch().Comparison().RemoveGel(gel);
     }
+    // The pair-match window of a gel that changed works on a stale copy of
+    // it: it closes at once, before the gel goes.
+    if (gel && pairMatchesPage_)
+        pairMatchesPage_->CloseMatchForGel(gel);
     ScheduleRefresh();
 }
 void ExperimentFrame::RefreshGelViews() { ScheduleRefresh(); }
-void ExperimentFrame::OnMatchChanged(PairMatch*) { ScheduleRefresh(); }
-void ExperimentFrame::OnMatchesReset() { ScheduleRefresh(); }
+
+bool ExperimentFrame::OpenPairMatch(PairMatch* match)
+{
+    if (!match || !pairMatchesPage_)
+        return false;
+    notebook_->SelectPageOf(pairMatchesPage_);
+    return pairMatchesPage_->ShowPairMatch(match);
+}
+
+void ExperimentFrame::OnMatchChanged(PairMatch* match)
+{
+    // Told before the stored match goes: the window showing it closes first.
+    if (pairMatchesPage_) {
+        wxBusyCursor busy;
+        pairMatchesPage_->CloseMatchForPair(match);
+    }
+    ScheduleRefresh();
+}
+
+void ExperimentFrame::OnMatchesReset()
+{
+    if (pairMatchesPage_) {
+        wxBusyCursor busy;
+        pairMatchesPage_->CloseMatchWindow();
+    }
+    ScheduleRefresh();
+}
 
 // ---- Window state ----------------------------------------------------------------
 

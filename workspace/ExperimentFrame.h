@@ -11,6 +11,7 @@ class Core;
 class Experiment;
 class Gel;
 class GelViewSet;
+class MatchMatrixFrame;
 class QuickHelpWindow;
 class SettingsPanel;
 class ZoomViewPanel;
@@ -62,12 +63,12 @@ public:
 
     ExperimentNotebook& GetNotebook() const { return *notebook_; }
     ZoomViewPanel* GetZoomView() const { return zoomView_; }
-    wxWindow* GetPairMatchesPage() const { return pairMatchesPage_; }
+    MatchMatrixFrame* GetPairMatchesPage() const { return pairMatchesPage_; }
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
 
     // The view set of the page shown (the zoom view on its "Grid" or "Tab"
-    // tab), or null.
+    // tab, the pair-match window on the Pair-Matches page), or null.
     GelViewSet* GetActiveViewSet();
     // The selected gels of what the window shows (the thumbnails' selection
     // on the experiment panel, else the marked views); the marked and the
@@ -99,6 +100,7 @@ public:
     void CloseWindow();
 
     // ExperimentView
+    bool OpenPairMatch(PairMatch* match) override;
     void OnObjectChanged(Gel* gel, bool all) override;
     void RefreshGelViews() override;
     void OnMatchChanged(PairMatch* match) override;
@@ -123,7 +125,7 @@ private:
     Core& core_;
     ExperimentNotebook* notebook_ = nullptr;
     ZoomViewPanel* zoomView_ = nullptr;
-    wxWindow* pairMatchesPage_ = nullptr;
+    MatchMatrixFrame* pairMatchesPage_ = nullptr;
     SettingsPanel* settingsPage_ = nullptr;
     QuickHelpWindow* quickHelpPage_ = nullptr;
     bool closing_ = false;

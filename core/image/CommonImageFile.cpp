@@ -68,25 +68,45 @@ bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target)
     return ok;
 }
 
-bool LoadCommonImageFile(const std::string& path, Image16& target)
+namespace {
+
+// The whole file, or nothing when it cannot be read or is empty or too large.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        target.Create(0, 0, 0);
+    if (!in)
         return false;
-    }
     const std::streamoff size = in.tellg();
     // A compressed image of the largest allowed size stays far below this.
     constexpr std::streamoff kMaxFileBytes = std::streamoff{1} << 31;
-    if (size <= 0 || size > kMaxFileBytes) {
-        target.Create(0, 0, 0);
+    if (size <= 0 || size > kMaxFileBytes)
         return false;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+}  // namespace
+
+bool LoadCommonImageFile(const std::string& path, Image16& target)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
         target.Create(0, 0, 0);
         return false;
     }
     return DecodeCommonImage(bytes, target);
+}
+
+bool LoadCompressedTiffFile(const std::string& path, Image16& target)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || SniffCommonImageFormat(bytes) != CommonImageFormat::Tiff ||
+        !imagedecode::IsCompressedTiff(bytes))
+        return false;
+    Image16 decoded;
+    if (!imagedecode::DecodeTiff(bytes, decoded))
+        return false;
+    target = std::move(decoded);
+    return true;
 }

@@ -11,9 +11,11 @@
 // The format is taken from the file's first bytes, never from its name, so a
 // renamed file still loads. Each pixel becomes the blue component of the
 // decoded colour (the grey value of a grey image): 0..255 for files of up to
-// 8 bits per sample. Grey PNG and TIFF files of 16 bits per sample keep all
-// 16 bits. A palette index beyond the palette gives 0; an image whose grey
-// means white at 0 (TIFF MinIsWhite) is read as displayed.
+// 8 bits per sample (for a palette, the blue level of its colour map entries,
+// which for a grey ramp map are the indices themselves). Grey PNG and TIFF
+// files of 16 bits per sample keep all 16 bits. A palette index beyond the
+// palette gives 0; an image whose grey means white at 0 (TIFF MinIsWhite) is
+// read as displayed.
 //
 // Every size from a file is checked before anything is allocated: an image of
 // more than kMaxCommonImagePixels pixels is refused, as is a file that ends
@@ -38,3 +40,9 @@ bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target);
 
 // Reads and decodes the file at path.
 bool LoadCommonImageFile(const std::string& path, Image16& target);
+
+// Reads a TIFF file whose image is stored compressed (LZW, Deflate,
+// PackBits, ..., with or without a predictor) as DecodeCommonImage would:
+// for the scanner TIFF reader, which takes uncompressed files only. False,
+// with the target untouched, for any other file and on any failure.
+bool LoadCompressedTiffFile(const std::string& path, Image16& target);

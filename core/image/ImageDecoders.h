@@ -21,4 +21,7 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target);
 bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target);
 bool DecodeGif(std::span<const uint8_t> bytes, Image16& target);
 
+// True when the bytes open as a TIFF whose first image is stored compressed.
+bool IsCompressedTiff(std::span<const uint8_t> bytes);
+
 }  // namespace imagedecode

@@ -30,22 +30,30 @@ struct LevelMapping {
     }
 };
 
+// The display colour of one 16-bit value.
+uint32_t ColourOf(const LevelMapping& mapping, const uint32_t* palette, int value)
+{
+    const int t = mapping.Level(value);
+    if (palette != nullptr)
+        return palette[std::clamp(t, 0, std::max(mapping.levels, 0))];
+    const int g = std::clamp(mapping.levels - t, 0, std::max(mapping.levels, 0));
+    return MakePixelWord(g, g, g);
+}
+
 // One display colour for every 16-bit value: the rule is computed once per
 // call, so the pixel loop is a table lookup.
 std::vector<uint32_t> ColourTable(const LevelMapping& mapping, const uint32_t* palette)
 {
     std::vector<uint32_t> table(65536);
-    for (int v = 0; v < 65536; ++v) {
-        const int t = mapping.Level(v);
-        if (palette != nullptr) {
-            table[static_cast<std::size_t>(v)] = palette[std::clamp(t, 0, std::max(mapping.levels, 0))];
-        } else {
-            const int g = std::clamp(mapping.levels - t, 0, std::max(mapping.levels, 0));
-            table[static_cast<std::size_t>(v)] = MakePixelWord(g, g, g);
-        }
-    }
+    for (int v = 0; v < 65536; ++v)
+        table[static_cast<std::size_t>(v)] = ColourOf(mapping, palette, v);
     return table;
 }
+
+// Below this many target pixels the rule is applied to each pixel: a table
+// of 65,536 colours costs more than it saves for a thumbnail (a match matrix
+// draws a hundred of them in every paint).
+constexpr int64_t kSmallRender = 16384;
 
 // Darkness levels (levels - t, clamped to 0..top) for every 16-bit value.
 std::vector<int> DarknessTable(const LevelMapping& mapping, int top)
@@ -151,14 +159,20 @@ bool GreySourceRender(RasterSource& source, uint32_t* target, int x, int y, int 
     if (pixels == nullptr)
         return false;
 
-    const std::vector<uint32_t> colours = ColourTable(mapping, palette);
     const std::vector<int> columns = SourceColumns(rect.width, sx, stepX);
+    const bool small = int64_t{rect.width} * rect.height < kSmallRender;
+    const std::vector<uint32_t> colours = small ? std::vector<uint32_t>() : ColourTable(mapping, palette);
     int64_t rowPosition = sy * stepY;
     for (int j = 0; j < rect.height; ++j, rowPosition += stepY) {
         const uint16_t* row = pixels + static_cast<std::size_t>(rowPosition >> 16) * sourceRowLength;
         uint32_t* out = target + static_cast<std::ptrdiff_t>(rect.y + j) * rowLength + rect.x;
-        for (int i = 0; i < rect.width; ++i)
-            out[i] = colours[row[columns[static_cast<std::size_t>(i)]]];
+        if (small) {
+            for (int i = 0; i < rect.width; ++i)
+                out[i] = ColourOf(mapping, palette, row[columns[static_cast<std::size_t>(i)]]);
+        } else {
+            for (int i = 0; i < rect.width; ++i)
+                out[i] = colours[row[columns[static_cast<std::size_t>(i)]]];
+        }
     }
     return true;
 }

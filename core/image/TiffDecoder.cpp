@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,6 +80,23 @@ struct OptionsFreer {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Opens the bytes with libtiff printing nothing; null when they are no TIFF.
+TiffHandle OpenQuietly(TiffSource& source)
+{
+    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), SilentHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), SilentHandler, nullptr);
+    // Bounds libtiff's own buffers (strips, tag arrays) from damaged headers.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
+    // The handle keeps its own copy of the options.
+    return TiffHandle(TIFFClientOpenExt("memory", "r", &source, ReadBytes, WriteNothing, SeekTo, CloseNothing,
+                                        SizeOf, MapBytes, UnmapNothing, options.get()));
+}
+
 // A grey image of 8 or 16 bits per sample that libtiff can hand over row by
 // row, keeping its full depth.
 bool ReadGreyRows(TIFF* tif, int width, int height, int bits, bool whiteIsZero, Image16& target)
@@ -104,7 +122,43 @@ bool ReadGreyRows(TIFF* tif, int width, int height, int bits, bool whiteIsZero, 
     return true;
 }
 
-// Anything else: libtiff's RGBA rendering, 8 bits per channel, as displayed.
+// An 8-bit palette image row by row (libtiff undoes the compression and
+// its predictor), each index replaced by the blue level of its colour map
+// entry, the value every common image file gives. Maps written with 8-bit entries are taken as they are, proper
+// 16-bit maps by their high byte, as libtiff's own rendering does.
+bool ReadPaletteRows(TIFF* tif, int width, int height, Image16& target)
+{
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        return false;
+    const bool eightBitMap = std::all_of(red, red + 256, [](uint16_t v) { return v < 256; }) &&
+                             std::all_of(green, green + 256, [](uint16_t v) { return v < 256; }) &&
+                             std::all_of(blue, blue + 256, [](uint16_t v) { return v < 256; });
+    std::array<uint16_t, 256> grey{};
+    for (size_t i = 0; i < grey.size(); ++i) {
+        const auto level = [&](const uint16_t* plane) { return eightBitMap ? plane[i] : plane[i] >> 8; };
+        grey[i] = static_cast<uint16_t>(level(blue));
+    }
+    const tmsize_t rowBytes = TIFFScanlineSize(tif);
+    if (rowBytes < static_cast<tmsize_t>(width))
+        return false;
+    if (!target.Create(height, width, width))
+        return false;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int i = 0; i < height; ++i) {
+        if (TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(i), 0) < 0)
+            return false;
+        uint16_t* out = target.RowAt(i);
+        for (int j = 0; j < width; ++j)
+            out[j] = grey[row[static_cast<size_t>(j)]];
+    }
+    return true;
+}
+
+// Anything else: libtiff's RGBA rendering, 8 bits per channel, as displayed;
+// libtiff also undoes the compression and its predictor. Each pixel is the
+// blue channel, as for every common image file (the grey of a grey image; a
+// grey ramp colour map gives back its indices).
 bool ReadRgba(TIFF* tif, int width, int height, Image16& target)
 {
     std::vector<uint32_t> raster(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -128,18 +182,8 @@ namespace imagedecode {
 
 bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
 {
-    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
-    if (!options)
-        return false;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), SilentHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), SilentHandler, nullptr);
-    // Bounds libtiff's own buffers (strips, tag arrays) from damaged headers.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
-
     TiffSource source{bytes, 0};
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &source, ReadBytes, WriteNothing,
-                                                            SeekTo, CloseNothing, SizeOf, MapBytes,
-                                                            UnmapNothing, options.get()));
+    TiffHandle tif = OpenQuietly(source);
     if (!tif)
         return false;
     uint32_t width = 0, height = 0;
@@ -161,12 +205,25 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
     if (samples == 0 || samples > kMaxSamplesPerPixel)
         return false;
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-    const bool ok = grey && samples == 1 && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT &&
-                            !TIFFIsTiled(tif.get())
+    const bool rows = samples == 1 && format == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif.get());
+    if (photometric == PHOTOMETRIC_PALETTE && bits == 8 && rows)
+        return ReadPaletteRows(tif.get(), static_cast<int>(width), static_cast<int>(height), target);
+    const bool ok = grey && rows && (bits == 8 || bits == 16)
                         ? ReadGreyRows(tif.get(), static_cast<int>(width), static_cast<int>(height), bits,
                                        photometric == PHOTOMETRIC_MINISWHITE, target)
                         : ReadRgba(tif.get(), static_cast<int>(width), static_cast<int>(height), target);
     return ok;
+}
+
+bool IsCompressedTiff(std::span<const uint8_t> bytes)
+{
+    TiffSource source{bytes, 0};
+    TiffHandle tif = OpenQuietly(source);
+    if (!tif)
+        return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    return compression != COMPRESSION_NONE;
 }
 
 }  // namespace imagedecode

@@ -17,6 +17,9 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
+#include "viewer/GelGrid.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
 #include "viewer/OffscreenBitmap.h"
 
 #include <filesystem>
@@ -202,6 +205,50 @@ TEST_P(MatchMatrixGui, SixGelsOpenAPairOnPageOneTheSamePairKeepsItAndTheReversed
     EXPECT_TRUE(matrix->IsShownPair(window->GelB(), window->GelA()));
     testgui::SaveScreenshot(*frame_, "pairmatch-warped-six");
 
+    // Pages 4 to 6 are gel views: A and B with the window's comparison (so
+    // that their matching commands edit this pair), B warped without one.
+    struct GelPage {
+        const char* name;
+        int page;
+        Gel* gel;
+        bool compared;
+    };
+    const GelPage gelPages[] = {{"gel A", 4, window->GelA(), true},
+                                {"gel B", 5, window->GelB(), true},
+                                {"gel B warped", 6, &window->GetMatch().GetWarpedGel(), false}};
+    for (const GelPage& row : gelPages) {
+        SCOPED_TRACE(row.name);
+        auto* view = dynamic_cast<GelView*>(window->GetPage(static_cast<size_t>(row.page)));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetGel(), row.gel);
+        EXPECT_EQ(view->GetComparison(), row.compared ? &window->GetComparison() : nullptr);
+        EXPECT_EQ(&view->GetGelViewSet(), &window->GetViewSet());
+        EXPECT_EQ(view->GetPairMatch(), row.compared ? &window->GetMatch() : nullptr);
+    }
+    EXPECT_EQ(window->GetPageText(6), window->GetPageText(5) + " - warped");
+    // "Side by side" is a gel grid of A and B; a click marks one view.
+    ASSERT_EQ(window->GetPage(7), &window->GetSideBySide());
+    GelGrid& grid = window->GetSideBySide();
+    ASSERT_EQ(grid.GetCount(), 2);
+    EXPECT_EQ(grid.GetView(0)->GetGel(), window->GelA());
+    EXPECT_EQ(grid.GetView(1)->GetGel(), window->GelB());
+    EXPECT_EQ(grid.GetView(1)->GetComparison(), &window->GetComparison());
+    window->SetSelection(PairMatchWindow::kSideBySidePage);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(core_.statusTexts.back(), window->GetDescription().utf8_string());
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    window->OnViewClicked(*grid.GetView(1), click);
+    EXPECT_FALSE(grid.GetView(0)->IsActive());
+    EXPECT_TRUE(grid.GetView(1)->IsActive());
+    testgui::SaveScreenshot(*frame_, "pairmatch-sidebyside-six");
+    ASSERT_NE(window->GetScatterPlotHost(), nullptr);
+    EXPECT_EQ(window->GetPage(8), window->GetScatterPlotHost());
+    EXPECT_EQ(window->GetPage(9), window->GetReportHost());
+    // TAB goes back to the page shown before.
+    window->TogglePage();
+    EXPECT_EQ(window->GetSelection(), 1);
+    window->SetSelection(1);
+
     window->SetSelection(9);
     testgui::ProcessPendingEvents();
     ASSERT_FALSE(core_.statusTexts.empty());
@@ -287,34 +334,39 @@ TEST_P(MatchMatrixGui, TwoFilesOfOneRealGelMatchAndTheirDifferenceIsNearlyWhite)
     Experiment& experiment = Allowed(Create("plasma"));
     GelGroup* group = experiment.CreateGroup();
     ASSERT_NE(group, nullptr);
-    // The palette TIFF of the same gel is LZW-compressed, which the image
-    // import does not read: it joins the group without an image.
-    Gel* tiff = group->AddGelForFile(fs::absolute(kPlasmaTiff).string());
-    ASSERT_NE(tiff, nullptr);
-    EXPECT_FALSE(tiff->AcquireImage());
-    const fs::path copy = scratch_->Dir() / "plasma-copy.png";
-    fs::copy_file(kPlasmaGray, copy);
+    // One gel, two files: a grey PNG and an LZW palette TIFF.
     Gel* gray = group->AddGelForFile(fs::absolute(kPlasmaGray).string());
-    Gel* second = group->AddGelForFile(copy.string());
+    Gel* tiff = group->AddGelForFile(fs::absolute(kPlasmaTiff).string());
     ASSERT_NE(gray, nullptr);
-    ASSERT_NE(second, nullptr);
+    ASSERT_NE(tiff, nullptr);
+    {
+        GelImageLock image(*tiff);
+        ASSERT_TRUE(image.Ok()) << tiff->LoadError().value_or("");
+    }
     core_.askCalls.clear();
-    ASSERT_TRUE(Detect(experiment, {gray, second}));
+    ASSERT_TRUE(Detect(experiment, {gray, tiff}));
     EXPECT_GT(gray->SpotCount(), 100);
+    EXPECT_EQ(tiff->SpotCount(), gray->SpotCount()) << "the same pixels give the same spots";
     ShowMatrix(experiment);
-    Click(2, 3);
+    Click(1, 2);
     PairMatchWindow* window = matrix->GetPairMatchWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GelA(), gray);
-    PairMatch* stored = experiment.GetMatchMatrix().FindMatch(gray, second);
+    ASSERT_EQ(window->GelB(), tiff);
+    PairMatch* stored = experiment.GetMatchMatrix().FindMatch(gray, tiff);
     ASSERT_NE(stored, nullptr);
     EXPECT_GT(stored->PrimaryCount(), 20) << window->GetDescription();
-    window->SetSelection(3);
+    window->SetSelection(PairMatchWindow::kDifferencePage);
     testgui::ProcessPendingEvents();
     window->GetMatch().EnsureWarpedImage();
     const Shares difference = Measure(window->GetMatch().DifferenceOverlay());
-    EXPECT_GT(difference.white, 0.9) << "one gel read twice differs hardly anywhere";
+    EXPECT_GT(difference.white, 0.9) << "one gel read from two files differs hardly anywhere";
+    window->GetPage(PairMatchWindow::kDifferencePage)->Refresh();
+    testgui::ProcessPendingEvents();
     testgui::SaveScreenshot(*frame_, "pairmatch-difference-plasma");
+    window->SetSelection(PairMatchWindow::kSideBySidePage);
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame_, "pairmatch-sidebyside-plasma");
 }
 
 TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
@@ -357,6 +409,31 @@ TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
     EXPECT_GT(warped.orange, 0.002) << "spots only on gel A";
     EXPECT_GT(warped.blue, 0.002) << "spots only on gel B";
     testgui::SaveScreenshot(*frame_, "pairmatch-warped-generated");
+}
+
+// Without a matrix (the spot picker's use) the window is the side-by-side
+// grid alone, and page changes look for no scatter plot or report.
+TEST_P(MatchMatrixGui, WithoutAMatrixTheWindowIsTheSideBySideGridAlone)
+{
+    Experiment& experiment = SixGels();
+    GelGroup* group = experiment.Item(0);
+    PairMatch pair(&experiment, group->Item(0), group->Item(1), false);
+    auto* window = new PairMatchWindow(frame_, experiment, nullptr, pair);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->SetSize(900, 600);
+    frame_->Show();
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(window->GetPageCount(), 1u);
+    EXPECT_EQ(window->GetPageText(0), "Side by side");
+    EXPECT_EQ(window->GetPage(0), &window->GetSideBySide());
+    EXPECT_EQ(window->GetSideBySide().GetCount(), 2);
+    EXPECT_FALSE(window->HasScatterPlot());
+    EXPECT_EQ(window->GetReportHost(), nullptr);
+    window->TogglePage();
+    EXPECT_EQ(window->GetSelection(), 0);
+    testgui::SaveScreenshot(*frame_, "pairmatch-picker-layout");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, MatchMatrixGui, ::testing::Values(dbtest::Engine::SQLite),

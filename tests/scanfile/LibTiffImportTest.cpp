@@ -2,6 +2,7 @@
 // they were given; and the real palette scan must read as libtiff decodes it.
 
 #include "core/base/Image16.h"
+#include "core/image/CommonImageFile.h"
 #include "scanfile/CMVException.h"
 #include "scanfile/CMVImageSource.h"
 #include "scanfile/ScanFileImport.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -27,6 +30,8 @@ struct LibTiffImage {
     uint32_t rowsPerStrip = 0;
     std::vector<uint32_t> values;  // rows x width x samples
     std::vector<uint16_t> map;     // 768 entries for palettes
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t predictor = PREDICTOR_NONE;
 };
 
 struct TiffCloser {
@@ -62,7 +67,9 @@ bool WriteWithLibTiff(const std::string& path, bool bigEndian, const LibTiffImag
     TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, img.samples);
     TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, img.photometric);
     TIFFSetField(t.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, img.compression);
+    if (img.predictor != PREDICTOR_NONE)
+        TIFFSetField(t.get(), TIFFTAG_PREDICTOR, img.predictor);
     TIFFSetField(t.get(), TIFFTAG_ROWSPERSTRIP, img.rowsPerStrip ? img.rowsPerStrip : img.rows);
     TIFFSetField(t.get(), TIFFTAG_XRESOLUTION, 254.0f);
     TIFFSetField(t.get(), TIFFTAG_YRESOLUTION, 254.0f);
@@ -216,4 +223,115 @@ TEST(LibTiffImport, TheRealPaletteScanIsRefusedCompressedAndReadsUncompressed)
     for (std::size_t i = 0; i < img.values.size(); ++i)
         mismatches += image.pixels[i] != (255 - bytes[img.values[i]]) * 256;
     EXPECT_EQ(mismatches, 0u);
+}
+
+// Compressed palette scans (LZW with the horizontal predictor, as scanner
+// software saves them) load as grey: each pixel the blue level of its colour
+// map entry, as for every common image file, so that a grey ramp map gives
+// the indices themselves.
+TEST(LibTiffImport, CompressedPaletteFilesReadAsTheBlueLevelOfTheirColourMap)
+{
+    testenv::TempDir dir;
+    QuietLibTiff quiet;
+    CapturedLog log;
+    const uint32_t w = 23, h = 9;
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i < w * h; ++i)
+        indices.push_back((i * 37 + 5) % 256);
+    std::vector<uint16_t> ramp(768), colours(768);
+    for (uint32_t i = 0; i < 256; ++i) {
+        ramp[i] = ramp[256 + i] = ramp[512 + i] = static_cast<uint16_t>(i * 257);
+        colours[i] = static_cast<uint16_t>(i * 257);
+        colours[256 + i] = static_cast<uint16_t>((255 - i) * 257);
+        colours[512 + i] = static_cast<uint16_t>((i / 2) * 257);
+    }
+    struct Row {
+        const char* name;
+        uint16_t compression;
+        uint16_t predictor;
+        std::vector<uint16_t> map;
+        std::function<uint32_t(uint32_t)> expected;  // by index
+    };
+    const Row rows[] = {
+        {"grey ramp, LZW, predictor 2", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, ramp, [](uint32_t i) { return i; }},
+        {"grey ramp, Deflate", COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE, ramp, [](uint32_t i) { return i; }},
+        {"colours, LZW, predictor 2", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, colours,
+         [](uint32_t i) { return i / 2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LibTiffImage img{w, h, 8, 1, PHOTOMETRIC_PALETTE, 4, indices, row.map, row.compression, row.predictor};
+        const std::string path = (dir / "palette.tif").string();
+        ASSERT_TRUE(WriteWithLibTiff(path, false, img));
+        Image16 image;
+        image.useCount = 3;
+        ImportedImageInfo info;
+        info.failure = "stale";
+        ASSERT_TRUE(ReadTiffFamilyImage(path, image, info));
+        ASSERT_EQ(image.width, static_cast<int>(w));
+        ASSERT_EQ(image.height, static_cast<int>(h));
+        EXPECT_EQ(image.useCount, 3) << "the loader's use count stays";
+        EXPECT_TRUE(info.failure.empty());
+        for (uint32_t i = 0; i < w * h; ++i)
+            ASSERT_EQ(image.pixels[i], row.expected(indices[i])) << "pixel " << i;
+    }
+}
+
+// A compressed file that libtiff cannot decode either is still refused with
+// the scanner reader's reason, and the image is left alone.
+TEST(LibTiffImport, ADamagedCompressedFileKeepsTheScannerReadersReason)
+{
+    testenv::TempDir dir;
+    QuietLibTiff quiet;
+    CapturedLog log;
+    const uint32_t w = 40, h = 30;
+    std::vector<uint32_t> values(w * h);
+    for (uint32_t i = 0; i < w * h; ++i)
+        values[i] = (i * 7) % 256;
+    LibTiffImage img{w, h, 8, 1, PHOTOMETRIC_MINISBLACK, h, values, {}, COMPRESSION_LZW, PREDICTOR_NONE};
+    const std::string path = (dir / "cut.tif").string();
+    ASSERT_TRUE(WriteWithLibTiff(path, false, img));
+    // The strip's codes end after a few bytes: the pixels are gone.
+    {
+        TiffHandle t(TIFFOpen(path.c_str(), "r"));
+        ASSERT_TRUE(t);
+        uint64_t* offsets = nullptr;
+        ASSERT_EQ(TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &offsets), 1);
+        const uint64_t strip = offsets[0];
+        t.reset();
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(strip) + 4);
+        const std::string junk(40, '\xFF');
+        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    Image16 image;
+    ImportedImageInfo info;
+    EXPECT_FALSE(ReadTiffFamilyImage(path, image, info));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(info.failure, "cut.tif is compressed. Only uncompressed images may be loaded.");
+}
+
+TEST(LibTiffImport, TheRealLzwPaletteScanLoadsAsTheGreyScanOfTheSameGel)
+{
+    const std::filesystem::path data = testenv::SharedDataDir();
+    const std::filesystem::path tiff = data / "gels" / "plasma-2de-palette-lzw.tif";
+    const std::filesystem::path png = data / "gels" / "plasma-2de-gray.png";
+    if (data.empty() || !std::filesystem::exists(tiff) || !std::filesystem::exists(png))
+        GTEST_SKIP() << "no real gel scans: ../shared/data/gels/ is absent";
+    QuietLibTiff quiet;
+    CapturedLog log;
+    Image16 image;
+    ImportedImageInfo info;
+    ASSERT_TRUE(ReadTiffFamilyImage(tiff.string(), image, info)) << info.failure;
+    Image16 grey;
+    ASSERT_TRUE(LoadCommonImageFile(png.string(), grey));
+    ASSERT_EQ(image.width, 1136);
+    ASSERT_EQ(image.height, 1128);
+    ASSERT_EQ(grey.width, image.width);
+    ASSERT_EQ(grey.height, image.height);
+    uint64_t differing = 0;
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c)
+            differing += image.RowAt(r)[c] != grey.RowAt(r)[c];
+    EXPECT_EQ(differing, 0u) << "the palette is a grey ramp over the grey scan's values";
 }

@@ -344,4 +344,28 @@ TEST(RasterRenderers, EqualThePerPixelRuleOnRandomRectanglesAndSteps)
     EXPECT_GT(drawnRounds, 100);  // the comparison is not between untouched targets
 }
 
+// A large picture is drawn through a table of every value's colour, a small
+// one pixel by pixel: the same source gives the same colours either way.
+TEST(GreySourceRender, TiledSmallRendersEqualOneLargeRender)
+{
+    std::mt19937 random(41);
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "palette" : "grey");
+        TestRaster raster(160, 120);
+        raster.FillRandom(random);
+        raster.minimum = 9000;
+        raster.maximum = 50000;
+        if (colour) {
+            raster.levels = kColourTableLevels;
+            raster.palette = WorkingColourTable().entries.data();
+        }
+        Target whole(160, 120), tiled(160, 120);
+        raster.Render(whole.pixels.data(), 0, 0, 160, 120, whole.width, 0, 0, 65536, 65536);
+        for (int y = 0; y < 120; y += 30)
+            for (int x = 0; x < 160; x += 40)
+                raster.Render(tiled.pixels.data(), x, y, 40, 30, tiled.width, x, y, 65536, 65536);
+        EXPECT_EQ(tiled.pixels, whole.pixels);
+    }
+}
+
 }  // namespace
