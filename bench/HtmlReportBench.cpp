@@ -29,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <wx/init.h>
 
@@ -82,7 +83,11 @@ struct ReportExperiment {
             GelGroup* group = experiment->AddGroup(g + 1, 0, 0, -1);
             for (int i = 0; i < kGelsPerGroup; ++i) {
                 spec.seed = static_cast<uint64_t>(g * 100 + i + 1);
-                const fs::path file = folder / "gels" / ("g" + std::to_string(g) + "_" + std::to_string(i) + ".tif");
+                std::string name = "g";
+                name += std::to_string(g);
+                name += '_';
+                name += std::to_string(i);
+                const fs::path file = folder / "gels" / (name + ".tif");
                 std::ofstream(file, std::ios::binary) << synthgel::TiffBytes(synthgel::Render(spec).image);
                 Gel* gel = group->AddNewGel(g * 100 + i + 1);
                 gel->SetFilePath(file.string());
@@ -122,64 +127,89 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_HtmlReport(benchmark::State& state)
-{
-    wxInitializer wx;
-    MapConfigStore store;
-    ScopedConfigStore scoped(store);
-    ReportExperiment made;
-    store.WriteString(kTransformPathKey, (made.folder / "base").string());
-    store.WriteLong(kSpotsPerPageKey, kPerPage);
-    AnalysisSetList list(made.multiMatch->Comparison());
-    list.GetTable().Refresh();
-    const bool xalan = fs::exists(HtmlReportGenerator::kDefaultTransformer);
-    double groupImages = 0, xml = 0, crops = 0, ours = 0;
-    std::array<double, 5> stages{};
-    std::size_t failed = 0;
-    for (auto _ : state) {
-        const fs::path report = made.folder / "report";
+// The report's folders and our files: group images, XML files and crops.
+struct ReportRun {
+    double groupImages = 0, xml = 0, crops = 0;
+    std::unique_ptr<HtmlReportGenerator> generator;
+
+    ReportRun(AnalysisSetList& list, const fs::path& report)
+    {
         fs::remove_all(report);
         fs::create_directories(report);
         auto start = std::chrono::steady_clock::now();
         const std::vector<float> scales = CreateClickableGelImages(list, report);
         groupImages = MillisecondsSince(start);
-
         start = std::chrono::steady_clock::now();
-        HtmlReportGenerator generator(list, report);
-        generator.InstallGenerator({});
-        generator.WriteSettingsXml();
-        std::tm now{};
-        generator.WriteSpotsXml(scales, now);
-        generator.WriteAnalysisSetsXml();
+        generator = std::make_unique<HtmlReportGenerator>(list, report);
+        generator->InstallGenerator({});
+        generator->WriteSettingsXml();
+        generator->WriteSpotsXml(scales, std::tm{});
+        generator->WriteAnalysisSetsXml();
         xml = MillisecondsSince(start);
-
         start = std::chrono::steady_clock::now();
         WriteSpotDetails(list, report);
         crops = MillisecondsSince(start);
-        ours = groupImages + xml + crops;
+    }
+};
 
-        if (xalan) {
-            for (int stage = 1; stage <= 5; ++stage) {
-                start = std::chrono::steady_clock::now();
-                generator.RunStage(stage, [] { return false; });
-                stages[static_cast<std::size_t>(stage - 1)] = MillisecondsSince(start);
-            }
-            failed = generator.FailedPages().size();
-        }
+struct BenchSetup {
+    wxInitializer wx;
+    MapConfigStore store;
+    ScopedConfigStore scoped{store};
+    ReportExperiment made;
+    AnalysisSetList list{made.multiMatch->Comparison()};
+
+    BenchSetup()
+    {
+        store.WriteString(kTransformPathKey, (made.folder / "base").string());
+        store.WriteLong(kSpotsPerPageKey, kPerPage);
+        list.GetTable().Refresh();
+        std::printf("HTML report: %d superspots x %d gels (%d x %d pixels), %d per page (%d detail pages)\n",
+                    kSuperSpots, kGroups * kGelsPerGroup, kColumns, kRows, kPerPage, kSuperSpots / kPerPage);
+    }
+    ~BenchSetup() { fs::remove_all(made.folder); }
+};
+
+// Our part: the goal is under 5 s.
+void BM_HtmlReportFiles(benchmark::State& state)
+{
+    BenchSetup setup;
+    double groupImages = 0, xml = 0, crops = 0;
+    for (auto _ : state) {
+        const ReportRun run(setup.list, setup.made.folder / "report");
+        groupImages = run.groupImages;
+        xml = run.xml;
+        crops = run.crops;
     }
     state.counters["group_images_ms"] = groupImages;
     state.counters["xml_ms"] = xml;
     state.counters["crops_ms"] = crops;
-    state.counters["ours_ms"] = ours;
+    state.counters["ours_ms"] = groupImages + xml + crops;
+}
+
+// Each stage of Debian's Xalan over those files.
+void BM_HtmlReportXalanStages(benchmark::State& state)
+{
+    if (!fs::exists(HtmlReportGenerator::kDefaultTransformer)) {
+        state.SkipWithError("no /usr/bin/Xalan");
+        return;
+    }
+    BenchSetup setup;
+    ReportRun run(setup.list, setup.made.folder / "report");
+    std::array<double, 5> stages{};
+    for (auto _ : state) {
+        for (int stage = 1; stage <= 5; ++stage) {
+            const auto start = std::chrono::steady_clock::now();
+            run.generator->RunStage(stage, [] { return false; });
+            stages[static_cast<std::size_t>(stage - 1)] = MillisecondsSince(start);
+        }
+    }
     for (std::size_t i = 0; i < stages.size(); ++i)
-        state.counters["xalan_stage" + std::to_string(i + 1) + "_ms"] = stages[i];
-    state.counters["failed_pages"] = static_cast<double>(failed);
-    std::printf("HTML report: %d superspots x %d gels (%d x %d pixels), %d per page (%d detail pages)%s\n",
-                kSuperSpots, kGroups * kGelsPerGroup, kColumns, kRows, kPerPage, kSuperSpots / kPerPage,
-                xalan ? "" : "; no /usr/bin/Xalan, stages not run");
-    fs::remove_all(made.folder);
+        state.counters["stage" + std::to_string(i + 1) + "_ms"] = stages[i];
+    state.counters["failed_pages"] = static_cast<double>(run.generator->FailedPages().size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_HtmlReport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HtmlReportFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HtmlReportXalanStages)->Unit(benchmark::kMillisecond)->Iterations(1);

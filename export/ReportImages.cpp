@@ -14,10 +14,17 @@
 #include "results/model/AnalysisSetList.h"
 #include "results/model/SuperSpotGridTable.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <memory>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -100,9 +107,15 @@ wxImage RenderGel(RasterSource& source, bool hasPixels, int left, int top, int w
     return image;
 }
 
-bool SavePng(const wxImage& image, const fs::path& file)
+bool SavePng(wxImage& image, const fs::path& file)
 {
     EnsureImageHandlers();
+    // Thousands of small pictures per report: the fastest compression
+    // makes files about a third larger and saves most of the time.
+    image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+    // No per-row filter search (libpng's PNG_FILTER_NONE): for these small
+    // pictures it costs more than it saves.
+    image.SetOption(wxIMAGE_OPTION_PNG_FILTER, 0x08);
     wxLogNull quiet;  // the caller reports a failure in its own words
     return image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
 }
@@ -121,6 +134,163 @@ fs::path ImageFolder(const fs::path& reportFolder)
 }
 
 std::string CropName(const std::string& textId, int k) { return textId + "_" + std::to_string(k) + ".png"; }
+
+// Where a finished picture goes: saved at once, or handed to the pool.
+// `report` asks for the "File Save" message when saving fails.
+using PictureSink = std::function<void(wxImage& image, const fs::path& file, bool report)>;
+
+void SaveNow(wxImage& image, const fs::path& file, bool report)
+{
+    if (!SavePng(image, file) && report)
+        ReportSaveFailure(file);
+}
+
+// Encodes and writes PNG files on a few worker threads: a report has
+// thousands of crops, and compressing them takes most of its time. The
+// pictures are drawn on the user-interface thread (the gel sources and the
+// spot outlines are not shared with other threads); a worker gets only
+// the RGB bytes and builds its own image from them, so no wx object is
+// shared between threads. The queue is bounded; while it is full the
+// producer lets window events run.
+class PngWriterPool {
+public:
+    explicit PngWriterPool(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { Work(); });
+    }
+    ~PngWriterPool() { Stop(); }
+    PngWriterPool(const PngWriterPool&) = delete;
+    PngWriterPool& operator=(const PngWriterPool&) = delete;
+
+    void Add(const wxImage& image, const fs::path& file, bool report)
+    {
+        Job job{image.GetWidth(), image.GetHeight(), {}, file, report};
+        job.rgb.assign(image.GetData(), image.GetData() + static_cast<std::size_t>(job.width) * job.height * 3);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (queue_.size() >= kMaxQueued) {
+            lock.unlock();
+            YieldForProgress();
+            lock.lock();
+            spaceFree_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        queue_.push_back(std::move(job));
+        workAdded_.notify_one();
+    }
+
+    // Waits until every picture is written; the files that failed and
+    // asked for a report.
+    std::vector<fs::path> Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        workAdded_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
+        return failed_;
+    }
+
+private:
+    struct Job {
+        int width;
+        int height;
+        std::vector<unsigned char> rgb;
+        fs::path file;
+        bool report;
+    };
+    static constexpr std::size_t kMaxQueued = 64;
+
+    void Work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workAdded_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            spaceFree_.notify_one();
+            wxImage image(job.width, job.height, false);
+            std::copy(job.rgb.begin(), job.rgb.end(), image.GetData());
+            if (!SavePng(image, job.file) && job.report) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failed_.push_back(job.file);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable workAdded_;
+    std::condition_variable spaceFree_;
+    std::deque<Job> queue_;
+    std::vector<fs::path> failed_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+unsigned WriterThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+}
+
+wxImage MakeSpotCrop(Spot& spot, Gel& gel, int halfSize)
+{
+    const int left = static_cast<int>(spot.x - static_cast<float>(halfSize));
+    const int top = static_cast<int>(spot.y - static_cast<float>(halfSize));
+    GelImageSource source(gel);
+    const bool hasPixels = source.BeginAccess();
+    wxImage image = RenderGel(source, hasPixels, left, top, 2 * halfSize, 2 * halfSize);
+    source.EndAccess();
+    const std::vector<OutlinePoint>& points = spot.GetOutline(&gel).points;
+    if (!points.empty()) {
+        const float originX = spot.x - static_cast<float>(halfSize);
+        const float originY = spot.y - static_cast<float>(halfSize);
+        DrawOutline(image, points, [originX, originY](const OutlinePoint& p) {
+            return std::pair{static_cast<int>(static_cast<float>(p.x) - originX),
+                             static_cast<int>(static_cast<float>(p.y) - originY)};
+        });
+    } else {
+        DrawCircle(image, halfSize, halfSize, halfSize / 5);
+    }
+    return image;
+}
+
+void WriteSuperSpotPictures(const ComparedSuperSpot& superSpot, const fs::path& reportFolder, const PictureSink& sink)
+{
+    if (reportFolder.empty())
+        return;
+    const fs::path folder = ImageFolder(reportFolder);
+    const std::string textId = SuperSpot::FormatId(&superSpot.Get(), nullptr);
+    for (int k = 0; k < superSpot.GetGelCount(); ++k) {
+        Gel* gel = superSpot.GetGel(k);
+        if (gel == nullptr)
+            continue;
+        const fs::path file = folder / CropName(textId, k);
+        if (Spot* spot = superSpot.SpotOnGel(k)) {
+            wxImage image = MakeSpotCrop(*spot, *gel, kSpotCropHalfSize);
+            sink(image, file, true);
+            continue;
+        }
+        const std::optional<InterpolatedPosition> position = InterpolateSuperSpot(superSpot, k);
+        if (!position)
+            continue;
+        const int h = kSpotCropHalfSize;
+        GelImageSource source(*gel);
+        const bool hasPixels = source.BeginAccess();
+        wxImage image = RenderGel(source, hasPixels, static_cast<int>(position->x - h),
+                                  static_cast<int>(position->y - h), 2 * h, 2 * h);
+        source.EndAccess();
+        DrawCircle(image, h, h, h / 5);
+        sink(image, file, false);  // a position picture that fails is left out quietly
+    }
+}
 
 }  // namespace
 
@@ -205,65 +375,31 @@ void WriteSpotDetails(AnalysisSetList& list, const fs::path& reportFolder)
             held.back()->BeginAccess();
         }
     }
+    PngWriterPool pool(WriterThreads());
+    const PictureSink toPool = [&pool](wxImage& image, const fs::path& file, bool report) {
+        pool.Add(image, file, report);
+    };
     for (int row = 0; row < table.GetRowCount(); ++row) {
         const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(row);
         if (!superSpot || !superSpot->AreAllSpotsSelected())
             continue;
         YieldForProgress();
-        WriteSuperSpotImages(*superSpot, reportFolder);
+        WriteSuperSpotPictures(*superSpot, reportFolder, toPool);
     }
+    const std::vector<fs::path> failed = pool.Stop();
     for (const std::unique_ptr<GelImageSource>& source : held)
         source->EndAccess();
+    for (const fs::path& file : failed)
+        ReportSaveFailure(file);
 }
 
 void WriteSuperSpotImages(const ComparedSuperSpot& superSpot, const fs::path& reportFolder)
 {
-    if (reportFolder.empty())
-        return;
-    const fs::path folder = ImageFolder(reportFolder);
-    const std::string textId = SuperSpot::FormatId(&superSpot.Get(), nullptr);
-    for (int k = 0; k < superSpot.GetGelCount(); ++k) {
-        Gel* gel = superSpot.GetGel(k);
-        if (gel == nullptr)
-            continue;
-        const fs::path file = folder / CropName(textId, k);
-        if (Spot* spot = superSpot.SpotOnGel(k)) {
-            WriteSpotCropImage(*spot, *gel, file, kSpotCropHalfSize);
-            continue;
-        }
-        const std::optional<InterpolatedPosition> position = InterpolateSuperSpot(superSpot, k);
-        if (!position)
-            continue;
-        const int h = kSpotCropHalfSize;
-        GelImageSource source(*gel);
-        const bool hasPixels = source.BeginAccess();
-        wxImage image = RenderGel(source, hasPixels, static_cast<int>(position->x - h),
-                                  static_cast<int>(position->y - h), 2 * h, 2 * h);
-        source.EndAccess();
-        DrawCircle(image, h, h, h / 5);
-        SavePng(image, file);  // a position image that fails is left out quietly
-    }
+    WriteSuperSpotPictures(superSpot, reportFolder, SaveNow);
 }
 
 void WriteSpotCropImage(Spot& spot, Gel& gel, const fs::path& file, int halfSize)
 {
-    const int left = static_cast<int>(spot.x - static_cast<float>(halfSize));
-    const int top = static_cast<int>(spot.y - static_cast<float>(halfSize));
-    GelImageSource source(gel);
-    const bool hasPixels = source.BeginAccess();
-    wxImage image = RenderGel(source, hasPixels, left, top, 2 * halfSize, 2 * halfSize);
-    source.EndAccess();
-    const std::vector<OutlinePoint>& points = spot.GetOutline(&gel).points;
-    if (!points.empty()) {
-        const float originX = spot.x - static_cast<float>(halfSize);
-        const float originY = spot.y - static_cast<float>(halfSize);
-        DrawOutline(image, points, [originX, originY](const OutlinePoint& p) {
-            return std::pair{static_cast<int>(static_cast<float>(p.x) - originX),
-                             static_cast<int>(static_cast<float>(p.y) - originY)};
-        });
-    } else {
-        DrawCircle(image, halfSize, halfSize, halfSize / 5);
-    }
-    if (!SavePng(image, file))
-        ReportSaveFailure(file);
+    wxImage image = MakeSpotCrop(spot, gel, halfSize);
+    SaveNow(image, file, true);
 }
