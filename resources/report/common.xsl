@@ -97,8 +97,7 @@
           <br/>
           <a target="Tessarune_User_Homepage">
             <xsl:attribute name="href">
-              <xsl:if test="not(starts-with($home, 'http://'))">http://</xsl:if>
-              <xsl:value-of select="$home"/>
+              <xsl:call-template name="safehref"><xsl:with-param name="target" select="$home"/></xsl:call-template>
             </xsl:attribute>
             <xsl:value-of select="$home"/>
           </a>
@@ -133,8 +132,12 @@
                 <xsl:when test="$target != ''">
                   <a target="EXTERNAL">
                     <xsl:attribute name="href">
-                      <xsl:if test="not(contains($target, '://'))">http://</xsl:if>
-                      <xsl:value-of select="$target"/>
+                      <xsl:choose>
+                        <xsl:when test="not(contains($target, '://'))">http://<xsl:value-of select="$target"/></xsl:when>
+                        <xsl:otherwise>
+                          <xsl:call-template name="safehref"><xsl:with-param name="target" select="$target"/></xsl:call-template>
+                        </xsl:otherwise>
+                      </xsl:choose>
                     </xsl:attribute>
                     <xsl:call-template name="text"><xsl:with-param name="node" select="value"/></xsl:call-template>
                   </a>
@@ -155,6 +158,17 @@
       </tr>
     </xsl:for-each>
   </table>
+</xsl:template>
+
+<!-- A link target from the data: kept when it names a web or mail
+     address, else read as a web address ("http://" in front), so that no
+     annotation can make a link run a script. -->
+<xsl:template name="safehref">
+  <xsl:param name="target"/>
+  <xsl:choose>
+    <xsl:when test="starts-with($target, 'http://') or starts-with($target, 'https://') or starts-with($target, 'ftp://') or starts-with($target, 'mailto:')"><xsl:value-of select="$target"/></xsl:when>
+    <xsl:otherwise>http://<xsl:value-of select="$target"/></xsl:otherwise>
+  </xsl:choose>
 </xsl:template>
 
 <!-- The detail page and fragment of a superspot, from spot2page.xml. -->

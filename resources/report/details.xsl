@@ -51,7 +51,14 @@
   <xsl:variable name="urlColumn" select="stats/column[@name = 'URL' and selected and string(value) != '']"/>
   <xsl:if test="$nameColumn">Name: <xsl:value-of select="$nameColumn[1]/value"/><br/></xsl:if>
   <xsl:if test="$annotColumn">Annotation: <xsl:call-template name="text"><xsl:with-param name="node" select="$annotColumn[1]/value"/></xsl:call-template><br/></xsl:if>
-  <xsl:if test="$urlColumn">URL: <a href="{$spot/url}" target="EXTERNAL"><xsl:value-of select="$spot/url"/></a><br/></xsl:if>
+  <xsl:if test="$urlColumn">
+    URL: <a target="EXTERNAL">
+      <xsl:attribute name="href">
+        <xsl:call-template name="safehref"><xsl:with-param name="target" select="string($spot/url)"/></xsl:call-template>
+      </xsl:attribute>
+      <xsl:value-of select="$spot/url"/>
+    </a><br/>
+  </xsl:if>
   <xsl:for-each select="$groups">
     <xsl:variable name="group" select="."/>
     <xsl:variable name="subspots" select="$spot/subspots/subspot[@group = $group/@idindb]"/>

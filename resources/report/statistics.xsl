@@ -59,7 +59,12 @@
                         </a>
                       </xsl:when>
                       <xsl:when test="@labelvalue = 'URL' and string(value) != ''">
-                        <a href="{value}"><xsl:value-of select="value"/></a>
+                        <a target="EXTERNAL">
+                          <xsl:attribute name="href">
+                            <xsl:call-template name="safehref"><xsl:with-param name="target" select="string(value)"/></xsl:call-template>
+                          </xsl:attribute>
+                          <xsl:value-of select="value"/>
+                        </a>
                       </xsl:when>
                       <xsl:otherwise><xsl:call-template name="text"><xsl:with-param name="node" select="value"/></xsl:call-template></xsl:otherwise>
                     </xsl:choose>

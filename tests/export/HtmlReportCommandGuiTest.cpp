@@ -8,8 +8,7 @@
 #include "export/HtmlReportSettings.h"
 #include "export/ReportFolderChooser.h"
 #include "gui/WindowHelpers.h"
-#include "tests/export/ReportFixture.h"
-#include "tests/support/GuiTestSupport.h"
+#include "tests/export/ReportGuiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HtmlReportCommandGui : public ReportFixture {
+class HtmlReportCommandGui : public ReportGuiFixture {
 protected:
     void SetUp() override
     {
-        ReportFixture::SetUp();
-        ASSERT_TRUE(testgui::EnsureWx());
-        testgui::InstallModalGuard();
-        testgui::ClearModalAnswers();
+        ReportGuiFixture::SetUp();
         MakeStandardExperiment();
         chosen_ = dir_.Path() / "reports";
         fs::create_directories(chosen_);
@@ -54,10 +50,7 @@ protected:
     {
         SetReportFolderChooser(previousChooser_);
         SetUrlLauncher(previousLauncher_);
-        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
-        testgui::ClearModalAnswers();
-        testgui::DestroyTopLevelWindows();
-        ReportFixture::TearDown();
+        ReportGuiFixture::TearDown();
     }
 
     void Generate() { GenerateHtmlReport(parent_, *list_, transformer_); }

@@ -3,8 +3,7 @@
 // gels (the wx image handlers need the GUI library).
 #include "core/spot/Spot.h"
 #include "export/ReportImages.h"
-#include "tests/export/ReportFixture.h"
-#include "tests/support/GuiTestSupport.h"
+#include "tests/export/ReportGuiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +18,7 @@ bool IsRed(const wxImage& image, int x, int y)
     return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
 }
 
-class ReportImagesGui : public ReportFixture {
-protected:
-    void SetUp() override
-    {
-        ReportFixture::SetUp();
-        ASSERT_TRUE(testgui::EnsureWx());
-        testgui::InstallModalGuard();
-        testgui::ClearModalAnswers();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u);
-        ReportFixture::TearDown();
-    }
-};
+class ReportImagesGui : public ReportGuiFixture {};
 
 TEST_F(ReportImagesGui, AWideGelGivesA400PixelImageWithItsSpotCircleOnThePixels)
 {
