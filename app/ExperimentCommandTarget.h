@@ -2,6 +2,7 @@
 
 #include <string>
 
+class AnalysisSetList;
 class Experiment;
 struct CommandContext;
 class wxWindow;
@@ -36,6 +37,9 @@ public:
     virtual void IncludeAllGelsInAnalysis() {}
     // Number of selected superspots of the active selection.
     virtual int CountSelectedSuperSpots() const { return 0; }
+    // The window's results (superspot table of its compared gels), brought
+    // up to date; null when it has none.
+    virtual AnalysisSetList* GetAnalysisSetList() { return nullptr; }
 
     // The single selected view, or null (commands of one view go there).
     virtual wxWindow* SelectedView() const = 0;

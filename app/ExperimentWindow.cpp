@@ -1,15 +1,33 @@
 #include "app/ExperimentWindow.h"
 
 #include "app/CommandEnable.h"
+#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
 #include "gui/MessageBox.h"
+#include "results/model/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/ZoomViewPanel.h"
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
     : ExperimentFrame(parent, core, experiment)
 {
+}
+
+ExperimentWindow::~ExperimentWindow() = default;
+
+int ExperimentWindow::CountSelectedSuperSpots() const
+{
+    return const_cast<ExperimentWindow&>(*this).GetExperiment().GetMultiMatch().Comparison().CountSelectedSuperSpots();
+}
+
+AnalysisSetList* ExperimentWindow::GetAnalysisSetList()
+{
+    if (!analysisSets_)
+        analysisSets_ = std::make_unique<AnalysisSetList>(GetExperiment().GetMultiMatch().Comparison());
+    // The rows follow the superspots and gels compared now.
+    analysisSets_->GetTable().Refresh();
+    return analysisSets_.get();
 }
 
 void ExperimentWindow::FillContext(CommandContext& context) const
@@ -28,6 +46,7 @@ void ExperimentWindow::FillContext(CommandContext& context) const
     context.views = static_cast<int>(shown.size());
     context.experimentPageShown = IsShownWithParents(GetZoomView());
     context.hasCurrentComponent = self.GetCurrentComponent() != nullptr;
+    context.selectedSuperSpots = CountSelectedSuperSpots();
 }
 
 void ExperimentWindow::SaveStepCompleted(int operationId) { ::SaveStepCompleted(GetExperiment(), operationId); }

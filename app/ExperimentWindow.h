@@ -4,12 +4,17 @@
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "workspace/ExperimentFrame.h"
 
+#include <memory>
+
+class AnalysisSetList;
+
 // The experiment window as the main frame's commands reach it: the
 // workspace's window with the command interface of this folder, and the
 // views the spot-detection wizard works on.
 class ExperimentWindow : public ExperimentFrame, public ExperimentCommandTarget, public SpotDetectionWizardViews {
 public:
     ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment);
+    ~ExperimentWindow() override;
 
     Experiment& GetExperiment() override { return ExperimentFrame::GetExperiment(); }
     bool IsClosing() const override { return ExperimentFrame::IsClosing(); }
@@ -24,9 +29,16 @@ public:
     void CloseWindow() override { ExperimentFrame::CloseWindow(); }
     void ShowPage(int page) override { ExperimentFrame::ShowPage(page); }
     void ReloadExperiment() override { ExperimentFrame::ReloadExperiment(); }
+    int CountSelectedSuperSpots() const override;
+    AnalysisSetList* GetAnalysisSetList() override;
 
     // SpotDetectionWizardViews
     Gel* SelectedGel() override;
     void SetWizardMode(bool on) override;
     void RedrawViews() override { ExperimentFrame::RefreshViews(); }
+
+private:
+    // Made on first use over the experiment's comparison; goes before the
+    // experiment does.
+    std::unique_ptr<AnalysisSetList> analysisSets_;
 };

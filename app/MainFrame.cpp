@@ -24,6 +24,7 @@
 #include "compare/ColourSchemeDialog.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "metadata/SuperSpotMetadataImportCommand.h"
+#include "export/HtmlReportCommand.h"
 #include "export/ImportIdentificationDialog.h"
 #include "export/SendPlateDialog.h"
 #include "gui/widgets/SystemConfigCommand.h"
@@ -35,6 +36,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
+#include "results/model/AnalysisSetList.h"
 #include "viewer/ImageView.h"
 #include "workspace/WorkspaceHooks.h"
 
@@ -679,6 +681,13 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
     }
     if (id == 12409) {
         ImportSuperSpotMetadataValues(this, window.GetExperiment());
+        return;
+    }
+    if (id == 1922) {
+        if (AnalysisSetList* list = window.GetAnalysisSetList()) {
+            auto* parent = dynamic_cast<wxWindow*>(&window);
+            GenerateHtmlReport(parent ? parent : this, *list);
+        }
         return;
     }
     if (id == 1941 || id == 1942) {

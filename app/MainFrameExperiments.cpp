@@ -11,6 +11,7 @@
 #include "app/GuiServices.h"
 #include "app/ToolWindowStandIns.h"
 #include "compare/ColourSchemeDialog.h"
+#include "export/HtmlReportSettingsDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -262,7 +263,7 @@ void MainFrame::LoadDefaultColorScheme()
 
 void MainFrame::OnHtmlReportSettings(wxCommandEvent&)
 {
-    ToolStandInDialog dialog(this, "HTML Report Settings");
+    HtmlReportSettingsDialog dialog(this);
     dialog.ShowModal();
 }
 

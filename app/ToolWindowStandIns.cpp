@@ -1,6 +1,5 @@
 #include "app/ToolWindowStandIns.h"
 
-#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -70,13 +69,3 @@ MetadataPanelWindow::~MetadataPanelWindow()
 }
 
 MetadataPanelWindow* MetadataPanelWindow::Current() { return currentPanel; }
-
-ToolStandInDialog::ToolStandInDialog(wxWindow* parent, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    AddNotice(this, *sizer);
-    sizer->Add(CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(sizer);
-    CentreOnParent();
-}

@@ -7,6 +7,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/spot/SpotEditingServices.h"
+#include "core/spot/LineTrace.h"
 #include "core/spot/SpotOutline.h"
 
 #include <algorithm>
@@ -82,25 +83,7 @@ private:
     // Bresenham's line; the end points are included.
     void DrawLine(int x0, int y0, int x1, int y1)
     {
-        const int dx = std::abs(x1 - x0);
-        const int dy = -std::abs(y1 - y0);
-        const int sx = x0 < x1 ? 1 : -1;
-        const int sy = y0 < y1 ? 1 : -1;
-        int error = dx + dy;
-        for (;;) {
-            Set(x0, y0);
-            if (x0 == x1 && y0 == y1)
-                return;
-            const int e2 = 2 * error;
-            if (e2 >= dy) {
-                error += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                error += dx;
-                y0 += sy;
-            }
-        }
+        TraceLine(x0, y0, x1, y1, [this](int x, int y) { Set(x, y); });
     }
 };
 

@@ -1,0 +1,163 @@
+#include "export/HtmlReportCommand.h"
+
+#include "core/base/ConfigStore.h"
+#include "core/base/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "export/HtmlReportGenerator.h"
+#include "export/HtmlReportSettings.h"
+#include "export/ReportFolderChooser.h"
+#include "export/ReportImages.h"
+#include "export/ReportNames.h"
+#include "export/ReportSelection.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "gui/WindowHelpers.h"
+#include "results/model/AnalysisSetList.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+#include <wx/textdlg.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kChooseReportFolder =
+    "Please choose a directory for the HTML-Report.\n"
+    "Inside this directory a new directory will be created using the experiment name.";
+constexpr const char* kChooseGeneratorFolder =
+    "Tessarune couldn't create a directory\n for the HTML Report Generator.\n"
+    "Please choose a path with write access.";
+
+std::optional<fs::path> ChooseFolder(wxWindow* parent, const char* message, const std::string& start)
+{
+    const std::optional<std::string> chosen = ChooseReportFolder(parent, message, start);
+    return chosen ? std::optional<fs::path>(*chosen) : std::nullopt;
+}
+
+int Ask(wxWindow* parent, const std::string& message, long style)
+{
+    const YieldBlock holdYielding;
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->ShowDialog(false);
+    const int answer = ShowMessageBox(wxString::FromUTF8(message), kProductName, style, parent);
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->ShowDialog(true);
+    return answer;
+}
+
+// The report folder: the chosen folder and the report name, asking for
+// another name while that folder exists; nullopt when the user gave up.
+std::optional<fs::path> PickReportFolder(wxWindow* parent, const fs::path& chosen, const std::string& experimentName)
+{
+    std::string name = SafeReportFolderName(experimentName);
+    for (;;) {
+        const fs::path folder = chosen / name;
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(folder, error)))
+            return folder;
+        wxTextEntryDialog dialog(parent,
+                                 wxString::FromUTF8("The HTML-Report directory '" + folder.string() +
+                                                    "' already exists.\nPlease enter another name for your "
+                                                    "HTML-Report:"),
+                                 kProductName, "");
+        dialog.CentreOnParent();
+        if (dialog.ShowModal() != wxID_OK || dialog.GetValue().empty())
+            return std::nullopt;
+        name = SafeReportFolderName(dialog.GetValue().utf8_string());
+    }
+}
+
+bool IsProcessingCancelled()
+{
+    YieldForProgress();
+    ProgressScope* scope = ProgressScope::Current();
+    return scope != nullptr && !scope->ShouldContinue();
+}
+
+std::tm LocalNow()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+bool ConfirmEmptyReportFolder(wxWindow* parent, const fs::path& folder)
+{
+    std::error_code error;
+    if (fs::directory_iterator(folder, error) == fs::directory_iterator())
+        return true;
+    if (Ask(parent, "Directory is not empty! Delete files in directory?",
+            wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
+        return false;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_directory(ignored))
+            fs::remove(it->path(), ignored);
+    }
+    if (ProgressShouldContinue())
+        SetProgressText("Deleting files...");
+    YieldForProgress();
+    return true;
+}
+
+void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const fs::path& transformer)
+{
+    ConfigStore& store = GetConfigStore();
+    const std::optional<fs::path> chosen = ChooseFolder(parent, kChooseReportFolder, store.ReadString(kReportPathKey, ""));
+    if (!chosen)
+        return;
+    store.WriteString(kReportPathKey, chosen->string());
+    if (CountSelectedSuperSpotRows(list.Table()) == 0)
+        return;
+    Experiment* experiment = list.Comparison().GetExperiment();
+    const std::optional<fs::path> folder =
+        PickReportFolder(parent, *chosen, experiment != nullptr ? experiment->Name() : std::string());
+    if (!folder)
+        return;
+    std::error_code error;
+    fs::create_directory(*folder, error);
+    if (!fs::is_directory(*folder, error)) {
+        ShowMessageBox(wxString::FromUTF8("The HTML-Report directory '" + folder->string() +
+                                          "' could not be created."),
+                       kProductName, wxOK | wxICON_ERROR, parent);
+        return;
+    }
+    StatusDialogScope scope(parent);
+    if (!ConfirmEmptyReportFolder(parent, *folder))
+        return;
+    SetProgressText("Create clickable gels");
+    const std::vector<float> scales = CreateClickableGelImages(list, *folder);
+
+    HtmlReportGenerator generator(list, *folder);
+    if (!transformer.empty())
+        generator.SetTransformer(transformer);
+    const bool installed = generator.InstallGenerator([parent] {
+        return ChooseFolder(parent, kChooseGeneratorFolder, "");
+    });
+    if (installed) {
+        generator.WriteSettingsXml();
+        generator.WriteSpotsXml(scales, LocalNow());
+        generator.WriteAnalysisSetsXml();
+        generator.RunStages(IsProcessingCancelled);
+    }
+    SetProgressText("Export Spots");
+    WriteSpotDetails(list, *folder);
+    if (!generator.FailedPages().empty()) {
+        std::string pages;
+        for (const std::string& page : generator.FailedPages())
+            pages += "\n" + page;
+        Ask(parent,
+            "The report generator could not write these pages:" + pages + "\n\nSee '" +
+                (*folder / "make" / "transform.log").string() + "'.",
+            wxOK | wxICON_WARNING);
+    }
+    const fs::path toc = *folder / "toc.htm";
+    if (fs::is_regular_file(toc, error))
+        OpenGeneratedFile(toc);
+}

@@ -1,0 +1,234 @@
+// The generator over a report made in memory: its shared folder and
+// stylesheets, the detail pages cut P to a page, the stages run by a
+// stand-in transformer (a shell script) and cancelled, and the real
+// transformer on our own stylesheets.
+#include "core/base/ConfigStore.h"
+#include "core/base/MapConfigStore.h"
+#include "export/HtmlReportGenerator.h"
+#include "export/HtmlReportSettings.h"
+#include "export/TransformerRun.h"
+#include "tests/export/ReportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool NoChildLeft()
+{
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// Parses the page with Python's html.parser; the exit code (0: it parsed).
+int ParseHtml(const fs::path& file)
+{
+    const std::string command = "python3 -c \"import sys, html.parser as H; p = H.HTMLParser(); "
+                                "p.feed(open(sys.argv[1], encoding='iso-8859-1').read()); p.close()\" '" +
+                                file.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HtmlReportGeneratorTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        MakeStandardExperiment();
+        store_.WriteString(kTransformPathKey, (dir_.Path() / "base").string());
+        report_ = dir_.Path() / "report";
+        fs::create_directories(report_);
+    }
+
+    HtmlReportGenerator& Installed()
+    {
+        generator_ = std::make_unique<HtmlReportGenerator>(*list_, report_);
+        EXPECT_TRUE(generator_->InstallGenerator({}));
+        return *generator_;
+    }
+
+    // The data files of the report, as the command writes them.
+    HtmlReportGenerator& Written()
+    {
+        HtmlReportGenerator& generator = Installed();
+        generator.WriteSettingsXml();
+        generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime());
+        generator.WriteAnalysisSetsXml();
+        return generator;
+    }
+
+    MapConfigStore store_;
+    ScopedConfigStore scoped_{store_};
+    fs::path report_;
+    std::unique_ptr<HtmlReportGenerator> generator_;
+};
+
+TEST_F(HtmlReportGeneratorTest, ADeletedStylesheetComesBackAndTheOtherFilesStayUntouched)
+{
+    Installed();
+    const fs::path folder = dir_.Path() / "base" / "xmltransform";
+    for (const char* name : {"details.xsl", "analysissets.xsl", "settings.xsl", "statistics.xsl", "toc.xsl",
+                             "common.xsl", "img/logo.png"})
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    std::ofstream(folder / "toc.xsl", std::ios::trunc) << "mine";
+    fs::remove(folder / "details.xsl");
+    Installed();
+    EXPECT_EQ(ReadFile(folder / "toc.xsl"), "mine") << "an existing file is never overwritten";
+    EXPECT_NE(ReadFile(folder / "details.xsl").find("xsl:stylesheet"), std::string::npos);
+    for (const char* sub : {"xml", "img", "make"})
+        EXPECT_TRUE(fs::is_directory(report_ / sub)) << sub;
+}
+
+TEST_F(HtmlReportGeneratorTest, RegisteredImagesAreCopiedOnlyUnderPlainNamesAndNeverReplaced)
+{
+    const fs::path source = dir_.WriteFile("stamp.png", "png");
+    store_.WriteString("Images/stamp.png", source.string());
+    store_.WriteString("Images/..", source.string());
+    Installed();
+    const fs::path images = dir_.Path() / "base" / "xmltransform" / "img";
+    EXPECT_EQ(ReadFile(images / "stamp.png"), "png");
+    std::ofstream(images / "stamp.png", std::ios::trunc) << "kept";
+    Installed();
+    EXPECT_EQ(ReadFile(images / "stamp.png"), "kept");
+}
+
+TEST_F(HtmlReportGeneratorTest, AnUnwritableBaseAsksForAFolderAndCancelEndsTheInstallation)
+{
+    // A file where the base folder should be: nothing can be made there.
+    const fs::path file = dir_.WriteFile("blocked", "x");
+    store_.WriteString(kTransformPathKey, file.string());
+    HtmlReportGenerator generator(*list_, report_);
+    int asked = 0;
+    EXPECT_FALSE(generator.InstallGenerator([&]() -> std::optional<fs::path> {
+        ++asked;
+        return asked == 1 ? std::optional<fs::path>(file) : std::nullopt;
+    }));
+    EXPECT_EQ(asked, 2) << "an unusable choice asks again";
+    const fs::path chosen = dir_.Path() / "chosen";
+    fs::create_directories(chosen);
+    EXPECT_TRUE(generator.InstallGenerator([&] { return std::optional<fs::path>(chosen); }));
+    EXPECT_TRUE(fs::is_regular_file(chosen / "xmltransform" / "toc.xsl"));
+    EXPECT_EQ(store_.ReadString(kTransformPathKey, ""), chosen.string());
+}
+
+TEST_F(HtmlReportGeneratorTest, SpotsPerPageZeroWritesTheMainScriptButNoDetailPage)
+{
+    store_.WriteLong(kSpotsPerPageKey, 0);
+    HtmlReportGenerator& generator = Written();
+    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "echo page > \"$OUT\""));
+    EXPECT_TRUE(generator.RunStage(1, [] { return false; }));
+    EXPECT_TRUE(fs::is_regular_file(report_ / "make" / "makeall.sh"));
+    EXPECT_FALSE(fs::exists(report_ / "details_1.htm"));
+    EXPECT_FALSE(fs::exists(report_ / "xml" / "spot2page.xml"));
+}
+
+TEST_F(HtmlReportGeneratorTest, OnePerPageCutsTheSelectedSuperSpotsIntoLinkedPages)
+{
+    store_.WriteLong(kSpotsPerPageKey, 1);
+    HtmlReportGenerator& generator = Written();
+    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "cp \"${SRC%/*}/spots2render.xml\" \"$OUT\""));
+    EXPECT_TRUE(generator.RunStage(1, [] { return false; }));
+    EXPECT_EQ(ReadFile(report_ / "xml" / "spot2page.xml"),
+              "<?xml version='1.0'?>\r\n<spots>\r\n<spot name='5' page='details_1.htm' />\r\n"
+              "<spot name='9' page='details_2.htm' />\r\n</spots>\r\n");
+    EXPECT_EQ(ReadFile(report_ / "details_1.htm"),
+              "<?xml version='1.0'?>\r\n<spots>\r\n<spot name = '5'/>\r\n<nextpage href='details_2.htm'/>\r\n"
+              "</spots>\r\n");
+    EXPECT_EQ(ReadFile(report_ / "details_2.htm"),
+              "<?xml version='1.0'?>\r\n<spots>\r\n<spot name = '9'/>\r\n<previouspage href='details_1.htm'/>\r\n"
+              "</spots>\r\n");
+    for (const char* copy : {"this_1.xml", "this_2.xml"})
+        EXPECT_NE(ReadFile(report_ / "xml" / copy).find("<pagetotal>2</pagetotal>"), std::string::npos) << copy;
+    const std::string script = ReadFile(report_ / "make" / "build_details.sh");
+    EXPECT_NE(script.find("cp -f '" + (report_ / "xml" / "this_2.xml").string() + "'"), std::string::npos);
+    EXPECT_TRUE(generator.FailedPages().empty());
+}
+
+TEST_F(HtmlReportGeneratorTest, CancelInStageThreeSkipsFourAndFiveAndLeavesNoChild)
+{
+    HtmlReportGenerator& generator = Written();
+    generator.SetTransformer(WriteStandInTransformer(
+        dir_.Path(), "case \"$XSL\" in *statistics.xsl) exec sleep 60;; esac\necho page > \"$OUT\""));
+    int polls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    generator.RunStages([&] { return fs::exists(report_ / "toc.htm") && ++polls > 5; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "SIGTERM ends the child";
+    EXPECT_TRUE(fs::exists(report_ / "details_1.htm"));
+    EXPECT_TRUE(fs::exists(report_ / "toc.htm"));
+    EXPECT_FALSE(fs::exists(report_ / "statistics.htm"));
+    EXPECT_FALSE(fs::exists(report_ / "analysissets.htm"));
+    EXPECT_FALSE(fs::exists(report_ / "settings.htm"));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(HtmlReportGeneratorTest, AChildThatIgnoresSigtermIsKilledAfterTheGracePeriod)
+{
+    TransformerRequest request;
+    request.arguments = {"/bin/sh", "-c", "trap '' TERM; sleep 60"};
+    const auto start = std::chrono::steady_clock::now();
+    int polls = 0;
+    const TransformerOutcome outcome = RunTransformer(request, [&] { return ++polls > 10; }, 300);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(HtmlReportGeneratorTest, FailingOrMissingTransformersAreNamedAndTheRunGoesOn)
+{
+    HtmlReportGenerator& generator = Written();
+    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "echo broken >&2\nexit 254"));
+    generator.RunStages([] { return false; });
+    EXPECT_EQ(generator.FailedPages(), (std::vector<std::string>{"details_1.htm", "toc.htm", "statistics.htm",
+                                                                 "analysissets.htm", "settings.htm"}));
+    EXPECT_NE(ReadFile(report_ / "make" / "transform.log").find("broken"), std::string::npos);
+
+    HtmlReportGenerator missing(*list_, report_);
+    ASSERT_TRUE(missing.InstallGenerator({}));
+    missing.SetTransformer(dir_.Path() / "no-such-program");
+    EXPECT_TRUE(missing.RunStage(2, [] { return false; }));
+    EXPECT_EQ(missing.FailedPages(), std::vector<std::string>{"toc.htm"});
+}
+
+// Our stylesheets through Debian's Xalan on the report made in memory.
+TEST_F(HtmlReportGeneratorTest, TheRealTransformerMakesEveryPageFromOurStylesheets)
+{
+    if (!fs::exists(HtmlReportGenerator::kDefaultTransformer))
+        GTEST_SKIP() << "no " << HtmlReportGenerator::kDefaultTransformer;
+    store_.WriteLong(kSpotsPerPageKey, 1);
+    HtmlReportGenerator& generator = Written();
+    generator.RunStages([] { return false; });
+    EXPECT_TRUE(generator.FailedPages().empty()) << ReadFile(report_ / "make" / "transform.log");
+    for (const char* page :
+         {"toc.htm", "statistics.htm", "analysissets.htm", "settings.htm", "details_1.htm", "details_2.htm"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(fs::is_regular_file(report_ / page));
+        EXPECT_EQ(ParseHtml(report_ / page), 0);
+    }
+    const std::string toc = ReadFile(report_ / "toc.htm");
+    EXPECT_NE(toc.find("A&amp;B &lt;"), std::string::npos) << "the group's name as written";
+    EXPECT_NE(toc.find("details_1.htm#spot_5"), std::string::npos);
+    EXPECT_NE(ReadFile(report_ / "details_2.htm").find("spot_9"), std::string::npos);
+
+    // A broken stylesheet: the page is named, nothing hangs.
+    std::ofstream(generator.GeneratorFolder() / "statistics.xsl", std::ios::trunc) << "<xsl:stylesheet";
+    generator.RunStage(3, [] { return false; });
+    EXPECT_EQ(generator.FailedPages(), std::vector<std::string>{"statistics.htm"});
+}
+
+}  // namespace
