@@ -12,6 +12,7 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
 #include "export/BrukerSpotList.h"
+#include "export/ExcelConnection.h"
 #include "export/PickList.h"
 #include "export/PickListWriters.h"
 #include "results/model/ColumnValues.h"
@@ -37,6 +38,32 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
             text.replace(at, token.size(), value);
     }
     return text;
+}
+
+// The cells of an .xlsx workbook's first sheet as "A1 n 12.5" lines, read
+// with Python's zipfile, as a program other than the writer sees them.
+std::string ReadWorkbookCells(const std::filesystem::path& workbook)
+{
+    const std::filesystem::path script = workbook.parent_path() / "cells.py";
+    std::ofstream(script) << "import sys, zipfile, xml.etree.ElementTree as ET\n"
+                             "m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "ss = []\n"
+                             "if 'xl/sharedStrings.xml' in z.namelist():\n"
+                             "    ss = [''.join(t.text or '' for t in si.iter(m + 't'))\n"
+                             "          for si in ET.fromstring(z.read('xl/sharedStrings.xml')).iter(m + 'si')]\n"
+                             "for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(m + 'c'):\n"
+                             "    t = c.get('t', 'n'); v = c.find(m + 'v').text\n"
+                             "    print(c.get('r'), t, ss[int(v)] if t == 's' else v)\n";
+    const std::string command = "python3 '" + script.string() + "' '" + workbook.string() + "'";
+    std::string cells;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            cells += buffer;
+        pclose(pipe);
+    }
+    return cells;
 }
 
 // A decimal comma for streams, as a German desktop would give it.
@@ -443,6 +470,48 @@ TEST_P(PickListTest, TheBrukerListEscapesItsTextsAndLeavesNoTemporaryFile)
         EXPECT_TRUE(std::filesystem::exists(left));
     }
     EXPECT_FALSE(std::filesystem::exists(left));
+}
+
+TEST_P(PickListTest, TheWorkbookHoldsTheTickedFieldsFromA1WithTheirExtraColumns)
+{
+    SpotOf(0, 2)->selected = false;
+    SpotOf(0, 3)->selected = false;
+    PickListJob job = Job();
+    PickFieldChoice choice;  // experiment, superspot id and name, x, y, intensity
+    choice.ticked[pick_field::kSpotId] = true;
+    choice.extraColumns[pick_field::kSpotId] = 2;
+    choice.ticked[pick_field::kIsoelectricPoint] = true;  // no pI axis: an empty column
+    choice.ticked[pick_field::kMolecularWeight] = true;
+    choice.sortField = pick_field::kSpotId;
+    const std::filesystem::path workbook = scratch_->Dir().Path() / "pick.xlsx";
+    {
+        ExcelConnection excel(workbook);
+        ASSERT_EQ(excel.GetState(), 2);
+        ASSERT_TRUE(WriteExcelPickList(excel, job, choice));
+        ASSERT_TRUE(excel.Close());
+    }
+    // Row, column, type and value; a superspot without name leaves its cell
+    // empty, as the spot without superspot leaves both.
+    EXPECT_EQ(ReadWorkbookCells(workbook), Fill("A1 n {EXP}\n"
+                                                "B1 s {A}\n"
+                                                "D1 n 1\n"
+                                                "G1 n 100.3\n"
+                                                "H1 n 50.5\n"
+                                                "I1 n 1500.5\n"
+                                                "A2 n {EXP}\n"
+                                                "D2 n 4\n"
+                                                "G2 n 12.3\n"
+                                                "H2 n 7.5\n"
+                                                "I2 n 10\n",
+                                                Values()));
+    EXPECT_EQ(PickOperations(), 1);
+}
+
+TEST_P(PickListTest, AWorkbookThatCannotBeCreatedIsNotConnected)
+{
+    ExcelConnection excel(scratch_->Dir().Path() / "missing" / "pick.xlsx");
+    EXPECT_EQ(excel.GetState(), 0);
+    EXPECT_FALSE(excel.Close());
 }
 
 TQ_INSTANTIATE_ENGINES(PickListTest);
