@@ -19,6 +19,15 @@ void Tell(const ProteinScapeMessage& tell, const std::string& text, bool error)
         tell(text, error);
 }
 
+std::unique_ptr<ProteinScapeLogon> CreateLogonOrTell(ProteinScapeComponents& components,
+                                                     const ProteinScapeMessage& tell)
+{
+    std::unique_ptr<ProteinScapeLogon> logon = components.CreateLogon();
+    if (!logon)
+        Tell(tell, kProteinScapeLibraryMissing, false);
+    return logon;
+}
+
 // Turns the credentials over to the log-on object in the order it expects.
 void SetCredentials(ProteinScapeLogon& logon, const std::string& database, const std::string& user,
                     const std::string& password)
@@ -65,11 +74,9 @@ bool ConnectProteinScapeImageTool(std::string& imagePath, std::string& imageRefe
                                   bool logOnAutomatically, const ProteinScapeMessage& tell)
 {
     ProteinScapeComponents& components = GetProteinScapeComponents();
-    std::unique_ptr<ProteinScapeLogon> logon = components.CreateLogon();
-    if (!logon) {
-        Tell(tell, kProteinScapeLibraryMissing, false);
+    std::unique_ptr<ProteinScapeLogon> logon = CreateLogonOrTell(components, tell);
+    if (!logon)
         return false;
-    }
     try {
         SetCredentials(*logon, database, user, password);
         if (logOnAutomatically)
@@ -104,11 +111,9 @@ bool SendSpotListToProteinScape(const std::string& originalImagePath, const std:
                                 const std::string& password, const ProteinScapeMessage& tell)
 {
     ProteinScapeComponents& components = GetProteinScapeComponents();
-    std::unique_ptr<ProteinScapeLogon> logon = components.CreateLogon();
-    if (!logon) {
-        Tell(tell, kProteinScapeLibraryMissing, false);
+    std::unique_ptr<ProteinScapeLogon> logon = CreateLogonOrTell(components, tell);
+    if (!logon)
         return false;
-    }
     try {
         SetCredentials(*logon, database, user, password);
         logon->LogOn();
