@@ -3,6 +3,7 @@
 #include "app/CommandEnable.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
+#include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/ZoomViewPanel.h"
@@ -28,6 +29,7 @@ void ExperimentWindow::FillContext(CommandContext& context) const
     context.views = static_cast<int>(shown.size());
     context.experimentPageShown = IsShownWithParents(GetZoomView());
     context.hasCurrentComponent = self.GetCurrentComponent() != nullptr;
+    context.pickerPageShown = GetSpotPickerPage() != nullptr && IsShownWithParents(GetSpotPickerPage()->Window());
 }
 
 void ExperimentWindow::SaveStepCompleted(int operationId) { ::SaveStepCompleted(GetExperiment(), operationId); }

@@ -13,6 +13,7 @@ class Gel;
 class GelViewSet;
 class QuickHelpWindow;
 class SettingsPanel;
+class SpotPickerPage;
 class ZoomViewPanel;
 
 // ExperimentNotebook: the pages of an experiment window. Changing the page
@@ -65,6 +66,8 @@ public:
     wxWindow* GetPairMatchesPage() const { return pairMatchesPage_; }
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
+    // The "Spot Picker" page, or null when none was made.
+    SpotPickerPage* GetSpotPickerPage() const { return pickerPage_; }
 
     // The view set of the page shown (the zoom view on its "Grid" or "Tab"
     // tab), or null.
@@ -126,6 +129,7 @@ private:
     wxWindow* pairMatchesPage_ = nullptr;
     SettingsPanel* settingsPage_ = nullptr;
     QuickHelpWindow* quickHelpPage_ = nullptr;
+    SpotPickerPage* pickerPage_ = nullptr;  // a child of the notebook, when made
     bool closing_ = false;
     bool refreshPending_ = false;
 };
