@@ -20,6 +20,10 @@
 #include "core/spot/SpotList.h"
 #include "export/PickList.h"
 #include "export/PickerImage.h"
+#include "export/PickerImagePanel.h"
+#include "compare/PairMatchWindow.h"
+#include "gui/StatusDialogScope.h"
+#include "tests/support/GuiTestSupport.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
@@ -32,6 +36,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include <wx/frame.h>
 
 namespace {
 
@@ -219,4 +225,77 @@ TEST_P(PickerImageTest, ScaleOneKeepsTheCameraImageAtItsOwnSize)
 }
 
 TQ_INSTANTIATE_ENGINES(PickerImageTest);
+
+// The "Spot Picker" page itself, in a frame: the picker image shown in its
+// pair-match view, a damaged image that leaves that view as it was, the
+// pick list then in camera pixels, and closing back to the gel's own pixels.
+class PickerImagePanelGui : public PickerImageTest {
+protected:
+    void SetUp() override
+    {
+        PickerImageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(testgui::EnsureWx());
+        testgui::InstallModalGuard();
+        testgui::ClearModalAnswers();
+        frame_ = new wxFrame(nullptr, wxID_ANY, "experiment", wxDefaultPosition, wxSize(1000, 700));
+        panel_ = new PickerImagePanel(frame_, 5, frame_);
+        frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { told_.push_back(event.GetId()); }, 1007, 1008);
+        frame_->Show();
+        panel_->Show();
+        frame_->Layout();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
+        testgui::ClearModalAnswers();
+        testgui::DestroyTopLevelWindows();
+        PickerImageTest::TearDown();
+    }
+
+    wxFrame* frame_ = nullptr;
+    PickerImagePanel* panel_ = nullptr;
+    std::vector<int> told_;
+};
+
+TEST_P(PickerImagePanelGui, TheMatchIsShownAndADamagedImageKeepsIt)
+{
+    {
+        StatusDialogScope scope(frame_);
+        ASSERT_TRUE(panel_->LoadAndMatchPickerImage(scannerGel_, cameraPath_, ""));
+    }
+    PairMatchWindow* view = panel_->GetPickerView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GelA(), scannerGel_);
+    EXPECT_DOUBLE_EQ(panel_->GetPickerScale(), 0.5);
+    EXPECT_EQ(told_, (std::vector<int>{1007}));
+    frame_->SendSizeEvent();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame_, "spot-picker-page-matched");
+
+    const std::size_t matches = Matches();
+    const fs::path damaged = folder_ / "damaged.tif";
+    std::ofstream(damaged, std::ios::binary) << "II*\0garbage";
+    {
+        StatusDialogScope scope(frame_);
+        EXPECT_FALSE(panel_->LoadAndMatchPickerImage(scannerGel_, damaged.string(), ""));
+    }
+    EXPECT_EQ(panel_->GetPickerView(), view) << "the view shown before stays";
+    EXPECT_EQ(Matches(), matches);
+
+    // A pick list now names positions in the camera image.
+    PickerState state = panel_->GetPickerState();
+    EXPECT_TRUE(state.HasPickerImage());
+    EXPECT_EQ(state.pickerGel, view->GelB());
+
+    panel_->ClosePickerImage(nullptr);
+    EXPECT_EQ(panel_->GetPickerView(), nullptr);
+    EXPECT_FALSE(panel_->GetPickerState().HasPickerImage());
+    EXPECT_EQ(Matches(), matches - 1);
+    EXPECT_EQ(told_, (std::vector<int>{1007, 1008}));
+}
+
+TQ_INSTANTIATE_ENGINES(PickerImagePanelGui);
 
