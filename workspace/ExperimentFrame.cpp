@@ -415,8 +415,9 @@ void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
         zoomView_->RemoveGel(gel);
         experiment_.GetMultiMatch().Comparison().RemoveGel(gel);
     }
+    // The picker image of a gel that changed goes (none given: any).
     if (pickerPage_ && !closing_)
-        pickerPage_->ClosePickerImage(all ? nullptr : gel);
+        pickerPage_->ClosePickerImage(gel);
     ScheduleRefresh();
 }
 void ExperimentFrame::RefreshGelViews() { ScheduleRefresh(); }
