@@ -2,7 +2,9 @@
 // converted, written in the C locale; marks left out), the conversion of
 // 5,000 spot positions through a picker image's superspots, and the picked
 // mark stored as one PICK_SPOTS operation per spot on the SQLite file
-// database. Each reports milliseconds per spot.
+// database. Each reports its time per spot (per_spot, or ms_per_spot for
+// the stored marks, measured on the wall clock as the commits wait for the
+// disk).
 #include "bench/BenchSupport.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
@@ -93,8 +95,9 @@ void BM_CortinelListOf5000Spots(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["spots"] = kSpots;
-    state.counters["ms_per_spot"] =
-        benchmark::Counter(kSpots * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Shown as a time per spot (the inverse of a rate of spots).
+    state.counters["per_spot"] =
+        benchmark::Counter(kSpots, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PickerConversionOf5000Spots(benchmark::State& state)
@@ -123,8 +126,9 @@ void BM_PickerConversionOf5000Spots(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.counters["spots"] = kSpots;
-    state.counters["ms_per_spot"] =
-        benchmark::Counter(kSpots * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Shown as a time per spot (the inverse of a rate of spots).
+    state.counters["per_spot"] =
+        benchmark::Counter(kSpots, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     pairs.ClearSuperSpots();
 }
 
