@@ -4,6 +4,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
+#include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
@@ -47,6 +48,7 @@ void ExperimentWindow::FillContext(CommandContext& context) const
     context.experimentPageShown = IsShownWithParents(GetZoomView());
     context.hasCurrentComponent = self.GetCurrentComponent() != nullptr;
     context.selectedSuperSpots = CountSelectedSuperSpots();
+    context.pickerPageShown = GetSpotPickerPage() != nullptr && IsShownWithParents(GetSpotPickerPage()->Window());
 }
 
 void ExperimentWindow::SaveStepCompleted(int operationId) { ::SaveStepCompleted(GetExperiment(), operationId); }

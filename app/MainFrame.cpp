@@ -14,6 +14,7 @@
 #include "app/DeleteOperationHistoryDialog.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
+#include "app/SpotCutterCommand.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
 #include "app/ToolWindowStandIns.h"
@@ -209,6 +210,7 @@ void MainFrame::BuildMenuBar()
         wxCommandEvent open(wxEVT_MENU, cmd::kMetadataPanel);
         OnMetadataPanel(open);
     };
+    RegisterSpotPickerPage();
     GetWorkspaceHooks().closeMetadataPanel = [] {
         if (MetadataPanelWindow* panel = MetadataPanelWindow::Current())
             panel->Close(true);
@@ -688,6 +690,10 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
             auto* parent = dynamic_cast<wxWindow*>(&window);
             GenerateHtmlReport(parent ? parent : this, *list);
         }
+        return;
+    }
+    if (id == 1939) {
+        OpenSpotCutterWizard(this, window, [this] { return ActiveExperimentWindow(); });
         return;
     }
     if (id == 1941 || id == 1942) {

@@ -39,6 +39,7 @@ std::vector<MenuRow> FileMenu()
         {2, 1935, "Bruker ProteinScape...", I, "Export the pick list to the Bruker ProteinScape Database"},
         {2, 1936, "Bruker Proteineer SP...", I, "Export to Bruker Proteineer SP"},
         {2, 1931, "Excel via OLE...", I, "Start Microsoft Excel and export the pick list to it"},
+        {1, 1939, "Spot Cutter Wizard...", I, ""},
         {0, 1940, "Sarnoquel", S, ""},
         {1, 1941, "Send Plate to Sarnoquel", I, "Send Plate to Sarnoquel"},
         {1, 1942, "Import Identification Data from Sarnoquel", I, "Import Identification Data from Sarnoquel"},

@@ -7,6 +7,7 @@
 #include "core/exchange/BatchProcessor.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
+#include "export/ProteinScapeClient.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ ShellHooks DefaultShellHooks()
             database->CommitIfPending();
     };
     hooks.runBatchFile = RunBatch;
+    hooks.proteinScapeAvailable = IsProteinScapeAvailable;
+    hooks.imageToolAvailable = IsBrukerImageToolAvailable;
     hooks.reportUnstartedBatch = WriteUnstartedProtocol;
     hooks.connectToDatabase = [](MainFrame& frame) {
         Core* core = frame.Services();

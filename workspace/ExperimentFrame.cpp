@@ -10,6 +10,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
+#include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -150,6 +151,8 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     pairMatchesPage_ = new MatchMatrixFrame(notebook_, kPairMatchesPageId, experiment_);
     settingsPage_ = new SettingsPanel(notebook_, kSettingsPageId, experiment_.Settings());
     quickHelpPage_ = new QuickHelpWindow(notebook_, kQuickHelpPageId);
+    if (const auto& makePickerPage = GetWorkspaceHooks().makeSpotPickerPage)
+        pickerPage_ = makePickerPage(notebook_, kPickerPageId, this);
     notebook_->AddPage(zoomView_, "Experiment", false);
     notebook_->AddPage(pairMatchesPage_, "Pair-Matches", false);
     notebook_->AddPage(settingsPage_, "Settings", false);
@@ -173,6 +176,8 @@ ExperimentFrame::~ExperimentFrame()
 {
     SaveGuiState();
     closing_ = true;
+    if (pickerPage_)
+        pickerPage_->ClosePickerImage(nullptr);
     if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
         wizard->Cancel();
     Hide();
@@ -289,7 +294,12 @@ void ExperimentFrame::ShowPage(int id)
         }
         break;
     case kPairMatchesPage: notebook_->SelectPageOf(pairMatchesPage_); break;
-    case kPickerPage: break;
+    case kPickerPage:
+        if (pickerPage_) {
+            notebook_->ShowOrHidePage(pickerPage_->Window(), zoomView_, "Spot Picker");
+            notebook_->SelectPageOf(pickerPage_->Window());
+        }
+        break;
     default:
         if (settingsPage_ && settingsPage_->SelectPage(id))
             notebook_->SelectPageOf(settingsPage_);
@@ -417,6 +427,9 @@ void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
     // it: it closes at once, before the gel goes.
     if (gel && pairMatchesPage_)
         pairMatchesPage_->CloseMatchForGel(gel);
+    // The picker image of a gel that changed goes (none given: any).
+    if (pickerPage_ && !closing_)
+        pickerPage_->ClosePickerImage(gel);
     ScheduleRefresh();
 }
 void ExperimentFrame::RefreshGelViews() { ScheduleRefresh(); }
@@ -445,6 +458,9 @@ void ExperimentFrame::OnMatchesReset()
         wxBusyCursor busy;
         pairMatchesPage_->CloseMatchWindow();
     }
+    // The picker image's match went with the others.
+    if (pickerPage_ && !closing_)
+        pickerPage_->ClosePickerImage(nullptr);
     ScheduleRefresh();
 }
 
@@ -481,6 +497,13 @@ void ExperimentFrame::RestoreGuiState()
 bool ExperimentFrame::RunCommand(int id)
 {
     using C = OperationCode;
+    if (pickerPage_ && id >= SpotPickerPage::kLoadPickerImage && id <= SpotPickerPage::kLastPickList) {
+        const std::vector<Gel*> gels = SelectedGels();
+        const bool done = pickerPage_->RunPickerCommand(id, gels.size() == 1 ? gels.front() : nullptr);
+        if (id == SpotPickerPage::kLoadPickerImage || id == SpotPickerPage::kAcquirePickerImage)
+            ShowPage(kPickerPage);
+        return done;
+    }
     bool done = false;
     switch (id) {
     case kReloadCommand: ReloadExperiment(); return true;

@@ -14,6 +14,7 @@ class GelViewSet;
 class MatchMatrixFrame;
 class QuickHelpWindow;
 class SettingsPanel;
+class SpotPickerPage;
 class ZoomViewPanel;
 
 // ExperimentNotebook: the pages of an experiment window. Changing the page
@@ -66,6 +67,8 @@ public:
     MatchMatrixFrame* GetPairMatchesPage() const { return pairMatchesPage_; }
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
+    // The "Spot Picker" page, or null when none was made.
+    SpotPickerPage* GetSpotPickerPage() const { return pickerPage_; }
 
     // The view set of the page shown (the zoom view on its "Grid" or "Tab"
     // tab, the pair-match window on the Pair-Matches page), or null.
@@ -128,6 +131,7 @@ private:
     MatchMatrixFrame* pairMatchesPage_ = nullptr;
     SettingsPanel* settingsPage_ = nullptr;
     QuickHelpWindow* quickHelpPage_ = nullptr;
+    SpotPickerPage* pickerPage_ = nullptr;  // a child of the notebook, when made
     bool closing_ = false;
     bool refreshPending_ = false;
 };

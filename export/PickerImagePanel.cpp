@@ -1,0 +1,491 @@
+#include "export/PickerImagePanel.h"
+
+#include "compare/PairMatchWindow.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
+#include "core/match/MatchVector.h"
+#include "core/match/WarpedPairMatch.h"
+#include "core/multimatch/MatchWindowMultiMatch.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/spot/Spot.h"
+#include "export/BrukerSpotList.h"
+#include "export/ExcelConnection.h"
+#include "export/ExportSpotListDialog.h"
+#include "export/PickListWriters.h"
+#include "export/PickerImage.h"
+#include "export/ProteinScapeClient.h"
+#include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
+#include "gui/WindowHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace {
+
+// The commands that tell the experiment window its "Spot Picker" page
+// changed (shown, closed).
+constexpr int kPickerPageChanged = 1007;
+constexpr int kPickerPageClosed = 1008;
+
+constexpr const char* kCsvFilter = "CSV (Comma delimited)|*.csv";
+constexpr const char* kSaveTitle = "Save pick list...";
+
+PickerImagePanel::PathChooser& InstalledPathChooser()
+{
+    static PickerImagePanel::PathChooser chooser;
+    return chooser;
+}
+
+void TellProteinScape(const std::string& text, bool error)
+{
+    ShowMessageBox(wxString::FromUTF8(text), kProductName, wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION));
+}
+
+}  // namespace
+
+std::string CannotOpenPickListMessage(const std::string& path)
+{
+    return "Cannot open the file+'" + path + "'!";
+}
+
+PickerImagePanel::PickerImagePanel(wxWindow* parent, wxWindowID id, wxWindow* experimentWindow)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "panel"),
+      experimentWindow_(experimentWindow)
+{
+    Hide();
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Layout();
+        event.Skip();
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ClosePickerImage(nullptr); }, PairMatchWindow::kRemoveFromView);
+}
+
+PickerImagePanel::~PickerImagePanel()
+{
+    // The view reads the picker gel: it goes first.
+    if (view_ != nullptr) {
+        delete view_;
+        view_ = nullptr;
+    }
+    picker_.reset();
+}
+
+bool PickerImagePanel::RunPickerCommand(int id, Gel* gel)
+{
+    if (id == kRedoMatching) {
+        RedoPickerMatching();
+        return true;
+    }
+    if (id == kTransformSpots) {
+        TransformSpotsToPickerImage();
+        return true;
+    }
+    if (gel == nullptr)
+        return false;
+    if (id == kLoadPickerImage) {
+        LoadPickerImageFromFile(*gel);
+        return true;
+    }
+    if (id == kAcquirePickerImage) {
+        AcquireBrukerPickerImage(*gel);
+        return true;
+    }
+    if (id < kFirstPickList || id > kLastPickList)
+        return false;
+    Experiment* experiment = gel->GetExperiment();
+    if (experiment == nullptr || !CheckOperationAllowed(*experiment, OperationCode::PICK_SPOTS))
+        return false;
+    switch (id) {
+    case 1931: return WriteExcelPickList(*gel);
+    case 1932: return WriteCortinelPickList(*gel);
+    case 1933: return WriteGelPixPickList(*gel);
+    case 1934: return WriteEttanPickList(*gel);
+    case 1935: return SendToProteinScape(*gel);
+    case 1936: return ExportToProteineer(*gel);
+    case 1937: return WriteXcisePickList(*gel);
+    case 1938: return WriteProPicPickList(*gel);
+    default: return false;
+    }
+}
+
+// ---- Picker image ---------------------------------------------------------------
+
+void PickerImagePanel::LoadPickerImageFromFile(Gel& gel)
+{
+    wxFileDialog dialog(GetDialogParent(this), "Select picker image file", "", "",
+                        "Linear image files (*.tif,*.jpg,*.png)|*.tif;*.jpg;*.png|FLA-series scanner files "
+                        "(*.inf,*.pcb)|*.inf;*.pcb|Typhoon-series scanner files (*.tsr,*.gel)|*.gel;*.tsr|Files "
+                        "(*.*)|*.*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
+        return;
+    wxBusyCursor busy;
+    StatusDialogScope scope(this);
+    SetProgressText("Load and match picker image");
+    LoadAndMatchPickerImage(&gel, dialog.GetPath().utf8_string(), "");
+}
+
+void PickerImagePanel::AcquireBrukerPickerImage(Gel& gel)
+{
+    const ProteinScapeLogin login = ReadProteinScapeLogin();
+    std::string path;
+    std::string reference;
+    if (ConnectProteinScapeImageTool(path, reference, true, login.database, login.user, login.password,
+                                     login.automatic, TellProteinScape))
+        LoadAndMatchPickerImage(&gel, path, reference);
+}
+
+bool PickerImagePanel::LoadAndMatchPickerImage(Gel* gel, const std::string& path, const std::string& reference)
+{
+    Gel* scanner = gel;
+    if (picker_ && (gel == nullptr || gel == &picker_->PickerGel()))
+        scanner = &picker_->ScannerGel();
+    if (scanner == nullptr || scanner->GetExperiment() == nullptr)
+        return false;
+    std::unique_ptr<PickerImage> loaded = PickerImage::LoadAndMatch(*scanner, path, reference);
+    if (!loaded)
+        return false;
+
+    if (picker_)
+        ClosePickerImage(&picker_->ScannerGel());
+    picker_ = std::move(loaded);
+    PairMatch* match = picker_->FindMatch();
+    view_ = new PairMatchWindow(this, *scanner->GetExperiment(), nullptr, *match);
+    GetSizer()->Add(view_, 1, wxEXPAND | wxALL, 2);
+
+    // The picker spots carry the scanner spots' superspot ids, so that the
+    // picker image's labels name the same superspots.
+    MatchWindowMultiMatch& pairs = view_->GetMultiMatch();
+    pairs.EnsureLoaded();
+    Gel& pickerGel = picker_->PickerGel();
+    for (SuperSpot* superSpot : pairs.SuperSpots()) {
+        const Spot* onScanner = superSpot->GetSpotOnGel(scanner);
+        Spot* onPicker = superSpot->GetSpotOnGel(&pickerGel);
+        if (onScanner != nullptr && onPicker != nullptr)
+            onPicker->SetSuperSpotIdLink(onScanner->GetSuperSpotId());
+    }
+    Layout();
+    if (view_->GetPageCount() > 0)
+        view_->SetSelection(0);
+    SendToExperimentWindow(kPickerPageChanged);
+    view_->Show();
+    return true;
+}
+
+void PickerImagePanel::RedoPickerMatching()
+{
+    if (view_ == nullptr || !picker_ || picker_->FindMatch() == nullptr)
+        return;
+    {
+        StatusDialogScope scope(this);
+        SetProgressText("Redo matching");
+        picker_->RedoMatching();
+    }
+    view_->GetMultiMatch().Unload();
+    view_->GetMatch().Unload();
+    view_->Refresh();
+}
+
+void PickerImagePanel::TransformSpotsToPickerImage()
+{
+    if (view_ == nullptr || !picker_ || !picker_->TransformSpotsToPickerImage())
+        return;
+    view_->GetMultiMatch().Unload();
+    view_->GetMatch().Unload();
+    view_->Refresh();
+}
+
+void PickerImagePanel::ClosePickerImage(Gel* gel)
+{
+    if (view_ == nullptr || !picker_)
+        return;
+    if (gel == nullptr || gel == &picker_->ScannerGel()) {
+        DropView();
+        SendToExperimentWindow(kPickerPageClosed);
+        return;
+    }
+    if (gel == &picker_->PickerGel()) {
+        view_->GetMultiMatch().RemoveGel(gel);
+        view_->GetMatch().Vectors().Reset(0);
+    }
+}
+
+void PickerImagePanel::DropView()
+{
+    GetSizer()->Detach(view_);
+    delete view_;
+    view_ = nullptr;
+    picker_.reset();
+    Layout();
+}
+
+void PickerImagePanel::SendToExperimentWindow(int id)
+{
+    if (experimentWindow_ == nullptr)
+        return;
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(this);
+    experimentWindow_->GetEventHandler()->ProcessEvent(event);
+}
+
+PickerState PickerImagePanel::GetPickerState() const
+{
+    PickerState state;
+    if (view_ != nullptr && picker_) {
+        state.scannerGel = &picker_->ScannerGel();
+        state.pickerGel = &picker_->PickerGel();
+        state.pickerMultiMatch = &view_->GetMultiMatch();
+        state.pickerScale = picker_->Scale();
+    }
+    return state;
+}
+
+PickerImagePanel::PathChooser PickerImagePanel::SetPathChooser(PathChooser chooser)
+{
+    PathChooser previous = std::move(InstalledPathChooser());
+    InstalledPathChooser() = std::move(chooser);
+    return previous;
+}
+
+double PickerImagePanel::GetPickerScale() const
+{
+    return picker_ ? picker_->Scale() : 1.0;
+}
+
+// ---- Pick lists -------------------------------------------------------------------
+
+bool PickerImagePanel::PrepareJob(Gel& gel, PickListJob& job)
+{
+    job.commandGel = &gel;
+    job.picker = GetPickerState();
+    if (Experiment* experiment = gel.GetExperiment())
+        job.cutter = ReadCutterSettings(*experiment);
+    if (job.picker.HasPickerImage()) {
+        job.picker.pickerMultiMatch->EnsureLoaded();
+        // Where the prepared picker image really lies (see PickerImage).
+        job.cutter.border = picker_->Border();
+    }
+    std::optional<std::vector<Spot*>> spots = CollectPickSpots(job.SpotSource(), [this] {
+        return ShowMessageBox(kPickAllQuestion, "Warning", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+    });
+    if (!spots)
+        return false;
+    job.spots = std::move(*spots);
+    return true;
+}
+
+std::string PickerImagePanel::AskPickListPath(Gel& gel, const std::string& extension, const std::string& filter)
+{
+    Gel& named = view_ != nullptr && picker_ ? picker_->PickerGel() : gel;
+    const std::string name = named.GetName() + extension;
+    std::string path;
+    if (InstalledPathChooser()) {
+        path = InstalledPathChooser()(kSaveTitle, name, filter);
+    } else {
+        wxFileDialog dialog(GetDialogParent(this), kSaveTitle, "", wxString::FromUTF8(name),
+                            wxString::FromUTF8(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK)
+            return {};
+        path = dialog.GetPath().utf8_string();
+    }
+    if (!path.empty() && std::filesystem::path(path).extension().empty())
+        path += extension;
+    return path;
+}
+
+namespace {
+
+// Opens the pick-list file for writing, or tells why not.
+bool OpenPickListFile(std::ofstream& out, const std::string& path, wxWindow* parent)
+{
+    out.open(path, std::ios::binary | std::ios::trunc);
+    if (out)
+        return true;
+    ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR, parent);
+    return false;
+}
+
+}  // namespace
+
+bool PickerImagePanel::WriteCortinelPickList(Gel& gel)
+{
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    const std::string path = AskPickListPath(gel, ".csv", kCsvFilter);
+    std::ofstream out;
+    if (path.empty() || !OpenPickListFile(out, path, this))
+        return false;
+    wxBusyCursor busy;
+    return ::WriteCortinelPickList(out, job);
+}
+
+bool PickerImagePanel::WriteGelPixPickList(Gel& gel)
+{
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    ExportSpotListDialog fields(this, gel.GetName(), false);
+    if (fields.ShowModal() != wxID_OK)
+        return false;
+    const PickFieldChoice choice = fields.Choice();
+    const std::string path = AskPickListPath(gel, ".csv", kCsvFilter);
+    std::ofstream out;
+    if (path.empty() || !OpenPickListFile(out, path, this))
+        return false;
+    wxBusyCursor busy;
+    return ::WriteGelPixPickList(out, job, choice);
+}
+
+bool PickerImagePanel::WriteEttanPickList(Gel& gel)
+{
+    switch (CheckEttanMarkers(gel)) {
+    case EttanMarkers::OnlyOne:
+        ShowMessageBox("Only one ETTAN reference marker defined.\nETTAN needs two markers.", kProductName,
+                       wxOK | wxICON_WARNING, this);
+        return false;
+    case EttanMarkers::None:
+        ShowMessageBox("No ETTAN reference marker defined.\nETTAN needs two markers.", kProductName,
+                       wxOK | wxICON_WARNING, this);
+        return false;
+    case EttanMarkers::Swapped:
+        if (ShowMessageBox("The x-coordinate of the IR1 ETTAN reference marker is larger than the x-coordinate of "
+                           "IR2.\nDo you want to proceed?",
+                           kProductName, wxYES_NO | wxICON_QUESTION, this) != wxYES)
+            return false;
+        break;
+    case EttanMarkers::Ready: break;
+    }
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    const std::string path = AskPickListPath(gel, ".txt", "TXT (Ettan Picklist)|*.txt");
+    std::ofstream out;
+    if (path.empty() || !OpenPickListFile(out, path, this))
+        return false;
+    wxBusyCursor busy;
+    ::WriteEttanPickList(out, job);
+    return true;
+}
+
+bool PickerImagePanel::WriteTdsPickList(Gel& gel, const std::string& filter)
+{
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    const std::string path = AskPickListPath(gel, ".tds", filter);
+    std::ofstream out;
+    if (path.empty() || !OpenPickListFile(out, path, this))
+        return false;
+    wxBusyCursor busy;
+    ::WriteTdsPickList(out, job);
+    return true;
+}
+
+bool PickerImagePanel::WriteXcisePickList(Gel& gel)
+{
+    return WriteTdsPickList(gel, "TDS (Shimadzu Picklist)|*.tds");
+}
+
+bool PickerImagePanel::WriteProPicPickList(Gel& gel)
+{
+    return WriteTdsPickList(gel, "TDS (ProPic Picklist)|*.tds");
+}
+
+bool PickerImagePanel::WriteExcelPickList(Gel& gel)
+{
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    ExportSpotListDialog fields(this, gel.GetName(), true);
+    if (fields.ShowModal() != wxID_OK)
+        return false;
+    const PickFieldChoice choice = fields.Choice();
+    const std::string path = AskPickListPath(gel, ".xlsx", "Excel workbook (*.xlsx)|*.xlsx");
+    if (path.empty())
+        return false;
+    bool written = false;
+    {
+        wxBusyCursor busy;
+        ExcelConnection excel(path);
+        if (excel.GetState() == 0) {
+            ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR,
+                           this);
+            return false;
+        }
+        ::WriteExcelPickList(excel, job, choice);
+        written = excel.Close();
+    }
+    if (!written) {
+        ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    OpenGeneratedFile(std::filesystem::absolute(path));
+    return true;
+}
+
+bool PickerImagePanel::SendToProteinScape(Gel& gel)
+{
+    const ProteinScapeLogin login = ReadProteinScapeLogin();
+    if (login.database.empty()) {
+        ShowMessageBox("No ProteinScape database name! Please go to 'Options' to set a name", kProductName,
+                       wxOK | wxICON_WARNING, this);
+        return false;
+    }
+    BrukerTemporaryFile file;
+    std::ofstream out;
+    if (file.IsOpen())
+        out.open(file.Path(), std::ios::binary | std::ios::trunc);
+    if (!file.IsOpen() || !out) {
+        ShowMessageBox("Cannot open temporary file '" + wxString::FromUTF8(file.Path().string()) + "'!",
+                       kProductName, wxOK | wxICON_WARNING, this);
+        return false;
+    }
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    wxBusyCursor busy;
+    WriteBrukerSpotList(out, job, BrukerDateText());
+    out.close();
+    const std::string reference = gel.PickerImagePath().value_or("");
+    return SendSpotListToProteinScape(gel.Info().SourcePath(), reference, file.Path().string(), login.database,
+                                      login.user, login.password, TellProteinScape);
+}
+
+bool PickerImagePanel::ExportToProteineer(Gel& gel)
+{
+    PickListJob job;
+    if (!PrepareJob(gel, job))
+        return false;
+    const std::filesystem::path folder = ProteineerExportFolder();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        ShowMessageBox("Bruker export directory does not exist.", kProductName, wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    const std::filesystem::path list = folder / "spotlist2.xml";
+    std::ofstream out(list, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        ShowMessageBox("Cannot open the file!", kProductName, wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    wxBusyCursor busy;
+    WriteBrukerSpotList(out, job, BrukerDateText());
+    out.close();
+    const std::filesystem::path workbook = folder / "spotlist2.xls";
+    if (!std::filesystem::exists(workbook, error)) {
+        ShowMessageBox("Excel file for Bruker picker access is missing.", kProductName, wxOK | wxICON_ERROR, this);
+        return true;
+    }
+    if (!OpenGeneratedFile(std::filesystem::absolute(workbook)))
+        ShowMessageBox("Error starting Microsoft Excel.", kProductName, wxOK | wxICON_ERROR, this);
+    return true;
+}

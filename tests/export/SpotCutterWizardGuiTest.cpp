@@ -1,0 +1,119 @@
+// The spot cutter wizard under Xvfb on a stored experiment: its six pages,
+// the cut list read into the plate grid, a plate sent to the scripted
+// server, the plate named by its row counted from 1, and the commands its
+// first buttons send to the main window.
+#include "export/CMVIdServerExport.h"
+#include "export/SarnoquelSession.h"
+#include "export/SpotCutterWizard.h"
+#include "tests/export/IdServerGuiFixture.h"
+
+#include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+class SpotCutterWizardGui : public IdServerDialogsGui {
+protected:
+    SpotCutterWizard& OpenWizard()
+    {
+        SpotCutterWizard::Selection selection;
+        selection.selectedGel = [this] { return gels_[0]; };
+        selection.activeExperiment = [this] { return experiment_; };
+        wizard_ = new SpotCutterWizard(main_, std::move(selection));
+        wizard_->Run();
+        testgui::ProcessPendingEvents();
+        return *wizard_;
+    }
+
+    // The title text of a page: its first static text.
+    static wxString TitleOf(wxWindow& page)
+    {
+        for (wxWindow* child : page.GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                return text->GetLabel();
+        }
+        return {};
+    }
+
+    SpotCutterWizard* wizard_ = nullptr;
+};
+
+TEST_P(SpotCutterWizardGui, ItsSixPagesLeadFromThePickerToTheAnnotations)
+{
+    SpotCutterWizard& wizard = OpenWizard();
+    EXPECT_EQ(wizard.GetTitle(), "Spot Cutter Wizard");
+    const char* titles[] = {"Choose Spot Picker", "Import Spot Cutter Image", "Export Cut List", "Import Cut List",
+                            "Send Plate", "Import Annotations From Sarnoquel"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(titles[i]);
+        EXPECT_EQ(TitleOf(*wizard.GetPage(i)), titles[i]);
+        EXPECT_EQ(wizard.GetPage(i)->GetNext(), i < 5 ? wizard.GetPage(i + 1) : nullptr);
+    }
+    EXPECT_EQ(wizard.SpotPickers()->GetCount(), 6u);
+    EXPECT_EQ(wizard.SpotPickers()->GetSelection(), 0);
+    EXPECT_EQ(wizard.PlateGrid()->GetNumberRows(), 11);
+    EXPECT_EQ(wizard.PlateGrid()->GetColLabelValue(1), "Used");
+    EXPECT_EQ(wizard.PlateType()->GetStringSelection(), "96-Wells");
+    EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(0));
+    testgui::SaveScreenshot(wizard, "spot-cutter-wizard-choose-picker");
+
+    wizard.ShowPage(wizard.GetPage(1));
+    testgui::ProcessPendingEvents();
+    bool named = false;
+    for (wxWindow* child : wizard.GetPage(1)->GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child))
+            named = field->GetValue() == wxString::FromUTF8(gels_[0]->GetName());
+    }
+    EXPECT_TRUE(named) << "page 2 names the gel selected when the wizard opened";
+    testgui::SaveScreenshot(wizard, "spot-cutter-wizard-load-image");
+
+    // Its buttons send the main window's commands.
+    std::vector<int> commands;
+    main_->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { commands.push_back(event.GetId()); }, 1926);
+    main_->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { commands.push_back(event.GetId()); }, 1932);
+    testgui::Click(*wizard.FindWindow(SpotCutterWizard::kLoadButton));
+    testgui::Click(*wizard.FindWindow(SpotCutterWizard::kExportButton));
+    EXPECT_EQ(commands, (std::vector<int>{1926, 1932}));
+}
+
+TEST_P(SpotCutterWizardGui, ACutListFillsThePlatesAndAPlateGoesToTheServer)
+{
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
+    SpotCutterWizard& wizard = OpenWizard();
+    ASSERT_TRUE(wizard.ImportCutList(WriteCutList(Line("P1", "B2", 0) + Line("P1", "H12", 2))));
+    EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(4));
+    EXPECT_EQ(wizard.PlateGrid()->GetCellValue(0, 0), "P1");
+    EXPECT_EQ(wizard.PlateGrid()->GetCellValue(0, 1), "2");
+    wizard.PlateGrid()->SetCellValue(0, 0, "Run 7");
+    testgui::SaveScreenshot(wizard, "spot-cutter-wizard-send-plate");
+
+    server_.ReplyServerInfo();
+    server_.Reply("<response/>");
+    ASSERT_TRUE(wizard.SendPlates());
+    EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(5));
+    const std::vector<std::string> requests = server_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().find("<name>Run 7</name>"), std::string::npos);
+    EXPECT_NE(requests.back().find("<type>Microtiter Plate_12_8</type>"), std::string::npos);
+    testgui::SaveScreenshot(wizard, "spot-cutter-wizard-annotations");
+}
+
+TEST_P(SpotCutterWizardGui, AnEmptyPlateNameNamesItsRowCountedFromOne)
+{
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
+    SpotCutterWizard& wizard = OpenWizard();
+    ASSERT_TRUE(wizard.ImportCutList(
+        WriteCutList(Line("P1", "A1", 0) + Line("P2", "A1", 1) + Line("P3", "A1", 2))));
+    wizard.PlateGrid()->SetCellValue(2, 0, "");
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    EXPECT_FALSE(wizard.SendPlates());
+    EXPECT_EQ(seen, "Tessarune: Invalid plate name for plate 3.");
+    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(4));
+}
+
+TQ_INSTANTIATE_ENGINES(SpotCutterWizardGui);
