@@ -17,6 +17,7 @@
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
 #include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "app/ToolIcons.h"
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
@@ -203,14 +204,10 @@ void MainFrame::BuildMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     // The experiment window's panels open the one metadata panel.
-    GetWorkspaceHooks().showMetadataPanel = [this](int, int, int) {
-        wxCommandEvent open(wxEVT_MENU, cmd::kMetadataPanel);
-        OnMetadataPanel(open);
+    GetWorkspaceHooks().showMetadataPanel = [this](int objectId, int experimentId, int entity) {
+        ShowMetadataPanel(objectId, experimentId, entity, 0, true, this);
     };
-    GetWorkspaceHooks().closeMetadataPanel = [] {
-        if (MetadataPanelWindow* panel = MetadataPanelWindow::Current())
-            panel->Close(true);
-    };
+    GetWorkspaceHooks().closeMetadataPanel = [] { CloseMetadataPanel(); };
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
 

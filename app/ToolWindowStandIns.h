@@ -4,9 +4,9 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
-// Stand-ins for four tool windows that the main window opens but that other
-// layers make: the metadata keys window and the metadata panel, the HTML
-// report settings and the spot label properties. They carry the main
+// Stand-ins for tool windows that the main window opens but that other
+// layers make: the metadata keys window, the HTML report settings and the
+// spot label properties. They carry the main
 // window's side of them (one window of each kind, where it opens, modal or
 // not) and say that the tool itself is not part of this build yet; the real
 // windows replace them.
@@ -21,15 +21,6 @@ public:
     static MetadataKeysWindow* Current();
     // Where the last one was when it closed; every value -1 until then.
     static wxRect& LastPlace();
-};
-
-// The metadata panel: at most one, not modal.
-class MetadataPanelWindow : public wxDialog {
-public:
-    explicit MetadataPanelWindow(wxWindow* parent);
-    ~MetadataPanelWindow() override;
-
-    static MetadataPanelWindow* Current();
 };
 
 // A modal tool dialog of the given title whose tool is not part of this
