@@ -37,7 +37,6 @@
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
 #include "viewer/ImageView.h"
-#include "workspace/WorkspaceHooks.h"
 
 #include <algorithm>
 #include <functional>
@@ -204,10 +203,6 @@ void MainFrame::BuildMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     // The experiment window's panels open the one metadata panel.
-    GetWorkspaceHooks().showMetadataPanel = [this](int objectId, int experimentId, int entity) {
-        ShowMetadataPanel(objectId, experimentId, entity, 0, true, this);
-    };
-    GetWorkspaceHooks().closeMetadataPanel = [] { CloseMetadataPanel(); };
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
 

@@ -60,7 +60,7 @@ private:
 // (or raised) first when there is none. Entity 2 experiment (object id and
 // experiment id the experiment's), 3 group, 4 gel, 5 superspot (experiment
 // id 0, `scopeExperimentId` the superspot's experiment or 0).
-void ShowMetadataPanel(int objectId, int experimentId, int entity, int scopeExperimentId, bool open,
+void ShowMetadataPanel(int objectId, int experimentId, int entity, int scopeExperimentId = 0, bool open = true,
                        wxWindow* parent = nullptr, Core* core = nullptr);
 // Asks the open panel to close and forgets it.
 void CloseMetadataPanel();

@@ -17,7 +17,7 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GuiState.h"
-#include "workspace/WorkspaceHooks.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"

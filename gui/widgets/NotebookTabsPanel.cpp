@@ -69,6 +69,9 @@ void NotebookTabsPanel::OnSize(wxSizeEvent& event)
         return;
     toolPanel_->SetSize(GetClientSize().x - kToolPanelRightGap, 0, kToolPanelSize.x, kToolPanelSize.y);
     UpdateTabStrip();
+    // GTK gives the tabs their places after the size event: check again
+    // once it has.
+    CallAfter([this] { UpdateTabStrip(); });
 }
 
 void NotebookTabsPanel::UpdateTabStrip()
@@ -77,7 +80,18 @@ void NotebookTabsPanel::UpdateTabStrip()
         return;
     const wxPoint at = toolPanel_->GetPosition();
     long flags = 0;
-    const bool onTab = HitTest(wxPoint(at.x, at.y + 5), &flags) != wxNOT_FOUND;
-    const bool firstTab = GetPageCount() > 0 && HitTest(wxPoint(5, at.y + 5), &flags) == 0;
+    // GTK scrolls a tab row that is too long instead of wrapping it, with
+    // arrows at the right end where the tool would sit, and hit-tests only
+    // a tab's label: a label within 40 pixels left of the tool means the
+    // row reaches the corner.
+    bool onTab = false;
+    for (int x = at.x - 40; x <= at.x && !onTab; x += 4)
+        onTab = HitTest(wxPoint(x, at.y + 5), &flags) != wxNOT_FOUND;
+    // GTK themes inset the tab strip (Adwaita by about 15 pixels), so the
+    // first tab is looked for along the strip's first 45 pixels rather than
+    // at x = 5 alone.
+    bool firstTab = false;
+    for (int x = 5; GetPageCount() > 0 && x <= 45 && !firstTab; x += 5)
+        firstTab = HitTest(wxPoint(x, at.y + 5), &flags) == 0;
     toolPanel_->Show(!onTab && firstTab);
 }

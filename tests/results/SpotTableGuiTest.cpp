@@ -309,6 +309,26 @@ TEST_P(SpotTableGui, ALabelClickSortsAndTheShownColumnsCanBeChosen)
     testgui::SaveScreenshot(*frame_, "spot-table-columns");
 }
 
+TEST_P(SpotTableGui, AnExperimentWithoutGelsShowsAnEmptyTableThatIgnoresClicksAndKeys)
+{
+    Experiment& empty = Create("empty");
+    GelComparison& comparison = empty.GetMultiMatch().Comparison();
+    AnalysisSetList list(comparison);
+    auto* table = new SpotTableCtrl(frame_, list);
+    table->RebuildTable();
+    EXPECT_EQ(table->GetTableModel().GetRowCount(), 0);
+    table->ClickCell(1, 0, false, false);
+    table->ClickCell(-1, 0, false, false);
+    table->ClickCell(1, 0, true, true);
+    table->ShowSuperSpot(nullptr, SpotChangeListener::kSpotClicked);
+    wxKeyEvent end(wxEVT_KEY_DOWN);
+    end.m_keyCode = WXK_END;
+    table->GetEventHandler()->ProcessEvent(end);
+    EXPECT_EQ(table->GetHighlighted(), nullptr);
+    table->Destroy();
+    AnalysisSetList::SetActive(list_.get());
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, SpotTableGui, ::testing::Values(::dbtest::Engine::SQLite),
                          ::dbtest::EngineParamName());
 

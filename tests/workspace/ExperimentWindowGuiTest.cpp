@@ -2,6 +2,7 @@
 // and gel panels with their thumbnails, selection, the include box, moving
 // gels by drag and drop, deleting, the group limit, and the stored window
 // state.
+#include "metadata/MetadataPanelDialog.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelGroupChooserDialog.h"
@@ -344,6 +345,18 @@ TEST_P(ExperimentWindowGui, DeletingAGelWithSpotsAsksFirst)
     core_.askCalls.clear();
     EXPECT_TRUE(GelPanelOf(frame, 0, 0).CanClose());
     EXPECT_TRUE(core_.askCalls.empty());
+}
+
+TEST_P(ExperimentWindowGui, ClosingTheWindowClosesTheMetadataPanelShowingItsObjects)
+{
+    Experiment& experiment = Create("annotated");
+    GeneratedGroup(experiment, 1, 52);
+    ExperimentFrame& frame = Open(experiment);
+    ShowMetadataPanel(experiment.DatabaseId(), experiment.DatabaseId(), 2, 0, true, &frame, &core_);
+    ASSERT_NE(MetadataPanelDialog::Current(), nullptr);
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
 }
 
 TEST_P(ExperimentWindowGui, GroupsAreAddedUpToNinetyNine)

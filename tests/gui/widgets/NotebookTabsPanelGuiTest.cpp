@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -24,8 +25,18 @@ protected:
             book->AddPage(new wxPanel(book), wxString::Format(label, i), i == 0);
         frame->Show();
         frame->SendSizeEvent();
-        testgui::ProcessPendingEvents();
+        Settle();
         return *book;
+    }
+
+    // GTK places the tabs on its own time; the tab strip is checked again
+    // once they have their places.
+    static void Settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            testgui::ProcessPendingEvents();
+            wxMilliSleep(10);
+        }
     }
 
     static void PressBack(NotebookTabsPanel& book)
