@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <set>
@@ -53,9 +54,19 @@ void BM_SpotTableRebuildAndRepaint(benchmark::State& state)
     auto* table = new SpotTableCtrl(frame, list);
     frame->Show();
     table->RebuildTable();
+    // Let the window be mapped and laid out, so that the repaint below
+    // paints the visible cells for real.
+    for (int i = 0; i < 50; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxMilliSleep(5);
+    }
     for (auto _ : state) {
         table->RebuildTable();
         table->Update();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
     }
     state.counters["gels"] = kGroups * kGelsPerGroup;
     state.counters["superspots"] = kSuperSpots;
