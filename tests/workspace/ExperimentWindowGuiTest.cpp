@@ -30,12 +30,14 @@
 #include "tests/support/TestEnv.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -357,6 +359,30 @@ TEST_P(ExperimentWindowGui, ClosingTheWindowClosesTheMetadataPanelShowingItsObje
     frame.Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
+}
+
+TEST_P(ExperimentWindowGui, FindSpotOpensOneDialogPerWindow)
+{
+    Experiment& experiment = Create("finding");
+    GeneratedGroup(experiment, 1, 53);
+    ExperimentFrame& frame = Open(experiment);
+    auto findDialogs = [] {
+        std::vector<wxWindow*> found;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window->GetLabel() == "Find spot" && window->IsShown())
+                found.push_back(window);
+        }
+        return found;
+    };
+    EXPECT_TRUE(frame.RunCommand(1980));
+    testgui::ProcessPendingEvents();
+    const std::vector<wxWindow*> first = findDialogs();
+    ASSERT_EQ(first.size(), 1u);
+    first[0]->Hide();
+    EXPECT_TRUE(frame.RunCommand(1980));
+    EXPECT_EQ(findDialogs(), first) << "the same dialog shows again";
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 TEST_P(ExperimentWindowGui, GroupsAreAddedUpToNinetyNine)
