@@ -7,6 +7,7 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "metadata/ResolveConflictsDialog.h"
 #include "metadata/model/MetadataServices.h"
+#include "results/ResultsWindows.h"
 #include "results/model/ColumnValueServices.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
@@ -63,6 +64,7 @@ bool MainApp::OnInit()
     // Gel views open their 3-D view, histogram and calibration editor
     // through hooks the viewer fills.
     InstallGelViewWindows();
+    InstallResultsWindows();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

@@ -18,6 +18,7 @@
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
 #include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "app/ToolIcons.h"
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
@@ -39,7 +40,6 @@
 #include "core/base/ProgressScope.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/ImageView.h"
-#include "workspace/WorkspaceHooks.h"
 
 #include <algorithm>
 #include <functional>
@@ -206,15 +206,7 @@ void MainFrame::BuildMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     // The experiment window's panels open the one metadata panel.
-    GetWorkspaceHooks().showMetadataPanel = [this](int, int, int) {
-        wxCommandEvent open(wxEVT_MENU, cmd::kMetadataPanel);
-        OnMetadataPanel(open);
-    };
     RegisterSpotPickerPage();
-    GetWorkspaceHooks().closeMetadataPanel = [] {
-        if (MetadataPanelWindow* panel = MetadataPanelWindow::Current())
-            panel->Close(true);
-    };
     Bind(wxEVT_BUTTON, &MainFrame::OnWorkflowBar, this, cmd::kStepBar);
 }
 

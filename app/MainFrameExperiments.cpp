@@ -10,6 +10,7 @@
 #include "app/ExperimentWindow.h"
 #include "app/GuiServices.h"
 #include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "compare/ColourSchemeDialog.h"
 #include "export/HtmlReportSettingsDialog.h"
 #include "gui/MessageBox.h"
@@ -293,11 +294,6 @@ void MainFrame::OnMetadataKeys(wxCommandEvent&)
 
 void MainFrame::OnMetadataPanel(wxCommandEvent&)
 {
-    if (MetadataPanelWindow* panel = MetadataPanelWindow::Current()) {
-        panel->Raise();
-        return;
-    }
-    auto* panel = new MetadataPanelWindow(this);
-    panel->CentreOnParent();
-    panel->Show();
+    // Opens the one panel, or raises it, without choosing an object.
+    ShowMetadataPanel(-1, -1, 0, 0, true, this);
 }

@@ -9,7 +9,6 @@ namespace {
 constexpr const char* kNotInThisBuild = "This tool is not part of this build yet.";
 
 MetadataKeysWindow* currentKeys = nullptr;
-MetadataPanelWindow* currentPanel = nullptr;
 
 // The one line a stand-in shows, centred in `parent`.
 void AddNotice(wxWindow* parent, wxSizer& sizer)
@@ -50,22 +49,3 @@ wxRect& MetadataKeysWindow::LastPlace()
     return place;
 }
 
-MetadataPanelWindow::MetadataPanelWindow(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Metadata Panel", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE,
-               "dialogBox")
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    AddNotice(this, *sizer);
-    SetSizer(sizer);
-    currentPanel = this;
-    // Not modal: closing destroys it.
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
-}
-
-MetadataPanelWindow::~MetadataPanelWindow()
-{
-    if (currentPanel == this)
-        currentPanel = nullptr;
-}
-
-MetadataPanelWindow* MetadataPanelWindow::Current() { return currentPanel; }

@@ -4,11 +4,10 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
-// Stand-ins for two tool windows that the main window opens but that other
-// layers make: the metadata keys window and the metadata panel. They carry
-// the main window's side of them (one window of each kind, where it opens,
-// modal or not) and say that the tool itself is not part of this build yet;
-// the real windows replace them.
+// Stand-in for a tool window that the main window opens but that another
+// layer makes: the metadata keys window. It carries the main window's side
+// of it (one window, where it opens, modal or not) and says that the tool
+// itself is not part of this build yet; the real window replaces it.
 
 // The metadata keys window: at most one, reached through Current(). Closing
 // it remembers its place for the next one.
@@ -22,11 +21,4 @@ public:
     static wxRect& LastPlace();
 };
 
-// The metadata panel: at most one, not modal.
-class MetadataPanelWindow : public wxDialog {
-public:
-    explicit MetadataPanelWindow(wxWindow* parent);
-    ~MetadataPanelWindow() override;
-
-    static MetadataPanelWindow* Current();
 };

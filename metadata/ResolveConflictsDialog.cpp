@@ -1,8 +1,12 @@
 #include "metadata/ResolveConflictsDialog.h"
 
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/SuperSpot.h"
 #include "gui/MessageBox.h"
 #include "gui/Unattended.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "metadata/model/MetadataEntity.h"
+#include "results/SpotTableHooks.h"
 
 #include <wx/button.h>
 #include <wx/checklst.h>
@@ -91,4 +95,12 @@ DialogResolver g_resolver;
 
 }  // namespace
 
-void InstallMetadataWindows() { SetKeyConflictResolver(&g_resolver); }
+void InstallMetadataWindows()
+{
+    SetKeyConflictResolver(&g_resolver);
+    // "Metadata..." of the spot table's popup.
+    SetSuperSpotMetadataOpener([](SuperSpot& superSpot, Experiment* experiment) {
+        ShowMetadataPanel(superSpot.GetDisplayId(), 0, kEntitySuperSpot,
+                          experiment != nullptr ? experiment->DatabaseId() : 0, true);
+    });
+}

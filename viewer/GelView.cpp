@@ -454,10 +454,10 @@ void GelView::OnCommand(wxCommandEvent& event)
         return;
     case cmd::kCreateCropPolygon: StartCropPolygon(); return;
     case cmd::kPreMatchingFilter:
-        // The filter dialog belongs to the results windows; the main window
-        // opens it for a view with a comparison.
-        if (comparison_ != nullptr)
-            event.Skip();
+        // The filter dialog belongs to the results windows, which install
+        // the hook; only a view with a comparison opens it.
+        if (comparison_ != nullptr && GetGelViewWindowHooks().preMatchingFilter)
+            GetGelViewWindowHooks().preMatchingFilter(*this);
         return;
     case cmd::kHistogram: ShowHistogramDialog(); return;
     case cmd::kToggle3D:

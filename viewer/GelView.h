@@ -76,6 +76,8 @@ struct GelViewWindowHooks {
     std::function<void(GelView& view, int x, int y)> markHistogram;
     // `addPoint` for 12423; (x, y) the image point and its intensity.
     std::function<void(GelView& view, bool addPoint, float x, float y, float intensity)> editCalibration;
+    // 12372, for a view that shows a comparison: the pre-matching filter.
+    std::function<void(GelView& view)> preMatchingFilter;
 };
 GelViewWindowHooks& GetGelViewWindowHooks();
 

@@ -18,9 +18,10 @@
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "gui/widgets/QuickHelpWindow.h"
 #include "gui/widgets/SelectableContainer.h"
+#include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GuiState.h"
-#include "workspace/WorkspaceHooks.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
@@ -38,6 +39,7 @@ constexpr int kRecalculatePreMatchNormalization = 12431;
 constexpr int kNewMfaGroupSet = 12357;
 constexpr int kMfaGroupSetSize = 3;
 constexpr int kReloadCommand = 1909;
+constexpr int kFindSpot = 1980;
 constexpr int kTakeToZoomView = 1943;
 constexpr int kTakeToZoomViewAndTable = 1944;
 constexpr int kIncludeInAnalysis = 1945;
@@ -507,6 +509,11 @@ bool ExperimentFrame::RunCommand(int id)
     bool done = false;
     switch (id) {
     case kReloadCommand: ReloadExperiment(); return true;
+    case kFindSpot:
+        if (!findSpot_)
+            findSpot_ = std::make_unique<ExperimentFindSpot>(*this);
+        findSpot_->Show();
+        return true;
     case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
     case kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/experiment/ExperimentView.h"
 
 #include <vector>
@@ -43,6 +45,8 @@ public:
 // the experiment's lock. Closing it stores the window state (bookmarks,
 // zoom-view gels, gels in the analysis) as "LAST_GUI_STATE", which opening
 // the experiment again restores.
+class ExperimentFindSpot;
+
 class ExperimentFrame : public wxMDIChildFrame, public ExperimentView {
 public:
     // Window ids of the pages.
@@ -134,4 +138,5 @@ private:
     SpotPickerPage* pickerPage_ = nullptr;  // a child of the notebook, when made
     bool closing_ = false;
     bool refreshPending_ = false;
+    std::unique_ptr<ExperimentFindSpot> findSpot_;
 };

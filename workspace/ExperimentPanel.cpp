@@ -19,7 +19,7 @@
 #include "workspace/GroupPanel.h"
 #include "workspace/ImageLoadingWizard.h"
 #include "workspace/PanelTexts.h"
-#include "workspace/WorkspaceHooks.h"
+#include "metadata/MetadataPanelDialog.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "workspace/GelPanelList.h"
 #include "workspace/GelThumbnailCanvas.h"
 #include "workspace/PanelTexts.h"
-#include "workspace/WorkspaceHooks.h"
+#include "metadata/MetadataPanelDialog.h"
 
 #include <wx/checkbox.h>
 #include <wx/menu.h>

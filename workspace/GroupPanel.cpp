@@ -17,7 +17,7 @@
 #include "workspace/GelPanelList.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/PanelTexts.h"
-#include "workspace/WorkspaceHooks.h"
+#include "metadata/MetadataPanelDialog.h"
 
 #include <algorithm>
 

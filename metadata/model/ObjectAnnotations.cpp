@@ -31,6 +31,12 @@ ObjectAnnotations& GetObjectAnnotations(int objectId, int experimentId, int enti
 
 void ClearAnnotationCache() { Cache().clear(); }
 
+void ForEachCachedAnnotations(const std::function<void(const ObjectAnnotations&)>& visit)
+{
+    for (const auto& [key, object] : Cache())
+        visit(object);
+}
+
 void ForgetObjectAnnotations(int objectId, int experimentId, int entity)
 {
     Cache().erase(CacheKey{objectId, experimentId, entity});

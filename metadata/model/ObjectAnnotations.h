@@ -2,6 +2,8 @@
 
 #include "metadata/model/MetadataAnnotation.h"
 
+#include <functional>
+
 class DatabaseManager;
 
 // ObjectAnnotations: every annotation of one object: its value table, read
@@ -71,5 +73,8 @@ private:
 ObjectAnnotations& GetObjectAnnotations(int objectId, int experimentId, int entity);
 // Forgets every cached object.
 void ClearAnnotationCache();
+// Visits every cached object in the cache's order (object id, experiment id,
+// entity); the visitor must not add or forget objects.
+void ForEachCachedAnnotations(const std::function<void(const ObjectAnnotations&)>& visit);
 // Forgets one cached object, so that its next use reads it again.
 void ForgetObjectAnnotations(int objectId, int experimentId, int entity);

@@ -48,6 +48,8 @@ AnalysisSetList::~AnalysisSetList()
         sets_->AttachHub(previousHub_);
 }
 
+void AnalysisSetList::SetActive(AnalysisSetList* list) { activeList = list; }
+
 AnalysisSetList* AnalysisSetList::Active()
 {
     return activeList;

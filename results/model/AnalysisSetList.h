@@ -66,6 +66,9 @@ public:
     // The list spot labels take their texts from: the last one made that
     // still lives; null when none does.
     static AnalysisSetList* Active();
+    // Makes the list the one spot labels read (the spot table does so
+    // whenever it shows or rebuilds its list).
+    static void SetActive(AnalysisSetList* list);
 
     GelComparison& Comparison() const { return comparison_; }
     SuperSpotGridTable& GetTable() override { return *table_; }

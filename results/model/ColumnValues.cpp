@@ -10,6 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "results/model/GroupStatistics.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,21 +105,40 @@ int SuperSpotGlobalFrequency(const ComparedSuperSpot& superSpot)
 }
 
 // The three texts are stored together; each setter replaces one of them.
+// SaveAnnotations only caches the texts of a superspot without a stored
+// "Description" annotation; a text typed in the table is stored then too,
+// or it would be gone when the experiment is opened again.
+static void StoreTypedTexts(SuperSpot& superSpot, const std::string& name, const std::string& annotation,
+                            const std::string& url)
+{
+    SuperSpotMetadata* metadata = GetSuperSpotMetadata();
+    if (metadata != nullptr && superSpot.AnnotationKeyId() == -1) {
+        if (const std::optional<int32_t> key = metadata->FindDescriptionKey())
+            superSpot.SetAnnotationKeyId(*key);
+    }
+    const bool stored = metadata != nullptr && superSpot.AnnotationKeyId() != -1 &&
+                        metadata->IsPresent(superSpot.DatabaseId(), superSpot.AnnotationKeyId());
+    superSpot.SaveAnnotations(-1, name, annotation, url);
+    if (metadata != nullptr && superSpot.AnnotationKeyId() != -1 && !stored)
+        metadata->Store(-1, superSpot.DatabaseId(), superSpot.AnnotationKeyId(),
+                        {{superSpot.Name(), superSpot.Annotation(), superSpot.Url(), 0}});
+}
+
 void SuperSpotNameSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, text, superSpot.Annotation(), superSpot.Url());
+    StoreTypedTexts(superSpot, text, superSpot.Annotation(), superSpot.Url());
     AfterTextChanged();
 }
 
 void SuperSpotAnnotationSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, superSpot.Name(), text, superSpot.Url());
+    StoreTypedTexts(superSpot, superSpot.Name(), text, superSpot.Url());
     AfterTextChanged();
 }
 
 void SuperSpotUrlSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, superSpot.Name(), superSpot.Annotation(), text);
+    StoreTypedTexts(superSpot, superSpot.Name(), superSpot.Annotation(), text);
     AfterTextChanged();
 }
 

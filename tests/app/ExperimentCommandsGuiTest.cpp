@@ -11,6 +11,7 @@
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
 #include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "app/StepRunner.h"
 #include "analysis/GelImageAnalysisServices.h"
 #include "compare/ColourBarCtrl.h"
@@ -704,12 +705,12 @@ TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModa
     Start();
     NewExperimentFromMenu("tools");
     testgui::SendMenuCommand(*frame, cmd::kMetadataPanel);
-    MetadataPanelWindow* panel = MetadataPanelWindow::Current();
+    MetadataPanelDialog* panel = MetadataPanelDialog::Current();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetTitle(), "Metadata Panel");
     EXPECT_FALSE(panel->IsModal());
     testgui::SendMenuCommand(*frame, cmd::kMetadataPanel);
-    EXPECT_EQ(MetadataPanelWindow::Current(), panel);
+    EXPECT_EQ(MetadataPanelDialog::Current(), panel);
 
     std::string seen;
     testgui::AnswerNextModal(wxID_OK, &seen);

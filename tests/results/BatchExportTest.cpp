@@ -17,6 +17,7 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
+#include "tests/results/TwoGroupGels.h"
 
 #include <gtest/gtest.h>
 
@@ -146,15 +147,6 @@ bool HtmlNests(const std::string& html, int& tableRows, std::string& problem)
     return true;
 }
 
-// A 16-bit grey TIFF of the image; its path.
-std::string WriteTiff(const fs::path& path, const Image16& image)
-{
-    std::ofstream out(path, std::ios::binary);
-    const std::string bytes = synthgel::TiffBytes(image);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-}
-
 class BatchExportTest : public ExperimentFixture {
 protected:
     void SetUp() override
@@ -184,34 +176,7 @@ protected:
             SetBatchRoutines(previous_);
     }
 
-    // Two groups of two gels of one sample: the same spots, moved a little
-    // by a smooth warp on each gel, with their own noise; the treated gels'
-    // first spots twice as strong.
-    void WriteGels()
-    {
-        synthgel::GelSpec base;
-        base.rows = 220;
-        base.columns = 200;
-        base.background = 1500;
-        base.noiseSigma = 20;
-        synthgel::SpotRanges ranges;
-        ranges.minAmplitude = 4000;
-        ranges.maxAmplitude = 20000;
-        ranges.minSigma = 2.5;
-        ranges.maxSigma = 4.0;
-        ranges.margin = 30;
-        base.spots = synthgel::RandomSpots(14, base.rows, base.columns, 7, ranges);
-        const char* names[] = {"control/c1.tif", "control/c2.tif", "treated/t1.tif", "treated/t2.tif"};
-        for (int i = 0; i < 4; ++i) {
-            synthgel::GelSpec spec =
-                synthgel::WarpedSpec(base, synthgel::Warp(base.rows, base.columns, 1.5, 100 + i), 200 + i);
-            if (i >= 2) {
-                for (std::size_t s = 0; s < 4; ++s)
-                    spec.spots[s].amplitude *= 2.0;
-            }
-            WriteTiff(gels_ / names[i], synthgel::Render(spec).image);
-        }
-    }
+    void WriteGels() { WriteTwoGroupGels(gels_); }
 
     int Run(const std::string& text)
     {

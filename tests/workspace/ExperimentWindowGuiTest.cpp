@@ -2,6 +2,7 @@
 // and gel panels with their thumbnails, selection, the include box, moving
 // gels by drag and drop, deleting, the group limit, and the stored window
 // state.
+#include "metadata/MetadataPanelDialog.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelGroupChooserDialog.h"
@@ -35,6 +36,7 @@
 #include "tests/viewer/CanvasMouse.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -43,6 +45,7 @@
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -402,6 +405,42 @@ TEST_P(ExperimentWindowGui, DeletingAGelWithSpotsAsksFirst)
     core_.askCalls.clear();
     EXPECT_TRUE(GelPanelOf(frame, 0, 0).CanClose());
     EXPECT_TRUE(core_.askCalls.empty());
+}
+
+TEST_P(ExperimentWindowGui, ClosingTheWindowClosesTheMetadataPanelShowingItsObjects)
+{
+    Experiment& experiment = Create("annotated");
+    GeneratedGroup(experiment, 1, 52);
+    ExperimentFrame& frame = Open(experiment);
+    ShowMetadataPanel(experiment.DatabaseId(), experiment.DatabaseId(), 2, 0, true, &frame, &core_);
+    ASSERT_NE(MetadataPanelDialog::Current(), nullptr);
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
+}
+
+TEST_P(ExperimentWindowGui, FindSpotOpensOneDialogPerWindow)
+{
+    Experiment& experiment = Create("finding");
+    GeneratedGroup(experiment, 1, 53);
+    ExperimentFrame& frame = Open(experiment);
+    auto findDialogs = [] {
+        std::vector<wxWindow*> found;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window->GetLabel() == "Find spot" && window->IsShown())
+                found.push_back(window);
+        }
+        return found;
+    };
+    EXPECT_TRUE(frame.RunCommand(1980));
+    testgui::ProcessPendingEvents();
+    const std::vector<wxWindow*> first = findDialogs();
+    ASSERT_EQ(first.size(), 1u);
+    first[0]->Hide();
+    EXPECT_TRUE(frame.RunCommand(1980));
+    EXPECT_EQ(findDialogs(), first) << "the same dialog shows again";
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 TEST_P(ExperimentWindowGui, GroupsAreAddedUpToNinetyNine)

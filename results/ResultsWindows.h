@@ -1,0 +1,5 @@
+#pragma once
+
+// Fills the hooks through which lower floors open the results windows:
+// the gel view's pre-matching filter (12372). Called once at start-up.
+void InstallResultsWindows();
