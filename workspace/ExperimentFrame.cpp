@@ -22,6 +22,7 @@
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
+#include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
