@@ -8,6 +8,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
+#include "compare/RegulationFactorsFrame.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -17,6 +18,8 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GuiState.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
@@ -45,6 +48,7 @@ constexpr int kRemoveFromView = 1947;
 constexpr int kToggleToolbars = 1950;
 constexpr int kToggleScrollbars = 1951;
 constexpr int kShowCrossHair = 1952;
+constexpr int kSpotExpressions = 1924;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -144,12 +148,13 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
 {
     experiment_.SetView(this);
     notebook_ = new ExperimentNotebook(this);
-    zoomView_ = new ZoomViewPanel(notebook_, kExperimentPageId, experiment_, 0);
+    overview_ = new OverviewPage(notebook_, kExperimentPageId, experiment_);
+    zoomView_ = &overview_->GetZoomView();
     pairMatchesPage_ = new wxPanel(notebook_, kPairMatchesPageId, wxDefaultPosition, wxDefaultSize,
                                    wxTAB_TRAVERSAL, "panel");
     settingsPage_ = new SettingsPanel(notebook_, kSettingsPageId, experiment_.Settings());
     quickHelpPage_ = new QuickHelpWindow(notebook_, kQuickHelpPageId);
-    notebook_->AddPage(zoomView_, "Experiment", false);
+    notebook_->AddPage(overview_, "Experiment", false);
     notebook_->AddPage(pairMatchesPage_, "Pair-Matches", false);
     notebook_->AddPage(settingsPage_, "Settings", false);
     notebook_->AddPage(quickHelpPage_, "Quick Help", false);
@@ -158,6 +163,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, kSpotExpressions);
 
     RestoreGuiState();
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
@@ -261,6 +267,10 @@ void ExperimentFrame::CollectSelectedGels(std::vector<Gel*>& gels) { CollectSele
 
 wxWindow* ExperimentFrame::GetCurrentComponent()
 {
+    if (overview_) {
+        if (wxWindow* chart = overview_->GetCurrentComponent())
+            return chart;
+    }
     if (IsShownWithParents(quickHelpPage_))
         return quickHelpPage_;
     std::vector<wxWindow*> marked;
@@ -273,10 +283,10 @@ wxWindow* ExperimentFrame::GetCurrentComponent()
 void ExperimentFrame::ShowPage(int id)
 {
     switch (id) {
-    case kExperimentPage: notebook_->SelectPageOf(zoomView_); break;
+    case kExperimentPage: notebook_->SelectPageOf(overview_); break;
     case kZoomTabPage:
         if (zoomView_) {
-            notebook_->SelectPageOf(zoomView_);
+            notebook_->SelectPageOf(overview_);
             zoomView_->SelectNotebookPage(2);
         }
         break;
@@ -322,9 +332,34 @@ void ExperimentFrame::SetGelsInAnalysis(const std::vector<Gel*>& gels, bool valu
         zoomView_->GetExperimentPanel().RefreshGelPanels();
 }
 
-void ExperimentFrame::ReloadStatistics() { UpdateComparison(); }
+void ExperimentFrame::ReloadStatistics()
+{
+    UpdateComparison();
+    if (overview_ && !closing_)
+        overview_->ReloadStatistics();
+}
 
-void ExperimentFrame::RefreshCharts() {}
+void ExperimentFrame::RefreshCharts()
+{
+    if (overview_ && !closing_)
+        overview_->RefreshCharts();
+}
+
+bool ExperimentFrame::ShowSpotExpressions()
+{
+    if (!overview_ || experiment_.IsReadOnly())
+        return false;
+    auto* window = dynamic_cast<RegulationFactorsFrame*>(FindWindow(RegulationFactorsFrame::kWindowId));
+    if (!window) {
+        window = new RegulationFactorsFrame(this, RegulationFactorsFrame::kWindowId,
+                                            overview_->GetChartBook().GetAnalysisSetList(), overview_,
+                                            &zoomView_->GetViewSet());
+    }
+    window->Show();
+    window->Raise();
+    window->ApplyToViews();
+    return true;
+}
 
 void ExperimentFrame::UpdateComparison()
 {
@@ -447,6 +482,7 @@ bool ExperimentFrame::RunCommand(int id)
     bool done = false;
     switch (id) {
     case kReloadCommand: ReloadExperiment(); return true;
+    case kSpotExpressions: return ShowSpotExpressions();
     case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
     case kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();

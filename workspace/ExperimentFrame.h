@@ -11,6 +11,7 @@ class Core;
 class Experiment;
 class Gel;
 class GelViewSet;
+class OverviewPage;
 class QuickHelpWindow;
 class SettingsPanel;
 class ZoomViewPanel;
@@ -62,6 +63,8 @@ public:
 
     ExperimentNotebook& GetNotebook() const { return *notebook_; }
     ZoomViewPanel* GetZoomView() const { return zoomView_; }
+    // The "Experiment" page: the zoom view above the statistics charts.
+    OverviewPage* GetOverviewPage() const { return overview_; }
     wxWindow* GetPairMatchesPage() const { return pairMatchesPage_; }
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
@@ -89,6 +92,9 @@ public:
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
+    // The regulation factors window (1924) of a writable experiment, to
+    // the front; false for a read-only one.
+    bool ShowSpotExpressions();
 
     void RefreshViews();
     void ReloadExperiment();
@@ -122,6 +128,7 @@ private:
     Experiment& experiment_;
     Core& core_;
     ExperimentNotebook* notebook_ = nullptr;
+    OverviewPage* overview_ = nullptr;
     ZoomViewPanel* zoomView_ = nullptr;
     wxWindow* pairMatchesPage_ = nullptr;
     SettingsPanel* settingsPage_ = nullptr;
