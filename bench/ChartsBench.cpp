@@ -65,7 +65,30 @@ Charts& BenchCharts()
     return charts;
 }
 
+// The charts of the rows on screen made and painted, as after a scroll or a
+// selection.
 void BM_BarChartsScreen(benchmark::State& state)
+{
+    if (!StartWx()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Charts& charts = BenchCharts();
+    for (auto _ : state) {
+        charts.bars->Rebuild(1);
+        charts.bars->Render();
+        benchmark::DoNotOptimize(charts.bars->VisibleCharts().data());
+    }
+    state.counters["charts"] = static_cast<double>(charts.bars->VisibleCharts().size());
+    state.counters["rows"] = charts.list->Table().GetRowCount();
+    state.counters["gels"] = kGroups * kGelsPerGroup;
+    state.SetLabel("goal 30 ms");
+}
+BENCHMARK(BM_BarChartsScreen)->Unit(benchmark::kMillisecond);
+
+// The same with a new layout first (the global scale over every row, the
+// template): what a change of scaling, view mode or bar width costs.
+void BM_BarChartsNewLayout(benchmark::State& state)
 {
     if (!StartWx()) {
         state.SkipWithError("no display");
@@ -75,14 +98,11 @@ void BM_BarChartsScreen(benchmark::State& state)
     for (auto _ : state) {
         charts.bars->Rebuild(0);
         charts.bars->Render();
-        benchmark::DoNotOptimize(charts.bars->Picture().GetPixels());
+        benchmark::DoNotOptimize(charts.bars->VisibleCharts().data());
     }
-    state.counters["charts"] = static_cast<double>(charts.bars->VisibleCharts().size());
     state.counters["rows"] = charts.list->Table().GetRowCount();
-    state.counters["gels"] = kGroups * kGelsPerGroup;
-    state.SetLabel("goal 30 ms");
 }
-BENCHMARK(BM_BarChartsScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarChartsNewLayout)->Unit(benchmark::kMillisecond);
 
 void BM_ScatterPaint(benchmark::State& state)
 {
@@ -93,11 +113,11 @@ void BM_ScatterPaint(benchmark::State& state)
     Charts& charts = BenchCharts();
     for (auto _ : state) {
         charts.scatter->Render();
-        benchmark::DoNotOptimize(charts.scatter->Picture().GetPixels());
+        benchmark::DoNotOptimize(charts.scatter->PlotRect());
     }
     state.counters["superspots"] = kSuperSpots;
-    state.counters["width"] = charts.scatter->Picture().GetWidth();
-    state.counters["height"] = charts.scatter->Picture().GetHeight();
+    state.counters["width"] = charts.scatter->GetClientSize().x;
+    state.counters["height"] = charts.scatter->GetClientSize().y;
     state.SetLabel("goal 20 ms");
 }
 BENCHMARK(BM_ScatterPaint)->Unit(benchmark::kMillisecond);
@@ -115,7 +135,7 @@ void BM_SortWithRepaint(benchmark::State& state)
         wxCommandEvent sort(wxEVT_MENU, sortByFactor);
         charts.bars->GetEventHandler()->ProcessEvent(sort);
         charts.bars->Render();
-        benchmark::DoNotOptimize(charts.bars->Picture().GetPixels());
+        benchmark::DoNotOptimize(charts.bars->VisibleCharts().data());
     }
     state.counters["rows"] = charts.list->Table().GetRowCount();
     state.SetLabel("goal 100 ms");

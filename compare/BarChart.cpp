@@ -6,7 +6,6 @@
 #include "core/spot/Spot.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/GroupStatistics.h"
-#include "viewer/BitmapDrawing.h"
 #include "viewer/DcDrawing.h"
 
 #include <algorithm>
@@ -23,6 +22,39 @@ wxString NumberText(float value)
 wxColour TextColourOn(const RgbColour& colour)
 {
     return GetColourLightness(colour) > 0.4 ? wxColour(2, 1, 126) : *wxWHITE;
+}
+
+// A raised box as DrawBevelBox draws it into pixel words: the inside filled
+// (only every fourth row and column when not solid), light top and left
+// edges, dark bottom and right edges.
+void DrawBevelBox(wxDC& dc, const RgbColour& colour, int x, int y, int width, int height, bool solid)
+{
+    const wxColour fill(colour.red, colour.green, colour.blue);
+    if (width > 2 && height > 2) {
+        if (solid) {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(fill));
+            dc.DrawRectangle(x + 1, y + 1, width - 2, height - 2);
+        } else {
+            dc.SetPen(wxPen(fill));
+            for (int row = y + 1; row < y + height - 1; ++row) {
+                if (row % 4 == 0)
+                    dc.DrawLine(x + 1, row, x + width - 1, row);
+            }
+            for (int column = x + 1; column < x + width - 1; ++column) {
+                if (column % 4 == 0)
+                    dc.DrawLine(column, y + 1, column, y + height - 1);
+            }
+        }
+    }
+    const RgbColour light = LightenColour(colour, 0.7);
+    const RgbColour dark = ScaleColour(colour, 0.7);
+    dc.SetPen(wxPen(wxColour(light.red, light.green, light.blue)));
+    dc.DrawLine(x, y, x, y + height);
+    dc.DrawLine(x, y, x + width, y);
+    dc.SetPen(wxPen(wxColour(dark.red, dark.green, dark.blue)));
+    dc.DrawLine(x + 1, y + height - 1, x + width, y + height - 1);
+    dc.DrawLine(x + width - 1, y, x + width - 1, y + height);
 }
 
 void CentreText(wxDC& dc, const wxString& text, int x, int width, int y)
@@ -100,25 +132,10 @@ bool BarChart::Contains(int x, int y) const
     return x >= x_ && x < x_ + Width() && y >= y_ && y < y_ + BarChartGeometry::kChartHeight;
 }
 
-void BarChart::DrawShapes(OffscreenBitmap& picture, int x, int y) const
+void BarChart::Draw(wxDC& dc, int x, int y) const
 {
-    const OffscreenBitmap& stamp = layout_.Template();
-    const int w = stamp.GetWidth();
-    const int h = stamp.GetHeight();
-    for (int row = 0; row < h; ++row) {
-        const int ty = y + row;
-        if (ty < 0 || ty >= picture.GetHeight())
-            continue;
-        const int from = std::max(0, -x);
-        const int to = std::min(w, picture.GetWidth() - x);
-        if (from < to) {
-            const uint32_t* source = stamp.GetPixels() + static_cast<std::size_t>(row) * w + from;
-            std::copy(source, source + (to - from), &picture.At(x + from, ty));
-        }
-    }
+    dc.DrawBitmap(layout_.TemplateBitmap(), x, y);
     const BarChartGeometry& geometry = layout_.Geometry();
-    const uint32_t white = MakePixelWord(255, 255, 255);
-    const uint32_t black = MakePixelWord(0, 0, 0);
     const int base = y + BarChartGeometry::kBarBase;
     for (std::size_t g = 0; g < bars_.size() && g < geometry.groups.size(); ++g) {
         const BarGroupGeometry& group = geometry.groups[g];
@@ -131,17 +148,21 @@ void BarChart::DrawShapes(OffscreenBitmap& picture, int x, int y) const
             if (!layout_.AverageView()) {
                 const int averageHeight = BarHeight(std::max(averages_[g], 0.0f), scale_);
                 const bool last = b + 1 == bars.size();
-                DrawHorizontalLine(picture, white, bx, base - averageHeight, group.barWidth + (last ? 0 : 3));
+                dc.SetPen(*wxWHITE_PEN);
+                dc.DrawLine(bx, base - averageHeight, bx + group.barWidth + (last ? 0 : 3), base - averageHeight);
             }
             if (height > 0)
-                DrawBevelBox(picture, colour, bx, base - height, group.barWidth, height, bar.valid);
-            DrawBevelBox(picture, colour, bx, y + 210, group.barWidth, 20, bar.valid);
+                DrawBevelBox(dc, colour, bx, base - height, group.barWidth, height, bar.valid);
+            DrawBevelBox(dc, colour, bx, y + 210, group.barWidth, 20, bar.valid);
             if (!layout_.AverageView() && bar.gel >= 0 && bar.gel == highlightedGel_) {
-                DrawRectOutline(picture, black, bx - 1, base - height - 1, group.barWidth + 2, height + 2);
-                DrawRectOutline(picture, black, bx - 1, y + 209, group.barWidth + 2, 22);
+                dc.SetPen(*wxBLACK_PEN);
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(bx - 1, base - height - 1, group.barWidth + 2, height + 2);
+                dc.DrawRectangle(bx - 1, y + 209, group.barWidth + 2, 22);
             }
         }
     }
+    DrawTexts(dc, x, y);
 }
 
 void BarChart::DrawTexts(wxDC& dc, int x, int y) const

@@ -7,7 +7,6 @@
 
 class AnalysisSetList;
 class BarChartLayout;
-class OffscreenBitmap;
 class SuperSpot;
 class wxDC;
 
@@ -34,17 +33,16 @@ public:
     wxString rightText;
     wxString savedRightText;
 
-    // The bars, boxes and lines into the picture, the chart's top left at
-    // (x, y) of the picture.
-    void DrawShapes(OffscreenBitmap& picture, int x, int y) const;
-    // The texts, in a context on the same picture.
-    void DrawTexts(wxDC& dc, int x, int y) const;
+    // The whole chart with its top left at (x, y) of the context.
+    void Draw(wxDC& dc, int x, int y) const;
 
     // 100 / the largest of the superspot's normalized intensities on the
     // compared gels and its group averages (100 when that is 0).
     static double ComputeLocalScale(AnalysisSetList& list, SuperSpot& superSpot);
 
 private:
+    void DrawTexts(wxDC& dc, int x, int y) const;
+
     struct Bar {
         int gel = -1;  // compared gel, -1 in average view
         float value = 0.0f;

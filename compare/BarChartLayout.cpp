@@ -97,4 +97,5 @@ void BarChartLayout::DrawTemplate(AnalysisSetList& list, const wxFont& font)
     }
     dc.SelectObject(wxNullBitmap);
     template_.SyncFromBitmap();
+    templateBitmap_ = template_.GetBitmap();
 }

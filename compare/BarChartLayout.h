@@ -3,6 +3,7 @@
 #include "compare/BarChartGeometry.h"
 #include "viewer/OffscreenBitmap.h"
 
+#include <wx/bitmap.h>
 #include <wx/font.h>
 
 class AnalysisSetList;
@@ -28,6 +29,8 @@ public:
     bool AverageView() const { return (flags_ & kAverageView) != 0; }
     double Scale() const { return scale_; }
     const OffscreenBitmap& Template() const { return template_; }
+    // The template as a bitmap, for drawing charts with a device context.
+    const wxBitmap& TemplateBitmap() const { return templateBitmap_; }
 
     // 100 / the largest normalized intensity of any row's superspot on any
     // compared gel or group average of any row (1 when that is 0).
@@ -40,4 +43,5 @@ private:
     int flags_;
     double scale_ = 0.0;
     OffscreenBitmap template_;
+    wxBitmap templateBitmap_;
 };

@@ -2,6 +2,7 @@
 
 #include "compare/BarChart.h"
 #include "compare/BarChartLayout.h"
+#include "compare/BufferedPaint.h"
 #include "compare/ChartZoomView.h"
 #include "compare/ReferenceGroupsDialog.h"
 #include "core/multimatch/SuperSpot.h"
@@ -10,7 +11,6 @@
 #include "gui/WindowHelpers.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/GroupStatistics.h"
-#include "viewer/BitmapDrawing.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 
@@ -286,36 +286,40 @@ void BarChartsWindow::Render()
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0)
         return;
-    offscreen_.Create(client.x, client.y);
-    offscreen_.Fill(MakePixelWord(255, 255, 255));
+    if (!shown_.IsOk() || shown_.GetWidth() != client.x || shown_.GetHeight() != client.y)
+        shown_.Create(client.x, client.y, 24);
+    wxMemoryDC dc(shown_);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
     if (!layout_ || list_.Comparison().GetSuperSpotCount() == 0)
         return;
+    dc.SetFont(font_);
     const wxPoint origin = ToVirtual(wxPoint(0, 0));
-    const uint32_t red = MakePixelWord(255, 0, 0);
-    std::vector<const BarChart*> selected;
     for (const auto& chart : charts_) {
         const int x = chart->X() - origin.x;
         const int y = chart->Y() - origin.y;
-        chart->DrawShapes(offscreen_, x, y);
+        chart->Draw(dc, x, y);
         if (AllSelected(chart->GetSuperSpot(), list_.Comparison())) {
-            DrawRectOutline(offscreen_, red, x - 2, y - 2, chart->Width() + 4, BarChartGeometry::kChartHeight + 4);
-            DrawRectOutline(offscreen_, red, x - 1, y - 1, chart->Width() + 2, BarChartGeometry::kChartHeight + 2);
+            dc.SetPen(*wxRED_PEN);
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(x - 2, y - 2, chart->Width() + 4, BarChartGeometry::kChartHeight + 4);
+            dc.DrawRectangle(x - 1, y - 1, chart->Width() + 2, BarChartGeometry::kChartHeight + 2);
         }
     }
-    wxMemoryDC dc(offscreen_.SyncToBitmap());
-    dc.SetFont(font_);
-    for (const auto& chart : charts_)
-        chart->DrawTexts(dc, chart->X() - origin.x, chart->Y() - origin.y);
-    dc.SelectObject(wxNullBitmap);
-    offscreen_.SyncFromBitmap();
+}
+
+const OffscreenBitmap& BarChartsWindow::Picture()
+{
+    ReadPictureWords(shown_, offscreen_);
+    return offscreen_;
 }
 
 void BarChartsWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     Render();
-    if (!offscreen_.IsEmpty())
-        dc.DrawBitmap(offscreen_.SyncToBitmap(), 0, 0);
+    if (shown_.IsOk())
+        dc.DrawBitmap(shown_, 0, 0);
 }
 
 // ---- Mouse and keys ----------------------------------------------------------------
@@ -615,25 +619,22 @@ bool BarChartsWindow::ExportSelectedCharts(const wxString& fileName)
     }
     if (charts.empty())
         return false;
-    OffscreenBitmap picture;
-    picture.Create(width, height);
-    picture.Fill(MakePixelWord(255, 255, 255));
-    for (const auto& chart : charts)
-        chart->DrawShapes(picture, chart->X(), chart->Y());
+    wxBitmap picture(width, height, 24);
     {
-        wxMemoryDC dc(picture.SyncToBitmap());
+        wxMemoryDC dc(picture);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
         dc.SetFont(font_);
         for (const auto& chart : charts)
-            chart->DrawTexts(dc, chart->X(), chart->Y());
+            chart->Draw(dc, chart->X(), chart->Y());
     }
-    picture.SyncFromBitmap();
     if (extension == "png")
-        return picture.SyncToBitmap().ConvertToImage().SaveFile(fileName, wxBITMAP_TYPE_PNG);
+        return picture.ConvertToImage().SaveFile(fileName, wxBITMAP_TYPE_PNG);
     {
         wxSVGFileDC svg(fileName, width, height, 72.0, "Selection");
         if (!svg.IsOk())
             return false;
-        svg.DrawBitmap(picture.SyncToBitmap(), 0, 0);
+        svg.DrawBitmap(picture, 0, 0);
     }
     return wxFileName::FileExists(fileName) && wxFileName::GetSize(fileName) > 0;
 }

@@ -74,7 +74,8 @@ public:
 
     // The picture as the window shows it (client size).
     void Render();
-    const OffscreenBitmap& Picture() const { return offscreen_; }
+    // The last rendered picture as pixel words (read back on each call).
+    const OffscreenBitmap& Picture();
     const std::vector<std::unique_ptr<BarChart>>& VisibleCharts() const { return charts_; }
     const BarChartLayout* Layout() const { return layout_.get(); }
     int SelectedRow() const { return selectedRow_; }
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<BarChartLayout> layout_;
     std::vector<std::unique_ptr<BarChart>> charts_;
     OffscreenBitmap offscreen_;
+    // What the window shows: the words with the texts drawn over them.
+    wxBitmap shown_;
     wxFont font_;
     int selectedRow_ = -1;
     int anchorRow_ = -1;

@@ -1,5 +1,6 @@
 #include "compare/GroupScatterPlot.h"
 
+#include "compare/BufferedPaint.h"
 #include "compare/ChartZoomView.h"
 #include "compare/ColourBarCtrl.h"
 #include "core/analysisset/AnalysisSet.h"
@@ -8,7 +9,6 @@
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
 #include "results/model/AnalysisSetList.h"
-#include "viewer/BitmapDrawing.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
@@ -124,16 +124,25 @@ void GroupScatterPlot::Sides(const ComparedSuperSpot& superSpot, float& x, float
 
 void GroupScatterPlot::ComputeRange()
 {
+    CacheSides();
     std::vector<std::pair<float, float>> points;
-    points.reserve(static_cast<std::size_t>(comparison_->GetSuperSpotCount()));
-    ForEachSuperSpot([&](SuperSpot&, const ComparedSuperSpot& compared) {
+    points.reserve(points_.size());
+    for (const PlotPoint& point : points_)
+        points.emplace_back(point.x, point.y);
+    range_ = ComputeScatterRange(points);
+}
+
+void GroupScatterPlot::CacheSides()
+{
+    points_.clear();
+    points_.reserve(static_cast<std::size_t>(comparison_->GetSuperSpotCount()));
+    ForEachSuperSpot([&](SuperSpot& superSpot, const ComparedSuperSpot& compared) {
         float x = 0.0f;
         float y = 0.0f;
         Sides(compared, x, y);
-        points.emplace_back(x, y);
+        points_.push_back({&superSpot, x, y});
         return true;
     });
-    range_ = ComputeScatterRange(points);
 }
 
 void GroupScatterPlot::FillGroupMenus()
@@ -235,88 +244,93 @@ void GroupScatterPlot::Render()
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0)
         return;
-    if (layoutDirty_ || offscreen_.GetWidth() != client.x || offscreen_.GetHeight() != client.y)
+    if (layoutDirty_ || !picture_.IsOk() || picture_.GetWidth() != client.x || picture_.GetHeight() != client.y)
         LayOut();
-    offscreen_.Create(client.x, client.y);
-    offscreen_.Fill(MakePixelWord(255, 255, 255));
+    if (!picture_.IsOk() || picture_.GetWidth() != client.x || picture_.GetHeight() != client.y)
+        picture_.Create(client.x, client.y, 24);
+    wxMemoryDC dc(picture_);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
     if (!dataReady_)
         return;
     BuildClassPens();
+    dc.SetFont(font_);
     const int x0 = plot_.x;
     const int y0 = plot_.y;
     const int x1 = x0 + plot_.width - 1;
     const int y1 = y0 + plot_.height - 1;
-    std::vector<std::pair<wxPoint, double>> labels;
-    {
-        wxMemoryDC dc(offscreen_.SyncToBitmap());
-        dc.SetFont(font_);
-        // Selected classes first, so that lines and points stay on top.
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(kRegionFill));
-        for (std::size_t c = 0; c < classFlags_.size(); ++c) {
-            if (!classFlags_[c])
-                continue;
-            const std::vector<ScatterPixel> region = ScatterClassRegion(range_, plot_, boundaries_, static_cast<int>(c));
-            std::vector<wxPoint> points;
-            for (const ScatterPixel& p : region)
-                points.emplace_back(p.x, p.y);
-            if (points.size() >= 3)
-                dc.DrawPolygon(static_cast<int>(points.size()), points.data());
-        }
-        dc.SetPen(wxPen(wxColour(252, 252, 252)));
-        dc.DrawLine(x0, y0, x1, y0);
-        dc.DrawLine(x1, y0, x1, y1);
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxBLACK_BRUSH);
-        DrawArrow(dc, x0, y1, x1, y1);
-        DrawArrow(dc, x0, y1, x0, y0);
-        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
-        dc.DrawLine(x0, y1, x1, y0);
-        for (std::size_t i = 0; i < boundaries_.size(); ++i) {
-            ScatterPixel from;
-            ScatterPixel to;
-            if (!ScatterBoundaryLine(range_, plot_, boundaries_[i], from, to))
-                continue;
-            const wxColour& colour = i < classColours_.size() ? classColours_[i] : kFirstRegulationColour;
-            dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-            dc.DrawLine(from.x, from.y, to.x, to.y);
-            labels.emplace_back(wxPoint(to.x, to.y), boundaries_[i]);
-        }
+
+    // Selected classes first, so that lines and points stay on top. GTK has
+    // no flood fill: a class is the polygon between its boundary lines.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kRegionFill));
+    for (std::size_t c = 0; c < classFlags_.size(); ++c) {
+        if (!classFlags_[c])
+            continue;
+        std::vector<wxPoint> corners;
+        for (const ScatterPixel& p : ScatterClassRegion(range_, plot_, boundaries_, static_cast<int>(c)))
+            corners.emplace_back(p.x, p.y);
+        if (corners.size() >= 3)
+            dc.DrawPolygon(static_cast<int>(corners.size()), corners.data());
     }
-    offscreen_.SyncFromBitmap();
+    dc.SetPen(wxPen(wxColour(252, 252, 252)));
+    dc.DrawLine(x0, y0, x1, y0);
+    dc.DrawLine(x1, y0, x1, y1);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    DrawArrow(dc, x0, y1, x1, y1);
+    DrawArrow(dc, x0, y1, x0, y0);
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
+    dc.DrawLine(x0, y1, x1, y0);
+    std::vector<std::pair<wxPoint, double>> labels;
+    for (std::size_t i = 0; i < boundaries_.size(); ++i) {
+        ScatterPixel from;
+        ScatterPixel to;
+        if (!ScatterBoundaryLine(range_, plot_, boundaries_[i], from, to))
+            continue;
+        const wxColour& colour = i < classColours_.size() ? classColours_[i] : kFirstRegulationColour;
+        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        dc.DrawLine(from.x, from.y, to.x, to.y);
+        labels.emplace_back(wxPoint(to.x, to.y), boundaries_[i]);
+    }
 
+    // The points, gathered by colour so that each pen is set once: the
+    // selected ones outside a selected class get a black frame first.
     const bool onlySelected = ShowOnlySelected();
-    const uint32_t black = MakePixelWord(0, 0, 0);
-    std::vector<uint32_t> classWords;
-    for (const wxColour& colour : classColours_)
-        classWords.push_back(MakePixelWord(colour.Red(), colour.Green(), colour.Blue()));
-    ForEachSuperSpot([&](SuperSpot&, const ComparedSuperSpot& compared) {
-        ScatterPixel point;
-        int cls = 0;
-        if (!PointOf(compared, point, &cls))
-            return true;
+    std::vector<wxRect> frames;
+    std::vector<std::vector<wxRect>> squares(std::max<std::size_t>(classColours_.size(), 1));
+    for (const PlotPoint& point : points_) {
+        const ComparedSuperSpot compared(*point.superSpot, *comparison_);
+        if (!compared.HasActiveSpot())
+            continue;
+        const int px = ScatterColumn(range_, plot_, point.x);
+        const int py = ScatterRow(range_, plot_, point.y);
+        const int cls = std::min(ClassOfRatio(point.x, point.y, boundaries_), static_cast<int>(squares.size()) - 1);
         const bool selected = compared.AreAllSpotsSelected();
-        const bool classSelected = cls < static_cast<int>(classFlags_.size()) && classFlags_[static_cast<std::size_t>(cls)];
+        const bool classSelected =
+            cls < static_cast<int>(classFlags_.size()) && classFlags_[static_cast<std::size_t>(cls)];
         if (selected && !classSelected)
-            DrawSquareOutline(offscreen_, black, point.x - 2, point.y - 2, 5);
-        if (selected || !onlySelected) {
-            const uint32_t word = cls < static_cast<int>(classWords.size()) ? classWords[static_cast<std::size_t>(cls)]
-                                                                           : classWords.front();
-            DrawSquareOutline(offscreen_, word, point.x - 1, point.y - 1, 3);
-        }
-        return true;
-    });
+            frames.emplace_back(px - 2, py - 2, 5, 5);
+        if (selected || !onlySelected)
+            squares[static_cast<std::size_t>(cls)].emplace_back(px - 1, py - 1, 3, 3);
+    }
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(*wxBLACK_PEN);
+    for (const wxRect& frame : frames)
+        dc.DrawRectangle(frame);
+    for (std::size_t c = 0; c < squares.size(); ++c) {
+        dc.SetPen(wxPen(c < classColours_.size() ? classColours_[c] : kFirstRegulationColour));
+        for (const wxRect& square : squares[c])
+            dc.DrawRectangle(square);
+    }
 
-    wxMemoryDC dc(offscreen_.SyncToBitmap());
-    dc.SetFont(font_);
     dc.SetTextForeground(*wxBLACK);
     const int textHeight = dc.GetCharHeight();
     for (const auto& [end, boundary] : labels) {
-        if (boundary < 1.0) {
+        if (boundary < 1.0)
             dc.DrawText("1/" + Format3g(std::floor(10.0 / boundary + 0.5) * 0.1), end.x, 2);
-        } else {
+        else
             dc.DrawText(Format3g(boundary), x1 + 2, end.y - textHeight / 2);
-        }
     }
     dc.SetPen(*wxBLACK_PEN);
     if (range_.largest > 0.0f && range_.smallest > 0.0f && range_.upperDecade != range_.lowerDecade) {
@@ -336,16 +350,20 @@ void GroupScatterPlot::Render()
     dc.DrawText(yTitle, x0, y0 - textHeight - 1);
     const wxSize xExtent = dc.GetTextExtent(xTitle);
     dc.DrawText(xTitle, x1 - xExtent.x, y1 - xExtent.y - 4);
-    dc.SelectObject(wxNullBitmap);
-    offscreen_.SyncFromBitmap();
+}
+
+const OffscreenBitmap& GroupScatterPlot::Picture()
+{
+    ReadPictureWords(picture_, offscreen_);
+    return offscreen_;
 }
 
 void GroupScatterPlot::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     Render();
-    if (!offscreen_.IsEmpty())
-        dc.DrawBitmap(offscreen_.SyncToBitmap(), 0, 0);
+    if (picture_.IsOk())
+        dc.DrawBitmap(picture_, 0, 0);
 }
 
 void GroupScatterPlot::OnSize(wxSizeEvent& event)
@@ -494,6 +512,8 @@ void GroupScatterPlot::OnMenu(wxCommandEvent& event)
     else
         return;
     list_->SetComparedGroups(yGroup, xGroup);
+    // New sides on the old axes, until the next Recalculate.
+    CacheSides();
     FillGroupMenus();
     Refresh(false);
 }
@@ -501,8 +521,8 @@ void GroupScatterPlot::OnMenu(wxCommandEvent& event)
 void GroupScatterPlot::OnCopy(wxCommandEvent&)
 {
     Render();
-    if (offscreen_.IsEmpty() || !wxTheClipboard->Open())
+    if (!picture_.IsOk() || !wxTheClipboard->Open())
         return;
-    wxTheClipboard->SetData(new wxBitmapDataObject(offscreen_.SyncToBitmap()));
+    wxTheClipboard->SetData(new wxBitmapDataObject(picture_));
     wxTheClipboard->Close();
 }

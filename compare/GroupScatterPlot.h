@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
 #include <wx/window.h>
@@ -19,6 +20,7 @@ class Core;
 class GelComparison;
 class PairMatch;
 class SpotChangeListener;
+class SuperSpot;
 
 // GroupScatterPlot: every superspot as a point whose X and Y are its
 // intensities on two compared sides, on logarithmic axes that span the same
@@ -59,7 +61,8 @@ public:
 
     // Renders the picture as the window shows it (client size).
     void Render();
-    const OffscreenBitmap& Picture() const { return offscreen_; }
+    // The last rendered picture as pixel words (read back on each call).
+    const OffscreenBitmap& Picture();
     const ScatterRect& PlotRect() const { return plot_; }
     const ScatterRange& Range() const { return range_; }
     const std::vector<double>& Boundaries() const { return boundaries_; }
@@ -90,6 +93,9 @@ private:
     bool ShowOnlySelected() const;
     // The two sides (X, Y) of a superspot.
     void Sides(const ComparedSuperSpot& superSpot, float& x, float& y) const;
+    // The sides of every superspot, kept from the last range computation:
+    // painting then only asks which are active and selected.
+    void CacheSides();
     std::string SideText(bool xSide) const;
 
     void OnPaint(wxPaintEvent& event);
@@ -106,6 +112,13 @@ private:
     ColourBarCtrl* colourBar_ = nullptr;
     SpotChangeListener* listener_;
     ChartZoomView* zoomView_ = nullptr;
+    struct PlotPoint {
+        SuperSpot* superSpot;
+        float x;
+        float y;
+    };
+    std::vector<PlotPoint> points_;
+    wxBitmap picture_;
     OffscreenBitmap offscreen_;
     ScatterRect plot_;
     ScatterRange range_;

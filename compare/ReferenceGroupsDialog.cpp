@@ -81,6 +81,9 @@ ReferenceGroupsDialog::ReferenceGroupsDialog(wxWindow* parent, AnalysisSetList& 
 
     for (int g = 0; g < static_cast<int>(names_.size()); ++g)
         list_->Append(wxString::FromUTF8(FormatItem(g)));
+    // A list that takes the focus first selects its first row on GTK, which
+    // would count as a click; OK takes it instead.
+    ok->SetFocus();
 
     Bind(wxEVT_BUTTON, &ReferenceGroupsDialog::OnOk, this, wxID_OK);
     list_->Bind(wxEVT_LISTBOX, &ReferenceGroupsDialog::OnListSelect, this);

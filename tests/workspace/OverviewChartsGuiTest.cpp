@@ -17,6 +17,7 @@
 #include "compare/ColourBarCtrl.h"
 #include "compare/GroupScatterPlot.h"
 #include "compare/PieChart.h"
+#include "compare/ReferenceGroupsDialog.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "compare/RegulationFactorsPanel.h"
 
@@ -41,7 +42,11 @@
 
 #include <filesystem>
 
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
@@ -532,6 +537,72 @@ TEST_P(OverviewChartsGui, TheTwoRealScansOneInEachGroupPaintEveryPage)
     testgui::SaveScreenshot(frame, "bar-charts-real-scans");
     ShowPage(frame, OverviewChartBook::kScatterPlotPage);
     testgui::SaveScreenshot(frame, "scatter-plot-real-scans");
+}
+
+TEST_P(OverviewChartsGui, ReferenceGroupsAreChosenByClicksOrSchemesAndKeptWhileTheFactorsWindowIsOpen)
+{
+    Experiment& experiment = MadeExperiment("references", 3, 1);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    SuperSpotGridTable& table = list.GetTable();
+    ASSERT_EQ(table.GetGroupCount(), 3);
+    const std::string first = list.GetGroupName(0);
+    const std::string second = list.GetGroupName(1);
+    const std::string third = list.GetGroupName(2);
+
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<ReferenceGroupsDialog&>(shown);
+        // Three clicks: analysis group, its reference, then a new choice.
+        dialog.SelectItem(0);
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "Select reference group for '" + first + "'.");
+        EXPECT_FALSE(dialog.ApplyCustomButton().IsEnabled());
+        dialog.SelectItem(2);
+        EXPECT_TRUE(dialog.ApplyCustomButton().IsEnabled());
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "'" + first + "' has reference '" + third + "'");
+        dialog.SelectItem(1);
+        EXPECT_FALSE(dialog.ApplyCustomButton().IsEnabled());
+        // The same group twice: its own reference.
+        dialog.SelectItem(1);
+        testgui::Click(dialog.ApplyCustomButton());
+        EXPECT_EQ(dialog.List().GetString(1).utf8_string(), second + " ( Reference: " + second + " )");
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "Select analysis group.");
+        testgui::Click(*dialog.FindWindow(ReferenceGroupsDialog::kApplyTimeSeries));
+        EXPECT_EQ(dialog.WorkingReferences(), (std::vector<int>{0, 0, 1}));
+        testgui::Click(*dialog.FindWindow(wxID_OK));
+    }));
+    {
+        ReferenceGroupsDialog dialog(&frame, list);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(table.ReferenceGroups(), (std::vector<int>{0, 0, 1}));
+
+    // While the regulation factors window is open, OK changes nothing.
+    ASSERT_TRUE(frame.ShowSpotExpressions());
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& dialog) {
+        testgui::Click(*dialog.FindWindow(ReferenceGroupsDialog::kApplyStandard));
+        testgui::Click(*dialog.FindWindow(wxID_OK));
+    }));
+    {
+        ReferenceGroupsDialog dialog(&frame, list);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(table.ReferenceGroups(), (std::vector<int>{0, 0, 1}));
+
+    // The limit fields refuse 0 with their message; the separator field
+    // does nothing while no separator is selected.
+    RegulationFactorsPanel& panel = RegulationFactorsFrame::Current()->Panel();
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    panel.Field(RegulationFactorsPanel::kLowerField).ChangeValue("0");
+    panel.ApplyField(RegulationFactorsPanel::kLowerField);
+    EXPECT_NE(seen.find("the lower limit must be greater than zero"), std::string::npos) << seen;
+    EXPECT_EQ(panel.Field(RegulationFactorsPanel::kLowerField).GetValue(), "0.001");
+    panel.Field(RegulationFactorsPanel::kSeparatorField).ChangeValue("5");
+    panel.ApplyField(RegulationFactorsPanel::kSeparatorField);
+    EXPECT_TRUE(list.AutoFactorSets().empty());
+    RegulationFactorsFrame::Current()->Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
