@@ -27,6 +27,7 @@ public:
     static RegulationFactorsFrame* Current() { return current_; }
 
     RegulationFactorsPanel& Panel() const { return *panel_; }
+    AnalysisSetList& List() const { return list_; }
     void SetSetGridRefresher(SetGridRefresher* refresher);
 
     // Takes the classes' colours from the sets and refreshes everything

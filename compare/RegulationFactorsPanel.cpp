@@ -353,7 +353,11 @@ void RegulationFactorsPanel::OnTextEnter(wxCommandEvent& event) { ApplyField(eve
 void RegulationFactorsPanel::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
-    if (auto* field = dynamic_cast<wxWindow*>(event.GetEventObject()); field != nullptr && !IsBeingDeleted())
+    // Fields lose the focus when their window closes too: nothing to apply.
+    const wxWindow* frame = wxGetTopLevelParent(this);
+    if (IsBeingDeleted() || (frame != nullptr && (frame->IsBeingDeleted() || !frame->IsShown())))
+        return;
+    if (auto* field = dynamic_cast<wxWindow*>(event.GetEventObject()))
         ApplyField(field->GetId());
 }
 

@@ -4,6 +4,7 @@
 #include "compare/GroupScatterPlot.h"
 #include "compare/PieBins.h"
 #include "compare/PieChart.h"
+#include "compare/RegulationFactorsFrame.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "core/experiment/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
@@ -68,6 +69,10 @@ OverviewChartBook::~OverviewChartBook()
     // changes their removal reports.
     Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &OverviewChartBook::OnPageChanged, this);
     Unbind(wxEVT_SIZE, &OverviewChartBook::OnSize, this);
+    // The regulation factors window works on the hub: it goes first.
+    if (RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+        window != nullptr && &window->List() == analysisSets_.get())
+        delete window;
     DeleteAllPages();
     DestroyChildren();
     columns_->Destroy();

@@ -601,8 +601,12 @@ TEST_P(OverviewChartsGui, ReferenceGroupsAreChosenByClicksOrSchemesAndKeptWhileT
     panel.Field(RegulationFactorsPanel::kSeparatorField).ChangeValue("5");
     panel.ApplyField(RegulationFactorsPanel::kSeparatorField);
     EXPECT_TRUE(list.AutoFactorSets().empty());
-    RegulationFactorsFrame::Current()->Close(true);
+
+    // Closing the experiment window with the factors window open takes the
+    // factors window along before the hub it works on.
+    frame.Close(true);
     testgui::ProcessPendingEvents();
+    EXPECT_EQ(RegulationFactorsFrame::Current(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
