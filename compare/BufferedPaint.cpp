@@ -1,5 +1,7 @@
 #include "compare/BufferedPaint.h"
 
+#include "viewer/OffscreenBitmap.h"
+
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -18,4 +20,14 @@ void PaintBuffered(wxWindow& window, wxBitmap& buffer, const std::function<void(
     memory.Clear();
     draw(memory);
     paint.Blit(0, 0, client.x, client.y, &memory, 0, 0);
+}
+
+void ReadPictureWords(const wxBitmap& picture, OffscreenBitmap& words)
+{
+    if (!picture.IsOk())
+        return;
+    words.Create(picture.GetWidth(), picture.GetHeight());
+    // A copy: the words' mirror must not share the picture's pixels.
+    words.GetBitmap() = picture.GetSubBitmap(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+    words.SyncFromBitmap();
 }

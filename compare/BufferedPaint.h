@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class OffscreenBitmap;
 class wxBitmap;
 class wxDC;
 class wxWindow;
@@ -11,3 +12,7 @@ class wxWindow;
 // changed, cleared to the window's background first), which is then copied
 // to the window in one block. Call it from the window's paint handler.
 void PaintBuffered(wxWindow& window, wxBitmap& buffer, const std::function<void(wxDC&)>& draw);
+
+// The pixel words of a picture drawn with a device context (for tests and
+// exports that read pixels); `words` keeps its size otherwise.
+void ReadPictureWords(const wxBitmap& picture, OffscreenBitmap& words);

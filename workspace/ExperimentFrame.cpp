@@ -11,6 +11,7 @@
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
+#include "compare/RegulationFactorsFrame.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -22,6 +23,8 @@
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
@@ -51,6 +54,7 @@ constexpr int kRemoveFromView = 1947;
 constexpr int kToggleToolbars = 1950;
 constexpr int kToggleScrollbars = 1951;
 constexpr int kShowCrossHair = 1952;
+constexpr int kSpotExpressions = 1924;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -150,13 +154,14 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
 {
     experiment_.SetView(this);
     notebook_ = new ExperimentNotebook(this);
-    zoomView_ = new ZoomViewPanel(notebook_, kExperimentPageId, experiment_, 0);
+    overview_ = new OverviewPage(notebook_, kExperimentPageId, experiment_);
+    zoomView_ = &overview_->GetZoomView();
     pairMatchesPage_ = new MatchMatrixFrame(notebook_, kPairMatchesPageId, experiment_);
     settingsPage_ = new SettingsPanel(notebook_, kSettingsPageId, experiment_.Settings());
     quickHelpPage_ = new QuickHelpWindow(notebook_, kQuickHelpPageId);
     if (const auto& makePickerPage = GetWorkspaceHooks().makeSpotPickerPage)
         pickerPage_ = makePickerPage(notebook_, kPickerPageId, this);
-    notebook_->AddPage(zoomView_, "Experiment", false);
+    notebook_->AddPage(overview_, "Experiment", false);
     notebook_->AddPage(pairMatchesPage_, "Pair-Matches", false);
     notebook_->AddPage(settingsPage_, "Settings", false);
     notebook_->AddPage(quickHelpPage_, "Quick Help", false);
@@ -165,6 +170,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, kSpotExpressions);
 
     RestoreGuiState();
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
@@ -277,6 +283,10 @@ void ExperimentFrame::CollectSelectedGels(std::vector<Gel*>& gels) { CollectSele
 
 wxWindow* ExperimentFrame::GetCurrentComponent()
 {
+    if (overview_) {
+        if (wxWindow* chart = overview_->GetCurrentComponent())
+            return chart;
+    }
     if (IsShownWithParents(quickHelpPage_))
         return quickHelpPage_;
     std::vector<wxWindow*> marked;
@@ -289,10 +299,10 @@ wxWindow* ExperimentFrame::GetCurrentComponent()
 void ExperimentFrame::ShowPage(int id)
 {
     switch (id) {
-    case kExperimentPage: notebook_->SelectPageOf(zoomView_); break;
+    case kExperimentPage: notebook_->SelectPageOf(overview_); break;
     case kZoomTabPage:
         if (zoomView_) {
-            notebook_->SelectPageOf(zoomView_);
+            notebook_->SelectPageOf(overview_);
             zoomView_->SelectNotebookPage(2);
         }
         break;
@@ -343,9 +353,34 @@ void ExperimentFrame::SetGelsInAnalysis(const std::vector<Gel*>& gels, bool valu
         zoomView_->GetExperimentPanel().RefreshGelPanels();
 }
 
-void ExperimentFrame::ReloadStatistics() { UpdateComparison(); }
+void ExperimentFrame::ReloadStatistics()
+{
+    UpdateComparison();
+    if (overview_ && !closing_)
+        overview_->ReloadStatistics();
+}
 
-void ExperimentFrame::RefreshCharts() {}
+void ExperimentFrame::RefreshCharts()
+{
+    if (overview_ && !closing_)
+        overview_->RefreshCharts();
+}
+
+bool ExperimentFrame::ShowSpotExpressions()
+{
+    if (!overview_ || experiment_.IsReadOnly())
+        return false;
+    auto* window = dynamic_cast<RegulationFactorsFrame*>(FindWindow(RegulationFactorsFrame::kWindowId));
+    if (!window) {
+        window = new RegulationFactorsFrame(this, RegulationFactorsFrame::kWindowId,
+                                            overview_->GetChartBook().GetAnalysisSetList(), overview_,
+                                            &zoomView_->GetViewSet());
+    }
+    window->Show();
+    window->Raise();
+    window->ApplyToViews();
+    return true;
+}
 
 void ExperimentFrame::UpdateComparison()
 {
@@ -515,6 +550,7 @@ bool ExperimentFrame::RunCommand(int id)
             findSpot_ = std::make_unique<ExperimentFindSpot>(*this);
         findSpot_->Show();
         return true;
+    case kSpotExpressions: return ShowSpotExpressions();
     case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
     case kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();

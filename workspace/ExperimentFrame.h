@@ -14,6 +14,7 @@ class Experiment;
 class Gel;
 class GelViewSet;
 class MatchMatrixFrame;
+class OverviewPage;
 class QuickHelpWindow;
 class SettingsPanel;
 class SpotPickerPage;
@@ -68,6 +69,8 @@ public:
 
     ExperimentNotebook& GetNotebook() const { return *notebook_; }
     ZoomViewPanel* GetZoomView() const { return zoomView_; }
+    // The "Experiment" page: the zoom view above the statistics charts.
+    OverviewPage* GetOverviewPage() const { return overview_; }
     MatchMatrixFrame* GetPairMatchesPage() const { return pairMatchesPage_; }
     SettingsPanel* GetSettingsPage() const { return settingsPage_; }
     QuickHelpWindow* GetQuickHelpPage() const { return quickHelpPage_; }
@@ -97,6 +100,9 @@ public:
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
+    // The regulation factors window (1924) of a writable experiment, to
+    // the front; false for a read-only one.
+    bool ShowSpotExpressions();
 
     void RefreshViews();
     void ReloadExperiment();
@@ -131,6 +137,7 @@ private:
     Experiment& experiment_;
     Core& core_;
     ExperimentNotebook* notebook_ = nullptr;
+    OverviewPage* overview_ = nullptr;
     ZoomViewPanel* zoomView_ = nullptr;
     MatchMatrixFrame* pairMatchesPage_ = nullptr;
     SettingsPanel* settingsPage_ = nullptr;

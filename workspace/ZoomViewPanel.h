@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/ChartZoomView.h"
 #include "viewer/GelViewHost.h"
 #include "viewer/GelViewSet.h"
 
@@ -32,7 +33,9 @@ class wxStaticText;
 // (only while a 3-D view is open on the shown page). All views belong to one
 // GelViewSet, so they zoom, scroll and draw in step; every gel shown has one
 // view in the grid and one page in the book, in the same order.
-class ZoomViewPanel : public wxPanel, public GelViewHost {
+// The group charts reach it as their ChartZoomView (ActivateComponent,
+// CenterViewsOn, ForwardKey, GetViewSet).
+class ZoomViewPanel : public wxPanel, public GelViewHost, public ChartZoomView {
 public:
     ZoomViewPanel(wxWindow* parent, wxWindowID id, Experiment& experiment, long style);
     ~ZoomViewPanel() override;

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "compare/ScatterMapping.h"
+#include "viewer/OffscreenBitmap.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/menu.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+class AnalysisSetList;
+class ChartZoomView;
+class ColourBarCtrl;
+class ComparedSuperSpot;
+class Core;
+class GelComparison;
+class PairMatch;
+class SpotChangeListener;
+class SuperSpot;
+
+// GroupScatterPlot: every superspot as a point whose X and Y are its
+// intensities on two compared sides, on logarithmic axes that span the same
+// decades, with the class boundaries as lines of constant ratio X / Y and
+// the points in their class colours. Hovering reports both intensities and
+// their factor; a click selects the points under it or, off the points, a
+// whole class (filled); the popup menu chooses the sides, filters the points
+// and copies the picture.
+//
+// Group mode (the overview's "Scatter Plot" page): the sides are the two
+// analysis groups chosen in the menu, the classes the automatic factor sets
+// of the analysis-set list. Pair mode (the pair-match window): the sides are
+// the comparison's two gels, the classes its own boundaries in the colours
+// of the colour bar.
+class GroupScatterPlot : public wxWindow {
+public:
+    // Menu ids: wxWidgets takes ids below 32767 only, so the plot's own
+    // commands sit 30000 below their traditional numbers (56849 ...).
+    static constexpr int kAdjustLines = 1924;
+    static constexpr int kShowOnlySelected = 26849;
+    static constexpr int kCopyToClipboard = 26850;
+    static constexpr int kGroupForY = 26851;
+    static constexpr int kGroupForX = 26852;
+    static constexpr int kFirstGroupItem = 26853;
+    static constexpr int kClearClassSelection = 27900;
+
+    // Group mode.
+    GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisSetList& list, SpotChangeListener* listener);
+    // Pair mode.
+    GroupScatterPlot(wxWindow* parent, Core* statusSink, PairMatch* axisLabels, GelComparison& comparison,
+                     ColourBarCtrl* colourBar, SpotChangeListener* listener);
+
+    void SetZoomView(ChartZoomView* zoomView) { zoomView_ = zoomView; }
+    // The range, the group menus, and a repaint when asked.
+    void Recalculate(bool repaint);
+    void ComputeRange();
+    void FillGroupMenus();
+
+    // Renders the picture as the window shows it (client size).
+    void Render();
+    // The last rendered picture as pixel words (read back on each call).
+    const OffscreenBitmap& Picture();
+    const ScatterRect& PlotRect() const { return plot_; }
+    const ScatterRange& Range() const { return range_; }
+    const std::vector<double>& Boundaries() const { return boundaries_; }
+    const std::vector<bool>& ClassFlags() const { return classFlags_; }
+    wxMenu& Menu() { return menu_; }
+
+    // Where a superspot's point lies (false when it is not shown).
+    bool PointOf(const ComparedSuperSpot& superSpot, ScatterPixel& point, int* cls = nullptr) const;
+
+    // Flips class c; true when some class is selected (group mode) or some
+    // superspot matched (pair mode).
+    bool ToggleClass(int cls);
+    void ClearClassSelection();
+
+    // Marked by a click, unmarked when another chart page is entered.
+    bool IsCurrent() const { return current_; }
+    void SetCurrent(bool current) { current_ = current; }
+
+private:
+    // Calls visit(superSpot, compared) for every superspot of the
+    // comparison until it returns false.
+    template <typename Visit>
+    void ForEachSuperSpot(Visit&& visit) const;
+    void Init();
+    void BuildMenu();
+    void BuildClassPens();
+    void LayOut();
+    bool ShowOnlySelected() const;
+    // The two sides (X, Y) of a superspot.
+    void Sides(const ComparedSuperSpot& superSpot, float& x, float& y) const;
+    // The sides of every superspot, kept from the last range computation:
+    // painting then only asks which are active and selected.
+    void CacheSides();
+    std::string SideText(bool xSide) const;
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnClearClasses(wxCommandEvent& event);
+
+    Core* status_;
+    AnalysisSetList* list_ = nullptr;
+    GelComparison* comparison_;
+    PairMatch* axisLabels_ = nullptr;
+    ColourBarCtrl* colourBar_ = nullptr;
+    SpotChangeListener* listener_;
+    ChartZoomView* zoomView_ = nullptr;
+    struct PlotPoint {
+        SuperSpot* superSpot;
+        float x;
+        float y;
+    };
+    std::vector<PlotPoint> points_;
+    wxBitmap picture_;
+    OffscreenBitmap offscreen_;
+    ScatterRect plot_;
+    ScatterRange range_;
+    std::vector<double> boundaries_;
+    std::vector<bool> classFlags_;
+    std::vector<wxColour> classColours_;
+    wxMenu menu_;
+    wxMenu* xMenu_ = nullptr;
+    wxMenu* yMenu_ = nullptr;
+    wxFont font_;
+    bool layoutDirty_ = true;
+    bool dataReady_ = false;
+    bool current_ = false;
+};

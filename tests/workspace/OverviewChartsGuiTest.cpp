@@ -1,0 +1,615 @@
+// The overview page's charts on stored, processed experiments: the chart
+// book's pages, the group scatter plot's point and class selection, the
+// regulation factors window's journaled boundary edits, the bar charts'
+// selection, scaling and export, and what happens on bad input.
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include "compare/BarChart.h"
+#include "compare/BarChartLayout.h"
+#include "compare/BarChartsWindow.h"
+#include "compare/ColourBarCtrl.h"
+#include "compare/GroupScatterPlot.h"
+#include "compare/PieChart.h"
+#include "compare/ReferenceGroupsDialog.h"
+#include "compare/RegulationFactorsFrame.h"
+#include "compare/RegulationFactorsPanel.h"
+
+#include "analysis/GelImageAnalysisServices.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/base/ConfigStore.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/operation/OperationManager.h"
+#include "core/base/Image16.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotDetectionService.h"
+#include "results/model/AnalysisSetList.h"
+#include "scanfile/ScanFileImport.h"
+#include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/GelTiff.h"
+#include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
+#include "viewer/GelViewSet.h"
+
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/mdi.h>
+#include <wx/xml/xml.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTakeToZoomViewAndTable = 1944;
+
+class OverviewChartsGui : public ExperimentGuiFixture {
+protected:
+    void SetUp() override
+    {
+        ExperimentGuiFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        gelAnalysis_ = gelanalysis::SetServices({});
+        detection_ = spotdetection::SetServices({});
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+        parent_ = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
+        parent_->Show();
+        // The charts get most of the small test screen.
+        GetConfigStore().WriteDouble("P1", 0.35);
+    }
+
+    void TearDown() override
+    {
+        ExperimentGuiFixture::TearDown();
+        gelanalysis::SetServices(std::move(gelAnalysis_));
+        spotdetection::SetServices(std::move(detection_));
+    }
+
+    // Groups of generated gels of one sample: the same spots moved a little
+    // by a smooth warp on each gel; the second group's first spots twice as
+    // strong, so that the groups differ.
+    void AddGeneratedGroups(Experiment& experiment, int groups, int gelsPerGroup)
+    {
+        synthgel::GelSpec base;
+        base.rows = 220;
+        base.columns = 200;
+        base.background = 1500;
+        base.noiseSigma = 20;
+        synthgel::SpotRanges ranges;
+        ranges.minAmplitude = 4000;
+        ranges.maxAmplitude = 20000;
+        ranges.minSigma = 2.5;
+        ranges.maxSigma = 4.0;
+        ranges.margin = 30;
+        base.spots = synthgel::RandomSpots(14, base.rows, base.columns, 7, ranges);
+        for (int g = 0; g < groups; ++g) {
+            GelGroup* group = experiment.CreateGroup();
+            ASSERT_NE(group, nullptr);
+            for (int i = 0; i < gelsPerGroup; ++i) {
+                const int n = g * gelsPerGroup + i;
+                synthgel::GelSpec spec = synthgel::WarpedSpec(
+                    base, synthgel::Warp(base.rows, base.columns, 1.5, 100 + static_cast<uint64_t>(n)),
+                    200 + static_cast<uint64_t>(n));
+                if (g == 1) {
+                    for (std::size_t s = 0; s < 4; ++s)
+                        spec.spots[s].amplitude *= 2.0;
+                }
+                const std::string name = "gel" + std::to_string(n) + ".tif";
+                const std::string path =
+                    dir_.WriteFile(name, synthgel::TiffBytes(synthgel::Render(spec).image)).string();
+                ASSERT_NE(group->AddGelForFile(path), nullptr);
+            }
+        }
+    }
+
+    // Spots, pair matches, superspots and normalization, as the work-flow
+    // steps make them.
+    void Process(Experiment& experiment)
+    {
+        experiment.SetAllOperationsAllowed(true);
+        std::vector<Gel*> gels;
+        for (int g = 0; g < experiment.GetCount(); ++g) {
+            for (int i = 0; i < experiment.Item(g)->GetCount(); ++i)
+                gels.push_back(experiment.Item(g)->Item(i));
+        }
+        ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
+        ASSERT_TRUE(OperationManager::PairmatchGels(experiment));
+        ASSERT_TRUE(OperationManager::MultimatchSpots(experiment));
+        OperationManager::NormalizeSpots(experiment, true);
+        ASSERT_GT(experiment.GetMultiMatch().GetSuperSpotCount(), 0);
+    }
+
+    Experiment& MadeExperiment(const std::string& name, int groups = 2, int gelsPerGroup = 3)
+    {
+        Experiment& experiment = Create(name);
+        AddGeneratedGroups(experiment, groups, gelsPerGroup);
+        Process(experiment);
+        return experiment;
+    }
+
+    ExperimentFrame& Open(Experiment& experiment)
+    {
+        auto* frame = new ExperimentFrame(parent_, core_, experiment);
+        frame->Activate();
+        testgui::ProcessPendingEvents();
+        ExperimentPanel& panel = frame->GetZoomView()->GetExperimentPanel();
+        panel.RebuildGroupPanels();
+        panel.GetGroupContainer().Layout();
+        for (int g = 0; g < panel.GetGroupContainer().GetCount(); ++g)
+            panel.GetGroupContainer().GetGroupPanel(g)->RebuildGelPanels();
+        testgui::ProcessPendingEvents();
+        return *frame;
+    }
+
+    // Selects every gel panel and runs "Take to Zoom View and Table".
+    void TakeAll(ExperimentFrame& frame)
+    {
+        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        bool first = true;
+        for (int g = 0; g < groups.GetCount(); ++g) {
+            GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
+            for (int i = 0; i < list.GetCount(); ++i) {
+                list.ClickItem(*list.GetItem(i), !first, false);
+                first = false;
+            }
+        }
+        ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+        frame.Maximize();
+        Settle();
+    }
+
+    static OverviewChartBook& Book(ExperimentFrame& frame) { return frame.GetOverviewPage()->GetChartBook(); }
+
+    // Lets GTK size and show what changed, as the main loop would.
+    static void Settle()
+    {
+        std::unique_ptr<wxEventLoop> loop;
+        std::unique_ptr<wxEventLoopActivator> active;
+        if (wxEventLoopBase::GetActive() == nullptr) {
+            loop = std::make_unique<wxEventLoop>();
+            active = std::make_unique<wxEventLoopActivator>(loop.get());
+        }
+        for (int i = 0; i < 15; ++i) {
+            while (wxEventLoopBase::GetActive()->Pending())
+                wxEventLoopBase::GetActive()->Dispatch();
+            testgui::ProcessPendingEvents();
+            wxMilliSleep(10);
+        }
+    }
+
+    static void ShowPage(ExperimentFrame& frame, int page)
+    {
+        Book(frame).SetSelection(static_cast<size_t>(page));
+        Settle();
+    }
+
+    static void Mouse(wxWindow& window, wxEventType type, int x, int y, bool left = false, bool ctrl = false,
+                      bool shift = false)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetEventObject(&window);
+        event.SetLeftDown(left);
+        event.SetControlDown(ctrl);
+        event.SetShiftDown(shift);
+        window.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Every spot of the compared gels loses its intensity; the charts follow.
+    static void ZeroAllIntensities(ExperimentFrame& frame)
+    {
+        for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels()) {
+            SpotList& spots = gel->Spots();
+            for (int i = 0; i < spots.GetCount(); ++i)
+                spots.ItemAt(i)->intensity = 0.0f;
+        }
+        frame.RefreshCharts();
+    }
+
+    static uint32_t PixelAt(const OffscreenBitmap& picture, int x, int y) { return picture.At(x, y); }
+
+    testenv::TempDir dir_;
+    wxMDIParentFrame* parent_ = nullptr;
+
+private:
+    gelanalysis::Services gelAnalysis_;
+    spotdetection::Services detection_;
+};
+
+TEST_P(OverviewChartsGui, TakeToZoomViewAndTableShowsFiveChartPagesThatPaint)
+{
+    Experiment& experiment = MadeExperiment("five pages");
+    ExperimentFrame& frame = Open(experiment);
+    OverviewPage& page = *frame.GetOverviewPage();
+    EXPECT_FALSE(page.IsSplit()) << "no gel is in the analysis yet";
+    TakeAll(frame);
+    ASSERT_TRUE(page.IsSplit());
+    EXPECT_EQ(page.GetStatistics().GelCount(), 6);
+    OverviewChartBook& book = Book(frame);
+    ASSERT_EQ(book.GetPageCount(), 5u);
+    const char* titles[] = {"Spot Table", "Bar charts", "Frequency Pie", "Scatter Plot", "Factor Pie"};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(book.GetPageText(i), titles[i]) << i;
+
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    EXPECT_TRUE(book.GetColumnChoice().IsShown());
+    BarChartsWindow& bars = book.GetBarCharts();
+    EXPECT_FALSE(bars.VisibleCharts().empty());
+    testgui::SaveScreenshot(frame, "bar-charts-two-groups");
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    EXPECT_FALSE(book.GetColumnChoice().IsShown());
+    testgui::SaveScreenshot(frame, "scatter-plot-two-groups");
+    ShowPage(frame, OverviewChartBook::kFactorPiePage);
+    EXPECT_EQ(book.GetFactorPie()->Values().size(), 1u) << "one class without factor sets";
+    testgui::SaveScreenshot(frame, "factor-pie-two-groups");
+    ShowPage(frame, OverviewChartBook::kFrequencyPiePage);
+    EXPECT_GT(book.GetFrequencyPie().Total(), 0.0);
+    testgui::SaveScreenshot(frame, "frequency-pie-two-groups");
+}
+
+TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
+{
+    Experiment& experiment = MadeExperiment("scatter");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    // Two regulation classes, split at a factor of 1.
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    ASSERT_TRUE(OperationManager::AddFactorLimit(list.Sets(), 1.0));
+    ASSERT_NE(Book(frame).GetScatterPlot(), nullptr);
+    GroupScatterPlot& plot = *Book(frame).GetScatterPlot();
+    plot.Recalculate(false);
+    plot.Render();
+    ASSERT_EQ(plot.Boundaries().size(), 1u);
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    const ScatterRect& inside = plot.PlotRect();
+
+    // A click on a point selects its superspot on every compared gel, which
+    // the gel views show.
+    SuperSpot* target = nullptr;
+    ScatterPixel at;
+    for (int i = 0; i < comparison.GetSuperSpotCount() && target == nullptr; ++i) {
+        SuperSpot* superSpot = comparison.GetSuperSpot(i);
+        if (superSpot != nullptr && plot.PointOf(ComparedSuperSpot(*superSpot, comparison), at) &&
+            at.x > inside.x && at.x < inside.x + inside.width - 1 && at.y > inside.y &&
+            at.y < inside.y + inside.height - 1)
+            target = superSpot;
+    }
+    ASSERT_NE(target, nullptr);
+    Mouse(plot, wxEVT_LEFT_DOWN, at.x, at.y, true);
+    EXPECT_TRUE(ComparedSuperSpot(*target, comparison).AreAllSpotsSelected());
+    int selectedOnViews = 0;
+    for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels())
+        selectedOnViews += gel->CountSelectedSpots();
+    EXPECT_GE(selectedOnViews, 1);
+
+    // A class click away from the points (the bottom right: X large, Y
+    // small, the upper class) selects the class and fills it.
+    const ScatterRect rect = plot.PlotRect();
+    const int x = rect.x + rect.width - 3;
+    const int y = rect.y + rect.height - 3;
+    Mouse(plot, wxEVT_LEFT_DOWN, x, y, true);
+    plot.Render();
+    ASSERT_EQ(plot.ClassFlags().size(), 2u);
+    EXPECT_FALSE(plot.ClassFlags()[0]);
+    EXPECT_TRUE(plot.ClassFlags()[1]);
+    EXPECT_TRUE(list.GetDisplayEntry(list.AutoFactorSets()[1]->Id()).selected);
+    EXPECT_EQ(PixelAt(plot.Picture(), x - 8, y - 2), MakePixelWord(209, 239, 245));
+    EXPECT_NE(PixelAt(plot.Picture(), rect.x + 8, rect.y + 2), MakePixelWord(209, 239, 245))
+        << "the other class stays white";
+    testgui::SaveScreenshot(frame, "scatter-plot-class-selected");
+}
+
+TEST_P(OverviewChartsGui, TheRegulationFactorsWindowJournalsInsertionsAndDragsButNotClicks)
+{
+    Experiment& experiment = MadeExperiment("factors");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    ASSERT_TRUE(frame.ShowSpotExpressions());
+    RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(list.referenceGroupMode);
+    RegulationFactorsPanel& panel = window->Panel();
+    ColourBarCtrl& bar = panel.Bar();
+    ASSERT_EQ(bar.Separators().size(), 2u);
+    EXPECT_TRUE(IsNoColour(bar.Separators()[0]->colourAbove)) << "the one class is hatched";
+
+    // A double-click into the hatched class makes the first two sets.
+    const std::size_t adds = OperationsOfType("ADD_FACTOR_LIMIT").size();
+    const int middle = bar.Separators().back()->position / 2;
+    Mouse(bar, wxEVT_LEFT_DCLICK, middle, 10, true);
+    Mouse(bar, wxEVT_LEFT_UP, middle, 10);
+    EXPECT_EQ(OperationsOfType("ADD_FACTOR_LIMIT").size(), adds + 1);
+    ASSERT_EQ(list.AutoFactorSets().size(), 2u);
+    ASSERT_EQ(bar.Separators().size(), 3u);
+
+    // A plain click on the separator moves nothing; a drag moves it once.
+    const std::size_t moves = OperationsOfType("MOVE_FACTOR_LIMIT").size();
+    const double before = list.GetFactorThreshold(0);
+    const int at = bar.Separators()[1]->position;
+    Mouse(bar, wxEVT_MOTION, at, 10);
+    Mouse(bar, wxEVT_LEFT_DOWN, at, 10, true);
+    Mouse(bar, wxEVT_LEFT_UP, at, 10);
+    EXPECT_EQ(OperationsOfType("MOVE_FACTOR_LIMIT").size(), moves);
+    EXPECT_EQ(list.GetFactorThreshold(0), before);
+    Mouse(bar, wxEVT_MOTION, at, 10);
+    Mouse(bar, wxEVT_LEFT_DOWN, at, 10, true);
+    Mouse(bar, wxEVT_MOTION, at + 40, 10, true);
+    Mouse(bar, wxEVT_LEFT_UP, at + 40, 10);
+    EXPECT_EQ(OperationsOfType("MOVE_FACTOR_LIMIT").size(), moves + 1);
+    EXPECT_GT(list.GetFactorThreshold(0), before);
+    window->ApplyToViews();
+    testgui::SaveScreenshot(*window, "regulation-factors-two-classes");
+
+    // The factor pie now has one slice per class.
+    ShowPage(frame, OverviewChartBook::kFactorPiePage);
+    EXPECT_EQ(Book(frame).GetFactorPie()->Values().size(), 2u);
+    testgui::SaveScreenshot(frame, "factor-pie-two-classes");
+    window->Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(list.referenceGroupMode);
+}
+
+TEST_P(OverviewChartsGui, BarChartClicksSelectAndCentreAndLocalScalingMakesEachTallestBar100Pixels)
+{
+    Experiment& experiment = MadeExperiment("bars");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    BarChartsWindow& bars = Book(frame).GetBarCharts();
+    ASSERT_GE(bars.VisibleCharts().size(), 3u);
+    GelViewSet& views = frame.GetZoomView()->GetViewSet();
+    const wxPoint before(views.GetCentreX(), views.GetCentreY());
+
+    // A plain click selects the row and centres the zoom view on it; Shift
+    // selects from the anchor.
+    const wxPoint start = bars.GetViewStart();
+    const auto clickRow = [&](int index, bool shift) {
+        const BarChart& chart = *bars.VisibleCharts()[static_cast<std::size_t>(index)];
+        Mouse(bars, wxEVT_LEFT_DOWN, chart.X() + 20 - start.x, chart.Y() + 20, true, false, shift);
+        return &chart.GetSuperSpot();
+    };
+    SuperSpot* first = clickRow(0, false);
+    const wxPoint after(views.GetCentreX(), views.GetCentreY());
+    EXPECT_TRUE(after.x != before.x || after.y != before.y) << "the zoom view is centred on the superspot";
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    EXPECT_TRUE(ComparedSuperSpot(*first, comparison).AreAllSpotsSelected());
+    clickRow(2, true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ComparedSuperSpot(bars.VisibleCharts()[static_cast<std::size_t>(i)]->GetSuperSpot(), comparison)
+                        .AreAllSpotsSelected())
+            << i;
+    testgui::SaveScreenshot(frame, "bar-charts-three-selected");
+
+    // Local scaling: in every chart the tallest bar or average line rises
+    // exactly 100 pixels above the base.
+    testgui::SendMenuCommand(bars, BarChartsWindow::kLocalScaling);
+    ASSERT_TRUE(bars.GetLocalScaling());
+    bars.Render();
+    const OffscreenBitmap& picture = bars.Picture();
+    const BarChartGeometry& geometry = bars.Layout()->Geometry();
+    const uint32_t background = MakePixelWord(200, 200, 200);
+    const uint32_t grid = MakePixelWord(150, 150, 150);
+    int checked = 0;
+    for (const auto& chart : bars.VisibleCharts()) {
+        const int x0 = chart->X() - start.x;
+        const int base = chart->Y() - start.y * BarChartsWindow::kChartRowHeight + BarChartGeometry::kBarBase;
+        if (base >= picture.GetHeight() || x0 + chart->Width() > picture.GetWidth())
+            continue;
+        int top = base;
+        for (std::size_t g = 0; g < geometry.groups.size(); ++g) {
+            const BarGroupGeometry& group = geometry.groups[g];
+            for (int x = x0 + group.x; x < x0 + group.x + group.groupWidth; ++x) {
+                for (int y = base - 103; y < base; ++y) {
+                    const uint32_t word = PixelAt(picture, x, y);
+                    if (word != background && word != grid) {
+                        top = std::min(top, y);
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(base - top, 100) << "row " << chart->Row();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "picture " << picture.GetWidth() << " x " << picture.GetHeight();
+    testgui::SaveScreenshot(frame, "bar-charts-local-scaling");
+}
+
+TEST_P(OverviewChartsGui, AnSvgExportOfThreeChartsIsXmlAndAnUnwritableFolderFails)
+{
+    Experiment& experiment = MadeExperiment("export");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    BarChartsWindow& bars = Book(frame).GetBarCharts();
+    ASSERT_GE(bars.VisibleCharts().size(), 3u);
+    SuperSpotGridTable& table = Book(frame).GetAnalysisSetList().GetTable();
+    table.ClearSpotSelection();
+    for (int row = 0; row < 3; ++row)
+        table.SetSuperSpotSelected(*table.GetRowSuperSpotPointer(row), true);
+
+    const fs::path svg = dir_.Path() / "Selection.svg";
+    ASSERT_TRUE(bars.ExportSelectedCharts(wxString::FromUTF8(svg.string())));
+    wxXmlDocument document;
+    ASSERT_TRUE(document.Load(wxString::FromUTF8(svg.string())));
+    EXPECT_EQ(document.GetRoot()->GetName(), "svg");
+    const fs::path png = dir_.Path() / "Selection.png";
+    EXPECT_TRUE(bars.ExportSelectedCharts(wxString::FromUTF8(png.string())));
+    EXPECT_GT(fs::file_size(png), 0u);
+
+    EXPECT_FALSE(bars.ExportSelectedCharts(wxString::FromUTF8((dir_.Path() / "Selection.ps").string())));
+    EXPECT_FALSE(fs::exists(dir_.Path() / "Selection.ps"));
+    // A folder that cannot be written (a plain file stands where it would
+    // be, which holds even for a user who may write anywhere).
+    const fs::path notAFolder = dir_.WriteFile("plain", "x");
+    EXPECT_FALSE(bars.ExportSelectedCharts(wxString::FromUTF8((notAFolder / "Selection.svg").string())));
+
+    // All intensities 0: the scatter plot and the bars paint without
+    // dividing by zero.
+    ZeroAllIntensities(frame);
+    bars.Render();
+    ASSERT_NE(Book(frame).GetScatterPlot(), nullptr);
+    Book(frame).GetScatterPlot()->Recalculate(false);
+    Book(frame).GetScatterPlot()->Render();
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    testgui::SaveScreenshot(frame, "scatter-plot-zero-intensities");
+}
+
+TEST_P(OverviewChartsGui, OneGroupShowsThreePagesAndZeroIntensitiesCountNowhere)
+{
+    Experiment& one = MadeExperiment("one group", 1, 3);
+    ExperimentFrame& frame = Open(one);
+    TakeAll(frame);
+    EXPECT_EQ(Book(frame).GetPageCount(), 3u);
+
+    // All intensities 0: the bars paint and the frequency pie is empty.
+    ZeroAllIntensities(frame);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    Book(frame).GetBarCharts().Render();
+    ShowPage(frame, OverviewChartBook::kFrequencyPiePage);
+    EXPECT_EQ(Book(frame).GetFrequencyPie().Total(), 0.0);
+}
+
+TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoRegulationFactorsWindow)
+{
+    Experiment& experiment = MadeExperiment("read only", 2, 1);
+    experiment.SetReadOnly(true);
+    ExperimentFrame& frame = Open(experiment);
+    EXPECT_FALSE(frame.ShowSpotExpressions());
+    EXPECT_EQ(RegulationFactorsFrame::Current(), nullptr);
+    // Without gels in the analysis there is no chart book.
+    EXPECT_FALSE(frame.GetOverviewPage()->IsSplit());
+}
+
+TEST_P(OverviewChartsGui, TheTwoRealScansOneInEachGroupPaintEveryPage)
+{
+    const fs::path real = testenv::SharedDataDir() / "gels";
+    if (!fs::exists(real / "plasma-2de-gray.png"))
+        GTEST_SKIP() << "no real gels at " << real;
+    // The middle 400 x 400 pixels of each scan: whole scans take minutes to
+    // pair-match in the sanitizer build, and the middle holds most spots.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr || wxImage::FindHandler(wxBITMAP_TYPE_TIFF) == nullptr)
+        wxInitAllImageHandlers();
+    Experiment& experiment = Create("real");
+    for (const char* name : {"plasma-2de-gray.png", "plasma-2de-palette-lzw.tif"}) {
+        wxImage scan;
+        ASSERT_TRUE(scan.LoadFile(wxString::FromUTF8((real / name).string())));
+        const wxImage middle = scan.GetSubImage(wxRect((scan.GetWidth() - 400) / 2, (scan.GetHeight() - 400) / 2, 400, 400));
+        Image16 grey(400, 400);
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 400; ++x)
+                *grey.PixelAt(y, x) = static_cast<uint16_t>(middle.GetRed(x, y) * 257);
+        }
+        GelGroup* group = experiment.CreateGroup();
+        ASSERT_NE(group, nullptr);
+        const std::string file = std::string(name) + ".tif";
+        ASSERT_NE(group->AddGelForFile(dir_.WriteFile(file, synthgel::TiffBytes(grey)).string()), nullptr);
+    }
+    Process(experiment);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ASSERT_EQ(Book(frame).GetPageCount(), 5u);
+    for (int page = OverviewChartBook::kSpotTablePage; page <= OverviewChartBook::kFactorPiePage; ++page)
+        ShowPage(frame, page);
+    Book(frame).GetBarCharts().Render();
+    ASSERT_NE(Book(frame).GetScatterPlot(), nullptr);
+    Book(frame).GetScatterPlot()->Render();
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    testgui::SaveScreenshot(frame, "bar-charts-real-scans");
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    testgui::SaveScreenshot(frame, "scatter-plot-real-scans");
+}
+
+TEST_P(OverviewChartsGui, ReferenceGroupsAreChosenByClicksOrSchemesAndKeptWhileTheFactorsWindowIsOpen)
+{
+    Experiment& experiment = MadeExperiment("references", 3, 1);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    SuperSpotGridTable& table = list.GetTable();
+    ASSERT_EQ(table.GetGroupCount(), 3);
+    const std::string first = list.GetGroupName(0);
+    const std::string second = list.GetGroupName(1);
+    const std::string third = list.GetGroupName(2);
+
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<ReferenceGroupsDialog&>(shown);
+        // Three clicks: analysis group, its reference, then a new choice.
+        dialog.SelectItem(0);
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "Select reference group for '" + first + "'.");
+        EXPECT_FALSE(dialog.ApplyCustomButton().IsEnabled());
+        dialog.SelectItem(2);
+        EXPECT_TRUE(dialog.ApplyCustomButton().IsEnabled());
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "'" + first + "' has reference '" + third + "'");
+        dialog.SelectItem(1);
+        EXPECT_FALSE(dialog.ApplyCustomButton().IsEnabled());
+        // The same group twice: its own reference.
+        dialog.SelectItem(1);
+        testgui::Click(dialog.ApplyCustomButton());
+        EXPECT_EQ(dialog.List().GetString(1).utf8_string(), second + " ( Reference: " + second + " )");
+        EXPECT_EQ(dialog.Prompt().GetLabel().utf8_string(), "Select analysis group.");
+        testgui::Click(*dialog.FindWindow(ReferenceGroupsDialog::kApplyTimeSeries));
+        EXPECT_EQ(dialog.WorkingReferences(), (std::vector<int>{0, 0, 1}));
+        testgui::Click(*dialog.FindWindow(wxID_OK));
+    }));
+    {
+        ReferenceGroupsDialog dialog(&frame, list);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(table.ReferenceGroups(), (std::vector<int>{0, 0, 1}));
+
+    // While the regulation factors window is open, OK changes nothing.
+    ASSERT_TRUE(frame.ShowSpotExpressions());
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& dialog) {
+        testgui::Click(*dialog.FindWindow(ReferenceGroupsDialog::kApplyStandard));
+        testgui::Click(*dialog.FindWindow(wxID_OK));
+    }));
+    {
+        ReferenceGroupsDialog dialog(&frame, list);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(table.ReferenceGroups(), (std::vector<int>{0, 0, 1}));
+
+    // The limit fields refuse 0 with their message; the separator field
+    // does nothing while no separator is selected.
+    RegulationFactorsPanel& panel = RegulationFactorsFrame::Current()->Panel();
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    panel.Field(RegulationFactorsPanel::kLowerField).ChangeValue("0");
+    panel.ApplyField(RegulationFactorsPanel::kLowerField);
+    EXPECT_NE(seen.find("the lower limit must be greater than zero"), std::string::npos) << seen;
+    EXPECT_EQ(panel.Field(RegulationFactorsPanel::kLowerField).GetValue(), "0.001");
+    panel.Field(RegulationFactorsPanel::kSeparatorField).ChangeValue("5");
+    panel.ApplyField(RegulationFactorsPanel::kSeparatorField);
+    EXPECT_TRUE(list.AutoFactorSets().empty());
+
+    // Closing the experiment window with the factors window open takes the
+    // factors window along before the hub it works on.
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(RegulationFactorsFrame::Current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
+                         dbtest::EngineParamName());
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "workspace/OverviewChartBook.h"
+
+#include "compare/BarChartsWindow.h"
+#include "compare/GroupScatterPlot.h"
+#include "compare/PieBins.h"
+#include "compare/PieChart.h"
+#include "compare/RegulationFactorsFrame.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/experiment/GroupColour.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/spot/Spot.h"
+#include "results/model/AnalysisSetList.h"
+#include "results/model/GroupStatistics.h"
+#include "viewer/GelViewSet.h"
+#include "workspace/OverviewPage.h"
+#include "workspace/SpotTableStandIn.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include <wx/choice.h>
+#include <wx/utils.h>
+
+namespace {
+
+wxBrush BrushOf(const RgbColour& colour) { return wxBrush(wxColour(colour.red, colour.green, colour.blue)); }
+
+// A spot that counts for the frequency pie: present, not excluded from the
+// statistics, with an intensity.
+bool CountsForFrequency(const Spot* spot)
+{
+    return spot != nullptr && (spot->flags & results::kExcludedFromStatistics) == 0 && spot->intensity > 0.0f;
+}
+
+}  // namespace
+
+OverviewChartBook::OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison,
+                                     SpotChangeListener* listener)
+    : wxNotebook(&page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM, "notebook"),
+      page_(page),
+      core_(core),
+      listener_(listener),
+      comparison_(comparison)
+{
+    Hide();
+    frequencyPie_ = new PieChart(this, wxDefaultPosition, wxDefaultSize);
+    analysisSets_ = std::make_unique<AnalysisSetList>(comparison);
+    auto* table = new SpotTableStandIn(this);
+    spotTable_ = table;
+    barCharts_ = new BarChartsWindow(this, wxID_ANY, *analysisSets_);
+    barCharts_->SetChangeListener(listener);
+    AddPage(spotTable_->GetWindow(), "Spot Table", false);
+    AddPage(barCharts_, "Bar charts", false);
+    AddPage(frequencyPie_, "Frequency Pie", false);
+    const wxString columns[] = {"Fit on page", "1 column",  "2 columns", "3 columns", "4 columns",
+                                "5 columns",   "6 columns", "7 columns", "8 columns", "9 columns"};
+    // GTK's notebook takes no children besides its pages: the choice is the
+    // page's child, kept over the book's bottom-right corner.
+    columns_ = new wxChoice(&page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 10, columns);
+    columns_->SetSelection(0);
+    columns_->Hide();
+
+    Bind(wxEVT_SIZE, &OverviewChartBook::OnSize, this);
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &OverviewChartBook::OnPageChanged, this);
+    columns_->Bind(wxEVT_CHOICE, &OverviewChartBook::OnColumnChoice, this);
+}
+
+OverviewChartBook::~OverviewChartBook()
+{
+    // The charts point into the hub: they go first, without the page
+    // changes their removal reports.
+    Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &OverviewChartBook::OnPageChanged, this);
+    Unbind(wxEVT_SIZE, &OverviewChartBook::OnSize, this);
+    // The regulation factors window works on the hub: it goes first.
+    if (RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+        window != nullptr && &window->List() == analysisSets_.get())
+        delete window;
+    DeleteAllPages();
+    DestroyChildren();
+    columns_->Destroy();
+    analysisSets_.reset();
+}
+
+void OverviewChartBook::SetZoomView(ZoomViewPanel* zoomView)
+{
+    zoomView_ = zoomView;
+    barCharts_->SetZoomView(zoomView);
+    if (scatter_ != nullptr)
+        scatter_->SetZoomView(zoomView);
+}
+
+void OverviewChartBook::RefreshStatistics()
+{
+    comparison_.SetAnalysisGroups(analysisSets_.get());
+    analysisSets_->GetTable().Refresh();
+    spotTable_->RebuildTable();
+    // The pie or plot shown follows the table.
+    UpdateFrequencyPie();
+    UpdateFactorPie();
+    RefreshGroupScatter();
+    if (GetSelection() == kBarChartsPage)
+        barCharts_->RebuildGroupMenus(true);
+    else
+        barCharts_->MarkForRebuild();
+}
+
+void OverviewChartBook::ShowSuperSpot(SuperSpot* superSpot, int reason)
+{
+    spotTable_->ShowSuperSpot(superSpot, reason);
+    barCharts_->ShowSuperSpot(superSpot, reason);
+    if (reason == SpotChangeListener::kScatterPlotSelection) {
+        if (zoomView_ != nullptr)
+            zoomView_->GetViewSet().RedrawAll();
+    } else if (scatter_ != nullptr) {
+        scatter_->Refresh(false);
+    }
+}
+
+void OverviewChartBook::RefreshGroupScatter()
+{
+    if (GetSelection() == kScatterPlotPage && scatter_ != nullptr)
+        scatter_->Recalculate(true);
+}
+
+void OverviewChartBook::ShowGroupPages(bool show)
+{
+    const int count = static_cast<int>(GetPageCount());
+    if (show) {
+        if (count > 3)
+            return;
+        const int current = GetSelection();
+        scatter_ = new GroupScatterPlot(this, core_, *analysisSets_, listener_);
+        scatter_->SetZoomView(zoomView_);
+        factorPie_ = new PieChart(this, wxDefaultPosition, wxDefaultSize);
+        AddPage(scatter_, "Scatter Plot", false);
+        AddPage(factorPie_, "Factor Pie", false);
+        if (current >= 0)
+            ChangeSelection(static_cast<size_t>(current));
+        return;
+    }
+    if (count < 4)
+        return;
+    const int current = GetSelection();
+    // Not the page shown while it goes: GTK would show the next one first.
+    if (current >= static_cast<int>(kScatterPlotPage))
+        ChangeSelection(kSpotTablePage);
+    DeletePage(GetPageCount() - 1);
+    factorPie_ = nullptr;
+    DeletePage(GetPageCount() - 1);
+    scatter_ = nullptr;
+    SetSelection(current >= 0 && current < static_cast<int>(GetPageCount()) ? static_cast<size_t>(current) : 0);
+}
+
+void OverviewChartBook::UpdateFrequencyPie()
+{
+    if (GetSelection() != kFrequencyPiePage)
+        return;
+    wxBusyCursor busy;
+    frequencyPie_->ClearValues();
+    const SuperSpotGridTable& table = analysisSets_->Table();
+    const int gels = comparison_.GetSuperSpotCount() > 0 ? comparison_.GelCount() : 0;
+    const bool byGroups = FrequencyPieCountsGroups(gels);
+    const int bins = byGroups ? table.GetGroupCount() : gels;
+    std::vector<int> frequencies;
+    long totalSpots = 0;
+    for (int i = 0; i < comparison_.GetSuperSpotCount(); ++i) {
+        SuperSpot* superSpot = comparison_.GetSuperSpot(i);
+        if (superSpot == nullptr || !superSpot->IsActive())
+            continue;
+        const ComparedSuperSpot compared(*superSpot, comparison_);
+        int f = 0;
+        if (byGroups) {
+            for (int g = 0; g < table.GetGroupCount(); ++g) {
+                const std::vector<Spot*> spots = table.GetGroupSpots(compared, g);
+                if (std::any_of(spots.begin(), spots.end(), CountsForFrequency))
+                    ++f;
+            }
+        } else {
+            for (int gel = 0; gel < gels; ++gel)
+                f += CountsForFrequency(compared.SpotOnGel(gel)) ? 1 : 0;
+            totalSpots += f;
+        }
+        frequencies.push_back(f);
+    }
+    std::vector<wxBrush> brushes;
+    std::vector<wxString> labels;
+    for (const PieSliceData& slice : FrequencyPieSlices(frequencies, bins, byGroups)) {
+        frequencyPie_->SetValue(slice.value);
+        brushes.push_back(BrushOf(GetDefaultColourCyclic(slice.colourIndex)));
+        labels.push_back(slice.label);
+    }
+    frequencyPie_->SetBrushes(std::move(brushes));
+    frequencyPie_->SetLabels(std::move(labels));
+    frequencyPie_->SetTitle(byGroups ? wxString::Format("Total number of superspots: %d\nSuperspots found in x groups:",
+                                                        table.GetRowCount())
+                                     : wxString::Format("Total number of spots: %ld\nSpots found in x gels:", totalSpots));
+    frequencyPie_->Refresh(false);
+}
+
+void OverviewChartBook::UpdateFactorPie()
+{
+    if (GetSelection() != kFactorPiePage || factorPie_ == nullptr)
+        return;
+    const SuperSpotGridTable& table = analysisSets_->Table();
+    const int a = analysisSets_->FirstComparedGroup();
+    const int b = analysisSets_->SecondComparedGroup();
+    if (a >= table.GetGroupCount() || b >= table.GetGroupCount())
+        return;
+    std::vector<double> limits;
+    std::vector<wxBrush> brushes;
+    for (AnalysisSet* set : analysisSets_->AutoFactorSets()) {
+        limits.push_back(set->GetUpperFactorLimit());
+        brushes.push_back(BrushOf(set->Colour()));
+    }
+    if (limits.empty())
+        brushes.push_back(wxBrush(wxColour(2, 176, 202)));
+    const std::vector<std::string> labelTexts = FactorPieLabels(limits);
+    std::vector<int> counts(labelTexts.size(), 0);
+    for (int i = 0; i < comparison_.GetSuperSpotCount(); ++i) {
+        SuperSpot* superSpot = comparison_.GetSuperSpot(i);
+        if (superSpot == nullptr)
+            continue;
+        const ComparedSuperSpot compared(*superSpot, comparison_);
+        if (!compared.HasActiveSpot())
+            continue;
+        const float factor =
+            results::GroupRegulationFactor(table.GetGroupSpots(compared, a), table.GetGroupSpots(compared, b));
+        ++counts[static_cast<std::size_t>(FactorPieBin(factor, limits))];
+    }
+    factorPie_->ClearValues();
+    std::vector<wxString> labels;
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+        factorPie_->SetValue(counts[j]);
+        labels.push_back(wxString::FromUTF8(labelTexts[j]));
+    }
+    factorPie_->SetBrushes(std::move(brushes));
+    factorPie_->SetLabels(std::move(labels));
+    factorPie_->SetTitle(wxString::Format("%s / %s\nNumber of matches: %d",
+                                          wxString::FromUTF8(analysisSets_->GetGroupName(b)),
+                                          wxString::FromUTF8(analysisSets_->GetGroupName(a)), table.GetRowCount()));
+    factorPie_->Refresh(false);
+}
+
+void OverviewChartBook::PlaceColumnChoice()
+{
+    const wxSize book = GetSize();
+    const wxSize choice = columns_->GetSize();
+    const wxPoint origin = GetPosition();
+    columns_->Move(origin.x + book.x - choice.x - 10, origin.y + book.y - choice.y + 1);
+    columns_->Raise();
+}
+
+void OverviewChartBook::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    PlaceColumnChoice();
+}
+
+void OverviewChartBook::OnPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != this)
+        return;
+    const int page = event.GetSelection();
+    page_.ApplySashRatio();
+    columns_->Show(page == kBarChartsPage);
+    if (page == kBarChartsPage)
+        PlaceColumnChoice();
+    switch (page) {
+    case kBarChartsPage: barCharts_->UpdateCharts(); break;
+    case kFrequencyPiePage: UpdateFrequencyPie(); break;
+    case kScatterPlotPage:
+        if (scatter_ != nullptr)
+            scatter_->Recalculate(false);
+        break;
+    case kFactorPiePage: UpdateFactorPie(); break;
+    default: break;
+    }
+    if (page != kScatterPlotPage && scatter_ != nullptr)
+        scatter_->SetCurrent(false);
+    page_.Refresh(false);
+    page_.Update();
+}
+
+void OverviewChartBook::OnColumnChoice(wxCommandEvent&) { barCharts_->SetColumnCount(columns_->GetSelection()); }

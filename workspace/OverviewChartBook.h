@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/notebook.h>
+
+class AnalysisSetList;
+class BarChartsWindow;
+class Core;
+class GelComparison;
+class GroupScatterPlot;
+class OverviewPage;
+class PieChart;
+class SpotChangeListener;
+class SpotTableView;
+class SuperSpot;
+class ZoomViewPanel;
+class wxChoice;
+
+// OverviewChartBook: the statistics of the gels in the analysis below the
+// zoom view: "Spot Table", "Bar charts", "Frequency Pie" and, while at least
+// two analysis groups exist, "Scatter Plot" and "Factor Pie". It owns the
+// results hub of the page's comparison; the charts are its child windows.
+// The column choice of the bar charts sits in its bottom-right corner
+// beside the tabs while "Bar charts" is shown.
+class OverviewChartBook : public wxNotebook {
+public:
+    enum Page { kSpotTablePage, kBarChartsPage, kFrequencyPiePage, kScatterPlotPage, kFactorPiePage };
+
+    OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison, SpotChangeListener* listener);
+    ~OverviewChartBook() override;
+
+    AnalysisSetList& GetAnalysisSetList() const { return *analysisSets_; }
+    BarChartsWindow& GetBarCharts() const { return *barCharts_; }
+    // The two group pages exist only while at least two groups do (GTK
+    // destroys no notebook child that is not a page): null otherwise.
+    GroupScatterPlot* GetScatterPlot() const { return scatter_; }
+    PieChart* GetFactorPie() const { return factorPie_; }
+    PieChart& GetFrequencyPie() const { return *frequencyPie_; }
+    SpotTableView& GetSpotTable() const { return *spotTable_; }
+    wxChoice& GetColumnChoice() const { return *columns_; }
+
+    void SetZoomView(ZoomViewPanel* zoomView);
+
+    // The comparison's analysis groups from the hub, the spot table rebuilt,
+    // and the bar charts rebuilt now (their page shown) or when next shown.
+    void RefreshStatistics();
+    void ShowSuperSpot(SuperSpot* superSpot, int reason);
+    void RefreshGroupScatter();
+    void ShowGroupPages(bool show);
+    void UpdateFrequencyPie();
+    void UpdateFactorPie();
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
+    void OnColumnChoice(wxCommandEvent& event);
+    void PlaceColumnChoice();
+
+    OverviewPage& page_;
+    Core* core_;
+    SpotChangeListener* listener_;
+    GelComparison& comparison_;
+    ZoomViewPanel* zoomView_ = nullptr;
+    SpotTableView* spotTable_ = nullptr;
+    BarChartsWindow* barCharts_ = nullptr;
+    std::unique_ptr<AnalysisSetList> analysisSets_;
+    PieChart* frequencyPie_ = nullptr;
+    PieChart* factorPie_ = nullptr;
+    GroupScatterPlot* scatter_ = nullptr;
+    wxChoice* columns_ = nullptr;
+};

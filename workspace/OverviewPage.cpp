@@ -1,0 +1,160 @@
+#include "workspace/OverviewPage.h"
+
+#include "compare/BarChartsWindow.h"
+#include "compare/GroupScatterPlot.h"
+#include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
+#include "core/base/ProgressScope.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
+#include "gui/MessageBox.h"
+#include "results/model/AnalysisSetList.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewSash.h"
+#include "workspace/SpotTableView.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include <algorithm>
+
+OverviewPage::OverviewPage(wxWindow* parent, wxWindowID id, Experiment& experiment)
+    : wxSplitterWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_BORDER, "splitter"),
+      experiment_(experiment),
+      statistics_(std::make_unique<GelComparison>(&experiment.GetMultiMatch()))
+{
+    chartBook_ = new OverviewChartBook(*this, GetCore(), *statistics_, this);
+    zoomView_ = new ZoomViewPanel(this, wxID_ANY, experiment, 0);
+    zoomView_->SetChangeListener(this);
+    chartBook_->SetZoomView(zoomView_);
+    SetMinimumPaneSize(50);
+    Initialize(zoomView_);
+    Bind(wxEVT_SIZE, &OverviewPage::OnSize, this);
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, &OverviewPage::OnSashChanging, this);
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &OverviewPage::OnSashChanged, this);
+}
+
+OverviewPage::~OverviewPage()
+{
+    // The chart book's hub and the zoom view's views point into the
+    // comparison and the experiment: they go before the comparison does.
+    zoomView_->SetChangeListener(nullptr);
+    chartBook_->Destroy();
+    zoomView_->Destroy();
+    statistics_.reset();
+}
+
+void OverviewPage::ReloadStatistics()
+{
+    GelComparison& statistics = *statistics_;
+    statistics.ClearGels();
+    for (int g = 0; g < experiment_.GetCount(); ++g) {
+        GelGroup* group = experiment_.Item(g);
+        for (int i = 0; i < group->GetCount(); ++i) {
+            Gel* gel = group->Item(i);
+            if (gel != nullptr && gel->InAnalysis())
+                statistics.AddGel(gel);
+        }
+    }
+    if (statistics.GelCount() > 0) {
+        chartBook_->RefreshStatistics();
+        chartBook_->Show();
+        if (!IsSplit())
+            SplitHorizontally(zoomView_, chartBook_, GetClientSize().y * 2 / 3);
+        ApplySashRatio();
+    } else if (IsSplit()) {
+        Unsplit(chartBook_);
+    }
+    if (statistics.GetAnalysisGroups() != nullptr)
+        chartBook_->ShowGroupPages(chartBook_->GetAnalysisSetList().GroupCount() > 1);
+}
+
+void OverviewPage::RemoveGel(Gel* gel)
+{
+    statistics_->RemoveGel(gel);
+    chartBook_->RefreshStatistics();
+    zoomView_->RemoveGel(gel);
+    if (statistics_->GelCount() == 0 && IsSplit())
+        Unsplit(chartBook_);
+}
+
+void OverviewPage::SetCurrentGel(const std::vector<Gel*>& gels)
+{
+    if (ProgressScope::Current() != nullptr)
+        return;
+    Gel* gel = gels.size() == 1 ? gels.front() : nullptr;
+    if (gel == currentGel_)
+        return;
+    currentGel_ = gel;
+    OnCurrentGelChanged(gel);
+    if (gel == nullptr && GetCore() != nullptr)
+        GetCore()->SetStatusText("");
+}
+
+wxWindow* OverviewPage::GetCurrentComponent()
+{
+    GroupScatterPlot* scatter = chartBook_->GetScatterPlot();
+    return scatter != nullptr && IsShownWithParents(scatter) && scatter->IsCurrent() ? scatter : nullptr;
+}
+
+void OverviewPage::ApplySashRatio()
+{
+    if (!IsSplit())
+        return;
+    const double stored = GetConfigStore().ReadDouble(kOverviewSashKey, kDefaultSashRatio);
+    const int position = SashPositionFor(GetSize().y, stored);
+    if (position != 0)
+        SetSashPosition(position, true);
+}
+
+void OverviewPage::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (event.GetSize().y != 0)
+        CallAfter([this] { ApplySashRatio(); });
+}
+
+void OverviewPage::OnSashChanging(wxSplitterEvent& event)
+{
+    event.Skip();
+    userDragsSash_ = true;
+}
+
+void OverviewPage::OnSashChanged(wxSplitterEvent& event)
+{
+    event.Skip();
+    const bool dragged = userDragsSash_;
+    userDragsSash_ = false;
+    const int height = GetSize().y;
+    if (!dragged || height <= 0)
+        return;
+    const double ratio = static_cast<double>(event.GetSashPosition()) / height;
+    if (ratio != 0.0) {
+        GetConfigStore().WriteDouble(kOverviewSashKey, ratio);
+        lastSashPosition_ = event.GetSashPosition();
+    }
+}
+
+// ---- SpotChangeListener ---------------------------------------------------------------
+
+void OverviewPage::OnCurrentGelChanged(Gel* gel)
+{
+    chartBook_->GetBarCharts().SetClickedGroup(gel);
+    chartBook_->GetSpotTable().SetCurrentGel(gel);
+}
+
+void OverviewPage::OnSpotEvent(SuperSpot* superSpot, Spot*, Gel* gel, int reason)
+{
+    const std::vector<Gel*>& included = statistics_->Gels();
+    if (gel != nullptr && std::find(included.begin(), included.end(), gel) != included.end()) {
+        chartBook_->ShowSuperSpot(superSpot, reason);
+        chartBook_->GetBarCharts().SetClickedGroup(gel);
+        chartBook_->GetSpotTable().SetCurrentGel(gel);
+    }
+    if (ExperimentView* view = experiment_.View())
+        view->OnSpotEvent(superSpot);
+}
+
+void OverviewPage::RefreshCharts() { chartBook_->RefreshStatistics(); }
+
+void OverviewPage::SetTableFlag(bool flag) { chartBook_->GetSpotTable().SetTableFlag(flag); }
