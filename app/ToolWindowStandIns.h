@@ -20,5 +20,3 @@ public:
     // Where the last one was when it closed; every value -1 until then.
     static wxRect& LastPlace();
 };
-
-};
