@@ -32,8 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-
 #include <filesystem>
 #include <fstream>
 
@@ -270,7 +270,10 @@ TEST_P(PickerImagePanelGui, TheMatchIsShownAndADamagedImageKeepsIt)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GelA(), scannerGel_);
     EXPECT_DOUBLE_EQ(panel_->GetPickerScale(), 0.5);
-    EXPECT_EQ(told_, (std::vector<int>{1007}));
+    // The page tells its frame that a view came (its side-by-side grid tells
+    // it of each view it marks as well).
+    ASSERT_FALSE(told_.empty());
+    EXPECT_TRUE(std::all_of(told_.begin(), told_.end(), [](int id) { return id == 1007; }));
     frame_->SendSizeEvent();
     testgui::ProcessPendingEvents();
     testgui::SaveScreenshot(*frame_, "spot-picker-page-matched");
@@ -294,7 +297,8 @@ TEST_P(PickerImagePanelGui, TheMatchIsShownAndADamagedImageKeepsIt)
     EXPECT_EQ(panel_->GetPickerView(), nullptr);
     EXPECT_FALSE(panel_->GetPickerState().HasPickerImage());
     EXPECT_EQ(Matches(), matches - 1);
-    EXPECT_EQ(told_, (std::vector<int>{1007, 1008}));
+    EXPECT_EQ(std::count(told_.begin(), told_.end(), 1008), 1);
+    EXPECT_EQ(told_.back(), 1008) << "closing is told last";
 }
 
 TQ_INSTANTIATE_ENGINES(PickerImagePanelGui);
