@@ -12,7 +12,8 @@ class GroupScatterPlot;
 class OverviewPage;
 class PieChart;
 class SpotChangeListener;
-class SpotTableView;
+class SpotTableCtrl;
+class SpotTableViews;
 class SuperSpot;
 class ZoomViewPanel;
 class wxChoice;
@@ -37,7 +38,7 @@ public:
     GroupScatterPlot* GetScatterPlot() const { return scatter_; }
     PieChart* GetFactorPie() const { return factorPie_; }
     PieChart& GetFrequencyPie() const { return *frequencyPie_; }
-    SpotTableView& GetSpotTable() const { return *spotTable_; }
+    SpotTableCtrl& GetSpotTable() const { return *spotTable_; }
     wxChoice& GetColumnChoice() const { return *columns_; }
 
     void SetZoomView(ZoomViewPanel* zoomView);
@@ -56,13 +57,17 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnColumnChoice(wxCommandEvent& event);
     void PlaceColumnChoice();
+    // The charts that follow the spot table's rows (after every rebuild).
+    void UpdateTableCharts();
 
     OverviewPage& page_;
     Core* core_;
     SpotChangeListener* listener_;
     GelComparison& comparison_;
     ZoomViewPanel* zoomView_ = nullptr;
-    SpotTableView* spotTable_ = nullptr;
+    SpotTableCtrl* spotTable_ = nullptr;
+    // The table's way to the zoom view; outlives the table.
+    std::unique_ptr<SpotTableViews> tableViews_;
     BarChartsWindow* barCharts_ = nullptr;
     std::unique_ptr<AnalysisSetList> analysisSets_;
     PieChart* frequencyPie_ = nullptr;
