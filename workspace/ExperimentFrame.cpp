@@ -81,6 +81,11 @@ public:
         frame_.SetGelsInAnalysis(gels, value);
     }
     void ReloadStatistics() override { frame_.ReloadStatistics(); }
+    void ApplyTableState(const GuiTableState& state) override
+    {
+        if (OverviewPage* page = frame_.GetOverviewPage())
+            page->GetChartBook().ApplyTableState(state);
+    }
     void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override
     {
         frame_.TakeToZoomView(gels, onlyNew);
@@ -515,6 +520,8 @@ bool ExperimentFrame::SaveGuiState()
             content.tableGels.push_back(gel);
     }
     GetZoomViewGels(content.zoomGels);
+    if (overview_)
+        overview_->GetChartBook().GetTableState(content.table);
     if (zoomView_) {
         for (int i = 0; i < ViewSet::kBookmarkCount; ++i) {
             const ViewEntry& mark = zoomView_->GetViewSet().GetBookmark(i);

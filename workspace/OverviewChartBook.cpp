@@ -14,6 +14,7 @@
 #include "results/SpotTableCtrl.h"
 #include "results/model/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
+#include "workspace/GuiState.h"
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
@@ -118,6 +119,42 @@ void OverviewChartBook::SetZoomView(ZoomViewPanel* zoomView)
     barCharts_->SetZoomView(zoomView);
     if (scatter_ != nullptr)
         scatter_->SetZoomView(zoomView);
+}
+
+void OverviewChartBook::GetTableState(GuiTableState& state) const
+{
+    const SuperSpotGridTable& table = analysisSets_->Table();
+    const TableColumn* column = table.SortColumn();
+    state.sortColumnId = column != nullptr ? column->id : 0;
+    // The column's flag for its next undirected sort, which a descending
+    // sort leaves set.
+    state.sortDescending = column != nullptr && column->sortAscendingNext;
+    state.sortGel = column != nullptr ? table.SortGel() : 0;
+    state.sortGroup = column != nullptr ? table.SortGroup() : 0;
+    state.referenceGroups = table.ReferenceGroups();
+    state.hiddenColumns = table.GetHiddenColumnIds();
+}
+
+void OverviewChartBook::ApplyTableState(const GuiTableState& state)
+{
+    SuperSpotGridTable& table = analysisSets_->GetTable();
+    table.SetHiddenColumns(state.hiddenColumns);
+    if (TableColumn* column = table.FindColumn(state.sortColumnId)) {
+        // A column without gel or group keeps -1; the rebuild's sort brings
+        // the others inside the table.
+        const int group = state.sortGroup < 0 ? -1 : state.sortGroup;
+        const int gel = state.sortGel < 0 ? -1 : state.sortGel;
+        column->sortAscendingNext = state.sortDescending;
+        table.SetSort(column, group, gel);
+    }
+    // References are the reference groups dialog's while the regulation
+    // factors window leaves them to it.
+    if (analysisSets_->referenceGroupMode) {
+        for (std::size_t group = 0; group < state.referenceGroups.size(); ++group)
+            table.SetReferenceGroup(static_cast<int>(group), state.referenceGroups[group]);
+    }
+    if (comparison_.GelCount() > 0)
+        RefreshStatistics();
 }
 
 void OverviewChartBook::RefreshStatistics()

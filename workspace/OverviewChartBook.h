@@ -17,6 +17,7 @@ class SpotTableViews;
 class SuperSpot;
 class ZoomViewPanel;
 class wxChoice;
+struct GuiTableState;
 
 // OverviewChartBook: the statistics of the gels in the analysis below the
 // zoom view: "Spot Table", "Bar charts", "Frequency Pie" and, while at least
@@ -42,6 +43,13 @@ public:
     wxChoice& GetColumnChoice() const { return *columns_; }
 
     void SetZoomView(ZoomViewPanel* zoomView);
+
+    // The spot table's sort, hidden columns and reference groups, as the
+    // window state keeps them; applying one rebuilds the table (references
+    // naming no group are left out, a sort gel or group outside the table
+    // is brought inside by the rebuild's sort).
+    void GetTableState(GuiTableState& state) const;
+    void ApplyTableState(const GuiTableState& state);
 
     // The comparison's analysis groups from the hub, the spot table rebuilt,
     // and the bar charts rebuilt now (their page shown) or when next shown.

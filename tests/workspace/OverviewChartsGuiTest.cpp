@@ -35,6 +35,7 @@
 #include "core/spot/SpotDetectionService.h"
 #include "results/SpotTableCtrl.h"
 #include "results/model/AnalysisSetList.h"
+#include "results/model/ColumnCatalogue.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
@@ -311,6 +312,62 @@ TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoom
     // The find-spot dialog tells the same page.
     ExperimentFindSpot findSpot(frame);
     EXPECT_EQ(findSpot.GetListener(), frame.GetOverviewPage());
+}
+
+TEST_P(OverviewChartsGui, TheSpotTablesSortAndHiddenColumnsComeBackWhenTheExperimentIsOpenedAgain)
+{
+    Experiment& experiment = MadeExperiment("table state");
+    const int id = experiment.DatabaseId();
+    const auto rowIds = [](const SuperSpotGridTable& model) {
+        std::vector<int32_t> ids;
+        for (int row = 0; row < model.GetRowCount(); ++row)
+            ids.push_back(model.GetRowSuperSpotPointer(row)->DatabaseId());
+        return ids;
+    };
+    std::vector<int32_t> sorted;
+    std::vector<int> hidden;
+    int shownColumns = 0;
+    {
+        ExperimentFrame& frame = Open(experiment);
+        TakeAll(frame);
+        SpotTableCtrl& table = Book(frame).GetSpotTable();
+        SuperSpotGridTable& model = table.GetTableModel();
+        // Intensities on the second gel, smallest first (a second click on
+        // the label reverses the first).
+        int col = -1;
+        for (int c = 0; c < table.GetNumberCols() && col < 0; ++c) {
+            const CellLocation cell = model.LocateCell(0, c);
+            if (cell.column != nullptr && cell.column->id == column_id::kIntensity && cell.gel == 1)
+                col = c;
+        }
+        ASSERT_GE(col, 0);
+        table.ClickCell(-1, col, false, false);
+        table.ClickCell(-1, col, false, false);
+        model.SetColumnVisible(column_id::kAverage, false);
+        table.UpdateGrid();
+        sorted = rowIds(model);
+        hidden = model.GetHiddenColumnIds();
+        ASSERT_NE(std::find(hidden.begin(), hidden.end(), column_id::kAverage), hidden.end());
+        shownColumns = table.GetNumberCols();
+        ASSERT_GE(sorted.size(), 3u);
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& reopened = Open(*again);
+    SpotTableCtrl& table = Book(reopened).GetSpotTable();
+    const SuperSpotGridTable& model = table.GetTableModel();
+    ASSERT_NE(model.SortColumn(), nullptr);
+    EXPECT_EQ(model.SortColumn()->id, column_id::kIntensity);
+    EXPECT_EQ(model.SortGel(), 1);
+    EXPECT_EQ(model.GetHiddenColumnIds(), hidden);
+    EXPECT_EQ(rowIds(model), sorted) << "the rows come back in the same order";
+    EXPECT_EQ(table.GetNumberCols(), shownColumns);
+    reopened.Maximize();
+    Settle();
+    testgui::SaveScreenshot(reopened, "overview-spot-table-reopened");
 }
 
 TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
