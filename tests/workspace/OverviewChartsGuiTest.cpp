@@ -314,7 +314,7 @@ TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoom
     EXPECT_EQ(findSpot.GetListener(), frame.GetOverviewPage());
 }
 
-TEST_P(OverviewChartsGui, TheSpotTablesSortAndHiddenColumnsComeBackWhenTheExperimentIsOpenedAgain)
+TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhenTheExperimentIsOpenedAgain)
 {
     Experiment& experiment = MadeExperiment("table state");
     const int id = experiment.DatabaseId();
@@ -345,6 +345,8 @@ TEST_P(OverviewChartsGui, TheSpotTablesSortAndHiddenColumnsComeBackWhenTheExperi
         table.ClickCell(-1, col, false, false);
         model.SetColumnVisible(column_id::kAverage, false);
         table.UpdateGrid();
+        // The first group compared with the second.
+        model.SetReferenceGroup(0, 1);
         sorted = rowIds(model);
         hidden = model.GetHiddenColumnIds();
         ASSERT_NE(std::find(hidden.begin(), hidden.end(), column_id::kAverage), hidden.end());
@@ -363,6 +365,7 @@ TEST_P(OverviewChartsGui, TheSpotTablesSortAndHiddenColumnsComeBackWhenTheExperi
     EXPECT_EQ(model.SortColumn()->id, column_id::kIntensity);
     EXPECT_EQ(model.SortGel(), 1);
     EXPECT_EQ(model.GetHiddenColumnIds(), hidden);
+    EXPECT_EQ(model.ReferenceGroups(), (std::vector<int>{1, 0}));
     EXPECT_EQ(rowIds(model), sorted) << "the rows come back in the same order";
     EXPECT_EQ(table.GetNumberCols(), shownColumns);
     reopened.Maximize();
