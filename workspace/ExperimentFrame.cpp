@@ -21,6 +21,7 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentPanel.h"
+#include "results/SpotTableCtrl.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "workspace/OverviewChartBook.h"
@@ -44,6 +45,7 @@ constexpr int kNewMfaGroupSet = 12357;
 constexpr int kMfaGroupSetSize = 3;
 constexpr int kReloadCommand = 1909;
 constexpr int kFindSpot = 1980;
+constexpr int kExportTable = 1921;
 constexpr int kTakeToZoomView = 1943;
 constexpr int kTakeToZoomViewAndTable = 1944;
 constexpr int kIncludeInAnalysis = 1945;
@@ -558,6 +560,11 @@ bool ExperimentFrame::RunCommand(int id)
         findSpot_->Show();
         return true;
     case kSpotExpressions: return ShowSpotExpressions();
+    case kExportTable:
+        if (!overview_)
+            return false;
+        overview_->GetChartBook().GetSpotTable().SaveResults();
+        return true;
     case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
     case kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();
