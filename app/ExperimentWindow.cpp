@@ -8,6 +8,8 @@
 #include "gui/MessageBox.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
@@ -24,11 +26,12 @@ int ExperimentWindow::CountSelectedSuperSpots() const
 
 AnalysisSetList* ExperimentWindow::GetAnalysisSetList()
 {
-    if (!analysisSets_)
-        analysisSets_ = std::make_unique<AnalysisSetList>(GetExperiment().GetMultiMatch().Comparison());
-    // The rows follow the superspots and gels compared now.
-    analysisSets_->GetTable().Refresh();
-    return analysisSets_.get();
+    // The list of the spot table, whose rows, sort and columns the page
+    // keeps current; none while no gel is in the analysis.
+    OverviewPage* page = GetOverviewPage();
+    if (page == nullptr || page->GetStatistics().GelCount() == 0)
+        return nullptr;
+    return &page->GetChartBook().GetAnalysisSetList();
 }
 
 void ExperimentWindow::FillContext(CommandContext& context) const

@@ -4,8 +4,6 @@
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "workspace/ExperimentFrame.h"
 
-#include <memory>
-
 class AnalysisSetList;
 
 // The experiment window as the main frame's commands reach it: the
@@ -36,9 +34,4 @@ public:
     Gel* SelectedGel() override;
     void SetWizardMode(bool on) override;
     void RedrawViews() override { ExperimentFrame::RefreshViews(); }
-
-private:
-    // Made on first use over the experiment's comparison; goes before the
-    // experiment does.
-    std::unique_ptr<AnalysisSetList> analysisSets_;
 };

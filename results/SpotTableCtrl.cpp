@@ -202,6 +202,10 @@ void SpotTableCtrl::SaveResults()
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::string path(dialog.GetPath().utf8_str());
+    // No name: nothing to write (an extension alone would name a hidden
+    // file in the working folder).
+    if (path.empty())
+        return;
     // GTK does not add the extension of the chosen filter.
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) {
         static const char* const kExtensions[] = {".htm", ".csv", ".gdt"};

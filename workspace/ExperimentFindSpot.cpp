@@ -2,6 +2,7 @@
 
 #include "viewer/GelViewSet.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/OverviewPage.h"
 
 void ExperimentFindSpot::Show()
 {
@@ -28,3 +29,5 @@ bool ExperimentFindSpot::CenterOnSuperSpot(SuperSpot* superSpot, Gel* gel)
     viewSet->CenterOnSuperSpot(superSpot, gel);
     return true;
 }
+
+SpotChangeListener* ExperimentFindSpot::GetListener() { return frame_.GetOverviewPage(); }

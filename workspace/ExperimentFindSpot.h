@@ -20,7 +20,7 @@ public:
     Experiment* GetExperiment() override;
     Gel* GetSelectedGel() override;
     bool CenterOnSuperSpot(SuperSpot* superSpot, Gel* gel) override;
-    SpotChangeListener* GetListener() override { return nullptr; }
+    SpotChangeListener* GetListener() override;
 
 private:
     ExperimentFrame& frame_;

@@ -21,6 +21,7 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentPanel.h"
+#include "results/SpotTableCtrl.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "workspace/OverviewChartBook.h"
@@ -44,6 +45,7 @@ constexpr int kNewMfaGroupSet = 12357;
 constexpr int kMfaGroupSetSize = 3;
 constexpr int kReloadCommand = 1909;
 constexpr int kFindSpot = 1980;
+constexpr int kExportTable = 1921;
 constexpr int kTakeToZoomView = 1943;
 constexpr int kTakeToZoomViewAndTable = 1944;
 constexpr int kIncludeInAnalysis = 1945;
@@ -81,6 +83,11 @@ public:
         frame_.SetGelsInAnalysis(gels, value);
     }
     void ReloadStatistics() override { frame_.ReloadStatistics(); }
+    void ApplyTableState(const GuiTableState& state) override
+    {
+        if (OverviewPage* page = frame_.GetOverviewPage())
+            page->GetChartBook().ApplyTableState(state);
+    }
     void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override
     {
         frame_.TakeToZoomView(gels, onlyNew);
@@ -515,6 +522,8 @@ bool ExperimentFrame::SaveGuiState()
             content.tableGels.push_back(gel);
     }
     GetZoomViewGels(content.zoomGels);
+    if (overview_)
+        overview_->GetChartBook().GetTableState(content.table);
     if (zoomView_) {
         for (int i = 0; i < ViewSet::kBookmarkCount; ++i) {
             const ViewEntry& mark = zoomView_->GetViewSet().GetBookmark(i);
@@ -551,6 +560,11 @@ bool ExperimentFrame::RunCommand(int id)
         findSpot_->Show();
         return true;
     case kSpotExpressions: return ShowSpotExpressions();
+    case kExportTable:
+        if (!overview_)
+            return false;
+        overview_->GetChartBook().GetSpotTable().SaveResults();
+        return true;
     case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
     case kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();

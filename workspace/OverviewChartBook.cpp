@@ -4,16 +4,18 @@
 #include "compare/GroupScatterPlot.h"
 #include "compare/PieBins.h"
 #include "compare/PieChart.h"
+#include "compare/ReferenceGroupsDialog.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "core/experiment/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
 #include "results/model/AnalysisSetList.h"
+#include "results/SpotTableCtrl.h"
 #include "results/model/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
+#include "workspace/GuiState.h"
 #include "workspace/OverviewPage.h"
-#include "workspace/SpotTableStandIn.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include <wx/choice.h>
@@ -30,6 +32,28 @@ bool CountsForFrequency(const Spot* spot)
     return spot != nullptr && (spot->flags & results::kExcludedFromStatistics) == 0 && spot->intensity > 0.0f;
 }
 
+// The spot table's gel views: those of the zoom view above the book.
+class ZoomViewTableViews : public SpotTableViews {
+public:
+    explicit ZoomViewTableViews(ZoomViewPanel& zoomView) : zoomView_(zoomView) {}
+
+    void CenterViewsOn(SuperSpot* superSpot, Gel* gel) override { zoomView_.CenterViewsOn(superSpot, gel); }
+    void ForwardKey(wxKeyEvent& event) override { zoomView_.ForwardKey(event); }
+    void RedrawViews() override { zoomView_.GetViewSet().RedrawAll(); }
+
+private:
+    ZoomViewPanel& zoomView_;
+};
+
+// The modal "Reference Groups" dialog of the table's popup, its top-left
+// corner at the popup point.
+bool ShowReferenceGroups(wxWindow* parent, AnalysisSetList& list, wxPoint screenPoint)
+{
+    ReferenceGroupsDialog dialog(parent, list);
+    dialog.Move(screenPoint);
+    return dialog.ShowModal() == wxID_OK;
+}
+
 }  // namespace
 
 OverviewChartBook::OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison,
@@ -43,11 +67,14 @@ OverviewChartBook::OverviewChartBook(OverviewPage& page, Core* core, GelComparis
     Hide();
     frequencyPie_ = new PieChart(this, wxDefaultPosition, wxDefaultSize);
     analysisSets_ = std::make_unique<AnalysisSetList>(comparison);
-    auto* table = new SpotTableStandIn(this);
-    spotTable_ = table;
+    spotTable_ = new SpotTableCtrl(this, *analysisSets_);
+    SpotTableHooks hooks;
+    hooks.updateCharts = [this] { UpdateTableCharts(); };
+    hooks.showReferenceGroups = ShowReferenceGroups;
+    spotTable_->SetHooks(std::move(hooks));
     barCharts_ = new BarChartsWindow(this, wxID_ANY, *analysisSets_);
     barCharts_->SetChangeListener(listener);
-    AddPage(spotTable_->GetWindow(), "Spot Table", false);
+    AddPage(spotTable_, "Spot Table", false);
     AddPage(barCharts_, "Bar charts", false);
     AddPage(frequencyPie_, "Frequency Pie", false);
     const wxString columns[] = {"Fit on page", "1 column",  "2 columns", "3 columns", "4 columns",
@@ -82,20 +109,59 @@ OverviewChartBook::~OverviewChartBook()
 void OverviewChartBook::SetZoomView(ZoomViewPanel* zoomView)
 {
     zoomView_ = zoomView;
+    // The table drops its way to the old views before they go.
+    spotTable_->SetViews(nullptr);
+    tableViews_.reset();
+    if (zoomView != nullptr) {
+        tableViews_ = std::make_unique<ZoomViewTableViews>(*zoomView);
+        spotTable_->SetViews(tableViews_.get());
+    }
     barCharts_->SetZoomView(zoomView);
     if (scatter_ != nullptr)
         scatter_->SetZoomView(zoomView);
 }
 
+void OverviewChartBook::GetTableState(GuiTableState& state) const
+{
+    const SuperSpotGridTable& table = analysisSets_->Table();
+    const TableColumn* column = table.SortColumn();
+    state.sortColumnId = column != nullptr ? column->id : 0;
+    // The column's flag for its next undirected sort, which a descending
+    // sort leaves set.
+    state.sortDescending = column != nullptr && column->sortAscendingNext;
+    state.sortGel = column != nullptr ? table.SortGel() : 0;
+    state.sortGroup = column != nullptr ? table.SortGroup() : 0;
+    state.referenceGroups = table.ReferenceGroups();
+    state.hiddenColumns = table.GetHiddenColumnIds();
+}
+
+void OverviewChartBook::ApplyTableState(const GuiTableState& state)
+{
+    SuperSpotGridTable& table = analysisSets_->GetTable();
+    table.SetHiddenColumns(state.hiddenColumns);
+    if (TableColumn* column = table.FindColumn(state.sortColumnId)) {
+        // A column without gel or group keeps -1; the rebuild's sort brings
+        // the others inside the table.
+        const int group = state.sortGroup < 0 ? -1 : state.sortGroup;
+        const int gel = state.sortGel < 0 ? -1 : state.sortGel;
+        column->sortAscendingNext = state.sortDescending;
+        table.SetSort(column, group, gel);
+    }
+    // References are the reference groups dialog's while the regulation
+    // factors window leaves them to it.
+    if (analysisSets_->referenceGroupMode) {
+        for (std::size_t group = 0; group < state.referenceGroups.size(); ++group)
+            table.SetReferenceGroup(static_cast<int>(group), state.referenceGroups[group]);
+    }
+    if (comparison_.GelCount() > 0)
+        RefreshStatistics();
+}
+
 void OverviewChartBook::RefreshStatistics()
 {
     comparison_.SetAnalysisGroups(analysisSets_.get());
-    analysisSets_->GetTable().Refresh();
+    // The rebuild refreshes the rows and the charts that follow them.
     spotTable_->RebuildTable();
-    // The pie or plot shown follows the table.
-    UpdateFrequencyPie();
-    UpdateFactorPie();
-    RefreshGroupScatter();
     if (GetSelection() == kBarChartsPage)
         barCharts_->RebuildGroupMenus(true);
     else
@@ -112,6 +178,14 @@ void OverviewChartBook::ShowSuperSpot(SuperSpot* superSpot, int reason)
     } else if (scatter_ != nullptr) {
         scatter_->Refresh(false);
     }
+}
+
+void OverviewChartBook::UpdateTableCharts()
+{
+    // The pie or plot shown follows the table.
+    UpdateFrequencyPie();
+    UpdateFactorPie();
+    RefreshGroupScatter();
 }
 
 void OverviewChartBook::RefreshGroupScatter()

@@ -12,10 +12,12 @@ class GroupScatterPlot;
 class OverviewPage;
 class PieChart;
 class SpotChangeListener;
-class SpotTableView;
+class SpotTableCtrl;
+class SpotTableViews;
 class SuperSpot;
 class ZoomViewPanel;
 class wxChoice;
+struct GuiTableState;
 
 // OverviewChartBook: the statistics of the gels in the analysis below the
 // zoom view: "Spot Table", "Bar charts", "Frequency Pie" and, while at least
@@ -37,10 +39,17 @@ public:
     GroupScatterPlot* GetScatterPlot() const { return scatter_; }
     PieChart* GetFactorPie() const { return factorPie_; }
     PieChart& GetFrequencyPie() const { return *frequencyPie_; }
-    SpotTableView& GetSpotTable() const { return *spotTable_; }
+    SpotTableCtrl& GetSpotTable() const { return *spotTable_; }
     wxChoice& GetColumnChoice() const { return *columns_; }
 
     void SetZoomView(ZoomViewPanel* zoomView);
+
+    // The spot table's sort, hidden columns and reference groups, as the
+    // window state keeps them; applying one rebuilds the table (references
+    // naming no group are left out, a sort gel or group outside the table
+    // is brought inside by the rebuild's sort).
+    void GetTableState(GuiTableState& state) const;
+    void ApplyTableState(const GuiTableState& state);
 
     // The comparison's analysis groups from the hub, the spot table rebuilt,
     // and the bar charts rebuilt now (their page shown) or when next shown.
@@ -56,13 +65,17 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnColumnChoice(wxCommandEvent& event);
     void PlaceColumnChoice();
+    // The charts that follow the spot table's rows (after every rebuild).
+    void UpdateTableCharts();
 
     OverviewPage& page_;
     Core* core_;
     SpotChangeListener* listener_;
     GelComparison& comparison_;
     ZoomViewPanel* zoomView_ = nullptr;
-    SpotTableView* spotTable_ = nullptr;
+    SpotTableCtrl* spotTable_ = nullptr;
+    // The table's way to the zoom view; outlives the table.
+    std::unique_ptr<SpotTableViews> tableViews_;
     BarChartsWindow* barCharts_ = nullptr;
     std::unique_ptr<AnalysisSetList> analysisSets_;
     PieChart* frequencyPie_ = nullptr;

@@ -10,10 +10,10 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "gui/MessageBox.h"
+#include "results/SpotTableCtrl.h"
 #include "results/model/AnalysisSetList.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewSash.h"
-#include "workspace/SpotTableView.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include <algorithm>
@@ -26,6 +26,9 @@ OverviewPage::OverviewPage(wxWindow* parent, wxWindowID id, Experiment& experime
     chartBook_ = new OverviewChartBook(*this, GetCore(), *statistics_, this);
     zoomView_ = new ZoomViewPanel(this, wxID_ANY, experiment, 0);
     zoomView_->SetChangeListener(this);
+    // The spot table tells this page of its clicks and reaches the zoom
+    // view's gel views.
+    chartBook_->GetSpotTable().SetListener(this);
     chartBook_->SetZoomView(zoomView_);
     SetMinimumPaneSize(50);
     Initialize(zoomView_);
@@ -157,4 +160,8 @@ void OverviewPage::OnSpotEvent(SuperSpot* superSpot, Spot*, Gel* gel, int reason
 
 void OverviewPage::RefreshCharts() { chartBook_->RefreshStatistics(); }
 
-void OverviewPage::SetTableFlag(bool flag) { chartBook_->GetSpotTable().SetTableFlag(flag); }
+void OverviewPage::SetTableFlag(bool)
+{
+    // The table model keeps no display flag of its own: the table repaints.
+    chartBook_->GetSpotTable().ForceRefresh();
+}

@@ -25,6 +25,8 @@
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include <regex>
 
 #include <sys/wait.h>
+#include <wx/filedlg.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -151,6 +154,37 @@ private:
     ProgramAnalysisServices analysis_;
     UrlLauncher launcher_;
 };
+
+TEST_F(HtmlReportCommandGui, TheReportAndTheTableExportWorkOnTheListTheSpotTableShows)
+{
+    ExperimentFrame* window = StartOnProcessedExperiment();
+    ASSERT_NE(window, nullptr);
+    auto* target = dynamic_cast<ExperimentCommandTarget*>(window);
+    ASSERT_NE(target, nullptr);
+    target->IncludeAllGelsInAnalysis();
+    OverviewChartBook& book = window->GetOverviewPage()->GetChartBook();
+    EXPECT_EQ(target->GetAnalysisSetList(), &book.GetAnalysisSetList());
+
+    // "Export Table to File..." asks for the file of the table's export.
+    // GTK's chooser, never shown here, confirms an empty path: nothing is
+    // written (not a bare ".csv" in the working folder).
+    std::string message;
+    testgui::ExpectModal([&](wxDialog& dialog) {
+        auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
+        message = chooser.GetMessage().utf8_string();
+        EXPECT_EQ(chooser.GetWildcard(),
+                  "Microsoft Excel HTML |*.htm|CSV (Comma delimited)|*.csv|GeneData CSV|*.gdt");
+        EXPECT_TRUE(chooser.HasFlag(wxFD_SAVE));
+        EXPECT_TRUE(chooser.HasFlag(wxFD_OVERWRITE_PROMPT));
+        chooser.SetFilterIndex(1);
+        return static_cast<int>(wxID_OK);
+    });
+    testgui::SendMenuCommand(*frame_, 1921);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(message, "Save results in file...");
+    for (const char* name : {".htm", ".csv", ".gdt"})
+        EXPECT_FALSE(fs::exists(fs::current_path() / name)) << name;
+}
 
 TEST_F(HtmlReportCommandGui, SevenSelectedSuperSpotsGiveEveryPageWithLinksAnchorsAndTheImageMap)
 {

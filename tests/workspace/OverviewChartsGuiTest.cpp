@@ -2,6 +2,7 @@
 // book's pages, the group scatter plot's point and class selection, the
 // regulation factors window's journaled boundary edits, the bar charts'
 // selection, scaling and export, and what happens on bad input.
+#include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanelList.h"
@@ -32,7 +33,10 @@
 #include "core/base/Image16.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotDetectionService.h"
+#include "results/SpotTableCtrl.h"
 #include "results/model/AnalysisSetList.h"
+#include "results/model/ColumnCatalogue.h"
+#include "results/model/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
@@ -262,6 +266,111 @@ TEST_P(OverviewChartsGui, TakeToZoomViewAndTableShowsFiveChartPagesThatPaint)
     ShowPage(frame, OverviewChartBook::kFrequencyPiePage);
     EXPECT_GT(book.GetFrequencyPie().Total(), 0.0);
     testgui::SaveScreenshot(frame, "frequency-pie-two-groups");
+}
+
+TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoomViewAndTheCharts)
+{
+    Experiment& experiment = MadeExperiment("table page");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kSpotTablePage);
+    OverviewChartBook& book = Book(frame);
+    SpotTableCtrl& table = book.GetSpotTable();
+    ASSERT_EQ(book.GetPage(OverviewChartBook::kSpotTablePage), &table);
+    const SuperSpotGridTable& model = book.GetAnalysisSetList().Table();
+    ASSERT_GE(model.GetRowCount(), 3);
+    EXPECT_EQ(table.GetNumberRows(), model.GetRowCount() + 1) << "a row per superspot below the gel names";
+    testgui::SaveScreenshot(frame, "overview-spot-table");
+
+    // A plain click selects the superspot on every compared gel, centres the
+    // zoom view on it, and the page's echo comes back to the table once.
+    GelViewSet& views = frame.GetZoomView()->GetViewSet();
+    const wxPoint before(views.GetCentreX(), views.GetCentreY());
+    table.ClickCell(3, 0, false, false);
+    SuperSpot* clicked = model.GetRowSuperSpotPointer(2);
+    ASSERT_NE(clicked, nullptr);
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    EXPECT_TRUE(ComparedSuperSpot(*clicked, comparison).AreAllSpotsSelected());
+    EXPECT_FALSE(table.IgnoresNextShow()) << "the page passed the click back to the table";
+    const wxPoint after(views.GetCentreX(), views.GetCentreY());
+    EXPECT_TRUE(after.x != before.x || after.y != before.y) << "the zoom view is centred on the superspot";
+    testgui::SaveScreenshot(frame, "overview-spot-table-selected");
+
+    // A superspot chosen elsewhere scrolls the table to its row.
+    SuperSpot* last = model.GetRowSuperSpotPointer(model.GetRowCount() - 1);
+    ASSERT_NE(last, nullptr);
+    frame.GetOverviewPage()->OnSpotEvent(last, nullptr, comparison.GelAt(0), SpotChangeListener::kSpotClicked);
+    EXPECT_EQ(table.GetHighlighted(), last);
+
+    // "Set reference groups..." opens the chart book's dialog for the list.
+    std::string seen;
+    testgui::AnswerNextModal(wxID_CANCEL, &seen);
+    testgui::SendMenuCommand(table, SpotTableCtrl::kSetReferenceGroups);
+    EXPECT_EQ(testgui::UnusedModalAnswers(), 0u);
+    EXPECT_EQ(seen, "Set reference groups");
+
+    // The find-spot dialog tells the same page.
+    ExperimentFindSpot findSpot(frame);
+    EXPECT_EQ(findSpot.GetListener(), frame.GetOverviewPage());
+}
+
+TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhenTheExperimentIsOpenedAgain)
+{
+    Experiment& experiment = MadeExperiment("table state");
+    const int id = experiment.DatabaseId();
+    const auto rowIds = [](const SuperSpotGridTable& model) {
+        std::vector<int32_t> ids;
+        for (int row = 0; row < model.GetRowCount(); ++row)
+            ids.push_back(model.GetRowSuperSpotPointer(row)->DatabaseId());
+        return ids;
+    };
+    std::vector<int32_t> sorted;
+    std::vector<int> hidden;
+    int shownColumns = 0;
+    {
+        ExperimentFrame& frame = Open(experiment);
+        TakeAll(frame);
+        SpotTableCtrl& table = Book(frame).GetSpotTable();
+        SuperSpotGridTable& model = table.GetTableModel();
+        // Intensities on the second gel, smallest first (a second click on
+        // the label reverses the first).
+        int col = -1;
+        for (int c = 0; c < table.GetNumberCols() && col < 0; ++c) {
+            const CellLocation cell = model.LocateCell(0, c);
+            if (cell.column != nullptr && cell.column->id == column_id::kIntensity && cell.gel == 1)
+                col = c;
+        }
+        ASSERT_GE(col, 0);
+        table.ClickCell(-1, col, false, false);
+        table.ClickCell(-1, col, false, false);
+        model.SetColumnVisible(column_id::kAverage, false);
+        table.UpdateGrid();
+        // The first group compared with the second.
+        model.SetReferenceGroup(0, 1);
+        sorted = rowIds(model);
+        hidden = model.GetHiddenColumnIds();
+        ASSERT_NE(std::find(hidden.begin(), hidden.end(), column_id::kAverage), hidden.end());
+        shownColumns = table.GetNumberCols();
+        ASSERT_GE(sorted.size(), 3u);
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& reopened = Open(*again);
+    SpotTableCtrl& table = Book(reopened).GetSpotTable();
+    const SuperSpotGridTable& model = table.GetTableModel();
+    ASSERT_NE(model.SortColumn(), nullptr);
+    EXPECT_EQ(model.SortColumn()->id, column_id::kIntensity);
+    EXPECT_EQ(model.SortGel(), 1);
+    EXPECT_EQ(model.GetHiddenColumnIds(), hidden);
+    EXPECT_EQ(model.ReferenceGroups(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(rowIds(model), sorted) << "the rows come back in the same order";
+    EXPECT_EQ(table.GetNumberCols(), shownColumns);
+    reopened.Maximize();
+    Settle();
+    testgui::SaveScreenshot(reopened, "overview-spot-table-reopened");
 }
 
 TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
