@@ -2,6 +2,7 @@
 // superspots: a screen of bar charts built and painted, the group scatter
 // plot painted, and a sort of the charts with the repaint. Needs a display.
 // Goals: 30 ms, 20 ms and 100 ms.
+#include "bench/WxStart.h"
 #include "bench/ResultsExperiment.h"
 #include "compare/BarChartsWindow.h"
 #include "compare/GroupScatterPlot.h"
@@ -22,18 +23,6 @@ constexpr int kSuperSpots = 3000;
 // A screen of charts: the chart book of a 1280 x 1024 window.
 constexpr int kWidth = 1260;
 constexpr int kHeight = 560;
-
-bool StartWx()
-{
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "charts_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return started;
-}
 
 struct Charts {
     std::unique_ptr<bench::ResultsExperiment> experiment;
@@ -69,7 +58,7 @@ Charts& BenchCharts()
 // selection.
 void BM_BarChartsScreen(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }
@@ -90,7 +79,7 @@ BENCHMARK(BM_BarChartsScreen)->Unit(benchmark::kMillisecond);
 // template): what a change of scaling, view mode or bar width costs.
 void BM_BarChartsNewLayout(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }
@@ -106,7 +95,7 @@ BENCHMARK(BM_BarChartsNewLayout)->Unit(benchmark::kMillisecond);
 
 void BM_ScatterPaint(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }
@@ -124,7 +113,7 @@ BENCHMARK(BM_ScatterPaint)->Unit(benchmark::kMillisecond);
 
 void BM_SortWithRepaint(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }

@@ -5,6 +5,7 @@
 // without one the benchmark reports an error. Reports ms per paint, the
 // cell count and the cell size.
 
+#include "bench/WxStart.h"
 #include "bench/BenchSupport.h"
 #include "compare/MatchMatrixCanvas.h"
 #include "compare/MatchMatrixFrame.h"
@@ -38,18 +39,6 @@ constexpr int kGroups = 3;
 constexpr int kGelsPerGroup = 20;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 1024;
-
-bool StartWx()
-{
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "match_matrix_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return started;
-}
 
 // 60 generated 200 x 240 gels in three groups, every pair matched.
 Experiment* SixtyGels(bench::BenchDatabase& db, const std::filesystem::path& folder)
@@ -93,7 +82,7 @@ Experiment* SixtyGels(bench::BenchDatabase& db, const std::filesystem::path& fol
 
 void BM_MatrixPaintSixtyGels(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display");
         return;
     }

@@ -2,6 +2,7 @@
 // the table (rows, sort, columns) with one repaint of the grid, under a
 // display; and the find-spot annotation search over 20,000 cached values.
 // Goal: under 300 ms each.
+#include "bench/WxStart.h"
 #include "ResultsExperiment.h"
 
 #include "metadata/model/AnnotationSearch.h"
@@ -28,23 +29,9 @@ constexpr int kGelsPerGroup = 10;
 constexpr int kSuperSpots = 3000;
 constexpr int kValues = 20000;
 
-bool StartWx()
-{
-    static const bool started = [] {
-        if (std::getenv("DISPLAY") == nullptr)
-            return false;
-        static int argc = 1;
-        static char name[] = "spot_table_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return started;
-}
-
 void BM_SpotTableRebuildAndRepaint(benchmark::State& state)
 {
-    if (!StartWx()) {
+    if (!bench::StartWx()) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
     }

@@ -2,6 +2,8 @@
 
 // Starts wxWidgets once for a benchmark that opens windows (a display is
 // needed: Xvfb will do). False when there is no display.
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/window.h>
@@ -11,6 +13,8 @@ namespace bench {
 inline bool StartWx()
 {
     static const bool started = [] {
+        if (std::getenv("DISPLAY") == nullptr)
+            return false;
         static int argc = 1;
         static char name[] = "tessarune_bench";
         static char* argv[] = {name, nullptr};
