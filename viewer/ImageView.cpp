@@ -2,9 +2,11 @@
 
 #include "gui/WindowHelpers.h"
 #include "viewer/GelViewHost.h"
+#include "viewer/ImageExport.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/OffscreenBitmap.h"
 #include "viewer/OverviewWindow.h"
+#include "viewer/PosterPrintJob.h"
 #include "viewer/ScratchBitmaps.h"
 #include "viewer/ViewCommands.h"
 #include "viewer/ZoomToolbar.h"
@@ -14,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -418,15 +419,9 @@ void ImageView::OnCommand(wxCommandEvent& event)
     case kScrollDown100: canvas_->ScrollBy(kScrollDown10, 100); return;
     case kScrollLeft100: canvas_->ScrollBy(kScrollLeft10, 100); return;
     case kScrollRight100: canvas_->ScrollBy(kScrollRight10, 100); return;
-    case kCopyToClipboard: {
-        OffscreenBitmap snapshot;
-        RenderSnapshot(snapshot, false);
-        if (!snapshot.IsEmpty() && wxTheClipboard->Open()) {
-            wxTheClipboard->SetData(new wxBitmapDataObject(snapshot.SyncToBitmap()));
-            wxTheClipboard->Close();
-        }
-        return;
-    }
+    case kCopyToClipboard: CopyViewToClipboard(*this); return;
+    case kSaveImage: SaveViewImage(*this); return;
+    case kPrint: PrintPoster(*this); return;
     default: break;
     }
     event.Skip();
