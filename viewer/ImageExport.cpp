@@ -45,6 +45,12 @@ void SaveViewImage(ImageView& view)
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string path = chooser.GetPath().utf8_string();
+    if (path.empty() && !chooser.GetDirectory().empty() && !chooser.GetFilename().empty()) {
+        // GTK's chooser answers no path when it was confirmed without being
+        // shown; its folder and name are then still known.
+        path = (std::filesystem::path(chooser.GetDirectory().utf8_string()) / chooser.GetFilename().utf8_string())
+                   .string();
+    }
     if (path.empty())
         return;
     if (std::filesystem::path(path).extension().empty())

@@ -68,19 +68,8 @@ protected:
         gel->Spots().Clear();
         int id = 1;
         for (const SpotPlace& p : kPlaces) {
-            Spot spot;
-            spot.id = id++;
-            spot.x = p.x;
-            spot.y = p.y;
-            spot.r = p.r;
-            spot.intensity = 1000.0f * spot.id;
-            spot.UpdateActive();
-            SpotOutline outline;
-            const auto c = [](float v) { return static_cast<int16_t>(v); };
-            outline.points = {{c(p.x - p.r), c(p.y - p.r)}, {c(p.x + p.r), c(p.y - p.r)},
-                              {c(p.x + p.r), c(p.y + p.r)}, {c(p.x - p.r), c(p.y + p.r)},
-                              {c(p.x - p.r), c(p.y - p.r)}};
-            spot.SetOwnedOutline(outline);
+            Spot spot = gelviewtest::SquareOutlineSpot(id, p.x, p.y, p.r);
+            spot.intensity = 1000.0f * id++;
             gel->Spots().AppendSpot(std::move(spot), true);
         }
         frame = new wxFrame(nullptr, wxID_ANY, "Gel view", wxPoint(0, 0), wxSize(640, 520));

@@ -3,6 +3,7 @@
 // What the gel view tests share: a recording change listener, letting GTK
 // paint, and mouse events at image points of a view.
 #include "viewer/GelView.h"
+#include "core/spot/Spot.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/SpotChangeListener.h"
 
@@ -24,6 +25,24 @@ public:
     std::vector<int> reasons;
     int refreshes = 0;
 };
+
+// An active spot `id` at (x, y) with radius r and a square outline around
+// it, as the generated gels of the view tests carry them.
+inline Spot SquareOutlineSpot(int id, float x, float y, float r)
+{
+    Spot spot;
+    spot.id = id;
+    spot.x = x;
+    spot.y = y;
+    spot.r = r;
+    spot.UpdateActive();
+    SpotOutline outline;
+    const auto c = [](float v) { return static_cast<int16_t>(v); };
+    outline.points = {{c(x - r), c(y - r)}, {c(x + r), c(y - r)}, {c(x + r), c(y + r)}, {c(x - r), c(y + r)},
+                      {c(x - r), c(y - r)}};
+    spot.SetOwnedOutline(outline);
+    return spot;
+}
 
 // Lets pending events and GTK run.
 inline void Settle()
