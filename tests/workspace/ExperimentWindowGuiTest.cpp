@@ -607,6 +607,30 @@ TEST_P(ExperimentWindowGui, TakenGelsGetAGridViewAndATabPageAndMarkedViewsAreThe
     EXPECT_EQ(view.GetTableBook()->GetPageCount(), 3u);
 }
 
+TEST_P(ExperimentWindowGui, AMarkedZoomViewIsTheCurrentComponentAndPrintsAPoster)
+{
+    Experiment& experiment = Create("poster");
+    GeneratedGroup(experiment, 2, 71);
+    ExperimentFrame& frame = Open(experiment);
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 1, false, true);
+    ASSERT_TRUE(frame.RunCommand(1943));
+    zoom.SelectNotebookPage(1);
+    testgui::ProcessPendingEvents();
+    GelGrid& grid = *zoom.GetGrid();
+    grid.ClickItem(*grid.GetItem(1), false, false);
+
+    // The main window sends "Print..." (1919) to the current component: the
+    // one marked gel view, which prints its gel as a poster.
+    auto* view = dynamic_cast<GelView*>(frame.GetCurrentComponent());
+    ASSERT_NE(view, nullptr);
+    std::string seen;
+    testgui::AnswerNextModal(wxID_CANCEL, &seen);
+    testgui::SendMenuCommand(*view, 1919);
+    EXPECT_EQ(seen, "Poster Preview");
+}
+
 TEST_P(ExperimentWindowGui, AGroupFoldsAndOpensWithAllItsGelPanels)
 {
     Experiment& experiment = Create("fold");
