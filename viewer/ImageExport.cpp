@@ -21,17 +21,18 @@ constexpr const char* kTiffFilter = "Tagged Image File Format (*.tif) |*.tif";
 
 std::vector<uint8_t> RgbBytesOf(const OffscreenBitmap& bitmap)
 {
-    std::vector<uint8_t> rgb;
     if (bitmap.IsEmpty())
-        return rgb;
-    rgb.reserve(static_cast<std::size_t>(bitmap.GetWidth()) * bitmap.GetHeight() * 3);
-    for (int y = 0; y < bitmap.GetHeight(); ++y) {
-        for (int x = 0; x < bitmap.GetWidth(); ++x) {
-            const uint32_t word = bitmap.At(x, y);
-            rgb.push_back(static_cast<uint8_t>(PixelRed(word)));
-            rgb.push_back(static_cast<uint8_t>(PixelGreen(word)));
-            rgb.push_back(static_cast<uint8_t>(PixelBlue(word)));
-        }
+        return {};
+    const std::size_t count = static_cast<std::size_t>(bitmap.GetWidth()) * bitmap.GetHeight();
+    std::vector<uint8_t> rgb(count * 3);
+    const uint32_t* words = bitmap.GetPixels();
+    uint8_t* out = rgb.data();
+    // Rows follow each other without padding (the row length is the width).
+    for (std::size_t i = 0; i < count; ++i, out += 3) {
+        const uint32_t word = words[i];
+        out[0] = static_cast<uint8_t>(PixelRed(word));
+        out[1] = static_cast<uint8_t>(PixelGreen(word));
+        out[2] = static_cast<uint8_t>(PixelBlue(word));
     }
     return rgb;
 }
