@@ -5,6 +5,7 @@
 // receive it (needs a display). Reports seconds, megabytes and pages.
 
 #include "bench/GelRaster.h"
+#include "bench/ViewGel.h"
 #include "bench/WxStart.h"
 #include "core/image/RasterSource.h"
 #include "gui/widgets/Printing.h"
@@ -14,8 +15,6 @@
 #include "viewer/OffscreenBitmap.h"
 #include "viewer/PosterPrintJob.h"
 #include "viewer/RgbTiffFile.h"
-
-#include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,19 +34,7 @@ constexpr int kGelHeight = 5000;
 
 const Image16& Gel()
 {
-    static const Image16 image = [] {
-        synthgel::GelSpec spec;
-        spec.rows = kGelHeight;
-        spec.columns = kGelWidth;
-        spec.background = 800;
-        spec.noiseSigma = 40;
-        spec.saturation = 16383;
-        spec.seed = 21;
-        synthgel::SpotRanges ranges;
-        ranges.maxAmplitude = 12000;
-        spec.spots = synthgel::RandomSpots(2500, spec.rows, spec.columns, 21, ranges);
-        return synthgel::Render(spec).image;
-    }();
+    static const Image16 image = bench::RenderViewGel(kGelWidth, kGelHeight, 2500, 21);
     return image;
 }
 

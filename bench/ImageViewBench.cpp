@@ -5,10 +5,9 @@
 // the window's bitmap is measured apart (Copy/...). Reports ms per frame.
 
 #include "bench/GelRaster.h"
+#include "bench/ViewGel.h"
 #include "core/image/RasterSource.h"
 #include "viewer/OffscreenBitmap.h"
-
-#include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,19 +31,8 @@ const Image16& Gel(uint64_t seed)
 {
     static std::map<uint64_t, Image16> gels;
     auto it = gels.find(seed);
-    if (it == gels.end()) {
-        synthgel::GelSpec spec;
-        spec.rows = kGelHeight;
-        spec.columns = kGelWidth;
-        spec.background = 800;
-        spec.noiseSigma = 40;
-        spec.saturation = 16383;
-        spec.seed = seed;
-        synthgel::SpotRanges ranges;
-        ranges.maxAmplitude = 12000;
-        spec.spots = synthgel::RandomSpots(2500, spec.rows, spec.columns, seed, ranges);
-        it = gels.emplace(seed, synthgel::Render(spec).image).first;
-    }
+    if (it == gels.end())
+        it = gels.emplace(seed, bench::RenderViewGel(kGelWidth, kGelHeight, 2500, seed)).first;
     return it->second;
 }
 
