@@ -864,4 +864,18 @@ TEST_F(ExperimentCommandsGui, SendPlateAndImportIdentificationOpenOverTheExperim
     testgui::SendMenuCommand(*frame, 1942);
 }
 
+TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoGelsWithoutSuperspotsAsksForTheMultiMatch)
+{
+    Start();
+    NewExperimentFromMenu("replicates");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("r1.tif"), WriteGel("r2.tif")}), 2);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(1986)) << "two gels";
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    testgui::SendMenuCommand(*frame, 1986);
+    EXPECT_EQ(told, "Tessarune: Please recreate multi-match first!");
+}
+
 }  // namespace
