@@ -894,17 +894,10 @@ TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoProcessedReplicateGelsSho
 {
     // Two gels of one sample: the same generated spots, each gel with its
     // own noise and an intensity error of a few percent per spot.
-    synthgel::GelSpec spec;
-    spec.rows = 640;
-    spec.columns = 560;
-    spec.background = 1200;
-    spec.noiseSigma = 20;
-    synthgel::SpotRanges ranges;
-    ranges.minSigma = 2.0;
-    ranges.maxSigma = 3.5;
-    ranges.minAmplitude = 3000;
-    ranges.maxAmplitude = 30000;
-    ranges.margin = 15;
+    synthgel::GelSpec spec{.rows = 640, .columns = 560, .background = 1200, .noiseSigma = 20};
+    const synthgel::SpotRanges ranges{
+        .minSigma = 2.0, .maxSigma = 3.5, .minAmplitude = 3000, .maxAmplitude = 30000, .margin = 15};
+    // 320 spots give well over 100 superspots: close ones merge.
     spec.spots = synthgel::RandomSpots(320, spec.rows, spec.columns, 41, ranges);
     std::string gels;
     for (int replicate = 1; replicate <= 2; ++replicate) {
