@@ -71,7 +71,6 @@ ExperimentPathDialog::ExperimentPathDialog(wxWindow* parent, const std::string& 
     SetSizerAndFit(sizer);
     Centre();
 
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateInDatabase_ = !updateInDatabase_; }, kUpdateId);
     Bind(wxEVT_BUTTON, &ExperimentPathDialog::OnBrowse, this, kBrowseId);
     pathField_->Bind(wxEVT_TEXT_ENTER, &ExperimentPathDialog::OnEnter, this);
 }
@@ -82,7 +81,7 @@ int ExperimentPathDialog::ShowAndGetPath(std::string& path)
     if (ShowModal() != wxID_OK)
         return -1;
     path = pathField_->GetValue().utf8_string();
-    return updateInDatabase_ ? 1 : 0;
+    return updateBox_->GetValue() ? 1 : 0;
 }
 
 void ExperimentPathDialog::OnBrowse(wxCommandEvent&)

@@ -44,5 +44,4 @@ private:
 
     wxTextCtrl* pathField_ = nullptr;
     wxCheckBox* updateBox_ = nullptr;
-    bool updateInDatabase_ = false;
 };
