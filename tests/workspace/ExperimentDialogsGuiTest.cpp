@@ -203,6 +203,17 @@ TEST_P(ExperimentDialogsGui, ANewPuzzleIdIsGivenToTheGelsAndStoredAfterOk)
         });
         testgui::Click(*gradient.FindWindow(PuzzleIdPanel::kEditId));
         EXPECT_EQ(gradient.DescriptionField()->GetValue(), "a, b");
+        // An empty answer changes nothing.
+        testgui::ExpectModal([](wxDialog& ask) {
+            dynamic_cast<TextValueDialog&>(ask).Field()->SetValue("");
+            return static_cast<int>(wxID_OK);
+        });
+        testgui::Click(*gradient.FindWindow(PuzzleIdPanel::kEditId));
+        EXPECT_EQ(gradient.DescriptionField()->GetValue(), "a, b");
+        // Entry 0 (no id) has no description to edit: no box opens.
+        gradient.SelectId("");
+        testgui::Click(*gradient.FindWindow(PuzzleIdPanel::kEditId));
+        gradient.SelectId("G1");
         testgui::SaveScreenshot(dialog, "puzzle-info-new-id");
         testgui::Click(*dialog.FindWindow(wxID_OK));
     }));
