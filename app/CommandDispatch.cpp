@@ -1,11 +1,10 @@
 #include "app/CommandDispatch.h"
 
 #include "app/CommandEnable.h"
+#include "compare/ConfidenceLevels.h"
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <cerrno>
 
 #include <wx/event.h>
 #include <wx/window.h>
@@ -136,7 +135,7 @@ bool ResendEvent(wxWindow& frame, wxCommandEvent& event, wxWindow* target)
     return true;
 }
 
-std::string ReplicateQualityMessage(const ReplicateQuality& q)
+std::string ReplicateQualityMessage(const ReplicateQualityReport& q)
 {
     const auto percent = [](double factor) { return (factor - 1.0) * 100.0; };
     char text[1024];
@@ -152,7 +151,7 @@ std::string ReplicateQualityMessage(const ReplicateQuality& q)
     return text;
 }
 
-std::string ReplicateQualityValue(const ReplicateQuality& q)
+std::string ReplicateQualityValue(const ReplicateQualityReport& q)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.4g", q.minimalFactor);
@@ -162,12 +161,6 @@ std::string ReplicateQualityValue(const ReplicateQuality& q)
 int SpotPairsFromField(const std::string& field)
 {
     constexpr int kDefaultPairs = 500;
-    if (field.empty())
-        return kDefaultPairs;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(field.c_str(), &end, 10);
-    if (errno != 0 || end == field.c_str() || *end != '\0' || value <= 0 || value > 1000000000L)
-        return kDefaultPairs;
-    return static_cast<int>(value);
+    const int pairs = ParsePairCount(field);
+    return pairs > 0 ? pairs : kDefaultPairs;
 }

@@ -53,7 +53,7 @@ bool ResendEvent(wxWindow& frame, wxCommandEvent& event, wxWindow* target);
 
 // The text of the replicate quality result (the caption is "Minimal
 // significant factor"); deviations are factors f shown as (f - 1) x 100.
-struct ReplicateQuality {
+struct ReplicateQualityReport {
     int spotPairs = 0;
     double replicateDeviation = 1.0;
     int groupSize = 0;
@@ -62,9 +62,9 @@ struct ReplicateQuality {
     double trustFactor = 0.0;
     double minimalFactor = 0.0;
 };
-std::string ReplicateQualityMessage(const ReplicateQuality& quality);
+std::string ReplicateQualityMessage(const ReplicateQualityReport& quality);
 // The dialog's value field: the minimal significant factor as "%.4g".
-std::string ReplicateQualityValue(const ReplicateQuality& quality);
+std::string ReplicateQualityValue(const ReplicateQualityReport& quality);
 // The number of spot pairs in the dialog's field: a positive whole number,
 // else 500 (a negative count would ask for no pairs at all).
 int SpotPairsFromField(const std::string& field);

@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 #include "gui/MessageBox.h"
+#include "gui/Unattended.h"
+#include "workspace/ExperimentPathDialog.h"
 #include "core/base/ProgressScope.h"
 
 #include <wx/statusbr.h>
@@ -32,7 +34,11 @@ void GuiServices::RefreshStepBar() { frame_.RefreshStepBar(); }
 int GuiServices::AskGelFolder(std::string& path)
 {
     const YieldBlock holdYielding;
-    ShowMessageBox("The gel image was not found:\n" + wxString::FromUTF8(path), kProductName,
-                   wxOK | wxICON_EXCLAMATION, &frame_);
-    return -1;
+    if (IsUnattended()) {
+        // No one could answer: the gel stays unread.
+        ReportUnattended(kProductName, "The gel image was not found: " + path);
+        return -1;
+    }
+    ExperimentPathDialog dialog(&frame_, path);
+    return dialog.ShowAndGetPath(path);
 }

@@ -23,8 +23,10 @@ public:
     // for the answer No.
     bool Ask(const std::string& text, bool warning, bool question) override;
     void RefreshStepBar() override;
-    // Tells that the gel image was not found; -1 (cancelled): the folder
-    // dialog of the experiment workspace answers this once it exists.
+    // Asks with the "Enter Path..." dialog for the folder of a gel image
+    // file that was not found: -1 when cancelled, else whether the folder is
+    // to be stored (1) or not (0), with `path` then the folder. During an
+    // unattended run nothing is asked: -1.
     int AskGelFolder(std::string& path) override;
 
     MainFrame& Frame() const { return frame_; }

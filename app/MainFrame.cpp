@@ -14,6 +14,7 @@
 #include "app/DeleteOperationHistoryDialog.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
+#include "app/ReplicateQualityCommand.h"
 #include "app/SpotCutterCommand.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
@@ -40,6 +41,7 @@
 #include "core/base/ProgressScope.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/ImageView.h"
+#include "workspace/ExperimentFrame.h"
 
 #include <algorithm>
 #include <functional>
@@ -682,6 +684,11 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
             auto* parent = dynamic_cast<wxWindow*>(&window);
             GenerateHtmlReport(parent ? parent : this, *list);
         }
+        return;
+    }
+    if (id == 1986) {
+        if (auto* frame = dynamic_cast<ExperimentFrame*>(&window))
+            RunReplicateQualityTest(this, frame->GetActiveMatch(), frame->CommandGels());
         return;
     }
     if (id == 1939) {

@@ -9,6 +9,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
+#include "core/multimatch/MatchWindowMultiMatch.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
@@ -26,6 +27,8 @@
 #include "metadata/MetadataPanelDialog.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"
+#include "workspace/PuzzleInfoDialog.h"
+#include "workspace/RotateDialog.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
@@ -57,6 +60,8 @@ constexpr int kToggleToolbars = 1950;
 constexpr int kToggleScrollbars = 1951;
 constexpr int kShowCrossHair = 1952;
 constexpr int kSpotExpressions = 1924;
+constexpr int kRotate = 12416;
+constexpr int kEditPuzzleInfo = 12436;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -237,6 +242,19 @@ GelViewSet* ExperimentFrame::GetActiveViewSet()
     if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
         if (PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow())
             return &window->GetViewSet();
+    return nullptr;
+}
+
+MultiMatch* ExperimentFrame::GetActiveMatch()
+{
+    if (zoomView_ && IsShownWithParents(zoomView_))
+        return &experiment_.GetMultiMatch();
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_)) {
+        PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow();
+        if (window && IsShownWithParents(window))
+            return &window->GetMultiMatch();
+        return &experiment_.GetMultiMatch();
+    }
     return nullptr;
 }
 
@@ -560,6 +578,8 @@ bool ExperimentFrame::RunCommand(int id)
         findSpot_->Show();
         return true;
     case kSpotExpressions: return ShowSpotExpressions();
+    case kRotate: RotateImagesCommand(*this, SelectedGels()); return true;
+    case kEditPuzzleInfo: EditPuzzleInfoCommand(*this, SelectedGels()); return true;
     case kExportTable:
         if (!overview_)
             return false;

@@ -14,6 +14,7 @@ class Experiment;
 class Gel;
 class GelViewSet;
 class MatchMatrixFrame;
+class MultiMatch;
 class OverviewPage;
 class QuickHelpWindow;
 class SettingsPanel;
@@ -80,6 +81,10 @@ public:
     // The view set of the page shown (the zoom view on its "Grid" or "Tab"
     // tab, the pair-match window on the Pair-Matches page), or null.
     GelViewSet* GetActiveViewSet();
+    // The match data the user looks at: the experiment's superspots on the
+    // Experiment and Pair-Matches pages, those of the pair-match window
+    // while it is shown; null on the other pages.
+    MultiMatch* GetActiveMatch();
     // The selected gels of what the window shows (the thumbnails' selection
     // on the experiment panel, else the marked views); the marked and the
     // shown views. Each list may be null.

@@ -42,7 +42,9 @@ ReplicateQuality ComputeMinimalSignificantFactor(MultiMatch& multiMatch, const G
 {
     ReplicateQuality result;
     const int count = multiMatch.GetSuperSpotCount();
-    if (count <= 0 || replicates < 1)
+    // Without a confidence level there is no factor: t = -1 would give the
+    // reciprocal of the spread, which reads like a result.
+    if (count <= 0 || replicates < 1 || !(trustFactor > 0.0) || !std::isfinite(trustFactor))
         return result;
 
     std::vector<SpotPair> pairs;

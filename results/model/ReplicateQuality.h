@@ -17,8 +17,9 @@ struct Spot;
 //   spread of a group average   v = u^(1 / sqrt(2a))
 //   spread between two groups       v^sqrt(2)
 //   minimal significant factor      v^(t sqrt 2) = exp(t s / sqrt(a))
-// with t the trust factor. Fewer than 100 ratios, no superspots or fewer
-// than one replicate give -1 for every factor.
+// with t the trust factor. Fewer than 100 ratios, no superspots, fewer
+// than one replicate or a trust factor that is not a positive number (-1
+// stands for "no confidence level chosen") give -1 for every factor.
 struct ReplicateQuality {
     double minimalSignificantFactor = -1.0;
     double groupsFactorSpread = -1.0;

@@ -55,6 +55,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -226,6 +228,9 @@ protected:
     }
 
     void OpenMadeExperiment();
+    // Starts the program on the batch, which makes and processes the
+    // experiment `name`, and opens that experiment's window.
+    void OpenBatchExperiment(const std::string& name, const std::string& batch);
 
     int GuiStatesStored()
     {
@@ -274,10 +279,18 @@ void ExperimentCommandsGui::OpenMadeExperiment()
                                                             WriteGel("t1.tif") + "\nGEL " + real.string() +
                                                             "\nPROCESS\n")
                                   .string();
+    OpenBatchExperiment("made", batch);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(GelPanelCount(ActiveWindow()), 4);
+}
+
+void ExperimentCommandsGui::OpenBatchExperiment(const std::string& name, const std::string& batch)
+{
     Start("", batch);
     testgui::ProcessPendingEvents();
     ASSERT_TRUE(frame);
-    const int id = ExperimentIn("made", 0);
+    const int id = ExperimentIn(name, 0);
     ASSERT_NE(id, 0);
     // The batch's experiment leaves the core (and its lock) as a batch run
     // that ends does.
@@ -287,7 +300,6 @@ void ExperimentCommandsGui::OpenMadeExperiment()
             open.RemoveAt(i, true);
     }
     ASSERT_TRUE(frame->OpenExperimentWindow(id));
-    ASSERT_EQ(GelPanelCount(ActiveWindow()), 4);
 }
 
 TEST_F(ExperimentCommandsGui, AnExperimentABatchMadeOpensWithItsGroupsGelsAndSpotCounts)
@@ -862,6 +874,71 @@ TEST_F(ExperimentCommandsGui, SendPlateAndImportIdentificationOpenOverTheExperim
         testgui::Click(*d.FindWindow(wxID_CANCEL));
     }));
     testgui::SendMenuCommand(*frame, 1942);
+}
+
+TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoGelsWithoutSuperspotsAsksForTheMultiMatch)
+{
+    Start();
+    NewExperimentFromMenu("replicates");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("r1.tif"), WriteGel("r2.tif")}), 2);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(1986)) << "two gels";
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    testgui::SendMenuCommand(*frame, 1986);
+    EXPECT_EQ(told, "Tessarune: Please recreate multi-match first!");
+}
+
+TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoProcessedReplicateGelsShowsTheMinimalFactor)
+{
+    // Two gels of one sample: the same generated spots, each gel with its
+    // own noise and an intensity error of a few percent per spot.
+    synthgel::GelSpec spec{.rows = 640, .columns = 560, .background = 1200, .noiseSigma = 20};
+    const synthgel::SpotRanges ranges{
+        .minSigma = 2.0, .maxSigma = 3.5, .minAmplitude = 3000, .maxAmplitude = 30000, .margin = 15};
+    // 320 spots give well over 100 superspots: close ones merge.
+    spec.spots = synthgel::RandomSpots(320, spec.rows, spec.columns, 41, ranges);
+    std::string gels;
+    for (int replicate = 1; replicate <= 2; ++replicate) {
+        spec.seed = static_cast<uint64_t>(100 + replicate);
+        if (replicate == 2) {
+            for (std::size_t i = 0; i < spec.spots.size(); ++i)
+                spec.spots[i].amplitude *= 1.0 + 0.08 * std::sin(static_cast<double>(i));
+        }
+        const std::string name = "replicate" + std::to_string(replicate) + ".tif";
+        gels += "GEL " + dir.WriteFile(name, synthgel::TiffBytes(synthgel::Render(spec).image)).string() + "\n";
+    }
+    OpenBatchExperiment("replicates",
+                        dir.WriteFile("replicates.txt", "NEW replicates\nGROUP sample\n" + gels + "PROCESS\n").string());
+    if (HasFatalFailure())
+        return;
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(window.AllGels().size(), 2u);
+    ASSERT_GT(window.GetExperiment().GetMultiMatch().GetSuperSpotCount(), 100);
+    // The main window shows its experiment windows once it idles.
+    wxIdleEvent idle;
+    frame->ProcessWindowEvent(idle);
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(1986)) << "two gels";
+    EXPECT_EQ(window.GetActiveMatch(), &window.GetExperiment().GetMultiMatch()) << "the Experiment page is shown";
+
+    testgui::ExpectModal([this](wxDialog& d) {
+        EXPECT_EQ(d.GetTitle(), "All spots confidence statistic");
+        EXPECT_EQ(d.GetParent(), frame.get()) << "the main window owns it";
+        return static_cast<int>(wxID_OK);
+    });
+    std::string caption;
+    std::string factor;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        caption = d.GetTitle().utf8_string();
+        factor = dynamic_cast<wxTextEntryDialog&>(d).GetValue().utf8_string();
+        d.EndModal(wxID_OK);
+    }));
+    testgui::SendMenuCommand(*frame, 1986);
+    EXPECT_EQ(caption, "Minimal significant factor");
+    const double minimal = std::atof(factor.c_str());
+    EXPECT_GT(minimal, 1.0) << factor;
+    EXPECT_LT(minimal, 1.5) << factor << ": replicates a few percent apart";
 }
 
 }  // namespace

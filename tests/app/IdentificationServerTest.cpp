@@ -1,9 +1,8 @@
-// The identification-server settings with their checks, the ProteinScape
-// login and the text value dialog: the rules without windows, then the
-// dialogs driven through their buttons.
+// The identification-server settings with their checks and the ProteinScape
+// login: the rules without windows, then the dialogs driven through their
+// buttons.
 #include "app/IdentificationServerDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
-#include "app/TextValueDialog.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/MapConfigStore.h"
 #include "core/helpers/StoredPassword.h"
@@ -239,33 +238,6 @@ TEST_F(ProteinScapeLoginGui, CancelLeavesAllFourSettingsUnchanged)
     EXPECT_FALSE(config_.Has("ProteinScape LG"));
     EXPECT_FALSE(config_.Has("ProteinScape PW"));
     EXPECT_FALSE(config_.Has("ProteinScape auto"));
-}
-
-class TextValueDialogGui : public GuiTest {
-protected:
-    void TearDown() override
-    {
-        testgui::DestroyTopLevelWindows();
-        GuiTest::TearDown();
-    }
-};
-
-TEST_F(TextValueDialogGui, OkGivesTheEnteredTextAndCancelTheInitialOne)
-{
-    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
-        auto& dialog = dynamic_cast<TextValueDialog&>(d);
-        EXPECT_EQ(dialog.GetTitle(), "Edit Attribute");
-        EXPECT_EQ(dialog.Field()->GetValue(), "old");
-        dialog.Field()->ChangeValue("two\nlines");
-        testgui::Click(*d.FindWindow(wxID_OK));
-    }));
-    EXPECT_EQ(AskTextValue(nullptr, "Edit Attribute", "Sample:", "old"), "two\nlines");
-
-    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
-        dynamic_cast<TextValueDialog&>(d).Field()->ChangeValue("typed");
-        testgui::Click(*d.FindWindow(wxID_CANCEL));
-    }));
-    EXPECT_EQ(AskTextValue(nullptr, "Edit Attribute", "Sample:", "old"), "old");
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "gui/Unattended.h"
 #include "core/base/ConfigStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageStore.h"
+#include "scanfile/ScanFileImport.h"
+#include "workspace/ExperimentPathDialog.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/core/database/DatabaseTestSupport.h"
@@ -19,6 +24,8 @@
 #include "core/base/MapConfigStore.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingProgressScope.h"
+#include "tests/support/GelTiff.h"
+#include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 
 #include <cstdlib>
@@ -31,6 +38,8 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -609,6 +618,59 @@ TEST_F(GuiServicesGui, UnattendedQuestionsAreAnsweredNoWithoutABox)
     EXPECT_TRUE(GetCore()->Ask("Done.", false, false));
     std::string path = "/gels/a.tif";
     EXPECT_EQ(GetCore()->AskGelFolder(path), -1);
+}
+
+TEST_F(GuiServicesGui, AGelWhoseFileMovedIsAskedForThroughEnterPathAndLoadsFromThere)
+{
+    Start({}, DefaultShellHooks());
+    ASSERT_TRUE(frame->DatabaseOpened());
+    RegisterScanFileReaders();  // the application object's start-up does this
+    Experiment* experiment = GetCore()->CreateExperiment("moved", 0, 0, false);
+    ASSERT_NE(experiment, nullptr);
+    GelGroup* group = experiment->CreateGroup();
+    ASSERT_NE(group, nullptr);
+    synthgel::GelSpec spec;
+    spec.rows = 90;
+    spec.columns = 70;
+    spec.spots = synthgel::RandomSpots(5, spec.rows, spec.columns, 3);
+    Gel* gel = group->AddGelForFile(dir.WriteFile("scan.tif", synthgel::TiffBytes(synthgel::Render(spec).image)).string());
+    ASSERT_NE(gel, nullptr);
+    // The copy in the experiment's image folder goes elsewhere.
+    const fs::path stored = gel->Info().FilePath();
+    ASSERT_TRUE(fs::exists(stored)) << stored;
+    const fs::path moved = dir / "moved away";
+    fs::create_directories(moved);
+    fs::rename(stored, moved / stored.filename());
+    gel->RawImage() = Image16();
+
+    // Cancelled: nothing is read.
+    std::string firstTitle;
+    testgui::AnswerNextModal(wxID_CANCEL, &firstTitle);
+    LocateGelImage(*gel);
+    EXPECT_EQ(firstTitle, "Enter Path...");
+    EXPECT_EQ(gel->RawImage().width, 0);
+
+    // A folder typed and stored: the gel loads from there.
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        auto& dialog = dynamic_cast<ExperimentPathDialog&>(d);
+        EXPECT_EQ(dialog.GetParent(), frame.get());
+        EXPECT_EQ(dialog.PathField()->GetValue().utf8_string(), stored.parent_path().string());
+        dialog.PathField()->SetValue(wxString::FromUTF8(moved.string()));
+        dialog.UpdateBox()->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, ExperimentPathDialog::kUpdateId);
+        tick.SetEventObject(dialog.UpdateBox());
+        dialog.UpdateBox()->GetEventHandler()->ProcessEvent(tick);
+        testgui::Click(*d.FindWindow(wxID_OK));
+    }));
+    LocateGelImage(*gel);
+    EXPECT_EQ(gel->Info().FilePath(), (moved / stored.filename()).string());
+    EXPECT_EQ(gel->RawImage().width, 70);
+    EXPECT_EQ(gel->RawImage().height, 90);
+    EXPECT_EQ(experiment->Attributes().GelsPath(), moved.string());
+    int stores = 0;
+    ASSERT_TRUE(frame->Services()->Database()->QueryValue(
+        "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'SET_GELS_PATH'", stores));
+    EXPECT_EQ(stores, 1) << "the folder is stored for the experiment";
 }
 
 TEST_F(GuiServicesGui, TheCoreGoesWithTheMainFrame)

@@ -96,7 +96,7 @@ TEST(MenuTable, StepToolsGiveEightToStep103AndNoneTo106)
 
 TEST(CommandDispatch, ReplicateQualityTextFillsTheFormat)
 {
-    ReplicateQuality q;
+    ReplicateQualityReport q;
     q.spotPairs = 500;
     q.replicateDeviation = 1.1234;
     q.groupSize = 4;

@@ -109,6 +109,20 @@ std::vector<Pair> SpreadPairs(int n, float ratio)
     return pairs;
 }
 
+// 99 ratios of 6:5 or 5:6 and one of 1:1 about a mean of 0: s = ln 1.2
+// exactly (6k / 5k is 1.2 rounded once).
+std::vector<Pair> LnOnePointTwoPairs()
+{
+    std::vector<Pair> pairs;
+    for (int i = 1; i <= 99; ++i) {
+        const auto six = static_cast<float>(6 * i);
+        const auto five = static_cast<float>(5 * i);
+        pairs.push_back(i % 2 == 0 ? Pair{six, five} : Pair{five, six});
+    }
+    pairs.push_back({1000.0f, 1000.0f});
+    return pairs;
+}
+
 TEST_F(ReplicateQualityTest, IdenticalGelsGiveOneForEveryFactor)
 {
     Make(EqualPairs(150));
@@ -142,16 +156,7 @@ TEST_F(ReplicateQualityTest, NinetyNineUsablePairsGiveNoResultAHundredGiveOne)
 
 TEST_F(ReplicateQualityTest, ADeviationOfLnOnePointTwoGivesOnePointTwoToTheRootOfTwo)
 {
-    // 99 ratios of 6:5 or 5:6 and one of 1:1 about a mean of 0: s = ln 1.2
-    // exactly (6k / 5k is 1.2 rounded once).
-    std::vector<Pair> pairs;
-    for (int i = 1; i <= 99; ++i) {
-        const auto six = static_cast<float>(6 * i);
-        const auto five = static_cast<float>(5 * i);
-        pairs.push_back(i % 2 == 0 ? Pair{six, five} : Pair{five, six});
-    }
-    pairs.push_back({1000.0f, 1000.0f});
-    Make(pairs);
+    Make(LnOnePointTwoPairs());
 
     const ReplicateQuality q = Run(2.0, 2, 500, true);
     const double s = std::log(1.2);
@@ -160,6 +165,21 @@ TEST_F(ReplicateQualityTest, ADeviationOfLnOnePointTwoGivesOnePointTwoToTheRootO
     EXPECT_NEAR(q.replicateDeviationFactor, 1.2, 1e-12);
     EXPECT_NEAR(q.averageFactorSpread, std::exp(s / 2.0), 1e-12);
     EXPECT_NEAR(q.groupsFactorSpread, std::exp(s / std::sqrt(2.0)), 1e-12);
+}
+
+TEST_F(ReplicateQualityTest, FourReplicatesAtTheFivePercentLevelNeedAFactorOf1Point1617)
+{
+    // s = ln 1.2 (a replicate deviation of 20%), four gels per group and
+    // the single-sided trust factor of the 0.05 level.
+    Make(LnOnePointTwoPairs());
+
+    const ReplicateQuality q = Run(1.645, 4, 500, true);
+    EXPECT_NEAR(q.replicateDeviationFactor, 1.2, 1e-12);
+    EXPECT_NEAR(q.averageFactorSpread, std::pow(1.2, 1.0 / std::sqrt(8.0)), 1e-12);
+    EXPECT_NEAR(q.averageFactorSpread, 1.0666, 1e-4);  // "about 1.0666"
+    EXPECT_NEAR(q.groupsFactorSpread, 1.0954, 1e-4);  // "about 1.0954"
+    EXPECT_NEAR(q.minimalSignificantFactor, std::pow(q.groupsFactorSpread, 1.645), 1e-12);
+    EXPECT_NEAR(q.minimalSignificantFactor, 1.1617, 1e-4);  // "about 1.1617"
 }
 
 TEST_F(ReplicateQualityTest, ZeroMeanMattersOnlyWhenTheGelsDifferByAConstantFactor)
@@ -279,6 +299,7 @@ TEST_F(ReplicateQualityTest, InputsWithoutUsablePairsGiveNoResult)
         const char* name;
         std::vector<Pair> pairs;
         int replicates;
+        double trust = 2.0;
     };
     std::vector<Pair> excluded = EqualPairs(150);
     for (Pair& p : excluded)
@@ -294,11 +315,16 @@ TEST_F(ReplicateQualityTest, InputsWithoutUsablePairsGiveNoResult)
         {"every spot of the first gel of intensity 0", dark, 2},
         {"no replicates", EqualPairs(150), 0},
         {"negative replicates", EqualPairs(150), -3},
+        // -1 is what the dialog gives when no confidence level is chosen;
+        // used as an exponent it would give the reciprocal of the spread.
+        {"no confidence level chosen", EqualPairs(150), 2, -1.0},
+        {"a trust factor of 0", EqualPairs(150), 2, 0.0},
+        {"a trust factor that is not a number", EqualPairs(150), 2, std::nan("")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Make(row.pairs);
-        const ReplicateQuality q = Run(2.0, row.replicates);
+        const ReplicateQuality q = Run(row.trust, row.replicates);
         EXPECT_EQ(q.minimalSignificantFactor, -1.0);
         EXPECT_EQ(q.groupsFactorSpread, -1.0);
         EXPECT_EQ(q.averageFactorSpread, -1.0);

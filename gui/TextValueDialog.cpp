@@ -1,4 +1,4 @@
-#include "app/TextValueDialog.h"
+#include "gui/TextValueDialog.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
