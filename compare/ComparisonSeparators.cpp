@@ -40,3 +40,36 @@ std::vector<int32_t> ClassColoursOfSeparators(const ColourSeparatorList& separat
         colours.push_back(IsUnset(colour) ? -1 : static_cast<int32_t>(colour));
     return colours;
 }
+
+bool InsertComparisonBoundary(GelComparison& comparison, const ColourSeparatorList& separators, int k,
+                              int barWidth)
+{
+    std::vector<double> ratios = comparison.Separators();
+    if (k < 1 || k - 1 > static_cast<int>(ratios.size()) || static_cast<std::size_t>(k) >= separators.size())
+        return false;
+    const double value = comparison.GetScaleValue(separators[static_cast<std::size_t>(k)]->position, barWidth);
+    ratios.insert(ratios.begin() + (k - 1), value);
+    comparison.SetSeparators(std::move(ratios));
+    return true;
+}
+
+bool MoveComparisonBoundary(GelComparison& comparison, const ColourSeparatorList& separators, int k, int barWidth)
+{
+    std::vector<double> ratios = comparison.Separators();
+    if (k < 1 || k - 1 >= static_cast<int>(ratios.size()) || static_cast<std::size_t>(k) >= separators.size())
+        return false;
+    ratios[static_cast<std::size_t>(k - 1)] =
+        comparison.GetScaleValue(separators[static_cast<std::size_t>(k)]->position, barWidth);
+    comparison.SetSeparators(std::move(ratios));
+    return true;
+}
+
+bool RemoveComparisonBoundary(GelComparison& comparison, int k)
+{
+    std::vector<double> ratios = comparison.Separators();
+    if (k < 1 || k - 1 >= static_cast<int>(ratios.size()))
+        return false;
+    ratios.erase(ratios.begin() + (k - 1));
+    comparison.SetSeparators(std::move(ratios));
+    return true;
+}

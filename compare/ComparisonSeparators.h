@@ -18,3 +18,12 @@ ColourSeparatorList SeparatorsOfComparison(const GelComparison& comparison, int 
 // The class colours a bar's separators give back to the comparison: the
 // colour above every separator but the last, in order.
 std::vector<int32_t> ClassColoursOfSeparators(const ColourSeparatorList& separators);
+
+// The comparison's side of the bar's edits, separator k standing for
+// boundary k - 1: a boundary inserted before k - 1 (or set at k - 1) at the
+// scale value of separator k's position, or boundary k - 1 removed. False,
+// and nothing changed, when k stands for no boundary.
+bool InsertComparisonBoundary(GelComparison& comparison, const ColourSeparatorList& separators, int k,
+                              int barWidth);
+bool MoveComparisonBoundary(GelComparison& comparison, const ColourSeparatorList& separators, int k, int barWidth);
+bool RemoveComparisonBoundary(GelComparison& comparison, int k);
