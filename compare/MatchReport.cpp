@@ -20,14 +20,7 @@ MatchReport::MatchReport(wxWindow* parent, Core* core, GelViewSet& viewSet, Warp
                          GelComparison& comparison, RasterSource& overlay)
     : FoldPanel(parent), ComparisonBarListener(core), match_(match), comparison_(comparison)
 {
-    picker_ = new ColourPickerPanel(this, wxDefaultPosition, wxSize(800, 100));
-    bar_ = new ColourBarCtrl(this, wxDefaultPosition, wxSize(800, 100));
-    bar_->SetGradientMode(false);
-    bar_->SetStatusSink(this);
-    bar_->SetListener(this);
-    picker_->SetTarget(bar_);
-    SetPicker(picker_);
-    picker_->SetNotify(true);
+    MakePickerAndBar(this, wxSize(800, 100));
     heading_ = new MatchReportHeading(this, wxSize(800, 120), match.GetExperiment(), match.Gel0(), match.Gel1());
     pie_ = new PieChart(this, wxDefaultPosition, wxSize(800, 300));
     spots_ = new ImportantSpotsView(this, wxSize(800, 500), core, viewSet, match, comparison, overlay);

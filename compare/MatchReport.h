@@ -54,8 +54,6 @@ public:
         MatchReport& report_;
     };
 
-    ColourPickerPanel& Picker() { return *picker_; }
-    ColourBarCtrl& Bar() { return *bar_; }
     MatchReportHeading& Heading() { return *heading_; }
     PieChart& Pie() { return *pie_; }
     ImportantSpotsView& Spots() { return *spots_; }
@@ -77,8 +75,6 @@ private:
 
     WarpedPairMatch& match_;
     GelComparison& comparison_;
-    ColourPickerPanel* picker_ = nullptr;
-    ColourBarCtrl* bar_ = nullptr;
     MatchReportHeading* heading_ = nullptr;
     PieChart* pie_ = nullptr;
     ImportantSpotsView* spots_ = nullptr;

@@ -15,14 +15,7 @@ PairScatterPanel::PairScatterPanel(wxWindow* parent, Core* core, PairMatch* matc
       ComparisonBarListener(core),
       comparison_(comparison)
 {
-    picker_ = new ColourPickerPanel(this, wxDefaultPosition, wxSize(300, 100));
-    bar_ = new ColourBarCtrl(this, wxDefaultPosition, wxSize(300, 100));
-    bar_->SetGradientMode(false);
-    bar_->SetStatusSink(this);
-    bar_->SetListener(this);
-    picker_->SetTarget(bar_);
-    SetPicker(picker_);
-    picker_->SetNotify(true);
+    MakePickerAndBar(this, wxSize(300, 100));
     plot_ = new GroupScatterPlot(this, core, match, comparison, bar_, nullptr);
     barWidth_ = bar_->GetClientSize().x;
     Bind(wxEVT_SIZE, &PairScatterPanel::OnSize, this);
@@ -41,6 +34,16 @@ void PairScatterPanel::LayOut()
 void PairScatterPanel::OnSize(wxSizeEvent& event)
 {
     LayOut();
+    // The bar scales its separators to its new width, which rounds them;
+    // once the sizes have settled they are placed afresh from the
+    // comparison, which holds every edit.
+    if (plot_->DataReady()) {
+        CallAfter([this] {
+            barWidth_ = std::max(bar_->GetClientSize().x, 1);
+            bar_->SetSeparators(SeparatorsOfComparison(comparison_, barWidth_));
+            bar_->Refresh(false);
+        });
+    }
     event.Skip();
 }
 

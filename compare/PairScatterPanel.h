@@ -34,8 +34,6 @@ public:
     void SetDataReady(bool ready);
     bool DataReady() const;
 
-    ColourPickerPanel& Picker() { return *picker_; }
-    ColourBarCtrl& Bar() { return *bar_; }
     GroupScatterPlot& Plot() { return *plot_; }
     int BarWidth() const { return barWidth_; }
 
@@ -50,8 +48,6 @@ private:
     void OnSize(wxSizeEvent& event);
 
     GelComparison& comparison_;
-    ColourPickerPanel* picker_ = nullptr;
-    ColourBarCtrl* bar_ = nullptr;
     GroupScatterPlot* plot_ = nullptr;
     int barWidth_ = 1;
 };

@@ -1,3 +1,4 @@
+#include "compare/CoalescedRun.h"
 #include "compare/ImportantSpotsLayout.h"
 #include "compare/MatchRatioClasses.h"
 #include "core/match/MatchVector.h"
@@ -5,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -196,6 +199,35 @@ TEST(ImportantSpotsLayout, ThePictureSortsTheColumnsByPosition)
     // By x: 1, 3, 0 | 4, 2 (no point last); then by y in each column.
     EXPECT_EQ(columns.left, (std::vector<int>{3, 0, 1}));
     EXPECT_EQ(columns.right, (std::vector<int>{4, 2, -1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoalescedRun, ARequestDuringARunRunsOnceAfterItNotInsideIt)
+{
+    CoalescedRun run;
+    int runs = 0;
+    int depth = 0;
+    int deepest = 0;
+    std::function<void()> work = [&] {
+        ++runs;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // Three requests while the first run works: one more run, after it.
+        if (runs == 1) {
+            for (int i = 0; i < 3; ++i)
+                run.Request(work);
+        }
+        --depth;
+    };
+    run.Request(work);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_FALSE(run.Running());
+    run.Request(work);
+    EXPECT_EQ(runs, 3) << "a later request runs at once";
 }
 
 }  // namespace
