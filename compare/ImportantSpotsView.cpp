@@ -58,7 +58,10 @@ ImportantSpotsView::ImportantSpotsView(wxWindow* parent, const wxSize& size, Cor
     choice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 3, choices);
     choice_->SetSelection(0);
     modeButton_ = new wxButton(this, wxID_ANY, "Overview");
-    const wxSize choiceSize = choice_->GetBestSize();
+    // GTK measures a choice before it knows its items' font: room for the
+    // longest item and the drop-down arrow.
+    wxSize choiceSize = choice_->GetBestSize();
+    choiceSize.x = std::max(choiceSize.x, choice_->GetTextExtent("10 slots").x + 50);
     const wxSize buttonSize = modeButton_->GetBestSize();
     const int left = (size.x - (choiceSize.x + 9 + buttonSize.x)) / 2;
     choice_->SetSize(left, (kTopBand - choiceSize.y) / 2, choiceSize.x, choiceSize.y);

@@ -29,7 +29,9 @@ MatchReport::MatchReport(wxWindow* parent, Core* core, GelViewSet& viewSet, Warp
     AddSection(*heading_);
     AddSection(*pie_);
     AddSection(*spots_);
-    SetFont(heading_->GetFont());
+    // The font of printed text. Setting it on the report itself would
+    // reach the children's native widgets after they were sized.
+    printFont_ = heading_->GetFont();
     Bind(wxEVT_MENU, &MatchReport::OnPrintCommand, this, kPrint);
 }
 
@@ -127,7 +129,7 @@ void MatchReport::ReportPrintJob::PrintPage(wxDC& dc, int)
     if (content.x <= 0 || content.y <= 0 || page.x <= 0 || page.y <= 0)
         return;
     const double scale = std::min(static_cast<double>(page.x) / content.x, static_cast<double>(page.y) / content.y);
-    dc.SetFont(report_.GetFont());
+    dc.SetFont(report_.printFont_);
     double oldX = 1.0, oldY = 1.0;
     dc.GetUserScale(&oldX, &oldY);
     dc.SetUserScale(scale, scale);

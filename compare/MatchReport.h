@@ -5,6 +5,8 @@
 #include "gui/widgets/FoldPanel.h"
 #include "gui/widgets/Printing.h"
 
+#include <wx/font.h>
+
 class ColourBarCtrl;
 class ColourPickerPanel;
 class Core;
@@ -78,6 +80,7 @@ private:
     MatchReportHeading* heading_ = nullptr;
     PieChart* pie_ = nullptr;
     ImportantSpotsView* spots_ = nullptr;
+    wxFont printFont_;
     int barWidth_ = 1;
     int matches_ = 0;
     // A build leaves the comparison's colours alone on its first recount.

@@ -15,6 +15,23 @@ wxColour GroupColourOf(Gel* gel)
     return wxColour(colour.red, colour.green, colour.blue);
 }
 
+// Sizes a static text to its label measured in its own font: GTK measures
+// a label before a font change reaches its widget and would wrap the text
+// into the smaller size.
+void FitToLabel(wxStaticText& text)
+{
+    const wxSize extent = text.GetTextExtent(text.GetLabel());
+    text.SetSize(extent.x + 4, extent.y + 2);
+}
+
+wxStaticText* PlaceText(wxWindow* parent, const wxString& label, const wxPoint& at, const wxFont& font)
+{
+    auto* text = new wxStaticText(parent, wxID_ANY, label, at, wxDefaultSize, wxST_NO_AUTORESIZE);
+    text->SetFont(font);
+    FitToLabel(*text);
+    return text;
+}
+
 wxString SizeDescriptionOf(Gel* gel)
 {
     return gel != nullptr ? wxString::FromUTF8(gel->GetSizeDescription()) : wxString();
@@ -30,26 +47,25 @@ MatchReportHeading::MatchReportHeading(wxWindow* parent, const wxSize& size, Exp
       gelB_(gelB)
 {
     SetBackgroundColour(*wxWHITE);
-    SetFont(wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    auto* name = new wxStaticText(this, wxID_ANY,
-                                  experiment != nullptr ? wxString::FromUTF8(experiment->Name()) : wxString(),
-                                  wxPoint(10, -1));
-    name->SetFont(wxFont(12, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    const wxFont font(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    SetFont(font);
+    PlaceText(this, experiment != nullptr ? wxString::FromUTF8(experiment->Name()) : wxString(), wxPoint(10, -1),
+              wxFont(12, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     int y = 19;
     for (const auto& [label, gel] : {std::pair{"Gel 1:", gelA}, std::pair{"Gel 2:", gelB}}) {
-        auto* swatch = new wxStaticText(this, wxID_ANY, label, wxPoint(10, y));
-        swatch->SetBackgroundColour(GroupColourOf(gel));
-        new wxStaticText(this, wxID_ANY, SizeDescriptionOf(gel), wxPoint(70, y));
+        PlaceText(this, label, wxPoint(10, y), font)->SetBackgroundColour(GroupColourOf(gel));
+        PlaceText(this, SizeDescriptionOf(gel), wxPoint(70, y), font);
         y += 14;
     }
     countText_ = "Number of matches: 1000";
-    count_ = new wxStaticText(this, wxID_ANY, countText_, wxPoint(70, 56));
+    count_ = PlaceText(this, countText_, wxPoint(70, 56), font);
 }
 
 void MatchReportHeading::UpdateCounts(int matches)
 {
     countText_ = wxString::Format("Number of matches: %d", matches);
     count_->SetLabel(countText_);
+    FitToLabel(*count_);
 }
 
 void MatchReportHeading::Draw(wxDC& dc, int x, int y)

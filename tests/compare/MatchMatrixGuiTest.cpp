@@ -264,17 +264,8 @@ TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
     Experiment& experiment = Allowed(Create("generated"));
     GelGroup* group = experiment.CreateGroup();
     ASSERT_NE(group, nullptr);
-    synthgel::GelSpec first = Spec(21);
-    first.rows = first.columns = 256;
-    first.background = 1500;
-    first.noiseSigma = 25;
     synthgel::SpotRanges ranges;
-    ranges.minAmplitude = 3000;
-    ranges.maxAmplitude = 30000;
-    ranges.margin = 30;
-    first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
-    const synthgel::Warp warp(256, 256, 3.0, 5);
-    synthgel::GelSpec second = synthgel::WarpedSpec(first, warp, 77);
+    auto [first, second] = SamplePair(ranges);
     // Ten spots only on the first gel, ten only on the second.
     synthgel::SpotRanges strong = ranges;
     strong.minAmplitude = 15000;

@@ -48,23 +48,14 @@ std::string ReadAll(const fs::path& path)
 
 class MatchReportGui : public PairMatchGuiFixture {
 protected:
-    // Two generated gels of one sample, ten strong spots only on each, with
-    // their spots detected; the matrix shown in a frame of 1000 x 740.
+    // Two generated gels of one sample with their spots detected.
     Experiment& GeneratedPair()
     {
         Experiment& experiment = Allowed(Create("report"));
         GelGroup* group = experiment.CreateGroup();
         EXPECT_NE(group, nullptr);
-        synthgel::GelSpec first = Spec(21);
-        first.rows = first.columns = 256;
-        first.background = 1500;
-        first.noiseSigma = 25;
         synthgel::SpotRanges ranges;
-        ranges.minAmplitude = 3000;
-        ranges.maxAmplitude = 30000;
-        ranges.margin = 30;
-        first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
-        synthgel::GelSpec second = synthgel::WarpedSpec(first, synthgel::Warp(256, 256, 3.0, 5), 77);
+        auto [first, second] = SamplePair(ranges);
         // Half the shared spots three times as strong on the second gel.
         for (std::size_t i = 0; i < second.spots.size(); i += 2)
             second.spots[i].amplitude *= 3;
@@ -77,6 +68,8 @@ protected:
         return experiment;
     }
 
+    // The matrix in a frame of 1000 x 740 and the pair of its first two
+    // gels opened.
     PairMatchWindow& OpenPair(Experiment& experiment)
     {
         ShowMatrix(experiment);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/menu.h>
@@ -74,6 +75,23 @@ protected:
         spec.seed = seed;
         spec.spots = synthgel::RandomSpots(25, spec.rows, spec.columns, seed);
         return spec;
+    }
+
+    // Two 256 x 256 gels of one sample: 40 random spots, the second gel
+    // warped smoothly against the first.
+    static std::pair<synthgel::GelSpec, synthgel::GelSpec> SamplePair(synthgel::SpotRanges& ranges)
+    {
+        synthgel::GelSpec first = Spec(21);
+        first.rows = first.columns = 256;
+        first.background = 1500;
+        first.noiseSigma = 25;
+        ranges.minAmplitude = 3000;
+        ranges.maxAmplitude = 30000;
+        ranges.margin = 30;
+        first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
+        const synthgel::Warp warp(256, 256, 3.0, 5);
+        synthgel::GelSpec second = synthgel::WarpedSpec(first, warp, 77);
+        return {first, second};
     }
 
     // An experiment of two groups of three generated gels.
