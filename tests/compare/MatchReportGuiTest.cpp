@@ -214,8 +214,11 @@ TEST_P(MatchReportGui, ImportantSpotsFollowTheSelectionAndZoomOntoItInSelectionM
     // Nothing selected: every slot empty (grey).
     comparison.DeselectAllSpots();
     spots.CollectSelection(nullptr);
-    for (SuperSpot* entry : spots.LeftColumn())
-        EXPECT_EQ(entry, nullptr);
+    for (const auto* column : {&spots.LeftColumn(), &spots.RightColumn()}) {
+        ASSERT_EQ(column->size(), 3u);
+        for (SuperSpot* entry : *column)
+            EXPECT_EQ(entry, nullptr);
+    }
 
     // The tabs' gel views are gel A and gel B on the window's comparison.
     ASSERT_NE(spots.Tabs().View(0), nullptr);

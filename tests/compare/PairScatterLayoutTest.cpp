@@ -84,3 +84,37 @@ TEST(ComparisonSeparators, TheBarEndsStandForTheScaleLimits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComparisonSeparators, BarEditsChangeTheBoundaryTheySeparatorStandsFor)
+{
+    GelComparison comparison;
+    const int width = 300;
+    ColourSeparatorList separators = SeparatorsOfComparison(comparison, width);
+    // A separator inserted between the first two classes, at the left end.
+    separators.insert(separators.begin() + 1, std::make_unique<ColourSeparator>(0, 0, 0));
+    ASSERT_TRUE(InsertComparisonBoundary(comparison, separators, 1, width));
+    EXPECT_EQ(comparison.Separators(), (std::vector<double>{comparison.LowerLimit(), 0.3, 3.0}));
+    // Moved to the right end: the upper limit.
+    separators[1]->position = width;
+    ASSERT_TRUE(MoveComparisonBoundary(comparison, separators, 1, width));
+    EXPECT_EQ(comparison.Separators()[0], comparison.UpperLimit());
+    // Removed: the boundaries as before.
+    ASSERT_TRUE(RemoveComparisonBoundary(comparison, 1));
+    EXPECT_EQ(comparison.Separators(), (std::vector<double>{0.3, 3.0}));
+
+    struct Row {
+        const char* name;
+        int k;
+    };
+    const Row refused[] = {{"the first separator", 0}, {"the last separator", 3}, {"beyond the list", 9}};
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(MoveComparisonBoundary(comparison, separators, row.k, width));
+        EXPECT_FALSE(RemoveComparisonBoundary(comparison, row.k));
+        EXPECT_EQ(comparison.Separators().size(), 2u);
+    }
+}
+
+}  // namespace
