@@ -275,13 +275,22 @@ TEST_P(MatchReportGui, ImportantSpotsFollowTheSelectionAndZoomOntoItInSelectionM
         return std::count_if(column.begin(), column.end(), [](SuperSpot* s) { return s != nullptr; });
     };
     EXPECT_EQ(filled(spots.LeftColumn()) + filled(spots.RightColumn()), 6);
-    spots.SlotsChoice().SetSelection(2);
-    wxCommandEvent choice(wxEVT_CHOICE, spots.SlotsChoice().GetId());
-    choice.SetEventObject(&spots.SlotsChoice());
-    choice.SetInt(2);
-    spots.SlotsChoice().ProcessWindowEvent(choice);
+    const auto chooseSlots = [&spots](int item) {
+        spots.SlotsChoice().SetSelection(item);
+        wxCommandEvent choice(wxEVT_CHOICE, spots.SlotsChoice().GetId());
+        choice.SetEventObject(&spots.SlotsChoice());
+        choice.SetInt(item);
+        spots.SlotsChoice().ProcessWindowEvent(choice);
+    };
+    chooseSlots(2);
     EXPECT_EQ(spots.SlotsPerSide(), 5);
     EXPECT_EQ(filled(spots.LeftColumn()) + filled(spots.RightColumn()), 9);
+    // Back to "6 slots": collected again at once, three a side.
+    chooseSlots(0);
+    EXPECT_EQ(spots.SlotsPerSide(), 3);
+    EXPECT_EQ(filled(spots.LeftColumn()), 3);
+    EXPECT_EQ(filled(spots.RightColumn()), 3);
+    chooseSlots(2);
     spots.Refresh();
     testgui::Settle(*frame_);
     testgui::SaveScreenshot(*frame_, "importantspots-selection");
