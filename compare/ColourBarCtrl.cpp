@@ -61,6 +61,7 @@ void ColourBarCtrl::SetSeparators(ColourSeparatorList separators)
     separators_ = std::move(separators);
     hover_ = hoverLeft_ = hoverRight_ = nullptr;
     ForgetSegment();
+    Refresh(false);
 }
 
 void ColourBarCtrl::ForgetSegment()

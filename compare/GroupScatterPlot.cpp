@@ -373,6 +373,18 @@ void GroupScatterPlot::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
+void GroupScatterPlot::InsertClassFlag(int index, bool flag)
+{
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(classFlags_.size())));
+    classFlags_.insert(classFlags_.begin() + static_cast<std::ptrdiff_t>(at), flag);
+}
+
+void GroupScatterPlot::RemoveClassFlag(int index)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < classFlags_.size())
+        classFlags_.erase(classFlags_.begin() + index);
+}
+
 bool GroupScatterPlot::ToggleClass(int cls)
 {
     if (cls < 0)

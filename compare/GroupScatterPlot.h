@@ -72,6 +72,16 @@ public:
     // Where a superspot's point lies (false when it is not shown).
     bool PointOf(const ComparedSuperSpot& superSpot, ScatterPixel& point, int* cls = nullptr) const;
 
+    // The class-selection flags of pair mode, kept in step with the
+    // classes of the colour bar by its owner.
+    void SetClassFlags(std::vector<bool> flags) { classFlags_ = std::move(flags); }
+    void InsertClassFlag(int index, bool flag);
+    void RemoveClassFlag(int index);
+    // The data are ready once the range was computed for the shown page;
+    // the owner marks them stale while another page is shown.
+    bool DataReady() const { return dataReady_; }
+    void SetDataReady(bool ready) { dataReady_ = ready; }
+
     // Flips class c; true when some class is selected (group mode) or some
     // superspot matched (pair mode).
     bool ToggleClass(int cls);

@@ -1,6 +1,8 @@
 #include "compare/PairMatchWindow.h"
 
 #include "compare/MatchMatrixPanel.h"
+#include "compare/MatchReport.h"
+#include "compare/PairScatterPanel.h"
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -14,7 +16,6 @@
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
 PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel,
                                  PairMatch& pair)
@@ -48,8 +49,12 @@ PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchM
     }
     AddSideBySide();
     if (matrixPanel != nullptr) {
-        scatterHost_ = AddHostPage("Scatter plot", "The scatter plot of the matched spot pairs is not available yet.");
-        reportHost_ = AddHostPage("Report", "The gel match report is not available yet.");
+        scatterHost_ = AddHostPage("Scatter plot");
+        scatter_ = new PairScatterPanel(scatterHost_, core_, match_.get(), GetComparison());
+        scatterHost_->GetSizer()->Add(scatter_, 1, wxEXPAND);
+        reportHost_ = AddHostPage("Report");
+        report_ = new MatchReport(reportHost_, core_, *viewSet_, *match_, GetComparison(), match_->WarpedOverlay());
+        reportHost_->GetSizer()->Add(report_, 1, wxEXPAND);
     }
     building_ = false;
     Show();
@@ -58,7 +63,11 @@ PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchM
 PairMatchWindow::~PairMatchWindow()
 {
     // The views use the view set, the comparison and the match: they go
-    // first, the grid's views before the grid.
+    // first, the grid's views before the grid. Deleting pages changes the
+    // selection: those page changes are ignored, as while building.
+    building_ = true;
+    scatter_ = nullptr;
+    report_ = nullptr;
     RemoveButton();
     if (sideBySide_ != nullptr)
         sideBySide_->RemoveAll(false);
@@ -100,18 +109,22 @@ void PairMatchWindow::AddSideBySide()
     }
 }
 
-wxPanel* PairMatchWindow::AddHostPage(const wxString& title, const wxString& text)
+wxPanel* PairMatchWindow::AddHostPage(const wxString& title)
 {
-    // The page's content comes as the one item of the host's sizer; until
-    // then a line says why the page is empty.
-    auto* host = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->AddStretchSpacer();
-    sizer->Add(new wxStaticText(host, wxID_ANY, text), 0, wxALIGN_CENTER);
-    sizer->AddStretchSpacer();
-    host->SetSizer(sizer);
+    // GTK makes a notebook's children children of its widget at once: the
+    // host becomes a page before its content is made; the content is the
+    // one item of the host's sizer.
+    auto* host = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER, "panel");
+    host->SetSizer(new wxBoxSizer(wxVERTICAL));
     AddPage(host, title, false);
     return host;
+}
+
+bool PairMatchWindow::ScatterDataReady() const { return scatter_ != nullptr && scatter_->DataReady(); }
+
+wxWindow* PairMatchWindow::GetShownPrintable() const
+{
+    return report_ != nullptr && GetSelection() == kReportPage ? report_ : nullptr;
 }
 
 wxString PairMatchWindow::GetDescription()
@@ -150,17 +163,21 @@ void PairMatchWindow::OnPageChanged(wxBookCtrlEvent& event)
     if (HasScatterPlot()) {
         if (page == kScatterPlotPage) {
             SetStatusText("Scatter plot: " + GetDescription());
-            scatterReady_ = true;
+            scatterHost_->Layout();
+            scatter_->UpdatePlot();
         } else {
-            scatterReady_ = false;
+            scatter_->SetDataReady(false);
         }
     }
     if (page == kSideBySidePage) {
         SetStatusText(GetDescription());
         Refresh();
     }
-    if (reportHost_ != nullptr && page == kReportPage)
+    if (report_ != nullptr && page == kReportPage) {
         SetStatusText("Report: " + GetDescription());
+        reportHost_->Layout();
+        report_->Build();
+    }
 }
 
 void PairMatchWindow::OnRemoveFromView(wxCommandEvent& event)

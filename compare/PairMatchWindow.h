@@ -14,6 +14,8 @@ class GelGrid;
 class GelView;
 class GelViewSet;
 class MatchMatrixPanel;
+class MatchReport;
+class PairScatterPanel;
 class MatchWindowMultiMatch;
 class PairMatch;
 class RasterSource;
@@ -37,9 +39,9 @@ class wxPanel;
 // window leaves the stored match as it was. Every view shares one gel view
 // set: zoom, centre, history, bookmarks and the highlighted spot.
 //
-// "Scatter plot" and "Report" are empty hosts (GetScatterPlotHost,
-// GetReportHost) until those pages exist, so that the page indexes stay
-// fixed.
+// "Scatter plot" and "Report" are host panels (GetScatterPlotHost,
+// GetReportHost) that hold the scatter page and the report; choosing either
+// page brings it up to date from the comparison.
 class PairMatchWindow : public ToggleNotebook, public GelViewHost {
 public:
     static constexpr int kRemoveFromView = 1947;
@@ -75,12 +77,18 @@ public:
     // side-by-side-only layout.
     wxPanel* GetScatterPlotHost() const { return scatterHost_; }
     wxPanel* GetReportHost() const { return reportHost_; }
+    // The scatter page and the report; null in the side-by-side-only
+    // layout.
+    PairScatterPanel* GetScatterPanel() const { return scatter_; }
+    MatchReport* GetReport() const { return report_; }
+    // The report while its page is shown (it prints itself), else null.
+    wxWindow* GetShownPrintable() const;
     // The page shown before the last page change (-1 before any).
     int PreviousPage() const { return previousPage_; }
     bool HasScatterPlot() const { return scatterHost_ != nullptr; }
     // The scatter plot's data are ready (it is computed when its page is
     // chosen and marked stale on any other page).
-    bool ScatterDataReady() const { return scatterReady_; }
+    bool ScatterDataReady() const;
 
     // GelViewHost
     void SetStatusText(const wxString& text) override;
@@ -92,7 +100,7 @@ private:
     void AddImagePage(RasterSource& source, const wxString& title, const wxString& barTitle);
     void AddGelPage(Gel* gel, GelComparison* comparison, const wxString& title);
     void AddSideBySide();
-    wxPanel* AddHostPage(const wxString& title, const wxString& text);
+    wxPanel* AddHostPage(const wxString& title);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnRemoveFromView(wxCommandEvent& event);
 
@@ -110,7 +118,8 @@ private:
     GelGrid* sideBySide_ = nullptr;
     wxPanel* scatterHost_ = nullptr;
     wxPanel* reportHost_ = nullptr;
+    PairScatterPanel* scatter_ = nullptr;
+    MatchReport* report_ = nullptr;
     bool building_ = false;
-    bool scatterReady_ = false;
     int previousPage_ = -1;
 };

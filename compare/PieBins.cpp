@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
 std::string FormatLimit(double limit)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.2lf", limit);
     return text;
 }
-
-}  // namespace
 
 std::vector<PieSliceData> FrequencyPieSlices(std::span<const int> frequencies, int bins, bool byGroups)
 {

@@ -31,6 +31,8 @@ std::vector<PieSliceData> FrequencyPieSlices(std::span<const int> frequencies, i
 // limit that lies above the factor, else the last bin. One bin without
 // limits.
 int FactorPieBin(double factor, std::span<const double> limits);
+// A class limit as the pie labels write it, "%.2lf".
+std::string FormatLimit(double limit);
 // The labels "low-high" of the bins: "0" below the first, "INF" above the
 // last used limit, "%.2lf" otherwise ("0-INF" without limits).
 std::vector<std::string> FactorPieLabels(std::span<const double> limits);

@@ -1,6 +1,7 @@
 #include "compare/PieChart.h"
 
 #include "compare/BufferedPaint.h"
+#include "compare/DrawableClipboard.h"
 #include "compare/LabelRunLayout.h"
 #include "compare/PieGeometry.h"
 #include "core/helpers/ColourModels.h"
@@ -8,8 +9,8 @@
 
 #include <cmath>
 
-#include <wx/clipbrd.h>
-#include <wx/dcmemory.h>
+#include <wx/dc.h>
+
 #include <wx/menu.h>
 
 namespace {
@@ -250,21 +251,4 @@ void PieChart::OnRightDown(wxMouseEvent& event)
     PopupMenu(&menu, event.GetPosition());
 }
 
-void PieChart::OnCopy(wxCommandEvent&)
-{
-    const wxSize client = GetClientSize();
-    if (client.x <= 0 || client.y <= 0)
-        return;
-    wxBitmap bitmap(client.x, client.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.SetBackground(*wxWHITE_BRUSH);
-        memory.Clear();
-        if (!DrawView(memory, wxPoint(0, 0)))
-            return;
-    }
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxBitmapDataObject(bitmap));
-        wxTheClipboard->Close();
-    }
-}
+void PieChart::OnCopy(wxCommandEvent&) { CopyDrawableToClipboard(*this, *this); }

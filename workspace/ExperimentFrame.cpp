@@ -314,6 +314,11 @@ wxWindow* ExperimentFrame::GetCurrentComponent()
     }
     if (IsShownWithParents(quickHelpPage_))
         return quickHelpPage_;
+    // The pair-match window's report prints itself.
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
+        if (PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow())
+            if (wxWindow* report = window->GetShownPrintable())
+                return report;
     std::vector<wxWindow*> marked;
     CollectSelection(nullptr, &marked, nullptr);
     return marked.size() == 1 ? marked.front() : nullptr;

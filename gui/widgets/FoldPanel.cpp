@@ -77,6 +77,14 @@ void FoldPanel::DrawSections(wxDC& dc)
     if (!dc.IsOk())
         return;
     dc.StartPage();
+    DrawSectionsOnPage(dc);
+    dc.EndPage();
+}
+
+void FoldPanel::DrawSectionsOnPage(wxDC& dc)
+{
+    if (!dc.IsOk())
+        return;
     const int contentWidth = GetContentSize().x;
     int y = 0;
     for (const Entry& e : sections_) {
@@ -86,7 +94,6 @@ void FoldPanel::DrawSections(wxDC& dc)
         if (e.view->DrawView(dc, wxPoint((contentWidth - size.x) / 2, y)))
             y += size.y + 2 * kGap;
     }
-    dc.EndPage();
 }
 
 void FoldPanel::UpdateScrollArea()

@@ -35,6 +35,9 @@ public:
     // Draws the expanded sections one below the other, centred in the
     // content width, as one page; does nothing on an unusable context.
     void DrawSections(wxDC& dc);
+    // The same onto a page that the caller started (a printout's page,
+    // which the printing framework starts and ends itself).
+    void DrawSectionsOnPage(wxDC& dc);
 
     // One pixel per scroll unit over (widest + 20) x (sum of heights + 6),
     // scrolled to the origin.

@@ -13,6 +13,7 @@
 #include "core/spot/SpotDetectionService.h"
 #include "scanfile/ScanFileImport.h"
 #include "core/operation/OperationManager.h"
+#include "tests/compare/PairMatchGuiFixture.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/RecordingProgressScope.h"
@@ -66,118 +67,7 @@ Shares Measure(RasterSource& source)
     return shares;
 }
 
-class MatchMatrixGui : public ExperimentGuiFixture {
-protected:
-    void SetUp() override
-    {
-        ExperimentGuiFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        matching_ = matchanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-        RegisterSpotDetection();
-        RegisterPairMatching();
-        previousPresenter = MatchMatrixCanvas::SetMenuPresenter([this](wxWindow&, wxMenu& menu, const wxPoint&) {
-            menus.push_back(&menu);
-            return nextMenuAnswer;
-        });
-    }
-
-    void TearDown() override
-    {
-        MatchMatrixCanvas::SetMenuPresenter(previousPresenter);
-        ExperimentGuiFixture::TearDown();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
-        matchanalysis::SetServices(std::move(matching_));
-    }
-
-    std::string WriteGel(const std::string& name, const synthgel::GelSpec& spec)
-    {
-        const fs::path path = scratch_->Dir() / name;
-        std::ofstream(path, std::ios::binary) << synthgel::TiffBytes(synthgel::Render(spec).image);
-        return path.string();
-    }
-
-    static synthgel::GelSpec Spec(uint64_t seed)
-    {
-        synthgel::GelSpec spec;
-        spec.rows = 160;
-        spec.columns = 160;
-        spec.background = 2000;
-        spec.noiseSigma = 20;
-        spec.seed = seed;
-        spec.spots = synthgel::RandomSpots(25, spec.rows, spec.columns, seed);
-        return spec;
-    }
-
-    // An experiment of two groups of three generated gels.
-    Experiment& SixGels()
-    {
-        Experiment& experiment = Allowed(Create("six"));
-        for (int g = 0; g < 2; ++g) {
-            GelGroup* group = experiment.CreateGroup();
-            EXPECT_NE(group, nullptr);
-            for (int i = 0; i < 3; ++i)
-                EXPECT_NE(group->AddGelForFile(WriteGel("g" + std::to_string(g) + std::to_string(i) + ".tif",
-                                                        Spec(10 + g * 3 + i))),
-                          nullptr);
-        }
-        core_.askCalls.clear();
-        return experiment;
-    }
-
-    MatchMatrixFrame& ShowMatrix(Experiment& experiment)
-    {
-        matrix = new MatchMatrixFrame(frame_, wxID_ANY, experiment);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(matrix, 1, wxEXPAND);
-        frame_->SetSizer(sizer);
-        frame_->SetSize(900, 720);
-        frame_->Show();
-        testgui::ProcessPendingEvents();
-        Canvas().RebuildGrid();
-        return *matrix;
-    }
-
-    MatchMatrixCanvas& Canvas() { return matrix->GetMatrixPanel()->GetCanvas(); }
-
-    void Click(int column, int row)
-    {
-        Canvas().RebuildGrid();
-        const wxPoint at = Canvas().CellCentre(column, row);
-        testgui::SendMouse(Canvas(), wxEVT_MOTION, at.x, at.y);
-        testgui::SendMouse(Canvas(), wxEVT_LEFT_DOWN, at.x, at.y);
-        testgui::SendMouse(Canvas(), wxEVT_LEFT_UP, at.x, at.y);
-        testgui::ProcessPendingEvents();
-    }
-
-    // Every operation runs whatever the work-flow step.
-    Experiment& Allowed(Experiment& experiment)
-    {
-        experiment.SetAllOperationsAllowed(true);
-        return experiment;
-    }
-
-    bool Detect(Experiment& experiment, const std::vector<Gel*>& gels)
-    {
-        experiment.Settings().Live().BorderToAdd = 40;
-        experiment.Settings().Live().MedianFilterRadius = 3;
-        RecordingProgressScope scope;
-        return OperationManager::DetectSpots(experiment, gels);
-    }
-
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
-    matchanalysis::Services matching_;
-    MatchMatrixFrame* matrix = nullptr;
-    MatchMatrixCanvas::MenuPresenter previousPresenter;
-    std::vector<wxMenu*> menus;
-    int nextMenuAnswer = wxID_NONE;
-};
+class MatchMatrixGui : public PairMatchGuiFixture {};
 
 TEST_P(MatchMatrixGui, SixGelsOpenAPairOnPageOneTheSamePairKeepsItAndTheReversedPairReplacesIt)
 {
@@ -374,17 +264,8 @@ TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
     Experiment& experiment = Allowed(Create("generated"));
     GelGroup* group = experiment.CreateGroup();
     ASSERT_NE(group, nullptr);
-    synthgel::GelSpec first = Spec(21);
-    first.rows = first.columns = 256;
-    first.background = 1500;
-    first.noiseSigma = 25;
     synthgel::SpotRanges ranges;
-    ranges.minAmplitude = 3000;
-    ranges.maxAmplitude = 30000;
-    ranges.margin = 30;
-    first.spots = synthgel::RandomSpots(40, 256, 256, 21, ranges);
-    const synthgel::Warp warp(256, 256, 3.0, 5);
-    synthgel::GelSpec second = synthgel::WarpedSpec(first, warp, 77);
+    auto [first, second] = SamplePair(ranges);
     // Ten spots only on the first gel, ten only on the second.
     synthgel::SpotRanges strong = ranges;
     strong.minAmplitude = 15000;

@@ -9,6 +9,7 @@
 #include "compare/MatchMatrixCanvas.h"
 #include "compare/MatchMatrixFrame.h"
 #include "compare/MatchMatrixPanel.h"
+#include "compare/MatchReport.h"
 #include "compare/PairMatchWindow.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"
@@ -166,6 +167,23 @@ TEST_P(PairMatchesPageGui, TheMatrixOpensAPairInTheWindowAndTheModelsChangesClos
     EXPECT_EQ(Canvas(frame).Geometry().cellWidth, (client.x - 12) / 4);
     EXPECT_GT(Canvas(frame).Geometry().cellWidth, 100);
     testgui::SaveScreenshot(frame, "experimentwindow-pairmatch-closed");
+}
+
+// "Print..." goes to the current component: the report while its page shows.
+TEST_P(PairMatchesPageGui, TheShownReportIsTheComponentThatPrints)
+{
+    Experiment& experiment = ThreeGels();
+    ExperimentFrame& frame = Open(experiment);
+    Click(frame, 1, 2);
+    PairMatchWindow* window = frame.GetPairMatchesPage()->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetReport(), nullptr);
+    window->SetSelection(PairMatchWindow::kReportPage);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(frame.GetCurrentComponent(), static_cast<wxWindow*>(window->GetReport()));
+    window->SetSelection(PairMatchWindow::kWarpedPage);
+    testgui::ProcessPendingEvents();
+    EXPECT_NE(frame.GetCurrentComponent(), static_cast<wxWindow*>(window->GetReport()));
 }
 
 // Closing the experiment window with a pair open leaves nothing behind that
