@@ -354,6 +354,29 @@ TEST_P(MetadataKeysFrameGui, TheKeyDialogRefusesAnotherKeysNameAndKeepsOptionSel
     EXPECT_TRUE(GetMetadataRegistry().HasKey("Colour", kEntityGel));
 }
 
+TEST_P(MetadataKeysFrameGui, ASingleSelectKeyPassesOnlyItsFirstSelectionToTheEditor)
+{
+    MetadataKey key("Colour", kEntityGel, kValueTypeSingleSelect);
+    key.DefaultValues() = {MetadataValue{"a", "", "", false}, MetadataValue{"b", "", "", true},
+                           MetadataValue{"c", "", "", true}};
+    MetadataKeyDialog dialog(frame_, wxID_ANY, "Edit Metadata Key");
+    dialog.LoadKey(key);
+    EXPECT_EQ(dialog.GetName(), "New Metadata Key") << "the window name stays";
+    EXPECT_EQ(dialog.NameField()->GetValue(), "Colour");
+    EXPECT_EQ(dialog.SelectedOptions(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+    testgui::ExpectModal([](wxDialog& d) {
+        auto& editor = dynamic_cast<MetadataOptionListDialog&>(d);
+        EXPECT_EQ(editor.Options().checks, (std::vector<bool>{false, true, false}));
+        return MetadataOptionListDialog::kCancel;
+    });
+    testgui::Click(*dialog.EditValuesButton());
+    EXPECT_EQ(dialog.SelectedOptions(), (std::vector<int>{1, 2})) << "Cancel leaves the lists alone";
+    EXPECT_FALSE(dialog.DescriptionField()->IsSingleLine());
+    EXPECT_TRUE(dialog.NameField()->IsSingleLine());
+    EXPECT_TRUE(dialog.UrlPrefixField()->IsSingleLine());
+}
+
 TEST_P(MetadataKeysFrameGui, DeletingThreeKeysEndsTheirAnnotationsInThreeOperations)
 {
     Experiment& experiment = Create("annotated");
@@ -561,6 +584,29 @@ TEST_P(MetadataKeysFrameGui, ExportThenImportCreatesNothingAndAValueRecordFirstI
     testgui::AnswerNextModal(wxID_OK, &message);
     window.RunCommand(MetadataKeysFrame::kImport);
     EXPECT_EQ(message, "Tessarune: File corrupted or empty.");
+}
+
+TEST_P(MetadataKeysFrameGui, AFileOfTenThousandKeysIsImportedWhole)
+{
+    const std::filesystem::path file = scratch_->Dir() / "many.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 10000; ++i) {
+            out << "\"SUPERSPOT\";\"Key " << i << "\";\"\";\"\";\"Single Line Text\"\r\n";
+            out << "\"\";\"v" << i << "*\";\"\";\"\";\"\"\r\n";
+        }
+    }
+    MetadataKeysFrame& window = Open();
+    ChooseFile(file.string(), "Load");
+    window.RunCommand(MetadataKeysFrame::kImport);
+    EXPECT_EQ(GetMetadataRegistry().KeysOfEntity(kEntitySuperSpot).size(), 10001u) << "and the built-in key";
+    EXPECT_EQ(window.Tree()->GetChildrenCount(window.Tree()->EntityNode(kEntitySuperSpot), false), 10001u);
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'MD_KEY_CREATION'"), "10007")
+        << "one per key, and the seven built-in keys";
+    EXPECT_EQ(Sqlite("SELECT value_str FROM tqt_object_info WHERE valid_to IS NULL AND info_type = 'MDV_NAME' AND "
+                     "object_info_id = (SELECT object_info_id FROM tqt_object_info WHERE valid_to IS NULL AND "
+                     "info_type = 'MDK_NAME' AND value_str = 'Key 9999')"),
+              "v9999");
 }
 
 TEST_P(MetadataKeysFrameGui, AnExportThatCannotWriteNamesThePathAndLeavesNoFile)
