@@ -6,12 +6,12 @@
 // Reports milliseconds (the opening with the registry's load within it),
 // tree items and statements. Needs a display (Xvfb).
 #include "bench/BenchSupport.h"
+#include "bench/MetadataBenchScope.h"
 #include "bench/WxStart.h"
 #include "core/database/DatabaseManager.h"
 #include "metadata/MetadataKeysFrame.h"
 #include "metadata/MetadataKeysTreeCtrl.h"
 #include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,9 +66,7 @@ void BM_MetadataKeysWindowOpenAndPaste(benchmark::State& state)
         state.SkipWithError(database.Error().c_str());
         return;
     }
-    InstallMetadataServices();
-    ClearMetadataCaches();
-    SetMetadataCore(&database.GetCore());
+    const bench::MetadataScope metadata(database.GetCore());
     StoreKeys(database.Db());
 
     double loadMs = 0;
@@ -117,10 +115,6 @@ void BM_MetadataKeysWindowOpenAndPaste(benchmark::State& state)
         bench::PumpEvents(*window, 0);
         wxTheApp->ProcessIdle();
     }
-    ClearMetadataCaches();
-    SetMetadataCore(nullptr);
-    UninstallMetadataServices();
-
     state.counters["keys"] = 4 * kKeysPerEntity;
     state.counters["tree_items"] = static_cast<double>(items);
     state.counters["registry_load_ms"] = loadMs;
