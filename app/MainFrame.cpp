@@ -18,7 +18,6 @@
 #include "app/SpotCutterCommand.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
-#include "app/ToolWindowStandIns.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "app/ToolIcons.h"
 #include "app/WallpaperWindow.h"

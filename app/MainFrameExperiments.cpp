@@ -9,7 +9,7 @@
 #include "app/ExperimentCommands.h"
 #include "app/ExperimentWindow.h"
 #include "app/GuiServices.h"
-#include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataKeysFrame.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "compare/ColourSchemeDialog.h"
 #include "export/HtmlReportSettingsDialog.h"
@@ -274,23 +274,7 @@ void MainFrame::OnLabelProperties(wxCommandEvent&)
     dialog.ShowModal();
 }
 
-void MainFrame::OnMetadataKeys(wxCommandEvent&)
-{
-    MetadataKeysWindow* window = MetadataKeysWindow::Current();
-    if (window == nullptr) {
-        window = new MetadataKeysWindow(this);
-        const wxRect& place = MetadataKeysWindow::LastPlace();
-        if (place.x < 0) {
-            window->SetSize(300, 400);
-            window->CentreOnParent();
-        } else {
-            // A stored -1 leaves that value to the framework.
-            window->SetSize(place.x, place.y, place.width, place.height, wxSIZE_USE_EXISTING);
-        }
-        window->Show();
-    }
-    window->Raise();
-}
+void MainFrame::OnMetadataKeys(wxCommandEvent&) { ShowMetadataKeysFrame(nullptr, this); }
 
 void MainFrame::OnMetadataPanel(wxCommandEvent&)
 {

@@ -6,6 +6,7 @@
 // and the annotation rows written, on SQLite and, with
 // TESSARUNE_TEST_MARIADB set, MariaDB.
 #include "bench/BenchSupport.h"
+#include "bench/MetadataBenchScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
@@ -98,9 +99,7 @@ void ImportAndRead(benchmark::State& state, bool mariaDb)
         state.SkipWithError(database.Error().c_str());
         return;
     }
-    InstallMetadataServices();
-    ClearMetadataCaches();
-    SetMetadataCore(&database.GetCore());
+    const bench::MetadataScope metadata(database.GetCore());
     DatabaseManager& db = database.Db();
     Experiment* experiment = database.GetCore().CreateExperiment("annotations", 0, 0, false);
     GelGroup* group = experiment != nullptr ? experiment->CreateGroup() : nullptr;
@@ -153,9 +152,6 @@ void ImportAndRead(benchmark::State& state, bool mariaDb)
         readStatements = database.Statements() - before;
     }
     std::filesystem::remove(file);
-    ClearMetadataCaches();
-    SetMetadataCore(nullptr);
-    UninstallMetadataServices();
 
     state.counters["superspots"] = superSpotCount;
     state.counters["lines"] = superSpotCount * kLinesPerSuperSpot;

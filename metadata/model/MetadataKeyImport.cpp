@@ -1,5 +1,6 @@
 #include "metadata/model/MetadataKeyImport.h"
 
+#include "core/base/ProgressScope.h"
 #include "metadata/model/MetadataRegistry.h"
 
 namespace {
@@ -68,7 +69,12 @@ bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refr
         }
     }
 
-    for (const auto& [entity, index] : newKeys) {
+    // Each key is its own operation, so a file of thousands takes a while:
+    // progress is shown, and Cancel keeps the keys created so far.
+    for (std::size_t done = 0; done < newKeys.size(); ++done) {
+        if (done % 50 == 0 && !ProgressStep(static_cast<double>(done) / static_cast<double>(newKeys.size())))
+            break;
+        const auto& [entity, index] = newKeys[done];
         MetadataKey& key = lists[static_cast<std::size_t>(entity)][index];
         key.SetId(-1);
         if (key.Create())

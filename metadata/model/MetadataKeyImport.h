@@ -41,5 +41,6 @@ void NotifyMetadataChanged();
 // answers Cancel, nothing at all changes unless `keepNewOnCancel`, which
 // creates the new keys and merges none. False only for that Cancel without
 // `keepNewOnCancel`. The lists are consumed: merged keys lose the options
-// that matched. A key whose creation fails is not filed.
+// that matched. A key whose creation fails is not filed. New keys are made
+// under the current progress scope; its Cancel stops before the next one.
 bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refreshPanel);

@@ -10,7 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
-#include "app/ToolWindowStandIns.h"
+#include "metadata/MetadataKeysFrame.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "app/StepRunner.h"
 #include "analysis/GelImageAnalysisServices.h"
@@ -686,15 +686,15 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
 
 TEST_F(ExperimentCommandsGui, TheMetadataKeysWindowIsOneWindowThatReopensWhereItWasClosed)
 {
-    MetadataKeysWindow::LastPlace() = wxRect(-1, -1, -1, -1);
+    MetadataKeysFrame::LastPlace() = wxRect(-1, -1, -1, -1);
     Start();
     testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
-    wxWeakRef<MetadataKeysWindow> first = MetadataKeysWindow::Current();
+    wxWeakRef<MetadataKeysFrame> first = MetadataKeysFrame::Current();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetName(), "dialogBox");
     EXPECT_EQ(first->GetSize(), wxSize(300, 400)) << "the first one has the default size";
     testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
-    EXPECT_EQ(MetadataKeysWindow::Current(), first.get()) << "a second command brings the one window up";
+    EXPECT_EQ(MetadataKeysFrame::Current(), first.get()) << "a second command brings the one window up";
 
     first->SetSize(40, 50, 360, 420);
     testgui::ProcessPendingEvents();
@@ -702,14 +702,14 @@ TEST_F(ExperimentCommandsGui, TheMetadataKeysWindowIsOneWindowThatReopensWhereIt
     first->Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_FALSE(first);
-    EXPECT_EQ(MetadataKeysWindow::Current(), nullptr);
-    EXPECT_EQ(MetadataKeysWindow::LastPlace(), closed);
+    EXPECT_EQ(MetadataKeysFrame::Current(), nullptr);
+    EXPECT_EQ(MetadataKeysFrame::LastPlace(), closed);
 
     testgui::SendMenuCommand(*frame, cmd::kMetadataKeys);
-    ASSERT_NE(MetadataKeysWindow::Current(), nullptr);
+    ASSERT_NE(MetadataKeysFrame::Current(), nullptr);
     testgui::ProcessPendingEvents();
-    EXPECT_EQ(MetadataKeysWindow::Current()->GetRect(), closed);
-    MetadataKeysWindow::LastPlace() = wxRect(-1, -1, -1, -1);
+    EXPECT_EQ(MetadataKeysFrame::Current()->GetRect(), closed);
+    MetadataKeysFrame::LastPlace() = wxRect(-1, -1, -1, -1);
 }
 
 TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModal)

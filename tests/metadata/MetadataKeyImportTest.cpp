@@ -1,5 +1,6 @@
 #include "metadata/model/MetadataKeyImport.h"
 #include "tests/metadata/MetadataTestFixture.h"
+#include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,24 @@ TEST_P(MetadataKeyImportTest, TwoNewKeysOfOneNameAreBothCreated)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'MDK_NAME' AND value_str = 'Buffer' AND "
                     "valid_to IS NULL"),
               2);
+}
+
+TEST_P(MetadataKeyImportTest, ManyNewKeysShowProgressAndCancelKeepsThoseMadeSoFar)
+{
+    MetadataKeyLists lists;
+    for (int i = 0; i < 120; ++i)
+        lists[kEntityGel].push_back(Imported("Key " + std::to_string(i), 1, {}));
+    const std::size_t before = GetMetadataRegistry().KeysOfEntity(kEntityGel).size();
+    RecordingProgressScope progress;
+    progress.cancelAtYield = 2;
+    EXPECT_TRUE(ImportMetadataKeys(lists, false, true));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'MDK_NAME' AND value_str LIKE 'Key %' AND "
+                    "valid_to IS NULL"),
+              50)
+        << "the keys before the cancelled step";
+    EXPECT_EQ(GetMetadataRegistry().KeysOfEntity(kEntityGel).size(), before + 50);
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_EQ(progress.fractions.front(), 0.0);
 }
 
 TEST_P(MetadataKeyImportTest, ACancelledDialogDecidesWhetherNewKeysAreKept)

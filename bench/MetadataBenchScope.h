@@ -1,0 +1,29 @@
+#pragma once
+
+// The metadata layer installed on a benchmark database's core, with empty
+// caches, for the life of the scope; removed again at its end.
+#include "core/base/Core.h"
+#include "metadata/model/MetadataRegistry.h"
+#include "metadata/model/MetadataServices.h"
+
+namespace bench {
+
+class MetadataScope {
+public:
+    explicit MetadataScope(Core& core)
+    {
+        InstallMetadataServices();
+        ClearMetadataCaches();
+        SetMetadataCore(&core);
+    }
+    ~MetadataScope()
+    {
+        ClearMetadataCaches();
+        SetMetadataCore(nullptr);
+        UninstallMetadataServices();
+    }
+    MetadataScope(const MetadataScope&) = delete;
+    MetadataScope& operator=(const MetadataScope&) = delete;
+};
+
+}  // namespace bench
