@@ -21,6 +21,7 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentPanel.h"
+#include "results/AnalysisSetFrame.h"
 #include "results/SpotTableCtrl.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -57,6 +58,7 @@ constexpr int kToggleToolbars = 1950;
 constexpr int kToggleScrollbars = 1951;
 constexpr int kShowCrossHair = 1952;
 constexpr int kSpotExpressions = 1924;
+constexpr int kAnalysisSets = 1923;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -220,6 +222,11 @@ ExperimentFrame::~ExperimentFrame()
 void ExperimentFrame::OnClose(wxCloseEvent& event)
 {
     CloseMetadataPanel();
+    // The analysis-sets window stores its edits when it closes; destroyed
+    // with this window it would not.
+    if (overview_)
+        if (AnalysisSetFrame* sets = AnalysisSetFrame::FindFor(overview_->GetChartBook().GetAnalysisSetList()))
+            sets->Close(true);
     closing_ = true;
     event.Skip();  // the framework destroys the window
 }
@@ -387,6 +394,24 @@ bool ExperimentFrame::ShowSpotExpressions()
     window->Raise();
     window->ApplyToViews();
     return true;
+}
+
+AnalysisSetFrame* ExperimentFrame::ShowAnalysisSets()
+{
+    if (!overview_ || experiment_.IsReadOnly())
+        return nullptr;
+    AnalysisSetList& list = overview_->GetChartBook().GetAnalysisSetList();
+    AnalysisSetFrame* window = AnalysisSetFrame::FindFor(list);
+    if (window) {
+        window->RefreshSets(false, true);
+    } else {
+        window = new AnalysisSetFrame(this, list, overview_, &zoomView_->GetViewSet());
+    }
+    if (RegulationFactorsFrame* regulation = RegulationFactorsFrame::Current())
+        regulation->SetSetGridRefresher(window);
+    window->Show();
+    window->Raise();
+    return window;
 }
 
 void ExperimentFrame::UpdateComparison()
@@ -560,6 +585,7 @@ bool ExperimentFrame::RunCommand(int id)
         findSpot_->Show();
         return true;
     case kSpotExpressions: return ShowSpotExpressions();
+    case kAnalysisSets: return ShowAnalysisSets() != nullptr;
     case kExportTable:
         if (!overview_)
             return false;
