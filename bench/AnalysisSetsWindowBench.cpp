@@ -3,15 +3,22 @@
 // in 3 groups and 5,000 superspots, with 30 shown sets: 10 filtered, 5 set
 // operations, 10 automatic factor sets and 5 plain ones. The goal is under
 // 200 ms a command. Then the dependency search of a delete over a chain of
-// 10,000 set operations.
+// 10,000 set operations, and (under a display) the window filling its tree
+// and set grid with 500 sets.
 #include "bench/ResultsExperiment.h"
+#include "bench/WxStart.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
+#include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetGrid.h"
 #include "results/model/AnalysisSetDependencies.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
 
 #include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
 
 #include <memory>
 #include <string>
@@ -97,5 +104,40 @@ void BM_DependentsOfAChain(benchmark::State& state)
     state.counters["dependents"] = static_cast<double>(found);
 }
 BENCHMARK(BM_DependentsOfAChain)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FillTreeAndGrid(benchmark::State& state)
+{
+    if (!bench::StartWx()) {
+        state.SkipWithError("no display (run under Xvfb)");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    bench::ResultsExperiment experiment(kGroups, kGelsPerGroup, 500);
+    AnalysisSetList list(experiment.multiMatch.Comparison());
+    std::vector<int32_t> noGroups;
+    list.UpdateParameterRanges(-1, noGroups, false);
+    const RangeParameter& average = *list.RangeParameters().front();
+    for (int i = 0; i < count; ++i) {
+        AnalysisSet& set = Append(list, "set " + std::to_string(i), AnalysisSet::kFiltersDecide);
+        set.AddFilter(average.id, static_cast<float>(average.dataMin), static_cast<float>(average.dataMax), false,
+                      true, {}, 0.0f);
+    }
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "experiment", wxDefaultPosition, wxSize(1280, 1024));
+    auto* window = new AnalysisSetFrame(parent, list, nullptr, nullptr);
+    parent->Show();
+    window->Show();
+    bench::PumpEvents(*window, 20);
+    for (auto _ : state) {
+        window->RefreshSets(false, true);
+        window->SetGrid().ForceRefresh();
+        window->Update();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+    }
+    state.counters["sets"] = count;
+    parent->Destroy();
+    wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_FillTreeAndGrid)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

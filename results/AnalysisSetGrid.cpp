@@ -211,11 +211,11 @@ void AnalysisSetGrid::OnSelectCell(wxGridEvent& event)
         event.Veto();
         return;
     }
-    if (tree_ != nullptr && tree_->SelectSet(set)) {
-        // The tree's selection processing selects the set's row instead.
-        event.Veto();
-        return;
-    }
+    // The set becomes the tree's selection (whose processing selects its
+    // row); the cursor goes to the cell as well, so that Enter and the
+    // arrow keys move through the sets.
+    if (tree_ != nullptr)
+        tree_->SelectSet(set);
     event.Skip();
 }
 

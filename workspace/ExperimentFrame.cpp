@@ -224,9 +224,10 @@ void ExperimentFrame::OnClose(wxCloseEvent& event)
     CloseMetadataPanel();
     // The analysis-sets window stores its edits when it closes; destroyed
     // with this window it would not.
-    if (overview_)
-        if (AnalysisSetFrame* sets = AnalysisSetFrame::FindFor(overview_->GetChartBook().GetAnalysisSetList()))
-            sets->Close(true);
+    AnalysisSetFrame* sets =
+        overview_ ? AnalysisSetFrame::FindFor(overview_->GetChartBook().GetAnalysisSetList()) : nullptr;
+    if (sets)
+        sets->Close(true);
     closing_ = true;
     event.Skip();  // the framework destroys the window
 }

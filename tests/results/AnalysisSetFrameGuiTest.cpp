@@ -9,6 +9,8 @@
 #include "core/operation/OperationManager.h"
 #include "results/AnalysisSetDependenciesDialog.h"
 #include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetGrid.h"
+#include "results/GridTextEditor.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/model/AnalysisSetCommandStates.h"
 #include "results/model/AnalysisSetList.h"
@@ -16,6 +18,7 @@
 #include "tests/support/ExperimentGuiFixture.h"
 
 #include <wx/dialog.h>
+#include <wx/notebook.h>
 
 #include <memory>
 #include <string>
@@ -211,6 +214,105 @@ TEST_P(AnalysisSetFrameGui, AReadOnlyExperimentIgnoresCommands)
     EXPECT_EQ(SetNames(), Strings{"A"});
     window_->Tree().SelectItem(window_->Tree().GetRootItem());
     EXPECT_EQ(window_->BuildPopup(), nullptr);
+}
+
+TEST_P(AnalysisSetFrameGui, CopiedConditionsPasteIntoOtherSetsAndCopiedSetsAreAppended)
+{
+    AnalysisSet& filtered = StoredSet("filtered");
+    filtered.SetFlags(AnalysisSet::kFiltersDecide);
+    filtered.AddFilter(list_->RangeParameters().front()->id, 0.0f, 5.0f, true, true, {0}, 0.0f);
+    AnalysisSet& empty = StoredSet("empty");
+    OpenWindow();
+    AnalysisSetTreeCtrl& tree = window_->Tree();
+    const wxTreeItemId filteredItem = tree.FindSetItem(&filtered);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId condition = tree.GetFirstChild(filteredItem, cookie);
+    ASSERT_EQ(tree.KindOf(condition), AnalysisSetTreeCtrl::Kind::Condition);
+    tree.UnselectAll();
+    tree.SelectItem(condition);
+    window_->ProcessSelectionChange();
+    window_->RunCommand(c::kCopy);
+    ASSERT_EQ(tree.Clipboard().size(), 1u);
+
+    Select({&empty});
+    EXPECT_TRUE(window_->CommandStates().IsEnabled(c::kPaste));
+    window_->RunCommand(c::kPaste);
+    ASSERT_EQ(empty.FilterCount(), 1);
+    EXPECT_TRUE(empty.HasFlag(AnalysisSet::kFiltersDecide)) << "the set became a filtered set";
+    EXPECT_EQ(empty.Filters().front(), filtered.Filters().front());
+
+    Select({&filtered});
+    window_->RunCommand(c::kCopy);
+    EXPECT_EQ(SetNames(), (Strings{"filtered", "empty", "Copy of filtered"}));
+
+    // The only condition deleted, the set is no filtered set any more.
+    const wxTreeItemId pasted = tree.GetFirstChild(tree.FindSetItem(&empty), cookie);
+    tree.UnselectAll();
+    tree.SelectItem(pasted);
+    window_->RunCommand(c::kDelete);
+    EXPECT_EQ(empty.FilterCount(), 0);
+    EXPECT_FALSE(empty.HasFlag(AnalysisSet::kFiltersDecide));
+}
+
+TEST_P(AnalysisSetFrameGui, DeletingAnAutoFactorSetRemovesItsFactorLimit)
+{
+    const int operation = Begin("ADD_FACTOR_LIMIT", experiment_->DatabaseId());
+    list_->InsertFactorThreshold(operation, 1.0);
+    list_->InsertFactorThreshold(operation, 2.0);
+    Db().Commit();
+    ASSERT_EQ(list_->AutoFactorSets().size(), 3u);
+    OpenWindow();
+    const std::size_t deletions = OperationsOfType("DEL_FACTOR_LIMIT").size();
+    Select({list_->AutoFactorSets().back()});
+    window_->RunCommand(c::kDelete);
+    ASSERT_EQ(list_->AutoFactorSets().size(), 2u);
+    EXPECT_DOUBLE_EQ(list_->GetFactorThreshold(0), 1.0) << "the last set took limit 1 with it";
+    EXPECT_EQ(OperationsOfType("DEL_FACTOR_LIMIT").size(), deletions + 1);
+    EXPECT_EQ(window_->Tree().GetChildrenCount(window_->Tree().GetRootItem(), false), 2u);
+
+    // A condition of an automatic factor set takes the whole set.
+    AnalysisSetTreeCtrl& tree = window_->Tree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId condition = tree.GetFirstChild(tree.FindSetItem(list_->AutoFactorSets().front()), cookie);
+    tree.UnselectAll();
+    tree.SelectItem(condition);
+    window_->RunCommand(c::kDelete);
+    EXPECT_TRUE(list_->AutoFactorSets().empty()) << "a single band divides nothing";
+}
+
+TEST_P(AnalysisSetFrameGui, AnEmptyNameIsRefusedAndEnterMovesThroughTheCells)
+{
+    AnalysisSet& set = StoredSet("named");
+    // A full grid, so that the cursor can reach the last row.
+    for (int i = 1; i < 256; ++i)
+        Sets().AppendSet(std::make_unique<AnalysisSet>(list_->NextSetId(), &Sets()))->SetName("more");
+    OpenWindow();
+    AnalysisSetTreeCtrl& tree = window_->Tree();
+    Select({&set});
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    wxTreeEvent edit(wxEVT_TREE_END_LABEL_EDIT, &tree, tree.FindSetItem(&set));
+    edit.SetLabel("");
+    tree.GetEventHandler()->ProcessEvent(edit);
+    EXPECT_EQ(seen, "Error: Invalid name.");
+    EXPECT_FALSE(edit.IsAllowed());
+    EXPECT_EQ(set.Name(), "named");
+    wxTreeEvent rename(wxEVT_TREE_END_LABEL_EDIT, &tree, tree.FindSetItem(&set));
+    rename.SetLabel(wxString::FromUTF8("Up \"regulated\" é"));
+    tree.GetEventHandler()->ProcessEvent(rename);
+    EXPECT_EQ(set.Name(), "Up \"regulated\" é");
+    EXPECT_EQ(window_->Notebook().GetPageText(1), wxString::FromUTF8("Conditions of 'Up \"regulated\" é'"));
+
+    AnalysisSetGrid& grid = window_->SetGrid();
+    grid.SetGridCursor(255, 6);
+    wxKeyEvent enter(wxEVT_KEY_DOWN);
+    enter.m_keyCode = WXK_RETURN;
+    GridEnterKey(grid, enter);
+    EXPECT_EQ(grid.GetGridCursorRow(), 0);
+    EXPECT_EQ(grid.GetGridCursorCol(), 0);
+    grid.SetGridCursor(0, 2);
+    GridEnterKey(grid, enter);
+    EXPECT_EQ(grid.GetGridCursorCol(), 3);
 }
 
 TQ_INSTANTIATE_ENGINES(AnalysisSetFrameGui);
