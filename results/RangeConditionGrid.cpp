@@ -50,9 +50,9 @@ private:
 };
 
 // Column 1: the groups of a condition in a check list over the cell.
-class GroupEditor : public wxGridCellEditor {
+class GroupCheckListEditor : public wxGridCellEditor {
 public:
-    explicit GroupEditor(RangeConditionGridTable& table) : table_(table) {}
+    explicit GroupCheckListEditor(RangeConditionGridTable& table) : table_(table) {}
 
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler) override
     {
@@ -96,7 +96,7 @@ public:
     void Reset() override { editing_ = false; }
     void PaintBackground(wxDC&, const wxRect&, const wxGridCellAttr&) override {}
     wxString GetValue() const override { return {}; }
-    wxGridCellEditor* Clone() const override { return new GroupEditor(table_); }
+    wxGridCellEditor* Clone() const override { return new GroupCheckListEditor(table_); }
 
 private:
     GroupCheckListBox& List() { return *static_cast<GroupCheckListBox*>(GetControl()); }
@@ -221,7 +221,7 @@ RangeConditionGrid::RangeConditionGrid(wxWindow* parent, AnalysisSetList& list)
         } else {
             attr->SetRenderer(new wxGridCellStringRenderer);
             if (col == r::kGroupsColumn)
-                attr->SetEditor(new GroupEditor(*table_));
+                attr->SetEditor(new GroupCheckListEditor(*table_));
             else if (col == r::kFilterColumn)
                 attr->SetEditor(new ParameterChoiceEditor(titles));
             else

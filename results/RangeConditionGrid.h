@@ -5,7 +5,6 @@
 class AnalysisSet;
 class AnalysisSetList;
 class AnalysisSetTreeCtrl;
-class GroupCheckListEditor;
 
 // RangeConditionGridTable: the grid table of the range-condition page: 256
 // rows of 7 columns, row r condition r of the current set (none: every row
