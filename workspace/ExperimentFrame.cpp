@@ -22,6 +22,7 @@
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentPanel.h"
+#include "results/AnalysisSetFrame.h"
 #include "results/SpotTableCtrl.h"
 #include "workspace/GuiState.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -62,6 +63,7 @@ constexpr int kShowCrossHair = 1952;
 constexpr int kSpotExpressions = 1924;
 constexpr int kRotate = 12416;
 constexpr int kEditPuzzleInfo = 12436;
+constexpr int kAnalysisSets = 1923;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -225,6 +227,12 @@ ExperimentFrame::~ExperimentFrame()
 void ExperimentFrame::OnClose(wxCloseEvent& event)
 {
     CloseMetadataPanel();
+    // The analysis-sets window stores its edits when it closes; destroyed
+    // with this window it would not.
+    AnalysisSetFrame* sets =
+        overview_ ? AnalysisSetFrame::FindFor(overview_->GetChartBook().GetAnalysisSetList()) : nullptr;
+    if (sets)
+        sets->Close(true);
     closing_ = true;
     event.Skip();  // the framework destroys the window
 }
@@ -412,6 +420,24 @@ bool ExperimentFrame::ShowSpotExpressions()
     return true;
 }
 
+AnalysisSetFrame* ExperimentFrame::ShowAnalysisSets()
+{
+    if (!overview_ || experiment_.IsReadOnly())
+        return nullptr;
+    AnalysisSetList& list = overview_->GetChartBook().GetAnalysisSetList();
+    AnalysisSetFrame* window = AnalysisSetFrame::FindFor(list);
+    if (window) {
+        window->RefreshSets(false, true);
+    } else {
+        window = new AnalysisSetFrame(this, list, overview_, &zoomView_->GetViewSet());
+    }
+    if (RegulationFactorsFrame* regulation = RegulationFactorsFrame::Current())
+        regulation->SetSetGridRefresher(window);
+    window->Show();
+    window->Raise();
+    return window;
+}
+
 void ExperimentFrame::UpdateComparison()
 {
     if (closing_)
@@ -585,6 +611,7 @@ bool ExperimentFrame::RunCommand(int id)
     case kSpotExpressions: return ShowSpotExpressions();
     case kRotate: RotateImagesCommand(*this, SelectedGels()); return true;
     case kEditPuzzleInfo: EditPuzzleInfoCommand(*this, SelectedGels()); return true;
+    case kAnalysisSets: return ShowAnalysisSets() != nullptr;
     case kExportTable:
         if (!overview_)
             return false;

@@ -9,6 +9,7 @@
 #include <wx/mdi.h>
 #include <wx/notebook.h>
 
+class AnalysisSetFrame;
 class Core;
 class Experiment;
 class Gel;
@@ -108,6 +109,9 @@ public:
     // The regulation factors window (1924) of a writable experiment, to
     // the front; false for a read-only one.
     bool ShowSpotExpressions();
+    // The "Analysis Sets" window (1923) of a writable experiment, reused
+    // and refilled when open, to the front; null for a read-only one.
+    AnalysisSetFrame* ShowAnalysisSets();
 
     void RefreshViews();
     void ReloadExperiment();

@@ -214,6 +214,14 @@ bool AnalysisSet::SetFilter(int32_t index, int32_t columnId, float lower, float 
     return true;
 }
 
+bool AnalysisSet::RemoveFilter(int32_t index)
+{
+    if (FilterAt(index) == nullptr)
+        return false;
+    filters_.erase(filters_.begin() + index);
+    return true;
+}
+
 bool AnalysisSet::GetFilterNoGroups(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted,
                                     bool* applied, bool* disjunctive, float* parameter) const
 {

@@ -86,6 +86,8 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::string& Description() const { return description_; }
+    // The name as given (not made unique), as the user typed it.
+    void SetName(const std::string& name) { name_ = name; }
     int32_t Flags() const { return flags_; }
     void SetFlags(int32_t flags) { flags_ = flags; }
     bool HasFlag(int32_t flag) const { return (flags_ & flag) != 0; }
@@ -115,6 +117,8 @@ public:
 
     void AddFilter(int32_t columnId, float lower, float upper, bool inverted, bool applied,
                    const std::vector<int32_t>& groups, float parameter);
+    // Removes the filter; later ones move up. False for an index outside.
+    bool RemoveFilter(int32_t index);
     bool SetFilter(int32_t index, int32_t columnId, float lower, float upper, bool inverted, bool applied,
                    const std::vector<int32_t>& groups, bool disjunctive, float parameter, unsigned mask);
     // Every out pointer may be null; the groups are always assigned.

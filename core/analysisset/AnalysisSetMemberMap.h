@@ -38,6 +38,9 @@ public:
 
     bool HasAddedSuperSpot(int32_t superSpotId) const { return added_.contains(superSpotId); }
     bool HasRemovedSuperSpot(int32_t superSpotId) const { return removed_.contains(superSpotId); }
+    // How many superspots have an added (a removed) spot.
+    std::size_t AddedSuperSpotCount() const { return added_.size(); }
+    std::size_t RemovedSuperSpotCount() const { return removed_.size(); }
 
     std::size_t SpotCount() const { return spots_.size(); }
     bool IsEmpty() const { return spots_.empty(); }

@@ -24,6 +24,7 @@
 
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
 #include "core/base/ConfigStore.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -33,7 +34,12 @@
 #include "core/base/Image16.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotDetectionService.h"
+#include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetGrid.h"
+#include "results/AnalysisSetTreeCtrl.h"
+#include "results/RangeConditionGrid.h"
 #include "results/SpotTableCtrl.h"
+#include "results/model/AnalysisSetCommandStates.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/SuperSpotGridTable.h"
@@ -54,6 +60,8 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/xml/xml.h>
 
 namespace {
@@ -716,6 +724,144 @@ TEST_P(OverviewChartsGui, ReferenceGroupsAreChosenByClicksOrSchemesAndKeptWhileT
     frame.Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(RegulationFactorsFrame::Current(), nullptr);
+}
+
+// ---- Analysis-sets window ------------------------------------------------------------------
+
+TEST_P(OverviewChartsGui, TheAnalysisSetsWindowOpensBesideTheMainWindowAndRemembersItsGeometry)
+{
+    namespace c = analysis_set_commands;
+    Experiment& experiment = MadeExperiment("sets", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    AnalysisSetFrame::RememberedGeometry() = {};
+
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    EXPECT_EQ(window->GetId(), AnalysisSetFrame::kWindowId);
+    EXPECT_EQ(window->GetTitle(), "Analysis Sets");
+    EXPECT_EQ(window->GetPosition(), parent_->GetPosition() + wxPoint(30, 110));
+    EXPECT_EQ(window->GetSize(), wxSize(675, 300));
+    EXPECT_EQ(window->Splitter().GetSplitMode(), wxSPLIT_VERTICAL);
+    EXPECT_EQ(window->Splitter().GetSashPosition(), 200);
+    EXPECT_EQ(frame.ShowAnalysisSets(), window) << "one window per experiment window";
+
+    // "Import..." needs an experiment built from others.
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(c::kImport));
+    experiment.SetBuiltFromOthers(true);
+    window->UpdateCommandStates();
+    EXPECT_TRUE(window->GetMenuBar()->IsEnabled(c::kImport));
+    experiment.SetBuiltFromOthers(false);
+
+    // Without a selected set with conditions the second page stays shut.
+    wxNotebook& book = window->Notebook();
+    // (A click on the tab sends this; GTK's own SetSelection caches the new
+    // page even when the change is vetoed.)
+    auto changing = [&book] {
+        wxBookCtrlEvent event(wxEVT_NOTEBOOK_PAGE_CHANGING, book.GetId(), 1, 0);
+        event.SetEventObject(&book);
+        book.GetEventHandler()->ProcessEvent(event);
+        return event.IsAllowed();
+    };
+    EXPECT_FALSE(changing());
+    EXPECT_EQ(book.GetSelection(), 0);
+    window->RunCommand(c::kNewSet);
+    ASSERT_EQ(list.SetCount(), 1);
+    AnalysisSet* set = list.SetAt(0);
+    EXPECT_EQ(set->Name(), "New Analysis Set (0)");
+    EXPECT_EQ(book.GetPageText(1), "No Range Conditions in 'New Analysis Set (0)'");
+    EXPECT_EQ(Values(experiment.DatabaseId(), "ANALYS_SET", set->Id(), "NAME"),
+              std::vector<std::string>{"New Analysis Set (0)"})
+        << "a new set is stored at once";
+    window->RunCommand(c::kNewCondition);
+    ASSERT_EQ(set->FilterCount(), 1);
+    EXPECT_EQ(book.GetSelection(), 1) << "the new condition is selected";
+    EXPECT_TRUE(changing());
+    EXPECT_EQ(book.GetPageText(1), "Range Conditions of 'New Analysis Set (0)'");
+    EXPECT_EQ(window->ConditionGrid().GetCellValue(0, 2), "Group Average Intensity");
+    Settle();
+    testgui::SaveScreenshot(*window, "analysis-sets-window-conditions");
+
+    // Closing stores every set and keeps the geometry for the next window.
+    const std::size_t updates = OperationsOfType("UPDATE_ANALYSIS_SET").size();
+    window->SetPosition(window->GetPosition() + wxPoint(15, 5));
+    const wxPoint moved = window->GetPosition();
+    window->Close();
+    Settle();
+    EXPECT_EQ(OperationsOfType("UPDATE_ANALYSIS_SET").size(), updates + 1);
+    window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    EXPECT_EQ(window->GetPosition(), moved);
+    EXPECT_EQ(window->GetSize(), wxSize(675, 300));
+
+    // The sash and orientation come back too.
+    window->Splitter().SetSashPosition(150);
+    Settle();
+    const int tree = window->Tree().GetSize().GetWidth();
+    window->Close();
+    Settle();
+    EXPECT_EQ(AnalysisSetFrame::RememberedGeometry().sash, tree);
+    EXPECT_TRUE(AnalysisSetFrame::RememberedGeometry().vertical);
+
+    // The main window's command opens it too.
+    EXPECT_TRUE(frame.RunCommand(1923));
+    Settle();
+}
+
+TEST_P(OverviewChartsGui, TheAnalysisSetsWindowShowsManySetsAndOddNames)
+{
+    Experiment& experiment = MadeExperiment("many sets", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    AnalysisSets& sets = list.Sets();
+    AnalysisSet* quoted = sets.AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &sets));
+    quoted->SetName("Up \"regulated\" 'é'");
+    quoted->SetFlags(AnalysisSet::kFiltersDecide);
+    quoted->AddFilter(column_id::kRegulationFactor, 1.5f, AnalysisSetList::kInfiniteFactor, false, true, {1}, 0.0f);
+    AnalysisSet* operation = sets.AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &sets));
+    operation->SetName("either");
+    operation->SetFlags(AnalysisSet::kOperationDecides);
+    operation->SetOperation(AnalysisSet::kUnion, quoted->Id(), 4242);  // a deleted operand
+    for (int i = 0; i < 298; ++i) {
+        AnalysisSet* set = sets.AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &sets));
+        set->SetName("set " + std::to_string(i));
+    }
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    AnalysisSetTreeCtrl& tree = window->Tree();
+    EXPECT_EQ(tree.GetChildrenCount(tree.GetRootItem(), false), 300u) << "the tree shows every set";
+    EXPECT_EQ(window->SetGrid().GetNumberRows(), 256);
+    EXPECT_EQ(window->SetGrid().GetCellValue(0, 1), wxString::FromUTF8("Up \"regulated\" 'é'"));
+    EXPECT_EQ(window->SetGrid().GetCellValue(255, 1), "set 253");
+    const wxTreeItemId either = tree.FindSetItem(operation);
+    tree.ExpandAllChildren(either);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId relation = tree.GetFirstChild(either, cookie);
+    EXPECT_EQ(tree.GetItemText(relation), "OR relation");
+    wxTreeItemIdValue cookie2;
+    EXPECT_EQ(tree.GetItemText(tree.GetFirstChild(relation, cookie2)), wxString::FromUTF8("Up \"regulated\" 'é'"));
+    EXPECT_EQ(tree.GetItemText(tree.GetNextChild(relation, cookie2)), "?");
+    tree.Expand(tree.FindSetItem(quoted));
+    tree.SelectItem(tree.FindSetItem(quoted));
+    window->ProcessSelectionChange();
+    Settle();
+    testgui::SaveScreenshot(*window, "analysis-sets-window-sets");
+    window->Close();
+    Settle();
+}
+
+TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
+{
+    Experiment& experiment = MadeExperiment("read only sets", 2, 1);
+    experiment.SetReadOnly(true);
+    ExperimentFrame& frame = Open(experiment);
+    EXPECT_EQ(frame.ShowAnalysisSets(), nullptr);
+    EXPECT_FALSE(frame.RunCommand(1923));
+    EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
