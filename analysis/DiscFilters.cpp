@@ -113,6 +113,28 @@ bool DiscExtremeRows(GrayView source, int radius, MutableGrayView out)
     });
 }
 
+// Calls mark(i, equal) for every output row i of the disc extremes (source
+// row i + radius), where equal[j] is 1 when source pixel (i + radius, j +
+// radius) equals its disc extreme, else 0; stripes run on the workers.
+template <class Extreme, class Mark>
+bool ForEachExtremeMarkRow(GrayView source, int radius, Mark&& mark)
+{
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+        DiscRowFilter<Extreme> filter(source, radius);
+        std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
+        std::vector<uint8_t> equal(static_cast<std::size_t>(columns));
+        for (int i = first; i < end; ++i) {
+            filter.Row(i + radius, extremes.data());
+            const uint16_t* pixels = source.RowAt(i + radius) + radius;
+            for (int j = 0; j < columns; ++j)
+                equal[static_cast<std::size_t>(j)] = extremes[static_cast<std::size_t>(j)] == pixels[j] ? 1 : 0;
+            mark(i, equal.data());
+        }
+    });
+}
+
 // Marks the pixels that equal their disc extreme.
 template <class Extreme>
 bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, uint32_t bit)
@@ -123,21 +145,25 @@ bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, 
     if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || labels.Rows() != source.rows ||
         labels.Columns() != source.columns)
         return true;
-    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
-        DiscRowFilter<Extreme> filter(source, radius);
-        std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
-        for (int i = first; i < end; ++i) {
-            const int row = i + radius;
-            filter.Row(row, extremes.data());
-            const uint16_t* pixels = source.RowAt(row) + radius;
-            uint32_t* cells = labels.RowAt(row) + radius;
-            for (int j = 0; j < columns; ++j)
-                cells[j] |= extremes[static_cast<std::size_t>(j)] == pixels[j] ? bit : 0u;
-        }
+    return ForEachExtremeMarkRow<Extreme>(source, radius, [&](int i, const uint8_t* equal) {
+        uint32_t* cells = labels.RowAt(i + radius) + radius;
+        for (int j = 0; j < columns; ++j)
+            cells[j] |= equal[j] != 0 ? bit : 0u;
     });
 }
 
 }  // namespace
+
+bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks)
+{
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || marks.rows < rows || marks.columns < columns)
+        return true;
+    return ForEachExtremeMarkRow<Max>(source, radius, [&](int i, const uint8_t* equal) {
+        std::memcpy(marks.RowAt(i), equal, static_cast<std::size_t>(columns));
+    });
+}
 
 std::vector<int> DiscHalfExtents(int radius)
 {

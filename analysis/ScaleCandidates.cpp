@@ -119,19 +119,9 @@ bool MarkLocalMaximaMask(const Image16& eroded, Image8& mask, int radius, int sc
     if (eroded.IsEmpty() || radius < 0 || scale < 0 || rows <= 0 || columns <= 0 ||
         mask.height < eroded.height + 2 * scale || mask.width < eroded.width + 2 * scale)
         return true;
-    Image16 maxima(rows, columns);
-    if (maxima.IsEmpty())
-        return true;
-    if (!DiscMaximumRows(ViewOf(eroded), radius, MutableViewOf(maxima)))
-        return false;
-    for (int i = 0; i < rows; ++i) {
-        const uint16_t* top = maxima.RowAt(i);
-        const uint16_t* pixels = eroded.RowAt(i + radius) + radius;
-        uint8_t* marks = mask.RowAt(i + radius + scale) + radius + scale;
-        for (int j = 0; j < columns; ++j)
-            marks[j] = pixels[j] == top[j] ? 1 : 0;
-    }
-    return true;
+    // Marked stripe by stripe: no image of the maxima.
+    const PixelView<uint8_t> marks{mask.RowAt(radius + scale) + radius + scale, rows, columns, mask.stride};
+    return MarkDiscMaximaRows(ViewOf(eroded), radius, marks);
 }
 
 bool MarkLocalMinimaMask(const Image16& image, Image8& mask, int radius)
