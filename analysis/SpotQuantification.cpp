@@ -37,6 +37,23 @@ uint16_t GrayOf(const IntensityCalibration* calibration, double intensity)
     return (calibration ? *calibration : kIdentity).ToGray(intensity);
 }
 
+// hypot(dx, dy) > r, which most spots settle by their squares: the sum of
+// squares is within a few units of the last place of the true square and
+// hypot within one, so a square more than a billionth away from r^2 (exact:
+// r is a float) decides as hypot would; near the boundary, NaN and infinity
+// take hypot itself.
+bool FartherThan(double dx, double dy, float radius)
+{
+    const double r = radius;
+    const double square = dx * dx + dy * dy;
+    const double limit = r * r;
+    if (square < limit * (1.0 - 1e-9))
+        return false;
+    if (square > limit * (1.0 + 1e-9))
+        return true;
+    return std::hypot(dx, dy) > r;
+}
+
 int Distance2(int x, int y, int seedX, int seedY)
 {
     return (x - seedX) * (x - seedX) + (y - seedY) * (y - seedY);
@@ -607,7 +624,8 @@ void ApplySpotQualityLimits(const DerivedDetectionParameters& derived, DetailedS
     }
     if (static_cast<double>(parameters.IntensityLimit) * noise > spot.intensity)
         spot.Reject(Spot::kBelowIntensityLimit);
-    if (std::hypot(static_cast<double>(spot.weightedX) - spot.x, static_cast<double>(spot.weightedY) - spot.y) > spot.r)
+    if (FartherThan(static_cast<double>(spot.weightedX) - spot.x, static_cast<double>(spot.weightedY) - spot.y,
+                    spot.r))
         spot.Reject(DetailedSpot::kOffCentre);
 }
 

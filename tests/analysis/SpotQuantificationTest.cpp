@@ -302,6 +302,42 @@ TEST(SpotQuantification, DiscModeStartsFromTheSquareOfTheRadius)
             EXPECT_EQ(*domains.PixelAt(y, x), ((x - 20) * (x - 20) + (y - 19) * (y - 19)) / 4) << x << "," << y;
 }
 
+// The off-centre test is hypot(dx, dy) > r; most spots are settled by the
+// squares, the rest by hypot itself, so the boundary falls as hypot puts it.
+TEST(SpotQuantification, AWeightedCentreExactlyOneRadiusAwayIsNotOffCentre)
+{
+    struct Row {
+        const char* name;
+        float dx, dy, r;
+        bool offCentre;
+    };
+    const Row rows[] = {
+        {"3-4-5 on the circle", 3.0f, 4.0f, 5.0f, false},
+        {"just inside", 3.0f, 4.0f, std::nextafter(5.0f, 6.0f), false},
+        {"just outside", 3.0f, 4.0f, std::nextafter(5.0f, 0.0f), true},
+        {"far outside", 30.0f, 40.0f, 5.0f, true},
+        {"well inside", 0.5f, 0.25f, 5.0f, false},
+        {"on a zero radius", 0.0f, 0.0f, 0.0f, false},
+        {"off a zero radius", 0.0f, 0.001f, 0.0f, true},
+        {"an infinite radius", 1e30f, 1e30f, INFINITY, false},
+        {"a NaN centre", NAN, 0.0f, 5.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DetailedSpot spot(nullptr, 100.0f, 50.0f, row.r, 0, 1.0f);
+        spot.weightedX = 100.0f + row.dx;
+        spot.weightedY = 50.0f + row.dy;
+        spot.r = row.r;
+        spot.intensity = 1e9f;
+        spot.domainPeak = 60000;
+        spot.flags = 0;
+        DetectionParameters parameters;
+        parameters.RadiusLimit = 0.0f;
+        ApplySpotQualityLimits(Limits(0.0f), spot, nullptr, parameters);
+        EXPECT_EQ((spot.flags & DetailedSpot::kOffCentre) != 0, row.offCentre);
+    }
+}
+
 // Spots far from the image's edges walk with window tables and no bounds
 // tests; a domain image whose stride differs from the source's sends the same
 // spots through the general walk. Both must claim the same domain values and
