@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -192,12 +194,14 @@ const std::array<uint16_t, WindowMask::kSide * WindowMask::kSide>& WindowDistanc
 
 // True when every start pixel lies within 60 pixels of the seed on both
 // axes, everything within that square and one pixel beyond lies inside the
-// image, and the domain image is laid out as the source.
+// image, the domain image is laid out as the source, and pixel offsets fit
+// 32 bits.
 bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
 {
     constexpr int kReach = 60;
     constexpr int kMargin = kReach + 1;  // and one neighbour
-    if (domainStride != source.stride || spot.pixelX < kMargin || spot.pixelY < kMargin ||
+    if (domainStride != source.stride || static_cast<int64_t>(source.rows) * source.stride > INT32_MAX ||
+        spot.pixelX < kMargin || spot.pixelY < kMargin ||
         spot.pixelX >= source.columns - kMargin || spot.pixelY >= source.rows - kMargin)
         return false;
     if (mode != DomainMode::Disc || spot.r == 0.0f)
@@ -211,8 +215,6 @@ bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std
     return std::abs(cx - spot.pixelX) + radius <= kReach && std::abs(cy - spot.pixelY) + radius <= kReach;
 }
 
-// WalkDownhill for spots inside: `take(at, window, downhill)` decides as
-// there and records what it takes.
 // The list of a walk inside: each window pixel enters it once at most, so
 // with room for all of them and the eight slots written past the end it
 // never grows.
@@ -223,6 +225,8 @@ struct InsideWalk {
     void Push(const WindowPixel& p) { pixels[count++] = p; }
 };
 
+// WalkDownhill for spots inside: `take(at, window, downhill)` decides as
+// there and records what it takes.
 template <class Take>
 void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWalk& walk, Take&& take)
 {
@@ -250,6 +254,7 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
     }
     walk.count = count;
 }
+
 // The start pixels of a spot inside, as WindowPixels; with `claims` (the
 // domain image), each takes its distance value there.
 void StartInside(const DetailedSpot& spot, GrayView source, DomainMode mode, InsideWalk& walk,
