@@ -10,11 +10,43 @@
 
 namespace {
 
+// out[j] = extreme(a[j], b[j], c[j]) for j < n; out may be a. The loops are
+// built for the baseline instruction set and for AVX2 (16 lanes and a
+// native unsigned 16-bit minimum and maximum, which the baseline lacks), and
+// the loader picks the one the processor runs. Both give the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TQ_VECTOR_CLONES
+#endif
+
+TQ_VECTOR_CLONES void Minimum3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        const uint16_t bc = b[j] < c[j] ? b[j] : c[j];
+        out[j] = a[j] < bc ? a[j] : bc;
+    }
+}
+
+TQ_VECTOR_CLONES void Maximum3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        const uint16_t bc = b[j] > c[j] ? b[j] : c[j];
+        out[j] = a[j] > bc ? a[j] : bc;
+    }
+}
+
 struct Min {
-    static uint16_t Of(uint16_t a, uint16_t b) { return a < b ? a : b; }
+    static void Of3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
+    {
+        Minimum3(a, b, c, out, n);
+    }
 };
 struct Max {
-    static uint16_t Of(uint16_t a, uint16_t b) { return a > b ? a : b; }
+    static void Of3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
+    {
+        Maximum3(a, b, c, out, n);
+    }
 };
 
 // Strip and output row of one stripe. The strip rows and the combination
@@ -41,9 +73,7 @@ public:
             const uint16_t* previous = stripRow(k - 1);
             const uint16_t* above = source_.RowAt(row - k);
             const uint16_t* below = source_.RowAt(row + k);
-            uint16_t* current = stripRow(k);
-            for (int j = 0; j < columns; ++j)
-                current[j] = Extreme::Of(previous[j], Extreme::Of(above[j], below[j]));
+            Extreme::Of3(previous, above, below, stripRow(k), columns);
         }
         const int width = columns - 2 * radius_;
         const uint16_t* centre = stripRow(halfExtents_[0]) + radius_;
@@ -51,8 +81,7 @@ public:
         for (int dx = 1; dx <= radius_; ++dx) {
             const uint16_t* left = stripRow(halfExtents_[static_cast<std::size_t>(dx)]) + radius_ - dx;
             const uint16_t* right = left + 2 * dx;
-            for (int j = 0; j < width; ++j)
-                out[j] = Extreme::Of(out[j], Extreme::Of(left[j], right[j]));
+            Extreme::Of3(out, left, right, out, width);
         }
     }
 
@@ -84,6 +113,28 @@ bool DiscExtremeRows(GrayView source, int radius, MutableGrayView out)
     });
 }
 
+// Calls mark(i, equal) for every output row i of the disc extremes (source
+// row i + radius), where equal[j] is 1 when source pixel (i + radius, j +
+// radius) equals its disc extreme, else 0; stripes run on the workers.
+template <class Extreme, class Mark>
+bool ForEachExtremeMarkRow(GrayView source, int radius, Mark&& mark)
+{
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+        DiscRowFilter<Extreme> filter(source, radius);
+        std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
+        std::vector<uint8_t> equal(static_cast<std::size_t>(columns));
+        for (int i = first; i < end; ++i) {
+            filter.Row(i + radius, extremes.data());
+            const uint16_t* pixels = source.RowAt(i + radius) + radius;
+            for (int j = 0; j < columns; ++j)
+                equal[static_cast<std::size_t>(j)] = extremes[static_cast<std::size_t>(j)] == pixels[j] ? 1 : 0;
+            mark(i, equal.data());
+        }
+    });
+}
+
 // Marks the pixels that equal their disc extreme.
 template <class Extreme>
 bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, uint32_t bit)
@@ -94,21 +145,25 @@ bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, 
     if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || labels.Rows() != source.rows ||
         labels.Columns() != source.columns)
         return true;
-    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
-        DiscRowFilter<Extreme> filter(source, radius);
-        std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
-        for (int i = first; i < end; ++i) {
-            const int row = i + radius;
-            filter.Row(row, extremes.data());
-            const uint16_t* pixels = source.RowAt(row) + radius;
-            uint32_t* cells = labels.RowAt(row) + radius;
-            for (int j = 0; j < columns; ++j)
-                cells[j] |= extremes[static_cast<std::size_t>(j)] == pixels[j] ? bit : 0u;
-        }
+    return ForEachExtremeMarkRow<Extreme>(source, radius, [&](int i, const uint8_t* equal) {
+        uint32_t* cells = labels.RowAt(i + radius) + radius;
+        for (int j = 0; j < columns; ++j)
+            cells[j] |= equal[j] != 0 ? bit : 0u;
     });
 }
 
 }  // namespace
+
+bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks)
+{
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || marks.rows < rows || marks.columns < columns)
+        return true;
+    return ForEachExtremeMarkRow<Max>(source, radius, [&](int i, const uint8_t* equal) {
+        std::memcpy(marks.RowAt(i), equal, static_cast<std::size_t>(columns));
+    });
+}
 
 std::vector<int> DiscHalfExtents(int radius)
 {

@@ -33,6 +33,12 @@ std::vector<int> DiscHalfExtents(int radius);
 bool DiscMinimumRows(GrayView source, int radius, MutableGrayView out);
 bool DiscMaximumRows(GrayView source, int radius, MutableGrayView out);
 
+// marks(i, j) = 1 where source pixel (i + radius, j + radius) equals the
+// maximum of its disc, else 0, for the rows and columns of DiscMaximumRows.
+// Works stripe by stripe without an image of the maxima. False when
+// cancelled.
+bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks);
+
 // Sets `bit` in the label cell of every pixel at least `radius` from every
 // edge that no pixel of its disc exceeds (ties count, so every pixel of a
 // flat top is marked). False when cancelled.

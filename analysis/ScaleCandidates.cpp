@@ -4,6 +4,7 @@
 #include "analysis/PixelView.h"
 #include "analysis/ScalePath.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -85,6 +86,13 @@ bool SamePlace(const ScaleCandidate& a, const ScaleCandidate& b)
     return Distance2(a, b) <= kSamePlace2;
 }
 
+uint64_t LoadMarks8(const uint8_t* marks)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, marks, sizeof word);
+    return word;
+}
+
 float Truncated(float v)
 {
     return std::trunc(v);
@@ -100,7 +108,8 @@ void BuildCandidateGrid(CandidateGrid& grid, const ScaleCandidateList& candidate
             const ScaleCandidate& c = candidates[static_cast<std::size_t>(i)];
             return std::pair<float, float>(c.x, c.y);
         },
-        [&](int i) { return !candidates[static_cast<std::size_t>(i)].absorbed; });
+        [&](int i) { return !candidates[static_cast<std::size_t>(i)].absorbed; }, kScaleCount,
+        [&](int i) { return static_cast<int>(candidates[static_cast<std::size_t>(i)].scale); });
 }
 
 bool MarkLocalMaximaMask(const Image16& eroded, Image8& mask, int radius, int scale)
@@ -110,19 +119,9 @@ bool MarkLocalMaximaMask(const Image16& eroded, Image8& mask, int radius, int sc
     if (eroded.IsEmpty() || radius < 0 || scale < 0 || rows <= 0 || columns <= 0 ||
         mask.height < eroded.height + 2 * scale || mask.width < eroded.width + 2 * scale)
         return true;
-    Image16 maxima(rows, columns);
-    if (maxima.IsEmpty())
-        return true;
-    if (!DiscMaximumRows(ViewOf(eroded), radius, MutableViewOf(maxima)))
-        return false;
-    for (int i = 0; i < rows; ++i) {
-        const uint16_t* top = maxima.RowAt(i);
-        const uint16_t* pixels = eroded.RowAt(i + radius) + radius;
-        uint8_t* marks = mask.RowAt(i + radius + scale) + radius + scale;
-        for (int j = 0; j < columns; ++j)
-            marks[j] = pixels[j] == top[j] ? 1 : 0;
-    }
-    return true;
+    // Marked stripe by stripe: no image of the maxima.
+    const PixelView<uint8_t> marks{mask.RowAt(radius + scale) + radius + scale, rows, columns, mask.stride};
+    return MarkDiscMaximaRows(ViewOf(eroded), radius, marks);
 }
 
 bool MarkLocalMinimaMask(const Image16& image, Image8& mask, int radius)
@@ -159,11 +158,15 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
         return;
     Plateaus plateaus;
     // The plateau of each pixel of the row above and of this row; that is all
-    // the growing looks back at.
+    // the growing looks back at. Marks are sparse: only the columns a row
+    // wrote are reset for the row after next.
     std::vector<int32_t> above(static_cast<std::size_t>(columns), kNoCandidate);
     std::vector<int32_t> here(static_cast<std::size_t>(columns), kNoCandidate);
+    std::vector<int32_t> aboveWritten, hereWritten;
     for (int row = 1; row < rows - 1; ++row) {
-        std::fill(here.begin(), here.end(), kNoCandidate);
+        for (const int32_t column : hereWritten)
+            here[static_cast<std::size_t>(column)] = kNoCandidate;
+        hereWritten.clear();
         const uint16_t* pixels = eroded.RowAt(row);
         const uint16_t* pixelsUp = eroded.RowAt(row - 1);
         const uint16_t* pixelsDown = eroded.RowAt(row + 1);
@@ -171,21 +174,32 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
         const uint8_t* marksUp = mask.RowAt(row + scale - 1) + scale;
         const uint8_t* marksDown = mask.RowAt(row + scale + 1) + scale;
         int32_t current = kNoCandidate;
+        // A plateau of the row above already joined to the current one: on
+        // a wide plateau the same one stands above three pixels in a row,
+        // and joining it again would change nothing.
+        int32_t joined = kNoCandidate;
         for (int column = 1; column < columns - 1; ++column) {
             if (marks[column] == 0) {
                 current = kNoCandidate;
+                joined = kNoCandidate;
+                // Unmarked runs are skipped eight marks at a time.
+                while (column + 8 < columns - 1 && LoadMarks8(marks + column + 1) == 0)
+                    column += 8;
                 continue;
             }
             const uint16_t v = pixels[column];
             if (v > ceiling) {
                 marks[column] = 0;
                 current = kNoCandidate;
+                joined = kNoCandidate;
                 continue;
             }
             for (int dc = -1; dc <= 1; ++dc) {
                 const int32_t a = above[static_cast<std::size_t>(column + dc)];
-                if (a != kNoCandidate && a != current)
+                if (a != kNoCandidate && a != current && a != joined) {
                     current = plateaus.Unite(a, current);
+                    joined = a;
+                }
             }
             const int x = column + scale;
             const int y = row + scale;
@@ -199,6 +213,7 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
                 current = plateaus.Create(x, y, v);
             }
             here[static_cast<std::size_t>(column)] = current;
+            hereWritten.push_back(column);
             Plateau& p = plateaus[current];
             // A flat top that runs into a pixel of its value that is no
             // maximum is the shoulder of something higher.
@@ -209,6 +224,7 @@ void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateL
                 p.strict = false;
         }
         std::swap(above, here);
+        std::swap(aboveWritten, hereWritten);
     }
     for (const Plateau& p : plateaus.Items()) {
         if (p.parent != kNoCandidate || !p.strict)
@@ -245,7 +261,7 @@ void MergeSameScaleCandidates(ScaleCandidateList& candidates, const CandidateGri
             continue;
         const float x = Truncated(candidates[i].x);
         const float y = Truncated(candidates[i].y);
-        QueryCandidates(grid, candidates, x, y, kMergeRadius, [&](int k) {
+        QueryCandidatesOfScale(grid, candidates, candidates[i].scale, x, y, kMergeRadius, [&](int k) {
             ScaleCandidate& c = candidates[i];
             ScaleCandidate& o = candidates[static_cast<std::size_t>(k)];
             if (static_cast<std::size_t>(k) == i || o.absorbed || o.scale != c.scale)
@@ -267,13 +283,24 @@ void FindScaleParents(ScaleCandidateList& candidates, const CandidateGrid& grid)
             continue;
         const ScaleCandidate& c = candidates[i];
         int32_t best = kNoCandidate;
-        QueryCandidates(grid, candidates, Truncated(c.x), Truncated(c.y), kParentSearchRadius, [&](int k) {
+        const auto offer = [&](int k) {
             const ScaleCandidate& o = candidates[static_cast<std::size_t>(k)];
             if (!o.absorbed &&
                 IsBetterParent(c, o, best == kNoCandidate ? nullptr : &candidates[static_cast<std::size_t>(best)]))
                 best = k;
             return true;
-        });
+        };
+        if (grid.Layers() == 0) {
+            QueryCandidates(grid, candidates, Truncated(c.x), Truncated(c.y), kParentSearchRadius, offer);
+        } else {
+            // The finest coarser scale that offers a parent holds the best
+            // one: scales are searched upward and the first that offers one
+            // ends the search. Within a scale the layer query offers in the
+            // order of the whole query, so ties of distance fall as there.
+            for (int scale = c.scale + 1; scale < grid.Layers() && best == kNoCandidate; ++scale)
+                QueryCandidatesOfScale(grid, candidates, scale, Truncated(c.x), Truncated(c.y), kParentSearchRadius,
+                                       offer);
+        }
         candidates[i].parent = best;
         if (best == kNoCandidate)
             continue;

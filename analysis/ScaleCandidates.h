@@ -61,6 +61,10 @@ inline float Distance2(const ScaleCandidate& a, const ScaleCandidate& b)
 // at most radius^2. Positions are read when queried, so points that moved
 // after the build are tested where they are now but found in their old
 // cells.
+//
+// Points may also be sorted into layers (the candidates' scales): a query of
+// one layer offers the points of that layer that the whole query would
+// offer, in the same order, without walking past the others.
 class CandidateGrid {
 public:
     static constexpr int kShift = 4;
@@ -70,26 +74,67 @@ public:
     template <class Position, class Include>
     void Build(int count, int width, int height, Position&& position, Include&& include)
     {
+        Build(count, width, height, position, include, 0, [](int) { return 0; });
+    }
+
+    // The same, with each point also in layer layerOf(i) of `layers` (a
+    // point whose layer lies outside [0, layers) is in none).
+    template <class Position, class Include, class LayerOf>
+    void Build(int count, int width, int height, Position&& position, Include&& include, int layers,
+               LayerOf&& layerOf)
+    {
         width_ = std::max(width, 0);
         height_ = std::max(height, 0);
         columns_ = (width_ >> kShift) + 1;
         rows_ = (height_ >> kShift) + 1;
-        heads_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kNoCandidate);
+        layers_ = std::max(layers, 0);
+        const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+        heads_.assign(cells, kNoCandidate);
         next_.assign(static_cast<std::size_t>(std::max(count, 0)), kNoCandidate);
+        layerHeads_.assign(cells * static_cast<std::size_t>(layers_), kNoCandidate);
+        layerNext_.assign(layers_ > 0 ? next_.size() : 0, kNoCandidate);
         for (int i = 0; i < count; ++i) {
             if (!include(i))
                 continue;
             const auto [x, y] = position(i);
-            int32_t& head = heads_[CellIndex(Clamp(x, width_) >> kShift, Clamp(y, height_) >> kShift)];
+            const std::size_t cell = CellIndex(Clamp(x, width_) >> kShift, Clamp(y, height_) >> kShift);
+            int32_t& head = heads_[cell];
             next_[static_cast<std::size_t>(i)] = head;
             head = i;
+            const int layer = layers_ > 0 ? layerOf(i) : -1;
+            if (layer >= 0 && layer < layers_) {
+                int32_t& layerHead = layerHeads_[static_cast<std::size_t>(layer) * cells + cell];
+                layerNext_[static_cast<std::size_t>(i)] = layerHead;
+                layerHead = i;
+            }
         }
     }
+
+    int Layers() const { return layers_; }
 
     // Calls visit(i) for each point within `radius` of (x, y); stops when it
     // returns false.
     template <class Position, class Visit>
     void Query(float x, float y, int radius, Position&& position, Visit&& visit) const
+    {
+        Walk(heads_.data(), next_.data(), x, y, radius, position, visit);
+    }
+
+    // Query over the points of one layer only.
+    template <class Position, class Visit>
+    void QueryLayer(int layer, float x, float y, int radius, Position&& position, Visit&& visit) const
+    {
+        if (layer < 0 || layer >= layers_)
+            return;
+        const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+        Walk(layerHeads_.data() + static_cast<std::size_t>(layer) * cells, layerNext_.data(), x, y, radius, position,
+             visit);
+    }
+
+private:
+    template <class Position, class Visit>
+    void Walk(const int32_t* heads, const int32_t* next, float x, float y, int radius, Position&& position,
+              Visit&& visit) const
     {
         if (heads_.empty() || radius < 0)
             return;
@@ -102,7 +147,7 @@ public:
         const int64_t limit = static_cast<int64_t>(radius) * radius;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                for (int32_t i = heads_[CellIndex(c, r)]; i != kNoCandidate; i = next_[static_cast<std::size_t>(i)]) {
+                for (int32_t i = heads[CellIndex(c, r)]; i != kNoCandidate; i = next[static_cast<std::size_t>(i)]) {
                     const auto [ex, ey] = position(i);
                     const int64_t dx = Truncated(ex - x);
                     const int64_t dy = Truncated(ey - y);
@@ -113,7 +158,6 @@ public:
         }
     }
 
-private:
     // Truncated toward zero and clamped to 0..limit (positions far outside
     // the image, even infinite ones, land in the edge cells).
     static int Clamp(float v, int limit)
@@ -137,11 +181,14 @@ private:
     int height_ = 0;
     int columns_ = 0;
     int rows_ = 0;
+    int layers_ = 0;
     std::vector<int32_t> heads_;
     std::vector<int32_t> next_;
+    std::vector<int32_t> layerHeads_;  // layer-major, then cells as heads_
+    std::vector<int32_t> layerNext_;
 };
 
-// The grid over the candidates that are not absorbed.
+// The grid over the candidates that are not absorbed, layered by scale.
 void BuildCandidateGrid(CandidateGrid& grid, const ScaleCandidateList& candidates, int width, int height);
 // Query over candidates at their current positions.
 template <class Visit>
@@ -155,6 +202,22 @@ void QueryCandidates(const CandidateGrid& grid, const ScaleCandidateList& candid
             return std::pair<float, float>(c.x, c.y);
         },
         visit);
+}
+
+// The same over the candidates of one scale, in the same order; on a grid
+// without layers, the whole query.
+template <class Visit>
+void QueryCandidatesOfScale(const CandidateGrid& grid, const ScaleCandidateList& candidates, int scale, float x,
+                            float y, int radius, Visit&& visit)
+{
+    const auto position = [&](int i) {
+        const ScaleCandidate& c = candidates[static_cast<std::size_t>(i)];
+        return std::pair<float, float>(c.x, c.y);
+    };
+    if (grid.Layers() == 0)
+        grid.Query(x, y, radius, position, visit);
+    else
+        grid.QueryLayer(scale, x, y, radius, position, visit);
 }
 
 // For every pixel of the eroded image at least `radius` from its edges,

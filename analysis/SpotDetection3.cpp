@@ -3,9 +3,12 @@
 #include "analysis/CraterSpots.h"
 #include "analysis/DiscFilters.h"
 #include "analysis/SpotQuantification.h"
+#include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
 
+#include <array>
+#include <future>
 #include <limits>
 #include <utility>
 
@@ -26,20 +29,56 @@ SpotDetectionResult Cancelled(SpotDetectionResult result, DetailedSpotList& spot
 }
 
 // The candidates of every scale, fine to coarse. False when cancelled.
+//
+// Growing a scale's plateaus is one sequential scan, as long as the eroding
+// and marking of a scale on all threads: with more than one thread it runs
+// on a thread of its own while the next scale is eroded and marked into the
+// other of two sets of rasters. Each scale's candidates are appended in
+// scale order, as one after the other would.
 bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates)
 {
-    Image8 mask(source.height, source.width);
-    if (mask.IsEmpty())
-        return true;
-    for (int scale = 0; scale <= kLargestScale; ++scale) {
+    struct ScaleRasters {
         Image16 eroded;
-        if (!DiscMinimumFilter(source, eroded, scale))
+        Image8 mask;
+        ScaleCandidateList found;
+    };
+    const bool overlap = AnalysisThreadCount() > 1;
+    std::array<ScaleRasters, 2> rasters;
+    for (int k = 0; k < (overlap ? 2 : 1); ++k)
+        if (!rasters[static_cast<std::size_t>(k)].mask.Reallocate(source.height, source.width, 0))
+            return true;
+    std::future<void> growing;
+    int grown = -1;  // the scale whose plateaus `growing` grows
+    const auto collect = [&] {
+        if (!growing.valid())
+            return;
+        growing.get();
+        ScaleCandidateList& found = rasters[static_cast<std::size_t>(grown % 2)].found;
+        candidates.insert(candidates.end(), found.begin(), found.end());
+        found = ScaleCandidateList();
+    };
+    for (int scale = 0; scale <= kLargestScale; ++scale) {
+        ScaleRasters& r = rasters[overlap ? static_cast<std::size_t>(scale % 2) : 0];
+        bool goOn = DiscMinimumFilter(source, r.eroded, scale);
+        if (goOn) {
+            r.mask.Fill(0);
+            goOn = MarkLocalMaximaMask(r.eroded, r.mask, kMaximumRadius, scale);
+        }
+        if (!goOn) {
+            if (growing.valid())
+                growing.wait();
             return false;
-        mask.Fill(0);
-        if (!MarkLocalMaximaMask(eroded, mask, kMaximumRadius, scale))
-            return false;
-        ExtractScaleCandidates(eroded, mask, candidates, scale);
+        }
+        if (!overlap) {
+            ExtractScaleCandidates(r.eroded, r.mask, candidates, scale);
+            continue;
+        }
+        collect();
+        grown = scale;
+        growing = std::async(std::launch::async,
+                             [&r, scale] { ExtractScaleCandidates(r.eroded, r.mask, r.found, scale); });
     }
+    collect();
     return true;
 }
 

@@ -7,7 +7,11 @@
 #include "core/base/ProgressScope.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +37,23 @@ double Intensity(const IntensityCalibration* calibration, uint16_t gray)
 uint16_t GrayOf(const IntensityCalibration* calibration, double intensity)
 {
     return (calibration ? *calibration : kIdentity).ToGray(intensity);
+}
+
+// hypot(dx, dy) > r, which most spots settle by their squares: the sum of
+// squares is within a few units of the last place of the true square and
+// hypot within one, so a square more than a billionth away from r^2 (exact:
+// r is a float) decides as hypot would; near the boundary, NaN and infinity
+// take hypot itself.
+bool FartherThan(double dx, double dy, float radius)
+{
+    const double r = radius;
+    const double square = dx * dx + dy * dy;
+    const double limit = r * r;
+    if (square < limit * (1.0 - 1e-9))
+        return false;
+    if (square > limit * (1.0 + 1e-9))
+        return true;
+    return std::hypot(dx, dy) > r;
 }
 
 int Distance2(int x, int y, int seedX, int seedY)
@@ -141,14 +162,154 @@ void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPix
     pixels.resize(count);
 }
 
+// The walks of spots that lie well inside the image. A pixel of the walk is
+// its offset in the image and in the spot's window; the window tables below
+// replace the reach and distance arithmetic, and no neighbour needs an image
+// test: everything within reach of the seed and one pixel beyond lies inside.
+// The walk order is that of WalkDownhill, so both give the same pixel lists.
+struct WindowPixel {
+    int32_t at = 0;       // source.pixels + at; the domain image has the same stride
+    uint16_t window = 0;  // y * WindowMask::kSide + x in the spot's window
+    uint16_t value = 0;
+};
+
+// floor(d^2 / 4) of each window pixel, d its distance from the seed at
+// (kCentre, kCentre); kOutOfReach beyond 60 pixels. Claims compare it with
+// the domain image (at most 0xFFFF), which kOutOfReach never undercuts.
+constexpr uint16_t kOutOfReach = 0xFFFF;
+const std::array<uint16_t, WindowMask::kSide * WindowMask::kSide>& WindowDistances()
+{
+    static const auto table = [] {
+        std::array<uint16_t, WindowMask::kSide * WindowMask::kSide> t{};
+        for (int y = 0; y < WindowMask::kSide; ++y)
+            for (int x = 0; x < WindowMask::kSide; ++x) {
+                const int d2 = Distance2(x, y, WindowMask::kCentre, WindowMask::kCentre);
+                t[static_cast<std::size_t>(y * WindowMask::kSide + x)] =
+                    d2 <= kDomainReach2 ? static_cast<uint16_t>(d2 / 4) : kOutOfReach;
+            }
+        return t;
+    }();
+    return table;
+}
+
+// True when every start pixel lies within 60 pixels of the seed on both
+// axes, everything within that square and one pixel beyond lies inside the
+// image, the domain image is laid out as the source, and pixel offsets fit
+// 32 bits.
+bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
+{
+    constexpr int kReach = 60;
+    constexpr int kMargin = kReach + 1;  // and one neighbour
+    if (domainStride != source.stride || static_cast<int64_t>(source.rows) * source.stride > INT32_MAX ||
+        spot.pixelX < kMargin || spot.pixelY < kMargin ||
+        spot.pixelX >= source.columns - kMargin || spot.pixelY >= source.rows - kMargin)
+        return false;
+    if (mode != DomainMode::Disc || spot.r == 0.0f)
+        return true;
+    if (!std::isfinite(spot.r) || !std::isfinite(spot.x) || !std::isfinite(spot.y) || spot.r > kReach ||
+        std::abs(spot.x) > 1e6f || std::abs(spot.y) > 1e6f)
+        return false;
+    const int radius = static_cast<int>(std::floor(spot.r));
+    const int cx = static_cast<int>(std::floor(static_cast<double>(spot.x) + 0.5));
+    const int cy = static_cast<int>(std::floor(static_cast<double>(spot.y) + 0.5));
+    return std::abs(cx - spot.pixelX) + radius <= kReach && std::abs(cy - spot.pixelY) + radius <= kReach;
+}
+
+// The list of a walk inside: each window pixel enters it once at most, so
+// with room for all of them and the eight slots written past the end it
+// never grows.
+struct InsideWalk {
+    static constexpr std::size_t kCapacity = WindowMask::kSide * WindowMask::kSide + 8;
+    std::unique_ptr<WindowPixel[]> pixels = std::make_unique_for_overwrite<WindowPixel[]>(kCapacity);
+    std::size_t count = 0;
+    void Push(const WindowPixel& p) { pixels[count++] = p; }
+};
+
+// WalkDownhill for spots inside: `take(at, window, downhill)` decides as
+// there and records what it takes.
+template <class Take>
+void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWalk& walk, Take&& take)
+{
+    const auto s = static_cast<int32_t>(stride);
+    constexpr int w = WindowMask::kSide;
+    std::size_t count = walk.count;
+    WindowPixel* const list = walk.pixels.get();
+    const auto visit = [&](const WindowPixel& p, int32_t offset, int windowOffset) {
+        const int32_t at = p.at + offset;
+        const auto window = static_cast<uint16_t>(p.window + windowOffset);
+        const uint16_t v = source[at];
+        list[count] = {at, window, v};
+        count += take(at, window, v <= p.value) ? 1 : 0;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const WindowPixel p = list[k];
+        visit(p, -s - 1, -w - 1);
+        visit(p, -s, -w);
+        visit(p, -s + 1, -w + 1);
+        visit(p, -1, -1);
+        visit(p, 1, 1);
+        visit(p, s - 1, w - 1);
+        visit(p, s, w);
+        visit(p, s + 1, w + 1);
+    }
+    walk.count = count;
+}
+
+// The start pixels of a spot inside, as WindowPixels; with `claims` (the
+// domain image), each takes its distance value there.
+void StartInside(const DetailedSpot& spot, GrayView source, DomainMode mode, InsideWalk& walk,
+                 uint16_t* claims = nullptr)
+{
+    walk.count = 0;
+    const int ox = spot.pixelX - WindowMask::kCentre;
+    const int oy = spot.pixelY - WindowMask::kCentre;
+    ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
+        const auto at = static_cast<int32_t>(y * source.stride + x);
+        if (claims != nullptr)
+            claims[at] = static_cast<uint16_t>(value);
+        walk.Push({at, static_cast<uint16_t>((y - oy) * WindowMask::kSide + (x - ox)), source.RowAt(y)[x]});
+    });
+}
+
 void SortDescending(std::vector<SpotPixel>& pixels)
 {
     HeapSort(std::span<SpotPixel>(pixels), [](const SpotPixel& a, const SpotPixel& b) { return a.value > b.value; });
 }
 
-void SortDescending(std::vector<uint16_t>& values)
+// Values alone have no order among equals to keep: any sort gives the same
+// list. Two counting passes over the bytes of the complemented value (so
+// that ascending keys are descending values); comparison sorts lose most of
+// their time to mispredicted branches on such noisy values. Short lists go
+// to std::sort.
+void SortValuesDescending(std::vector<uint16_t>& values)
 {
-    HeapSort(std::span<uint16_t>(values), [](uint16_t a, uint16_t b) { return a > b; });
+    constexpr std::size_t kShort = 64;
+    const std::size_t n = values.size();
+    if (n <= kShort) {
+        std::sort(values.begin(), values.end(), std::greater<>());
+        return;
+    }
+    thread_local std::vector<uint16_t> spare;
+    spare.resize(n);
+    std::array<uint32_t, 256> low{};
+    std::array<uint32_t, 256> high{};
+    for (const uint16_t v : values) {
+        const auto key = static_cast<uint16_t>(~v);
+        ++low[key & 0xFF];
+        ++high[key >> 8];
+    }
+    uint32_t lowAt = 0, highAt = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const uint32_t l = low[b], h = high[b];
+        low[b] = lowAt;
+        high[b] = highAt;
+        lowAt += l;
+        highAt += h;
+    }
+    for (const uint16_t v : values)
+        spare[low[static_cast<uint16_t>(~v) & 0xFF]++] = v;
+    for (const uint16_t v : spare)
+        values[high[static_cast<uint16_t>(~v) >> 8]++] = v;
 }
 
 // Claims go in list order: a later spot reaches only where it is nearer
@@ -191,6 +352,20 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
                      std::vector<SpotPixel>& pixels)
 {
     pixels.clear();
+    if (WalksInside(spot, source, mode, domains.stride)) {
+        thread_local InsideWalk walk;
+        StartInside(spot, source, mode, walk, domains.pixels);
+        const uint16_t* distances = WindowDistances().data();
+        uint16_t* claims = domains.pixels;
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
+            const uint16_t distance = distances[window];
+            const uint16_t claim = claims[at];
+            const bool nearer = downhill & (distance < claim);
+            claims[at] = nearer ? distance : claim;
+            return nearer;
+        });
+        return;
+    }
     ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
         domains.RowAt(y)[x] = static_cast<uint16_t>(value);
         pixels.push_back({x, y, source.RowAt(y)[x]});
@@ -215,6 +390,36 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         mask.Set(x - ox, y - oy);
         pixels.push_back({x, y, source.RowAt(y)[x]});
     });
+    if (WalksInside(spot, source, mode, domains.stride)) {
+        thread_local InsideWalk walk;
+        StartInside(spot, source, mode, walk);
+        const uint16_t* distances = WindowDistances().data();
+        const uint16_t* claims = domains.pixels;
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
+            uint8_t& marked = mask.Cell(window % WindowMask::kSide, window / WindowMask::kSide);
+            const uint16_t distance = distances[window];
+            const bool own = downhill & (marked == 0) & (distance != kOutOfReach) & (claims[at] >= distance);
+            marked |= own ? 1 : 0;
+            return own;
+        });
+        pixels.resize(walk.count);
+        int left = WindowMask::kSide, right = -1, top = WindowMask::kSide, bottom = -1;
+        for (std::size_t i = 0; i < walk.count; ++i) {
+            const WindowPixel& p = walk.pixels[i];
+            const int x = p.window % WindowMask::kSide;
+            const int y = p.window / WindowMask::kSide;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            pixels[i] = {x + ox, y + oy, p.value};
+        }
+        if (left <= right) {
+            mask.Include(left, top);
+            mask.Include(right, bottom);
+        }
+        return;
+    }
     WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
         uint8_t& marked = mask.Cell(x - ox, y - oy);
         const bool own = downhill & (marked == 0) & (domains.RowAt(y)[x] >= d2 / 4);
@@ -424,7 +629,8 @@ void ApplySpotQualityLimits(const DerivedDetectionParameters& derived, DetailedS
     }
     if (static_cast<double>(parameters.IntensityLimit) * noise > spot.intensity)
         spot.Reject(Spot::kBelowIntensityLimit);
-    if (std::hypot(static_cast<double>(spot.weightedX) - spot.x, static_cast<double>(spot.weightedY) - spot.y) > spot.r)
+    if (FartherThan(static_cast<double>(spot.weightedX) - spot.x, static_cast<double>(spot.weightedY) - spot.y,
+                    spot.r))
         spot.Reject(DetailedSpot::kOffCentre);
 }
 
@@ -480,14 +686,27 @@ void MeasureClaimedSpot(const DetectionParameters& parameters, const DerivedDete
 {
     std::vector<SpotPixel>& pixels = scratch.pixels;
     CollectDomainPixels(scratch.mask, spot, source, mode, domains, pixels);
-    SortDescending(pixels);
+    // The sums of a spot's intensities add its kept pixels in the order of
+    // the pixel sort, whose order among equal values is the heap sort's.
+    // Without a calibration every intensity is a whole grey value and every
+    // sum is exact whatever the order, so only the values need sorting; the
+    // pixels then need it only when equal values stand on both sides of the
+    // cut, where the heap sort's order decides which of them stay.
+    const bool exactSums = intensityCalibration == nullptr || intensityCalibration->IsIdentity();
+    bool pixelsSorted = false;
+    if (!exactSums) {
+        SortDescending(pixels);
+        pixelsSorted = true;
+    }
     SpotFitData& fit = scratch.fit;
     SpotShapeStatistics::Reset(fit);
     fit.values.reserve(pixels.size());
     for (const SpotPixel& p : pixels)
         fit.values.push_back(p.value);
-    spot.domainPeak = pixels.empty() ? 0 : pixels.front().value;
-    spot.domainMinimum = pixels.empty() ? 0 : pixels.back().value;
+    if (!pixelsSorted)
+        SortValuesDescending(fit.values);
+    spot.domainPeak = fit.values.empty() ? 0 : fit.values.front();
+    spot.domainMinimum = fit.values.empty() ? 0 : fit.values.back();
     ComputePeakPlateau(parameters, fit, spot, levelCalibration);
     TraceMaskBoundarySamples(scratch.mask, source, spot.pixelX - WindowMask::kCentre,
                              spot.pixelY - WindowMask::kCentre, scratch.ring);
@@ -498,10 +717,20 @@ void MeasureClaimedSpot(const DetectionParameters& parameters, const DerivedDete
         for (const SpotPixel& p : pixels)
             if (InsideImage(quantification, p.x, p.y))
                 scratch.quantificationValues.push_back(quantification.RowAt(p.y)[p.x]);
-        SortDescending(scratch.quantificationValues);
+        SortValuesDescending(scratch.quantificationValues);
     }
-    if (fit.cutCount < static_cast<int>(pixels.size()))
-        pixels.resize(static_cast<std::size_t>(fit.cutCount));
+    const auto cut = static_cast<std::size_t>(std::max(fit.cutCount, 0));
+    if (cut < pixels.size()) {
+        if (pixelsSorted || cut == 0) {
+            pixels.resize(cut);
+        } else if (fit.values[cut - 1] != fit.values[cut]) {
+            const uint16_t lowest = fit.values[cut - 1];
+            std::erase_if(pixels, [lowest](const SpotPixel& p) { return p.value < lowest; });
+        } else {
+            SortDescending(pixels);
+            pixels.resize(cut);
+        }
+    }
     if (!pixels.empty()) {
         FillDomainHoles(scratch.mask, spot, source, pixels, scratch.queue);
         TraceSpotOutline(scratch.mask, spot, scratch);
@@ -554,7 +783,9 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
     const int batch = std::max(1, AnalysisThreadCount()) * kPiecesPerThread;
     for (int first = 0; first < pieces; first += batch) {
         ParallelFor(std::min(batch, pieces - first), [&](int i) {
-            auto scratch = std::make_unique<DomainScratch>();
+            // Each thread keeps its scratch: a fresh one costs more to clear
+            // than the small spots cost to measure.
+            thread_local const auto scratch = std::make_unique<DomainScratch>();
             const int begin = (first + i) * kSpotsPerPiece;
             const int end = std::min(count, begin + kSpotsPerPiece);
             for (int s = begin; s < end; ++s)

@@ -3,6 +3,8 @@
 // generated cases, each on one thread and on eight:
 //   detect    the standard detector's spot lists with outlines and levels
 //   detect3   the scale-space detector's
+//   detectq   the standard detector with a separate quantified image and
+//             an intensity calibration
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
 //   csv       the comma-separated export of a results table
@@ -10,6 +12,7 @@
 // a change and compare the two outputs (diff); any difference is a changed
 // result.
 
+#include "analysis/IntensityCalibration.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/SpotDetection.h"
 #include "analysis/SpotDetection3.h"
@@ -84,6 +87,38 @@ void DetectionCases()
     SetAnalysisThreadCount(0);
 }
 
+// The standard detector as the detection driver runs it: a source filtered
+// once more than the image that is quantified, and a gel's intensity
+// calibration (none, exponential, quadratic), whose sums of intensities
+// depend on the order in which the pixels are added.
+void CalibratedDetectionCases()
+{
+    struct Case {
+        const char* name;
+        int rows, columns, spots;
+        uint64_t seed;
+        double a, b, c;
+    };
+    const Case cases[] = {
+        {"plain-700x900", 700, 900, 300, 21, 0.0, 0.0, 0.0},
+        {"exponential-700x900", 700, 900, 300, 22, 2.5, 1e-4, 0.0},
+        {"quadratic-1000x800", 1000, 800, 500, 23, 0.0, 0.0, 0.003},
+    };
+    for (const Case& c : cases) {
+        const synthgel::Gel gel = detectiongels::CrowdedGel(c.rows, c.columns, c.spots, 20, c.seed, 0.01);
+        const Image16 source = detectiongels::MedianFiltered(gel.image, 1);
+        const IntensityCalibration calibration(c.a, c.b, c.c);
+        for (const int threads : kThreads) {
+            SetAnalysisThreadCount(threads);
+            DetectionParameters parameters;
+            DetailedSpotList spots;
+            RunSpotDetection(parameters, &gel.image, source, &calibration, &calibration, spots);
+            Print("detectq", c.name, threads, resulthash::HashSpots(spots));
+        }
+    }
+    SetAnalysisThreadCount(0);
+}
+
 void MultiMatchCases()
 {
     RegisterMultiMatchComputation();
@@ -132,6 +167,8 @@ int main(int argc, char** argv)
     const std::string only = argc > 1 ? argv[1] : "";
     if (only.empty() || only == "detect")
         DetectionCases();
+    if (only.empty() || only == "detectq")
+        CalibratedDetectionCases();
     if (only.empty() || only == "multi")
         MultiMatchCases();
     if (only.empty() || only == "csv")

@@ -1,5 +1,6 @@
 #include "tests/analysis/ResultHash.h"
 
+#include "analysis/IntensityCalibration.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/SpotDetection.h"
 #include "analysis/SpotDetection3.h"
@@ -62,6 +63,26 @@ TEST(ResultHashes, DetectorsGiveTheSpotsTheyGaveBeforeOnOneThreadAndOnEight)
             RunSpotDetection3(parameters, nullptr, gel.image, spots);
             EXPECT_EQ(Hex(resulthash::HashSpots(spots)), row.scaleSpace);
         }
+    }
+}
+
+// The detector as the detection driver runs it: the source filtered once
+// more than the image that is quantified, and an exponential intensity
+// calibration, under which the sums of a spot depend on the order its
+// pixels are added in. Taken before the detectors were made faster.
+TEST(ResultHashes, ACalibratedDetectionGivesTheSpotsItGaveBeforeOnOneThreadAndOnEight)
+{
+    ThreadCountScope restore;
+    const synthgel::Gel gel = detectiongels::CrowdedGel(400, 500, 150, 20, 22, 0.0);
+    const Image16 source = detectiongels::MedianFiltered(gel.image, 1);
+    const IntensityCalibration calibration(2.5, 1e-4, 0.0);
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        SetAnalysisThreadCount(threads);
+        DetailedSpotList spots;
+        RunSpotDetection(DetectionParameters(), &gel.image, source, &calibration, &calibration, spots);
+        EXPECT_GT(spots.size(), 100u);
+        EXPECT_EQ(Hex(resulthash::HashSpots(spots)), "02a4d309a72d073c");
     }
 }
 

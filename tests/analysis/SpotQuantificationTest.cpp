@@ -302,4 +302,113 @@ TEST(SpotQuantification, DiscModeStartsFromTheSquareOfTheRadius)
             EXPECT_EQ(*domains.PixelAt(y, x), ((x - 20) * (x - 20) + (y - 19) * (y - 19)) / 4) << x << "," << y;
 }
 
+// The off-centre test is hypot(dx, dy) > r; most spots are settled by the
+// squares, the rest by hypot itself, so the boundary falls as hypot puts it.
+TEST(SpotQuantification, AWeightedCentreExactlyOneRadiusAwayIsNotOffCentre)
+{
+    struct Row {
+        const char* name;
+        float dx, dy, r;
+        bool offCentre;
+    };
+    const Row rows[] = {
+        {"3-4-5 on the circle", 3.0f, 4.0f, 5.0f, false},
+        {"just inside", 3.0f, 4.0f, std::nextafter(5.0f, 6.0f), false},
+        {"just outside", 3.0f, 4.0f, std::nextafter(5.0f, 0.0f), true},
+        {"far outside", 30.0f, 40.0f, 5.0f, true},
+        {"well inside", 0.5f, 0.25f, 5.0f, false},
+        {"on a zero radius", 0.0f, 0.0f, 0.0f, false},
+        {"off a zero radius", 0.0f, 0.001f, 0.0f, true},
+        {"an infinite radius", 1e30f, 1e30f, INFINITY, false},
+        {"a NaN centre", NAN, 0.0f, 5.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DetailedSpot spot(nullptr, 100.0f, 50.0f, row.r, 0, 1.0f);
+        spot.weightedX = 100.0f + row.dx;
+        spot.weightedY = 50.0f + row.dy;
+        spot.r = row.r;
+        spot.intensity = 1e9f;
+        spot.domainPeak = 60000;
+        spot.flags = 0;
+        DetectionParameters parameters;
+        parameters.RadiusLimit = 0.0f;
+        ApplySpotQualityLimits(Limits(0.0f), spot, nullptr, parameters);
+        EXPECT_EQ((spot.flags & DetailedSpot::kOffCentre) != 0, row.offCentre);
+    }
+}
+
+// Spots far from the image's edges walk with window tables and no bounds
+// tests; a domain image whose stride differs from the source's sends the same
+// spots through the general walk. Both must claim the same domain values and
+// collect the same pixels in the same order (the order feeds the pixel sort
+// when intensities are calibrated).
+TEST(SpotQuantification, SpotsInsideTheImageClaimAndCollectAsTheGeneralWalkDoes)
+{
+    synthgel::GelSpec spec;
+    spec.rows = 260;
+    spec.columns = 300;
+    spec.noiseSigma = 25.0;
+    spec.spots = synthgel::RandomSpots(60, spec.rows, spec.columns, 5);
+    const synthgel::Gel gel = synthgel::Render(spec);
+    struct Row {
+        const char* name;
+        DomainMode mode;
+        float radius;
+        float offset;  // of the disc's centre from the seed pixel
+    };
+    const Row rows[] = {
+        {"seed points", DomainMode::SeedPoint, 1.0f, 0.0f},
+        {"small discs", DomainMode::Disc, 2.5f, 0.4f},
+        {"discs reaching 60 pixels from the seed", DomainMode::Disc, 30.7f, 29.6f},
+        {"discs beyond the reach", DomainMode::Disc, 31.2f, 40.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DetailedSpotList spots;
+        for (int i = 0; i < 40; ++i) {
+            const int x = 20 + (i * 67) % 260;
+            const int y = 20 + (i * 41) % 220;
+            auto spot = std::make_unique<DetailedSpot>(nullptr, static_cast<float>(x) + row.offset,
+                                                       static_cast<float>(y) - row.offset, row.radius, 0, 1.0f);
+            spot->pixelX = x;
+            spot->pixelY = y;
+            spots.push_back(std::move(spot));
+        }
+        Image16 tight(spec.rows, spec.columns);
+        Image16 wide(spec.rows, spec.columns, spec.columns + 3);
+        tight.Fill(0xFFFF);
+        wide.Fill(0xFFFF);
+        std::vector<SpotPixel> work;
+        for (const auto& spot : spots) {
+            ClaimSpotDomain(*spot, ViewOf(gel.image), row.mode, MutableViewOf(tight), work);
+            ClaimSpotDomain(*spot, ViewOf(gel.image), row.mode, MutableViewOf(wide), work);
+        }
+        int differences = 0;
+        for (int y = 0; y < spec.rows; ++y)
+            for (int x = 0; x < spec.columns; ++x)
+                differences += *tight.PixelAt(y, x) != *wide.PixelAt(y, x) ? 1 : 0;
+        EXPECT_EQ(differences, 0);
+        WindowMask tightMask, wideMask;
+        std::vector<SpotPixel> tightPixels, widePixels;
+        std::size_t collected = 0;
+        for (const auto& spot : spots) {
+            CollectDomainPixels(tightMask, *spot, ViewOf(gel.image), row.mode, ViewOf(tight), tightPixels);
+            CollectDomainPixels(wideMask, *spot, ViewOf(gel.image), row.mode, ViewOf(wide), widePixels);
+            ASSERT_EQ(tightPixels.size(), widePixels.size());
+            for (std::size_t k = 0; k < tightPixels.size(); ++k) {
+                ASSERT_EQ(tightPixels[k].x, widePixels[k].x) << k;
+                ASSERT_EQ(tightPixels[k].y, widePixels[k].y) << k;
+                ASSERT_EQ(tightPixels[k].value, widePixels[k].value) << k;
+            }
+            EXPECT_EQ(tightMask.Left(), wideMask.Left());
+            EXPECT_EQ(tightMask.Right(), wideMask.Right());
+            EXPECT_EQ(tightMask.Top(), wideMask.Top());
+            EXPECT_EQ(tightMask.Bottom(), wideMask.Bottom());
+            collected += tightPixels.size();
+        }
+        EXPECT_GT(collected, 40u * 20u);
+    }
+}
+
 }  // namespace
