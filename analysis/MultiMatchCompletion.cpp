@@ -15,7 +15,7 @@ std::size_t Slot(int column)
 }  // namespace
 
 MultiMatchLinkLists::MultiMatchLinkLists(const MultiMatchTable& table)
-    : columnCount_(table.ColumnCount()), words_((Slot(table.ColumnCount()) + 63) / 64)
+    : columnCount_(table.ColumnCount())
 {
     // Built in two passes, each row's links counted and then written into
     // its own range, so that no list grows by copying (a table of 50 gels
@@ -49,16 +49,12 @@ MultiMatchLinkLists::MultiMatchLinkLists(const MultiMatchTable& table)
     for (std::size_t i = 0; i < rows.size(); ++i)
         rowStart_[i + 1] += rowStart_[i];
     links_.resize(rowStart_.back());
-    columns_.assign(rows.size() * words_, 0);
     forEachBlock([&](std::size_t i, const MultiMatchRow& row) {
         Link* out = links_.data() + rowStart_[i];
-        uint64_t* bits = columns_.data() + i * words_;
         const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
         for (std::size_t c = 0; c < slots; ++c) {
-            if (row.links[c] != nullptr) {
+            if (row.links[c] != nullptr)
                 *out++ = {static_cast<int>(c), row.links[c]};
-                bits[c / 64] |= uint64_t{1} << (c % 64);
-            }
         }
     });
 }
@@ -69,17 +65,6 @@ void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& ou
     for (std::size_t c = 0; c < slots; ++c) {
         if (row.links[c] != nullptr)
             out.push_back({static_cast<int>(c), row.links[c]});
-    }
-}
-
-void MultiMatchLinkLists::AppendColumns(const MultiMatchRow& row, std::vector<uint64_t>& out) const
-{
-    const std::size_t first = out.size();
-    out.resize(first + words_, 0);
-    const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
-    for (std::size_t c = 0; c < slots; ++c) {
-        if (row.links[c] != nullptr)
-            out[first + c / 64] |= uint64_t{1} << (c % 64);
     }
 }
 
@@ -105,18 +90,6 @@ std::span<const MultiMatchLinkLists::Link> MultiMatchLinkLists::Of(const MultiMa
     }
     const std::size_t at = static_cast<std::size_t>(index);
     return std::span<const Link>(links_).subspan(rowStart_[at], rowStart_[at + 1] - rowStart_[at]);
-}
-
-std::span<const uint64_t> MultiMatchLinkLists::ColumnsOf(const MultiMatchRow& row, int column,
-                                                         std::vector<uint64_t>& buffer) const
-{
-    const std::ptrdiff_t index = IndexOf(row, column);
-    if (index < 0) {
-        buffer.clear();
-        AppendColumns(row, buffer);
-        return buffer;
-    }
-    return std::span<const uint64_t>(columns_).subspan(static_cast<std::size_t>(index) * words_, words_);
 }
 
 MultiMatchCompletion::MultiMatchCompletion(const MultiMatchLinkLists& links, int columnCount)

@@ -3,7 +3,6 @@
 #include "core/multimatch/MultiMatchTable.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,26 +23,17 @@ public:
     // another table) is listed into `buffer`, and the span then refers to it.
     std::span<const Link> Of(const MultiMatchRow& row, int column, std::vector<Link>& buffer) const;
 
-    // The same slots as a bit set of WordCount() words, bit c of word c / 64
-    // for slot c; a row found elsewhere is set out in `buffer`. Like Of, safe
-    // to call from several threads with a buffer each.
-    std::span<const uint64_t> ColumnsOf(const MultiMatchRow& row, int column, std::vector<uint64_t>& buffer) const;
-    std::size_t WordCount() const { return words_; }
-
 private:
     void Append(const MultiMatchRow& row, std::vector<Link>& out) const;
-    void AppendColumns(const MultiMatchRow& row, std::vector<uint64_t>& out) const;
     // The row's place in rowStart_, or -1 when it is not in column `column`.
     std::ptrdiff_t IndexOf(const MultiMatchRow& row, int column) const;
 
     int columnCount_ = 0;
-    std::size_t words_ = 0;
     std::vector<const MultiMatchRow*> columnRows_;  // per column: its first row
     std::vector<std::size_t> columnSize_;
     std::vector<std::size_t> columnStart_;  // per column: its first row's place in rowStart_
     std::vector<std::size_t> rowStart_;     // per row, plus one: its first link in links_
     std::vector<Link> links_;
-    std::vector<uint64_t> columns_;  // per row: WordCount() words
 };
 
 // Completion fills a candidate's empty slots one at a time with the linked

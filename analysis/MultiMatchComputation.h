@@ -2,6 +2,10 @@
 
 #include "core/multimatch/MultiMatchTable.h"
 
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
 // Multi-matching: turns a table whose rows the pair matches link into groups
 // holding at most one row per column.
 //
@@ -16,6 +20,34 @@
 // (kBetweenGroups); the computation is the same for both. A table without
 // columns gives nothing.
 void RunMultiMatch(MultiMatchTable& table, MultiMatchResults& results, int mode);
+
+// Where the time of one run went, for the benchmark: the wall-clock time of
+// each stage in run order, and how many candidates the run proposed and how
+// many of them were distinct groups after completion.
+struct MultiMatchRunStats {
+    struct Stage {
+        const char* name;
+        double milliseconds;
+    };
+    std::vector<Stage> stages;
+    std::size_t candidates = 0;
+    std::size_t distinctGroups = 0;
+
+    // Appends a stage of the time since the previous mark (or since the
+    // stats were made).
+    void Mark(const char* name)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        stages.push_back({name, std::chrono::duration<double, std::milli>(now - last_).count()});
+        last_ = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// RunMultiMatch that also fills `stats` (when not null).
+void RunMultiMatch(MultiMatchTable& table, MultiMatchResults& results, int mode, MultiMatchRunStats* stats);
 
 // Links the rows of two group-level columns A and B (their indices in the
 // group-level table), whose rows hold the groups of two earlier runs whose

@@ -4,14 +4,19 @@
 // (groups of 5 gels). Each iteration builds the tables from the gels and vectors and runs
 // the computation, as the superspot container does; the gels and vectors are
 // made once. Reports the gels, spots per gel, vectors and groups found, and
-// the share of groups that equal the truth.
+// the share of groups that equal the truth. The one-phase cases also report
+// each stage's wall time (<stage>_ms, a mean over the iterations: building
+// and linking the table, then the stages of the run) and how many candidates
+// the run proposed and how many distinct groups they completed to.
 
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/WorkerPool.h"
 #include "tests/analysis/MultiMatchGels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,9 +47,29 @@ void MultiMatch(benchmark::State& state)
     std::vector<int> groupSizes(static_cast<std::size_t>(gels / 5), 5);
 
     std::vector<multimatchgels::Group> found;
+    std::vector<std::string> stageOrder;
+    std::map<std::string, double> stageMs;
+    MultiMatchRunStats last;
     for (auto _ : state) {
-        found = byGroups ? multimatchgels::MatchByGroups(set, groupSizes) : multimatchgels::MatchOnePhase(set);
+        if (byGroups) {
+            found = multimatchgels::MatchByGroups(set, groupSizes);
+        } else {
+            MultiMatchRunStats stats;
+            found = multimatchgels::MatchOnePhase(set, &stats);
+            for (const auto& stage : stats.stages) {
+                if (stageMs.count(stage.name) == 0)
+                    stageOrder.emplace_back(stage.name);
+                stageMs[stage.name] += stage.milliseconds;
+            }
+            last = stats;
+        }
         benchmark::DoNotOptimize(found.data());
+    }
+    for (const std::string& name : stageOrder)
+        state.counters[name + "_ms"] = stageMs[name] / static_cast<double>(state.iterations());
+    if (!byGroups) {
+        state.counters["candidates"] = static_cast<double>(last.candidates);
+        state.counters["distinct_groups"] = static_cast<double>(last.distinctGroups);
     }
 
     int64_t vectors = 0;
@@ -66,6 +91,16 @@ void MultiMatch(benchmark::State& state)
     state.SetLabel(std::string(allPairs ? "all pairs" : "to gel 0") + (byGroups ? ", by groups" : ", one phase"));
 }
 
+// The largest case on one thread: its stage times are the work itself,
+// which a machine busy with other work disturbs less than the many-thread
+// wall times.
+void MultiMatchOneThread(benchmark::State& state)
+{
+    SetAnalysisThreadCount(1);
+    MultiMatch(state);
+    SetAnalysisThreadCount(0);
+}
+
 }  // namespace
 
 // Arguments: gels, all pairs (else to gel 0), by groups (else one phase).
@@ -75,3 +110,4 @@ BENCHMARK(MultiMatch)
     ->ArgsProduct({{10, 25, 50}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(MultiMatchOneThread)->Args({50, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -8,6 +8,8 @@
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
 //   csv       the comma-separated export of a results table
+// "multi50" as argument runs only the 50-gel multi-matching case of the
+// multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
 // a change and compare the two outputs (diff); any difference is a changed
 // result.
@@ -140,6 +142,24 @@ void MultiMatchCases()
     SetAnalysisThreadCount(0);
 }
 
+// The multi-matching benchmark's largest case (50 gels of about 2,000 spots,
+// all pairs, 2 % wrong vectors); run on request only, it takes seconds.
+void LargeMultiMatchCase()
+{
+    RegisterMultiMatchComputation();
+    multimatchgels::Spec spec;
+    spec.gels = 50;
+    spec.proteins = 2220;
+    spec.wrongVectors = 0.02;
+    spec.allPairs = true;
+    multimatchgels::GelSet set(spec);
+    for (const int threads : kThreads) {
+        SetAnalysisThreadCount(threads);
+        Print("multi", "50-gels-2220-proteins", threads, resulthash::HashOnePhaseGroups(set));
+    }
+    SetAnalysisThreadCount(0);
+}
+
 void ExportCases()
 {
     const std::string path = (std::filesystem::temp_directory_path() / "tq_result_hashes.csv").string();
@@ -171,6 +191,8 @@ int main(int argc, char** argv)
         CalibratedDetectionCases();
     if (only.empty() || only == "multi")
         MultiMatchCases();
+    if (only == "multi50")
+        LargeMultiMatchCase();
     if (only.empty() || only == "csv")
         ExportCases();
     return 0;

@@ -142,7 +142,7 @@ std::vector<Group> GroupsOf(GelSet& set, const MultiMatchResults& results, const
     return groups;
 }
 
-std::vector<Group> MatchOnePhase(GelSet& set)
+std::vector<Group> MatchOnePhase(GelSet& set, MultiMatchRunStats* stats)
 {
     const int n = set.GelCount();
     MultiMatchTable table(n);
@@ -155,8 +155,10 @@ std::vector<Group> MatchOnePhase(GelSet& set)
         for (int j = i + 1; j < n; ++j)
             MultiMatchTable::LinkByMatch(table.Column(i), table.Column(j), i, j, set.Match(i, j));
     }
+    if (stats != nullptr)
+        stats->Mark("table");
     MultiMatchResults results;
-    RunMultiMatch(table, results, MultiMatchTable::kWithinGels);
+    RunMultiMatch(table, results, MultiMatchTable::kWithinGels, stats);
     return GroupsOf(set, results, gelOfColumn);
 }
 

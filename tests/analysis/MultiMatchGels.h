@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MultiMatchComputation.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/MultiMatchTable.h"
 #include "core/match/PairMatch.h"
@@ -58,8 +59,9 @@ private:
 std::vector<Group> GroupsOf(GelSet& set, const MultiMatchResults& results, const std::vector<int>& gelOfColumn);
 
 // One-phase multi-matching of all gels of the set: one table, every pair
-// linked, one run.
-std::vector<Group> MatchOnePhase(GelSet& set);
+// linked, one run. `stats`, when given, gets the run's stages, the first
+// ("table") building and linking the table.
+std::vector<Group> MatchOnePhase(GelSet& set, MultiMatchRunStats* stats = nullptr);
 
 // Group-wise multi-matching: the gels split into consecutive groups of the
 // given sizes, a run inside each group, the groups' columns linked through
