@@ -134,11 +134,24 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
     seeding.Run();
     CandidateList list = seeding.Take();
     Mark(stats, "seeding");
-    // Each completion reads the links and writes its own candidate only.
-    // Completions differ widely in cost (the seeds of the first columns grow
-    // into large groups, late seeds stay pairs), so the list goes out in
-    // small blocks that free threads take in turn, not in one equal share
-    // per thread.
+    // Each completion reads the links and writes its own candidate only, so
+    // the order in which they run changes nothing. They run grouped by their
+    // lowest member: the candidates of one protein share most rows, and
+    // completing them one after another finds those rows' links in the cache
+    // (in list order they lie far apart, and the links of the many rows
+    // involved do not fit in it). Completions differ widely in cost, so the
+    // groups go out in small blocks that free threads take in turn.
+    std::vector<std::pair<const MultiMatchRow*, uint32_t>> order(list.size());
+    for (std::size_t c = 0; c < list.size(); ++c) {
+        const auto& members = list[c]->members;
+        const auto first = std::find_if(members.begin(), members.end(),
+                                        [](const MultiMatchRow* member) { return member != nullptr; });
+        order[c] = {first != members.end() ? *first : nullptr, static_cast<uint32_t>(c)};
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        const std::less<const MultiMatchRow*> before;
+        return before(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
     constexpr std::size_t kCandidatesPerBlock = 64;
     const int blocks = static_cast<int>((list.size() + kCandidatesPerBlock - 1) / kCandidatesPerBlock);
     ParallelFor(blocks, [&](int block) {
@@ -146,7 +159,7 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
         const std::size_t first = Slot(block) * kCandidatesPerBlock;
         const std::size_t end = std::min(list.size(), first + kCandidatesPerBlock);
         for (std::size_t c = first; c < end; ++c)
-            completion.Run(*list[c]);
+            completion.Run(*list[order[c].second]);
     });
     Mark(stats, "completion");
 
