@@ -1,9 +1,6 @@
 #include "analysis/MultiMatchCompletion.h"
 
-#include "analysis/WorkerPool.h"
-
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -12,88 +9,12 @@ std::size_t Slot(int column)
     return static_cast<std::size_t>(column);
 }
 
+constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
+
 }  // namespace
 
-MultiMatchLinkLists::MultiMatchLinkLists(const MultiMatchTable& table)
-    : columnCount_(table.ColumnCount())
-{
-    // Built in two passes, each row's links counted and then written into
-    // its own range, so that no list grows by copying (a table of 50 gels
-    // holds millions of links) and the rows fill in parallel.
-    std::vector<const MultiMatchRow*> rows;
-    for (int c = 0; c < columnCount_; ++c) {
-        const MultiMatchColumn& column = table.Column(c);
-        columnRows_.push_back(column.rows.data());
-        columnSize_.push_back(column.rows.size());
-        columnStart_.push_back(rows.size());
-        for (const MultiMatchRow& row : column.rows)
-            rows.push_back(&row);
-    }
-    constexpr std::size_t kRowsPerBlock = 4096;
-    const int blocks = static_cast<int>((rows.size() + kRowsPerBlock - 1) / kRowsPerBlock);
-    const auto forEachBlock = [&](const auto& visit) {
-        ParallelFor(blocks, [&](int block) {
-            const std::size_t first = Slot(block) * kRowsPerBlock;
-            const std::size_t end = std::min(rows.size(), first + kRowsPerBlock);
-            for (std::size_t i = first; i < end; ++i)
-                visit(i, *rows[i]);
-        });
-    };
-    rowStart_.assign(rows.size() + 1, 0);
-    forEachBlock([&](std::size_t i, const MultiMatchRow& row) {
-        const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
-        rowStart_[i + 1] = Slot(static_cast<int>(
-            std::count_if(row.links.begin(), row.links.begin() + static_cast<std::ptrdiff_t>(slots),
-                          [](const MultiMatchRow* link) { return link != nullptr; })));
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rowStart_[i + 1] += rowStart_[i];
-    links_.resize(rowStart_.back());
-    forEachBlock([&](std::size_t i, const MultiMatchRow& row) {
-        Link* out = links_.data() + rowStart_[i];
-        const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
-        for (std::size_t c = 0; c < slots; ++c) {
-            if (row.links[c] != nullptr)
-                *out++ = {static_cast<int>(c), row.links[c]};
-        }
-    });
-}
-
-void MultiMatchLinkLists::Append(const MultiMatchRow& row, std::vector<Link>& out) const
-{
-    const std::size_t slots = std::min(row.links.size(), Slot(columnCount_));
-    for (std::size_t c = 0; c < slots; ++c) {
-        if (row.links[c] != nullptr)
-            out.push_back({static_cast<int>(c), row.links[c]});
-    }
-}
-
-std::ptrdiff_t MultiMatchLinkLists::IndexOf(const MultiMatchRow& row, int column) const
-{
-    if (column < 0 || column >= columnCount_)
-        return -1;
-    const MultiMatchRow* first = columnRows_[Slot(column)];
-    const std::less<const MultiMatchRow*> before;
-    if (first == nullptr || before(&row, first) || !before(&row, first + columnSize_[Slot(column)]))
-        return -1;
-    return static_cast<std::ptrdiff_t>(columnStart_[Slot(column)]) + (&row - first);
-}
-
-std::span<const MultiMatchLinkLists::Link> MultiMatchLinkLists::Of(const MultiMatchRow& row, int column,
-                                                                   std::vector<Link>& buffer) const
-{
-    const std::ptrdiff_t index = IndexOf(row, column);
-    if (index < 0) {
-        buffer.clear();
-        Append(row, buffer);
-        return buffer;
-    }
-    const std::size_t at = static_cast<std::size_t>(index);
-    return std::span<const Link>(links_).subspan(rowStart_[at], rowStart_[at + 1] - rowStart_[at]);
-}
-
-MultiMatchCompletion::MultiMatchCompletion(const MultiMatchLinkLists& links, int columnCount)
-    : links_(links),
+MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount)
+    : rows_(rows),
       columnCount_(columnCount),
       offers_(Slot(columnCount)),
       watchers_(Slot(columnCount)),
@@ -115,17 +36,23 @@ void MultiMatchCompletion::Reset()
     }
 }
 
-void MultiMatchCompletion::Run(MultiMatchCandidate& candidate)
+void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
 {
+    members_ = members;
     Reset();
+    empty_.clear();
     for (int c = 0; c < columnCount_; ++c) {
-        if (const MultiMatchRow* member = candidate.members[Slot(c)])
-            OfferLinksOf(candidate, *member, c);
+        if (members_[Slot(c)] == kNone)
+            empty_.push_back(c);
+    }
+    for (int c = 0; c < columnCount_; ++c) {
+        if (members_[Slot(c)] != kNone)
+            OfferLinksOf(members_[Slot(c)], c);
     }
     for (;;) {
         int bestSlot = -1;
         int bestScore = 0;
-        for (int i = 0; i < columnCount_; ++i) {
+        for (const int i : empty_) {
             if (stale_[Slot(i)] != 0)
                 FindSlotBest(i);
             if (bestIndex_[Slot(i)] < 0)
@@ -138,39 +65,41 @@ void MultiMatchCompletion::Run(MultiMatchCandidate& candidate)
         }
         if (bestSlot < 0 || bestScore < 1)
             return;
-        MultiMatchRow* joined = offers_[Slot(bestSlot)][Slot(bestIndex_[Slot(bestSlot)])].row;
-        candidate.value += bestScore;
-        Join(candidate, bestSlot, joined);
+        const int32_t joined = offers_[Slot(bestSlot)][Slot(bestIndex_[Slot(bestSlot)])].row;
+        value += bestScore;
+        Join(bestSlot, joined);
     }
 }
 
-void MultiMatchCompletion::Join(MultiMatchCandidate& candidate, int slot, MultiMatchRow* row)
+void MultiMatchCompletion::Join(int slot, int32_t row)
 {
-    candidate.members[Slot(slot)] = row;
+    members_[Slot(slot)] = row;
+    empty_.erase(std::find(empty_.begin(), empty_.end(), slot));
     offers_[Slot(slot)].clear();
     bestIndex_[Slot(slot)] = -1;
     stale_[Slot(slot)] = 0;
     for (const Watch& watch : watchers_[Slot(slot)]) {
-        if (candidate.members[Slot(watch.slot)] != nullptr)
+        if (members_[Slot(watch.slot)] != kNone)
             continue;
         offers_[Slot(watch.slot)][Slot(watch.index)].ownAgreement += watch.target == row ? 1 : -2;
         stale_[Slot(watch.slot)] = 1;
     }
     watchers_[Slot(slot)].clear();
-    OfferLinksOf(candidate, *row, slot);
+    OfferLinksOf(row, slot);
 }
 
-void MultiMatchCompletion::OfferLinksOf(const MultiMatchCandidate& candidate, const MultiMatchRow& member,
-                                        int memberColumn)
+// The member's links into the empty slots; the order of the offers changes
+// nothing, as no two rows of a slot tie (see the class comment).
+void MultiMatchCompletion::OfferLinksOf(int32_t member, int memberColumn)
 {
-    std::vector<MultiMatchLinkLists::Link> memberBuffer;
-    for (const MultiMatchLinkLists::Link& link : links_.Of(member, memberColumn, memberBuffer)) {
-        if (candidate.members[Slot(link.column)] == nullptr)
-            Offer(candidate, link.column, link.row, memberColumn);
+    const int32_t* links = rows_.LinksOf(member);
+    for (const int slot : empty_) {
+        if (links[slot] != kNone)
+            Offer(slot, links[slot], memberColumn);
     }
 }
 
-void MultiMatchCompletion::Offer(const MultiMatchCandidate& candidate, int slot, MultiMatchRow* row, int memberColumn)
+void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
 {
     ++slotLinks_[Slot(slot)];
     stale_[Slot(slot)] = 1;
@@ -184,11 +113,15 @@ void MultiMatchCompletion::Offer(const MultiMatchCandidate& candidate, int slot,
     }
     const int index = static_cast<int>(offers.size());
     int own = 0;
-    for (const MultiMatchLinkLists::Link& link : links_.Of(*row, slot, buffer_)) {
-        if (const MultiMatchRow* member = candidate.members[Slot(link.column)])
-            own += link.row == member ? 1 : -2;
-        else if (link.column != slot)
-            watchers_[Slot(link.column)].push_back({slot, index, link.row});
+    const int32_t* links = rows_.LinksOf(row);
+    for (int c = 0; c < columnCount_; ++c) {
+        const int32_t link = links[c];
+        if (link == kNone)
+            continue;
+        if (const int32_t member = members_[Slot(c)]; member != kNone)
+            own += link == member ? 1 : -2;
+        else if (c != slot)
+            watchers_[Slot(c)].push_back({slot, index, link});
     }
     offers.push_back({row, memberColumn, own, 1});
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchCompletion.h"
+#include "analysis/MultiMatchRowNumbers.h"
 #include "analysis/MultiMatchSeeding.h"
 #include "analysis/WorkerPool.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
@@ -21,10 +22,13 @@ namespace {
 
 using CandidateList = std::vector<std::unique_ptr<MultiMatchCandidate>>;
 
+constexpr int32_t kNoRow = MultiMatchRowNumbers::kNone;
+
 std::size_t Slot(int column)
 {
     return static_cast<std::size_t>(column);
 }
+
 
 void ClearUsed(MultiMatchTable& table, int columnEnd)
 {
@@ -128,11 +132,11 @@ void Mark(MultiMatchRunStats* stats, const char* stage)
 CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
 {
     const int n = table.ColumnCount();
-    const MultiMatchLinkLists links(table);
-    Mark(stats, "link_lists");
-    MultiMatchSeeding seeding(table);
+    const MultiMatchRowNumbers rows(table);
+    Mark(stats, "row_numbers");
+    MultiMatchSeeding seeding(rows);
     seeding.Run();
-    CandidateList list = seeding.Take();
+    MultiMatchFlatCandidates& flat = seeding.Candidates();
     Mark(stats, "seeding");
     // Each completion reads the links and writes its own candidate only, so
     // the order in which they run changes nothing. They run grouped by their
@@ -141,25 +145,33 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
     // (in list order they lie far apart, and the links of the many rows
     // involved do not fit in it). Completions differ widely in cost, so the
     // groups go out in small blocks that free threads take in turn.
-    std::vector<std::pair<const MultiMatchRow*, uint32_t>> order(list.size());
-    for (std::size_t c = 0; c < list.size(); ++c) {
-        const auto& members = list[c]->members;
-        const auto first = std::find_if(members.begin(), members.end(),
-                                        [](const MultiMatchRow* member) { return member != nullptr; });
-        order[c] = {first != members.end() ? *first : nullptr, static_cast<uint32_t>(c)};
+    const std::size_t count = flat.Count();
+    std::vector<std::pair<int32_t, uint32_t>> order(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        const auto members = flat.members.begin() + static_cast<std::ptrdiff_t>(c * Slot(n));
+        const auto first = std::find_if(members, members + n, [](int32_t row) { return row != kNoRow; });
+        order[c] = {first != members + n ? *first : kNoRow, static_cast<uint32_t>(c)};
     }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        const std::less<const MultiMatchRow*> before;
-        return before(a.first, b.first) || (a.first == b.first && a.second < b.second);
-    });
+    std::sort(order.begin(), order.end());
     constexpr std::size_t kCandidatesPerBlock = 64;
-    const int blocks = static_cast<int>((list.size() + kCandidatesPerBlock - 1) / kCandidatesPerBlock);
-    ParallelFor(blocks, [&](int block) {
-        MultiMatchCompletion completion(links, n);
-        const std::size_t first = Slot(block) * kCandidatesPerBlock;
-        const std::size_t end = std::min(list.size(), first + kCandidatesPerBlock);
-        for (std::size_t c = first; c < end; ++c)
-            completion.Run(*list[order[c].second]);
+    ForEachBlockParallel(count, kCandidatesPerBlock, [&](std::size_t first, std::size_t end) {
+        MultiMatchCompletion completion(rows, n);
+        for (std::size_t c = first; c < end; ++c) {
+            const std::size_t index = order[c].second;
+            completion.Run(std::span<int32_t>(flat.members).subspan(index * Slot(n), Slot(n)), flat.values[index]);
+        }
+    });
+    CandidateList list(count);
+    ForEachBlockParallel(count, 2048, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c) {
+            auto candidate = std::make_unique<MultiMatchCandidate>(n);
+            candidate->value = flat.values[c];
+            for (std::size_t m = 0; m < Slot(n); ++m) {
+                const int32_t row = flat.members[c * Slot(n) + m];
+                candidate->members[m] = row != kNoRow ? rows.Row(row) : nullptr;
+            }
+            list[c] = std::move(candidate);
+        }
     });
     Mark(stats, "completion");
 

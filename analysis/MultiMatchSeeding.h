@@ -1,12 +1,19 @@
 #pragma once
 
-#include "core/multimatch/MultiMatchTable.h"
+#include "analysis/MultiMatchRowNumbers.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
+
+// Candidate groups as flat arrays over row numbers: candidate c's member of
+// column j is members[c * n + j] (kNone for none), its value values[c].
+struct MultiMatchFlatCandidates {
+    std::vector<int32_t> members;
+    std::vector<int32_t> values;
+
+    std::size_t Count() const { return values.size(); }
+};
 
 // The first stage of multi-matching: candidate groups seeded from the links
 // of columns 0 and 1, then for each further column k extended into k (every
@@ -14,36 +21,26 @@
 // seeded again from the row's link into k together with the rows of earlier
 // columns that link every member so far.
 //
-// The rows are numbered (table rows column by column, then any row outside
-// the table that a link reaches) and their links kept twice as flat arrays of
-// numbers: row by row, for reading one row's links, and slot by slot, so that
-// extending every candidate into column k reads one compact array. The
-// candidates are flat too (n member numbers each) until Take turns them into
-// the run's list. Extension runs on the worker threads; the seeds of a column
-// are built on the worker threads from every row that is free when the column
-// starts, since a seed's members depend only on the links, and then taken in
-// row order by one thread, which skips rows an earlier seed of the column took
-// (only the taking reads and sets the used marks). The list is the one that
-// seeding candidate by candidate gives, in the same order.
+// Extension runs on the worker threads over the slot-by-slot links. The seeds
+// of a column are built ahead on the worker threads from the first free row
+// that links each row of column k (a seed's members depend on the links
+// only), then taken in row order by one thread, which skips rows an earlier
+// seed of the column took and builds any other row still free when its turn
+// comes; only that thread reads and sets the used marks. The candidates are
+// those that seeding candidate by candidate gives, in the same order.
 class MultiMatchSeeding {
 public:
-    explicit MultiMatchSeeding(MultiMatchTable& table);
+    explicit MultiMatchSeeding(const MultiMatchRowNumbers& rows);
 
     // Seeds and extends over every column; the table must have at least two.
+    // Rows outside the table that seeding marks used keep the mark (their
+    // acceptance reads it); the table's own marks are left alone.
     void Run();
 
-    // The candidates in list order, members as rows. The rows outside the
-    // table that seeding marked used keep that mark, as the candidates'
-    // acceptance reads it.
-    std::vector<std::unique_ptr<MultiMatchCandidate>> Take();
+    MultiMatchFlatCandidates& Candidates() { return candidates_; }
 
 private:
-    static constexpr int32_t kNone = -1;
-
-    int32_t NumberOf(MultiMatchRow* row, int slot);
-    int ColumnOf(int32_t row) const;
-    int32_t Link(int32_t row, int slot) const { return byRow_[Index(row) * n_ + Index(slot)]; }
-    int32_t SlotLink(int slot, int32_t row) const { return bySlot_[Index(slot) * rowCount_ + Index(row)]; }
+    static constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 
     // A new candidate without members, last in the list.
@@ -52,19 +49,11 @@ private:
     void Extend(int k);
     void SeedAgain(int k);
 
+    const MultiMatchRowNumbers& rows_;
     int n_ = 0;
     std::size_t words_ = 0;
-    std::size_t tableRows_ = 0;
-    std::size_t rowCount_ = 0;
-    std::vector<int32_t> columnStart_;  // per column and one past: its first row number
-    std::vector<MultiMatchRow*> rows_;  // by number
-    std::unordered_map<const MultiMatchRow*, int32_t> outside_;  // numbers of rows outside the table
-    std::vector<int32_t> byRow_;        // row * n + slot: the linked row, kNone for none
-    std::vector<int32_t> bySlot_;       // slot * rows + row
     std::vector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
     std::vector<uint8_t> used_;         // per row
-
-    std::vector<int32_t> members_;  // candidate * n + column: member row, kNone for none
-    std::vector<int32_t> values_;
+    MultiMatchFlatCandidates candidates_;
     std::vector<uint64_t> reach_;  // per candidate: columns every member links into
 };
