@@ -112,16 +112,21 @@ void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
         }
     }
     const int index = static_cast<int>(offers.size());
-    int own = 0;
+    // Over every column, without branches (the compiler vectorizes it): +1
+    // where the row links the member, -2 where it links another row; then
+    // the empty columns it links are watched.
     const int32_t* links = rows_.LinksOf(row);
+    const int32_t* members = members_.data();
+    int own = 0;
     for (int c = 0; c < columnCount_; ++c) {
         const int32_t link = links[c];
-        if (link == kNone)
-            continue;
-        if (const int32_t member = members_[Slot(c)]; member != kNone)
-            own += link == member ? 1 : -2;
-        else if (c != slot)
-            watchers_[Slot(c)].push_back({slot, index, link});
+        const int32_t member = members[c];
+        const int counts = (link != kNone) & (member != kNone);
+        own += counts * (link == member ? 1 : -2);
+    }
+    for (const int c : empty_) {
+        if (c != slot && links[c] != kNone)
+            watchers_[Slot(c)].push_back({slot, index, links[c]});
     }
     offers.push_back({row, memberColumn, own, 1});
 }
