@@ -113,70 +113,56 @@ void MultiMatchSeeding::Extend(int k)
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    // Most rows that could seed are taken by the seed of the first row that
-    // links the same row of column k: only those first rows are built ahead;
-    // any other row that is still free when its turn comes is built then.
     std::vector<int32_t> from;
-    std::vector<char> ahead;
-    const int32_t columnFirst = rows_.ColumnStart(k);
-    const int32_t columnEnd = rows_.ColumnStart(k + 1);
-    std::vector<char> firstFor(Index(columnEnd - columnFirst), 1);
-    for (int32_t r = 0; r < columnFirst; ++r) {
-        const int32_t f = rows_.SlotLink(k, r);
-        if (used_[Index(r)] != 0 || f == kNone)
-            continue;
-        from.push_back(r);
-        if (f >= columnFirst && f < columnEnd) {
-            char& first = firstFor[Index(f - columnFirst)];
-            ahead.push_back(first);
-            first = 0;
-        } else {
-            ahead.push_back(1);
-        }
+    for (int32_t r = 0; r < rows_.ColumnStart(k); ++r) {
+        if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
+            from.push_back(r);
     }
     std::vector<int32_t> seedMembers(from.size() * n, kNone);
     std::vector<int32_t> seedValues(from.size(), 0);
-    const auto build = [&](std::size_t t, std::vector<int>& columns, std::vector<int32_t>& rows) {
-        const int32_t e = from[t];
-        const int i = rows_.ColumnOf(e);
-        const int32_t f = rows_.SlotLink(k, e);
-        int32_t* members = seedMembers.data() + t * n;
-        members[Slot(i)] = e;
-        members[Slot(k)] = f;
-        columns.assign({i, k});
-        rows.assign({e, f});
-        int32_t value = 2;
-        for (int j = 0; j < k; ++j) {
-            const int32_t g = j == i ? kNone : rows_.Link(f, j);
-            if (g == kNone)
-                continue;
-            bool agrees = true;
-            for (std::size_t m = 0; m < columns.size() && agrees; ++m)
-                agrees = rows_.Link(g, columns[m]) == rows[m];
-            if (!agrees)
-                continue;
-            value += 2 * static_cast<int32_t>(columns.size());
-            members[Slot(j)] = g;
-            columns.push_back(j);
-            rows.push_back(g);
-        }
-        seedValues[t] = value;
-    };
     ForEachBlockParallel(from.size(), 256, [&](std::size_t first, std::size_t end) {
         std::vector<int> columns;
         std::vector<int32_t> rows;
         for (std::size_t t = first; t < end; ++t) {
-            if (ahead[t] != 0)
-                build(t, columns, rows);
+            const int32_t e = from[t];
+            const int i = rows_.ColumnOf(e);
+            const int32_t f = rows_.SlotLink(k, e);
+            const int32_t* fLinks = rows_.LinksOf(f);
+            // The rows f links are read one after another below and are
+            // rarely in the cache: ask for all of them first.
+            for (int j = 0; j < k; ++j) {
+                if (fLinks[j] != kNone) {
+                    const char* links = reinterpret_cast<const char*>(rows_.LinksOf(fLinks[j]));
+                    for (std::size_t byte = 0; byte < n * sizeof(int32_t); byte += 64)
+                        __builtin_prefetch(links + byte);
+                }
+            }
+            int32_t* members = seedMembers.data() + t * n;
+            members[Slot(i)] = e;
+            members[Slot(k)] = f;
+            columns.assign({i, k});
+            rows.assign({e, f});
+            int32_t value = 2;
+            for (int j = 0; j < k; ++j) {
+                const int32_t g = j == i ? kNone : fLinks[j];
+                if (g == kNone)
+                    continue;
+                bool agrees = true;
+                for (std::size_t m = 0; m < columns.size() && agrees; ++m)
+                    agrees = rows_.Link(g, columns[m]) == rows[m];
+                if (!agrees)
+                    continue;
+                value += 2 * static_cast<int32_t>(columns.size());
+                members[Slot(j)] = g;
+                columns.push_back(j);
+                rows.push_back(g);
+            }
+            seedValues[t] = value;
         }
     });
-    std::vector<int> columns;
-    std::vector<int32_t> rows;
     for (std::size_t t = 0; t < from.size(); ++t) {
         if (used_[Index(from[t])] != 0)
             continue;
-        if (ahead[t] == 0)
-            build(t, columns, rows);
         const std::size_t c = AddCandidate();
         const int32_t* seed = seedMembers.data() + t * n;
         std::copy(seed, seed + n, candidates_.members.begin() + static_cast<std::ptrdiff_t>(c * n));

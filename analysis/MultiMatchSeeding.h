@@ -22,12 +22,12 @@ struct MultiMatchFlatCandidates {
 // columns that link every member so far.
 //
 // Extension runs on the worker threads over the slot-by-slot links. The seeds
-// of a column are built ahead on the worker threads from the first free row
-// that links each row of column k (a seed's members depend on the links
-// only), then taken in row order by one thread, which skips rows an earlier
-// seed of the column took and builds any other row still free when its turn
-// comes; only that thread reads and sets the used marks. The candidates are
-// those that seeding candidate by candidate gives, in the same order.
+// of a column are built ahead on the worker threads from every row that is
+// free when the column starts (a seed's members depend on the links only),
+// then taken in row order by one thread, which skips rows an earlier seed of
+// the column took; only that thread reads and sets the used marks. The
+// candidates are those that seeding candidate by candidate gives, in the
+// same order.
 class MultiMatchSeeding {
 public:
     explicit MultiMatchSeeding(const MultiMatchRowNumbers& rows);
