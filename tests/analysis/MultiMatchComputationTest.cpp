@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -423,6 +424,93 @@ TEST(MultiMatchComputation, RandomTablesGiveWhatTheLiteralComputationGives)
         ASSERT_EQ(static_cast<int>(seen.size()), rowCount);
         for (const auto& [place, count] : seen)
             ASSERT_EQ(count, 1);
+    }
+}
+
+// Small tables on the edges of the fast computation (rows read as numbers,
+// seeds built ahead of their turn, candidates completed out of list order),
+// each held against the literal computation on one thread and on four.
+TEST(MultiMatchComputation, CraftedTablesGiveWhatTheLiteralComputationGives)
+{
+    // A row of no column of the table that some rows link to; its working
+    // state is cleared before each run, as no run clears it.
+    MultiMatchRow outside;
+    struct Case {
+        const char* name;
+        std::vector<int> rows;
+        std::function<void(Table&)> link;
+    };
+    const std::vector<Case> cases = {
+        {"candidates that share rows and differ", {2, 2, 2, 2},
+         [](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({1, 0}, {2, 0}).Link({0, 0}, {2, 1}).Link({2, 1}, {3, 0});
+             t.Link({0, 1}, {1, 1}).Link({1, 1}, {3, 0}).Link({0, 1}, {3, 1}).Link({1, 0}, {3, 1});
+         }},
+        {"ties of value and conflict sum", {2, 2, 2},
+         [](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({0, 1}, {1, 1}).Link({1, 0}, {2, 1}).Link({1, 1}, {2, 0});
+             t.Link({0, 0}, {2, 0}).Link({0, 1}, {2, 1});
+         }},
+        {"many seeds of one group", {1, 1, 1, 1, 1, 1},
+         [](Table& t) {
+             for (int c = 1; c < 6; ++c) {
+                 for (int d = c + 1; d < 6; ++d)
+                     t.Link({c, 0}, {d, 0});
+             }
+             t.Link({0, 0}, {3, 0});
+         }},
+        {"rows linked in one direction only", {2, 2, 2, 1},
+         [](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({1, 0}, {2, 0}).Link({0, 1}, {1, 1});
+             t.Row({0, 0}).links[2] = &t.Row({2, 1});
+             t.Row({2, 1}).links[1] = &t.Row({1, 1});
+             t.Row({3, 0}).links[0] = &t.Row({0, 1});
+             t.Row({1, 1}).links[3] = &t.Row({3, 0});
+         }},
+        {"columns without links and without rows", {2, 2, 0, 3, 2},
+         [](Table& t) {
+             t.Link({0, 0}, {3, 1}).Link({3, 1}, {4, 0}).Link({0, 0}, {4, 0}).Link({0, 1}, {4, 1});
+         }},
+        {"a slot that holds a row of another column", {2, 2, 2},
+         [](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({1, 0}, {2, 0}).Link({0, 0}, {2, 0});
+             t.Row({0, 1}).links[1] = &t.Row({2, 1});
+             t.Row({2, 1}).links[0] = &t.Row({0, 1});
+         }},
+        {"rows with more slots than columns", {2, 2, 2},
+         [](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({1, 1}, {2, 1});
+             for (int c = 0; c < 3; ++c) {
+                 for (int r = 0; r < 2; ++r)
+                     t.Row({c, r}).links.resize(5, &t.Row({0, 1}));
+             }
+         }},
+        {"a link to a row outside the table", {2, 2, 2},
+         [&outside](Table& t) {
+             t.Link({0, 0}, {1, 0}).Link({1, 0}, {2, 0}).Link({0, 1}, {1, 1});
+             outside.links.assign(3, nullptr);
+             outside.links[0] = &t.Row({0, 1});
+             outside.links[1] = &t.Row({1, 1});
+             t.Row({1, 1}).links[2] = &outside;
+             t.Row({0, 1}).links[2] = &outside;
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Table table(row.rows);
+        row.link(table);
+        outside.used = false;
+        outside.candidates.clear();
+        // On the table itself, not a copy: the row outside links into it.
+        const std::string expected = Text(table.Describe(table.table, ReferenceRun(table.table)));
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            SetAnalysisThreadCount(threads);
+            outside.used = false;
+            outside.candidates.clear();
+            EXPECT_EQ(Text(table.Run()), expected);
+        }
+        SetAnalysisThreadCount(0);
     }
 }
 
