@@ -38,73 +38,98 @@ void ClearUsed(MultiMatchTable& table, int columnEnd)
     }
 }
 
-struct MembersHash {
-    std::size_t operator()(const MultiMatchCandidate* candidate) const
-    {
-        std::size_t hash = 0;
-        for (const MultiMatchRow* member : candidate->members)
-            hash = hash * 1000003u ^ std::hash<const MultiMatchRow*>()(member);
-        return hash;
-    }
-};
-struct SameMembers {
-    bool operator()(const MultiMatchCandidate* a, const MultiMatchCandidate* b) const
-    {
-        return a->members == b->members;
-    }
-};
-
 // Candidates that share a row but differ in any member conflict; each
 // candidate's conflict sum is the sum of the values of all candidates it
 // conflicts with. Identical candidates (the same group reached from several
-// seeds) never conflict with each other, so the sums are formed per class of
-// identical candidates, and only one candidate of each class is registered
-// in its rows: against a reference gel some fifty seeds reach each group.
-// Returns the number of classes.
-std::size_t SumConflicts(CandidateList& list)
+// seeds: 198,000 candidates make 27,000 groups on 50 gels) never conflict
+// with each other, so the sums are formed per class of identical candidates,
+// each class listed once in the rows of its members. Fills `conflictSums`
+// and returns the number of classes.
+std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatCandidates& flat, int n,
+                         std::vector<int64_t>& conflictSums)
 {
-    std::unordered_map<const MultiMatchCandidate*, int, MembersHash, SameMembers> classOfMembers;
-    std::vector<int> classOf(list.size());
-    std::vector<MultiMatchCandidate*> representative;
-    std::vector<int64_t> classValue;
-    for (std::size_t c = 0; c < list.size(); ++c) {
-        const auto [found, added] = classOfMembers.emplace(list[c].get(), static_cast<int>(representative.size()));
-        if (added) {
-            representative.push_back(list[c].get());
-            classValue.push_back(0);
+    const std::size_t count = flat.Count();
+    const std::size_t width = Slot(n);
+    const auto membersOf = [&](std::size_t c) { return flat.members.data() + c * width; };
+    std::vector<std::pair<uint64_t, uint32_t>> byHash(count);
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c) {
+            uint64_t hash = 0xCBF29CE484222325ull;
+            for (std::size_t m = 0; m < width; ++m)
+                hash = (hash ^ static_cast<uint32_t>(membersOf(c)[m])) * 0x100000001B3ull;
+            byHash[c] = {hash, static_cast<uint32_t>(c)};
         }
-        classOf[c] = found->second;
-        classValue[Slot(found->second)] += list[c]->value;
+    });
+    std::sort(byHash.begin(), byHash.end());
+    // Classes: candidates of equal hash compared member by member.
+    std::vector<uint32_t> classOf(count);
+    std::vector<uint32_t> representative;
+    for (std::size_t run = 0; run < count;) {
+        std::size_t runEnd = run + 1;
+        while (runEnd < count && byHash[runEnd].first == byHash[run].first)
+            ++runEnd;
+        const std::size_t firstClass = representative.size();
+        for (std::size_t i = run; i < runEnd; ++i) {
+            const uint32_t c = byHash[i].second;
+            std::size_t x = firstClass;
+            while (x < representative.size() &&
+                   !std::equal(membersOf(c), membersOf(c) + width, membersOf(representative[x])))
+                ++x;
+            if (x == representative.size())
+                representative.push_back(c);
+            classOf[c] = static_cast<uint32_t>(x);
+        }
+        run = runEnd;
     }
-    std::unordered_map<const MultiMatchCandidate*, int> classOfRepresentative;
-    classOfRepresentative.reserve(representative.size());
-    for (std::size_t x = 0; x < representative.size(); ++x) {
-        classOfRepresentative.emplace(representative[x], static_cast<int>(x));
-        for (MultiMatchRow* member : representative[x]->members) {
-            if (member != nullptr)
-                member->candidates.push_back(representative[x]);
+    const std::size_t classes = representative.size();
+    std::vector<int64_t> classValue(classes, 0);
+    for (std::size_t c = 0; c < count; ++c)
+        classValue[classOf[c]] += flat.values[c];
+
+    // The classes of each row, row by row in one array.
+    std::vector<uint32_t> rowStart(rows.RowCount() + 1, 0);
+    for (const uint32_t c : representative) {
+        for (std::size_t m = 0; m < width; ++m) {
+            if (membersOf(c)[m] != kNoRow)
+                ++rowStart[Slot(membersOf(c)[m]) + 1];
+        }
+    }
+    for (std::size_t r = 0; r < rows.RowCount(); ++r)
+        rowStart[r + 1] += rowStart[r];
+    std::vector<uint32_t> rowClasses(rowStart.back());
+    std::vector<uint32_t> filled(rowStart.begin(), rowStart.end() - 1);
+    for (std::size_t x = 0; x < classes; ++x) {
+        for (std::size_t m = 0; m < width; ++m) {
+            if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow)
+                rowClasses[filled[Slot(row)]++] = static_cast<uint32_t>(x);
         }
     }
 
-    std::vector<int64_t> classConflict(representative.size(), 0);
-    std::vector<int> seenBy(representative.size(), -1);
-    for (std::size_t x = 0; x < representative.size(); ++x) {
-        seenBy[x] = static_cast<int>(x);
-        for (const MultiMatchRow* row : representative[x]->members) {
-            if (row == nullptr || row->candidates.size() < 2)
-                continue;
-            for (const MultiMatchCandidate* other : row->candidates) {
-                const int y = classOfRepresentative.at(other);
-                if (seenBy[Slot(y)] == static_cast<int>(x))
+    std::vector<int64_t> classConflict(classes, 0);
+    ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
+        std::vector<uint32_t> seenBy(classes, UINT32_MAX);
+        for (std::size_t x = first; x < end; ++x) {
+            seenBy[x] = static_cast<uint32_t>(x);
+            int64_t sum = 0;
+            for (std::size_t m = 0; m < width; ++m) {
+                const int32_t row = membersOf(representative[x])[m];
+                if (row == kNoRow)
                     continue;
-                seenBy[Slot(y)] = static_cast<int>(x);
-                classConflict[x] += classValue[Slot(y)];
+                for (uint32_t k = rowStart[Slot(row)]; k < rowStart[Slot(row) + 1]; ++k) {
+                    const uint32_t y = rowClasses[k];
+                    if (seenBy[y] == x)
+                        continue;
+                    seenBy[y] = static_cast<uint32_t>(x);
+                    sum += classValue[y];
+                }
             }
+            classConflict[x] = sum;
         }
-    }
-    for (std::size_t c = 0; c < list.size(); ++c)
-        list[c]->conflictSum = classConflict[Slot(classOf[c])];
-    return representative.size();
+    });
+    conflictSums.resize(count);
+    for (std::size_t c = 0; c < count; ++c)
+        conflictSums[c] = classConflict[classOf[c]];
+    return classes;
 }
 
 void ForEachRow(MultiMatchTable& table, const std::function<void(MultiMatchRow&)>& visit)
@@ -116,9 +141,9 @@ void ForEachRow(MultiMatchTable& table, const std::function<void(MultiMatchRow&)
 }
 
 // Higher values first; among equal values, smaller conflict sums.
-double SortKey(const MultiMatchCandidate& candidate)
+double SortKey(int32_t value, int64_t conflictSum)
 {
-    return static_cast<double>(candidate.value) - 1e-6 * static_cast<double>(candidate.conflictSum);
+    return static_cast<double>(value) - 1e-6 * static_cast<double>(conflictSum);
 }
 
 void Mark(MultiMatchRunStats* stats, const char* stage)
@@ -161,51 +186,52 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
             completion.Run(std::span<int32_t>(flat.members).subspan(index * Slot(n), Slot(n)), flat.values[index]);
         }
     });
-    CandidateList list(count);
-    ForEachBlockParallel(count, 2048, [&](std::size_t first, std::size_t end) {
-        for (std::size_t c = first; c < end; ++c) {
-            auto candidate = std::make_unique<MultiMatchCandidate>(n);
-            candidate->value = flat.values[c];
-            for (std::size_t m = 0; m < Slot(n); ++m) {
-                const int32_t row = flat.members[c * Slot(n) + m];
-                candidate->members[m] = row != kNoRow ? rows.Row(row) : nullptr;
-            }
-            list[c] = std::move(candidate);
-        }
-    });
     Mark(stats, "completion");
 
-    const std::size_t classes = SumConflicts(list);
+    std::vector<int64_t> conflictSums;
+    const std::size_t classes = SumConflicts(rows, flat, n, conflictSums);
     if (stats != nullptr) {
-        stats->candidates = list.size();
+        stats->candidates = count;
         stats->distinctGroups = classes;
     }
     Mark(stats, "conflicts");
-    HeapSort(std::span<std::unique_ptr<MultiMatchCandidate>>(list),
-             [](const std::unique_ptr<MultiMatchCandidate>& a, const std::unique_ptr<MultiMatchCandidate>& b) {
-                 return SortKey(*b) <= SortKey(*a);
-             });
+    // The heap sort on the candidates' places gives the order it gives on
+    // the candidates themselves: it sees the same comparisons.
+    std::vector<double> keys(count);
+    for (std::size_t c = 0; c < count; ++c)
+        keys[c] = SortKey(flat.values[c], conflictSums[c]);
+    std::vector<uint32_t> sorted(count);
+    for (std::size_t c = 0; c < count; ++c)
+        sorted[c] = static_cast<uint32_t>(c);
+    HeapSort(std::span<uint32_t>(sorted), [&keys](uint32_t a, uint32_t b) { return keys[b] <= keys[a]; });
     Mark(stats, "sort");
 
+    // Greedy choice, best first: a candidate none of whose rows is taken is
+    // accepted. Rows outside the table keep the marks seeding left them.
     ClearUsed(table, n);
+    std::vector<uint8_t> used(rows.RowCount(), 0);
+    for (std::size_t r = rows.TableRowCount(); r < rows.RowCount(); ++r)
+        used[r] = rows.Row(static_cast<int32_t>(r))->used ? 1 : 0;
     CandidateList accepted;
-    for (auto& candidate : list) {
-        const bool free = std::none_of(candidate->members.begin(), candidate->members.end(),
-                                       [](const MultiMatchRow* member) { return member != nullptr && member->used; });
-        if (!free)
+    for (const uint32_t c : sorted) {
+        const int32_t* members = flat.members.data() + Slot(c) * Slot(n);
+        if (std::any_of(members, members + n, [&used](int32_t row) { return row != kNoRow && used[Slot(row)] != 0; }))
             continue;
-        candidate->accepted = true;
-        for (MultiMatchRow* member : candidate->members) {
-            if (member != nullptr) {
-                member->used = true;
-                member->accepted = candidate.get();
-            }
+        auto group = std::make_unique<MultiMatchCandidate>(n);
+        group->value = flat.values[c];
+        group->conflictSum = conflictSums[c];
+        group->accepted = true;
+        for (int m = 0; m < n; ++m) {
+            if (members[m] == kNoRow)
+                continue;
+            used[Slot(members[m])] = 1;
+            MultiMatchRow* row = rows.Row(members[m]);
+            row->used = true;
+            row->accepted = group.get();
+            group->members[Slot(m)] = row;
         }
-        accepted.push_back(std::move(candidate));
+        accepted.push_back(std::move(group));
     }
-    // The rejected candidates go with `list`; no row may keep pointing at
-    // them.
-    ForEachRow(table, [](MultiMatchRow& row) { row.candidates.clear(); });
     Mark(stats, "acceptance");
     return accepted;
 }
