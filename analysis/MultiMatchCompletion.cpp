@@ -49,6 +49,7 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
         if (members_[Slot(c)] != kNone)
             OfferLinksOf(members_[Slot(c)], c);
     }
+    AgreeNewOffers();
     for (;;) {
         int bestSlot = -1;
         int bestScore = 0;
@@ -86,6 +87,7 @@ void MultiMatchCompletion::Join(int slot, int32_t row)
     }
     watchers_[Slot(slot)].clear();
     OfferLinksOf(row, slot);
+    AgreeNewOffers();
 }
 
 // The member's links into the empty slots; the order of the offers changes
@@ -111,24 +113,39 @@ void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
             return;
         }
     }
-    const int index = static_cast<int>(offers.size());
-    // Over every column, without branches (the compiler vectorizes it): +1
-    // where the row links the member, -2 where it links another row; then
-    // the empty columns it links are watched.
-    const int32_t* links = rows_.LinksOf(row);
+    // The row's own agreement waits until all offers of this step are made
+    // (the members do not change meanwhile): the offered rows are rarely in
+    // the cache, and asking for all of them first overlaps their reads.
+    newOffers_.push_back({slot, static_cast<int>(offers.size())});
+    const char* links = reinterpret_cast<const char*>(rows_.LinksOf(row));
+    for (std::size_t byte = 0; byte < Slot(columnCount_) * sizeof(int32_t); byte += 64)
+        __builtin_prefetch(links + byte);
+    offers.push_back({row, memberColumn, 0, 1});
+}
+
+// Over every column, without branches (the compiler vectorizes it): +1 where
+// the row links the member, -2 where it links another row; then the empty
+// columns it links are watched.
+void MultiMatchCompletion::AgreeNewOffers()
+{
     const int32_t* members = members_.data();
-    int own = 0;
-    for (int c = 0; c < columnCount_; ++c) {
-        const int32_t link = links[c];
-        const int32_t member = members[c];
-        const int counts = (link != kNone) & (member != kNone);
-        own += counts * (link == member ? 1 : -2);
+    for (const auto& [slot, index] : newOffers_) {
+        Offered& offer = offers_[Slot(slot)][Slot(index)];
+        const int32_t* links = rows_.LinksOf(offer.row);
+        int own = 0;
+        for (int c = 0; c < columnCount_; ++c) {
+            const int32_t link = links[c];
+            const int32_t member = members[c];
+            const int counts = (link != kNone) & (member != kNone);
+            own += counts * (link == member ? 1 : -2);
+        }
+        offer.ownAgreement = own;
+        for (const int c : empty_) {
+            if (c != slot && links[c] != kNone)
+                watchers_[Slot(c)].push_back({slot, index, links[c]});
+        }
     }
-    for (const int c : empty_) {
-        if (c != slot && links[c] != kNone)
-            watchers_[Slot(c)].push_back({slot, index, links[c]});
-    }
-    offers.push_back({row, memberColumn, own, 1});
+    newOffers_.clear();
 }
 
 void MultiMatchCompletion::FindSlotBest(int slot)

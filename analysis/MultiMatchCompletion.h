@@ -50,6 +50,7 @@ private:
     void Reset();
     void OfferLinksOf(int32_t member, int memberColumn);
     void Offer(int slot, int32_t row, int memberColumn);
+    void AgreeNewOffers();
     void Join(int slot, int32_t row);
     void FindSlotBest(int slot);
 
@@ -63,4 +64,9 @@ private:
     std::vector<int> bestKey_;    // the slot's best own agreement + 3 x linkedBy
     std::vector<int> bestIndex_;  // its offer, -1 when the slot has none
     std::vector<char> stale_;     // the slot's best must be found again
+    struct NewOffer {
+        int slot;
+        int index;
+    };
+    std::vector<NewOffer> newOffers_;  // made in this step, agreement still to find
 };
