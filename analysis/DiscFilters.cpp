@@ -1,5 +1,6 @@
 #include "analysis/DiscFilters.h"
 
+#include "analysis/VectorClones.h"
 #include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
@@ -10,16 +11,8 @@
 
 namespace {
 
-// out[j] = extreme(a[j], b[j], c[j]) for j < n; out may be a. The loops are
-// built for the baseline instruction set and for AVX2 (16 lanes and a
-// native unsigned 16-bit minimum and maximum, which the baseline lacks), and
-// the loader picks the one the processor runs. Both give the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TQ_VECTOR_CLONES
-#endif
-
+// out[j] = extreme(a[j], b[j], c[j]) for j < n; out may be a. Both
+// builds give the same values.
 TQ_VECTOR_CLONES void Minimum3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
 {
     for (int j = 0; j < n; ++j) {
