@@ -8,7 +8,9 @@
 
 #include "core/base/ProgressScope.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <utility>
@@ -46,6 +48,28 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Clears the frame of `radius` pixels inside the eroded image's place in
+// the mask (rows and columns scale .. scale + size - 1), which the marking
+// of maxima leaves alone; the marking writes every pixel within, and the
+// plateau runs read nothing outside. Stale marks of a finer scale outside
+// that place are never read again, since the place shrinks with the scale.
+void ClearMaskFrame(Image8& mask, const Image16& eroded, int scale, int radius)
+{
+    const int rows = eroded.height;
+    const int columns = eroded.width;
+    const int frame = std::min(radius, std::max(rows, columns));
+    for (int i = 0; i < rows; ++i) {
+        uint8_t* row = mask.RowAt(i + scale) + scale;
+        if (i < frame || i >= rows - frame) {
+            std::memset(row, 0, static_cast<std::size_t>(columns));
+            continue;
+        }
+        const int side = std::min(frame, columns);
+        std::memset(row, 0, static_cast<std::size_t>(side));
+        std::memset(row + columns - side, 0, static_cast<std::size_t>(side));
+    }
+}
+
 // The candidates of every scale, fine to coarse. False when cancelled.
 //
 // Each scale is eroded, its maxima marked and its plateau runs found on all
@@ -61,6 +85,7 @@ bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates, Sca
     Image8 mask;
     if (!mask.Reallocate(source.height, source.width, 0))
         return true;
+    mask.Fill(0);
     PlateauRuns runs;
     ScaleCandidateList found;
     double growing = 0;
@@ -81,7 +106,7 @@ bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates, Sca
         times.erosions += MillisecondsSince(start);
         if (goOn) {
             start = Clock::now();
-            mask.Fill(0);
+            ClearMaskFrame(mask, eroded, scale, kMaximumRadius);
             goOn = MarkLocalMaximaMask(eroded, mask, kMaximumRadius, scale);
             times.maxima += MillisecondsSince(start);
         }
