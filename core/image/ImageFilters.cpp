@@ -263,6 +263,8 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
 
     return RunRows(target.height, progress, [&](int firstRow, int endRow) {
         auto histogram = std::make_unique<LevelHistogram<Cell>>();
+        std::vector<const uint16_t*> leaving(static_cast<size_t>(2 * r + 1));
+        std::vector<const uint16_t*> entering(static_cast<size_t>(2 * r + 1));
         for (int i = firstRow; i < endRow; ++i) {
             // Source rows of the disc: i + r + dy for dy in [-r, r] is i .. i + 2r.
             for (int dy = -r; dy <= r; ++dy) {
@@ -271,16 +273,21 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
                 for (int dx = -w; dx <= w; ++dx)
                     histogram->Add(row[r + dx]);
             }
+            // The pixels each disc row loses and gains at a step right.
+            for (int dy = -r; dy <= r; ++dy) {
+                const uint16_t* row = source.RowAt(i + r + dy) + r;
+                const int w = disc.halfWidth[static_cast<size_t>(dy + r)];
+                leaving[static_cast<size_t>(dy + r)] = row - w;
+                entering[static_cast<size_t>(dy + r)] = row + w + 1;
+            }
+            const size_t discRows = leaving.size();
             uint16_t* out = target.RowAt(i);
             for (int j = 0; j < columns; ++j) {
                 out[j] = histogram->KthSmallest(k);
                 if (j + 1 == columns)
                     break;
-                for (int dy = -r; dy <= r; ++dy) {
-                    const uint16_t* row = source.RowAt(i + r + dy) + j + r;
-                    const int w = disc.halfWidth[static_cast<size_t>(dy + r)];
-                    histogram->Replace(row[-w], row[w + 1]);
-                }
+                for (size_t d = 0; d < discRows; ++d)
+                    histogram->Replace(leaving[d][j], entering[d][j]);
             }
             // Emptying the histogram by its last disc costs less than
             // clearing its 70 000 cells.
