@@ -1,5 +1,6 @@
 #include "analysis/DiscFilters.h"
 
+#include "analysis/VectorClones.h"
 #include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
@@ -10,16 +11,8 @@
 
 namespace {
 
-// out[j] = extreme(a[j], b[j], c[j]) for j < n; out may be a. The loops are
-// built for the baseline instruction set and for AVX2 (16 lanes and a
-// native unsigned 16-bit minimum and maximum, which the baseline lacks), and
-// the loader picks the one the processor runs. Both give the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TQ_VECTOR_CLONES
-#endif
-
+// out[j] = extreme(a[j], b[j], c[j]) for j < n; out may be a. Both
+// builds give the same values.
 TQ_VECTOR_CLONES void Minimum3(const uint16_t* a, const uint16_t* b, const uint16_t* c, uint16_t* out, int n)
 {
     for (int j = 0; j < n; ++j) {
@@ -99,6 +92,41 @@ int Shrunk(int size, int radius)
     return static_cast<int>(std::max<int64_t>(static_cast<int64_t>(size) - 2 * static_cast<int64_t>(radius), 0));
 }
 
+// Stripes handed out to the threads in one go, per thread. Each batch ends
+// in a wait for its slowest stripe, and the scale-space detector runs these
+// filters 62 times on a whole gel: with one thread's worth of stripes a
+// batch, a thread that is held up (by the plateau thread, or on a busy
+// machine) holds up all the others a dozen times a filter.
+constexpr int kStripesPerThreadAndBatch = 8;
+
+// ForEachStripeParallel in larger batches: the same stripes and the same
+// progress steps (one a stripe, reported after each batch), with a Cancel
+// seen between batches.
+template <class Visit>
+bool ForEachStripeInBatches(int rows, int columns, Visit&& visit)
+{
+    if (rows <= 0)
+        return true;
+    const int step = StripeRows(columns);
+    const int stripes = (rows + step - 1) / step;
+    const int batch = std::max(1, AnalysisThreadCount()) * kStripesPerThreadAndBatch;
+    for (int first = 0; first < stripes; first += batch) {
+        const int count = std::min(batch, stripes - first);
+        ParallelFor(count, [&](int i) {
+            const int row = (first + i) * step;
+            visit(row, std::min(rows, row + step));
+        });
+        bool goOn = true;
+        for (int i = 0; i < count; ++i) {
+            const int end = std::min(rows, (first + i + 1) * step);
+            goOn = ProgressStep(static_cast<double>(end) / rows) && goOn;
+        }
+        if (!goOn)
+            return false;
+    }
+    return true;
+}
+
 template <class Extreme>
 bool DiscExtremeRows(GrayView source, int radius, MutableGrayView out)
 {
@@ -106,7 +134,7 @@ bool DiscExtremeRows(GrayView source, int radius, MutableGrayView out)
     const int columns = Shrunk(source.columns, radius);
     if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0 || out.rows < rows || out.columns < columns)
         return true;
-    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+    return ForEachStripeInBatches(rows, columns, [&](int first, int end) {
         DiscRowFilter<Extreme> filter(source, radius);
         for (int i = first; i < end; ++i)
             filter.Row(i + radius, out.RowAt(i));
@@ -121,7 +149,7 @@ bool ForEachExtremeMarkRow(GrayView source, int radius, Mark&& mark)
 {
     const int rows = Shrunk(source.rows, radius);
     const int columns = Shrunk(source.columns, radius);
-    return ForEachStripeParallel(rows, columns, [&](int first, int end) {
+    return ForEachStripeInBatches(rows, columns, [&](int first, int end) {
         DiscRowFilter<Extreme> filter(source, radius);
         std::vector<uint16_t> extremes(static_cast<std::size_t>(columns));
         std::vector<uint8_t> equal(static_cast<std::size_t>(columns));

@@ -2,9 +2,10 @@
 
 #include "analysis/DiscFilters.h"
 #include "analysis/PixelView.h"
+#include "analysis/PlateauRuns.h"
 #include "analysis/ScalePath.h"
+#include "analysis/WorkerPool.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,77 +21,9 @@ constexpr float kSamePlace2 = 5.0f;
 // A parent or grandparent more scales away than this breaks the chain.
 constexpr int kLinkScales = 2;
 
-// A plateau while it grows: sums in double (a large flat top would lose
-// whole pixels in a float), union-find parent.
-struct Plateau {
-    double sumX = 0.0;
-    double sumY = 0.0;
-    int64_t count = 0;
-    int32_t parent = kNoCandidate;
-    uint16_t value = 0;
-    bool strict = true;
-};
-
-class Plateaus {
-public:
-    int32_t Create(int x, int y, uint16_t value)
-    {
-        items_.push_back({static_cast<double>(x), static_cast<double>(y), 1, kNoCandidate, value, true});
-        return static_cast<int32_t>(items_.size() - 1);
-    }
-    Plateau& operator[](int32_t i) { return items_[static_cast<std::size_t>(i)]; }
-    const std::vector<Plateau>& Items() const { return items_; }
-
-    int32_t Root(int32_t i)
-    {
-        while (items_[static_cast<std::size_t>(i)].parent != kNoCandidate)
-            i = items_[static_cast<std::size_t>(i)].parent;
-        return i;
-    }
-
-    // The second's root goes under the first's root, which takes its sums
-    // and its non-strictness; both paths then point at the surviving root.
-    int32_t Unite(int32_t first, int32_t second)
-    {
-        if (first == kNoCandidate)
-            return second;
-        if (second == kNoCandidate)
-            return first;
-        const int32_t a = Root(first);
-        const int32_t b = Root(second);
-        if (a == b)
-            return a;
-        Plateau& root = (*this)[a];
-        Plateau& gone = (*this)[b];
-        gone.parent = a;
-        root.sumX += gone.sumX;
-        root.sumY += gone.sumY;
-        root.count += gone.count;
-        root.strict = root.strict && gone.strict;
-        for (int32_t i : {first, second}) {
-            while (i != a) {
-                const int32_t next = (*this)[i].parent;
-                (*this)[i].parent = a;
-                i = next;
-            }
-        }
-        return a;
-    }
-
-private:
-    std::vector<Plateau> items_;
-};
-
 bool SamePlace(const ScaleCandidate& a, const ScaleCandidate& b)
 {
     return Distance2(a, b) <= kSamePlace2;
-}
-
-uint64_t LoadMarks8(const uint8_t* marks)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, marks, sizeof word);
-    return word;
 }
 
 float Truncated(float v)
@@ -151,92 +84,9 @@ bool MarkLocalMinimaMask(const Image16& image, Image8& mask, int radius)
 void ExtractScaleCandidates(const Image16& eroded, Image8& mask, ScaleCandidateList& candidates, int scale,
                             uint16_t ceiling)
 {
-    const int rows = eroded.height;
-    const int columns = eroded.width;
-    if (eroded.IsEmpty() || rows < 3 || columns < 3 || scale < 0 || mask.height < rows + 2 * scale ||
-        mask.width < columns + 2 * scale)
-        return;
-    Plateaus plateaus;
-    // The plateau of each pixel of the row above and of this row; that is all
-    // the growing looks back at. Marks are sparse: only the columns a row
-    // wrote are reset for the row after next.
-    std::vector<int32_t> above(static_cast<std::size_t>(columns), kNoCandidate);
-    std::vector<int32_t> here(static_cast<std::size_t>(columns), kNoCandidate);
-    std::vector<int32_t> aboveWritten, hereWritten;
-    for (int row = 1; row < rows - 1; ++row) {
-        for (const int32_t column : hereWritten)
-            here[static_cast<std::size_t>(column)] = kNoCandidate;
-        hereWritten.clear();
-        const uint16_t* pixels = eroded.RowAt(row);
-        const uint16_t* pixelsUp = eroded.RowAt(row - 1);
-        const uint16_t* pixelsDown = eroded.RowAt(row + 1);
-        uint8_t* marks = mask.RowAt(row + scale) + scale;
-        const uint8_t* marksUp = mask.RowAt(row + scale - 1) + scale;
-        const uint8_t* marksDown = mask.RowAt(row + scale + 1) + scale;
-        int32_t current = kNoCandidate;
-        // A plateau of the row above already joined to the current one: on
-        // a wide plateau the same one stands above three pixels in a row,
-        // and joining it again would change nothing.
-        int32_t joined = kNoCandidate;
-        for (int column = 1; column < columns - 1; ++column) {
-            if (marks[column] == 0) {
-                current = kNoCandidate;
-                joined = kNoCandidate;
-                // Unmarked runs are skipped eight marks at a time.
-                while (column + 8 < columns - 1 && LoadMarks8(marks + column + 1) == 0)
-                    column += 8;
-                continue;
-            }
-            const uint16_t v = pixels[column];
-            if (v > ceiling) {
-                marks[column] = 0;
-                current = kNoCandidate;
-                joined = kNoCandidate;
-                continue;
-            }
-            for (int dc = -1; dc <= 1; ++dc) {
-                const int32_t a = above[static_cast<std::size_t>(column + dc)];
-                if (a != kNoCandidate && a != current && a != joined) {
-                    current = plateaus.Unite(a, current);
-                    joined = a;
-                }
-            }
-            const int x = column + scale;
-            const int y = row + scale;
-            if (current != kNoCandidate) {
-                current = plateaus.Root(current);
-                Plateau& p = plateaus[current];
-                p.sumX += x;
-                p.sumY += y;
-                ++p.count;
-            } else {
-                current = plateaus.Create(x, y, v);
-            }
-            here[static_cast<std::size_t>(column)] = current;
-            hereWritten.push_back(column);
-            Plateau& p = plateaus[current];
-            // A flat top that runs into a pixel of its value that is no
-            // maximum is the shoulder of something higher.
-            if (p.strict && ((pixelsUp[column] == v && marksUp[column] == 0) ||
-                             (pixelsDown[column] == v && marksDown[column] == 0) ||
-                             (pixels[column - 1] == v && marks[column - 1] == 0) ||
-                             (pixels[column + 1] == v && marks[column + 1] == 0)))
-                p.strict = false;
-        }
-        std::swap(above, here);
-        std::swap(aboveWritten, hereWritten);
-    }
-    for (const Plateau& p : plateaus.Items()) {
-        if (p.parent != kNoCandidate || !p.strict)
-            continue;
-        ScaleCandidate c;
-        c.x = static_cast<float>(p.sumX / static_cast<double>(p.count));
-        c.y = static_cast<float>(p.sumY / static_cast<double>(p.count));
-        c.count = static_cast<int32_t>(std::min<int64_t>(p.count, INT32_MAX));
-        c.scale = static_cast<uint16_t>(scale);
-        c.value = p.value;
-        candidates.push_back(c);
-    }
+    PlateauRuns runs;
+    runs.Find(eroded, mask, scale, ceiling);
+    runs.Grow(candidates);
 }
 
 bool IsBetterParent(const ScaleCandidate& candidate, const ScaleCandidate& offered, const ScaleCandidate* best)
@@ -276,31 +126,58 @@ void MergeSameScaleCandidates(ScaleCandidateList& candidates, const CandidateGri
     }
 }
 
+namespace {
+
+// The best parent of candidate i (kNoCandidate for none). Reads positions,
+// scales and absorbed marks only, which the search does not change, so the
+// candidates can be searched in any order and at the same time.
+int32_t BestScaleParent(const ScaleCandidateList& candidates, const CandidateGrid& grid, std::size_t i)
+{
+    const ScaleCandidate& c = candidates[i];
+    int32_t best = kNoCandidate;
+    const auto offer = [&](int k) {
+        const ScaleCandidate& o = candidates[static_cast<std::size_t>(k)];
+        if (!o.absorbed &&
+            IsBetterParent(c, o, best == kNoCandidate ? nullptr : &candidates[static_cast<std::size_t>(best)]))
+            best = k;
+        return true;
+    };
+    if (grid.Layers() == 0) {
+        QueryCandidates(grid, candidates, Truncated(c.x), Truncated(c.y), kParentSearchRadius, offer);
+    } else {
+        // The finest coarser scale that offers a parent holds the best
+        // one: scales are searched upward and the first that offers one
+        // ends the search. Within a scale the layer query offers in the
+        // order of the whole query, so ties of distance fall as there.
+        for (int scale = c.scale + 1; scale < grid.Layers() && best == kNoCandidate; ++scale)
+            QueryCandidatesOfScale(grid, candidates, scale, Truncated(c.x), Truncated(c.y), kParentSearchRadius,
+                                   offer);
+    }
+    return best;
+}
+
+// Candidates searched by one task of the parent search.
+constexpr std::size_t kParentSearchBlock = 4096;
+
+}  // namespace
+
 void FindScaleParents(ScaleCandidateList& candidates, const CandidateGrid& grid)
 {
+    // The searches run on the worker threads; the children lists are then
+    // built in list order, as one search after the other would build them.
+    std::vector<int32_t> parents(candidates.size(), kNoCandidate);
+    const auto blocks = static_cast<int>((candidates.size() + kParentSearchBlock - 1) / kParentSearchBlock);
+    ParallelFor(blocks, [&](int block) {
+        const std::size_t first = static_cast<std::size_t>(block) * kParentSearchBlock;
+        const std::size_t end = std::min(candidates.size(), first + kParentSearchBlock);
+        for (std::size_t i = first; i < end; ++i)
+            if (!candidates[i].absorbed)
+                parents[i] = BestScaleParent(candidates, grid, i);
+    });
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (candidates[i].absorbed)
             continue;
-        const ScaleCandidate& c = candidates[i];
-        int32_t best = kNoCandidate;
-        const auto offer = [&](int k) {
-            const ScaleCandidate& o = candidates[static_cast<std::size_t>(k)];
-            if (!o.absorbed &&
-                IsBetterParent(c, o, best == kNoCandidate ? nullptr : &candidates[static_cast<std::size_t>(best)]))
-                best = k;
-            return true;
-        };
-        if (grid.Layers() == 0) {
-            QueryCandidates(grid, candidates, Truncated(c.x), Truncated(c.y), kParentSearchRadius, offer);
-        } else {
-            // The finest coarser scale that offers a parent holds the best
-            // one: scales are searched upward and the first that offers one
-            // ends the search. Within a scale the layer query offers in the
-            // order of the whole query, so ties of distance fall as there.
-            for (int scale = c.scale + 1; scale < grid.Layers() && best == kNoCandidate; ++scale)
-                QueryCandidatesOfScale(grid, candidates, scale, Truncated(c.x), Truncated(c.y), kParentSearchRadius,
-                                       offer);
-        }
+        const int32_t best = parents[i];
         candidates[i].parent = best;
         if (best == kNoCandidate)
             continue;
@@ -354,32 +231,55 @@ void ComputePersistence(ScaleCandidateList& candidates)
     }
 }
 
-void ChooseByPaths(ScaleCandidateList& candidates)
+namespace {
+
+// Scores the paths of the tree under `root` and chooses; touches only the
+// candidates of that tree.
+void ChooseInTree(ScaleCandidateList& candidates, int32_t root, std::vector<ScalePath>& paths)
 {
-    std::vector<ScalePath> paths;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (candidates[i].absorbed || candidates[i].parent != kNoCandidate)
+    CollectPaths(candidates, root, paths);
+    if (paths.empty())
+        return;
+    ScalePath* current = &paths.front();
+    for (std::size_t k = 1; k < paths.size(); ++k) {
+        CompareScalePaths(candidates, *current, paths[k]);
+        if (paths[k].valid)
+            current = &paths[k];
+    }
+    for (const ScalePath& path : paths) {
+        if (!path.valid)
             continue;
-        CollectPaths(candidates, static_cast<int32_t>(i), paths);
-        if (paths.empty())
-            continue;
-        ScalePath* current = &paths.front();
-        for (std::size_t k = 1; k < paths.size(); ++k) {
-            CompareScalePaths(candidates, *current, paths[k]);
-            if (paths[k].valid)
-                current = &paths[k];
-        }
-        for (const ScalePath& path : paths) {
-            if (!path.valid)
-                continue;
-            const float score = path.Score(candidates, path.leafScale);
-            const int32_t leaf = path.candidate[static_cast<std::size_t>(path.leafScale)];
-            if (score >= kChooseScore && leaf != kNoCandidate) {
-                candidates[static_cast<std::size_t>(leaf)].chosen = true;
-                candidates[static_cast<std::size_t>(leaf)].score = score;
-            }
+        const float score = path.Score(candidates, path.leafScale);
+        const int32_t leaf = path.candidate[static_cast<std::size_t>(path.leafScale)];
+        if (score >= kChooseScore && leaf != kNoCandidate) {
+            candidates[static_cast<std::size_t>(leaf)].chosen = true;
+            candidates[static_cast<std::size_t>(leaf)].score = score;
         }
     }
+}
+
+// Trees scored by one task of the choice.
+constexpr std::size_t kTreeBlock = 1024;
+
+}  // namespace
+
+void ChooseByPaths(ScaleCandidateList& candidates)
+{
+    // Trees share no candidate and their paths read nothing that choosing
+    // writes, so they are scored on the worker threads, each tree's paths
+    // in their order.
+    std::vector<int32_t> roots;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (!candidates[i].absorbed && candidates[i].parent == kNoCandidate)
+            roots.push_back(static_cast<int32_t>(i));
+    const auto blocks = static_cast<int>((roots.size() + kTreeBlock - 1) / kTreeBlock);
+    ParallelFor(blocks, [&](int block) {
+        std::vector<ScalePath> paths;
+        const std::size_t first = static_cast<std::size_t>(block) * kTreeBlock;
+        const std::size_t end = std::min(roots.size(), first + kTreeBlock);
+        for (std::size_t r = first; r < end; ++r)
+            ChooseInTree(candidates, roots[r], paths);
+    });
 }
 
 void SuppressCoveredCandidates(ScaleCandidateList& candidates, const CandidateGrid& grid)
@@ -404,15 +304,25 @@ void SuppressCoveredCandidates(ScaleCandidateList& candidates, const CandidateGr
     }
 }
 
-void ChooseScaleCandidates(ScaleCandidateList& candidates, int width, int height)
+void ChooseScaleCandidates(ScaleCandidateList& candidates, int width, int height, DetectionStepClock* clock)
 {
+    const auto mark = [&](const char* step) {
+        if (clock != nullptr)
+            clock->Mark(step);
+    };
     CandidateGrid grid;
     BuildCandidateGrid(grid, candidates, width, height);
     for (ScaleCandidate& c : candidates)
         c.chosen = false;
+    mark("choice grid");
     MergeSameScaleCandidates(candidates, grid);
+    mark("choice merging");
     FindScaleParents(candidates, grid);
+    mark("choice parents");
     ComputePersistence(candidates);
+    mark("choice persistence");
     ChooseByPaths(candidates);
+    mark("choice paths");
     SuppressCoveredCandidates(candidates, grid);
+    mark("choice suppression");
 }

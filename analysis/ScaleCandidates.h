@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/DerivedDetectionParameters.h"
+#include "analysis/SpotDetection.h"
 
 #include "core/base/Image16.h"
 
@@ -278,5 +279,8 @@ void ChooseByPaths(ScaleCandidateList& candidates);
 void SuppressCoveredCandidates(ScaleCandidateList& candidates, const CandidateGrid& grid);
 
 // The whole choice over the candidates of all scales of a source of the
-// size; leaves the chosen candidates marked.
-void ChooseScaleCandidates(ScaleCandidateList& candidates, int width, int height);
+// size; leaves the chosen candidates marked. With a clock, each step is
+// marked on it ("choice grid", "choice merging", "choice parents", "choice
+// persistence", "choice paths", "choice suppression").
+void ChooseScaleCandidates(ScaleCandidateList& candidates, int width, int height,
+                           DetectionStepClock* clock = nullptr);

@@ -2,12 +2,15 @@
 
 #include "analysis/CraterSpots.h"
 #include "analysis/DiscFilters.h"
+#include "analysis/PlateauRuns.h"
 #include "analysis/SpotQuantification.h"
 #include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
 
-#include <array>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <utility>
@@ -28,55 +31,103 @@ SpotDetectionResult Cancelled(SpotDetectionResult result, DetailedSpotList& spot
     return result;
 }
 
-// The candidates of every scale, fine to coarse. False when cancelled.
-//
-// Growing a scale's plateaus is one sequential scan, as long as the eroding
-// and marking of a scale on all threads: with more than one thread it runs
-// on a thread of its own while the next scale is eroded and marked into the
-// other of two sets of rasters. Each scale's candidates are appended in
-// scale order, as one after the other would.
-bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates)
+// Where the scale loop spends its time, summed over the scales. Plateau
+// growing may overlap the next scale's erosion (see ExtractAllScales): its
+// time is that of the thread that grows, and `waiting` the part of it the
+// loop had to wait for.
+struct ScaleLoopTimes {
+    double erosions = 0;
+    double maxima = 0;
+    double runs = 0;
+    double plateaus = 0;
+    double waiting = 0;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    struct ScaleRasters {
-        Image16 eroded;
-        Image8 mask;
-        ScaleCandidateList found;
-    };
-    const bool overlap = AnalysisThreadCount() > 1;
-    std::array<ScaleRasters, 2> rasters;
-    for (int k = 0; k < (overlap ? 2 : 1); ++k)
-        if (!rasters[static_cast<std::size_t>(k)].mask.Reallocate(source.height, source.width, 0))
-            return true;
-    std::future<void> growing;
-    int grown = -1;  // the scale whose plateaus `growing` grows
-    const auto collect = [&] {
-        if (!growing.valid())
-            return;
-        growing.get();
-        ScaleCandidateList& found = rasters[static_cast<std::size_t>(grown % 2)].found;
-        candidates.insert(candidates.end(), found.begin(), found.end());
-        found = ScaleCandidateList();
-    };
-    for (int scale = 0; scale <= kLargestScale; ++scale) {
-        ScaleRasters& r = rasters[overlap ? static_cast<std::size_t>(scale % 2) : 0];
-        bool goOn = DiscMinimumFilter(source, r.eroded, scale);
-        if (goOn) {
-            r.mask.Fill(0);
-            goOn = MarkLocalMaximaMask(r.eroded, r.mask, kMaximumRadius, scale);
-        }
-        if (!goOn) {
-            if (growing.valid())
-                growing.wait();
-            return false;
-        }
-        if (!overlap) {
-            ExtractScaleCandidates(r.eroded, r.mask, candidates, scale);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Clears the frame of `radius` pixels inside the eroded image's place in
+// the mask (rows and columns scale .. scale + size - 1), which the marking
+// of maxima leaves alone; the marking writes every pixel within, and the
+// plateau runs read nothing outside. Stale marks of a finer scale outside
+// that place are never read again, since the place shrinks with the scale.
+void ClearMaskFrame(Image8& mask, const Image16& eroded, int scale, int radius)
+{
+    const int rows = eroded.height;
+    const int columns = eroded.width;
+    const int frame = std::min(radius, std::max(rows, columns));
+    for (int i = 0; i < rows; ++i) {
+        uint8_t* row = mask.RowAt(i + scale) + scale;
+        if (i < frame || i >= rows - frame) {
+            std::memset(row, 0, static_cast<std::size_t>(columns));
             continue;
         }
+        const int side = std::min(frame, columns);
+        std::memset(row, 0, static_cast<std::size_t>(side));
+        std::memset(row + columns - side, 0, static_cast<std::size_t>(side));
+    }
+}
+
+// The candidates of every scale, fine to coarse. False when cancelled.
+//
+// Each scale is eroded, its maxima marked and its plateau runs found on all
+// threads; the runs are then united into plateaus on a thread of their own
+// (with more than one thread) while the next scale is eroded into the same
+// rasters, which the runs no longer need. Each scale's candidates are
+// appended in scale order, as one after the other would.
+bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates, ScaleLoopTimes& times)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool overlap = AnalysisThreadCount() > 1;
+    Image16 eroded;
+    Image8 mask;
+    if (!mask.Reallocate(source.height, source.width, 0))
+        return true;
+    mask.Fill(0);
+    PlateauRuns runs;
+    ScaleCandidateList found;
+    double growing = 0;
+    std::future<void> grower;
+    const auto collect = [&] {
+        if (!grower.valid())
+            return;
+        const auto start = Clock::now();
+        grower.get();
+        times.waiting += MillisecondsSince(start);
+        times.plateaus += growing;
+        candidates.insert(candidates.end(), found.begin(), found.end());
+        found.clear();
+    };
+    for (int scale = 0; scale <= kLargestScale; ++scale) {
+        auto start = Clock::now();
+        bool goOn = DiscMinimumFilter(source, eroded, scale);
+        times.erosions += MillisecondsSince(start);
+        if (goOn) {
+            start = Clock::now();
+            ClearMaskFrame(mask, eroded, scale, kMaximumRadius);
+            goOn = MarkLocalMaximaMask(eroded, mask, kMaximumRadius, scale);
+            times.maxima += MillisecondsSince(start);
+        }
+        // The runs of the scale before are free once its plateaus are grown.
         collect();
-        grown = scale;
-        growing = std::async(std::launch::async,
-                             [&r, scale] { ExtractScaleCandidates(r.eroded, r.mask, r.found, scale); });
+        if (!goOn)
+            return false;
+        start = Clock::now();
+        runs.Find(eroded, mask, scale);
+        times.runs += MillisecondsSince(start);
+        if (!overlap) {
+            start = Clock::now();
+            runs.Grow(candidates);
+            times.plateaus += MillisecondsSince(start);
+            continue;
+        }
+        grower = std::async(std::launch::async, [&] {
+            const auto begin = Clock::now();
+            runs.Grow(found);
+            growing = MillisecondsSince(begin);
+        });
     }
     collect();
     return true;
@@ -172,10 +223,19 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
         return result;
 
     ScaleCandidateList candidates;
-    if (!ExtractAllScales(source, candidates) || !ProgressShouldContinue())
+    ScaleLoopTimes times;
+    if (!ExtractAllScales(source, candidates, times) || !ProgressShouldContinue())
         return Cancelled(result, spots);
     clock.Mark("scales");
-    ChooseScaleCandidates(candidates, source.width, source.height);
+    // The parts of "scales"; plateau growing may overlap the erosions.
+    result.steps.push_back({"scale erosions", times.erosions});
+    result.steps.push_back({"scale maxima", times.maxima});
+    result.steps.push_back({"scale plateau runs", times.runs});
+    result.steps.push_back({"scale plateaus", times.plateaus});
+    result.steps.push_back({"scale plateau wait", times.waiting});
+    std::vector<DetectionStep> choiceSteps;
+    DetectionStepClock choiceClock(choiceSteps);
+    ChooseScaleCandidates(candidates, source.width, source.height, &choiceClock);
     for (const ScaleCandidate& c : candidates) {
         if (!c.chosen || c.absorbed)
             continue;
@@ -189,6 +249,7 @@ SpotDetectionResult RunSpotDetection3(const DetectionParameters& parameters, con
     if (p.CraterDetection)
         AppendCraterSeeds(source, derived.CrtrMinLmt, spots);
     clock.Mark("choice");
+    result.steps.insert(result.steps.end(), choiceSteps.begin(), choiceSteps.end());
 
     const Image16* quantification = quantificationImage ? quantificationImage : &source;
     if (!QuantifySpots(p, derived, spots, quantification, source, nullptr, nullptr, DomainMode::Disc))

@@ -20,8 +20,11 @@
 #include "core/spot/SpotRowStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -32,6 +35,65 @@ ServiceSlot<SpotDetectionPipeline>& ScaleSpaceSlot()
     static ServiceSlot<SpotDetectionPipeline> slot;
     return slot;
 }
+
+// Sums of the driver's step times (DetectSpotsStepTimes).
+class StepTimes {
+public:
+    void Add(const char* name, double milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (DetectionStep& step : steps_) {
+            if (std::string_view(step.name) == name) {
+                step.milliseconds += milliseconds;
+                return;
+            }
+        }
+        steps_.push_back({name, milliseconds});
+    }
+    std::vector<DetectionStep> Get() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return steps_;
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        steps_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<DetectionStep> steps_;
+};
+
+StepTimes& DriverStepTimes()
+{
+    static StepTimes times;
+    return times;
+}
+
+// Adds the time from its making to Stop, or to its end, to the step `name`.
+class StepTimer {
+public:
+    explicit StepTimer(const char* name) : name_(name) {}
+    ~StepTimer() { Stop(); }
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+    void Stop()
+    {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        DriverStepTimes().Add(name_, std::chrono::duration<double, std::milli>(
+                                         std::chrono::steady_clock::now() - start_).count());
+    }
+
+private:
+    const char* name_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool stopped_ = false;
+};
 
 // The median filter's 8-bit counters hold a disc of radius 7 (177 pixels);
 // larger discs need the 16-bit ones.
@@ -61,6 +123,16 @@ SpotDetectionResult RunStandardPipeline(const DetectionParameters& parameters, c
 }
 
 }  // namespace
+
+std::vector<DetectionStep> DetectSpotsStepTimes()
+{
+    return DriverStepTimes().Get();
+}
+
+void ResetDetectSpotsStepTimes()
+{
+    DriverStepTimes().Reset();
+}
 
 std::vector<DetailedSpot*> SpotPointers(const DetailedSpotList& spots)
 {
@@ -102,14 +174,19 @@ bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& param
                             Image16& out)
 {
     SetProgressText("Median filtering (" + name + ") ...");
-    const int median = std::max(0, parameters.MedianFilterRadius);
-    if (median > kLargestMedianRadiusFor8Bit)
-        CircularMedianFilter16(raw, out, median, true);
-    else
-        CircularMedianFilter8(raw, out, median, true);
+    {
+        const StepTimer timer("median filter");
+        const int median = std::max(0, parameters.MedianFilterRadius);
+        if (median > kLargestMedianRadiusFor8Bit)
+            CircularMedianFilter16(raw, out, median, true);
+        else
+            CircularMedianFilter8(raw, out, median, true);
+    }
     YieldForProgress();
     if (!ProgressShouldContinue())
         return false;
+
+    const StepTimer timer("low-pass and border");
 
     const int lowPass = LowPassRadius(CountGreyLevels(out, 0, 65535), parameters.LowPassFilterRadius);
     if (lowPass != 0) {
@@ -208,7 +285,9 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
     sourceName = gel.GetName();
     SetProgressText("Loading source (" + sourceName + ") ...");
     {
+        StepTimer loading("loading");
         GelImageLock lock(gel);
+        loading.Stop();
         if (gel.HasLoadError() || !lock.Ok())
             return false;
         PrepareSourceImage(gel, source);
@@ -233,7 +312,9 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
             }
         } else {
             SetProgressText("Loading source (" + ips->GetName() + ") ...");
+            StepTimer loading("loading");
             GelImageLock lock(*ips);
+            loading.Stop();
             if (ips->HasLoadError() || !lock.Ok())
                 return false;
             PrepareSourceImage(*ips, ipsSource);
@@ -262,7 +343,9 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
         else
             LogWarning("gel " + sourceName + ": the scale-space detector is not available; using the standard one");
     }
+    StepTimer detecting("detection");
     const SpotDetectionResult result = pipeline(parameters, source, *detectionSource, scaling.get(), spots, notes);
+    detecting.Stop();
 
     YieldForProgress();
     if (result.cancelled || !ProgressShouldContinue()) {
@@ -475,6 +558,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         Image16 source;
         if (!DetectAndQuantifySpots(member, source, detection.spots, notes))
             return;
+        const StepTimer timer("flagging");
         // The crop polygon is drawn on the raw image; the offset truncates
         // where the spot shift below keeps the exact half pixel.
         const int dx = (member.RawImage().width - source.width) / 2;
@@ -485,8 +569,11 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         ShiftSpotsByBorder(member, detection.spots, source);
     }
 
-    for (GelDetection& detection : set)
-        GiveSpotsToGel(*detection.gel, detection.spots, stored);
+    {
+        const StepTimer timer("flagging");
+        for (GelDetection& detection : set)
+            GiveSpotsToGel(*detection.gel, detection.spots, stored);
+    }
 
     const int limit = GetGelDetectionParameters(gel).SpotCountWarningLimit;
     for (GelDetection& detection : set) {
@@ -504,8 +591,10 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         }
     }
 
-    if (stored)
+    if (stored) {
+        const StepTimer timer("storing");
         StoreDetectionSet(operation, set, notes);
+    }
 
     if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr)
         FillMfaMatches(operation, *ips, set, stored);

@@ -152,6 +152,15 @@ std::unique_ptr<IntensityCalibration> GelIntensityScaling(Gel& gel);
 // order.
 std::vector<Gel*> DetectionSetOf(Gel& gel);
 
+// The time "Detect Spots" spent in each of its steps since the last reset,
+// summed over gels, in the order the steps first ran: "loading" (the raw
+// image), "median filter", "low-pass and border", "detection" (the detector
+// with its quantification), "flagging" (crop, normalization, weak and
+// inactive spots, the shift to raw coordinates, handing the spots to the
+// gel) and "storing" (rows, notes and commit). For benchmarks and profiles.
+std::vector<DetectionStep> DetectSpotsStepTimes();
+void ResetDetectSpotsStepTimes();
+
 // Fills the core's spot-detection slot with a processor of this layer and
 // installs the scale-space pipeline.
 void RegisterSpotDetection();

@@ -2,9 +2,11 @@
 // 2400 x 3000 gels (7.2 MP) with 2,000 spots each are added to a stored
 // experiment, then one DETECT_SPOTS operation loads, prepares, detects,
 // quantifies, stores and commits them gel by gel. Reports seconds per gel
-// and the spots kept per gel; the spots are deleted again between runs.
+// and the spots kept per gel, and the milliseconds per gel of each step of
+// the driver ("<step>_ms_per_gel"); the spots are deleted again between runs.
 
 #include "analysis/GelImageAnalysisServices.h"
+#include "analysis/SpotDetectionDriver.h"
 #include "bench/BenchSupport.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManagerSQLite.h"
@@ -125,6 +127,7 @@ void BM_DetectSpotsOnTenGels(benchmark::State& state)
     }
     double seconds = 0;
     long spots = 0;
+    ResetDetectSpotsStepTimes();
     for (auto _ : state) {
         ProgressScope scope(false);
         const auto start = std::chrono::steady_clock::now();
@@ -143,6 +146,12 @@ void BM_DetectSpotsOnTenGels(benchmark::State& state)
     const double runs = static_cast<double>(state.iterations());
     state.counters["s_per_gel"] = seconds / runs / kGels;
     state.counters["spots_per_gel"] = static_cast<double>(spots) / runs / kGels;
+    for (const DetectionStep& step : DetectSpotsStepTimes()) {
+        std::string key = std::string(step.name) + "_ms_per_gel";
+        for (char& c : key)
+            c = c == ' ' || c == '-' ? '_' : c;
+        state.counters[key] = step.milliseconds / runs / kGels;
+    }
     state.counters["gels"] = kGels;
     state.counters["MP_per_gel"] = kRows * kColumns / 1e6;
     state.SetLabel(std::to_string(kGels) + " gels of " + std::to_string(kColumns) + " x " + std::to_string(kRows) +

@@ -5,6 +5,8 @@
 //   detect3   the scale-space detector's
 //   detectq   the standard detector with a separate quantified image and
 //             an intensity calibration
+//   source    the detection source that "Detect Spots" prepares (median of
+//             radius 3 and 8, low-pass filter, border)
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
 //   csv       the comma-separated export of a results table
@@ -18,7 +20,9 @@
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/SpotDetection.h"
 #include "analysis/SpotDetection3.h"
+#include "analysis/SpotDetectionDriver.h"
 #include "analysis/WorkerPool.h"
+#include "core/base/ParallelRows.h"
 #include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/TableExport.h"
@@ -121,6 +125,45 @@ void CalibratedDetectionCases()
     SetAnalysisThreadCount(0);
 }
 
+// The source as the detection driver prepares it, with the filters'
+// progress on, over the median's 8-bit and 16-bit counters; one gel with
+// few grey values, so that the low-pass filter runs.
+void SourceCases()
+{
+    struct Case {
+        const char* name;
+        int rows, columns, spots;
+        uint64_t seed;
+        int median, border, greyShift;
+    };
+    const Case cases[] = {
+        {"median3-1000x1200", 1000, 1200, 400, 31, 3, 0, 0},
+        {"median8-900x700-border", 900, 700, 300, 32, 8, 40, 0},
+        {"median1-800x600-lowpass", 800, 600, 300, 33, 1, 0, 6},
+    };
+    for (const Case& c : cases) {
+        synthgel::Gel gel = detectiongels::CrowdedGel(c.rows, c.columns, c.spots, 20, c.seed);
+        for (int i = 0; i < gel.image.height; ++i)
+            for (int j = 0; j < gel.image.width; ++j)
+                gel.image.RowAt(i)[j] = static_cast<uint16_t>(gel.image.RowAt(i)[j] >> c.greyShift);
+        DetectionParameters parameters;
+        parameters.MedianFilterRadius = c.median;
+        parameters.BorderToAdd = c.border;
+        for (const int threads : kThreads) {
+            SetImageKernelThreads(threads);
+            Image16 source;
+            PrepareDetectionSource(gel.image, parameters, c.name, source);
+            resulthash::Hash h;
+            h.Bytes(&source.width, sizeof source.width);
+            h.Bytes(&source.height, sizeof source.height);
+            for (int i = 0; i < source.height; ++i)
+                h.Bytes(source.RowAt(i), static_cast<std::size_t>(source.width) * sizeof(uint16_t));
+            Print("source", c.name, threads, h.Value());
+        }
+    }
+    SetImageKernelThreads(0);
+}
+
 void MultiMatchCases()
 {
     RegisterMultiMatchComputation();
@@ -189,6 +232,8 @@ int main(int argc, char** argv)
         DetectionCases();
     if (only.empty() || only == "detectq")
         CalibratedDetectionCases();
+    if (only.empty() || only == "source")
+        SourceCases();
     if (only.empty() || only == "multi")
         MultiMatchCases();
     if (only == "multi50")

@@ -4,7 +4,8 @@
 // prepares it (a circular median filter of radius 3, not timed). Each run
 // reports ms, the spots found (all and active), and recall and precision of
 // the active ones against the truth (a match within 2 pixels, true spots
-// above 10 x the noise), on all threads.
+// above 10 x the noise), on all threads and, for the scale-space detector,
+// on one.
 
 #include "analysis/SpotDetection.h"
 #include "bench/DetectionSteps.h"
@@ -32,12 +33,13 @@ const synthgel::Gel& Gel()
     return gel;
 }
 
-// range(0): 0 the standard detector, 1 the scale-space detector.
+// range(0): 0 the standard detector, 1 the scale-space detector; range(1):
+// the threads, 0 for all.
 void BM_Detector(benchmark::State& state)
 {
     const bool scaleSpace = state.range(0) != 0;
     const synthgel::Gel& gel = Gel();
-    SetAnalysisThreadCount(0);
+    SetAnalysisThreadCount(static_cast<int>(state.range(1)));
     const DetectionParameters parameters;
     DetailedSpotList spots;
     double ms = 0;
@@ -61,10 +63,11 @@ void BM_Detector(benchmark::State& state)
     state.SetLabel(std::string(scaleSpace ? "scale-space" : "standard") + ", " + std::to_string(kColumns) + "x" +
                    std::to_string(kRows) + ", " + std::to_string(gel.truth.size()) + " spots, " +
                    std::to_string(AnalysisThreadCount()) + " threads");
+    SetAnalysisThreadCount(0);
     if (f.Recall() < 0.5)
         state.SkipWithError("fewer than half of the true spots found");
 }
 
-BENCHMARK(BM_Detector)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Detector)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -11,8 +11,13 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,10 +164,13 @@ private:
     std::array<Cell, 65536> l3_{};
 };
 
-// Runs rowWork(firstRow, endRow) over the target rows: with progress in
-// blocks of 200 rows with a yield and a cancel check before each (on the
-// calling thread, which owns the user interface), else in one go. Both split
-// each block across threads. False when cancelled.
+// Runs rowWork(firstRow, endRow) over the target rows, each row once. With
+// progress, the calling thread (which owns the user interface) yields and
+// checks for Cancel before every block of 200 rows is handed out; rows are
+// taken a few at a time by whichever thread is free, the calling thread
+// among them, so that a slow thread holds up no one at a block's end.
+// Without progress the rows are split once across the threads. False when
+// cancelled (rows not yet taken are then left alone).
 template <class RowWork>
 bool RunRows(int rows, bool progress, RowWork&& rowWork)
 {
@@ -172,15 +180,75 @@ bool RunRows(int rows, bool progress, RowWork&& rowWork)
         return true;
     }
     constexpr int kRowsPerYield = 200;
-    for (int first = 0; first < rows; first += kRowsPerYield) {
-        YieldForProgress();
-        if (!ProgressShouldContinue())
-            return false;
-        const int end = std::min(rows, first + kRowsPerYield);
-        ForEachRowBlock(
-            end - first, [&](int a, int b) { rowWork(first + a, first + b); }, threads);
+    constexpr int kRowsPerTake = 4;
+    constexpr int kMinRowsPerThread = 16;
+    int n = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    n = std::max(1, std::min(n, rows / kMinRowsPerThread));
+
+    std::mutex mutex;
+    std::condition_variable opened;
+    int next = 0;   // the first row not handed out
+    int limit = 0;  // rows below it may be handed out
+    bool stop = false;
+    // Worker threads wait while the block is handed out and the calling
+    // thread has not opened the next one.
+    const auto work = [&] {
+        for (;;) {
+            int first = 0, end = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                opened.wait(lock, [&] { return stop || next >= rows || next < limit; });
+                if (stop || next >= rows)
+                    return;
+                first = next;
+                end = next = std::min(limit, next + kRowsPerTake);
+            }
+            rowWork(first, end);
+        }
+    };
+    std::vector<std::jthread> pool;
+    pool.reserve(static_cast<std::size_t>(n - 1));
+    try {
+        for (int t = 1; t < n; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the calling thread does the rows alone.
     }
-    return true;
+    bool cancelled = false;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (next >= rows)
+            break;
+        if (next >= limit) {
+            lock.unlock();
+            YieldForProgress();
+            const bool goOn = ProgressShouldContinue();
+            lock.lock();
+            if (!goOn) {
+                stop = true;
+                cancelled = true;
+            } else {
+                limit = std::min(rows, limit + kRowsPerYield);
+            }
+            lock.unlock();
+            opened.notify_all();
+            if (cancelled)
+                break;
+            continue;
+        }
+        const int first = next;
+        const int end = next = std::min(limit, next + kRowsPerTake);
+        lock.unlock();
+        rowWork(first, end);
+    }
+    {
+        // Wakes the workers that wait for a block after the last.
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    opened.notify_all();
+    pool.clear();
+    return !cancelled;
 }
 
 template <class Cell>
@@ -195,6 +263,8 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
 
     return RunRows(target.height, progress, [&](int firstRow, int endRow) {
         auto histogram = std::make_unique<LevelHistogram<Cell>>();
+        std::vector<const uint16_t*> leaving(static_cast<size_t>(2 * r + 1));
+        std::vector<const uint16_t*> entering(static_cast<size_t>(2 * r + 1));
         for (int i = firstRow; i < endRow; ++i) {
             // Source rows of the disc: i + r + dy for dy in [-r, r] is i .. i + 2r.
             for (int dy = -r; dy <= r; ++dy) {
@@ -203,16 +273,21 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
                 for (int dx = -w; dx <= w; ++dx)
                     histogram->Add(row[r + dx]);
             }
+            // The pixels each disc row loses and gains at a step right.
+            for (int dy = -r; dy <= r; ++dy) {
+                const uint16_t* row = source.RowAt(i + r + dy) + r;
+                const int w = disc.halfWidth[static_cast<size_t>(dy + r)];
+                leaving[static_cast<size_t>(dy + r)] = row - w;
+                entering[static_cast<size_t>(dy + r)] = row + w + 1;
+            }
+            const size_t discRows = leaving.size();
             uint16_t* out = target.RowAt(i);
             for (int j = 0; j < columns; ++j) {
                 out[j] = histogram->KthSmallest(k);
                 if (j + 1 == columns)
                     break;
-                for (int dy = -r; dy <= r; ++dy) {
-                    const uint16_t* row = source.RowAt(i + r + dy) + j + r;
-                    const int w = disc.halfWidth[static_cast<size_t>(dy + r)];
-                    histogram->Replace(row[-w], row[w + 1]);
-                }
+                for (size_t d = 0; d < discRows; ++d)
+                    histogram->Replace(leaving[d][j], entering[d][j]);
             }
             // Emptying the histogram by its last disc costs less than
             // clearing its 70 000 cells.

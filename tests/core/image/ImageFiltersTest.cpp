@@ -105,6 +105,25 @@ TEST(CircularMedianFilter, GivesTheSamePixelsOnOneThreadAsOnMany)
     EXPECT_TRUE(SamePixels(one, many));
 }
 
+// With progress the rows go to whichever thread is free: each must still be
+// the reference median, and the calling thread yields once before each
+// block of 200 rows.
+TEST(CircularMedianFilter, WithProgressEveryThreadCountGivesTheReferenceAndYieldsPerBlock)
+{
+    const Image16 source = RandomImage(457, 61, 9, 5000);
+    const Image16 reference = ReferenceDiscFilter(source, 3, true);
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        SetImageKernelThreads(threads);
+        RecordingProgressScope scope;
+        Image16 target;
+        EXPECT_TRUE(CircularMedianFilter8(source, target, 3, true));
+        EXPECT_TRUE(SamePixels(target, reference));
+        EXPECT_EQ(scope.yields, 3);  // before rows 0, 200 and 400 of 451
+    }
+    SetImageKernelThreads(0);
+}
+
 TEST(CircularMedianFilter, ASourceNoLargerThanTheDiscGivesAnEmptyTarget)
 {
     const Image16 source = RandomImage(6, 40, 1);
