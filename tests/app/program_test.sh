@@ -77,7 +77,14 @@ geometry() {
 
 # stop: SIGTERM, then the exit code must be 0.
 stop() {
-  kill -TERM "$pid"
+  if ! kill -TERM "$pid" 2>/dev/null; then
+    # Gone before it was asked to close: say how, instead of ending the script.
+    local early=0
+    wait "$pid" || early=$?
+    pid=""
+    fail "exited by itself with code $early"; cat "$home/out" >&2
+    return 0
+  fi
   local rc=0
   for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
