@@ -1,6 +1,7 @@
 #include "analysis/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -158,110 +159,153 @@ void ParallelFor(int count, const std::function<void(int)>& task)
 
 namespace {
 
-// The shared state of ParallelInTileOrder: per tile its items in index order
-// and the position of the first unfinished one; an item is ready when it
-// heads the queue of each of its tiles.
+// The shared state of ParallelInTileOrder. Each item waits for the item
+// before it in the queue of each of its tiles (a count of such
+// predecessors); finishing an item counts down its successors, and one that
+// reaches 0 is ready. Only the list of ready items takes a lock, and a
+// thread is woken only when one sleeps: the items are small (a spot's claim
+// takes microseconds), and a lock and a wake-up for each cost more than the
+// item. (Spinning instead of sleeping was slower: the machine's other work
+// loses the cores the spinning threads hold.)
 class TileOrder {
 public:
     static constexpr int kMaxTiles = 9;
     TileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf)
-        : tileCounts_(static_cast<std::size_t>(count)), tiles_(static_cast<std::size_t>(count) * kMaxTiles),
-          queues_(static_cast<std::size_t>(tileCount)), heads_(static_cast<std::size_t>(tileCount), 0),
-          queued_(static_cast<std::size_t>(count), 0), left_(count)
+        : tileCounts_(static_cast<std::size_t>(count)), successors_(static_cast<std::size_t>(count) * kMaxTiles, -1),
+          pending_(static_cast<std::size_t>(count)), left_(count)
     {
+        // The last item seen on each tile: the predecessor of the next one.
+        std::vector<int> last(static_cast<std::size_t>(tileCount), -1);
         for (int i = 0; i < count; ++i) {
-            int* tiles = &tiles_[static_cast<std::size_t>(i) * kMaxTiles];
-            const int n = std::clamp(tilesOf(i, tiles), 0, kMaxTiles);
-            tileCounts_[static_cast<std::size_t>(i)] = static_cast<uint8_t>(n);
-            for (int k = 0; k < n; ++k)
-                queues_[static_cast<std::size_t>(tiles[k])].push_back(i);
-            if (n == 0)
-                Queue(i);
+            int given[kMaxTiles];
+            const int n = std::clamp(tilesOf(i, given), 0, kMaxTiles);
+            tileStarts_.push_back(static_cast<int>(tileSlots_.size()));
+            int waits = 0;
+            for (int k = 0; k < n; ++k) {
+                const int tile = given[k];
+                int& previous = last[static_cast<std::size_t>(tile)];
+                if (previous == i)
+                    continue;  // named twice
+                if (previous >= 0) {
+                    // The predecessor's slot for this tile names this item.
+                    SlotOf(previous, tile) = i;
+                    ++waits;
+                }
+                previous = i;
+                tileSlots_.push_back(tile);
+                ++tileCounts_[static_cast<std::size_t>(i)];
+            }
+            pending_[static_cast<std::size_t>(i)].store(waits, std::memory_order_relaxed);
         }
-        for (const std::vector<int>& queue : queues_)
-            if (!queue.empty() && Ready(queue.front()))
-                Queue(queue.front());
-
+        // The length of the longest chain of successors from each item:
+        // ready items with the longest chains go first, so that the chain
+        // that decides the end never waits behind items that can wait.
+        heights_.assign(static_cast<std::size_t>(count), 0);
+        for (int i = count - 1; i >= 0; --i) {
+            uint32_t height = 0;
+            const int* successors = &successors_[static_cast<std::size_t>(i) * kMaxTiles];
+            for (int k = 0; k < tileCounts_[static_cast<std::size_t>(i)]; ++k)
+                if (successors[k] >= 0)
+                    height = std::max(height, heights_[static_cast<std::size_t>(successors[k])]);
+            heights_[static_cast<std::size_t>(i)] = height + 1;
+        }
+        for (int i = 0; i < count; ++i)
+            if (pending_[static_cast<std::size_t>(i)].load(std::memory_order_relaxed) == 0)
+                Push(i);
     }
 
     // The next ready item, waiting while others run; -1 when all are done.
     int Take()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return !ready_.empty() || left_ == 0; });
+        ++sleepers_;
+        wake_.wait(lock, [&] { return !ready_.empty() || left_.load(std::memory_order_acquire) == 0; });
+        --sleepers_;
         if (ready_.empty())
             return -1;
-        const int item = ready_.back();
+        std::pop_heap(ready_.begin(), ready_.end());
+        const int item = ItemOf(ready_.back());
         ready_.pop_back();
         return item;
     }
 
     // Marks the item done. Returns an item that became ready by it, for the
-    // same thread to run next (no hand-over, no wake-up), or -1; any further
-    // ready items wake one waiting thread each.
+    // same thread to run next (no hand-over, no wake-up), or -1; further
+    // ready items go to the list, waking a sleeping thread each.
     int Finish(int item)
     {
         int next = -1;
-        int woken = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            --left_;
-            const int* tiles = &tiles_[static_cast<std::size_t>(item) * kMaxTiles];
-            for (int k = 0; k < tileCounts_[static_cast<std::size_t>(item)]; ++k) {
-                const auto t = static_cast<std::size_t>(tiles[k]);
-                const std::size_t head = ++heads_[t];
-                if (head >= queues_[t].size())
-                    continue;
-                const int candidate = queues_[t][head];
-                if (!Ready(candidate) || queued_[static_cast<std::size_t>(candidate)] != 0)
-                    continue;
-                queued_[static_cast<std::size_t>(candidate)] = 1;
-                if (next < 0) {
-                    next = candidate;
-                } else {
-                    ready_.push_back(candidate);
-                    ++woken;
-                }
+        int more[kMaxTiles];
+        int found = 0;
+        const auto n = static_cast<std::size_t>(tileCounts_[static_cast<std::size_t>(item)]);
+        const int* successors = &successors_[static_cast<std::size_t>(item) * kMaxTiles];
+        for (std::size_t k = 0; k < n; ++k) {
+            const int candidate = successors[k];
+            if (candidate < 0 || pending_[static_cast<std::size_t>(candidate)].fetch_sub(1, std::memory_order_acq_rel) != 1)
+                continue;
+            if (next < 0) {
+                next = candidate;
+            } else {
+                // The one with the longer chain runs here at once.
+                const bool first = KeyOf(candidate) > KeyOf(next);
+                more[found++] = first ? next : candidate;
+                next = first ? candidate : next;
             }
-            if (left_ == 0)
-                woken = -1;
         }
-        if (woken < 0)
-            wake_.notify_all();  // all done: the waiting threads may leave
-        for (int i = 0; i < woken; ++i)
-            wake_.notify_one();
+        const bool allDone = left_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+        if (found > 0 || allDone) {
+            int wake = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (int k = 0; k < found; ++k)
+                    Push(more[k]);
+                wake = sleepers_;
+            }
+            if (allDone)
+                wake_.notify_all();  // the waiting threads may leave
+            else
+                for (int k = 0; k < std::min(found, wake); ++k)
+                    wake_.notify_one();
+        }
         return next;
     }
 
 private:
-    bool Ready(int item) const
+    // Heap keys: the longer chain first, then the lower index.
+    uint64_t KeyOf(int item) const
     {
-        const int* tiles = &tiles_[static_cast<std::size_t>(item) * kMaxTiles];
-        for (int k = 0; k < tileCounts_[static_cast<std::size_t>(item)]; ++k) {
-            const auto t = static_cast<std::size_t>(tiles[k]);
-            if (heads_[t] >= queues_[t].size() || queues_[t][heads_[t]] != item)
-                return false;
-        }
-        return true;
+        return (static_cast<uint64_t>(heights_[static_cast<std::size_t>(item)]) << 32) |
+               (0xFFFFFFFFu - static_cast<uint32_t>(item));
+    }
+    static int ItemOf(uint64_t key) { return static_cast<int>(0xFFFFFFFFu - static_cast<uint32_t>(key)); }
+
+    void Push(int item)
+    {
+        ready_.push_back(KeyOf(item));
+        std::push_heap(ready_.begin(), ready_.end());
     }
 
-    void Queue(int item)
+    int& SlotOf(int item, int tile)
     {
-        if (queued_[static_cast<std::size_t>(item)] != 0)
-            return;
-        queued_[static_cast<std::size_t>(item)] = 1;
-        ready_.push_back(item);
+        const int start = tileStarts_[static_cast<std::size_t>(item)];
+        const int n = tileCounts_[static_cast<std::size_t>(item)];
+        for (int k = 0; k < n; ++k)
+            if (tileSlots_[static_cast<std::size_t>(start + k)] == tile)
+                return successors_[static_cast<std::size_t>(item) * kMaxTiles + static_cast<std::size_t>(k)];
+        return successors_[static_cast<std::size_t>(item) * kMaxTiles];  // not reached: the tile is the item's
     }
 
     std::vector<uint8_t> tileCounts_;
-    std::vector<int> tiles_;
-    std::vector<std::vector<int>> queues_;
-    std::vector<std::size_t> heads_;
-    std::vector<uint8_t> queued_;
-    std::vector<int> ready_;
-    int left_;
+    std::vector<int> tileStarts_;
+    std::vector<int> tileSlots_;
+    std::vector<int> successors_;
+    std::vector<std::atomic<int>> pending_;
+    std::atomic<int> left_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::vector<uint32_t> heights_;
+    std::vector<uint64_t> ready_;  // a heap of keys
+    int sleepers_ = 0;
 };
 
 }  // namespace

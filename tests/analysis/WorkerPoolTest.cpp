@@ -54,6 +54,32 @@ TEST(WorkerPool, ItemsSharingATileRunInIndexOrder)
         ASSERT_TRUE(w >= 0 && w < AnalysisThreadCount());
 }
 
+TEST(WorkerPool, ItemsNamingATileTwiceOrNoneStillRunOnceInOrder)
+{
+    // Every third item names its tile twice, every fifth none at all.
+    constexpr int kItems = 3000, kTiles = 7;
+    std::mutex mutex;
+    std::vector<std::vector<int>> seen(kTiles);
+    std::vector<int> runs(kItems, 0);
+    ParallelInTileOrder(
+        kItems, kTiles,
+        [&](int i, int* tiles) {
+            if (i % 5 == 0)
+                return 0;
+            tiles[0] = tiles[1] = i % kTiles;
+            return i % 3 == 0 ? 2 : 1;
+        },
+        [&](int i, int) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++runs[static_cast<std::size_t>(i)];
+            if (i % 5 != 0)
+                seen[static_cast<std::size_t>(i % kTiles)].push_back(i);
+        });
+    for (const std::vector<int>& tile : seen)
+        EXPECT_TRUE(std::is_sorted(tile.begin(), tile.end()));
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), kItems);
+}
+
 TEST(WorkerPool, ParallelStripesReportOneStepPerStripeAndStopOnCancel)
 {
     RecordingProgressScope scope;
