@@ -22,10 +22,6 @@ constexpr double kCutBaseWeight = 0.632121;
 // Not pi: radii and areas have always been converted with 3.14.
 constexpr double kAreaPerRadius2 = 3.14;
 constexpr int kMinimumDomainPixels = 10;
-// Spots measured as one piece of work; a batch of pieces per thread runs
-// between two progress reports, handed out as the threads become free.
-constexpr int kSpotsPerPiece = 16;
-constexpr int kPiecesPerThread = 32;
 
 const IntensityCalibration kIdentity;
 
@@ -318,14 +314,19 @@ void SortValuesDescending(std::vector<uint16_t>& values)
 // around it, so spots without a common tile cannot meet and may claim at the
 // same time; spots sharing a tile claim in list order. (Tiles of 64 rather
 // than 128 pixels leave fewer spots waiting for others they cannot meet.)
-void ClaimDomainsInOrder(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
-                         MutableGrayView domains)
+// A spot is measured once every spot on its tiles has claimed: its domain
+// is final then, while spots elsewhere still claim. `claimed(spot)` runs
+// after each claim. Returns false when cancelled (through `report`).
+bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
+                            MutableGrayView domains, const std::function<void(DetailedSpot&)>& claimed,
+                            const std::function<void(DetailedSpot&)>& measure,
+                            const std::function<bool(double)>& report)
 {
     constexpr int kTile = 64;
     const int tilesX = (source.columns + kTile - 1) / kTile;
     const int tilesY = (source.rows + kTile - 1) / kTile;
     std::vector<std::vector<SpotPixel>> work(static_cast<std::size_t>(AnalysisThreadCount()));
-    ParallelInTileOrder(
+    return ParallelInTileOrder(
         static_cast<int>(spots.size()), tilesX * tilesY,
         [&](int i, int* tiles) {
             const DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
@@ -341,9 +342,11 @@ void ClaimDomainsInOrder(std::span<DetailedSpot* const> spots, GrayView source, 
             return n;
         },
         [&](int i, int worker) {
-            ClaimSpotDomain(*spots[static_cast<std::size_t>(i)], source, mode, domains,
-                            work[static_cast<std::size_t>(worker)]);
-        });
+            DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
+            ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
+            claimed(spot);
+        },
+        [&](int i, int) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
 }
 
 }  // namespace
@@ -764,37 +767,30 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
         if (spot->active && (spot->flags & DetailedSpot::kCrater) == 0)
             measured.push_back(spot.get());
 
-    ClaimDomainsInOrder(measured, view, mode, MutableViewOf(domains));
-    if (mode == DomainMode::SeedPoint)
-        for (DetailedSpot* spot : measured)
-            spot->r = 1.0f;
-    YieldForProgress();
-    if (!ProgressShouldContinue())
-        return false;
-
     // The calibration tables are built here, once, before the threads read
     // them.
     for (const IntensityCalibration* c : {intensityCalibration, levelCalibration})
         if (c)
             c->Table();
-    // Each spot reads the finished domain image and writes only itself.
-    const int count = static_cast<int>(measured.size());
-    const int pieces = (count + kSpotsPerPiece - 1) / kSpotsPerPiece;
-    const int batch = std::max(1, AnalysisThreadCount()) * kPiecesPerThread;
-    for (int first = 0; first < pieces; first += batch) {
-        ParallelFor(std::min(batch, pieces - first), [&](int i) {
+    // Each spot reads the domain image on its tiles, final by then, and
+    // writes only itself. In seed-point mode a claimed spot's radius is 1
+    // until it is measured.
+    const bool cancelled = !ClaimAndMeasureDomains(
+        measured, view, mode, MutableViewOf(domains),
+        [mode](DetailedSpot& spot) {
+            if (mode == DomainMode::SeedPoint)
+                spot.r = 1.0f;
+        },
+        [&](DetailedSpot& spot) {
             // Each thread keeps its scratch: a fresh one costs more to clear
             // than the small spots cost to measure.
             thread_local const auto scratch = std::make_unique<DomainScratch>();
-            const int begin = (first + i) * kSpotsPerPiece;
-            const int end = std::min(count, begin + kSpotsPerPiece);
-            for (int s = begin; s < end; ++s)
-                MeasureClaimedSpot(parameters, derived, *measured[static_cast<std::size_t>(s)], quantificationImage,
-                                   view, ViewOf(domains), intensityCalibration, levelCalibration, mode, *scratch);
-        });
-        if (!ProgressStep(static_cast<double>(std::min(pieces, first + batch)) / pieces))
-            return false;
-    }
+            MeasureClaimedSpot(parameters, derived, spot, quantificationImage, view, ViewOf(domains),
+                               intensityCalibration, levelCalibration, mode, *scratch);
+        },
+        [](double fraction) { return ProgressStep(fraction); });
+    if (cancelled)
+        return false;
     YieldForProgress();
     return ProgressShouldContinue();
 }
