@@ -482,42 +482,60 @@ void FillDomainHoles(WindowMask& mask, const DetailedSpot& spot, GrayView source
     if (!mask.Written())
         return;
     const int left = mask.Left(), right = mask.Right(), top = mask.Top(), bottom = mask.Bottom();
+    // The outside: a scanline fill from every free border pixel through
+    // free 4-neighbours within the box. Each popped seed fills its whole
+    // free run in the row and seeds one pixel of each free run touching it
+    // in the rows above and below, so the stack holds runs, not pixels.
     queue.clear();
-    const auto reach = [&](int x, int y) {
-        if (mask.Get(x, y) == 0) {
-            mask.Set(x, y, kOutside);
+    const auto seed = [&](int x, int y) {
+        if (mask.Get(x, y) == 0)
             queue.push_back(y * WindowMask::kSide + x);
-        }
     };
     for (int x = left; x <= right; ++x) {
-        reach(x, top);
-        reach(x, bottom);
+        seed(x, top);
+        seed(x, bottom);
     }
     for (int y = top; y <= bottom; ++y) {
-        reach(left, y);
-        reach(right, y);
+        seed(left, y);
+        seed(right, y);
     }
+    const auto seedRuns = [&](int from, int to, int y) {
+        bool inRun = false;
+        for (int x = from; x <= to; ++x) {
+            const bool free = mask.Get(x, y) == 0;
+            if (free && !inRun)
+                queue.push_back(y * WindowMask::kSide + x);
+            inRun = free;
+        }
+    };
     while (!queue.empty()) {
         const int at = queue.back();
         queue.pop_back();
         const int x = at % WindowMask::kSide;
         const int y = at / WindowMask::kSide;
-        if (x > left)
-            reach(x - 1, y);
-        if (x < right)
-            reach(x + 1, y);
+        if (mask.Get(x, y) != 0)
+            continue;  // filled since it was seeded
+        int from = x;
+        while (from > left && mask.Get(from - 1, y) == 0)
+            --from;
+        int to = x;
+        while (to < right && mask.Get(to + 1, y) == 0)
+            ++to;
+        for (int c = from; c <= to; ++c)
+            mask.Cell(c, y) = kOutside;
         if (y > top)
-            reach(x, y - 1);
+            seedRuns(from, to, y - 1);
         if (y < bottom)
-            reach(x, y + 1);
+            seedRuns(from, to, y + 1);
     }
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            const uint8_t v = mask.Get(x, y);
+            // Inside the written box: no need to widen it.
+            uint8_t& v = mask.Cell(x, y);
             if (v == kOutside) {
-                mask.Set(x, y, 0);
+                v = 0;
             } else if (v == 0) {
-                mask.Set(x, y, 1);
+                v = 1;
                 pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
             }
         }
