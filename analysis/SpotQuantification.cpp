@@ -221,8 +221,16 @@ struct InsideWalk {
     void Push(const WindowPixel& p) { pixels[count++] = p; }
 };
 
-// WalkDownhill for spots inside: `take(at, window, downhill)` decides as
-// there and records what it takes.
+// 1 when a < b, else 0, by the sign of the difference: comparisons that
+// fail about half the time in no pattern must not become branches, and
+// compilers turn a chain of bool tests into branches all too readily.
+constexpr uint32_t Below(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(a) - static_cast<int32_t>(b)) >> 31;
+}
+
+// WalkDownhill for spots inside: `take(at, window, downhill)` (downhill 0
+// or 1) decides as there and returns 1 for what it takes, else 0.
 template <class Take>
 void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWalk& walk, Take&& take)
 {
@@ -235,7 +243,7 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         const auto window = static_cast<uint16_t>(p.window + windowOffset);
         const uint16_t v = source[at];
         list[count] = {at, window, v};
-        count += take(at, window, v <= p.value) ? 1 : 0;
+        count += take(at, window, 1u - Below(p.value, v));
     };
     for (std::size_t k = 0; k < count; ++k) {
         const WindowPixel p = list[k];
@@ -360,11 +368,11 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
         StartInside(spot, source, mode, walk, domains.pixels);
         const uint16_t* distances = WindowDistances().data();
         uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
-            const uint16_t distance = distances[window];
-            const uint16_t claim = claims[at];
-            const bool nearer = downhill & (distance < claim);
-            claims[at] = nearer ? distance : claim;
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
+            const uint32_t distance = distances[window];
+            const uint32_t claim = claims[at];
+            const uint32_t nearer = downhill & Below(distance, claim);
+            claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
             return nearer;
         });
         return;
@@ -398,11 +406,13 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         StartInside(spot, source, mode, walk);
         const uint16_t* distances = WindowDistances().data();
         const uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
-            uint8_t& marked = mask.Cell(window % WindowMask::kSide, window / WindowMask::kSide);
-            const uint16_t distance = distances[window];
-            const bool own = downhill & (marked == 0) & (distance != kOutOfReach) & (claims[at] >= distance);
-            marked |= own ? 1 : 0;
+        // Marks are 0 or 1 here.
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
+            uint8_t& marked = mask.CellAt(window);
+            const uint32_t distance = distances[window];
+            const uint32_t own =
+                downhill & (1u - marked) & Below(distance, kOutOfReach) & (1u - Below(claims[at], distance));
+            marked = static_cast<uint8_t>(marked | own);
             return own;
         });
         pixels.resize(walk.count);
