@@ -101,10 +101,18 @@ void ForEachStartPixel(const DetailedSpot& spot, GrayView source, DomainMode mod
 constexpr int kNeighbourX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int kNeighbourY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
+// 1 when a < b, else 0, by the sign of the difference: comparisons that
+// fail about half the time in no pattern must not become branches, and
+// compilers turn a chain of bool tests into branches all too readily.
+constexpr uint32_t Below(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(a) - static_cast<int32_t>(b)) >> 31;
+}
+
 // Walks from the pixels in `pixels` (the start pixels) to every neighbour
 // that does not rise above its pixel and lies within reach of the seed, as
-// `take(x, y, d2, downhill)` decides: it returns downhill && its own rule,
-// and records what it takes. The loop is free of data-dependent branches on
+// `take(x, y, d2, downhill)` decides (downhill 0 or 1): it returns 1 for
+// downhill && its own rule, else 0, and records what it takes. The loop is free of data-dependent branches on
 // the common path (a slot is written for every neighbour and kept only when
 // taken): the rules fail about half the time in no predictable pattern.
 template <class Take>
@@ -136,7 +144,7 @@ void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPix
                 const int dx = ex + kNeighbourX[n];
                 const int dy = ey + kNeighbourY[n];
                 slot[count] = {x, y, v};
-                count += take(x, y, dx * dx + dy * dy, v <= p.value) ? 1 : 0;
+                count += take(x, y, dx * dx + dy * dy, 1u - Below(p.value, v));
             }
             continue;
         }
@@ -152,7 +160,7 @@ void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPix
             if (d2 > kDomainReach2 || v > p.value)
                 continue;
             pixels[count] = {x, y, v};
-            count += take(x, y, d2, true) ? 1 : 0;
+            count += take(x, y, d2, 1u);
         }
     }
     pixels.resize(count);
@@ -220,14 +228,6 @@ struct InsideWalk {
     std::size_t count = 0;
     void Push(const WindowPixel& p) { pixels[count++] = p; }
 };
-
-// 1 when a < b, else 0, by the sign of the difference: comparisons that
-// fail about half the time in no pattern must not become branches, and
-// compilers turn a chain of bool tests into branches all too readily.
-constexpr uint32_t Below(uint32_t a, uint32_t b)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(a) - static_cast<int32_t>(b)) >> 31;
-}
 
 // WalkDownhill for spots inside: `take(at, window, downhill)` (downhill 0
 // or 1) decides as there and returns 1 for what it takes, else 0.
@@ -381,11 +381,11 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
         domains.RowAt(y)[x] = static_cast<uint16_t>(value);
         pixels.push_back({x, y, source.RowAt(y)[x]});
     });
-    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, uint32_t downhill) {
         uint16_t& claim = domains.RowAt(y)[x];
-        const auto distance = static_cast<uint16_t>(d2 / 4);
-        const bool nearer = downhill & (distance < claim);
-        claim = nearer ? distance : claim;
+        const auto distance = static_cast<uint32_t>(d2 / 4);
+        const uint32_t nearer = downhill & Below(distance, claim);
+        claim = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
         return nearer;
     });
 }
@@ -433,10 +433,11 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         }
         return;
     }
-    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+    // Marks are 0 or 1 here.
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, uint32_t downhill) {
         uint8_t& marked = mask.Cell(x - ox, y - oy);
-        const bool own = downhill & (marked == 0) & (domains.RowAt(y)[x] >= d2 / 4);
-        marked |= own ? 1 : 0;
+        const uint32_t own = downhill & (1u - marked) & (1u - Below(domains.RowAt(y)[x], static_cast<uint32_t>(d2 / 4)));
+        marked = static_cast<uint8_t>(marked | own);
         return own;
     });
     for (const SpotPixel& p : pixels)
@@ -538,17 +539,21 @@ void FillDomainHoles(WindowMask& mask, const DetailedSpot& spot, GrayView source
         if (y < bottom)
             seedRuns(from, to, y + 1);
     }
+    // Holes (still 0) join the pixels, rows from the top; then the outside
+    // goes back to 0 and the holes become 1. Holes are rare: a row is
+    // searched for them only when it has any, and the rewrite of a row has
+    // no branch (inside the written box: no need to widen it).
     for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            // Inside the written box: no need to widen it.
-            uint8_t& v = mask.Cell(x, y);
-            if (v == kOutside) {
-                v = 0;
-            } else if (v == 0) {
-                v = 1;
-                pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
-            }
-        }
+        uint8_t* row = &mask.Cell(0, y);
+        uint8_t holes = 0;
+        for (int x = left; x <= right; ++x)
+            holes |= static_cast<uint8_t>(row[x] == 0);
+        if (holes != 0)
+            for (int x = left; x <= right; ++x)
+                if (row[x] == 0)
+                    pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
+        for (int x = left; x <= right; ++x)
+            row[x] = static_cast<uint8_t>(row[x] < kOutside);
     }
 }
 
