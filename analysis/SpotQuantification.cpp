@@ -281,16 +281,33 @@ void SortDescending(std::vector<SpotPixel>& pixels)
 }
 
 // Values alone have no order among equals to keep: any sort gives the same
-// list. Two counting passes over the bytes of the complemented value (so
+// list. One counting pass where the values span at most 1,024 grey levels,
+// else two counting passes over the bytes of the complemented value (so
 // that ascending keys are descending values); comparison sorts lose most of
 // their time to mispredicted branches on such noisy values. Short lists go
 // to std::sort.
 void SortValuesDescending(std::vector<uint16_t>& values)
 {
     constexpr std::size_t kShort = 64;
+    constexpr std::size_t kCountingRange = 1024;
     const std::size_t n = values.size();
     if (n <= kShort) {
         std::sort(values.begin(), values.end(), std::greater<>());
+        return;
+    }
+    // A domain's values mostly span a narrow range: one counting pass over
+    // it then does what the two byte passes do.
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const std::size_t range = static_cast<std::size_t>(*highest - *lowest) + 1;
+    if (range <= kCountingRange) {
+        const uint16_t base = *lowest;
+        thread_local std::vector<uint32_t> counts;
+        counts.assign(range, 0);
+        for (const uint16_t v : values)
+            ++counts[static_cast<std::size_t>(v - base)];
+        auto out = values.begin();
+        for (std::size_t k = range; k-- > 0;)
+            out = std::fill_n(out, counts[k], static_cast<uint16_t>(base + k));
         return;
     }
     thread_local std::vector<uint16_t> spare;
