@@ -333,6 +333,77 @@ void SortValuesDescending(std::vector<uint16_t>& values)
         values[high[static_cast<uint16_t>(~v) >> 8]++] = v;
 }
 
+// The window distances laid out with the image's stride, so that a claim
+// inside the image looks a pixel's distance up by its image offset from the
+// seed and keeps no window position. Rows of at least a window's width do
+// not overlap (smaller strides keep the window walk).
+class StrideDistances {
+public:
+    explicit StrideDistances(std::ptrdiff_t stride)
+        : stride_(stride),
+          table_(stride >= WindowMask::kSide ? static_cast<std::size_t>(stride) * WindowMask::kSide : 0, kOutOfReach)
+    {
+        if (table_.empty())
+            return;
+        const auto& window = WindowDistances();
+        for (int y = 0; y < WindowMask::kSide; ++y)
+            std::copy_n(window.begin() + y * WindowMask::kSide, WindowMask::kSide,
+                        table_.begin() + static_cast<std::ptrdiff_t>(y * stride_));
+    }
+
+    bool Usable(std::ptrdiff_t stride) const { return !table_.empty() && stride == stride_; }
+    // The entry of the seed itself: entry k of the image offset k from it.
+    const uint16_t* Seed() const { return table_.data() + WindowMask::kCentre * stride_ + WindowMask::kCentre; }
+
+private:
+    std::ptrdiff_t stride_;
+    std::vector<uint16_t> table_;
+};
+
+// ClaimSpotDomain for a spot that WalksInside, by image offsets: the same
+// walk, the same verdicts, the same claims.
+void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
+                 const StrideDistances& table)
+{
+    struct Taken {
+        int32_t at;
+        uint16_t value;
+    };
+    thread_local const auto list = std::make_unique_for_overwrite<Taken[]>(InsideWalk::kCapacity);
+    const auto s = static_cast<int32_t>(source.stride);
+    const int32_t seedAt = spot.pixelY * s + spot.pixelX;
+    const uint16_t* distances = table.Seed();
+    uint16_t* claims = domains.pixels;
+    const uint16_t* values = source.pixels;
+    std::size_t count = 0;
+    ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
+        const int32_t at = y * s + x;
+        claims[at] = static_cast<uint16_t>(value);
+        list[count++] = {at, values[at]};
+    });
+    const auto visit = [&](const Taken& p, int32_t offset) {
+        const int32_t at = p.at + offset;
+        const uint32_t v = values[at];
+        list[count] = {at, static_cast<uint16_t>(v)};
+        const uint32_t distance = distances[at - seedAt];
+        const uint32_t claim = claims[at];
+        const uint32_t nearer = (1u - Below(p.value, v)) & Below(distance, claim);
+        claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
+        count += nearer;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const Taken p = list[k];
+        visit(p, -s - 1);
+        visit(p, -s);
+        visit(p, -s + 1);
+        visit(p, -1);
+        visit(p, 1);
+        visit(p, s - 1);
+        visit(p, s);
+        visit(p, s + 1);
+    }
+}
+
 // Claims go in list order: a later spot reaches only where it is nearer
 // than every earlier claim, so the order is part of the result. But a claim
 // stays within 63 pixels of its seed, inside the 3 x 3 tiles of 64 pixels
@@ -351,6 +422,7 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
     const int tilesX = (source.columns + kTile - 1) / kTile;
     const int tilesY = (source.rows + kTile - 1) / kTile;
     std::vector<std::vector<SpotPixel>> work(static_cast<std::size_t>(AnalysisThreadCount()));
+    const StrideDistances table(source.stride);
     return ParallelInTileOrder(
         static_cast<int>(spots.size()), tilesX * tilesY,
         [&](int i, int* tiles) {
@@ -368,7 +440,10 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
         },
         [&](int i, int worker) {
             DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
-            ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
+            if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
+                ClaimInside(spot, source, mode, domains, table);
+            else
+                ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
             claimed(spot);
         },
         [&](int i, int) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
