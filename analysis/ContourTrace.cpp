@@ -113,17 +113,25 @@ bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, float dist
 void Thin(std::vector<IntPoint>& points)
 {
     // First pass: drop every point that is no corner at once (all judged
-    // before any goes), while any is.
-    std::vector<uint8_t> drop;
+    // before any goes), while any is. A point is judged by itself and its
+    // two neighbours, so after the first round only the points beside a
+    // dropped one can change their verdict: the others are not judged again.
+    thread_local std::vector<uint8_t> drop;
+    thread_local std::vector<uint8_t> judge;
+    judge.assign(points.size(), 1);
     for (bool removed = true; removed && !points.empty();) {
-        drop.resize(points.size());
-        for (std::size_t i = 0; i < points.size(); ++i)
-            drop[i] = IsNoCornerAt(points, i, kFirstPassDistance);
+        const std::size_t n = points.size();
+        drop.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            drop[i] = judge[i] != 0 && IsNoCornerAt(points, i, kFirstPassDistance);
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (!drop[i])
-                points[kept++] = points[i];
-        removed = kept != points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (drop[i])
+                continue;
+            judge[kept] = drop[(i + n - 1) % n] | drop[(i + 1) % n];
+            points[kept++] = points[i];
+        }
+        removed = kept != n;
         points.resize(kept);
     }
     // Second pass: one point at a time, its neighbours judged anew after

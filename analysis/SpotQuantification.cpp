@@ -22,10 +22,6 @@ constexpr double kCutBaseWeight = 0.632121;
 // Not pi: radii and areas have always been converted with 3.14.
 constexpr double kAreaPerRadius2 = 3.14;
 constexpr int kMinimumDomainPixels = 10;
-// Spots measured as one piece of work; a batch of pieces per thread runs
-// between two progress reports, handed out as the threads become free.
-constexpr int kSpotsPerPiece = 16;
-constexpr int kPiecesPerThread = 32;
 
 const IntensityCalibration kIdentity;
 
@@ -105,10 +101,18 @@ void ForEachStartPixel(const DetailedSpot& spot, GrayView source, DomainMode mod
 constexpr int kNeighbourX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int kNeighbourY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
+// 1 when a < b, else 0, by the sign of the difference: comparisons that
+// fail about half the time in no pattern must not become branches, and
+// compilers turn a chain of bool tests into branches all too readily.
+constexpr uint32_t Below(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(a) - static_cast<int32_t>(b)) >> 31;
+}
+
 // Walks from the pixels in `pixels` (the start pixels) to every neighbour
 // that does not rise above its pixel and lies within reach of the seed, as
-// `take(x, y, d2, downhill)` decides: it returns downhill && its own rule,
-// and records what it takes. The loop is free of data-dependent branches on
+// `take(x, y, d2, downhill)` decides (downhill 0 or 1): it returns 1 for
+// downhill && its own rule, else 0, and records what it takes. The loop is free of data-dependent branches on
 // the common path (a slot is written for every neighbour and kept only when
 // taken): the rules fail about half the time in no predictable pattern.
 template <class Take>
@@ -140,7 +144,7 @@ void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPix
                 const int dx = ex + kNeighbourX[n];
                 const int dy = ey + kNeighbourY[n];
                 slot[count] = {x, y, v};
-                count += take(x, y, dx * dx + dy * dy, v <= p.value) ? 1 : 0;
+                count += take(x, y, dx * dx + dy * dy, 1u - Below(p.value, v));
             }
             continue;
         }
@@ -156,7 +160,7 @@ void WalkDownhill(const DetailedSpot& spot, GrayView source, std::vector<SpotPix
             if (d2 > kDomainReach2 || v > p.value)
                 continue;
             pixels[count] = {x, y, v};
-            count += take(x, y, d2, true) ? 1 : 0;
+            count += take(x, y, d2, 1u);
         }
     }
     pixels.resize(count);
@@ -225,8 +229,8 @@ struct InsideWalk {
     void Push(const WindowPixel& p) { pixels[count++] = p; }
 };
 
-// WalkDownhill for spots inside: `take(at, window, downhill)` decides as
-// there and records what it takes.
+// WalkDownhill for spots inside: `take(at, window, downhill)` (downhill 0
+// or 1) decides as there and returns 1 for what it takes, else 0.
 template <class Take>
 void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWalk& walk, Take&& take)
 {
@@ -239,7 +243,7 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         const auto window = static_cast<uint16_t>(p.window + windowOffset);
         const uint16_t v = source[at];
         list[count] = {at, window, v};
-        count += take(at, window, v <= p.value) ? 1 : 0;
+        count += take(at, window, 1u - Below(p.value, v));
     };
     for (std::size_t k = 0; k < count; ++k) {
         const WindowPixel p = list[k];
@@ -277,16 +281,33 @@ void SortDescending(std::vector<SpotPixel>& pixels)
 }
 
 // Values alone have no order among equals to keep: any sort gives the same
-// list. Two counting passes over the bytes of the complemented value (so
+// list. One counting pass where the values span at most 1,024 grey levels,
+// else two counting passes over the bytes of the complemented value (so
 // that ascending keys are descending values); comparison sorts lose most of
 // their time to mispredicted branches on such noisy values. Short lists go
 // to std::sort.
 void SortValuesDescending(std::vector<uint16_t>& values)
 {
     constexpr std::size_t kShort = 64;
+    constexpr std::size_t kCountingRange = 1024;
     const std::size_t n = values.size();
     if (n <= kShort) {
         std::sort(values.begin(), values.end(), std::greater<>());
+        return;
+    }
+    // A domain's values mostly span a narrow range: one counting pass over
+    // it then does what the two byte passes do.
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const std::size_t range = static_cast<std::size_t>(*highest - *lowest) + 1;
+    if (range <= kCountingRange) {
+        const uint16_t base = *lowest;
+        thread_local std::vector<uint32_t> counts;
+        counts.assign(range, 0);
+        for (const uint16_t v : values)
+            ++counts[static_cast<std::size_t>(v - base)];
+        auto out = values.begin();
+        for (std::size_t k = range; k-- > 0;)
+            out = std::fill_n(out, counts[k], static_cast<uint16_t>(base + k));
         return;
     }
     thread_local std::vector<uint16_t> spare;
@@ -312,20 +333,97 @@ void SortValuesDescending(std::vector<uint16_t>& values)
         values[high[static_cast<uint16_t>(~v) >> 8]++] = v;
 }
 
+// The window distances laid out with the image's stride, so that a claim
+// inside the image looks a pixel's distance up by its image offset from the
+// seed and keeps no window position. Rows of at least a window's width do
+// not overlap (smaller strides keep the window walk).
+class StrideDistances {
+public:
+    explicit StrideDistances(std::ptrdiff_t stride)
+        : stride_(stride),
+          table_(stride >= WindowMask::kSide ? static_cast<std::size_t>(stride) * WindowMask::kSide : 0, kOutOfReach)
+    {
+        if (table_.empty())
+            return;
+        const auto& window = WindowDistances();
+        for (int y = 0; y < WindowMask::kSide; ++y)
+            std::copy_n(window.begin() + y * WindowMask::kSide, WindowMask::kSide,
+                        table_.begin() + static_cast<std::ptrdiff_t>(y * stride_));
+    }
+
+    bool Usable(std::ptrdiff_t stride) const { return !table_.empty() && stride == stride_; }
+    // The entry of the seed itself: entry k of the image offset k from it.
+    const uint16_t* Seed() const { return table_.data() + WindowMask::kCentre * stride_ + WindowMask::kCentre; }
+
+private:
+    std::ptrdiff_t stride_;
+    std::vector<uint16_t> table_;
+};
+
+// ClaimSpotDomain for a spot that WalksInside, by image offsets: the same
+// walk, the same verdicts, the same claims.
+void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
+                 const StrideDistances& table)
+{
+    struct Taken {
+        int32_t at;
+        uint16_t value;
+    };
+    thread_local const auto list = std::make_unique_for_overwrite<Taken[]>(InsideWalk::kCapacity);
+    const auto s = static_cast<int32_t>(source.stride);
+    const int32_t seedAt = spot.pixelY * s + spot.pixelX;
+    const uint16_t* distances = table.Seed();
+    uint16_t* claims = domains.pixels;
+    const uint16_t* values = source.pixels;
+    std::size_t count = 0;
+    ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
+        const int32_t at = y * s + x;
+        claims[at] = static_cast<uint16_t>(value);
+        list[count++] = {at, values[at]};
+    });
+    const auto visit = [&](const Taken& p, int32_t offset) {
+        const int32_t at = p.at + offset;
+        const uint32_t v = values[at];
+        list[count] = {at, static_cast<uint16_t>(v)};
+        const uint32_t distance = distances[at - seedAt];
+        const uint32_t claim = claims[at];
+        const uint32_t nearer = (1u - Below(p.value, v)) & Below(distance, claim);
+        claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
+        count += nearer;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const Taken p = list[k];
+        visit(p, -s - 1);
+        visit(p, -s);
+        visit(p, -s + 1);
+        visit(p, -1);
+        visit(p, 1);
+        visit(p, s - 1);
+        visit(p, s);
+        visit(p, s + 1);
+    }
+}
+
 // Claims go in list order: a later spot reaches only where it is nearer
 // than every earlier claim, so the order is part of the result. But a claim
 // stays within 63 pixels of its seed, inside the 3 x 3 tiles of 64 pixels
 // around it, so spots without a common tile cannot meet and may claim at the
 // same time; spots sharing a tile claim in list order. (Tiles of 64 rather
 // than 128 pixels leave fewer spots waiting for others they cannot meet.)
-void ClaimDomainsInOrder(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
-                         MutableGrayView domains)
+// A spot is measured once every spot on its tiles has claimed: its domain
+// is final then, while spots elsewhere still claim. `claimed(spot)` runs
+// after each claim. Returns false when cancelled (through `report`).
+bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
+                            MutableGrayView domains, const std::function<void(DetailedSpot&)>& claimed,
+                            const std::function<void(DetailedSpot&)>& measure,
+                            const std::function<bool(double)>& report)
 {
     constexpr int kTile = 64;
     const int tilesX = (source.columns + kTile - 1) / kTile;
     const int tilesY = (source.rows + kTile - 1) / kTile;
     std::vector<std::vector<SpotPixel>> work(static_cast<std::size_t>(AnalysisThreadCount()));
-    ParallelInTileOrder(
+    const StrideDistances table(source.stride);
+    return ParallelInTileOrder(
         static_cast<int>(spots.size()), tilesX * tilesY,
         [&](int i, int* tiles) {
             const DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
@@ -341,9 +439,14 @@ void ClaimDomainsInOrder(std::span<DetailedSpot* const> spots, GrayView source, 
             return n;
         },
         [&](int i, int worker) {
-            ClaimSpotDomain(*spots[static_cast<std::size_t>(i)], source, mode, domains,
-                            work[static_cast<std::size_t>(worker)]);
-        });
+            DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
+            if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
+                ClaimInside(spot, source, mode, domains, table);
+            else
+                ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
+            claimed(spot);
+        },
+        [&](int i, int) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
 }
 
 }  // namespace
@@ -357,11 +460,11 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
         StartInside(spot, source, mode, walk, domains.pixels);
         const uint16_t* distances = WindowDistances().data();
         uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
-            const uint16_t distance = distances[window];
-            const uint16_t claim = claims[at];
-            const bool nearer = downhill & (distance < claim);
-            claims[at] = nearer ? distance : claim;
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
+            const uint32_t distance = distances[window];
+            const uint32_t claim = claims[at];
+            const uint32_t nearer = downhill & Below(distance, claim);
+            claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
             return nearer;
         });
         return;
@@ -370,11 +473,11 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
         domains.RowAt(y)[x] = static_cast<uint16_t>(value);
         pixels.push_back({x, y, source.RowAt(y)[x]});
     });
-    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, uint32_t downhill) {
         uint16_t& claim = domains.RowAt(y)[x];
-        const auto distance = static_cast<uint16_t>(d2 / 4);
-        const bool nearer = downhill & (distance < claim);
-        claim = nearer ? distance : claim;
+        const auto distance = static_cast<uint32_t>(d2 / 4);
+        const uint32_t nearer = downhill & Below(distance, claim);
+        claim = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
         return nearer;
     });
 }
@@ -395,11 +498,13 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         StartInside(spot, source, mode, walk);
         const uint16_t* distances = WindowDistances().data();
         const uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, bool downhill) {
-            uint8_t& marked = mask.Cell(window % WindowMask::kSide, window / WindowMask::kSide);
-            const uint16_t distance = distances[window];
-            const bool own = downhill & (marked == 0) & (distance != kOutOfReach) & (claims[at] >= distance);
-            marked |= own ? 1 : 0;
+        // Marks are 0 or 1 here.
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
+            uint8_t& marked = mask.CellAt(window);
+            const uint32_t distance = distances[window];
+            const uint32_t own =
+                downhill & (1u - marked) & Below(distance, kOutOfReach) & (1u - Below(claims[at], distance));
+            marked = static_cast<uint8_t>(marked | own);
             return own;
         });
         pixels.resize(walk.count);
@@ -420,10 +525,11 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         }
         return;
     }
-    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, bool downhill) {
+    // Marks are 0 or 1 here.
+    WalkDownhill(spot, source, pixels, [&](int x, int y, int d2, uint32_t downhill) {
         uint8_t& marked = mask.Cell(x - ox, y - oy);
-        const bool own = downhill & (marked == 0) & (domains.RowAt(y)[x] >= d2 / 4);
-        marked |= own ? 1 : 0;
+        const uint32_t own = downhill & (1u - marked) & (1u - Below(domains.RowAt(y)[x], static_cast<uint32_t>(d2 / 4)));
+        marked = static_cast<uint8_t>(marked | own);
         return own;
     });
     for (const SpotPixel& p : pixels)
@@ -479,45 +585,67 @@ void FillDomainHoles(WindowMask& mask, const DetailedSpot& spot, GrayView source
     if (!mask.Written())
         return;
     const int left = mask.Left(), right = mask.Right(), top = mask.Top(), bottom = mask.Bottom();
+    // The outside: a scanline fill from every free border pixel through
+    // free 4-neighbours within the box. Each popped seed fills its whole
+    // free run in the row and seeds one pixel of each free run touching it
+    // in the rows above and below, so the stack holds runs, not pixels.
     queue.clear();
-    const auto reach = [&](int x, int y) {
-        if (mask.Get(x, y) == 0) {
-            mask.Set(x, y, kOutside);
+    const auto seed = [&](int x, int y) {
+        if (mask.Get(x, y) == 0)
             queue.push_back(y * WindowMask::kSide + x);
-        }
     };
     for (int x = left; x <= right; ++x) {
-        reach(x, top);
-        reach(x, bottom);
+        seed(x, top);
+        seed(x, bottom);
     }
     for (int y = top; y <= bottom; ++y) {
-        reach(left, y);
-        reach(right, y);
+        seed(left, y);
+        seed(right, y);
     }
+    const auto seedRuns = [&](int from, int to, int y) {
+        bool inRun = false;
+        for (int x = from; x <= to; ++x) {
+            const bool free = mask.Get(x, y) == 0;
+            if (free && !inRun)
+                queue.push_back(y * WindowMask::kSide + x);
+            inRun = free;
+        }
+    };
     while (!queue.empty()) {
         const int at = queue.back();
         queue.pop_back();
         const int x = at % WindowMask::kSide;
         const int y = at / WindowMask::kSide;
-        if (x > left)
-            reach(x - 1, y);
-        if (x < right)
-            reach(x + 1, y);
+        if (mask.Get(x, y) != 0)
+            continue;  // filled since it was seeded
+        int from = x;
+        while (from > left && mask.Get(from - 1, y) == 0)
+            --from;
+        int to = x;
+        while (to < right && mask.Get(to + 1, y) == 0)
+            ++to;
+        for (int c = from; c <= to; ++c)
+            mask.Cell(c, y) = kOutside;
         if (y > top)
-            reach(x, y - 1);
+            seedRuns(from, to, y - 1);
         if (y < bottom)
-            reach(x, y + 1);
+            seedRuns(from, to, y + 1);
     }
+    // Holes (still 0) join the pixels, rows from the top; then the outside
+    // goes back to 0 and the holes become 1. Holes are rare: a row is
+    // searched for them only when it has any, and the rewrite of a row has
+    // no branch (inside the written box: no need to widen it).
     for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const uint8_t v = mask.Get(x, y);
-            if (v == kOutside) {
-                mask.Set(x, y, 0);
-            } else if (v == 0) {
-                mask.Set(x, y, 1);
-                pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
-            }
-        }
+        uint8_t* row = &mask.Cell(0, y);
+        uint8_t holes = 0;
+        for (int x = left; x <= right; ++x)
+            holes |= static_cast<uint8_t>(row[x] == 0);
+        if (holes != 0)
+            for (int x = left; x <= right; ++x)
+                if (row[x] == 0)
+                    pixels.push_back({x + ox, y + oy, source.RowAt(y + oy)[x + ox]});
+        for (int x = left; x <= right; ++x)
+            row[x] = static_cast<uint8_t>(row[x] < kOutside);
     }
 }
 
@@ -764,37 +892,30 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
         if (spot->active && (spot->flags & DetailedSpot::kCrater) == 0)
             measured.push_back(spot.get());
 
-    ClaimDomainsInOrder(measured, view, mode, MutableViewOf(domains));
-    if (mode == DomainMode::SeedPoint)
-        for (DetailedSpot* spot : measured)
-            spot->r = 1.0f;
-    YieldForProgress();
-    if (!ProgressShouldContinue())
-        return false;
-
     // The calibration tables are built here, once, before the threads read
     // them.
     for (const IntensityCalibration* c : {intensityCalibration, levelCalibration})
         if (c)
             c->Table();
-    // Each spot reads the finished domain image and writes only itself.
-    const int count = static_cast<int>(measured.size());
-    const int pieces = (count + kSpotsPerPiece - 1) / kSpotsPerPiece;
-    const int batch = std::max(1, AnalysisThreadCount()) * kPiecesPerThread;
-    for (int first = 0; first < pieces; first += batch) {
-        ParallelFor(std::min(batch, pieces - first), [&](int i) {
+    // Each spot reads the domain image on its tiles, final by then, and
+    // writes only itself. In seed-point mode a claimed spot's radius is 1
+    // until it is measured.
+    const bool cancelled = !ClaimAndMeasureDomains(
+        measured, view, mode, MutableViewOf(domains),
+        [mode](DetailedSpot& spot) {
+            if (mode == DomainMode::SeedPoint)
+                spot.r = 1.0f;
+        },
+        [&](DetailedSpot& spot) {
             // Each thread keeps its scratch: a fresh one costs more to clear
             // than the small spots cost to measure.
             thread_local const auto scratch = std::make_unique<DomainScratch>();
-            const int begin = (first + i) * kSpotsPerPiece;
-            const int end = std::min(count, begin + kSpotsPerPiece);
-            for (int s = begin; s < end; ++s)
-                MeasureClaimedSpot(parameters, derived, *measured[static_cast<std::size_t>(s)], quantificationImage,
-                                   view, ViewOf(domains), intensityCalibration, levelCalibration, mode, *scratch);
-        });
-        if (!ProgressStep(static_cast<double>(std::min(pieces, first + batch)) / pieces))
-            return false;
-    }
+            MeasureClaimedSpot(parameters, derived, spot, quantificationImage, view, ViewOf(domains),
+                               intensityCalibration, levelCalibration, mode, *scratch);
+        },
+        [](double fraction) { return ProgressStep(fraction); });
+    if (cancelled)
+        return false;
     YieldForProgress();
     return ProgressShouldContinue();
 }

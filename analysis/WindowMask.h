@@ -36,6 +36,8 @@ public:
     // widening the box, and the box widened by a pixel on its own. The
     // caller includes every pixel it wrote before the next Clear.
     uint8_t& Cell(int x, int y) { return cells_[Index(x, y)]; }
+    // The same by window index y * kSide + x.
+    uint8_t& CellAt(int index) { return cells_[static_cast<std::size_t>(index)]; }
     void Include(int x, int y)
     {
         left_ = std::min(left_, x);

@@ -61,3 +61,14 @@ bool ForEachStripeParallel(int rows, int columns, Visit&& visit, OnCancel onCanc
 // whenever each item touches only data inside its tiles.
 void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
                          const std::function<void(int, int)>& task);
+
+// The same, and then(i, worker) for every i once every item sharing a tile
+// with i (and i itself) has run `task`: it may read what those wrote in its
+// tiles while later items run elsewhere. `report(fraction of the then
+// calls done)` runs on the calling thread now and then (on one thread:
+// once after all tasks and every 1/64 of the then calls); when it returns
+// false no task or then call starts any more, and the function returns
+// false.
+bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
+                         const std::function<void(int, int)>& task, const std::function<void(int, int)>& then,
+                         const std::function<bool(double)>& report);
