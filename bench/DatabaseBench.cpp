@@ -1,18 +1,27 @@
 // Spot rows through the prepared insert: 10 gels of 5,000 spots with records
 // of about 400 bytes, one commit per gel, on the SQLite file database and on
 // MariaDB (TESSARUNE_TEST_MARIADB, as tools/test exports it; skipped when
-// unset). Reports rows per second.
+// unset). Reports rows per second. BM_StoreSpots measures the program's own
+// path (SpotRowStore::StoreSpots, as "Detect Spots" stores a gel's spots).
 #include "bench/BenchSupport.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/base/MapConfigStore.h"
 #include "core/database/odbc/OdbcConnection.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
+#include "core/spot/DetailedSpot.h"
+#include "core/spot/SpotRowStore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <filesystem>
 #include <random>
@@ -203,6 +212,73 @@ void BM_SpotInsertMariaDb(benchmark::State& state)
     admin->Commit();
 }
 
+// Detected spots with outlines of 40 to 120 points (records of about 200 to
+// 500 bytes), stored gel after gel through SpotRowStore under one operation
+// a gel with a commit each, as "Detect Spots" stores them.
+void BM_StoreSpots(benchmark::State& state)
+{
+    const bool mariaDb = state.range(0) != 0;
+    bench::BenchDatabase database(mariaDb);
+    if (!database.Error().empty()) {
+        state.SkipWithError(database.Error().c_str());
+        return;
+    }
+    Experiment* experiment = database.GetCore().CreateExperiment("Spots", 0, 0, false);
+    GelGroup* group = experiment != nullptr ? experiment->CreateGroup() : nullptr;
+    std::vector<Gel*> gels;
+    for (int g = 0; group != nullptr && g < kGels; ++g)
+        gels.push_back(group->AddGelForFile("/nowhere/gel" + std::to_string(g) + ".tif"));
+    if (gels.size() != static_cast<std::size_t>(kGels) || std::find(gels.begin(), gels.end(), nullptr) != gels.end()) {
+        state.SkipWithError("cannot create the experiment");
+        return;
+    }
+    std::mt19937 random(7);
+    std::vector<std::unique_ptr<DetailedSpot>> spots;
+    std::vector<DetailedSpot*> pointers;
+    std::size_t recordBytes = 0;
+    for (int i = 1; i <= kSpotsPerGel; ++i) {
+        auto spot = std::make_unique<DetailedSpot>(nullptr, static_cast<float>(random() % 3000),
+                                                   static_cast<float>(random() % 2300), 5.5f, 0, 1.0f);
+        spot->id = i;
+        spot->intensity = static_cast<float>(random() % 100000);
+        const int points = 40 + static_cast<int>(random() % 81);
+        for (int p = 0; p < points; ++p)
+            spot->outline.points.push_back({static_cast<int16_t>(spot->x + p % 9), static_cast<int16_t>(spot->y + p / 9)});
+        DatabaseRecordBuffer record;
+        record.SetWriting(true);
+        spot->Serialize(record);
+        recordBytes += record.Bytes().size();
+        pointers.push_back(spot.get());
+        spots.push_back(std::move(spot));
+    }
+    DatabaseManager& db = database.Db();
+    SpotRowStore rows(db);
+    double seconds = 0;
+    long statements = 0;
+    std::int64_t stored = 0;
+    for (auto _ : state) {
+        const long before = database.Statements();
+        const auto start = std::chrono::steady_clock::now();
+        for (Gel* gel : gels) {
+            const int operation = db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId());
+            rows.StoreSpots(operation, *gel, pointers, false);
+            db.Commit();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        statements += database.Statements() - before;
+        stored += static_cast<std::int64_t>(kGels) * kSpotsPerGel;
+        state.PauseTiming();
+        db.ExecuteBound("DELETE FROM tqt_spots WHERE exper_id = ?", {SqlParam::Int(experiment->DatabaseId())});
+        db.Commit();
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = static_cast<double>(stored) / seconds;
+    state.counters["statements/row"] = static_cast<double>(statements) / static_cast<double>(stored);
+    state.counters["record bytes"] = static_cast<double>(recordBytes) / kSpotsPerGel;
+    state.SetLabel(std::string(mariaDb ? "MariaDB" : "SQLite") + ": " + std::to_string(kGels) + " gels x " +
+                   std::to_string(kSpotsPerGel) + " spots through SpotRowStore, one operation and commit a gel");
+}
+
 }  // namespace
 
 // Arguments: rows per execute, and 1 for one multi-row statement instead of
@@ -215,3 +291,4 @@ void CompareShapes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_SpotInsertSqlite)->Apply(CompareShapes);
 BENCHMARK(BM_SpotInsertMariaDb)->Apply(CompareShapes);
+BENCHMARK(BM_StoreSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -65,6 +65,12 @@ struct Bench {
     int experiment = 0;
     double writeSeconds = 0;
     long writeStatements = 0;
+    // Where the writing time went: beginning operations, ending the old
+    // trees, inserting the new rows, committing.
+    double beginSeconds = 0;
+    double endSeconds = 0;
+    double insertSeconds = 0;
+    double commitSeconds = 0;
     bool spotsFilled = false;
     std::string error;
 
@@ -135,12 +141,22 @@ void WriteRows(Bench& b)
     db.Commit();
     ObjectInfoStore store(db);
     const long before = b.odbc.statements;
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lap = start;
+    // Adds the time since the last lap to `total`.
+    const auto stage = [&lap](double& total) {
+        const auto now = Clock::now();
+        total += std::chrono::duration<double>(now - lap).count();
+        lap = now;
+    };
     for (int i = 0; i < kOperations; ++i) {
         const int gel = 1 + i % kGels;
         const int op = db.BeginOperation("BENCH", b.experiment);
         b.operations.push_back(op);
+        stage(b.beginSeconds);
         store.InvalidateObjectInfo(op, 0, b.experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+        stage(b.endSeconds);
         const std::string name = "gel " + std::to_string(gel) + " version " + std::to_string(i);
         const int top = store.InsertObjectInfo(op, 0, b.experiment, "GEL", gel, "NAME", 0, &name, false);
         for (int c = 0; c < 9; ++c) {
@@ -148,9 +164,11 @@ void WriteRows(Bench& b)
             for (int g = 0; g < 10; ++g)
                 store.InsertObjectInfo(op, child, b.experiment, "GEL", gel, "VALUE", i + 0.5 * g, nullptr, false);
         }
+        stage(b.insertSeconds);
         db.Commit();
+        stage(b.commitSeconds);
     }
-    b.writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    b.writeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     b.writeStatements = b.odbc.statements - before;
 }
 
@@ -209,6 +227,10 @@ void BM_WriteObjectInfoRows(benchmark::State& state, Engine engine)
     state.counters["rows/s"] = rows / b->writeSeconds;
     state.counters["statements"] = double(b->writeStatements);
     state.counters["statements/row"] = double(b->writeStatements) / rows;
+    state.counters["begin_ms"] = 1000 * b->beginSeconds;
+    state.counters["end_ms"] = 1000 * b->endSeconds;
+    state.counters["insert_ms"] = 1000 * b->insertSeconds;
+    state.counters["commit_ms"] = 1000 * b->commitSeconds;
     state.SetLabel("100,000 rows in 1,000 operations, one commit each");
 }
 

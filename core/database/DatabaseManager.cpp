@@ -196,6 +196,7 @@ void DatabaseManager::CloseConnection()
     if (connection_->IsOpen())
         Commit();
     lastStatement_.clear();
+    reusedStatement_.clear();
     connection_->Close();
     connection_.reset();
 }
@@ -213,6 +214,7 @@ void DatabaseManager::ResetConnection()
     OpenLogFile();
     statementBusy_ = false;
     lastStatement_.clear();
+    reusedStatement_.clear();
 }
 
 bool DatabaseManager::IsOpen() const
@@ -665,6 +667,7 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
 {
     const auto start = std::chrono::steady_clock::now();
     lastStatement_ = statement;
+    reusedStatement_.clear();
     if (!RequireOpen())
         return false;
     connection_->ResetStatement();
@@ -690,12 +693,65 @@ bool DatabaseManager::QueryValue(const std::string& statement, const SqlParams& 
 {
     if (!(params.empty() ? ExecuteSql(statement) : ExecuteBound(statement, params)))
         return false;
+    return ReadFirstValue(value);
+}
+
+bool DatabaseManager::ReadFirstValue(int& value)
+{
     switch (Fetch()) {
     case FetchResult::End: return true;
     case FetchResult::Error: return false;
     case FetchResult::Row: break;
     }
     return ReadInt(1, value);
+}
+
+bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParams& params)
+{
+    const auto start = std::chrono::steady_clock::now();
+    lastStatement_ = statement;
+    if (!RequireOpen()) {
+        reusedStatement_.clear();
+        return false;
+    }
+    // Closing the cursor and unbinding keep the prepared statement.
+    connection_->ResetStatement();
+    WriteLog(statement);
+    if (reusedStatement_ != statement) {
+        reusedStatement_.clear();
+        if (!odbc::Succeeded(connection_->Prepare(statement)))
+            return StatementFailed();
+        reusedStatement_ = statement;
+    }
+    if (!params.empty() && !BindValues(params)) {
+        reusedStatement_.clear();
+        return false;
+    }
+    const odbc::Status s = connection_->Execute();
+    if (!odbc::Succeeded(s) && s != odbc::Status::NoData) {
+        // Prepared again next time: after a lost connection or a driver
+        // error the handle's statement is not to be trusted.
+        reusedStatement_.clear();
+        return StatementFailed();
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    WriteLog("###Elapsed time:" + std::to_string(ms));
+    return true;
+}
+
+bool DatabaseManager::QueryReusedValue(const std::string& statement, const SqlParams& params, int& value)
+{
+    if (!ExecuteReused(statement, params))
+        return false;
+    const bool ok = ReadFirstValue(value);
+    // An insert that returns its id is a pending write until its cursor is
+    // closed, and SQLite refuses to commit while one is pending.
+    if (ok)
+        connection_->ResetStatement();
+    else
+        reusedStatement_.clear();
+    return ok;
 }
 
 bool DatabaseManager::QueryValue(const std::string& statement, std::string& value)
@@ -776,6 +832,7 @@ bool DatabaseManager::ExecuteScript(bool withProgress, const std::string& statem
 bool DatabaseManager::PrepareStatement(const std::string& statement)
 {
     lastStatement_ = statement;
+    reusedStatement_.clear();
     if (!RequireOpen())
         return false;
     connection_->ResetStatement();

@@ -207,6 +207,12 @@ public:
     bool QueryValue(const std::string& statement, int& value);
     bool QueryValue(const std::string& statement, std::string& value);
     bool QueryValue(const std::string& statement, const SqlParams& params, int& value);
+    // ExecuteBound for statements that come many times in a row (one insert
+    // per stored value): prepared once and executed again with new values
+    // while no other statement used the handle in between. QueryReusedValue
+    // reads column 1 of its first row like QueryValue.
+    bool ExecuteReused(const std::string& statement, const SqlParams& params);
+    bool QueryReusedValue(const std::string& statement, const SqlParams& params, int& value);
     // ExecuteSql (or ExecuteBound) and marks the statement busy, also when
     // it failed; CloseQuery clears the mark.
     bool OpenQuery(const std::string& statement);
@@ -353,6 +359,8 @@ protected:
     // Remembers a failure of the manager's own as the current error.
     void SetOwnError(const std::string& sqlState, const std::string& message);
     bool BindValues(const SqlParams& params);
+    // Reads column 1 of the first row of the statement just executed.
+    bool ReadFirstValue(int& value);
 
     bool subqueryUpdateAllowed_ = true;
     bool backslashEscapes_ = false;
@@ -384,6 +392,9 @@ private:
     bool connectionLost_ = false;
     int databaseType_ = kSqlite;
     std::string lastStatement_;
+    // The statement prepared on the handle by ExecuteReused; empty once any
+    // other statement used the handle.
+    std::string reusedStatement_;
     std::string logFileName_;
     std::ofstream log_;
     // Keeps the values of ExecuteBound alive until the statement ran.

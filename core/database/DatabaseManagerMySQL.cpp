@@ -4,6 +4,7 @@
 #include "core/database/DatabaseSchema.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 DatabaseManagerMySQL::DatabaseManagerMySQL(const Services& services) : DatabaseManager(services)
@@ -92,6 +93,8 @@ void DatabaseManagerMySQL::ResetConnection()
     // The locks belonged to the old connection and went with it.
     heldLocks_.clear();
     sessionId_ = 0;
+    returningKnown_ = false;
+    returning_ = false;
 }
 
 int DatabaseManagerMySQL::RegisterSession()
@@ -99,6 +102,12 @@ int DatabaseManagerMySQL::RegisterSession()
     if (!QueryValue("SELECT CONNECTION_ID()", sessionId_)) {
         ReportError("", true);
         return -1;
+    }
+    // Asked here, once, so that no insert waits for it; a server that does
+    // not answer gets the two-statement insert.
+    if (!ReturningKnown()) {
+        returningKnown_ = true;
+        returning_ = false;
     }
     return 0;
 }
@@ -222,7 +231,36 @@ bool DatabaseManagerMySQL::RunGenericDdl(const std::string& statement, std::ostr
 bool DatabaseManagerMySQL::InsertReturningId(const std::string& table, const std::string& columns,
                                              const std::string& values, const SqlParams& params, int& id)
 {
-    return InsertThenQueryId(table, columns, values, params, "SELECT LAST_INSERT_ID()", id);
+    if (!ReturningKnown())
+        return false;
+    if (!returning_)
+        return InsertThenQueryId(table, columns, values, params, "SELECT LAST_INSERT_ID()", id);
+    return QueryReusedValue("INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" + values + ") RETURNING id",
+                            params, id);
+}
+
+bool DatabaseManagerMySQL::ReturningKnown()
+{
+    if (returningKnown_)
+        return true;
+    std::string version;
+    if (!QueryValue("SELECT VERSION()", version))
+        return false;
+    returning_ = ServerReturnsInsertedRows(version);
+    returningKnown_ = true;
+    return true;
+}
+
+bool DatabaseManagerMySQL::ServerReturnsInsertedRows(const std::string& version)
+{
+    // MariaDB 10.5 and later; MySQL servers have no INSERT ... RETURNING.
+    if (version.find("MariaDB") == std::string::npos)
+        return false;
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2)
+        return false;
+    return major > 10 || (major == 10 && minor >= 5);
 }
 
 bool DatabaseManagerMySQL::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,

@@ -28,6 +28,9 @@ public:
     // server's 64 characters, the database's name replaced by "h" and 16 hex
     // digits of its 64-bit FNV-1a hash.
     static std::string LockName(const std::string& database, int experimentId);
+    // Whether a server of this VERSION() text answers INSERT ... RETURNING,
+    // which gives a new row's id in the insert's own round trip.
+    static bool ServerReturnsInsertedRows(const std::string& version);
     // The session settings every connection starts with.
     static const char* SessionSqlMode();
 
@@ -92,7 +95,13 @@ private:
     // false after a failed query (not reported).
     bool CurrentLockName(int experimentId, std::string& name);
 
+    // Asks the server once per connection whether it answers INSERT ...
+    // RETURNING; false when the question failed.
+    bool ReturningKnown();
+
     int sessionId_ = 0;
+    bool returningKnown_ = false;
+    bool returning_ = false;
     // The database the next connection string names; set by UseDatabase
     // only while it opens the connection again.
     std::string databaseToOpen_;

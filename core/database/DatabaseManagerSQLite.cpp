@@ -358,7 +358,12 @@ bool DatabaseManagerSQLite::RunGenericDdl(const std::string& statement, std::ost
 bool DatabaseManagerSQLite::InsertReturningId(const std::string& table, const std::string& columns,
                                               const std::string& values, const SqlParams& params, int& id)
 {
-    return InsertThenQueryId(table, columns, values, params, "SELECT last_insert_rowid()", id);
+    // One statement returns the id. The SQLite ODBC driver gives result
+    // columns only for statements it takes for queries, which it tells by
+    // their first word, so the insert comes behind an empty WITH.
+    return QueryReusedValue("WITH tq_insert AS (SELECT 1) INSERT INTO tqt_" + table + " (" + columns +
+                                ") VALUES (" + values + ") RETURNING id",
+                            params, id);
 }
 
 bool DatabaseManagerSQLite::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,

@@ -150,9 +150,12 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
     const bool viaTemporaryTable = !db_.SubqueryUpdateAllowed();
     if (viaTemporaryTable && changed > 0) {
         // MySQL cannot select from the table it updates, so the ended rows go
-        // through a temporary table of this connection, emptied per call.
+        // through a temporary table of this connection, emptied per call. It
+        // lives in memory: as a transactional table, emptying and filling it
+        // cost more than ending the rows themselves.
         if (!db_.ExecuteSql("CREATE TEMPORARY TABLE IF NOT EXISTS tqt_temporary_info (id INT NOT NULL PRIMARY KEY, "
-                            "exper_id INT NULL, object_type VARCHAR(10) NULL, object_id INT NULL, valid_to INT NULL)") ||
+                            "exper_id INT NULL, object_type VARCHAR(10) NULL, object_id INT NULL, valid_to INT NULL) "
+                            "ENGINE=MEMORY") ||
             !db_.ExecuteSql("DELETE FROM tqt_temporary_info")) {
             db_.ReportError("", true);
             return false;
@@ -170,17 +173,30 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                 return false;
             }
         }
-        std::string level = std::string("UPDATE tqt_object_info SET valid_to = ? WHERE valid_to IS NULL AND "
-                                        "object_info_id IN (SELECT id FROM ") +
-                            (viaTemporaryTable ? "tqt_temporary_info" : "tqt_object_info") + " WHERE valid_to = ?";
+        // The rows to end are found through their parents, never through
+        // valid_to: the current rows of the whole table share valid_to NULL,
+        // and walking them made every level cost as much as the database.
+        std::string level;
         SqlParams levelParams{SqlParam::Int(operation), SqlParam::Int(operation)};
-        // The rows this operation has just ended are few and found through
-        // valid_to; the index of the object columns holds every version the
-        // object ever had, and reading them all made each call cost as much
-        // as the object's history.
-        AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter,
-                         [this](const std::string& column) { return db_.UnindexedColumn(column); });
-        level += ")";
+        if (viaTemporaryTable) {
+            // MySQL ends rows through an IN subquery only by testing each
+            // current row of the table; joined, it starts from the few rows of
+            // the temporary table and reaches their children by the parent
+            // index.
+            level = "UPDATE tqt_temporary_info t STRAIGHT_JOIN tqt_object_info o ON o.object_info_id = t.id SET "
+                    "o.valid_to = ? WHERE o.valid_to IS NULL AND t.valid_to = ?";
+            AndObjectFilters(level, levelParams, "t.", experimentFilter, objectType, objectIdFilter);
+        } else {
+            level = "UPDATE tqt_object_info SET valid_to = ? WHERE " + db_.UnindexedColumn("valid_to") +
+                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE valid_to = ?";
+            // The rows this operation has just ended are few and found
+            // through valid_to; the index of the object columns holds every
+            // version the object ever had, and reading them all made each
+            // call cost as much as the object's history.
+            AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter,
+                             [this](const std::string& column) { return db_.UnindexedColumn(column); });
+            level += ")";
+        }
         if (!db_.ExecuteBound(level, levelParams)) {
             db_.ReportError("", true);
             return false;

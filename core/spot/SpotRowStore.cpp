@@ -6,8 +6,11 @@
 #include "core/gel/Gel.h"
 #include "core/spot/SpotList.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,192 @@ struct BoundSpotRow {
     odbc::Length dataLength = 0;
 };
 
+// Spot rows sent as parameter arrays: the values of up to `capacity` rows
+// in column arrays, sent in one execution of the prepared insert. The data
+// records are copied into one buffer of equal slots, as wide as the longest
+// record of the batch, with each record's length beside it.
+class SpotRowBatch {
+public:
+    SpotRowBatch(DatabaseManager& db, std::size_t capacity) : db_(db), capacity_(capacity)
+    {
+        experimentIds_.resize(capacity);
+        gelIds_.resize(capacity);
+        ids_.resize(capacity);
+        operations_.resize(capacity);
+        actives_.resize(capacity);
+        xs_.resize(capacity);
+        ys_.resize(capacity);
+        rs_.resize(capacity);
+        intensities_.resize(capacity);
+        flags_.resize(capacity);
+        recordEnds_.resize(capacity);
+        recordLengths_.resize(capacity);
+    }
+
+    // Adds one row; sends the batch when it is full. False after a failure
+    // (the errors are collected, nothing is shown).
+    bool Add(const BoundSpotRow& row, const std::vector<uint8_t>& record)
+    {
+        experimentIds_[count_] = row.experimentId;
+        gelIds_[count_] = row.gelId;
+        ids_[count_] = row.id;
+        operations_[count_] = row.operation;
+        actives_[count_] = row.active;
+        xs_[count_] = row.x;
+        ys_[count_] = row.y;
+        rs_[count_] = row.r;
+        intensities_[count_] = row.intensity;
+        flags_[count_] = row.flags;
+        records_.insert(records_.end(), record.begin(), record.end());
+        recordEnds_[count_] = records_.size();
+        ++count_;
+        return count_ < capacity_ || Send();
+    }
+
+    // Sends the rows not yet sent.
+    bool Send()
+    {
+        if (count_ == 0)
+            return true;
+        std::size_t width = 1;
+        for (std::size_t i = 0, begin = 0; i < count_; begin = recordEnds_[i], ++i)
+            width = std::max(width, recordEnds_[i] - begin);
+        slots_.assign(count_ * width, 0);
+        for (std::size_t i = 0, begin = 0; i < count_; begin = recordEnds_[i], ++i) {
+            std::copy(records_.begin() + static_cast<std::ptrdiff_t>(begin),
+                      records_.begin() + static_cast<std::ptrdiff_t>(recordEnds_[i]), slots_.begin() +
+                      static_cast<std::ptrdiff_t>(i * width));
+            recordLengths_[i] = static_cast<odbc::Length>(recordEnds_[i] - begin);
+        }
+        using odbc::CType;
+        using odbc::Direction;
+        using odbc::SqlType;
+        const odbc::Parameter parameters[] = {
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, experimentIds_.data(), 0, nullptr},
+            {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, gelIds_.data(), 0, nullptr},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, ids_.data(), 0, nullptr},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, operations_.data(), 0, nullptr},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, actives_.data(), 0, nullptr},
+            {Direction::Input, CType::Double, SqlType::Double, 0, 0, xs_.data(), 0, nullptr},
+            {Direction::Input, CType::Double, SqlType::Double, 0, 0, ys_.data(), 0, nullptr},
+            {Direction::Input, CType::Double, SqlType::Double, 0, 0, rs_.data(), 0, nullptr},
+            {Direction::Input, CType::Double, SqlType::Double, 0, 0, intensities_.data(), 0, nullptr},
+            {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, flags_.data(), 0, nullptr},
+            {Direction::Input, CType::Binary, SqlType::LongVarBinary, width, 0, slots_.data(),
+             static_cast<odbc::Length>(width), recordLengths_.data()},
+        };
+        const std::size_t rows = count_;
+        count_ = 0;
+        records_.clear();
+        int number = 1;
+        for (const odbc::Parameter& parameter : parameters)
+            if (!db_.BindParameter(number++, parameter))
+                return false;
+        return db_.SetParamsetSize(rows) && db_.ExecutePrepared();
+    }
+
+private:
+    DatabaseManager& db_;
+    std::size_t capacity_;
+    std::size_t count_ = 0;
+    std::vector<int32_t> experimentIds_;
+    std::vector<int16_t> gelIds_;
+    std::vector<int32_t> ids_;
+    std::vector<int32_t> operations_;
+    std::vector<int32_t> actives_;
+    std::vector<double> xs_;
+    std::vector<double> ys_;
+    std::vector<double> rs_;
+    std::vector<double> intensities_;
+    std::vector<int32_t> flags_;
+    std::vector<uint8_t> records_;  // the records one after the other
+    std::vector<std::size_t> recordEnds_;
+    std::vector<uint8_t> slots_;
+    std::vector<odbc::Length> recordLengths_;
+};
+
+// Takes the spot's values into the row and its data record into the
+// manager's record buffer. The transient flags are never stored; the spot
+// keeps them in memory.
+void FillRow(DetailedSpot& spot, BoundSpotRow& row, DatabaseRecordBuffer& record)
+{
+    const uint32_t ownFlags = spot.flags;
+    spot.flags = ownFlags & ~Spot::kTransientFlags;
+    spot.UpdateActive();
+    row.id = spot.id;
+    row.active = spot.active ? 1 : 0;
+    row.x = spot.x;
+    row.y = spot.y;
+    row.r = spot.r;
+    row.intensity = spot.intensity;
+    row.flags = static_cast<int32_t>(spot.flags);
+    record.SetWriting(true);
+    spot.Serialize(record);
+    row.dataLength = static_cast<odbc::Length>(record.Bytes().size());
+    spot.flags = ownFlags;
+    spot.UpdateActive();
+}
+
+// One execution of the prepared insert per spot. Failures are reported.
+void InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<DetailedSpot* const> spots)
+{
+    if (!db.PrepareStatement(kInsertSpot) || !db.BindIntParameter(1, &row.experimentId) ||
+        !db.BindShortParameter(2, &row.gelId) || !db.BindIntParameter(3, &row.id) ||
+        !db.BindIntParameter(4, &row.operation) || !db.BindIntParameter(5, &row.active) ||
+        !db.BindDoubleParameter(6, &row.x) || !db.BindDoubleParameter(7, &row.y) ||
+        !db.BindDoubleParameter(8, &row.r) || !db.BindDoubleParameter(9, &row.intensity) ||
+        !db.BindIntParameter(10, &row.flags)) {
+        db.ReportError("", true);
+        return;
+    }
+    // A spot asking for its outline meanwhile must not run a statement over
+    // the prepared insert.
+    db.SetStatementBusy(true);
+    DatabaseRecordBuffer& record = db.Record();
+    for (DetailedSpot* spot : spots) {
+        if (spot == nullptr)
+            continue;
+        FillRow(*spot, row, record);
+        // Bound again for every row: the SQLite driver takes the length at
+        // bind time, so a kept binding would store every later record with
+        // the first one's length.
+        if (!db.BindBlobParameter(11, record.Bytes().data(), &row.dataLength)) {
+            db.ReportError("", true);
+            break;
+        }
+        if (!db.ExecutePrepared()) {
+            db.ReportError("", true);
+            break;
+        }
+    }
+    db.SetStatementBusy(false);
+}
+
+// `rowsPerExecute` spots per execution of the prepared insert (parameter
+// arrays). False after a failure, which the caller reports.
+bool InsertRowsInBatches(DatabaseManager& db, BoundSpotRow& row, std::span<DetailedSpot* const> spots,
+                         std::size_t rowsPerExecute)
+{
+    if (!db.PrepareStatement(kInsertSpot))
+        return false;
+    db.SetStatementBusy(true);
+    SpotRowBatch batch(db, rowsPerExecute);
+    DatabaseRecordBuffer& record = db.Record();
+    bool ok = true;
+    for (DetailedSpot* spot : spots) {
+        if (spot == nullptr)
+            continue;
+        FillRow(*spot, row, record);
+        if (!batch.Add(row, record.Bytes())) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && batch.Send();
+    db.SetStatementBusy(false);
+    return ok;
+}
+
 }  // namespace
 
 void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace)
@@ -77,50 +266,13 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
         }
     }
 
-    if (!db_.PrepareStatement(kInsertSpot) || !db_.BindIntParameter(1, &row.experimentId) ||
-        !db_.BindShortParameter(2, &row.gelId) || !db_.BindIntParameter(3, &row.id) ||
-        !db_.BindIntParameter(4, &row.operation) || !db_.BindIntParameter(5, &row.active) ||
-        !db_.BindDoubleParameter(6, &row.x) || !db_.BindDoubleParameter(7, &row.y) ||
-        !db_.BindDoubleParameter(8, &row.r) || !db_.BindDoubleParameter(9, &row.intensity) ||
-        !db_.BindIntParameter(10, &row.flags)) {
-        db_.ReportError("", true);
-        return;
-    }
-    // A spot asking for its outline meanwhile must not run a statement over
-    // the prepared insert.
-    db_.SetStatementBusy(true);
-    DatabaseRecordBuffer& record = db_.Record();
-    for (DetailedSpot* spot : spots) {
-        if (spot == nullptr)
-            continue;
-        const uint32_t ownFlags = spot->flags;
-        spot->flags = ownFlags & ~Spot::kTransientFlags;
-        spot->UpdateActive();
-        row.id = spot->id;
-        row.active = spot->active ? 1 : 0;
-        row.x = spot->x;
-        row.y = spot->y;
-        row.r = spot->r;
-        row.intensity = spot->intensity;
-        row.flags = static_cast<int32_t>(spot->flags);
-        record.SetWriting(true);
-        spot->Serialize(record);
-        row.dataLength = static_cast<odbc::Length>(record.Bytes().size());
-        spot->flags = ownFlags;
-        spot->UpdateActive();
-        // Bound again for every row: the SQLite driver takes the length at
-        // bind time, so a kept binding would store every later record with
-        // the first one's length.
-        if (!db_.BindBlobParameter(11, record.Bytes().data(), &row.dataLength)) {
+    const DatabaseManager::BulkInsertShape shape = db_.BulkShape();
+    if (shape.rowsPerExecute > 1 && !shape.multiRowStatement) {
+        if (!InsertRowsInBatches(db_, row, spots, shape.rowsPerExecute))
             db_.ReportError("", true);
-            break;
-        }
-        if (!db_.ExecutePrepared()) {
-            db_.ReportError("", true);
-            break;
-        }
+    } else {
+        InsertRowsOneByOne(db_, row, spots);
     }
-    db_.SetStatementBusy(false);
     if (replace)
         return;
 

@@ -14,6 +14,7 @@
 
 #include "core/base/ProgressScope.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -427,6 +428,54 @@ TEST_F(DatabaseManagerTest, OpenTakesTheCommandLineThenTheEnvironmentThenTheStor
     ::unsetenv("TESSARUNE_DB_PASSWORD");
     ASSERT_EQ(Script().connectionStrings.size(), 1u);
     EXPECT_NE(Script().connectionStrings[0].find("UID=lab;PWD=from env;"), std::string::npos);
+}
+
+TEST_F(DatabaseManagerTest, MySqlInsertsReturnTheirIdInTheInsertItselfWhereTheServerCan)
+{
+    struct Case {
+        const char* version;
+        bool returning;
+    };
+    for (const Case& c : {Case{"10.11.19-MariaDB-0+deb12u1", true}, Case{"10.5.0-MariaDB", true},
+                          Case{"11.4.2-MariaDB-log", true}, Case{"10.4.34-MariaDB", false}, Case{"8.0.36", false},
+                          Case{"5.7.44-log", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(DatabaseManagerMySQL::ServerReturnsInsertedRows(c.version), c.returning);
+    }
+
+    // A MariaDB server: one statement a row, and the version asked once,
+    // when the connection is made.
+    Script().Answer("SELECT VERSION()", {{std::string("10.11.6-MariaDB")}});
+    auto db = ConnectedMySql();
+    const std::vector<std::string> connecting = Script().Statements();
+    EXPECT_NE(std::find(connecting.begin(), connecting.end(), "SELECT VERSION()"), connecting.end());
+    Script().rules.clear();
+    Script().Answer("RETURNING id", {{std::int64_t{41}}});
+    Script().executions.clear();
+    for (int row = 0; row < 3; ++row) {
+        int id = 0;
+        ASSERT_TRUE(db->InsertReturningId("object_info", "valid_from,info_type", "?,?",
+                                          {SqlParam::Int(5), SqlParam::Text("K" + std::to_string(row))}, id));
+        EXPECT_EQ(id, 41);
+    }
+    const std::string insert = "INSERT INTO tqt_object_info (valid_from,info_type) VALUES (?,?) RETURNING id";
+    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{insert, insert, insert}));
+    ASSERT_EQ(Script().executions.size(), 3u);
+    EXPECT_EQ(std::get<std::string>(Script().executions[2].params[1]), "K2");
+
+    // A MySQL server has no INSERT ... RETURNING: the id comes from
+    // LAST_INSERT_ID() as before.
+    Script().rules.clear();
+    Script().Answer("SELECT VERSION()", {{std::string("8.0.36")}});
+    auto mysql = ConnectedMySql();
+    Script().rules.clear();
+    Script().Answer("LAST_INSERT_ID", {{std::int64_t{7}}});
+    Script().executions.clear();
+    int id = 0;
+    ASSERT_TRUE(mysql->InsertReturningId("object_info", "valid_from", "?", {SqlParam::Int(5)}, id));
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{"INSERT INTO tqt_object_info (valid_from) VALUES (?)",
+                                                               "SELECT LAST_INSERT_ID()"}));
 }
 
 TEST_F(DatabaseManagerTest, MySqlLocksAreNamedAfterTheDatabaseAndTheExperimentAndTakenWithoutWaiting)

@@ -160,6 +160,68 @@ TEST_P(ObjectInfoStoreTest, EndingARowEndsEveryLevelBelowItAndNothingElse)
     (void)top;
 }
 
+TEST_P(ObjectInfoStoreTest, EveryInsertReturnsTheIdItStoredAroundReadsCommitsAndRollbacks)
+{
+    const int exp = InsertExperimentRow();
+    const int op = Begin("TEST");
+    ObjectInfoStore store = Store();
+    // Inserts in a row share one prepared statement; a read, a commit or a
+    // rollback between them must neither cost an id nor keep the commit from
+    // taking the rows.
+    std::vector<int> ids;
+    ids.push_back(store.InsertObjectInfo(op, 0, exp, "GEL", 1, "A", 1, nullptr, true));
+    ids.push_back(store.InsertObjectInfo(op, ids[0], exp, "GEL", 1, "B", 2, nullptr, true));
+    EXPECT_EQ(store.ReadObjectInfo(GelQuery(exp, 1, 2)).size(), 2u);
+    ids.push_back(store.InsertObjectInfo(op, ids[0], exp, "GEL", 1, "C", 3, nullptr, true));
+    Db().Commit();
+    const int undone = store.InsertObjectInfo(op, 0, exp, "GEL", 2, "GONE", 9, nullptr, true);
+    EXPECT_GT(undone, 0);
+    ASSERT_TRUE(Db().Rollback());
+    ids.push_back(store.InsertObjectInfo(op, 0, exp, "GEL", 2, "D", 4, nullptr, true));
+    Db().Commit();
+
+    ASSERT_EQ(ids.size(), 4u);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(ids[i], i == 0 ? 0 : ids[i - 1]);
+        EXPECT_EQ(Column("SELECT value_int FROM tqt_object_info WHERE id = ?", {SqlParam::Int(ids[i])}),
+                  (std::vector<std::string>{std::to_string(i + 1)}));
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'GONE'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_info_id = ?", {SqlParam::Int(ids[0])}), 2);
+}
+
+TEST_P(ObjectInfoStoreTest, EndingNestedRowsLeavesTheCurrentRowsOfOtherObjectsAlone)
+{
+    // Many current rows elsewhere, and a tree of three levels whose rows
+    // are ended in three further statements.
+    const int exp = InsertExperimentRow();
+    const int op = Begin("TEST");
+    ObjectInfoStore store = Store();
+    for (int gel = 2; gel <= 40; ++gel) {
+        const int top = store.InsertObjectInfo(op, 0, exp, "GEL", gel, "TREE", 0, nullptr, false);
+        store.InsertObjectInfo(op, top, exp, "GEL", gel, "LEAF", gel, nullptr, true);
+    }
+    const int top = store.InsertObjectInfo(op, 0, exp, "GEL", 1, "TREE", 0, nullptr, false);
+    for (int c = 0; c < 3; ++c) {
+        const int child = store.InsertObjectInfo(op, top, exp, "GEL", 1, "PART", c, nullptr, true);
+        for (int g = 0; g < 4; ++g)
+            store.InsertObjectInfo(op, child, exp, "GEL", 1, "VALUE", g, nullptr, true);
+    }
+    Db().Commit();
+    const int end = Begin("END");
+    ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
+    Db().Commit();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 16);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND object_id = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND exper_id = ?",
+                    {SqlParam::Int(exp)}),
+              78);
+    // Ending it again finds nothing and changes nothing.
+    ASSERT_TRUE(store.InvalidateObjectInfo(Begin("AGAIN"), 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NOT NULL"), 16);
+}
+
 TEST_P(ObjectInfoStoreTest, ARowIdFilterOfZeroMatchesNoRow)
 {
     const int exp = InsertExperimentRow();

@@ -185,6 +185,36 @@ TEST_P(SpotRowStoreTest, RecordsOfAnyLengthLoadAndABusyStatementRunsNothing)
     EXPECT_TRUE(ui_.errors.empty());
 }
 
+TEST_P(SpotRowStoreTest, ManySpotsOfUnequalRecordsComeBackEachWithItsOwnRecord)
+{
+    // More spots than one batch of rows per execution holds on any engine,
+    // with records from a few bytes to 24 kB side by side, so that a batch
+    // of unequal records and a last, shorter batch both occur.
+    std::vector<std::unique_ptr<DetailedSpot>> spots;
+    std::vector<DetailedSpot*> pointers;
+    for (int id = 1; id <= 2345; ++id) {
+        const int points = id == 1500 ? 3000 : (id * 37) % 61;
+        spots.push_back(Detailed(id, static_cast<float>(id % 700), id % 5 == 0 ? Spot::kOutsideCrop : 0x800u, points));
+        pointers.push_back(spots.back().get());
+    }
+    StoreSpots(pointers);
+    EXPECT_TRUE(ui_.errors.empty());
+    std::vector<std::unique_ptr<DetailedSpot>> loaded;
+    Rows().LoadSpots(gel_->GetExperimentId(), gel_->DatabaseId(), loaded);
+    ASSERT_EQ(loaded.size(), spots.size());
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const DetailedSpot& a = *spots[i];
+        const DetailedSpot& b = *loaded[i];
+        SCOPED_TRACE(a.id);
+        ASSERT_EQ(b.id, a.id);
+        EXPECT_EQ(b.x, a.x);
+        EXPECT_EQ(b.y, a.y);
+        EXPECT_EQ(b.intensity, a.intensity);
+        EXPECT_EQ(b.flags, a.flags & ~Spot::kTransientFlags);
+        ASSERT_EQ(b.outline.points, a.outline.points);
+    }
+}
+
 TEST_P(SpotRowStoreTest, StoringFlagsKeepsTheDataRecordAndRefusesUnknownIds)
 {
     auto a = Detailed(1, 1, 0, 7);
