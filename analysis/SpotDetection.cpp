@@ -167,8 +167,11 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         const GrayView view = ViewOf(source);
         const GrayView back = ViewOf(background);
         GrowSeedSpots(labels, view, back, kBackgroundRadius, seedContrastLimit, 0, kMaximumSeed, 0, seeds);
-        GrowSeedSpots(labels, view, back, kBackgroundRadius, -65536, derived.CrtrMinLmt, kMinimumSeed,
-                      DetailedSpot::kCrater, seeds);
+        // Without crater detection no cell carries the minimum bit: the
+        // crater pass would read every cell and find nothing.
+        if (p.CraterDetection)
+            GrowSeedSpots(labels, view, back, kBackgroundRadius, -65536, derived.CrtrMinLmt, kMinimumSeed,
+                          DetailedSpot::kCrater, seeds);
         clock.Mark("seeds");
     }
     MergeSeedsWithoutValley(ViewOf(source), labels, kMergeReach, IntLimit(derived.Noise * 0.5), DetailedSpot::kCrater,

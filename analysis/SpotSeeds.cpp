@@ -1,8 +1,43 @@
 #include "analysis/SpotSeeds.h"
 
+#include "analysis/Stripes.h"
+#include "analysis/WorkerPool.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Calls visit(stripe, firstRow, endRow) for stripes of rows covering [first,
+// end) on the worker threads, and returns the number of stripes; each
+// stripe writes only its own slot of what the caller collects, which the
+// caller then reads in stripe order, so the order of events is the scan
+// order whatever the threads.
+template <class Visit>
+int ForRowStripes(int first, int end, int columns, Visit&& visit)
+{
+    if (end <= first)
+        return 0;
+    const int step = StripeRows(columns);
+    const int stripes = (end - first + step - 1) / step;
+    ParallelFor(stripes, [&](int stripe) {
+        const int from = first + stripe * step;
+        visit(stripe, from, std::min(end, from + step));
+    });
+    return stripes;
+}
+
+int StripeCount(int first, int end, int columns)
+{
+    const int step = StripeRows(columns);
+    return end <= first ? 0 : (end - first + step - 1) / step;
+}
+
+}  // namespace
 
 int SeedSpots::Create(int column, int row, uint32_t flags)
 {
@@ -68,27 +103,55 @@ void GrowSeedSpots(SpotLabelImage& labels, GrayView source, GrayView background,
         const int index = static_cast<int>(CellSpot(cell));
         return (spotFlag == 0 || (spots[index].flags & spotFlag) != 0) ? index : -1;
     };
-    for (int bi = 0; bi < background.rows; ++bi) {
-        const int i = bi + offset;
-        const uint16_t* row = source.RowAt(i);
-        const uint16_t* back = background.RowAt(bi);
-        uint32_t* cells = labels.RowAt(i);
-        const uint32_t* above = labels.RowAt(i - 1);
-        const uint32_t* below = labels.RowAt(i + 1);
-        int current = -1;
-        for (int bj = 0; bj < background.columns; ++bj) {
-            const int j = bj + offset;
-            const uint32_t cell = cells[j];
-            if (!HasFlag(cell, seedBit)) {
-                current = -1;
-                continue;
+    // The seed cells and their contrast verdicts first, on all threads: they
+    // read only the source, the background and cells no seed has rewritten
+    // yet. Joining then visits only the seed cells, in scan order: every
+    // other cell would only have ended the run of `current`.
+    struct Candidate {
+        int32_t row;
+        int32_t column;
+        bool passes;
+    };
+    std::vector<std::vector<Candidate>> found(
+        static_cast<std::size_t>(StripeCount(0, background.rows, background.columns)));
+    ForRowStripes(0, background.rows, background.columns, [&](int stripe, int from, int to) {
+        std::vector<Candidate>& out = found[static_cast<std::size_t>(stripe)];
+        for (int bi = from; bi < to; ++bi) {
+            const int i = bi + offset;
+            const uint16_t* row = source.RowAt(i);
+            const uint16_t* back = background.RowAt(bi);
+            const uint32_t* cells = labels.RowAt(i);
+            for (int bj = 0; bj < background.columns; ++bj) {
+                const int j = bj + offset;
+                if (!HasFlag(cells[j], seedBit))
+                    continue;
+                const int value = row[j];
+                out.push_back({i, j, value - static_cast<int>(back[bj]) > contrastLimit && value >= minimumValue});
             }
-            const int value = row[j];
-            if (value - static_cast<int>(back[bj]) <= contrastLimit || value < minimumValue) {
+        }
+    });
+    int current = -1;
+    int lastRow = -1, lastColumn = -1;
+    for (const std::vector<Candidate>& stripe : found) {
+        for (const Candidate& candidate : stripe) {
+            const int i = candidate.row;
+            const int j = candidate.column;
+            // A run of seeds continues only through the cell just left of it.
+            if (i != lastRow || j != lastColumn + 1)
+                current = -1;
+            lastRow = i;
+            lastColumn = j;
+            const uint16_t* row = source.RowAt(i);
+            uint32_t* cells = labels.RowAt(i);
+            const uint32_t* above = labels.RowAt(i - 1);
+            const uint32_t* below = labels.RowAt(i + 1);
+            const uint32_t cell = cells[j];
+            if (!candidate.passes) {
                 cells[j] = cell & ~seedBit;
                 current = -1;
                 continue;
             }
+            const int value = row[j];
             for (int dj = -1; dj <= 1; ++dj) {
                 const int other = referenceOf(above[j + dj]);
                 if (other >= 0)
@@ -160,34 +223,50 @@ void MergeSeedsWithoutValley(GrayView source, const SpotLabelImage& labels, doub
         return;
     const int k = static_cast<int>(std::floor(reach));
     const int limit = static_cast<int>(std::floor(reach * reach + 0.5));
-    for (int i = k; i < source.rows - k; ++i) {
-        const uint32_t* cells = labels.RowAt(i);
-        for (int j = k; j < source.columns - k; ++j) {
-            if (!IsSpotCell(cells[j]))
-                continue;
-            const int q = static_cast<int>(CellSpot(cells[j]));
-            const int value = source.RowAt(i)[j];
-            for (int di = -k; di <= k; ++di) {
-                const uint32_t* others = labels.RowAt(i + di);
-                for (int dj = -k; dj <= k; ++dj) {
-                    if (di * di + dj * dj > limit || !IsSpotCell(others[j + dj]))
-                        continue;
-                    const int r = static_cast<int>(CellSpot(others[j + dj]));
-                    if (r == q || ((spots[q].flags ^ spots[r].flags) & classFlag) != 0)
-                        continue;
-                    // Spots of one group already are one: the line test
-                    // could change nothing.
-                    if (spots.Root(q) == spots.Root(r))
-                        continue;
-                    const int otherValue = source.RowAt(i + di)[j + dj];
-                    const int lo = std::min(value, otherValue);
-                    const int hi = std::max(value, otherValue);
-                    if (LineStaysWithinRange(source, i, j, i + di, j + dj, lo - tolerance, hi + tolerance))
-                        spots.Unite(q, r);
+    // Joining is a union in scan order, which decides the surviving roots;
+    // the line tests that lead to it read only the source. So the pairs
+    // that pass are found on all threads, each stripe in scan order, and
+    // then joined in that order on this one. A pair whose spots are already
+    // one group when it comes up joins nothing, as before, where its line
+    // was not even tested; pairs in one group from the start are left out.
+    std::vector<int32_t> startRoot(static_cast<std::size_t>(spots.Count()));
+    for (int s = 0; s < spots.Count(); ++s)
+        startRoot[static_cast<std::size_t>(s)] = spots.Root(s);
+    const SeedSpots& seeds = spots;
+    const int first = k, end = source.rows - k;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> pairs(
+        static_cast<std::size_t>(StripeCount(first, end, source.columns)));
+    ForRowStripes(first, end, source.columns, [&](int stripe, int from, int to) {
+        std::vector<std::pair<int32_t, int32_t>>& out = pairs[static_cast<std::size_t>(stripe)];
+        for (int i = from; i < to; ++i) {
+            const uint32_t* cells = labels.RowAt(i);
+            for (int j = k; j < source.columns - k; ++j) {
+                if (!IsSpotCell(cells[j]))
+                    continue;
+                const int q = static_cast<int>(CellSpot(cells[j]));
+                const int value = source.RowAt(i)[j];
+                for (int di = -k; di <= k; ++di) {
+                    const uint32_t* others = labels.RowAt(i + di);
+                    for (int dj = -k; dj <= k; ++dj) {
+                        if (di * di + dj * dj > limit || !IsSpotCell(others[j + dj]))
+                            continue;
+                        const int r = static_cast<int>(CellSpot(others[j + dj]));
+                        if (r == q || ((seeds[q].flags ^ seeds[r].flags) & classFlag) != 0 ||
+                            startRoot[static_cast<std::size_t>(q)] == startRoot[static_cast<std::size_t>(r)])
+                            continue;
+                        const int otherValue = source.RowAt(i + di)[j + dj];
+                        const int lo = std::min(value, otherValue);
+                        const int hi = std::max(value, otherValue);
+                        if (LineStaysWithinRange(source, i, j, i + di, j + dj, lo - tolerance, hi + tolerance))
+                            out.emplace_back(q, r);
+                    }
                 }
             }
         }
-    }
+    });
+    for (const auto& stripe : pairs)
+        for (const auto& [q, r] : stripe)
+            spots.Unite(q, r);
 }
 
 void FinishSeedMerging(SeedSpots& seeds, SpotLabelImage& labels, DetailedSpotList& spots)
@@ -214,13 +293,16 @@ void FinishSeedMerging(SeedSpots& seeds, SpotLabelImage& labels, DetailedSpotLis
     std::vector<int32_t> cellTarget(static_cast<std::size_t>(count));
     for (int s = 0; s < count; ++s)
         cellTarget[static_cast<std::size_t>(s)] = newIndex[static_cast<std::size_t>(seeds.Root(s))];
-    for (int i = 0; i < labels.Rows(); ++i) {
-        uint32_t* cells = labels.RowAt(i);
-        for (int j = 0; j < labels.Columns(); ++j) {
-            if (!IsSpotCell(cells[j]))
-                continue;
-            const int32_t target = cellTarget[CellSpot(cells[j])];
-            cells[j] = target >= 0 ? SpotCell(static_cast<uint32_t>(target)) : kFreeCell;
+    // Rows are independent here.
+    ForRowStripes(0, labels.Rows(), labels.Columns(), [&](int, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            uint32_t* cells = labels.RowAt(i);
+            for (int j = 0; j < labels.Columns(); ++j) {
+                if (!IsSpotCell(cells[j]))
+                    continue;
+                const int32_t target = cellTarget[CellSpot(cells[j])];
+                cells[j] = target >= 0 ? SpotCell(static_cast<uint32_t>(target)) : kFreeCell;
+            }
         }
-    }
+    });
 }
