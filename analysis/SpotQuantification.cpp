@@ -229,8 +229,9 @@ struct InsideWalk {
     void Push(const WindowPixel& p) { pixels[count++] = p; }
 };
 
-// WalkDownhill for spots inside: `take(at, window, downhill)` (downhill 0
-// or 1) decides as there and returns 1 for what it takes, else 0.
+// WalkDownhill for spots inside: `take(at, window, rises)` (rises 1 when
+// the neighbour lies above its pixel, else 0) decides as there and returns
+// 1 for what it takes, else 0.
 template <class Take>
 void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWalk& walk, Take&& take)
 {
@@ -243,7 +244,7 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         const auto window = static_cast<uint16_t>(p.window + windowOffset);
         const uint16_t v = source[at];
         list[count] = {at, window, v};
-        count += take(at, window, 1u - Below(p.value, v));
+        count += take(at, window, Below(p.value, v));
     };
     for (std::size_t k = 0; k < count; ++k) {
         const WindowPixel p = list[k];
@@ -257,6 +258,20 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         visit(p, s + 1, w + 1);
     }
     walk.count = count;
+}
+
+// The window distances for collecting: floor(d^2 / 4) within reach, 0x10000
+// beyond it, which no claim (at most 0xFFFF) reaches.
+const std::array<uint32_t, WindowMask::kSide * WindowMask::kSide>& CollectDistances()
+{
+    static const auto table = [] {
+        std::array<uint32_t, WindowMask::kSide * WindowMask::kSide> t{};
+        const auto& window = WindowDistances();
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = window[i] == kOutOfReach ? 0x10000u : window[i];
+        return t;
+    }();
+    return table;
 }
 
 // The start pixels of a spot inside, as WindowPixels; with `claims` (the
@@ -370,37 +385,44 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
         uint16_t value;
     };
     thread_local const auto list = std::make_unique_for_overwrite<Taken[]>(InsideWalk::kCapacity);
-    const auto s = static_cast<int32_t>(source.stride);
-    const int32_t seedAt = spot.pixelY * s + spot.pixelX;
+    const auto s = static_cast<std::ptrdiff_t>(source.stride);
+    const std::ptrdiff_t seedAt = spot.pixelY * s + spot.pixelX;
+    // Pixels go by their offset from the seed, in the source, the domain
+    // image and the distances alike: one index for all three.
     const uint16_t* distances = table.Seed();
-    uint16_t* claims = domains.pixels;
-    const uint16_t* values = source.pixels;
+    uint16_t* claims = domains.pixels + seedAt;
+    const uint16_t* values = source.pixels + seedAt;
     std::size_t count = 0;
     ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
-        const int32_t at = y * s + x;
+        const auto at = static_cast<int32_t>(y * s + x - seedAt);
         claims[at] = static_cast<uint16_t>(value);
         list[count++] = {at, values[at]};
     });
-    const auto visit = [&](const Taken& p, int32_t offset) {
-        const int32_t at = p.at + offset;
+    // A neighbour that rises above its pixel gets bit 16 on its distance,
+    // which no claim (at most 0xFFFF) undercuts: it is taken when the
+    // distance is smaller. Written without a branch (a plain minimum became
+    // one, and the outcome is a coin toss).
+    const auto visit = [&](const Taken& p, std::ptrdiff_t from, std::ptrdiff_t offset) {
+        const std::ptrdiff_t at = from + offset;
         const uint32_t v = values[at];
-        list[count] = {at, static_cast<uint16_t>(v)};
-        const uint32_t distance = distances[at - seedAt];
+        list[count] = {static_cast<int32_t>(at), static_cast<uint16_t>(v)};
+        const uint32_t distance = distances[at] | (Below(p.value, v) << 16);
         const uint32_t claim = claims[at];
-        const uint32_t nearer = (1u - Below(p.value, v)) & Below(distance, claim);
+        const uint32_t nearer = Below(distance, claim);
         claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
         count += nearer;
     };
     for (std::size_t k = 0; k < count; ++k) {
         const Taken p = list[k];
-        visit(p, -s - 1);
-        visit(p, -s);
-        visit(p, -s + 1);
-        visit(p, -1);
-        visit(p, 1);
-        visit(p, s - 1);
-        visit(p, s);
-        visit(p, s + 1);
+        const std::ptrdiff_t from = p.at;
+        visit(p, from, -s - 1);
+        visit(p, from, -s);
+        visit(p, from, -s + 1);
+        visit(p, from, -1);
+        visit(p, from, 1);
+        visit(p, from, s - 1);
+        visit(p, from, s);
+        visit(p, from, s + 1);
     }
 }
 
@@ -460,10 +482,10 @@ void ClaimSpotDomain(const DetailedSpot& spot, GrayView source, DomainMode mode,
         StartInside(spot, source, mode, walk, domains.pixels);
         const uint16_t* distances = WindowDistances().data();
         uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t rises) {
             const uint32_t distance = distances[window];
             const uint32_t claim = claims[at];
-            const uint32_t nearer = downhill & Below(distance, claim);
+            const uint32_t nearer = (1u - rises) & Below(distance, claim);
             claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
             return nearer;
         });
@@ -496,15 +518,19 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
     if (WalksInside(spot, source, mode, domains.stride)) {
         thread_local InsideWalk walk;
         StartInside(spot, source, mode, walk);
-        const uint16_t* distances = WindowDistances().data();
+        // A neighbour is the spot's when it does not rise above its pixel,
+        // is not marked yet, lies within reach and its claim is not below
+        // the spot's distance. The first two failures set bit 16 of the
+        // distance, and beyond reach it is 0x10000: one comparison with the
+        // claim then decides. Marks are 0 or 1 here.
+        const uint32_t* reach = CollectDistances().data();
+        uint8_t* marks = &mask.CellAt(0);
         const uint16_t* claims = domains.pixels;
-        // Marks are 0 or 1 here.
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t downhill) {
-            uint8_t& marked = mask.CellAt(window);
-            const uint32_t distance = distances[window];
-            const uint32_t own =
-                downhill & (1u - marked) & Below(distance, kOutOfReach) & (1u - Below(claims[at], distance));
-            marked = static_cast<uint8_t>(marked | own);
+        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t rises) {
+            const uint32_t marked = marks[window];
+            const uint32_t key = reach[window] | ((rises | marked) << 16);
+            const uint32_t own = 1u - Below(claims[at], key);
+            marks[window] = static_cast<uint8_t>(marked | own);
             return own;
         });
         pixels.resize(walk.count);
