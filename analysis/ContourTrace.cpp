@@ -149,11 +149,24 @@ void Thin(std::vector<IntPoint>& points)
     }
 }
 
-// The boundary walk of Moore tracing from the first start pixel; empty when
-// there is none or it is isolated.
-std::vector<IntPoint> WalkBoundary(Image8& mask)
+// True when the mask's outermost rows and columns are all 0: a walk around
+// its regions then never leaves it, and needs no bounds tests.
+bool HasEmptyFrame(const Image8& mask)
 {
-    std::vector<IntPoint> walk;
+    const auto zero = [](const uint8_t* from, int count) { return std::all_of(from, from + count, [](uint8_t v) { return v == 0; }); };
+    if (!zero(mask.RowAt(0), mask.width) || !zero(mask.RowAt(mask.height - 1), mask.width))
+        return false;
+    for (int y = 1; y < mask.height - 1; ++y)
+        if (mask.RowAt(y)[0] != 0 || mask.RowAt(y)[mask.width - 1] != 0)
+            return false;
+    return true;
+}
+
+// The boundary walk of Moore tracing from the first start pixel into
+// `walk`; empty when there is none or it is isolated.
+void WalkBoundary(Image8& mask, std::vector<IntPoint>& walk)
+{
+    walk.clear();
     int sx = -1, sy = -1;
     for (int y = 0; y < mask.height && sx < 0; ++y) {
         const uint8_t* row = mask.RowAt(y);
@@ -165,7 +178,7 @@ std::vector<IntPoint> WalkBoundary(Image8& mask)
             }
     }
     if (sx < 0)
-        return walk;
+        return;
 
     // Entry: the first foreground neighbour of the start from direction 2 on.
     int toN = -1;
@@ -177,7 +190,7 @@ std::vector<IntPoint> WalkBoundary(Image8& mask)
         }
     }
     if (toN < 0)
-        return walk;
+        return;
     const IntPoint n = {sx + kNeighbourX[toN], sy + kNeighbourY[toN]};
     // F: the last foreground neighbour of N, sweeping from back towards the
     // start, before the first background one.
@@ -194,18 +207,36 @@ std::vector<IntPoint> WalkBoundary(Image8& mask)
         if (f.x + kNeighbourX[d] == n.x && f.y + kNeighbourY[d] == n.y)
             direction = d;
     if (direction < 0)  // F and N are one pixel: a region of one pixel
-        return walk;
+        return;
 
     const std::size_t limit = 100 * (static_cast<std::size_t>(mask.width) + static_cast<std::size_t>(mask.height));
+    // With an empty frame the neighbours of the walk are read directly, by
+    // their offsets from the current pixel.
+    const bool framed = HasEmptyFrame(mask);
+    const std::ptrdiff_t stride = mask.stride;
+    std::ptrdiff_t offsets[8];
+    for (int d = 0; d < 8; ++d)
+        offsets[d] = kNeighbourY[d] * stride + kNeighbourX[d];
     IntPoint previous = f, current = n;
     while (walk.size() <= limit) {
         walk.push_back(previous);
         int next = -1;
-        for (int t = 0; t < 8; ++t) {
-            const int d = (direction + 5 + t) % 8;  // (last direction - 3) mod 8, turning forward
-            if (ValueAt(mask, current.x + kNeighbourX[d], current.y + kNeighbourY[d]) != 0) {
-                next = d;
-                break;
+        if (framed) {
+            const uint8_t* at = mask.PixelAt(current.y, current.x);
+            for (int t = 0; t < 8; ++t) {
+                const int d = (direction + 5 + t) & 7;
+                if (at[offsets[d]] != 0) {
+                    next = d;
+                    break;
+                }
+            }
+        } else {
+            for (int t = 0; t < 8; ++t) {
+                const int d = (direction + 5 + t) % 8;  // (last direction - 3) mod 8, turning forward
+                if (ValueAt(mask, current.x + kNeighbourX[d], current.y + kNeighbourY[d]) != 0) {
+                    next = d;
+                    break;
+                }
             }
         }
         if (next < 0)
@@ -219,7 +250,6 @@ std::vector<IntPoint> WalkBoundary(Image8& mask)
         if (previous.x == f.x && previous.y == f.y && current.x == n.x && current.y == n.y)
             break;
     }
-    return walk;
 }
 
 // Paints the polygon with kMargin pixels around it and traces it back; false
@@ -349,7 +379,10 @@ void TraceMask(EditablePolygon& polygon, Image8& mask, int offsetX, int offsetY)
     polygon.Clear();
     if (mask.IsEmpty())
         return;
-    std::vector<IntPoint> points = WalkBoundary(mask);
+    // Reused from call to call: a spot's walk is short, its allocations
+    // would cost more than the walk.
+    thread_local std::vector<IntPoint> points;
+    WalkBoundary(mask, points);
     Thin(points);
     if (points.empty())
         return;
