@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -348,6 +351,42 @@ void SortValuesDescending(std::vector<uint16_t>& values)
         values[high[static_cast<uint16_t>(~v) >> 8]++] = v;
 }
 
+// A buffer of n values in memory aligned to 2 MB and, where the system
+// grants them on request, in pages of 2 MB. The domain walks read a few
+// dozen rows of a spot's window, each row of a wide gel on its own 4 KB
+// page: in large pages their translations stay cached. Empty when the
+// memory is not there.
+template <class T>
+class LargePageBuffer {
+public:
+    explicit LargePageBuffer(std::size_t n)
+    {
+        if (n == 0 || n > SIZE_MAX / sizeof(T) - kAlignment)
+            return;
+        bytes_ = (n * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
+        data_ = static_cast<T*>(::operator new(bytes_, std::align_val_t{kAlignment}, std::nothrow));
+        if (data_ == nullptr)
+            return;
+#ifdef MADV_HUGEPAGE
+        ::madvise(data_, bytes_, MADV_HUGEPAGE);  // advice only: small pages serve as well
+#endif
+    }
+    ~LargePageBuffer()
+    {
+        if (data_ != nullptr)
+            ::operator delete(data_, std::align_val_t{kAlignment});
+    }
+    LargePageBuffer(const LargePageBuffer&) = delete;
+    LargePageBuffer& operator=(const LargePageBuffer&) = delete;
+
+    T* Data() const { return data_; }
+
+private:
+    static constexpr std::size_t kAlignment = std::size_t(1) << 21;
+    T* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
 // The window distances laid out with the image's stride, so that a claim
 // inside the image looks a pixel's distance up by its image offset from the
 // seed and keeps no window position. Rows of at least a window's width do
@@ -355,24 +394,26 @@ void SortValuesDescending(std::vector<uint16_t>& values)
 class StrideDistances {
 public:
     explicit StrideDistances(std::ptrdiff_t stride)
-        : stride_(stride),
-          table_(stride >= WindowMask::kSide ? static_cast<std::size_t>(stride) * WindowMask::kSide : 0, kOutOfReach)
+        : stride_(stride), size_(stride >= WindowMask::kSide ? static_cast<std::size_t>(stride) * WindowMask::kSide : 0),
+          table_(size_)
     {
-        if (table_.empty())
+        if (table_.Data() == nullptr)
             return;
+        std::fill_n(table_.Data(), size_, kOutOfReach);
         const auto& window = WindowDistances();
         for (int y = 0; y < WindowMask::kSide; ++y)
             std::copy_n(window.begin() + y * WindowMask::kSide, WindowMask::kSide,
-                        table_.begin() + static_cast<std::ptrdiff_t>(y * stride_));
+                        table_.Data() + static_cast<std::ptrdiff_t>(y * stride_));
     }
 
-    bool Usable(std::ptrdiff_t stride) const { return !table_.empty() && stride == stride_; }
+    bool Usable(std::ptrdiff_t stride) const { return table_.Data() != nullptr && stride == stride_; }
     // The entry of the seed itself: entry k of the image offset k from it.
-    const uint16_t* Seed() const { return table_.data() + WindowMask::kCentre * stride_ + WindowMask::kCentre; }
+    const uint16_t* Seed() const { return table_.Data() + WindowMask::kCentre * stride_ + WindowMask::kCentre; }
 
 private:
     std::ptrdiff_t stride_;
-    std::vector<uint16_t> table_;
+    std::size_t size_;
+    LargePageBuffer<uint16_t> table_;
 };
 
 // ClaimSpotDomain for a spot that WalksInside, by image offsets: the same
@@ -907,10 +948,18 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
     const GrayView view = ViewOf(source);
     if (view.IsEmpty())
         return ProgressShouldContinue();
-    Image16 domains(source.height, source.width);
-    if (domains.IsEmpty())
+    const std::size_t domainPixels = static_cast<std::size_t>(view.rows) * static_cast<std::size_t>(view.columns);
+    const LargePageBuffer<uint16_t> domainBuffer(domainPixels);
+    if (domainBuffer.Data() == nullptr)
         return ProgressShouldContinue();
-    domains.Fill(0xFFFF);
+    const MutableGrayView domains{domainBuffer.Data(), view.rows, view.columns, view.columns};
+    // Filling also brings the pages in: on all threads, by stripes.
+    const int fillRows = StripeRows(view.columns);
+    ParallelFor((view.rows + fillRows - 1) / fillRows, [&](int stripe) {
+        const int first = stripe * fillRows;
+        const int end = std::min(view.rows, first + fillRows);
+        std::fill(domains.RowAt(first), domains.RowAt(end), uint16_t{0xFFFF});
+    });
     SetProgressText("Find spot domains...");
 
     std::vector<DetailedSpot*> measured;
@@ -927,7 +976,7 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
     // writes only itself. In seed-point mode a claimed spot's radius is 1
     // until it is measured.
     const bool cancelled = !ClaimAndMeasureDomains(
-        measured, view, mode, MutableViewOf(domains),
+        measured, view, mode, domains,
         [mode](DetailedSpot& spot) {
             if (mode == DomainMode::SeedPoint)
                 spot.r = 1.0f;
@@ -936,7 +985,7 @@ bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetection
             // Each thread keeps its scratch: a fresh one costs more to clear
             // than the small spots cost to measure.
             thread_local const auto scratch = std::make_unique<DomainScratch>();
-            MeasureClaimedSpot(parameters, derived, spot, quantificationImage, view, ViewOf(domains),
+            MeasureClaimedSpot(parameters, derived, spot, quantificationImage, view, GrayView(domains),
                                intensityCalibration, levelCalibration, mode, *scratch);
         },
         [](double fraction) { return ProgressStep(fraction); });
