@@ -3,6 +3,7 @@
 #include "analysis/CraterSpots.h"
 #include "analysis/DiscFilters.h"
 #include "analysis/ImageStatistics.h"
+#include "analysis/LargePageBuffer.h"
 #include "analysis/NoiseEstimation.h"
 #include "analysis/SpotQuantification.h"
 #include "analysis/SpotSeeds.h"
@@ -155,9 +156,16 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
     {
         // The background lives in this block only: it is gone before the
         // domain image exists, so that the rasters of a run stay within 8
-        // bytes a pixel.
-        Image16 background;
-        if (!DiscMinimumFilter(source, background, kBackgroundRadius))
+        // bytes a pixel. It is the source eroded by the disc, without the
+        // margin where the disc does not fit.
+        const int backRows = std::max(source.height - 2 * kBackgroundRadius, 0);
+        const int backColumns = std::max(source.width - 2 * kBackgroundRadius, 0);
+        const LargePageBuffer<uint16_t> backBuffer(static_cast<std::size_t>(backRows) *
+                                                   static_cast<std::size_t>(backColumns));
+        const MutableGrayView background{backBuffer.Data(), backRows, backColumns, backColumns};
+        const bool filtered = background.IsEmpty() || DiscMinimumRows(ViewOf(source), kBackgroundRadius, background);
+        YieldForProgress();
+        if (!filtered || !ProgressShouldContinue())
             return Cancelled(result, spots);
         clock.Mark("background");
         if (p.CraterDetection) {
@@ -165,7 +173,7 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
             FilterCraterSeeds(source, labels, derived.CrtrMinLmt);
         }
         const GrayView view = ViewOf(source);
-        const GrayView back = ViewOf(background);
+        const GrayView back = background;
         GrowSeedSpots(labels, view, back, kBackgroundRadius, seedContrastLimit, 0, kMaximumSeed, 0, seeds);
         // Without crater detection no cell carries the minimum bit: the
         // crater pass would read every cell and find nothing.

@@ -2,6 +2,7 @@
 
 #include "analysis/ContourTrace.h"
 #include "analysis/HeapSort.h"
+#include "analysis/LargePageBuffer.h"
 #include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
@@ -13,9 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -350,42 +348,6 @@ void SortValuesDescending(std::vector<uint16_t>& values)
     for (const uint16_t v : spare)
         values[high[static_cast<uint16_t>(~v) >> 8]++] = v;
 }
-
-// A buffer of n values in memory aligned to 2 MB and, where the system
-// grants them on request, in pages of 2 MB. The domain walks read a few
-// dozen rows of a spot's window, each row of a wide gel on its own 4 KB
-// page: in large pages their translations stay cached. Empty when the
-// memory is not there.
-template <class T>
-class LargePageBuffer {
-public:
-    explicit LargePageBuffer(std::size_t n)
-    {
-        if (n == 0 || n > SIZE_MAX / sizeof(T) - kAlignment)
-            return;
-        bytes_ = (n * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
-        data_ = static_cast<T*>(::operator new(bytes_, std::align_val_t{kAlignment}, std::nothrow));
-        if (data_ == nullptr)
-            return;
-#ifdef MADV_HUGEPAGE
-        ::madvise(data_, bytes_, MADV_HUGEPAGE);  // advice only: small pages serve as well
-#endif
-    }
-    ~LargePageBuffer()
-    {
-        if (data_ != nullptr)
-            ::operator delete(data_, std::align_val_t{kAlignment});
-    }
-    LargePageBuffer(const LargePageBuffer&) = delete;
-    LargePageBuffer& operator=(const LargePageBuffer&) = delete;
-
-    T* Data() const { return data_; }
-
-private:
-    static constexpr std::size_t kAlignment = std::size_t(1) << 21;
-    T* data_ = nullptr;
-    std::size_t bytes_ = 0;
-};
 
 // The window distances laid out with the image's stride, so that a claim
 // inside the image looks a pixel's distance up by its image offset from the
