@@ -1,5 +1,7 @@
 #include "core/image/ImageFilters.h"
 
+#include "core/image/MedianNetwork.h"
+
 #include "core/base/ParallelRows.h"
 #include "core/base/ProgressScope.h"
 
@@ -274,6 +276,11 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
 {
     if (!SizeDiscTarget(source, target, radius))
         return true;
+    if (MedianNetworkFits(radius, target.width)) {
+        return RunRows(target.height, progress, [&](int firstRow, int endRow) {
+            MedianRowsByNetwork(source, target, radius, firstRow, endRow);
+        });
+    }
     const Disc disc = MakeDisc(radius);
     const int k = (disc.count + 1) / 2;
     const int r = radius;
