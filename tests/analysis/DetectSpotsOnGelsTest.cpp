@@ -210,18 +210,24 @@ TEST_P(DetectSpotsOnGelsTest, ARunOverSeveralGelsStoresAndShowsWhatGelByGelRunsD
     };
     const auto detect = [&](const std::string& name, bool together) {
         Experiment& experiment = Allowed(Create(name));
-        experiment.Settings().Live().BorderToAdd = 40;
-        experiment.Settings().Live().MedianFilterRadius = 3;
         const std::vector<Gel*> made = GelsOf(experiment, 3);
         Gel* missing = made[0]->Group()->AddGelForFile((sources_ / "missing.png").string());
         if (made.size() != 3 || missing == nullptr)
             throw std::runtime_error("gels not added");
+        experiment.Settings().Live().BorderToAdd = 40;
+        experiment.Settings().Live().MedianFilterRadius = 3;
         const std::vector<Gel*> gels = {made[0], missing, made[1], made[2]};
         Outcome outcome;
         RecordingProgressScope scope;
         if (together) {
+            const size_t before = OperationsOfType("DETECT_SPOTS").size();
+            ResetDetectSpotsStepTimes();
             EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
-            EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 1u);
+            EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), before + 1);
+            // gel2's source was prepared while gel1 was stored.
+            const std::vector<DetectionStep> steps = DetectSpotsStepTimes();
+            EXPECT_TRUE(std::any_of(steps.begin(), steps.end(),
+                                    [](const DetectionStep& step) { return std::string(step.name) == "source wait"; }));
         } else {
             for (Gel* gel : gels)
                 EXPECT_TRUE(OperationManager::DetectSpots(experiment, {gel}));
@@ -230,9 +236,12 @@ TEST_P(DetectSpotsOnGelsTest, ARunOverSeveralGelsStoresAndShowsWhatGelByGelRunsD
         EXPECT_FALSE(missing->HasSpots());
         for (Gel* gel : gels)
             outcome.stored.push_back(StoredHash(experiment, *gel));
-        // The run's own counter is the one text that differs.
-        for (const std::string& text : scope.texts)
-            outcome.texts.push_back(text.starts_with("Detect spots [") ? "Detect spots [n]" : text);
+        // The run's own counter differs, and a run over all gels first
+        // loads every gel's spot list to see which gels have spots.
+        for (const std::string& text : scope.texts) {
+            if (!text.starts_with("Loading spots ("))
+                outcome.texts.push_back(text.starts_with("Detect spots [") ? "Detect spots [n]" : text);
+        }
         return outcome;
     };
     const Outcome alone = detect("gel by gel", false);
