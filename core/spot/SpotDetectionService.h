@@ -37,7 +37,8 @@ bool RenormalizeSpots(int operation, Gel& gel);
 void AnnounceNextGel(Gel* next);
 void EndDetectionRun();
 
-// Announces each gel of a run and ends the run when it goes out of scope.
+// Ends a run over several gels (EndDetectionRun) when it goes out of scope,
+// whichever way the run stops.
 class DetectionRun {
 public:
     DetectionRun() = default;
