@@ -1,5 +1,6 @@
 #include "analysis/SpotDetectionDriver.h"
 
+#include "analysis/PreparedSource.h"
 #include "analysis/SpotDetection3.h"
 #include "analysis/SpotNormalization.h"
 
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -170,24 +172,23 @@ int LowPassRadius(int greyLevels, int configured)
     return std::max(0, std::min(cap, configured));
 }
 
-bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
-                            Image16& out)
+namespace {
+
+// The median of the source preparation; with progress it yields before
+// every block of rows and stops when the current scope is cancelled.
+bool MedianFilterSource(const Image16& raw, const DetectionParameters& parameters, Image16& out, bool progress)
 {
-    SetProgressText("Median filtering (" + name + ") ...");
-    {
-        const StepTimer timer("median filter");
-        const int median = std::max(0, parameters.MedianFilterRadius);
-        if (median > kLargestMedianRadiusFor8Bit)
-            CircularMedianFilter16(raw, out, median, true);
-        else
-            CircularMedianFilter8(raw, out, median, true);
-    }
-    YieldForProgress();
-    if (!ProgressShouldContinue())
-        return false;
+    const int median = std::max(0, parameters.MedianFilterRadius);
+    if (median > kLargestMedianRadiusFor8Bit)
+        return CircularMedianFilter16(raw, out, median, progress);
+    return CircularMedianFilter8(raw, out, median, progress);
+}
 
-    const StepTimer timer("low-pass and border");
-
+// The low-pass filter and the border that follow the median; `beforeBorder`
+// runs just before the border is added.
+template <class BeforeBorder>
+void LowPassAndBorder(const DetectionParameters& parameters, Image16& out, BeforeBorder&& beforeBorder)
+{
     const int lowPass = LowPassRadius(CountGreyLevels(out, 0, 65535), parameters.LowPassFilterRadius);
     if (lowPass != 0) {
         Image16 smoothed;
@@ -195,11 +196,43 @@ bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& param
         out = std::move(smoothed);
     }
     if (parameters.BorderToAdd > 0) {
-        SetProgressText("Adding borders (" + name + ") ...");
+        beforeBorder();
         Image16 bordered;
         AddImageBorder(out, bordered, parameters.BorderToAdd, 0);
         out = std::move(bordered);
     }
+}
+
+}  // namespace
+
+bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
+                            Image16& out)
+{
+    SetProgressText("Median filtering (" + name + ") ...");
+    {
+        const StepTimer timer("median filter");
+        MedianFilterSource(raw, parameters, out, true);
+    }
+    YieldForProgress();
+    if (!ProgressShouldContinue())
+        return false;
+
+    const StepTimer timer("low-pass and border");
+    LowPassAndBorder(parameters, out, [&] { SetProgressText("Adding borders (" + name + ") ..."); });
+    return true;
+}
+
+bool PrepareDetectionSourceQuietly(const Image16& raw, const DetectionParameters& parameters,
+                                   const std::atomic<bool>& stop, Image16& out)
+{
+    {
+        const StepTimer timer("median filter");
+        MedianFilterSource(raw, parameters, out, false);
+    }
+    if (stop.load(std::memory_order_relaxed))
+        return false;
+    const StepTimer timer("low-pass and border");
+    LowPassAndBorder(parameters, out, [] {});
     return true;
 }
 
@@ -261,6 +294,77 @@ std::vector<Gel*> DetectionSetOf(Gel& gel)
 
 // ---- The processor ------------------------------------------------------
 
+GelProcessor::GelProcessor() = default;
+
+GelProcessor::~GelProcessor() = default;
+
+void GelProcessor::AnnounceNextGel(Gel* next)
+{
+    next_ = next;
+}
+
+void GelProcessor::EndDetectionRun()
+{
+    next_ = nullptr;
+    if (ahead_ != nullptr) {
+        ahead_->Stop();
+        ahead_.reset();
+    }
+}
+
+void GelProcessor::PrepareNextAhead(Gel& current, Gel* next)
+{
+    // Gels of an MFA set are prepared from their IPS gel's source, and
+    // another experiment's settings would first have to be read from the
+    // database: those gels are prepared in their turn.
+    if (next == nullptr || next == &current || ahead_ != nullptr || next->HasSpots() || next->IsAverageGel() ||
+        next->GetMfaIndex() > 0 || next->GetExperiment() == nullptr ||
+        next->GetExperiment() != current.GetExperiment())
+        return;
+    StepTimer loading("loading");
+    ahead_ = std::make_unique<PreparedSource>(*next, GetGelDetectionParameters(*next));
+}
+
+bool GelProcessor::TakePreparedSource(Gel& gel, Image16& source, bool& imageOk)
+{
+    if (ahead_ == nullptr || &ahead_->GetGel() != &gel)
+        return false;
+    const std::unique_ptr<PreparedSource> ahead = std::move(ahead_);
+    imageOk = ahead->ImageOk();
+    if (!imageOk)
+        return true;
+    if (gel.IsPreparedImage()) {
+        const StepTimer waiting("source wait");
+        if (!ahead->Wait())
+            PrepareSourceImage(gel, source);
+        else
+            source = std::move(ahead->Source());
+        return true;
+    }
+    // The texts and the Cancel check of PrepareDetectionSource, around the
+    // work the worker did meanwhile.
+    SetProgressText("Median filtering (" + sourceName + ") ...");
+    bool ready = false;
+    {
+        const StepTimer waiting("source wait");
+        ready = ahead->Wait();
+    }
+    YieldForProgress();
+    if (!ProgressShouldContinue()) {
+        source = std::move(ahead->Source());
+        return true;
+    }
+    if (!ready) {
+        // The worker ran out of memory: prepare the source here.
+        PrepareSourceImage(gel, source);
+        return true;
+    }
+    if (GetGelDetectionParameters(gel).BorderToAdd > 0)
+        SetProgressText("Adding borders (" + sourceName + ") ...");
+    source = std::move(ahead->Source());
+    return true;
+}
+
 const DetectionParameters& GelProcessor::GetGelDetectionParameters(Gel& gel)
 {
     if (Experiment* experiment = gel.GetExperiment()) {
@@ -284,7 +388,10 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
 {
     sourceName = gel.GetName();
     SetProgressText("Loading source (" + sourceName + ") ...");
-    {
+    if (bool imageOk = false; TakePreparedSource(gel, source, imageOk)) {
+        if (!imageOk)
+            return false;
+    } else {
         StepTimer loading("loading");
         GelImageLock lock(gel);
         loading.Stop();
@@ -416,18 +523,29 @@ struct GelDetection {
     std::vector<int> detectionIndex;
 };
 
-// Drops the inactive spots as the settings say and remembers where each
-// remaining spot stood before.
-void DropAndRemember(GelProcessor& processor, GelDetection& detection)
+// Drops the inactive spots as the settings say (into `dropped`, keeping the
+// order of the others) and remembers where each remaining spot stood before.
+void DropAndRemember(GelDetection& detection, DetailedSpotList& dropped)
 {
-    std::unordered_map<const DetailedSpot*, int> places;
-    places.reserve(detection.spots.size());
-    for (size_t i = 0; i < detection.spots.size(); ++i)
-        places.emplace(detection.spots[i].get(), static_cast<int>(i));
-    processor.DropInactiveSpots(*detection.gel, detection.spots);
     detection.detectionIndex.clear();
-    for (const auto& spot : detection.spots)
-        detection.detectionIndex.push_back(places.at(spot.get()));
+    const size_t n = detection.spots.size();
+    if (GelProcessor::GetGelDetectionParameters(*detection.gel).StoreInactiveSpots) {
+        for (size_t i = 0; i < n; ++i)
+            detection.detectionIndex.push_back(static_cast<int>(i));
+        return;
+    }
+    DetailedSpotList kept;
+    kept.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::unique_ptr<DetailedSpot>& spot = detection.spots[i];
+        if (spot->active) {
+            kept.push_back(std::move(spot));
+            detection.detectionIndex.push_back(static_cast<int>(i));
+        } else {
+            dropped.push_back(std::move(spot));
+        }
+    }
+    detection.spots = std::move(kept);
 }
 
 // Numbers the spots 1, 2, 3 ... and appends them to the gel's spot list. The
@@ -538,6 +656,12 @@ std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels)
 
 void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
 {
+    // A source prepared ahead for another gel is of no use any more.
+    if (ahead_ != nullptr && &ahead_->GetGel() != &gel) {
+        ahead_->Stop();
+        ahead_.reset();
+    }
+    Gel* const next = std::exchange(next_, nullptr);
     if (gel.HasSpots() || gel.IsAverageGel())
         return;
     const std::vector<Gel*> members = DetectionSetOf(gel);
@@ -553,11 +677,19 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
     const bool stored = gel.DatabaseId() > 0;
 
     std::string notes;
+    // Spot records and source images, freed on a thread of their own once
+    // the set is stored (the old gel's outlines and levels cost the user-
+    // interface thread milliseconds to free).
+    DetectionLeftovers leftovers;
     for (GelDetection& detection : set) {
         Gel& member = *detection.gel;
-        Image16 source;
+        Image16& source = leftovers.images.emplace_back();
         if (!DetectAndQuantifySpots(member, source, detection.spots, notes))
             return;
+        // The next gel's source is prepared while this set is flagged and
+        // stored; the detector's threads are free again by now.
+        if (&detection == &set.back())
+            PrepareNextAhead(gel, next);
         const StepTimer timer("flagging");
         // The crop polygon is drawn on the raw image; the offset truncates
         // where the spot shift below keeps the exact half pixel.
@@ -565,7 +697,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         const int dy = (member.RawImage().height - source.height) / 2;
         SpotList::ApplyCropFlags(member.GetCropPolygon(), SpotPointers(detection.spots), dx, dy);
         NormalizeAndClipSpots(operation, member, detection.spots);
-        DropAndRemember(*this, detection);
+        DropAndRemember(detection, leftovers.spots.emplace_back());
         ShiftSpotsByBorder(member, detection.spots, source);
     }
 
@@ -598,6 +730,25 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
 
     if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr)
         FillMfaMatches(operation, *ips, set, stored);
+
+    for (GelDetection& detection : set)
+        leftovers.spots.push_back(std::move(detection.spots));
+    FreeInBackground(std::move(leftovers));
+}
+
+void GelProcessor::FreeInBackground(DetectionLeftovers leftovers)
+{
+    // Assigning waits for the previous thread; the spots are no one's but
+    // these lists', so freeing them touches nothing the caller uses.
+    try {
+        freeing_ = std::jthread([owned = std::move(leftovers)]() mutable {
+            owned.spots.clear();
+            owned.images.clear();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the lists went down here, with the function
+        // that held them.
+    }
 }
 
 bool GelProcessor::RenormalizeSpots(int operation, Gel& gel)
@@ -628,5 +779,7 @@ void RegisterSpotDetection()
     spotdetection::Services services;
     services.detectSpotsOnGels = [processor](int operation, Gel& gel) { processor->DetectSpotsOnGels(operation, gel); };
     services.renormalizeSpots = [processor](int operation, Gel& gel) { return processor->RenormalizeSpots(operation, gel); };
+    services.announceNextGel = [processor](Gel* next) { processor->AnnounceNextGel(next); };
+    services.endDetectionRun = [processor] { processor->EndDetectionRun(); };
     spotdetection::SetServices(std::move(services));
 }

@@ -6,13 +6,16 @@
 #include "core/settings/DetectionParameters.h"
 #include "core/base/Image16.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 class Gel;
+class PreparedSource;
 
 // The road of "Detect Spots" from a gel's raw image to its stored spots.
 //
@@ -33,6 +36,13 @@ class Gel;
 // (<name>) ...") and the work stops, storing nothing of the gel set in hand,
 // when the current progress scope is cancelled. Runs on the user-interface
 // thread; one processor serves the whole program.
+//
+// In a run over several gels, the caller names the gel that comes next
+// (AnnounceNextGel) before each gel. Once this gel is detected, a worker
+// thread prepares the next gel's source while this gel is flagged and
+// stored; the next call takes that source, showing the same texts as if it
+// had prepared it then. A source prepared ahead and not taken (Cancel, a No,
+// another gel) is dropped at the next call or at EndDetectionRun.
 
 // A detector pipeline: fills `spots` from `source` (levels and intensities
 // from `quantificationImage`) and writes its derived-parameter block into
@@ -55,8 +65,26 @@ inline constexpr int kMaxDetectionSetGels = 7;
 // are 16-bit. A larger gel is told about and keeps its image and its state.
 inline constexpr int kMaxDetectionSide = 32767;
 
+// What a detection leaves once its spots are stored: the working spot lists
+// and the source images.
+struct DetectionLeftovers {
+    std::vector<DetailedSpotList> spots;
+    std::vector<Image16> images;
+};
+
 class GelProcessor {
 public:
+    GelProcessor();
+    ~GelProcessor();
+    GelProcessor(const GelProcessor&) = delete;
+    GelProcessor& operator=(const GelProcessor&) = delete;
+
+    // The gel the next DetectSpotsOnGels call of this run will take, or
+    // null; it holds for that one call.
+    void AnnounceNextGel(Gel* next);
+    // Drops a source prepared ahead and not taken, waiting for its worker.
+    void EndDetectionRun();
+
     // Detects, quantifies, stores and commits the spots of the gel and of
     // the other gels of its MFA set, numbered 1, 2, 3 ... per gel. A gel that
     // has spots already, or an average gel, is left alone. A failure, Cancel
@@ -102,6 +130,20 @@ public:
 
 private:
     bool Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots);
+    // Starts preparing the source of `next`, the gel announced for after
+    // `current`, when it is detected on its own with the settings of
+    // `current`'s experiment.
+    void PrepareNextAhead(Gel& current, Gel* next);
+    // The source prepared ahead for `gel` into `source`, with the texts of
+    // PrepareSourceImage; false when there is none for this gel.
+    bool TakePreparedSource(Gel& gel, Image16& source, bool& imageOk);
+
+    // Frees what a stored set left on a thread of its own.
+    void FreeInBackground(DetectionLeftovers leftovers);
+
+    Gel* next_ = nullptr;
+    std::unique_ptr<PreparedSource> ahead_;
+    std::jthread freeing_;
 };
 
 // ---- Steps of the driver, free of gels -----------------------------------
@@ -116,6 +158,12 @@ int LowPassRadius(int greyLevels, int configured);
 // progress texts naming `name`. False when cancelled after the median.
 bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
                             Image16& out);
+
+// PrepareDetectionSource without progress texts, yields or Cancel, for a
+// thread that does not own the user interface: the same pixels. Stops after
+// the median (false) when `stop` is set by then.
+bool PrepareDetectionSourceQuietly(const Image16& raw, const DetectionParameters& parameters,
+                                   const std::atomic<bool>& stop, Image16& out);
 
 // Flag 0x40 where intensity x normalization lies below trunc(limit); every
 // spot's active state is recomputed from its flags.
@@ -157,7 +205,9 @@ std::vector<Gel*> DetectionSetOf(Gel& gel);
 // image), "median filter", "low-pass and border", "detection" (the detector
 // with its quantification), "flagging" (crop, normalization, weak and
 // inactive spots, the shift to raw coordinates, handing the spots to the
-// gel) and "storing" (rows, notes and commit). For benchmarks and profiles.
+// gel) and "storing" (rows, notes and commit), and "source wait" (waiting for
+// a source prepared ahead, whose median and low-pass ran meanwhile on a
+// worker). For benchmarks and profiles.
 std::vector<DetectionStep> DetectSpotsStepTimes();
 void ResetDetectSpotsStepTimes();
 

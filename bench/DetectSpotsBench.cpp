@@ -4,6 +4,12 @@
 // quantifies, stores and commits them gel by gel. Reports seconds per gel
 // and the spots kept per gel, and the milliseconds per gel of each step of
 // the driver ("<step>_ms_per_gel"); the spots are deleted again between runs.
+// The driver prepares each next gel's source on a worker while it stores the
+// gel before; BM_StoredRowsAreThoseOfGelByGelRuns checks once that the rows
+// stored so are those of runs over one gel at a time (which prepare nothing
+// ahead), and BM_LoadGelImageFile measures what a run's loading costs: the
+// gels' own image files are mapped, and their pages are read, from the page
+// cache or (cold) from the disk, by the first filter that touches them.
 
 #include "analysis/GelImageAnalysisServices.h"
 #include "analysis/SpotDetectionDriver.h"
@@ -18,14 +24,21 @@
 #include "core/base/MapConfigStore.h"
 #include "core/operation/OperationManager.h"
 #include "core/base/ProgressScope.h"
+#include "core/spot/SpotRowStore.h"
 #include "scanfile/ScanFileImport.h"
+
+#include "tests/analysis/ResultHash.h"
 
 #include "tests/support/SyntheticGel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -118,9 +131,16 @@ private:
     std::string error_;
 };
 
-void BM_DetectSpotsOnTenGels(benchmark::State& state)
+// One bed for every benchmark of the file: the gels take seconds to make.
+DetectionBed& Bed()
 {
     static DetectionBed bed;
+    return bed;
+}
+
+void BM_DetectSpotsOnTenGels(benchmark::State& state)
+{
+    DetectionBed& bed = Bed();
     if (!bed.Error().empty()) {
         state.SkipWithError(bed.Error().c_str());
         return;
@@ -158,6 +178,91 @@ void BM_DetectSpotsOnTenGels(benchmark::State& state)
                    " with " + std::to_string(kSpots) + " spots");
 }
 
+// A hash of what the gels have stored: each gel's spot rows as they load
+// again (ids, records, outlines, levels) and its normalization factor and
+// technical notes.
+uint64_t StoredResultHash(Experiment& experiment, const std::vector<Gel*>& gels)
+{
+    DatabaseManager* db = experiment.GetOpenDatabase();
+    resulthash::Hash h;
+    for (Gel* gel : gels) {
+        DetailedSpotList spots;
+        if (db != nullptr)
+            SpotRowStore(*db).LoadSpots(experiment.DatabaseId(), gel->DatabaseId(), spots);
+        for (const auto& spot : spots)
+            h.Add(spot->id);
+        h.Add(resulthash::HashSpots(spots));
+        h.Add(gel->Info().GelNormFactor());
+        h.Bytes(gel->Info().TechNotes().data(), gel->Info().TechNotes().size());
+    }
+    return h.Value();
+}
+
+// Not a timing: detects the ten gels one at a time, then all in one run, and
+// fails unless both store the same.
+void BM_StoredRowsAreThoseOfGelByGelRuns(benchmark::State& state)
+{
+    DetectionBed& bed = Bed();
+    if (!bed.Error().empty()) {
+        state.SkipWithError(bed.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        ProgressScope scope(false);
+        for (Gel* gel : bed.Gels())
+            OperationManager::DetectSpots(bed.GetExperiment(), {gel});
+        const uint64_t alone = StoredResultHash(bed.GetExperiment(), bed.Gels());
+        OperationManager::DeleteSpots(bed.GetExperiment(), bed.Gels());
+        OperationManager::DetectSpots(bed.GetExperiment(), bed.Gels());
+        const uint64_t together = StoredResultHash(bed.GetExperiment(), bed.Gels());
+        OperationManager::DeleteSpots(bed.GetExperiment(), bed.Gels());
+        std::fprintf(stderr, "stored rows: gel by gel %016" PRIx64 ", in one run %016" PRIx64 "\n", alone, together);
+        if (alone != together)
+            state.SkipWithError("a run over ten gels stored other rows than runs over one gel");
+    }
+}
+
+// Maps each gel's own image file and reads every pixel, as the median
+// filter of a run does first; argument 1 drops the file's pages from the
+// page cache before (a cold file; other files are untouched).
+void BM_LoadGelImageFile(benchmark::State& state)
+{
+    DetectionBed& bed = Bed();
+    if (!bed.Error().empty()) {
+        state.SkipWithError(bed.Error().c_str());
+        return;
+    }
+    const bool cold = state.range(0) != 0;
+    uint64_t sum = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        for (Gel* gel : bed.Gels()) {
+            if (cold) {
+                const int fd = ::open(gel->Info().FilePath().c_str(), O_RDONLY);
+                if (fd >= 0) {
+                    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                    ::close(fd);
+                }
+            }
+            const auto start = std::chrono::steady_clock::now();
+            GelImageLock lock(*gel);
+            const Image16& raw = gel->RawImage();
+            // One value a page: every page of the pixels is read.
+            for (int i = 0; i < raw.height; ++i) {
+                const uint16_t* row = raw.RowAt(i);
+                for (int j = 0; j < raw.width; j += 2048)
+                    sum += row[j];
+            }
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["ms_per_gel"] = seconds * 1e3 / static_cast<double>(state.iterations()) / kGels;
+    state.SetLabel(cold ? "cold file" : "file in the page cache");
+}
+
 }  // namespace
 
+BENCHMARK(BM_StoredRowsAreThoseOfGelByGelRuns)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadGelImageFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DetectSpotsOnTenGels)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();

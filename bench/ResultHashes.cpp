@@ -7,6 +7,8 @@
 //             an intensity calibration
 //   source    the detection source that "Detect Spots" prepares (median of
 //             radius 3 and 8, low-pass filter, border)
+//   sourcea   the same source as a worker prepares it ahead for the next
+//             gel, without progress (equal to "source" case by case)
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
 //   csv       the comma-separated export of a results table
@@ -32,6 +34,7 @@
 #include "tests/analysis/ResultHash.h"
 #include "tests/support/SyntheticGel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -149,16 +152,25 @@ void SourceCases()
         DetectionParameters parameters;
         parameters.MedianFilterRadius = c.median;
         parameters.BorderToAdd = c.border;
-        for (const int threads : kThreads) {
-            SetImageKernelThreads(threads);
-            Image16 source;
-            PrepareDetectionSource(gel.image, parameters, c.name, source);
+        const auto hashOf = [](const Image16& source) {
             resulthash::Hash h;
             h.Bytes(&source.width, sizeof source.width);
             h.Bytes(&source.height, sizeof source.height);
             for (int i = 0; i < source.height; ++i)
                 h.Bytes(source.RowAt(i), static_cast<std::size_t>(source.width) * sizeof(uint16_t));
-            Print("source", c.name, threads, h.Value());
+            return h.Value();
+        };
+        for (const int threads : kThreads) {
+            SetImageKernelThreads(threads);
+            Image16 source;
+            PrepareDetectionSource(gel.image, parameters, c.name, source);
+            Print("source", c.name, threads, hashOf(source));
+            // The same source as a worker prepares it ahead, without
+            // progress; "sourcea" must equal "source".
+            Image16 ahead;
+            const std::atomic<bool> stop{false};
+            PrepareDetectionSourceQuietly(gel.image, parameters, stop, ahead);
+            Print("sourcea", c.name, threads, hashOf(ahead));
         }
     }
     SetImageKernelThreads(0);

@@ -1,5 +1,7 @@
 #include "core/image/ImageFilters.h"
 
+#include "core/image/MedianNetwork.h"
+
 #include "core/base/ParallelRows.h"
 #include "core/base/ProgressScope.h"
 
@@ -169,14 +171,32 @@ private:
 // checks for Cancel before every block of 200 rows is handed out; rows are
 // taken a few at a time by whichever thread is free, the calling thread
 // among them, so that a slow thread holds up no one at a block's end.
-// Without progress the rows are split once across the threads. False when
-// cancelled (rows not yet taken are then left alone).
+// Without progress (any thread may call it then) the rows are taken 16 at a
+// time as threads come free: the filter may share the cores with other
+// work, and a split fixed in advance would wait for its slowest block. False
+// when cancelled (rows not yet taken are then left alone).
 template <class RowWork>
 bool RunRows(int rows, bool progress, RowWork&& rowWork)
 {
     const int threads = ImageKernelThreads();
     if (!progress) {
-        ForEachRowBlock(rows, rowWork, threads);
+        constexpr int kRowsPerGrab = 16;
+        const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int n = std::max(1, std::min(threads > 0 ? threads : hardware, rows / kRowsPerGrab));
+        std::atomic<int> next{0};
+        // One "row" of ForEachRowBlock per thread; each grabs rows until none
+        // are left.
+        ForEachRowBlock(
+            n,
+            [&](int, int) {
+                for (;;) {
+                    const int first = next.fetch_add(kRowsPerGrab, std::memory_order_relaxed);
+                    if (first >= rows)
+                        return;
+                    rowWork(first, std::min(rows, first + kRowsPerGrab));
+                }
+            },
+            n, 1);
         return true;
     }
     constexpr int kRowsPerYield = 200;
@@ -256,6 +276,11 @@ bool MedianFilter(const Image16& source, Image16& target, int radius, bool progr
 {
     if (!SizeDiscTarget(source, target, radius))
         return true;
+    if (MedianNetworkFits(radius, target.width)) {
+        return RunRows(target.height, progress, [&](int firstRow, int endRow) {
+            MedianRowsByNetwork(source, target, radius, firstRow, endRow);
+        });
+    }
     const Disc disc = MakeDisc(radius);
     const int k = (disc.count + 1) / 2;
     const int r = radius;

@@ -30,7 +30,8 @@ Disc MakeDisc(int radius);
 // bin updates and at most 64 bin reads whatever the radius. The 8 variant
 // counts in 8-bit cells (meant up to radius 7), the 16 variant in 16-bit
 // cells; both widen their cells when the disc holds more pixels than a cell
-// counts. With `progress` the filter yields to the user interface before
+// counts. Radii 1 to 3 on a processor with AVX2 take a selection network
+// over 16 pixels at a time instead (MedianNetwork.h): the same values. With `progress` the filter yields to the user interface before
 // every 200th target row and stops, returning false, when the current
 // progress scope is cancelled (the rest of the target is then left as
 // allocated). A negative radius gives an empty target.

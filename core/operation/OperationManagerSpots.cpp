@@ -36,8 +36,12 @@ bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel
     OperationScope scope(experiment);
     if (!scope.Begin(OperationCode::DETECT_SPOTS))
         return false;
+    // The driver prepares the next gel's source while it stores this one;
+    // the run's end drops a source prepared for a gel never reached.
+    const spotdetection::DetectionRun run;
     for (size_t i = 0; i < pending.size(); ++i) {
         SetProgressText("Detect spots [" + std::to_string(i + 1) + "]");
+        spotdetection::AnnounceNextGel(i + 1 < pending.size() ? pending[i + 1] : nullptr);
         spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]);
         YieldForProgress();
         // The gels done so far stay stored; the scope closes the operation.

@@ -33,4 +33,16 @@ bool RenormalizeSpots(int operation, Gel& gel)
     return routine ? routine(operation, gel) : false;
 }
 
+void AnnounceNextGel(Gel* next)
+{
+    if (const auto routine = Slot().Get().announceNextGel)
+        routine(next);
+}
+
+void EndDetectionRun()
+{
+    if (const auto routine = Slot().Get().endDetectionRun)
+        routine();
+}
+
 }  // namespace spotdetection

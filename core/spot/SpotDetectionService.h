@@ -20,6 +20,12 @@ struct Services {
     // current settings and stores it under the operation; false when there
     // was nothing to compute it from.
     std::function<bool(int operation, Gel& gel)> renormalizeSpots;
+    // Names the gel that the next detectSpotsOnGels call of a run over
+    // several gels takes (null: none), so that its source can be prepared
+    // while the current gel is stored; it holds for that one call.
+    std::function<void(Gel* next)> announceNextGel;
+    // Ends such a run: whatever was prepared ahead and not taken is dropped.
+    std::function<void()> endDetectionRun;
 };
 
 // Installs the routines and returns the previous ones (empty at start).
@@ -28,5 +34,17 @@ Services SetServices(Services services);
 // Call the registered routine; without one they do nothing (false).
 void DetectSpotsOnGels(int operation, Gel& gel);
 bool RenormalizeSpots(int operation, Gel& gel);
+void AnnounceNextGel(Gel* next);
+void EndDetectionRun();
+
+// Ends a run over several gels (EndDetectionRun) when it goes out of scope,
+// whichever way the run stops.
+class DetectionRun {
+public:
+    DetectionRun() = default;
+    ~DetectionRun() { EndDetectionRun(); }
+    DetectionRun(const DetectionRun&) = delete;
+    DetectionRun& operator=(const DetectionRun&) = delete;
+};
 
 }  // namespace spotdetection

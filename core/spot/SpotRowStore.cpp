@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ const char* const kEndVersion =
     "UPDATE tqt_spots SET valid_to = ? WHERE valid_to IS NULL AND exper_id = ? AND gel_id = ? AND id = ?";
 const char* const kInsertSpot =
     "INSERT INTO tqt_spots (exper_id,gel_id,id,valid_from,actv,x,y,r,intn,flags,data) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+constexpr std::size_t kSpotColumns = 11;  // markers of one row of kInsertSpot
 const char* const kInsertLink =
     "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES (?,?,?,?,?)";
 
@@ -212,6 +214,84 @@ void InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<Detail
     db.SetStatementBusy(false);
 }
 
+// Prepares one INSERT of `count` spot rows (a group of markers per row) and
+// binds every value of row g to rows[g] but its data record, which the
+// caller binds before each execution.
+bool PrepareRowGroups(DatabaseManager& db, std::vector<BoundSpotRow>& rows, std::size_t count)
+{
+    constexpr std::string_view kGroup = "(?,?,?,?,?,?,?,?,?,?,?)";
+    std::string sql = kInsertSpot;
+    if (!sql.ends_with(kGroup))
+        return false;
+    sql.resize(sql.size() - kGroup.size());
+    for (std::size_t g = 0; g < count; ++g) {
+        if (g > 0)
+            sql += ',';
+        sql += kGroup;
+    }
+    if (!db.PrepareStatement(sql))
+        return false;
+    for (std::size_t g = 0; g < count; ++g) {
+        BoundSpotRow& row = rows[g];
+        const int first = static_cast<int>(g * kSpotColumns);
+        if (!db.BindIntParameter(first + 1, &row.experimentId) || !db.BindShortParameter(first + 2, &row.gelId) ||
+            !db.BindIntParameter(first + 3, &row.id) || !db.BindIntParameter(first + 4, &row.operation) ||
+            !db.BindIntParameter(first + 5, &row.active) || !db.BindDoubleParameter(first + 6, &row.x) ||
+            !db.BindDoubleParameter(first + 7, &row.y) || !db.BindDoubleParameter(first + 8, &row.r) ||
+            !db.BindDoubleParameter(first + 9, &row.intensity) || !db.BindIntParameter(first + 10, &row.flags))
+            return false;
+    }
+    return true;
+}
+
+// Up to `rowsPerStatement` spots per execution of one INSERT that lists a
+// group of markers per row (SQLite: an execution costs far more than a
+// row). Each row's record is kept until its statement ran, and bound again
+// for every statement: the SQLite driver takes a record's length when it is
+// bound. Failures are reported.
+void InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std::span<DetailedSpot* const> spots,
+                            std::size_t rowsPerStatement)
+{
+    std::vector<DetailedSpot*> present;
+    present.reserve(spots.size());
+    for (DetailedSpot* spot : spots)
+        if (spot != nullptr)
+            present.push_back(spot);
+    // Sized once: the statement holds the addresses of these rows.
+    std::vector<BoundSpotRow> rows(rowsPerStatement, shared);
+    std::vector<std::vector<uint8_t>> records(rowsPerStatement);
+    DatabaseRecordBuffer& record = db.Record();
+    std::size_t prepared = 0;  // rows of the statement prepared now
+    // A spot asking for its outline meanwhile must not run a statement over
+    // the prepared insert.
+    db.SetStatementBusy(true);
+    for (std::size_t start = 0; start < present.size(); start += rowsPerStatement) {
+        const std::size_t count = std::min(rowsPerStatement, present.size() - start);
+        for (std::size_t g = 0; g < count; ++g) {
+            FillRow(*present[start + g], rows[g], record);
+            records[g].assign(record.Bytes().begin(), record.Bytes().end());
+            if (records[g].empty())
+                records[g].push_back(0);  // a valid buffer; the length stays 0
+        }
+        if (count != prepared) {
+            if (!PrepareRowGroups(db, rows, count)) {
+                db.ReportError("", true);
+                break;
+            }
+            prepared = count;
+        }
+        bool ok = true;
+        for (std::size_t g = 0; g < count && ok; ++g)
+            ok = db.BindBlobParameter(static_cast<int>(g * kSpotColumns + kSpotColumns), records[g].data(),
+                                      &rows[g].dataLength);
+        if (!ok || !db.ExecutePrepared()) {
+            db.ReportError("", true);
+            break;
+        }
+    }
+    db.SetStatementBusy(false);
+}
+
 // `rowsPerExecute` spots per execution of the prepared insert (parameter
 // arrays). False after a failure, which the caller reports.
 bool InsertRowsInBatches(DatabaseManager& db, BoundSpotRow& row, std::span<DetailedSpot* const> spots,
@@ -270,6 +350,8 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
     if (shape.rowsPerExecute > 1 && !shape.multiRowStatement) {
         if (!InsertRowsInBatches(db_, row, spots, shape.rowsPerExecute))
             db_.ReportError("", true);
+    } else if (shape.rowsPerExecute > 1) {
+        InsertRowsInStatements(db_, row, spots, shape.rowsPerExecute);
     } else {
         InsertRowsOneByOne(db_, row, spots);
     }

@@ -6,11 +6,14 @@
 
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
+#include "core/journal/OperationScope.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/PairMatch.h"
 #include "core/operation/OperationManager.h"
 #include "core/spot/SpotDetectionService.h"
+#include "core/spot/SpotRowStore.h"
 
+#include "tests/analysis/ResultHash.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
@@ -102,6 +105,21 @@ protected:
                       {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(gel.DatabaseId())});
     }
 
+    // What the gel stored, as a hash: its spot rows loaded again (ids,
+    // records, outlines, levels), its normalization factor and its notes.
+    static uint64_t StoredHash(Experiment& experiment, Gel& gel)
+    {
+        DetailedSpotList spots;
+        SpotRowStore(*experiment.GetOpenDatabase()).LoadSpots(experiment.DatabaseId(), gel.DatabaseId(), spots);
+        resulthash::Hash h;
+        for (const auto& spot : spots)
+            h.Add(spot->id);
+        h.Add(resulthash::HashSpots(spots));
+        h.Add(gel.Info().GelNormFactor());
+        h.Bytes(gel.Info().TechNotes().data(), gel.Info().TechNotes().size());
+        return h.Value();
+    }
+
     fs::path sources_;
 
 private:
@@ -179,6 +197,91 @@ TEST_P(DetectSpotsOnGelsTest, CancelAfterTheFirstGelKeepsItsSpotsAndARerunDoesOn
     EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);
     EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
     EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 2u);  // every gel has spots: no operation
+}
+
+TEST_P(DetectSpotsOnGelsTest, ARunOverSeveralGelsStoresAndShowsWhatGelByGelRunsDo)
+{
+    // A run prepares each next gel's source while it stores the gel before;
+    // runs over one gel prepare nothing ahead. A gel whose image is missing
+    // stands second, so that its image is asked for ahead of its turn.
+    struct Outcome {
+        std::vector<uint64_t> stored;
+        std::vector<std::string> texts;
+    };
+    const auto detect = [&](const std::string& name, bool together) {
+        Experiment& experiment = Allowed(Create(name));
+        const std::vector<Gel*> made = GelsOf(experiment, 3);
+        Gel* missing = made[0]->Group()->AddGelForFile((sources_ / "missing.png").string());
+        if (made.size() != 3 || missing == nullptr)
+            throw std::runtime_error("gels not added");
+        experiment.Settings().Live().BorderToAdd = 40;
+        experiment.Settings().Live().MedianFilterRadius = 3;
+        const std::vector<Gel*> gels = {made[0], missing, made[1], made[2]};
+        Outcome outcome;
+        RecordingProgressScope scope;
+        if (together) {
+            const size_t before = OperationsOfType("DETECT_SPOTS").size();
+            ResetDetectSpotsStepTimes();
+            EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+            EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), before + 1);
+            // gel2's source was prepared while gel1 was stored.
+            const std::vector<DetectionStep> steps = DetectSpotsStepTimes();
+            EXPECT_TRUE(std::any_of(steps.begin(), steps.end(),
+                                    [](const DetectionStep& step) { return std::string(step.name) == "source wait"; }));
+        } else {
+            for (Gel* gel : gels)
+                EXPECT_TRUE(OperationManager::DetectSpots(experiment, {gel}));
+        }
+        EXPECT_TRUE(missing->HasLoadError());
+        EXPECT_FALSE(missing->HasSpots());
+        for (Gel* gel : gels)
+            outcome.stored.push_back(StoredHash(experiment, *gel));
+        // The run's own counter differs, and a run over all gels first
+        // loads every gel's spot list to see which gels have spots.
+        for (const std::string& text : scope.texts) {
+            if (!text.starts_with("Loading spots ("))
+                outcome.texts.push_back(text.starts_with("Detect spots [") ? "Detect spots [n]" : text);
+        }
+        return outcome;
+    };
+    const Outcome alone = detect("gel by gel", false);
+    const Outcome together = detect("one run", true);
+    EXPECT_EQ(together.stored, alone.stored);
+    EXPECT_EQ(together.texts, alone.texts);
+    EXPECT_EQ(std::count(together.texts.begin(), together.texts.end(), "Adding borders (gel2) ..."), 1);
+}
+
+TEST_P(DetectSpotsOnGelsTest, ASourcePreparedForAGelThatDoesNotComeIsDropped)
+{
+    Experiment& experiment = Allowed(Create("dropped"));
+    std::vector<Gel*> gels = GelsOf(experiment, 4);
+    ASSERT_EQ(gels.size(), 4u);
+    RecordingProgressScope scope;
+    {
+        OperationScope operation(experiment);
+        ASSERT_TRUE(operation.Begin(OperationCode::DETECT_SPOTS));
+        const spotdetection::DetectionRun run;
+        // gels[2] is prepared after gels[0], but gels[1] comes instead.
+        spotdetection::AnnounceNextGel(gels[2]);
+        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]);
+        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]);
+        // A gel with spots is not prepared; gels[3] is, and the run ends.
+        spotdetection::AnnounceNextGel(gels[0]);
+        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[2]);
+        spotdetection::AnnounceNextGel(gels[3]);
+        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]);
+        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]);
+    }
+    EXPECT_FALSE(gels[3]->HasSpots());
+    EXPECT_EQ(Shown(scope, "Median filtering (" + gels[3]->GetName() + ") ..."), 0);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {gels[3]}));
+    for (Gel* gel : gels) {
+        SCOPED_TRACE(gel->GetName());
+        EXPECT_TRUE(gel->HasSpots());
+        EXPECT_EQ(static_cast<int>(SpotRowIds(experiment, *gel).size()), gel->SpotCount());
+        EXPECT_EQ(Shown(scope, "Median filtering (" + gel->GetName() + ") ..."), 1);
+        EXPECT_EQ(Shown(scope, "Saving spots '" + gel->GetName() + "' ..."), 1);
+    }
 }
 
 TEST_P(DetectSpotsOnGelsTest, TooManySpotsAsksAboveTheLimitAndNoStoresNothing)

@@ -93,6 +93,38 @@ TEST(CircularMedianFilter, AgreesWithSortingTheDiscAtEveryRadiusAndValueRange)
     }
 }
 
+// Radii 1 to 3 go 16 pixels at a time (the last block overlapping the one
+// before) where the processor allows; widths around the block size, values
+// at both ends of the range and many equal values must all give the sorted
+// disc's middle.
+TEST(CircularMedianFilter, SmallRadiiAgreeWithSortingTheDiscAtEveryWidthAroundSixteen)
+{
+    const struct {
+        const char* name;
+        int spread;  // 2: only 0 and 1, then stretched to 0 and 65535
+    } ranges[] = {{"full range", 65536}, {"two extreme values", 2}, {"three values", 3}};
+    for (const auto& range : ranges) {
+        for (const int radius : {1, 2, 3}) {
+            for (const int targetColumns : {15, 16, 17, 31, 32, 33, 47}) {
+                SCOPED_TRACE(testing::Message() << range.name << ", radius " << radius << ", " << targetColumns
+                                                << " target columns");
+                const int columns = targetColumns + 2 * radius;
+                Image16 source = RandomImage(23, columns, 100u + static_cast<uint32_t>(targetColumns), range.spread,
+                                             columns + 5);
+                if (range.spread == 2)
+                    for (uint64_t i = 0; i < source.BufferPixels(); ++i)
+                        source.pixels[i] = source.pixels[i] != 0 ? 65535 : 0;
+                Image16 eight, sixteen;
+                ASSERT_TRUE(CircularMedianFilter8(source, eight, radius, false));
+                ASSERT_TRUE(CircularMedianFilter16(source, sixteen, radius, true));
+                const Image16 reference = ReferenceDiscFilter(source, radius, true);
+                EXPECT_TRUE(SamePixels(eight, reference));
+                EXPECT_TRUE(SamePixels(sixteen, reference));
+            }
+        }
+    }
+}
+
 TEST(CircularMedianFilter, GivesTheSamePixelsOnOneThreadAsOnMany)
 {
     const Image16 source = RandomImage(300, 97, 3);

@@ -47,9 +47,12 @@ protected:
         services.detectSpotsOnGels = [this](int operation, Gel& gel) {
             calls.push_back({operation, &gel});
             GiveSpots(gel, 7, 6);
+            events.push_back({'d', &gel});
             if (cancelAtCall == static_cast<int>(calls.size()))
                 ProgressScope::Current()->Cancel();
         };
+        services.announceNextGel = [this](Gel* next) { events.push_back({'a', next}); };
+        services.endDetectionRun = [this] { events.push_back({'e', nullptr}); };
         previous_ = spotdetection::SetServices(std::move(services));
     }
     void TearDown() override
@@ -72,6 +75,9 @@ protected:
     }
 
     std::vector<Call> calls;
+    // 'a' the gel announced as the next, 'd' a gel detected, 'e' the run's
+    // end, in call order.
+    std::vector<std::pair<char, Gel*>> events;
     int cancelAtCall = 0;
 
 private:
@@ -114,6 +120,30 @@ TEST_P(OperationManagerSpotsTest, CancelAfterTheFirstGelLeavesTheOthersUntouched
     EXPECT_FALSE(gels[1]->HasSpots());
     EXPECT_FALSE(gels[2]->HasSpots());
     EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), 1u);  // the operation was closed, not dropped
+}
+
+TEST_P(OperationManagerSpotsTest, EachGelIsAnnouncedBeforeTheOneBeforeItRunsAndTheRunEndsOnce)
+{
+    using Events = std::vector<std::pair<char, Gel*>>;
+    Experiment& experiment = Allowed(Create("announced"));
+    std::vector<Gel*> gels = ThreeGels(experiment);
+    GiveSpots(*gels[1], 4, 4);
+    {
+        RecordingProgressScope scope;
+        EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+    }
+    EXPECT_EQ(events, (Events{{'a', gels[2]}, {'d', gels[0]}, {'a', nullptr}, {'d', gels[2]}, {'e', nullptr}}));
+
+    // Cancelled after the first gel: the gel announced is never taken, and
+    // the run still ends.
+    Experiment& other = Allowed(Create("announced, cancelled"));
+    std::vector<Gel*> fresh = ThreeGels(other);
+    events.clear();
+    calls.clear();
+    cancelAtCall = 1;
+    RecordingProgressScope scope;
+    EXPECT_FALSE(OperationManager::DetectSpots(other, fresh));
+    EXPECT_EQ(events, (Events{{'a', fresh[1]}, {'d', fresh[0]}, {'e', nullptr}}));
 }
 
 TEST_P(OperationManagerSpotsTest, DetectSpotsBeginsNoOperationWhenNoGelIsLeft)
