@@ -34,9 +34,9 @@ MultiMatchSeeding::MultiMatchSeeding(const MultiMatchRowNumbers& rows)
         used_[r] = rows_.Row(static_cast<int32_t>(r))->used ? 1 : 0;
 }
 
-std::size_t MultiMatchSeeding::AddCandidate()
+std::size_t MultiMatchSeeding::AddCandidate(const int32_t* members)
 {
-    candidates_.members.resize(candidates_.members.size() + Slot(n_), kNone);
+    candidates_.members.insert(candidates_.members.end(), members, members + Slot(n_));
     candidates_.values.push_back(0);
     reach_.resize(reach_.size() + words_, ~uint64_t{0});
     return candidates_.Count() - 1;
@@ -50,13 +50,15 @@ void MultiMatchSeeding::KeepReach(std::size_t candidate, int32_t row)
 
 void MultiMatchSeeding::Run()
 {
+    std::vector<int32_t> pair;
     for (int32_t r = rows_.ColumnStart(0); r < rows_.ColumnStart(1); ++r) {
         const int32_t s = rows_.Link(r, 1);
         if (s == kNone)
             continue;
-        const std::size_t c = AddCandidate();
-        candidates_.members[c * Slot(n_)] = r;
-        candidates_.members[c * Slot(n_) + 1] = s;
+        pair.assign(Slot(n_), kNone);
+        pair[0] = r;
+        pair[1] = s;
+        const std::size_t c = AddCandidate(pair.data());
         candidates_.values[c] = 2;
         KeepReach(c, r);
         KeepReach(c, s);
@@ -105,74 +107,98 @@ void MultiMatchSeeding::Extend(int k)
     });
 }
 
-// Every row of the columns before k that is free when the column starts and
-// links a row f of column k could seed: its candidate is built on the worker
-// threads (f's links to each earlier column j, taken when the row there links
-// every member so far). Then, in row order, a row still free takes its
-// candidate and marks its members before k used.
+// A row e of a column i before k that links a row f of column k seeds a
+// candidate when e is still free as the rows are taken in number order: e and
+// f, and each row g that f links in an earlier column j, taken when g links
+// every member so far. A taken seed marks its members before k used.
+//
+// The rows go column by column. Before each column's rows are taken, the
+// seeds of its rows that are free at that moment are built on the worker
+// threads (a seed's members depend on the links only); then one thread takes
+// them in row order, skipping a row an earlier seed of the same column took
+// (a slot may hold a row of another column). A row free when it is reached
+// was free when its column began, so this takes exactly the seeds that
+// taking row by row takes, while building only the seeds of rows that the
+// earlier columns' seeds left free: most of a column's free rows at the
+// start are members of the seeds of earlier columns' rows.
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    std::vector<int32_t> from;
-    for (int32_t r = 0; r < rows_.ColumnStart(k); ++r) {
-        if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
-            from.push_back(r);
-    }
-    std::vector<int32_t> seedMembers(from.size() * n, kNone);
-    std::vector<int32_t> seedValues(from.size(), 0);
-    ForEachBlockParallel(from.size(), 256, [&](std::size_t first, std::size_t end) {
-        std::vector<int> columns;
-        std::vector<int32_t> rows;
-        for (std::size_t t = first; t < end; ++t) {
-            const int32_t e = from[t];
-            const int i = rows_.ColumnOf(e);
-            const int32_t f = rows_.SlotLink(k, e);
-            const int32_t* fLinks = rows_.LinksOf(f);
-            // The rows f links are read one after another below and are
-            // rarely in the cache: ask for all of them first.
-            for (int j = 0; j < k; ++j) {
-                if (fLinks[j] != kNone) {
-                    const char* links = reinterpret_cast<const char*>(rows_.LinksOf(fLinks[j]));
-                    for (std::size_t byte = 0; byte < n * sizeof(int32_t); byte += 64)
-                        __builtin_prefetch(links + byte);
-                }
-            }
-            int32_t* members = seedMembers.data() + t * n;
-            members[Slot(i)] = e;
-            members[Slot(k)] = f;
-            columns.assign({i, k});
-            rows.assign({e, f});
-            int32_t value = 2;
-            for (int j = 0; j < k; ++j) {
-                const int32_t g = j == i ? kNone : fLinks[j];
-                if (g == kNone)
-                    continue;
-                bool agrees = true;
-                for (std::size_t m = 0; m < columns.size() && agrees; ++m)
-                    agrees = rows_.Link(g, columns[m]) == rows[m];
-                if (!agrees)
-                    continue;
-                value += 2 * static_cast<int32_t>(columns.size());
-                members[Slot(j)] = g;
-                columns.push_back(j);
-                rows.push_back(g);
-            }
-            seedValues[t] = value;
+    for (int i = 0; i < k; ++i) {
+        from_.clear();
+        for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
+            if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
+                from_.push_back(r);
         }
-    });
-    for (std::size_t t = 0; t < from.size(); ++t) {
-        if (used_[Index(from[t])] != 0)
+        if (from_.empty())
             continue;
-        const std::size_t c = AddCandidate();
-        const int32_t* seed = seedMembers.data() + t * n;
-        std::copy(seed, seed + n, candidates_.members.begin() + static_cast<std::ptrdiff_t>(c * n));
-        candidates_.values[c] = seedValues[t];
-        for (int m = 0; m < n_; ++m) {
-            if (seed[m] == kNone)
-                continue;
-            KeepReach(c, seed[m]);
-            if (m < k)
-                used_[Index(seed[m])] = 1;
+        // Grown only: fresh memory costs a page fault per page.
+        if (seedMembers_.size() < from_.size() * n) {
+            seedMembers_.resize(from_.size() * n);
+            seedValues_.resize(from_.size());
         }
+        ForEachBlockParallel(from_.size(), 64, [&](std::size_t first, std::size_t end) {
+            std::vector<int> columns;
+            std::vector<int32_t> rows;
+            for (std::size_t t = first; t < end; ++t)
+                BuildSeed(k, from_[t], seedMembers_.data() + t * n, seedValues_[t], columns, rows);
+        });
+        for (std::size_t t = 0; t < from_.size(); ++t) {
+            if (used_[Index(from_[t])] != 0)
+                continue;
+            const int32_t* seed = seedMembers_.data() + t * n;
+            const std::size_t c = AddCandidate(seed);
+            candidates_.values[c] = seedValues_[t];
+            for (int m = 0; m < n_; ++m) {
+                if (seed[m] == kNone)
+                    continue;
+                KeepReach(c, seed[m]);
+                if (m < k)
+                    used_[Index(seed[m])] = 1;
+            }
+        }
+    }
+}
+
+// The seed of row e towards column k (see SeedAgain): its members, one per
+// column or kNone, into `members` (n of them), its value into `value`;
+// `columns` and `rows` are scratch.
+void MultiMatchSeeding::BuildSeed(int k, int32_t e, int32_t* members, int32_t& value, std::vector<int>& columns,
+                                  std::vector<int32_t>& rows) const
+{
+    const std::size_t n = Slot(n_);
+    const int i = rows_.ColumnOf(e);
+    const int32_t f = rows_.SlotLink(k, e);
+    const int32_t* fLinks = rows_.LinksOf(f);
+    // The rows f links are read one after another below and are rarely in
+    // the cache: ask for all of them first.
+    for (int j = 0; j < k; ++j) {
+        if (fLinks[j] != kNone) {
+            const char* links = reinterpret_cast<const char*>(rows_.LinksOf(fLinks[j]));
+            for (std::size_t byte = 0; byte < n * sizeof(int32_t); byte += 64)
+                __builtin_prefetch(links + byte);
+        }
+    }
+    std::fill(members, members + n, kNone);
+    members[Slot(i)] = e;
+    members[Slot(k)] = f;
+    // The columns filled so far and their rows, in the order they joined.
+    columns.assign({i, k});
+    rows.assign({e, f});
+    value = 2;
+    for (int j = 0; j < k; ++j) {
+        const int32_t g = j == i ? kNone : fLinks[j];
+        if (g == kNone)
+            continue;
+        const int32_t* gLinks = rows_.LinksOf(g);
+        bool agrees = true;
+        for (std::size_t m = 0; m < columns.size() && agrees; ++m)
+            agrees = gLinks[columns[m]] == rows[m];
+        if (!agrees)
+            continue;
+        value += 2 * static_cast<int32_t>(columns.size());
+        members[Slot(j)] = g;
+        columns.push_back(j);
+        rows.push_back(g);
     }
 }

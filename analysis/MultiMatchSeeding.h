@@ -21,13 +21,13 @@ struct MultiMatchFlatCandidates {
 // seeded again from the row's link into k together with the rows of earlier
 // columns that link every member so far.
 //
-// Extension runs on the worker threads over the slot-by-slot links. The seeds
-// of a column are built ahead on the worker threads from every row that is
-// free when the column starts (a seed's members depend on the links only),
-// then taken in row order by one thread, which skips rows an earlier seed of
-// the column took; only that thread reads and sets the used marks. The
-// candidates are those that seeding candidate by candidate gives, in the
-// same order.
+// Extension runs on the worker threads over the slot-by-slot links. Seeding
+// again goes through the earlier columns one by one: the seeds of a column's
+// rows that are still free are built on the worker threads (a seed's members
+// depend on the links only), then taken in row order by one thread, which
+// skips rows an earlier seed took; only that thread reads and sets the used
+// marks. The candidates are those that seeding candidate by candidate gives,
+// in the same order.
 class MultiMatchSeeding {
 public:
     explicit MultiMatchSeeding(const MultiMatchRowNumbers& rows);
@@ -43,11 +43,13 @@ private:
     static constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 
-    // A new candidate without members, last in the list.
-    std::size_t AddCandidate();
+    // A new candidate of these n members, last in the list.
+    std::size_t AddCandidate(const int32_t* members);
     void KeepReach(std::size_t candidate, int32_t row);
     void Extend(int k);
     void SeedAgain(int k);
+    void BuildSeed(int k, int32_t e, int32_t* members, int32_t& value, std::vector<int>& columns,
+                   std::vector<int32_t>& rows) const;
 
     const MultiMatchRowNumbers& rows_;
     int n_ = 0;
@@ -56,4 +58,8 @@ private:
     std::vector<uint8_t> used_;         // per row
     MultiMatchFlatCandidates candidates_;
     std::vector<uint64_t> reach_;  // per candidate: columns every member links into
+    // Scratch of SeedAgain, kept across columns.
+    std::vector<int32_t> from_;
+    std::vector<int32_t> seedMembers_;
+    std::vector<int32_t> seedValues_;
 };
