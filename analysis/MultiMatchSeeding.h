@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MultiMatchAllocator.h"
 #include "analysis/MultiMatchRowNumbers.h"
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 // Candidate groups as flat arrays over row numbers: candidate c's member of
 // column j is members[c * n + j] (kNone for none), its value values[c].
 struct MultiMatchFlatCandidates {
-    std::vector<int32_t> members;
-    std::vector<int32_t> values;
+    MultiMatchVector<int32_t> members;
+    MultiMatchVector<int32_t> values;
 
     std::size_t Count() const { return values.size(); }
 };
@@ -54,12 +55,12 @@ private:
     const MultiMatchRowNumbers& rows_;
     int n_ = 0;
     std::size_t words_ = 0;
-    std::vector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
+    MultiMatchVector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
     std::vector<uint8_t> used_;         // per row
     MultiMatchFlatCandidates candidates_;
-    std::vector<uint64_t> reach_;  // per candidate: columns every member links into
+    MultiMatchVector<uint64_t> reach_;  // per candidate: columns every member links into
     // Scratch of SeedAgain, kept across columns.
     std::vector<int32_t> from_;
-    std::vector<int32_t> seedMembers_;
-    std::vector<int32_t> seedValues_;
+    MultiMatchVector<int32_t> seedMembers_;
+    MultiMatchVector<int32_t> seedValues_;
 };
