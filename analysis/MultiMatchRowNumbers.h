@@ -38,6 +38,8 @@ public:
     int32_t Link(int32_t row, int slot) const { return byRow_[Index(row) * Index(n_) + Index(slot)]; }
     const int32_t* LinksOf(int32_t row) const { return byRow_.data() + Index(row) * Index(n_); }
     int32_t SlotLink(int slot, int32_t row) const { return bySlot_[Index(slot) * rows_.size() + Index(row)]; }
+    // Slot `slot`'s links of every row, by row number.
+    const int32_t* SlotLinks(int slot) const { return bySlot_.data() + Index(slot) * rows_.size(); }
 
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 

@@ -78,23 +78,31 @@ void MultiMatchSeeding::Run()
 void MultiMatchSeeding::Extend(int k)
 {
     const std::size_t n = Slot(n_);
+    const int32_t* slotK = rows_.SlotLinks(k);
     ForEachBlockParallel(candidates_.Count(), 2048, [&](std::size_t first, std::size_t end) {
         for (std::size_t c = first; c < end; ++c) {
             if (((reach_[c * words_ + Slot(k) / 64] >> (Slot(k) % 64)) & 1u) == 0)
                 continue;
             int32_t* members = candidates_.members.data() + c * n;
-            int32_t target = kNone;
+            const int32_t* firstMember = std::find_if(members, members + k, [](int32_t row) { return row != kNone; });
+            if (firstMember == members + k)
+                continue;
+            const int32_t target = slotK[Index(*firstMember)];
+            if (target == kNone)
+                continue;
+            // Without branches, so that the links, rarely in the cache, are
+            // all asked for at once (an empty member reads row 0's link and
+            // drops it).
             int count = 0;
-            bool follows = true;
-            for (int m = 0; m < k && follows; ++m) {
-                if (members[m] == kNone)
-                    continue;
-                const int32_t link = rows_.SlotLink(k, members[m]);
-                follows = link != kNone && (count == 0 || link == target);
-                target = link;
-                ++count;
+            int differs = 0;
+            for (int m = 0; m < k; ++m) {
+                const int32_t member = members[m];
+                const int present = member != kNone ? 1 : 0;
+                const int32_t link = slotK[Index(member & -present)];
+                count += present;
+                differs |= present & (link != target ? 1 : 0);
             }
-            if (!follows || target == kNone)
+            if (differs != 0)
                 continue;
             members[k] = target;
             candidates_.values[c] += 2 * count;
