@@ -120,51 +120,78 @@ void MultiMatchSeeding::Extend(int k)
 // f, and each row g that f links in an earlier column j, taken when g links
 // every member so far. A taken seed marks its members before k used.
 //
-// The rows go column by column. Before each column's rows are taken, the
-// seeds of its rows that are free at that moment are built on the worker
-// threads (a seed's members depend on the links only); then one thread takes
-// them in row order, skipping a row an earlier seed of the same column took
-// (a slot may hold a row of another column). A row free when it is reached
-// was free when its column began, so this takes exactly the seeds that
-// taking row by row takes, while building only the seeds of rows that the
-// earlier columns' seeds left free: most of a column's free rows at the
-// start are members of the seeds of earlier columns' rows.
+// The rows go in rounds of whole columns. At the start of a round, the seeds
+// of its rows that are still free are built on the worker threads (a seed's
+// members depend on the links only); then one thread goes through them in
+// row order, skips a row an earlier seed marked, and marks the members of the
+// seeds it takes; then the taken seeds are appended on the workers. A row
+// free when it is reached was free when its round began, so this takes
+// exactly the seeds that taking row by row takes. Rounds of one column build
+// only seeds of rows that the earlier columns' seeds left free (most rows
+// free when k starts are members of seeds of rows before them); with several
+// threads, columns with few free rows are joined into one round, as each
+// round costs a wake-up of the workers.
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    for (int i = 0; i < k; ++i) {
+    const std::size_t roundRows = 512 * Slot(AnalysisThreadCount() - 1);
+    for (int i = 0; i < k;) {
         from_.clear();
-        for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
-            if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
-                from_.push_back(r);
+        while (i < k && (from_.empty() || from_.size() < roundRows)) {
+            for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
+                if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
+                    from_.push_back(r);
+            }
+            ++i;
         }
         if (from_.empty())
             continue;
         // Grown only: fresh memory costs a page fault per page.
-        if (seedMembers_.size() < from_.size() * n) {
+        if (seedValues_.size() < from_.size()) {
             seedMembers_.resize(from_.size() * n);
             seedValues_.resize(from_.size());
+            seedReach_.resize(from_.size() * words_);
         }
         ForEachBlockParallel(from_.size(), 64, [&](std::size_t first, std::size_t end) {
             std::vector<int> columns;
             std::vector<int32_t> rows;
-            for (std::size_t t = first; t < end; ++t)
-                BuildSeed(k, from_[t], seedMembers_.data() + t * n, seedValues_[t], columns, rows);
+            for (std::size_t t = first; t < end; ++t) {
+                int32_t* members = seedMembers_.data() + t * n;
+                BuildSeed(k, from_[t], members, seedValues_[t], columns, rows);
+                uint64_t* reach = seedReach_.data() + t * words_;
+                std::fill(reach, reach + words_, ~uint64_t{0});
+                for (std::size_t m = 0; m < n; ++m) {
+                    if (members[m] == kNone)
+                        continue;
+                    for (std::size_t w = 0; w < words_; ++w)
+                        reach[w] &= rowColumns_[Index(members[m]) * words_ + w];
+                }
+            }
         });
+        taken_.clear();
         for (std::size_t t = 0; t < from_.size(); ++t) {
             if (used_[Index(from_[t])] != 0)
                 continue;
+            taken_.push_back(static_cast<uint32_t>(t));
             const int32_t* seed = seedMembers_.data() + t * n;
-            const std::size_t c = AddCandidate(seed);
-            candidates_.values[c] = seedValues_[t];
-            for (int m = 0; m < n_; ++m) {
-                if (seed[m] == kNone)
-                    continue;
-                KeepReach(c, seed[m]);
-                if (m < k)
+            for (int m = 0; m < k; ++m) {
+                if (seed[m] != kNone)
                     used_[Index(seed[m])] = 1;
             }
         }
+        const std::size_t before = candidates_.Count();
+        candidates_.members.resize((before + taken_.size()) * n);
+        candidates_.values.resize(before + taken_.size());
+        reach_.resize((before + taken_.size()) * words_);
+        ForEachBlockParallel(taken_.size(), 1024, [&](std::size_t first, std::size_t end) {
+            for (std::size_t x = first; x < end; ++x) {
+                const std::size_t t = taken_[x];
+                const std::size_t c = before + x;
+                std::copy_n(seedMembers_.data() + t * n, n, candidates_.members.data() + c * n);
+                candidates_.values[c] = seedValues_[t];
+                std::copy_n(seedReach_.data() + t * words_, words_, reach_.data() + c * words_);
+            }
+        });
     }
 }
 

@@ -23,12 +23,13 @@ struct MultiMatchFlatCandidates {
 // columns that link every member so far.
 //
 // Extension runs on the worker threads over the slot-by-slot links. Seeding
-// again goes through the earlier columns one by one: the seeds of a column's
+// again goes through the earlier columns in rounds: the seeds of a round's
 // rows that are still free are built on the worker threads (a seed's members
-// depend on the links only), then taken in row order by one thread, which
-// skips rows an earlier seed took; only that thread reads and sets the used
-// marks. The candidates are those that seeding candidate by candidate gives,
-// in the same order.
+// depend on the links only), one thread then decides in row order which are
+// taken, skipping rows an earlier seed marked (only that thread reads and
+// sets the used marks), and the taken ones are appended on the workers. The
+// candidates are those that seeding candidate by candidate gives, in the
+// same order.
 class MultiMatchSeeding {
 public:
     explicit MultiMatchSeeding(const MultiMatchRowNumbers& rows);
@@ -63,4 +64,6 @@ private:
     std::vector<int32_t> from_;
     MultiMatchVector<int32_t> seedMembers_;
     MultiMatchVector<int32_t> seedValues_;
+    MultiMatchVector<uint64_t> seedReach_;
+    std::vector<uint32_t> taken_;
 };
