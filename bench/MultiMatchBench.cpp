@@ -6,7 +6,7 @@
 // made once. Reports the gels, spots per gel, vectors and groups found, and
 // the share of groups that equal the truth. The one-phase cases also report
 // each stage's wall time (<stage>_ms, a mean over the iterations: building
-// and linking the table, then the stages of the run) and how many candidates
+// the table's rows and linking them, then the stages of the run) and how many candidates
 // the run proposed and how many distinct groups they completed to; and each
 // stage's processor time over all threads (<stage>_cpu_ms), which on one
 // thread is the stage's work and varies less than its wall time when other
