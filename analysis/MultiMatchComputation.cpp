@@ -241,15 +241,20 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
         stats->distinctGroups = classes;
     }
     Mark(stats, "conflicts");
-    // The heap sort on the candidates' places gives the order it gives on
-    // the candidates themselves: it sees the same comparisons.
-    MultiMatchVector<double> keys(count);
+    // The heap sort on the candidates' keys and places gives the order it
+    // gives on the candidates themselves: it sees the same comparisons. Each
+    // key travels with its place, so a comparison reads no other memory.
+    struct Keyed {
+        double key;
+        uint32_t candidate;
+    };
+    MultiMatchVector<Keyed> keyed(count);
     for (std::size_t c = 0; c < count; ++c)
-        keys[c] = SortKey(flat.values[c], conflictSums[c]);
+        keyed[c] = {SortKey(flat.values[c], conflictSums[c]), static_cast<uint32_t>(c)};
+    HeapSort(std::span<Keyed>(keyed), [](const Keyed& a, const Keyed& b) { return b.key <= a.key; });
     MultiMatchVector<uint32_t> sorted(count);
     for (std::size_t c = 0; c < count; ++c)
-        sorted[c] = static_cast<uint32_t>(c);
-    HeapSort(std::span<uint32_t>(sorted), [&keys](uint32_t a, uint32_t b) { return keys[b] <= keys[a]; });
+        sorted[c] = keyed[c].candidate;
     Mark(stats, "sort");
 
     // Greedy choice, best first: a candidate none of whose rows is taken is
