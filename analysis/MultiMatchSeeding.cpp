@@ -124,7 +124,7 @@ void MultiMatchSeeding::Extend(int k)
 // of its rows that are still free are built on the worker threads (a seed's
 // members depend on the links only); then one thread goes through them in
 // row order, skips a row an earlier seed marked, and marks the members of the
-// seeds it takes; then the taken seeds are appended on the workers. A row
+// seeds it takes, and appends them. A row
 // free when it is reached was free when its round began, so this takes
 // exactly the seeds that taking row by row takes. Rounds of one column build
 // only seeds of rows that the earlier columns' seeds left free (most rows
@@ -183,15 +183,15 @@ void MultiMatchSeeding::SeedAgain(int k)
         candidates_.members.resize((before + taken_.size()) * n);
         candidates_.values.resize(before + taken_.size());
         reach_.resize((before + taken_.size()) * words_);
-        ForEachBlockParallel(taken_.size(), 1024, [&](std::size_t first, std::size_t end) {
-            for (std::size_t x = first; x < end; ++x) {
-                const std::size_t t = taken_[x];
-                const std::size_t c = before + x;
-                std::copy_n(seedMembers_.data() + t * n, n, candidates_.members.data() + c * n);
-                candidates_.values[c] = seedValues_[t];
-                std::copy_n(seedReach_.data() + t * words_, words_, reach_.data() + c * words_);
-            }
-        });
+        // On this thread: copying is quick, and another wait for the
+        // workers would cost more on a busy machine.
+        for (std::size_t x = 0; x < taken_.size(); ++x) {
+            const std::size_t t = taken_[x];
+            const std::size_t c = before + x;
+            std::copy_n(seedMembers_.data() + t * n, n, candidates_.members.data() + c * n);
+            candidates_.values[c] = seedValues_[t];
+            std::copy_n(seedReach_.data() + t * words_, words_, reach_.data() + c * words_);
+        }
     }
 }
 

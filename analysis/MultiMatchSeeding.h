@@ -27,7 +27,7 @@ struct MultiMatchFlatCandidates {
 // rows that are still free are built on the worker threads (a seed's members
 // depend on the links only), one thread then decides in row order which are
 // taken, skipping rows an earlier seed marked (only that thread reads and
-// sets the used marks), and the taken ones are appended on the workers. The
+// sets the used marks) and appends the taken ones. The
 // candidates are those that seeding candidate by candidate gives, in the
 // same order.
 class MultiMatchSeeding {
