@@ -134,7 +134,7 @@ void MultiMatchSeeding::Extend(int k)
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    const std::size_t roundRows = 512 * Slot(AnalysisThreadCount() - 1);
+    const std::size_t roundRows = 128 * Slot(AnalysisThreadCount() - 1);
     for (int i = 0; i < k;) {
         from_.clear();
         while (i < k && (from_.empty() || from_.size() < roundRows)) {
