@@ -50,6 +50,14 @@ void MultiMatchSeeding::KeepReach(std::size_t candidate, int32_t row)
 
 void MultiMatchSeeding::Run()
 {
+    // Room for about as many candidates as 50 gels make per table row (two),
+    // and twice that: growing the list copies it into fresh memory, while
+    // room never used costs no memory (it is mapped on its own, and a page
+    // is given only when first written).
+    const std::size_t room = 4 * rows_.TableRowCount();
+    candidates_.members.reserve(room * Slot(n_));
+    candidates_.values.reserve(room);
+    reach_.reserve(room * words_);
     std::vector<int32_t> pair;
     for (int32_t r = rows_.ColumnStart(0); r < rows_.ColumnStart(1); ++r) {
         const int32_t s = rows_.Link(r, 1);
