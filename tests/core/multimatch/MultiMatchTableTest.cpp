@@ -296,8 +296,9 @@ TEST(MultiMatchLinkPool, SlotArraysKeepTheirContentsWhileOthersComeAndGo)
             for (std::size_t r = 0; r < count; ++r) {
                 rows[r].assign(c.slots, nullptr);
                 fill(rows[r], r);
-                if (c.slots * sizeof(MultiMatchRow*) <= kLinkPoolMaxBytes)
+                if (c.slots * sizeof(MultiMatchRow*) <= kLinkPoolMaxBytes) {
                     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(rows[r].data()) % 64, 0u);
+                }
             }
             for (std::size_t r = 0; r < count; r += 3)
                 MultiMatchLinks().swap(rows[r]);
