@@ -53,8 +53,12 @@ void MultiMatchSeeding::Run()
     // Room for about as many candidates as 50 gels make per table row (two),
     // and twice that: growing the list copies it into fresh memory, while
     // room never used costs no memory (it is mapped on its own, and a page
-    // is given only when first written).
-    const std::size_t room = 4 * rows_.TableRowCount();
+    // is given only when first written). At most 512 MB of members are
+    // reserved, so that a huge table does not ask for more address space
+    // than a machine may grant at once; beyond, the list grows as vectors do.
+    constexpr std::size_t kMaxRoomBytes = std::size_t{512} << 20;
+    const std::size_t room =
+        std::min(4 * rows_.TableRowCount(), kMaxRoomBytes / (Slot(n_) * sizeof(int32_t)));
     candidates_.members.reserve(room * Slot(n_));
     candidates_.values.reserve(room);
     reach_.reserve(room * words_);
@@ -131,10 +135,10 @@ void MultiMatchSeeding::Extend(int k)
 // The rows go in rounds of whole columns. At the start of a round, the seeds
 // of its rows that are still free are built on the worker threads (a seed's
 // members depend on the links only); then one thread goes through them in
-// row order, skips a row an earlier seed marked, and marks the members of the
-// seeds it takes, and appends them. A row
-// free when it is reached was free when its round began, so this takes
-// exactly the seeds that taking row by row takes. Rounds of one column build
+// row order, skips a row an earlier seed marked, marks the members of the
+// seeds it takes and appends them. A row free when it is reached was free
+// when its round began, so this takes exactly the seeds that taking row by
+// row takes. Rounds of one column build
 // only seeds of rows that the earlier columns' seeds left free (most rows
 // free when k starts are members of seeds of rows before them); with several
 // threads, columns with few free rows are joined into one round, as each
