@@ -17,7 +17,6 @@ MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int
     : rows_(rows),
       columnCount_(columnCount),
       offers_(Slot(columnCount)),
-      watchers_(Slot(columnCount)),
       slotLinks_(Slot(columnCount)),
       bestKey_(Slot(columnCount)),
       bestIndex_(Slot(columnCount)),
@@ -29,7 +28,6 @@ void MultiMatchCompletion::Reset()
 {
     for (int i = 0; i < columnCount_; ++i) {
         offers_[Slot(i)].clear();
-        watchers_[Slot(i)].clear();
         slotLinks_[Slot(i)] = 0;
         bestIndex_[Slot(i)] = -1;
         stale_[Slot(i)] = 0;
@@ -79,13 +77,22 @@ void MultiMatchCompletion::Join(int slot, int32_t row)
     offers_[Slot(slot)].clear();
     bestIndex_[Slot(slot)] = -1;
     stale_[Slot(slot)] = 0;
-    for (const Watch& watch : watchers_[Slot(slot)]) {
-        if (members_[Slot(watch.slot)] != kNone)
-            continue;
-        offers_[Slot(watch.slot)][Slot(watch.index)].ownAgreement += watch.target == row ? 1 : -2;
-        stale_[Slot(watch.slot)] = 1;
+    // Every offer still open was agreed while this slot was empty: its own
+    // agreement now counts the joined row too. (The offered rows were read
+    // when they were offered, a few hundred bytes per candidate, and are
+    // still in the cache.)
+    for (const int other : empty_) {
+        bool changed = false;
+        for (Offered& offer : offers_[Slot(other)]) {
+            const int32_t link = rows_.Link(offer.row, slot);
+            if (link == kNone)
+                continue;
+            offer.ownAgreement += link == row ? 1 : -2;
+            changed = true;
+        }
+        if (changed)
+            stale_[Slot(other)] = 1;
     }
-    watchers_[Slot(slot)].clear();
     OfferLinksOf(row, slot);
     AgreeNewOffers();
 }
@@ -124,8 +131,7 @@ void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
 }
 
 // Over every column, without branches (the compiler vectorizes it): +1 where
-// the row links the member, -2 where it links another row; then the empty
-// columns it links are watched.
+// the row links the member, -2 where it links another row.
 void MultiMatchCompletion::AgreeNewOffers()
 {
     const int32_t* members = members_.data();
@@ -140,10 +146,6 @@ void MultiMatchCompletion::AgreeNewOffers()
             own += counts * (link == member ? 1 : -2);
         }
         offer.ownAgreement = own;
-        for (const int c : empty_) {
-            if (c != slot && links[c] != kNone)
-                watchers_[Slot(c)].push_back({slot, index, links[c]});
-        }
     }
     newOffers_.clear();
 }

@@ -18,10 +18,10 @@
 //
 // Each offer keeps the part of its score that its own links give; the part
 // the members' links into its slot give follows from how many members link
-// it and how many link the slot at all. A join then touches only the offers
-// that link the joined row's column and the slots the joined row links, so a
-// step costs what the links involved cost, not the number of offers times
-// the number of members. Rows are read as numbers (MultiMatchRowNumbers).
+// it and how many link the slot at all. A join then reads one link of each
+// open offer and the links of the joined row, so a step costs what the
+// links involved cost, not the number of offers times the number of
+// members. Rows are read as numbers (MultiMatchRowNumbers).
 class MultiMatchCompletion {
 public:
     MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount);
@@ -39,14 +39,6 @@ private:
         int ownAgreement;  // from the row's links to the members
         int linkedBy;      // members that link the row
     };
-    // An offer that links a row of a still empty column: when that column
-    // is filled, the offer's own agreement changes.
-    struct Watch {
-        int slot;
-        int index;
-        int32_t target;
-    };
-
     void Reset();
     void OfferLinksOf(int32_t member, int memberColumn);
     void Offer(int slot, int32_t row, int memberColumn);
@@ -59,7 +51,6 @@ private:
     std::span<int32_t> members_;  // of the candidate being completed
     std::vector<int> empty_;      // its empty columns, ascending
     std::vector<std::vector<Offered>> offers_;
-    std::vector<std::vector<Watch>> watchers_;
     std::vector<int> slotLinks_;  // members with a link into the slot
     std::vector<int> bestKey_;    // the slot's best own agreement + 3 x linkedBy
     std::vector<int> bestIndex_;  // its offer, -1 when the slot has none

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -46,12 +47,12 @@ void ClearUsed(MultiMatchTable& table, int columnEnd)
 // each class listed once in the rows of its members. Fills `conflictSums`
 // and returns the number of classes.
 std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatCandidates& flat, int n,
-                         std::vector<int64_t>& conflictSums)
+                         MultiMatchVector<int64_t>& conflictSums)
 {
     const std::size_t count = flat.Count();
     const std::size_t width = Slot(n);
     const auto membersOf = [&](std::size_t c) { return flat.members.data() + c * width; };
-    std::vector<std::pair<uint64_t, uint32_t>> byHash(count);
+    MultiMatchVector<std::pair<uint64_t, uint32_t>> byHash(count);
     ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
         for (std::size_t c = first; c < end; ++c) {
             uint64_t hash = 0xCBF29CE484222325ull;
@@ -62,7 +63,7 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
     });
     std::sort(byHash.begin(), byHash.end());
     // Classes: candidates of equal hash compared member by member.
-    std::vector<uint32_t> classOf(count);
+    MultiMatchVector<uint32_t> classOf(count);
     std::vector<uint32_t> representative;
     for (std::size_t run = 0; run < count;) {
         std::size_t runEnd = run + 1;
@@ -96,7 +97,7 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
     }
     for (std::size_t r = 0; r < rows.RowCount(); ++r)
         rowStart[r + 1] += rowStart[r];
-    std::vector<uint32_t> rowClasses(rowStart.back());
+    MultiMatchVector<uint32_t> rowClasses(rowStart.back());
     std::vector<uint32_t> filled(rowStart.begin(), rowStart.end() - 1);
     for (std::size_t x = 0; x < classes; ++x) {
         for (std::size_t m = 0; m < width; ++m) {
@@ -152,6 +153,72 @@ void Mark(MultiMatchRunStats* stats, const char* stage)
         stats->Mark(stage);
 }
 
+// Each completion reads the links and writes its own candidate only, so the
+// order in which they run changes nothing. They run grouped by their lowest
+// member: the candidates of one protein share most rows, and completing them
+// one after another finds those rows' links in the cache (in list order they
+// lie far apart, and the links of the many rows involved do not fit in it).
+// A completion's cost grows with its empty columns (each member is offered
+// into each of them, and each join asks every column of the new offers), and
+// ranges from next to nothing for a full candidate to many joins for a seed
+// of two rows; so the blocks that free threads take in turn are cut to about
+// equal estimated work, many per thread, rather than to equal counts. Each
+// thread keeps its completion's lists from block to block.
+void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& flat, int n)
+{
+    const std::size_t count = flat.Count();
+    const std::size_t width = Slot(n);
+    MultiMatchVector<std::pair<int32_t, uint32_t>> order(count);
+    MultiMatchVector<uint32_t> work(count);
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c) {
+            const int32_t* members = flat.members.data() + c * width;
+            const int32_t* firstMember = std::find_if(members, members + n, [](int32_t row) { return row != kNoRow; });
+            const auto empty = static_cast<uint32_t>(std::count(members, members + n, kNoRow));
+            order[c] = {firstMember != members + n ? *firstMember : kNoRow, static_cast<uint32_t>(c)};
+            work[c] = (empty + 1) * static_cast<uint32_t>(n);
+        }
+    });
+    std::sort(order.begin(), order.end());
+    uint64_t total = 0;
+    for (const uint32_t w : work)
+        total += w;
+    // 64 blocks a thread: few enough that taking one costs nothing that
+    // shows, enough that the last ones end close together.
+    const uint64_t perBlock = std::max<uint64_t>(1, total / (64 * static_cast<uint64_t>(AnalysisThreadCount())));
+    std::vector<std::size_t> blockStart{0};
+    uint64_t sum = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        sum += work[order[c].second];
+        if (sum >= perBlock && c + 1 < count) {
+            blockStart.push_back(c + 1);
+            sum = 0;
+        }
+    }
+    blockStart.push_back(count);
+
+    std::mutex spareMutex;
+    std::vector<std::unique_ptr<MultiMatchCompletion>> spare;
+    ParallelFor(static_cast<int>(blockStart.size() - 1), [&](int block) {
+        std::unique_ptr<MultiMatchCompletion> completion;
+        {
+            const std::lock_guard<std::mutex> lock(spareMutex);
+            if (!spare.empty()) {
+                completion = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (completion == nullptr)
+            completion = std::make_unique<MultiMatchCompletion>(rows, n);
+        for (std::size_t c = blockStart[Slot(block)]; c < blockStart[Slot(block) + 1]; ++c) {
+            const std::size_t index = order[c].second;
+            completion->Run(std::span<int32_t>(flat.members).subspan(index * width, width), flat.values[index]);
+        }
+        const std::lock_guard<std::mutex> lock(spareMutex);
+        spare.push_back(std::move(completion));
+    });
+}
+
 // Seeds, extension, completion, conflicts and the greedy choice over a table
 // of at least two columns; returns the accepted groups, best first.
 CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
@@ -163,47 +230,31 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
     seeding.Run();
     MultiMatchFlatCandidates& flat = seeding.Candidates();
     Mark(stats, "seeding");
-    // Each completion reads the links and writes its own candidate only, so
-    // the order in which they run changes nothing. They run grouped by their
-    // lowest member: the candidates of one protein share most rows, and
-    // completing them one after another finds those rows' links in the cache
-    // (in list order they lie far apart, and the links of the many rows
-    // involved do not fit in it). Completions differ widely in cost, so the
-    // groups go out in small blocks that free threads take in turn.
-    const std::size_t count = flat.Count();
-    std::vector<std::pair<int32_t, uint32_t>> order(count);
-    for (std::size_t c = 0; c < count; ++c) {
-        const auto members = flat.members.begin() + static_cast<std::ptrdiff_t>(c * Slot(n));
-        const auto first = std::find_if(members, members + n, [](int32_t row) { return row != kNoRow; });
-        order[c] = {first != members + n ? *first : kNoRow, static_cast<uint32_t>(c)};
-    }
-    std::sort(order.begin(), order.end());
-    constexpr std::size_t kCandidatesPerBlock = 64;
-    ForEachBlockParallel(count, kCandidatesPerBlock, [&](std::size_t first, std::size_t end) {
-        MultiMatchCompletion completion(rows, n);
-        for (std::size_t c = first; c < end; ++c) {
-            const std::size_t index = order[c].second;
-            completion.Run(std::span<int32_t>(flat.members).subspan(index * Slot(n), Slot(n)), flat.values[index]);
-        }
-    });
+    CompleteAll(rows, flat, n);
     Mark(stats, "completion");
 
-    std::vector<int64_t> conflictSums;
+    const std::size_t count = flat.Count();
+    MultiMatchVector<int64_t> conflictSums;
     const std::size_t classes = SumConflicts(rows, flat, n, conflictSums);
     if (stats != nullptr) {
         stats->candidates = count;
         stats->distinctGroups = classes;
     }
     Mark(stats, "conflicts");
-    // The heap sort on the candidates' places gives the order it gives on
-    // the candidates themselves: it sees the same comparisons.
-    std::vector<double> keys(count);
+    // The heap sort on the candidates' keys and places gives the order it
+    // gives on the candidates themselves: it sees the same comparisons. Each
+    // key travels with its place, so a comparison reads no other memory.
+    struct Keyed {
+        double key;
+        uint32_t candidate;
+    };
+    MultiMatchVector<Keyed> keyed(count);
     for (std::size_t c = 0; c < count; ++c)
-        keys[c] = SortKey(flat.values[c], conflictSums[c]);
-    std::vector<uint32_t> sorted(count);
+        keyed[c] = {SortKey(flat.values[c], conflictSums[c]), static_cast<uint32_t>(c)};
+    HeapSort(std::span<Keyed>(keyed), [](const Keyed& a, const Keyed& b) { return b.key <= a.key; });
+    MultiMatchVector<uint32_t> sorted(count);
     for (std::size_t c = 0; c < count; ++c)
-        sorted[c] = static_cast<uint32_t>(c);
-    HeapSort(std::span<uint32_t>(sorted), [&keys](uint32_t a, uint32_t b) { return keys[b] <= keys[a]; });
+        sorted[c] = keyed[c].candidate;
     Mark(stats, "sort");
 
     // Greedy choice, best first: a candidate none of whose rows is taken is

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <vector>
 
 // Multi-matching: turns a table whose rows the pair matches link into groups
@@ -22,12 +23,16 @@
 void RunMultiMatch(MultiMatchTable& table, MultiMatchResults& results, int mode);
 
 // Where the time of one run went, for the benchmark: the wall-clock time of
-// each stage in run order, and how many candidates the run proposed and how
-// many of them were distinct groups after completion.
+// each stage in run order, the processor time all threads of the process
+// spent in it (on a machine busy with other work, a one-thread run's
+// processor time varies less than its wall time), and how many candidates
+// the run proposed and how many of them were distinct groups after
+// completion.
 struct MultiMatchRunStats {
     struct Stage {
         const char* name;
         double milliseconds;
+        double cpuMilliseconds;
     };
     std::vector<Stage> stages;
     std::size_t candidates = 0;
@@ -38,12 +43,16 @@ struct MultiMatchRunStats {
     void Mark(const char* name)
     {
         const auto now = std::chrono::steady_clock::now();
-        stages.push_back({name, std::chrono::duration<double, std::milli>(now - last_).count()});
+        const std::clock_t cpuNow = std::clock();
+        stages.push_back({name, std::chrono::duration<double, std::milli>(now - last_).count(),
+                          1000.0 * static_cast<double>(cpuNow - lastCpu_) / CLOCKS_PER_SEC});
         last_ = now;
+        lastCpu_ = cpuNow;
     }
 
 private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::clock_t lastCpu_ = std::clock();
 };
 
 // RunMultiMatch that also fills `stats` (when not null).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MultiMatchAllocator.h"
 #include "analysis/WorkerPool.h"
 #include "core/multimatch/MultiMatchTable.h"
 
@@ -37,19 +38,25 @@ public:
     int32_t Link(int32_t row, int slot) const { return byRow_[Index(row) * Index(n_) + Index(slot)]; }
     const int32_t* LinksOf(int32_t row) const { return byRow_.data() + Index(row) * Index(n_); }
     int32_t SlotLink(int slot, int32_t row) const { return bySlot_[Index(slot) * rows_.size() + Index(row)]; }
+    // Slot `slot`'s links of every row, by row number.
+    const int32_t* SlotLinks(int slot) const { return bySlot_.data() + Index(slot) * rows_.size(); }
 
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 
 private:
-    int32_t NumberOf(MultiMatchRow* row, int slot);
+    // A linked row's number when it is a table row, else kOutside.
+    static constexpr int32_t kOutside = -2;
+    int32_t TableNumberOf(const MultiMatchRow* row, int slot) const;
+    // The number of a row outside the table, given at its first sight.
+    int32_t OutsideNumberOf(MultiMatchRow* row);
 
     int n_ = 0;
     std::size_t tableRows_ = 0;
     std::vector<int32_t> columnStart_;  // per column and one past
     std::vector<MultiMatchRow*> rows_;  // by number
     std::unordered_map<const MultiMatchRow*, int32_t> outside_;
-    std::vector<int32_t> byRow_;   // row * n + slot
-    std::vector<int32_t> bySlot_;  // slot * rows + row
+    MultiMatchVector<int32_t> byRow_;   // row * n + slot
+    MultiMatchVector<int32_t> bySlot_;  // slot * rows + row
 };
 
 // Runs visit(first, end) over [0, count) in blocks of `perBlock` that the

@@ -34,9 +34,9 @@ MultiMatchSeeding::MultiMatchSeeding(const MultiMatchRowNumbers& rows)
         used_[r] = rows_.Row(static_cast<int32_t>(r))->used ? 1 : 0;
 }
 
-std::size_t MultiMatchSeeding::AddCandidate()
+std::size_t MultiMatchSeeding::AddCandidate(const int32_t* members)
 {
-    candidates_.members.resize(candidates_.members.size() + Slot(n_), kNone);
+    candidates_.members.insert(candidates_.members.end(), members, members + Slot(n_));
     candidates_.values.push_back(0);
     reach_.resize(reach_.size() + words_, ~uint64_t{0});
     return candidates_.Count() - 1;
@@ -50,13 +50,27 @@ void MultiMatchSeeding::KeepReach(std::size_t candidate, int32_t row)
 
 void MultiMatchSeeding::Run()
 {
+    // Room for about as many candidates as 50 gels make per table row (two),
+    // and twice that: growing the list copies it into fresh memory, while
+    // room never used costs no memory (it is mapped on its own, and a page
+    // is given only when first written). At most 512 MB of members are
+    // reserved, so that a huge table does not ask for more address space
+    // than a machine may grant at once; beyond, the list grows as vectors do.
+    constexpr std::size_t kMaxRoomBytes = std::size_t{512} << 20;
+    const std::size_t room =
+        std::min(4 * rows_.TableRowCount(), kMaxRoomBytes / (Slot(n_) * sizeof(int32_t)));
+    candidates_.members.reserve(room * Slot(n_));
+    candidates_.values.reserve(room);
+    reach_.reserve(room * words_);
+    std::vector<int32_t> pair;
     for (int32_t r = rows_.ColumnStart(0); r < rows_.ColumnStart(1); ++r) {
         const int32_t s = rows_.Link(r, 1);
         if (s == kNone)
             continue;
-        const std::size_t c = AddCandidate();
-        candidates_.members[c * Slot(n_)] = r;
-        candidates_.members[c * Slot(n_) + 1] = s;
+        pair.assign(Slot(n_), kNone);
+        pair[0] = r;
+        pair[1] = s;
+        const std::size_t c = AddCandidate(pair.data());
         candidates_.values[c] = 2;
         KeepReach(c, r);
         KeepReach(c, s);
@@ -76,23 +90,31 @@ void MultiMatchSeeding::Run()
 void MultiMatchSeeding::Extend(int k)
 {
     const std::size_t n = Slot(n_);
+    const int32_t* slotK = rows_.SlotLinks(k);
     ForEachBlockParallel(candidates_.Count(), 2048, [&](std::size_t first, std::size_t end) {
         for (std::size_t c = first; c < end; ++c) {
             if (((reach_[c * words_ + Slot(k) / 64] >> (Slot(k) % 64)) & 1u) == 0)
                 continue;
             int32_t* members = candidates_.members.data() + c * n;
-            int32_t target = kNone;
+            const int32_t* firstMember = std::find_if(members, members + k, [](int32_t row) { return row != kNone; });
+            if (firstMember == members + k)
+                continue;
+            const int32_t target = slotK[Index(*firstMember)];
+            if (target == kNone)
+                continue;
+            // Without branches, so that the links, rarely in the cache, are
+            // all asked for at once (an empty member reads row 0's link and
+            // drops it).
             int count = 0;
-            bool follows = true;
-            for (int m = 0; m < k && follows; ++m) {
-                if (members[m] == kNone)
-                    continue;
-                const int32_t link = rows_.SlotLink(k, members[m]);
-                follows = link != kNone && (count == 0 || link == target);
-                target = link;
-                ++count;
+            int differs = 0;
+            for (int m = 0; m < k; ++m) {
+                const int32_t member = members[m];
+                const int present = member != kNone ? 1 : 0;
+                const int32_t link = slotK[Index(member & -present)];
+                count += present;
+                differs |= present & (link != target ? 1 : 0);
             }
-            if (!follows || target == kNone)
+            if (differs != 0)
                 continue;
             members[k] = target;
             candidates_.values[c] += 2 * count;
@@ -105,74 +127,125 @@ void MultiMatchSeeding::Extend(int k)
     });
 }
 
-// Every row of the columns before k that is free when the column starts and
-// links a row f of column k could seed: its candidate is built on the worker
-// threads (f's links to each earlier column j, taken when the row there links
-// every member so far). Then, in row order, a row still free takes its
-// candidate and marks its members before k used.
+// A row e of a column i before k that links a row f of column k seeds a
+// candidate when e is still free as the rows are taken in number order: e and
+// f, and each row g that f links in an earlier column j, taken when g links
+// every member so far. A taken seed marks its members before k used.
+//
+// The rows go in rounds of whole columns. At the start of a round, the seeds
+// of its rows that are still free are built on the worker threads (a seed's
+// members depend on the links only); then one thread goes through them in
+// row order, skips a row an earlier seed marked, marks the members of the
+// seeds it takes and appends them. A row free when it is reached was free
+// when its round began, so this takes exactly the seeds that taking row by
+// row takes. Rounds of one column build
+// only seeds of rows that the earlier columns' seeds left free (most rows
+// free when k starts are members of seeds of rows before them); with several
+// threads, columns with few free rows are joined into one round, as each
+// round costs a wake-up of the workers.
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    std::vector<int32_t> from;
-    for (int32_t r = 0; r < rows_.ColumnStart(k); ++r) {
-        if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
-            from.push_back(r);
-    }
-    std::vector<int32_t> seedMembers(from.size() * n, kNone);
-    std::vector<int32_t> seedValues(from.size(), 0);
-    ForEachBlockParallel(from.size(), 256, [&](std::size_t first, std::size_t end) {
-        std::vector<int> columns;
-        std::vector<int32_t> rows;
-        for (std::size_t t = first; t < end; ++t) {
-            const int32_t e = from[t];
-            const int i = rows_.ColumnOf(e);
-            const int32_t f = rows_.SlotLink(k, e);
-            const int32_t* fLinks = rows_.LinksOf(f);
-            // The rows f links are read one after another below and are
-            // rarely in the cache: ask for all of them first.
-            for (int j = 0; j < k; ++j) {
-                if (fLinks[j] != kNone) {
-                    const char* links = reinterpret_cast<const char*>(rows_.LinksOf(fLinks[j]));
-                    for (std::size_t byte = 0; byte < n * sizeof(int32_t); byte += 64)
-                        __builtin_prefetch(links + byte);
+    const std::size_t roundRows = 128 * Slot(AnalysisThreadCount() - 1);
+    for (int i = 0; i < k;) {
+        from_.clear();
+        while (i < k && (from_.empty() || from_.size() < roundRows)) {
+            for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
+                if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
+                    from_.push_back(r);
+            }
+            ++i;
+        }
+        if (from_.empty())
+            continue;
+        // Grown only: fresh memory costs a page fault per page.
+        if (seedValues_.size() < from_.size()) {
+            seedMembers_.resize(from_.size() * n);
+            seedValues_.resize(from_.size());
+            seedReach_.resize(from_.size() * words_);
+        }
+        ForEachBlockParallel(from_.size(), 64, [&](std::size_t first, std::size_t end) {
+            std::vector<int> columns;
+            std::vector<int32_t> rows;
+            for (std::size_t t = first; t < end; ++t) {
+                int32_t* members = seedMembers_.data() + t * n;
+                BuildSeed(k, from_[t], members, seedValues_[t], columns, rows);
+                uint64_t* reach = seedReach_.data() + t * words_;
+                std::fill(reach, reach + words_, ~uint64_t{0});
+                for (std::size_t m = 0; m < n; ++m) {
+                    if (members[m] == kNone)
+                        continue;
+                    for (std::size_t w = 0; w < words_; ++w)
+                        reach[w] &= rowColumns_[Index(members[m]) * words_ + w];
                 }
             }
-            int32_t* members = seedMembers.data() + t * n;
-            members[Slot(i)] = e;
-            members[Slot(k)] = f;
-            columns.assign({i, k});
-            rows.assign({e, f});
-            int32_t value = 2;
-            for (int j = 0; j < k; ++j) {
-                const int32_t g = j == i ? kNone : fLinks[j];
-                if (g == kNone)
-                    continue;
-                bool agrees = true;
-                for (std::size_t m = 0; m < columns.size() && agrees; ++m)
-                    agrees = rows_.Link(g, columns[m]) == rows[m];
-                if (!agrees)
-                    continue;
-                value += 2 * static_cast<int32_t>(columns.size());
-                members[Slot(j)] = g;
-                columns.push_back(j);
-                rows.push_back(g);
-            }
-            seedValues[t] = value;
-        }
-    });
-    for (std::size_t t = 0; t < from.size(); ++t) {
-        if (used_[Index(from[t])] != 0)
-            continue;
-        const std::size_t c = AddCandidate();
-        const int32_t* seed = seedMembers.data() + t * n;
-        std::copy(seed, seed + n, candidates_.members.begin() + static_cast<std::ptrdiff_t>(c * n));
-        candidates_.values[c] = seedValues[t];
-        for (int m = 0; m < n_; ++m) {
-            if (seed[m] == kNone)
+        });
+        taken_.clear();
+        for (std::size_t t = 0; t < from_.size(); ++t) {
+            if (used_[Index(from_[t])] != 0)
                 continue;
-            KeepReach(c, seed[m]);
-            if (m < k)
-                used_[Index(seed[m])] = 1;
+            taken_.push_back(static_cast<uint32_t>(t));
+            const int32_t* seed = seedMembers_.data() + t * n;
+            for (int m = 0; m < k; ++m) {
+                if (seed[m] != kNone)
+                    used_[Index(seed[m])] = 1;
+            }
         }
+        const std::size_t before = candidates_.Count();
+        candidates_.members.resize((before + taken_.size()) * n);
+        candidates_.values.resize(before + taken_.size());
+        reach_.resize((before + taken_.size()) * words_);
+        // On this thread: copying is quick, and another wait for the
+        // workers would cost more on a busy machine.
+        for (std::size_t x = 0; x < taken_.size(); ++x) {
+            const std::size_t t = taken_[x];
+            const std::size_t c = before + x;
+            std::copy_n(seedMembers_.data() + t * n, n, candidates_.members.data() + c * n);
+            candidates_.values[c] = seedValues_[t];
+            std::copy_n(seedReach_.data() + t * words_, words_, reach_.data() + c * words_);
+        }
+    }
+}
+
+// The seed of row e towards column k (see SeedAgain): its members, one per
+// column or kNone, into `members` (n of them), its value into `value`;
+// `columns` and `rows` are scratch.
+void MultiMatchSeeding::BuildSeed(int k, int32_t e, int32_t* members, int32_t& value, std::vector<int>& columns,
+                                  std::vector<int32_t>& rows) const
+{
+    const std::size_t n = Slot(n_);
+    const int i = rows_.ColumnOf(e);
+    const int32_t f = rows_.SlotLink(k, e);
+    const int32_t* fLinks = rows_.LinksOf(f);
+    // The rows f links are read one after another below and are rarely in
+    // the cache: ask for all of them first.
+    for (int j = 0; j < k; ++j) {
+        if (fLinks[j] != kNone) {
+            const char* links = reinterpret_cast<const char*>(rows_.LinksOf(fLinks[j]));
+            for (std::size_t byte = 0; byte < n * sizeof(int32_t); byte += 64)
+                __builtin_prefetch(links + byte);
+        }
+    }
+    std::fill(members, members + n, kNone);
+    members[Slot(i)] = e;
+    members[Slot(k)] = f;
+    // The columns filled so far and their rows, in the order they joined.
+    columns.assign({i, k});
+    rows.assign({e, f});
+    value = 2;
+    for (int j = 0; j < k; ++j) {
+        const int32_t g = j == i ? kNone : fLinks[j];
+        if (g == kNone)
+            continue;
+        const int32_t* gLinks = rows_.LinksOf(g);
+        bool agrees = true;
+        for (std::size_t m = 0; m < columns.size() && agrees; ++m)
+            agrees = gLinks[columns[m]] == rows[m];
+        if (!agrees)
+            continue;
+        value += 2 * static_cast<int32_t>(columns.size());
+        members[Slot(j)] = g;
+        columns.push_back(j);
+        rows.push_back(g);
     }
 }

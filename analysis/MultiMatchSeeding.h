@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MultiMatchAllocator.h"
 #include "analysis/MultiMatchRowNumbers.h"
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 // Candidate groups as flat arrays over row numbers: candidate c's member of
 // column j is members[c * n + j] (kNone for none), its value values[c].
 struct MultiMatchFlatCandidates {
-    std::vector<int32_t> members;
-    std::vector<int32_t> values;
+    MultiMatchVector<int32_t> members;
+    MultiMatchVector<int32_t> values;
 
     std::size_t Count() const { return values.size(); }
 };
@@ -21,11 +22,12 @@ struct MultiMatchFlatCandidates {
 // seeded again from the row's link into k together with the rows of earlier
 // columns that link every member so far.
 //
-// Extension runs on the worker threads over the slot-by-slot links. The seeds
-// of a column are built ahead on the worker threads from every row that is
-// free when the column starts (a seed's members depend on the links only),
-// then taken in row order by one thread, which skips rows an earlier seed of
-// the column took; only that thread reads and sets the used marks. The
+// Extension runs on the worker threads over the slot-by-slot links. Seeding
+// again goes through the earlier columns in rounds: the seeds of a round's
+// rows that are still free are built on the worker threads (a seed's members
+// depend on the links only), one thread then decides in row order which are
+// taken, skipping rows an earlier seed marked (only that thread reads and
+// sets the used marks) and appends the taken ones. The
 // candidates are those that seeding candidate by candidate gives, in the
 // same order.
 class MultiMatchSeeding {
@@ -43,17 +45,25 @@ private:
     static constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 
-    // A new candidate without members, last in the list.
-    std::size_t AddCandidate();
+    // A new candidate of these n members, last in the list.
+    std::size_t AddCandidate(const int32_t* members);
     void KeepReach(std::size_t candidate, int32_t row);
     void Extend(int k);
     void SeedAgain(int k);
+    void BuildSeed(int k, int32_t e, int32_t* members, int32_t& value, std::vector<int>& columns,
+                   std::vector<int32_t>& rows) const;
 
     const MultiMatchRowNumbers& rows_;
     int n_ = 0;
     std::size_t words_ = 0;
-    std::vector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
+    MultiMatchVector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
     std::vector<uint8_t> used_;         // per row
     MultiMatchFlatCandidates candidates_;
-    std::vector<uint64_t> reach_;  // per candidate: columns every member links into
+    MultiMatchVector<uint64_t> reach_;  // per candidate: columns every member links into
+    // Scratch of SeedAgain, kept across columns.
+    std::vector<int32_t> from_;
+    MultiMatchVector<int32_t> seedMembers_;
+    MultiMatchVector<int32_t> seedValues_;
+    MultiMatchVector<uint64_t> seedReach_;
+    std::vector<uint32_t> taken_;
 };

@@ -6,8 +6,11 @@
 // made once. Reports the gels, spots per gel, vectors and groups found, and
 // the share of groups that equal the truth. The one-phase cases also report
 // each stage's wall time (<stage>_ms, a mean over the iterations: building
-// and linking the table, then the stages of the run) and how many candidates
-// the run proposed and how many distinct groups they completed to.
+// the table's rows and linking them, then the stages of the run) and how many candidates
+// the run proposed and how many distinct groups they completed to; and each
+// stage's processor time over all threads (<stage>_cpu_ms), which on one
+// thread is the stage's work and varies less than its wall time when other
+// work shares the machine.
 
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/WorkerPool.h"
@@ -49,6 +52,7 @@ void MultiMatch(benchmark::State& state)
     std::vector<multimatchgels::Group> found;
     std::vector<std::string> stageOrder;
     std::map<std::string, double> stageMs;
+    std::map<std::string, double> stageCpuMs;
     MultiMatchRunStats last;
     for (auto _ : state) {
         if (byGroups) {
@@ -60,13 +64,16 @@ void MultiMatch(benchmark::State& state)
                 if (stageMs.count(stage.name) == 0)
                     stageOrder.emplace_back(stage.name);
                 stageMs[stage.name] += stage.milliseconds;
+                stageCpuMs[stage.name] += stage.cpuMilliseconds;
             }
             last = stats;
         }
         benchmark::DoNotOptimize(found.data());
     }
-    for (const std::string& name : stageOrder)
+    for (const std::string& name : stageOrder) {
         state.counters[name + "_ms"] = stageMs[name] / static_cast<double>(state.iterations());
+        state.counters[name + "_cpu_ms"] = stageCpuMs[name] / static_cast<double>(state.iterations());
+    }
     if (!byGroups) {
         state.counters["candidates"] = static_cast<double>(last.candidates);
         state.counters["distinct_groups"] = static_cast<double>(last.distinctGroups);

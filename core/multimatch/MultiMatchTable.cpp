@@ -118,7 +118,43 @@ void MultiMatchTable::LinkByMatch(MultiMatchColumn& a, MultiMatchColumn& b, int 
     if (match == nullptr || indexA < 0 || indexB < 0)
         return;
     const MatchVectorArray& vectors = match->Vectors();
-    for (int32_t v = 0; v < vectors.Count(); ++v) {
+    const int32_t count = vectors.Count();
+    // Each vector leads through its two spots to their rows and on to the
+    // rows' link slots, three reads that depend on each other and rarely hit
+    // the cache on large gels. The spots, rows and slots of later vectors are
+    // asked for ahead, each step one distance nearer; only hints, the links
+    // are made in vector order below.
+    constexpr int32_t kAhead = 8;
+    const auto askSpots = [&](int32_t v) {
+        __builtin_prefetch(vectors[v].spot0);
+        __builtin_prefetch(vectors[v].spot1);
+    };
+    const auto askRow = [](const MultiMatchColumn& column, const Spot* spot) {
+        if (spot != nullptr && spot->workValue >= 0 && spot->workValue < column.RowCount())
+            __builtin_prefetch(&column.rows[static_cast<std::size_t>(spot->workValue)]);
+    };
+    const auto askSlot = [](MultiMatchColumn& column, const Spot* spot, int slot) {
+        const MultiMatchRow* row = RowOfSpot(column, spot);
+        if (row != nullptr && static_cast<std::size_t>(slot) < row->links.size())
+            __builtin_prefetch(&row->links[static_cast<std::size_t>(slot)]);
+    };
+    for (int32_t v = 0; v < std::min(count, 3 * kAhead); ++v)
+        askSpots(v);
+    for (int32_t v = 0; v < std::min(count, 2 * kAhead); ++v) {
+        askRow(a, vectors[v].spot0);
+        askRow(b, vectors[v].spot1);
+    }
+    for (int32_t v = 0; v < count; ++v) {
+        if (v + 3 * kAhead < count)
+            askSpots(v + 3 * kAhead);
+        if (v + 2 * kAhead < count) {
+            askRow(a, vectors[v + 2 * kAhead].spot0);
+            askRow(b, vectors[v + 2 * kAhead].spot1);
+        }
+        if (v + kAhead < count) {
+            askSlot(a, vectors[v + kAhead].spot0, indexB);
+            askSlot(b, vectors[v + kAhead].spot1, indexA);
+        }
         const MatchVector& vector = vectors[v];
         MultiMatchRow* rowA = RowOfSpot(a, vector.spot0);
         MultiMatchRow* rowB = RowOfSpot(b, vector.spot1);

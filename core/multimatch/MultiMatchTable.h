@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/multimatch/MultiMatchMemory.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,10 +19,15 @@ struct MultiMatchCandidate;
 // working state of one run of the computation: `candidates` holds the groups
 // that contain the row while a run lasts and is empty afterwards; `accepted`
 // is the group that finally holds the row (owned by the run's result list).
+// A row's link slots: every row of a table has a few hundred bytes of them,
+// tens of megabytes on a large table, kept in huge pages.
+struct MultiMatchRow;
+using MultiMatchLinks = std::vector<MultiMatchRow*, MultiMatchLinkAllocator<MultiMatchRow*>>;
+
 struct MultiMatchRow {
     Spot* spot = nullptr;                  // gel column: the spot; not owned
     MultiMatchCandidate* group = nullptr;  // group column: the earlier group; not owned
-    std::vector<MultiMatchRow*> links;
+    MultiMatchLinks links;
     std::vector<MultiMatchCandidate*> candidates;
     bool used = false;
     MultiMatchCandidate* accepted = nullptr;

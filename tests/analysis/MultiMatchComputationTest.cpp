@@ -3,6 +3,7 @@
 // tables, and generated gels of known truth matched in one run and group by
 // group.
 #include "analysis/HeapSort.h"
+#include "analysis/MultiMatchAllocator.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/WorkerPool.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
@@ -190,6 +191,26 @@ TEST(MultiMatchComputation, ARunAgainOnTheSameTableGivesTheSameGroups)
     table.Link({0, 0}, {1, 1}).Link({1, 1}, {2, 0}).Link({0, 0}, {2, 0}).Link({0, 1}, {2, 1});
     const std::vector<Found> first = table.Run();
     EXPECT_EQ(table.Run(), first);
+}
+
+// The run's flat arrays grow from a few values past the size that is mapped
+// on its own in huge pages and shrink back below it: the values stay.
+TEST(MultiMatchAllocator, ArraysKeepTheirValuesAcrossTheHugeBlockSize)
+{
+    MultiMatchVector<int32_t> values;
+    const std::size_t huge = kMultiMatchHugeBytes / sizeof(int32_t);
+    for (std::size_t k = 0; k < 3 * huge + 5; ++k)
+        values.push_back(static_cast<int32_t>(k * 7));
+    MultiMatchVector<int32_t> copy = values;
+    values.resize(huge / 2);
+    values.shrink_to_fit();
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        wrong += values[k] != static_cast<int32_t>(k * 7) ? 1 : 0;
+    for (std::size_t k = 0; k < copy.size(); ++k)
+        wrong += copy[k] != static_cast<int32_t>(k * 7) ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(copy.size(), 3 * huge + 5);
 }
 
 // ---- The computation taken literally ---------------------------------------

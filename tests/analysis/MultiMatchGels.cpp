@@ -151,12 +151,14 @@ std::vector<Group> MatchOnePhase(GelSet& set, MultiMatchRunStats* stats)
         table.InitGelColumn(g, set.GelAt(g));
         gelOfColumn.push_back(g);
     }
+    if (stats != nullptr)
+        stats->Mark("table_rows");
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j)
             MultiMatchTable::LinkByMatch(table.Column(i), table.Column(j), i, j, set.Match(i, j));
     }
     if (stats != nullptr)
-        stats->Mark("table");
+        stats->Mark("table_links");
     MultiMatchResults results;
     RunMultiMatch(table, results, MultiMatchTable::kWithinGels, stats);
     return GroupsOf(set, results, gelOfColumn);

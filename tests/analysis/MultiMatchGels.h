@@ -60,7 +60,8 @@ std::vector<Group> GroupsOf(GelSet& set, const MultiMatchResults& results, const
 
 // One-phase multi-matching of all gels of the set: one table, every pair
 // linked, one run. `stats`, when given, gets the run's stages, the first
-// ("table") building and linking the table.
+// two ("table_rows", "table_links") making the table's rows and linking
+// them.
 std::vector<Group> MatchOnePhase(GelSet& set, MultiMatchRunStats* stats = nullptr);
 
 // Group-wise multi-matching: the gels split into consecutive groups of the

@@ -1,16 +1,19 @@
 // The multi-match table's storage: gel columns of active spots with their
 // row numbers, links through pair-match vectors, emptied and resized link
-// slots, group columns, copies, and the core's stand-in when no computation
-// is registered.
+// slots, group columns, copies, the pool the link slots come from, and the
+// core's stand-in when no computation is registered.
 #include "core/gel/Gel.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchMemory.h"
 #include "core/multimatch/MultiMatchTable.h"
 #include "core/match/PairMatch.h"
 #include "core/spot/Spot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,9 +141,9 @@ TEST_F(MultiMatchTableTest, RemoveEntryEmptiesEverySlotAndResizesToTheGivenCount
     MultiMatchTable::RemoveEntry(table.Column(0), 2);
     MultiMatchTable::RemoveEntry(table.Column(1), 5);
     for (const MultiMatchRow& row : table.Column(0).rows)
-        EXPECT_EQ(row.links, std::vector<MultiMatchRow*>(2, nullptr));
+        EXPECT_EQ(row.links, MultiMatchLinks(2, nullptr));
     for (const MultiMatchRow& row : table.Column(1).rows)
-        EXPECT_EQ(row.links, std::vector<MultiMatchRow*>(5, nullptr));
+        EXPECT_EQ(row.links, MultiMatchLinks(5, nullptr));
 }
 
 TEST_F(MultiMatchTableTest, ACopyLinksItsOwnRowsAndKeepsLinksIntoOtherTables)
@@ -254,6 +257,61 @@ TEST_F(MultiMatchTableTest, ARegisteredComputationIsCalledWithItsMode)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seenMode, MultiMatchTable::kBetweenGroups);
     EXPECT_TRUE(results.empty());
+}
+
+// Link slot arrays of every size class, the largest pooled one and one past
+// it, kept alive in numbers that span several huge blocks, some dropped and
+// made again in between, and all dropped and made again at the end: each
+// keeps what was written into it, and pooled ones start on a cache line.
+TEST(MultiMatchLinkPool, SlotArraysKeepTheirContentsWhileOthersComeAndGo)
+{
+    struct Case {
+        std::string name;
+        std::size_t slots;
+    };
+    const std::vector<Case> cases = {
+        {"one slot", 1},
+        {"fifty slots (a 50-gel table)", 50},
+        {"the largest pooled size", kLinkPoolMaxBytes / sizeof(MultiMatchRow*)},
+        {"one slot more than pooled", kLinkPoolMaxBytes / sizeof(MultiMatchRow*) + 1},
+    };
+    std::vector<MultiMatchRow> targets(7);
+    const auto fill = [&](MultiMatchLinks& links, std::size_t seed) {
+        for (std::size_t s = 0; s < links.size(); ++s)
+            links[s] = &targets[(seed + s) % targets.size()];
+    };
+    const auto holds = [&](const MultiMatchLinks& links, std::size_t seed) {
+        for (std::size_t s = 0; s < links.size(); ++s) {
+            if (links[s] != &targets[(seed + s) % targets.size()])
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            // About three huge blocks of the largest pooled arrays.
+            const std::size_t count = 3 * kMultiMatchHugeBytes / kLinkPoolMaxBytes;
+            std::vector<MultiMatchLinks> rows(count);
+            for (std::size_t r = 0; r < count; ++r) {
+                rows[r].assign(c.slots, nullptr);
+                fill(rows[r], r);
+                if (c.slots * sizeof(MultiMatchRow*) <= kLinkPoolMaxBytes) {
+                    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(rows[r].data()) % 64, 0u);
+                }
+            }
+            for (std::size_t r = 0; r < count; r += 3)
+                MultiMatchLinks().swap(rows[r]);
+            for (std::size_t r = 0; r < count; r += 3) {
+                rows[r].assign(c.slots, nullptr);
+                fill(rows[r], r);
+            }
+            std::size_t intact = 0;
+            for (std::size_t r = 0; r < count; ++r)
+                intact += holds(rows[r], r) ? 1 : 0;
+            EXPECT_EQ(intact, count) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
