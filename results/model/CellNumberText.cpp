@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -79,11 +80,9 @@ void AppendPrintf(const std::string& format, T value, std::string& out)
     out.append(text, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
 }
 
-}  // namespace
-
-void AppendCellNumber(const std::string& format, long value, std::string& out)
+void AppendInteger(const std::string& format, const FixedFormat& f, long value, std::string& out)
 {
-    if (!ParseFormat(format).integer) {
+    if (!f.integer) {
         AppendPrintf(format, value, out);
         return;
     }
@@ -91,9 +90,8 @@ void AppendCellNumber(const std::string& format, long value, std::string& out)
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-void AppendCellNumber(const std::string& format, double value, std::string& out)
+void AppendReal(const std::string& format, const FixedFormat& f, double value, std::string& out)
 {
-    const FixedFormat f = ParseFormat(format);
     if (f.precision >= 0 && AppendFixedQuickly(value, f.precision, out)) {
         if (f.percent)
             out += '%';
@@ -110,4 +108,34 @@ void AppendCellNumber(const std::string& format, double value, std::string& out)
         }
     }
     AppendPrintf(format, value, out);
+}
+
+}  // namespace
+
+void AppendCellNumber(const std::string& format, long value, std::string& out)
+{
+    AppendInteger(format, ParseFormat(format), value, out);
+}
+
+void AppendCellNumber(const std::string& format, double value, std::string& out)
+{
+    AppendReal(format, ParseFormat(format), value, out);
+}
+
+CellNumberFormat::CellNumberFormat(std::string format) : format_(std::move(format))
+{
+    const FixedFormat f = ParseFormat(format_);
+    integer_ = f.integer;
+    precision_ = f.precision;
+    percent_ = f.percent;
+}
+
+void CellNumberFormat::Append(long value, std::string& out) const
+{
+    AppendInteger(format_, FixedFormat{integer_, precision_, percent_}, value, out);
+}
+
+void CellNumberFormat::Append(double value, std::string& out) const
+{
+    AppendReal(format_, FixedFormat{integer_, precision_, percent_}, value, out);
 }

@@ -10,6 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "core/helpers/TextOutput.h"
 #include "results/model/CellColour.h"
+#include "results/model/ColumnCellWriter.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"
 
@@ -142,8 +143,8 @@ void AppendQuotedField(std::string& out, std::string_view text)
 }
 
 // The comma-separated form. Cells are formed into one buffer that goes to
-// the file in large blocks; each column is located once, and only the spot
-// of a gel's columns is looked up per row.
+// the file in large blocks; each column is located and prepared once, and
+// only the spots of the row are looked up per row.
 void WriteCsvTable(std::ofstream& file, TableCellSource& source)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -152,12 +153,12 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     const RowFilter filter(source);
     std::string buffer = "No.";
     buffer.reserve(kBlock + 4096);
-    std::vector<CellLocation> located;
-    located.reserve(static_cast<size_t>(columns));
+    std::vector<ColumnCellWriter> writers;
+    writers.reserve(static_cast<size_t>(columns));
     for (int col = 0; col < columns; ++col) {
         buffer += ',';
         buffer += table.GetColLabelValue(col);
-        located.push_back(table.LocateCell(0, col));
+        writers.emplace_back(table, table.LocateCell(0, col));
     }
     buffer += '\n';
     std::string cell;
@@ -171,15 +172,12 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
         // their runs of this array.
         table.FillRowSpots(*superSpot, rowSpots);
         const RowCells rowCells{superSpot, rowSpots};
-        for (CellLocation& location : located) {
-            location.spot = location.gel >= 0 && static_cast<size_t>(location.gel) < rowSpots.size()
-                                ? rowSpots[static_cast<size_t>(location.gel)]
-                                : nullptr;
+        for (const ColumnCellWriter& writer : writers) {
             // The cell is formed in place and quoted afterwards in the rare
             // case that it needs it.
             buffer += ',';
             const std::size_t start = buffer.size();
-            table.AppendValue(row, location, buffer, &rowCells);
+            writer.Append(rowCells, buffer);
             if (NeedsQuotes(std::string_view(buffer).substr(start))) {
                 cell.assign(buffer, start);
                 buffer.resize(start);
