@@ -1,6 +1,8 @@
 #include "results/model/ColumnCellWriter.h"
 
 #include "core/multimatch/GelComparison.h"
+#include "core/multimatch/SuperSpot.h"
+#include "results/model/ColumnValues.h"
 
 #include <cmath>
 #include <type_traits>
@@ -21,6 +23,13 @@ ColumnCellWriter::ColumnCellWriter(const SuperSpotGridTable& table, const CellLo
     reference_ = table.GetReferenceGroup(group_);
     referenceApplies_ = group_ >= 0 && reference_ != group_;
     referenceRun_ = {table.GetGroupFirstGel(reference_), table.GetGroupGelCount(reference_)};
+    // The EUID columns form their texts in place rather than as strings.
+    if (const auto* getter = std::get_if<SuperSpotTextGetter>(&column_->getter);
+        getter != nullptr && *getter == &results::SuperSpotEuidText)
+        euid_ = Euid::SuperSpot;
+    if (const auto* getter = std::get_if<SpotTextGetter>(&column_->getter);
+        getter != nullptr && *getter == &results::SpotEuidText)
+        euid_ = Euid::Spot;
 }
 
 std::span<Spot* const> ColumnCellWriter::Spots(const RowCells& row, GroupRun run, int group,
@@ -95,7 +104,10 @@ void ColumnCellWriter::Append(const RowCells& row, std::string& out) const
                 return;
             }
             if constexpr (std::is_same_v<Getter, SuperSpotTextGetter>) {
-                AppendText(getter(ComparedSuperSpot(*row.superSpot, *table_.GetComparison())), out);
+                if (euid_ == Euid::SuperSpot && column_->valueType == ColumnValueType::Text)
+                    results::AppendSuperSpotEuid(row.superSpot, out);
+                else
+                    AppendText(getter(ComparedSuperSpot(*row.superSpot, *table_.GetComparison())), out);
             } else if constexpr (std::is_same_v<Getter, SuperSpotIntegerGetter>) {
                 AppendInteger(getter(ComparedSuperSpot(*row.superSpot, *table_.GetComparison())), out);
             } else if constexpr (std::is_same_v<Getter, SuperSpotRealGetter>) {
@@ -117,9 +129,11 @@ void ColumnCellWriter::Append(const RowCells& row, std::string& out) const
                                   Spots(row, run_, group_, looked)),
                            out);
             } else {
-                Spot* spot = gelIndex_ >= 0 && static_cast<size_t>(gelIndex_) < row.spots.size()
-                                 ? row.spots[static_cast<size_t>(gelIndex_)]
-                                 : nullptr;
+                Spot* spot = nullptr;
+                if (gelIndex_ >= 0 && static_cast<size_t>(gelIndex_) < row.spots.size())
+                    spot = row.spots[static_cast<size_t>(gelIndex_)];
+                else if (gel_ != nullptr)
+                    spot = row.superSpot->GetSpotOnGel(gel_);
                 if (gel_ == nullptr || spot == nullptr) {
                     AppendMissing(out);
                     return;
@@ -128,6 +142,8 @@ void ColumnCellWriter::Append(const RowCells& row, std::string& out) const
                     AppendInteger(getter(*gel_, *spot), out);
                 else if constexpr (std::is_same_v<Getter, SpotRealGetter>)
                     AppendReal(getter(*gel_, *spot), out);
+                else if (euid_ == Euid::Spot && column_->valueType == ColumnValueType::Text)
+                    results::AppendSpotEuid(spot, out);
                 else
                     AppendText(getter(*gel_, *spot), out);
             }

@@ -21,8 +21,9 @@ public:
     ColumnCellWriter(const SuperSpotGridTable& table, const CellLocation& cell);
 
     // Appends the column's text for a data row whose superspot and spots
-    // `row` holds (SuperSpotGridTable::FillRowSpots). Nothing is appended
-    // for a column outside the table.
+    // `row` holds (SuperSpotGridTable::FillRowSpots); spots the row does
+    // not hold are looked up on its superspot. Nothing is appended for a
+    // column outside the table.
     void Append(const RowCells& row, std::string& out) const;
 
 private:
@@ -52,4 +53,8 @@ private:
     // False where GetCellValue gives no value: a reference getter of a
     // group compared with itself or of no group.
     bool referenceApplies_ = false;
+    // A column of the catalogue's EUID getters, whose texts are appended
+    // without a string of their own.
+    enum class Euid { None, SuperSpot, Spot };
+    Euid euid_ = Euid::None;
 };

@@ -74,23 +74,23 @@ TEST_F(ColumnCellWriterTest, EveryCellIsTheTextTheTableGives)
 {
     struct Row {
         const char* name;
-        std::function<void(ColumnCellWriterTest&)> change;
+        std::function<void()> change;
     };
     const Row rows[] = {
-        {"every catalogue column", [](ColumnCellWriterTest&) {}},
+        {"every catalogue column", [] {}},
         {"the treated group as the control's reference",
-         [](ColumnCellWriterTest& t) { t.table_.SetReferenceGroup(0, 1); }},
-        {"the treated group its own reference", [](ColumnCellWriterTest& t) { t.table_.SetReferenceGroup(1, 1); }},
+         [this] { table_.SetReferenceGroup(0, 1); }},
+        {"the treated group its own reference", [this] { table_.SetReferenceGroup(1, 1); }},
         {"a spot without intensity and one edited by hand",
-         [](ColumnCellWriterTest& t) {
-             t.SpotOf(*t.table_.GetRowSuperSpotPointer(0), 0)->flags |= Spot::kNoIntensity;
-             t.SpotOf(*t.table_.GetRowSuperSpotPointer(1), 1)->flags |= 0x20000;
+         [this] {
+             SpotOf(*table_.GetRowSuperSpotPointer(0), 0)->flags |= Spot::kNoIntensity;
+             SpotOf(*table_.GetRowSuperSpotPointer(1), 1)->flags |= 0x20000;
          }},
         {"getters of other types than their columns",
-         [](ColumnCellWriterTest& t) {
+         [this] {
              using K = ColumnKind;
              using V = ColumnValueType;
-             SuperSpotGridTable& table = t.table_;
+             SuperSpotGridTable& table = table_;
              table.AddColumn(901, "nan", "", "%.3f", true, SpotRealGetter{&NotANumber}, nullptr, nullptr, K::Spot,
                              V::Real);
              table.AddColumn(902, "int as real", "", "%.2f%%", true, SpotIntegerGetter{&SeventeenFor}, nullptr,
@@ -114,7 +114,7 @@ TEST_F(ColumnCellWriterTest, EveryCellIsTheTextTheTableGives)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        row.change(*this);
+        row.change();
         EXPECT_EQ(CountDifferentCells(true), 0);
         EXPECT_EQ(CountDifferentCells(false), 0) << "without the row's spots";
     }
