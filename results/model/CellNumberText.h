@@ -20,6 +20,9 @@ public:
 
     void Append(long value, std::string& out) const;
     void Append(double value, std::string& out) const;
+    // True when the texts of non-negative reals (`real`) or integers are
+    // formed of digits, a point and a percent sign only: the fixed forms.
+    bool FormsDigitsOnly(bool real) const;
 
 private:
     std::string format_;

@@ -32,6 +32,20 @@ ColumnCellWriter::ColumnCellWriter(const SuperSpotGridTable& table, const CellLo
         euid_ = Euid::Spot;
 }
 
+bool ColumnCellWriter::FormsPlainText() const
+{
+    if (column_ == nullptr)
+        return true;
+    switch (column_->valueType) {
+    case ColumnValueType::Integer:
+        return format_.FormsDigitsOnly(false);
+    case ColumnValueType::Real:
+        return format_.FormsDigitsOnly(true);
+    default:
+        return false;
+    }
+}
+
 std::span<Spot* const> ColumnCellWriter::Spots(const RowCells& row, GroupRun run, int group,
                                                 std::vector<Spot*>& storage) const
 {
@@ -80,7 +94,7 @@ void ColumnCellWriter::AppendMissing(std::string& out) const
         out += 'X';
         return;
     case ColumnValueType::Real:
-        out += "N.A.";
+        out.append("N.A.", 4);
         return;
     case ColumnValueType::Text:
         return;

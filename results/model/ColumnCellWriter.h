@@ -26,6 +26,11 @@ public:
     // column outside the table.
     void Append(const RowCells& row, std::string& out) const;
 
+    // True when no text of the column can hold a separator, a quote or a
+    // line break: numbers in the fixed forms and the marks of missing
+    // values, so that an export need not look.
+    bool FormsPlainText() const;
+
 private:
     // The spots of group `first`, `count` in the row; looked up on the
     // superspot when the row holds fewer spots than the comparison's gels.

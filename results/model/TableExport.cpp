@@ -155,10 +155,15 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     buffer.reserve(kBlock + 4096);
     std::vector<ColumnCellWriter> writers;
     writers.reserve(static_cast<size_t>(columns));
+    // Which columns' texts must be looked at for quoting: only texts can
+    // hold a separator.
+    std::vector<char> mayNeedQuotes;
+    mayNeedQuotes.reserve(static_cast<size_t>(columns));
     for (int col = 0; col < columns; ++col) {
         buffer += ',';
         buffer += table.GetColLabelValue(col);
         writers.emplace_back(table, table.LocateCell(0, col));
+        mayNeedQuotes.push_back(writers.back().FormsPlainText() ? 0 : 1);
     }
     buffer += '\n';
     std::string cell;
@@ -172,13 +177,13 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
         // their runs of this array.
         table.FillRowSpots(*superSpot, rowSpots);
         const RowCells rowCells{superSpot, rowSpots};
-        for (const ColumnCellWriter& writer : writers) {
+        for (std::size_t col = 0; col < writers.size(); ++col) {
             // The cell is formed in place and quoted afterwards in the rare
             // case that it needs it.
             buffer += ',';
             const std::size_t start = buffer.size();
-            writer.Append(rowCells, buffer);
-            if (NeedsQuotes(std::string_view(buffer).substr(start))) {
+            writers[col].Append(rowCells, buffer);
+            if (mayNeedQuotes[col] != 0 && NeedsQuotes(std::string_view(buffer).substr(start))) {
                 cell.assign(buffer, start);
                 buffer.resize(start);
                 AppendQuotedField(buffer, cell);

@@ -62,6 +62,10 @@ protected:
                 if (text != expected && ++different <= 5)
                     ADD_FAILURE() << "row " << row << ", " << table_.GetColLabelValue(col) << ": " << text
                                   << " instead of " << expected;
+                if (writers[static_cast<size_t>(col)].FormsPlainText() &&
+                    text.find_first_of(",\"\r\n") != std::string::npos && ++different <= 5)
+                    ADD_FAILURE() << "row " << row << ", " << table_.GetColLabelValue(col) << ": " << text
+                                  << " is not plain";
             }
         }
         return different;
