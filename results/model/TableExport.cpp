@@ -142,6 +142,18 @@ void AppendQuotedField(std::string& out, std::string_view text)
     out += '"';
 }
 
+// Asks the processor to bring each spot's record into the cache.
+void PrefetchSpots(const std::vector<Spot*>& spots)
+{
+    for (const Spot* spot : spots) {
+        if (spot != nullptr) {
+            const char* bytes = reinterpret_cast<const char*>(spot);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Spot) - 1);
+        }
+    }
+}
+
 // The comma-separated form. Cells are formed into one buffer that goes to
 // the file in large blocks; each column is located and prepared once, and
 // only the spots of the row are looked up per row.
@@ -167,15 +179,33 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     }
     buffer += '\n';
     std::string cell;
+    // Every spot of a row is looked up once; the group columns read their
+    // runs of this array. The next row's spots are looked up before this
+    // row's cells are formed and fetched meanwhile: after a sort the rows
+    // visit the spots in no order in memory, and a cache miss on each spot
+    // cost more than forming its cells.
     std::vector<Spot*> rowSpots;
-    for (int row = 1; row <= table.GetRowCount(); ++row) {
-        SuperSpot* superSpot = filter.Exported(row);
-        if (superSpot == nullptr)
-            continue;
+    std::vector<Spot*> nextSpots;
+    int nextRow = 0;
+    SuperSpot* next = nullptr;
+    const auto lookAhead = [&](int from) {
+        for (nextRow = from; nextRow <= table.GetRowCount(); ++nextRow) {
+            next = filter.Exported(nextRow);
+            if (next != nullptr) {
+                table.FillRowSpots(*next, nextSpots);
+                PrefetchSpots(nextSpots);
+                return;
+            }
+        }
+        next = nullptr;
+    };
+    lookAhead(1);
+    while (next != nullptr) {
+        const int row = nextRow;
+        SuperSpot* superSpot = next;
+        rowSpots.swap(nextSpots);
+        lookAhead(row + 1);
         buffer += table.GetRowLabelValue(row);
-        // Every spot of the row is looked up once; the group columns read
-        // their runs of this array.
-        table.FillRowSpots(*superSpot, rowSpots);
         const RowCells rowCells{superSpot, rowSpots};
         for (std::size_t col = 0; col < writers.size(); ++col) {
             // The cell is formed in place and quoted afterwards in the rare
