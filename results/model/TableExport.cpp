@@ -260,12 +260,24 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
         WriteHtmlHeaderCell(file, source, col, headerColours[static_cast<size_t>(col)], table.GetColLabelValue(col));
     file << " </tr>\n";
 
+    // Cells are formed as in the comma-separated form, by column writers
+    // over the row's spots.
+    std::vector<ColumnCellWriter> writers;
+    writers.reserve(static_cast<size_t>(columns));
+    for (int col = 0; col < columns; ++col)
+        writers.emplace_back(table, table.LocateCell(0, col));
+    std::vector<Spot*> rowSpots;
+    std::string text;
     for (int row = 1; row <= table.GetRowCount(); ++row) {
-        if (filter.Exported(row) == nullptr)
+        SuperSpot* superSpot = filter.Exported(row);
+        if (superSpot == nullptr)
             continue;
+        table.FillRowSpots(*superSpot, rowSpots);
+        const RowCells rowCells{superSpot, rowSpots};
         file << " <tr>\n  <td>" << table.GetRowLabelValue(row) << "</td>\n";
         for (int col = 0; col < columns; ++col) {
-            const std::string text = table.GetValue(row, col);
+            text.clear();
+            writers[static_cast<size_t>(col)].Append(rowCells, text);
             const RgbColour& colour = dataColours[static_cast<size_t>(col)];
             if (colour == kWhiteColour)
                 file << "<td>";
