@@ -142,6 +142,16 @@ void AppendQuotedField(std::string& out, std::string_view text)
     out += '"';
 }
 
+// A writer for each column of the table, in grid order.
+std::vector<ColumnCellWriter> ColumnWriters(const SuperSpotGridTable& table)
+{
+    std::vector<ColumnCellWriter> writers;
+    writers.reserve(static_cast<size_t>(table.GetNumberCols()));
+    for (int col = 0; col < table.GetNumberCols(); ++col)
+        writers.emplace_back(table, table.LocateCell(0, col));
+    return writers;
+}
+
 // Asks the processor to bring each spot's record into the cache.
 void PrefetchSpots(const std::vector<Spot*>& spots)
 {
@@ -165,17 +175,15 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     const RowFilter filter(source);
     std::string buffer = "No.";
     buffer.reserve(kBlock + 4096);
-    std::vector<ColumnCellWriter> writers;
-    writers.reserve(static_cast<size_t>(columns));
+    const std::vector<ColumnCellWriter> writers = ColumnWriters(table);
     // Which columns' texts must be looked at for quoting: only texts can
     // hold a separator.
     std::vector<char> mayNeedQuotes;
-    mayNeedQuotes.reserve(static_cast<size_t>(columns));
+    mayNeedQuotes.reserve(writers.size());
     for (int col = 0; col < columns; ++col) {
         buffer += ',';
         buffer += table.GetColLabelValue(col);
-        writers.emplace_back(table, table.LocateCell(0, col));
-        mayNeedQuotes.push_back(writers.back().FormsPlainText() ? 0 : 1);
+        mayNeedQuotes.push_back(writers[static_cast<size_t>(col)].FormsPlainText() ? 0 : 1);
     }
     buffer += '\n';
     std::string cell;
@@ -183,7 +191,7 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     // runs of this array. The next row's spots are looked up before this
     // row's cells are formed and fetched meanwhile: after a sort the rows
     // visit the spots in no order in memory, and a cache miss on each spot
-    // cost more than forming its cells.
+    // costs more than forming its cells.
     std::vector<Spot*> rowSpots;
     std::vector<Spot*> nextSpots;
     int nextRow = 0;
@@ -262,10 +270,7 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
 
     // Cells are formed as in the comma-separated form, by column writers
     // over the row's spots.
-    std::vector<ColumnCellWriter> writers;
-    writers.reserve(static_cast<size_t>(columns));
-    for (int col = 0; col < columns; ++col)
-        writers.emplace_back(table, table.LocateCell(0, col));
+    const std::vector<ColumnCellWriter> writers = ColumnWriters(table);
     std::vector<Spot*> rowSpots;
     std::string text;
     for (int row = 1; row <= table.GetRowCount(); ++row) {
