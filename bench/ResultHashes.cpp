@@ -11,7 +11,11 @@
 //             gel, without progress (equal to "source" case by case)
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
-//   csv       the comma-separated export of a results table
+//   csv       the comma-separated export of a results table: every
+//             column or the default ones, sorted, with other reference
+//             groups, only the selected superspots, and under a process
+//             locale with a decimal comma
+//   html      the HTML export of some of those tables
 // "multi50" as argument runs only the 50-gel multi-matching case of the
 // multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
@@ -27,6 +31,7 @@
 #include "core/base/ParallelRows.h"
 #include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
+#include "results/model/ColumnCatalogue.h"
 #include "results/model/TableExport.h"
 
 #include "tests/analysis/DetectionGels.h"
@@ -41,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -235,6 +241,60 @@ void ExportCases()
     std::remove(path.c_str());
 }
 
+// A decimal comma and a point for thousands, as a German locale has; the
+// exports must not take either from the process's C++ locale.
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// The exports of tables that a user has reordered, narrowed to selected
+// superspots, given other reference groups, or written as HTML, and the
+// same under a process locale with a decimal comma.
+void ShapedExportCases()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string csv = (folder / "tq_result_hashes_shaped.csv").string();
+    const std::string html = (folder / "tq_result_hashes_shaped.htm").string();
+    for (const bool comma : {false, true}) {
+        const std::locale previous =
+            comma ? std::locale::global(std::locale(std::locale::classic(), new CommaDecimals)) : std::locale();
+        const std::string suffix = comma ? "-comma" : "";
+        for (int k = 0; k < 4; ++k) {
+            bench::ResultsExperiment experiment(3 + k % 2, 3 + k, 300 + 150 * k, static_cast<uint32_t>(100 + k));
+            AnalysisSetList list(experiment.multiMatch.Comparison());
+            SuperSpotGridTable& table = list.GetTable();
+            for (const int id : table.GetColumnIds())
+                table.SetColumnVisible(id, true);
+            table.UpdateColumnCount();
+            if (k == 1 || k == 3)
+                table.SortRows(table.FindColumn(column_id::kTTest), 1, -1, 1);
+            if (k == 2)
+                table.SortRows(table.FindColumn(column_id::kIntensity), 0, 1, -1);
+            if (k >= 2)
+                table.SetReferenceGroup(0, 1);
+            if (k == 3) {
+                // Every fifth row wholly selected: only those are written.
+                for (int row = 0; row < table.GetRowCount(); row += 5)
+                    table.GetRowSuperSpot(row)->SelectSpots(true);
+            }
+            std::remove(csv.c_str());
+            ExportGridTable(csv, list);
+            Print("csv", "shaped-" + std::to_string(k) + suffix, 1, HashFile(csv));
+            if (k % 2 == 0) {
+                std::remove(html.c_str());
+                ExportGridTable(html, list);
+                Print("html", "shaped-" + std::to_string(k) + suffix, 1, HashFile(html));
+            }
+        }
+        if (comma)
+            std::locale::global(previous);
+    }
+    std::remove(csv.c_str());
+    std::remove(html.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -250,7 +310,9 @@ int main(int argc, char** argv)
         MultiMatchCases();
     if (only == "multi50")
         LargeMultiMatchCase();
-    if (only.empty() || only == "csv")
+    if (only.empty() || only == "csv") {
         ExportCases();
+        ShapedExportCases();
+    }
     return 0;
 }

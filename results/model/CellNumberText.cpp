@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -35,40 +36,38 @@ FixedFormat ParseFormat(const std::string& format)
 
 // The fixed text of a small non-negative value whose scaled fraction is
 // clearly away from one half, where rounding the scaled double gives the
-// digit printf gives from the exact binary value; false for anything else
-// (to_chars decides those). Below 2^31 after scaling the product's error is
-// under 2^-22, far inside the margin.
-bool AppendFixedQuickly(double value, int precision, std::string& out)
+// digit printf gives from the exact binary value, written at `at` (at most
+// 12 characters); its end, or null for anything else (to_chars decides
+// those). Below 2^31 after scaling the product's error is under 2^-22, far
+// inside the margin.
+char* FormFixedQuickly(double value, int precision, char* at)
 {
     static constexpr double kScales[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     if (std::signbit(value) || !(value >= 0.0) || precision > 9)
-        return false;
+        return nullptr;
     const double scaled = value * kScales[precision];
     if (!(scaled < 2147483647.0))
-        return false;
+        return nullptr;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) < 1e-6)
-        return false;
+        return nullptr;
     const auto digits = static_cast<unsigned long>(whole) + (fraction > 0.5 ? 1UL : 0UL);
-    char text[24];
+    char text[16];
     char* end = std::to_chars(text, text + sizeof text, digits).ptr;
     const auto length = static_cast<int>(end - text);
-    if (precision == 0) {
-        out.append(text, end);
-        return true;
-    }
+    if (precision == 0)
+        return std::copy(text, end, at);
     const auto p = static_cast<std::ptrdiff_t>(precision);
     if (length > precision) {
-        out.append(text, end - p);
-        out += '.';
-        out.append(end - p, end);
-    } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(precision - length), '0');
-        out.append(text, end);
+        at = std::copy(text, end - p, at);
+        *at++ = '.';
+        return std::copy(end - p, end, at);
     }
-    return true;
+    *at++ = '0';
+    *at++ = '.';
+    at = std::fill_n(at, precision - length, '0');
+    return std::copy(text, end, at);
 }
 
 template <class T>
@@ -79,35 +78,73 @@ void AppendPrintf(const std::string& format, T value, std::string& out)
     out.append(text, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
 }
 
-}  // namespace
-
-void AppendCellNumber(const std::string& format, long value, std::string& out)
+void AppendInteger(const std::string& format, const FixedFormat& f, long value, std::string& out)
 {
-    if (!ParseFormat(format).integer) {
+    if (!f.integer) {
         AppendPrintf(format, value, out);
         return;
     }
     char text[24];
-    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+    out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+// Each text is formed whole and appended once: a cell is a handful of
+// characters, and every append pays its own checks.
+void AppendReal(const std::string& format, const FixedFormat& f, double value, std::string& out)
+{
+    if (f.precision < 0) {
+        AppendPrintf(format, value, out);
+        return;
+    }
+    char quick[16];
+    if (char* end = FormFixedQuickly(value, f.precision, quick)) {
+        if (f.percent)
+            *end++ = '%';
+        out.append(quick, static_cast<std::size_t>(end - quick));
+        return;
+    }
+    char text[512];
+    auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, f.precision);
+    if (result.ec != std::errc()) {
+        AppendPrintf(format, value, out);
+        return;
+    }
+    if (f.percent)
+        *result.ptr++ = '%';
+    out.append(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+}  // namespace
+
+void AppendCellNumber(const std::string& format, long value, std::string& out)
+{
+    AppendInteger(format, ParseFormat(format), value, out);
 }
 
 void AppendCellNumber(const std::string& format, double value, std::string& out)
 {
-    const FixedFormat f = ParseFormat(format);
-    if (f.precision >= 0 && AppendFixedQuickly(value, f.precision, out)) {
-        if (f.percent)
-            out += '%';
-        return;
-    }
-    if (f.precision >= 0) {
-        char text[512];
-        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, f.precision);
-        if (result.ec == std::errc()) {
-            out.append(text, result.ptr);
-            if (f.percent)
-                out += '%';
-            return;
-        }
-    }
-    AppendPrintf(format, value, out);
+    AppendReal(format, ParseFormat(format), value, out);
+}
+
+CellNumberFormat::CellNumberFormat(std::string format) : format_(std::move(format))
+{
+    const FixedFormat f = ParseFormat(format_);
+    integer_ = f.integer;
+    precision_ = f.precision;
+    percent_ = f.percent;
+}
+
+bool CellNumberFormat::FormsDigitsOnly(bool real) const
+{
+    return real ? precision_ >= 0 : integer_;
+}
+
+void CellNumberFormat::Append(long value, std::string& out) const
+{
+    AppendInteger(format_, FixedFormat{integer_, precision_, percent_}, value, out);
+}
+
+void CellNumberFormat::Append(double value, std::string& out) const
+{
+    AppendReal(format_, FixedFormat{integer_, precision_, percent_}, value, out);
 }

@@ -10,6 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "results/model/GroupStatistics.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +50,17 @@ void AfterTextChanged()
 {
     if (g_labelLayoutReset != nullptr)
         g_labelLayoutReset();
+}
+
+// "<x>.<y>" of a position, truncated and saturated as the EUID texts have
+// them.
+void AppendPosition(double x, double y, std::string& out)
+{
+    char text[32];  // two ints of at most 11 characters and the point
+    char* end = std::to_chars(text, text + 16, SaturateTo<int>(x)).ptr;
+    *end++ = '.';
+    end = std::to_chars(end, text + sizeof text, SaturateTo<int>(y)).ptr;
+    out.append(text, end);
 }
 
 int RoundedPixels(float value)
@@ -226,6 +238,63 @@ std::string GetSpotEuid(const Spot* spot)
     if (spot == nullptr || spot->gel == nullptr)
         return FormatSpotEuid(nullptr, 0.0, 0.0);
     return FormatSpotEuid(&spot->gel->GetEuid(), spot->x, spot->y);
+}
+
+void AppendSuperSpotEuid(const SuperSpot* superSpot, std::string& out)
+{
+    if (superSpot == nullptr) {
+        out += FormatSuperSpotEuid(nullptr);
+        return;
+    }
+    // The member that names the superspot: the counted one whose gel EUID
+    // is smallest in byte order, the first one on a tie.
+    bool anyMember = false;
+    int counted = 0;
+    const std::string* firstEuid = nullptr;
+    const Spot* firstSpot = nullptr;
+    for (const SuperSpotEntry& entry : superSpot->Entries()) {
+        const Spot* spot = superSpot->GetSpotOnGel(entry.gel);
+        if (spot == nullptr || entry.gel == nullptr)
+            continue;
+        anyMember = true;
+        const std::string& euid = entry.gel->GetEuid();
+        if (entry.gel->IsAverageGel())
+            continue;
+        ++counted;
+        if (firstEuid == nullptr || euid < *firstEuid) {
+            firstEuid = &euid;
+            firstSpot = spot;
+        }
+    }
+    if (!anyMember) {
+        out += FormatSuperSpotEuid(nullptr);
+        return;
+    }
+    if (firstEuid == nullptr) {
+        // Members on average gels only: the formatter's text for that.
+        const std::vector<SuperSpotEuidMember> uncounted{{std::string(), 0.0, 0.0, true, true}};
+        out += FormatSuperSpotEuid(&uncounted);
+        return;
+    }
+    out += "EU-";
+    out += *firstEuid;
+    out += '.';
+    char text[16];
+    out.append(text, std::to_chars(text, text + sizeof text, counted).ptr);
+    out += '-';
+    AppendPosition(firstSpot->x, firstSpot->y, out);
+}
+
+void AppendSpotEuid(const Spot* spot, std::string& out)
+{
+    if (spot == nullptr || spot->gel == nullptr) {
+        out += FormatSpotEuid(nullptr, 0.0, 0.0);
+        return;
+    }
+    out += "EU-";
+    out += spot->gel->GetEuid();
+    out += ".0-";
+    AppendPosition(spot->x, spot->y, out);
 }
 
 }  // namespace results

@@ -70,5 +70,9 @@ float SpotProteinMass(Gel& gel, Spot& spot);
 std::string GetSuperSpotEuid(const SuperSpot* superSpot);
 // "EU-<gel EUID>.0-<x>.<y>"; "EU-NO-SPOT" without a spot or gel.
 std::string GetSpotEuid(const Spot* spot);
+// The same two texts appended to `out`, formed in place: an export writes
+// one a cell.
+void AppendSuperSpotEuid(const SuperSpot* superSpot, std::string& out);
+void AppendSpotEuid(const Spot* spot, std::string& out);
 
 }  // namespace results

@@ -264,11 +264,24 @@ LogSampleReuse::~LogSampleReuse()
 
 const LogIntensities& LogSampleReuse::Get(GroupSpotArray reference, GroupSpotArray group)
 {
-    if (!valid_ || !SameSpots(referenceKey_, reference) || !SameSpots(groupKey_, group)) {
+    // What CollectLogIntensities gives, with the reference's part formed
+    // once for as long as the reference stays.
+    if (!valid_ || !SameSpots(referenceKey_, reference)) {
         referenceKey_.assign(reference.begin(), reference.end());
-        groupKey_.assign(group.begin(), group.end());
-        samples_ = CollectLogIntensities(reference, group);
+        referenceMode_ = GetAveragingMode(reference);
+        referenceSample_ = referenceMode_ == 0 ? LogSample(reference) : std::vector<float>();
         valid_ = true;
+        groupValid_ = false;
+    }
+    if (!groupValid_ || !SameSpots(groupKey_, group)) {
+        groupKey_.assign(group.begin(), group.end());
+        if (referenceMode_ != 0 || GetAveragingMode(group) != 0) {
+            samples_ = {};
+        } else {
+            samples_.reference = referenceSample_;
+            samples_.group = LogSample(group);
+        }
+        groupValid_ = true;
     }
     return samples_;
 }

@@ -77,8 +77,9 @@ LogIntensities CollectLogIntensities(GroupSpotArray reference, GroupSpotArray gr
 
 // While one lives on a thread, the two-sample tests on that thread share the
 // log samples of the last pair of arrays they were given (compared spot by
-// spot): an export asks every test of a superspot's group in a row. Spots
-// must not change while it lives.
+// spot): an export asks every test of a superspot's group in a row. The
+// reference array's sample is kept too, as every group of a row usually
+// has the same reference. Spots must not change while it lives.
 class LogSampleReuse {
 public:
     LogSampleReuse();
@@ -93,8 +94,12 @@ public:
 private:
     std::vector<const Spot*> referenceKey_;
     std::vector<const Spot*> groupKey_;
+    // The reference array's averaging mode and, when it is 0, its sample.
+    int referenceMode_ = 0;
+    std::vector<float> referenceSample_;
     LogIntensities samples_;
-    bool valid_ = false;
+    bool valid_ = false;  // the reference key holds
+    bool groupValid_ = false;  // and the group key and samples too
     LogSampleReuse* previous_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "core/helpers/TextOutput.h"
 #include "results/model/CellColour.h"
+#include "results/model/ColumnCellWriter.h"
 #include "results/model/SuperSpotGridTable.h"
 #include "results/model/TableCellSource.h"
 
@@ -141,9 +142,31 @@ void AppendQuotedField(std::string& out, std::string_view text)
     out += '"';
 }
 
+// A writer for each column of the table, in grid order.
+std::vector<ColumnCellWriter> ColumnWriters(const SuperSpotGridTable& table)
+{
+    std::vector<ColumnCellWriter> writers;
+    writers.reserve(static_cast<size_t>(table.GetNumberCols()));
+    for (int col = 0; col < table.GetNumberCols(); ++col)
+        writers.emplace_back(table, table.LocateCell(0, col));
+    return writers;
+}
+
+// Asks the processor to bring each spot's record into the cache.
+void PrefetchSpots(const std::vector<Spot*>& spots)
+{
+    for (const Spot* spot : spots) {
+        if (spot != nullptr) {
+            const char* bytes = reinterpret_cast<const char*>(spot);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Spot) - 1);
+        }
+    }
+}
+
 // The comma-separated form. Cells are formed into one buffer that goes to
-// the file in large blocks; each column is located once, and only the spot
-// of a gel's columns is looked up per row.
+// the file in large blocks; each column is located and prepared once, and
+// only the spots of the row are looked up per row.
 void WriteCsvTable(std::ofstream& file, TableCellSource& source)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -152,35 +175,53 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     const RowFilter filter(source);
     std::string buffer = "No.";
     buffer.reserve(kBlock + 4096);
-    std::vector<CellLocation> located;
-    located.reserve(static_cast<size_t>(columns));
+    const std::vector<ColumnCellWriter> writers = ColumnWriters(table);
+    // Which columns' texts must be looked at for quoting: only texts can
+    // hold a separator.
+    std::vector<char> mayNeedQuotes;
+    mayNeedQuotes.reserve(writers.size());
     for (int col = 0; col < columns; ++col) {
         buffer += ',';
         buffer += table.GetColLabelValue(col);
-        located.push_back(table.LocateCell(0, col));
+        mayNeedQuotes.push_back(writers[static_cast<size_t>(col)].FormsPlainText() ? 0 : 1);
     }
     buffer += '\n';
     std::string cell;
+    // Every spot of a row is looked up once; the group columns read their
+    // runs of this array. The next row's spots are looked up before this
+    // row's cells are formed and fetched meanwhile: after a sort the rows
+    // visit the spots in no order in memory, and a cache miss on each spot
+    // costs more than forming its cells.
     std::vector<Spot*> rowSpots;
-    for (int row = 1; row <= table.GetRowCount(); ++row) {
-        SuperSpot* superSpot = filter.Exported(row);
-        if (superSpot == nullptr)
-            continue;
+    std::vector<Spot*> nextSpots;
+    int nextRow = 0;
+    SuperSpot* next = nullptr;
+    const auto lookAhead = [&](int from) {
+        for (nextRow = from; nextRow <= table.GetRowCount(); ++nextRow) {
+            next = filter.Exported(nextRow);
+            if (next != nullptr) {
+                table.FillRowSpots(*next, nextSpots);
+                PrefetchSpots(nextSpots);
+                return;
+            }
+        }
+        next = nullptr;
+    };
+    lookAhead(1);
+    while (next != nullptr) {
+        const int row = nextRow;
+        SuperSpot* superSpot = next;
+        rowSpots.swap(nextSpots);
+        lookAhead(row + 1);
         buffer += table.GetRowLabelValue(row);
-        // Every spot of the row is looked up once; the group columns read
-        // their runs of this array.
-        table.FillRowSpots(*superSpot, rowSpots);
         const RowCells rowCells{superSpot, rowSpots};
-        for (CellLocation& location : located) {
-            location.spot = location.gel >= 0 && static_cast<size_t>(location.gel) < rowSpots.size()
-                                ? rowSpots[static_cast<size_t>(location.gel)]
-                                : nullptr;
+        for (std::size_t col = 0; col < writers.size(); ++col) {
             // The cell is formed in place and quoted afterwards in the rare
             // case that it needs it.
             buffer += ',';
             const std::size_t start = buffer.size();
-            table.AppendValue(row, location, buffer, &rowCells);
-            if (NeedsQuotes(std::string_view(buffer).substr(start))) {
+            writers[col].Append(rowCells, buffer);
+            if (mayNeedQuotes[col] != 0 && NeedsQuotes(std::string_view(buffer).substr(start))) {
                 cell.assign(buffer, start);
                 buffer.resize(start);
                 AppendQuotedField(buffer, cell);
@@ -227,12 +268,21 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
         WriteHtmlHeaderCell(file, source, col, headerColours[static_cast<size_t>(col)], table.GetColLabelValue(col));
     file << " </tr>\n";
 
+    // Cells are formed as in the comma-separated form, by column writers
+    // over the row's spots.
+    const std::vector<ColumnCellWriter> writers = ColumnWriters(table);
+    std::vector<Spot*> rowSpots;
+    std::string text;
     for (int row = 1; row <= table.GetRowCount(); ++row) {
-        if (filter.Exported(row) == nullptr)
+        SuperSpot* superSpot = filter.Exported(row);
+        if (superSpot == nullptr)
             continue;
+        table.FillRowSpots(*superSpot, rowSpots);
+        const RowCells rowCells{superSpot, rowSpots};
         file << " <tr>\n  <td>" << table.GetRowLabelValue(row) << "</td>\n";
         for (int col = 0; col < columns; ++col) {
-            const std::string text = table.GetValue(row, col);
+            text.clear();
+            writers[static_cast<size_t>(col)].Append(rowCells, text);
             const RgbColour& colour = dataColours[static_cast<size_t>(col)];
             if (colour == kWhiteColour)
                 file << "<td>";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -23,9 +24,18 @@ double AwayFromZero(double v)
 
 // One table for every Mann-Whitney test of the process: building it costs
 // far more than a test, and it only ever grows.
+//
+// P(U <= u) for samples of m and n values sums up to m * n + 1 counts of
+// the table, while a results table asks it for the same few sizes and
+// statistics thousands of times: each answer is kept, per (m, n) at twice
+// u (U is a whole or half number). The answers depend on m, n and u only,
+// never on how far the table has grown.
 struct SharedRankSumTable {
     std::mutex mutex;
     RankSumTable table;
+    std::vector<std::vector<double>> atMost;
+
+    double AtMostKept(double u, int m, int n);
 };
 
 SharedRankSumTable& SharedTable()
@@ -109,6 +119,25 @@ bool TooSmall(std::size_t m, std::size_t n)
 double AtMost(RankSumTable& table, double u, int m, int n)
 {
     return table.GetPValue(u + 0.5, m, n);
+}
+
+double SharedRankSumTable::AtMostKept(double u, int m, int n)
+{
+    constexpr int kSizes = RankSumTable::kMaxExactSize + 1;
+    const double twice = 2.0 * u;
+    const double pairs = static_cast<double>(m) * n;
+    if (m < 0 || n < 0 || m >= kSizes || n >= kSizes || !(twice >= 0.0) || twice > 2.0 * pairs ||
+        twice != std::floor(twice))
+        return AtMost(table, u, m, n);
+    if (atMost.empty())
+        atMost.resize(static_cast<std::size_t>(kSizes) * kSizes);
+    std::vector<double>& answers = atMost[static_cast<std::size_t>(m) * kSizes + static_cast<std::size_t>(n)];
+    if (answers.empty())
+        answers.assign(static_cast<std::size_t>(2.0 * pairs) + 1, std::numeric_limits<double>::quiet_NaN());
+    double& answer = answers[static_cast<std::size_t>(twice)];
+    if (std::isnan(answer))
+        answer = AtMost(table, u, m, n);
+    return answer;
 }
 
 }  // namespace
@@ -244,7 +273,7 @@ MannWhitneyResult MannWhitneyTest(std::span<const float> sample1, std::span<cons
     SharedRankSumTable& shared = SharedTable();
     std::lock_guard lock(shared.mutex);
     shared.table.EnsureSize(m, n);
-    const double p = FiniteOrNone(std::min(1.0, 2.0 * AtMost(shared.table, u, m, n)));
+    const double p = FiniteOrNone(std::min(1.0, 2.0 * shared.AtMostKept(u, m, n)));
     if (p < 0.0)
         return result;
     result.u = static_cast<int>(u + 0.5);

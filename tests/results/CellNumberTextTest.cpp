@@ -31,6 +31,10 @@ std::string Appended(const std::string& format, T value)
 {
     std::string out = "x";  // appends, never replaces
     AppendCellNumber(format, value, out);
+    // A format read once for a whole column writes the same.
+    std::string prepared = "x";
+    CellNumberFormat(format).Append(value, prepared);
+    EXPECT_EQ(prepared, out) << format;
     return out.substr(1);
 }
 

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+
 namespace {
 
 // Hands the superspot an experiment without a multi-match around it.
@@ -134,6 +138,50 @@ TEST_F(ColumnValuesTest, SuperspotColumnsAverageOverTheCalibratedGels)
     EXPECT_EQ(results::SuperSpotIdText(Compared()), "7");
     EXPECT_EQ(results::SuperSpotEuidText(Compared()).rfind("EU-", 0), 0u);
     EXPECT_NE(results::SuperSpotEuidText(Compared()).find(".2-"), std::string::npos) << "two spots off average gels";
+}
+
+TEST_F(ColumnValuesTest, EuidTextsAppendedInPlaceAreTheFormedOnes)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    };
+    const float kNan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        {"as made", [] {}},
+        {"negative and fractional positions",
+         [this] {
+             SpotOf(*superSpot_, 0)->x = -3.75f;
+             SpotOf(*superSpot_, 1)->y = -0.5f;
+         }},
+        {"positions beyond an int and not a number",
+         [this, kNan] {
+             SpotOf(*superSpot_, 0)->x = 1e12f;
+             SpotOf(*superSpot_, 0)->y = -1e12f;
+             SpotOf(*superSpot_, 1)->x = kNan;
+         }},
+        {"the smallest gel EUID on the second gel", [this] { GelAt(0).SetAverageGel(true); }},
+        {"members on average gels only", [this] { GelAt(1).SetAverageGel(true); }},
+        {"a spot without its gel", [this] { SpotOf(*superSpot_, 2)->gel = nullptr; }},
+    };
+    SuperSpot empty(&multiMatch_);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        const SuperSpot* superSpots[] = {superSpot_, &empty, nullptr};
+        for (const SuperSpot* superSpot : superSpots) {
+            std::string text = "|";  // appends, never replaces
+            results::AppendSuperSpotEuid(superSpot, text);
+            EXPECT_EQ(text, "|" + results::GetSuperSpotEuid(superSpot));
+        }
+        for (const Spot* spot : {SpotOf(*superSpot_, 0), SpotOf(*superSpot_, 1), SpotOf(*superSpot_, 2),
+                                 static_cast<Spot*>(nullptr)}) {
+            std::string text = "|";
+            results::AppendSpotEuid(spot, text);
+            EXPECT_EQ(text, "|" + results::GetSpotEuid(spot));
+        }
+    }
+    EXPECT_EQ(results::GetSuperSpotEuid(superSpot_), "EU-CORRUPTED-SUPERSPOT") << "the last row";
 }
 
 TEST_F(ColumnValuesTest, TextSettersReplaceOneTextEach)

@@ -187,10 +187,15 @@ TEST_F(GroupStatisticsTest, SharedLogSamplesGiveEveryTestWhatItGivesAlone)
     const std::vector<Spot*> a = Group({100.0f, 150.0f, 300.0f, 90.0f});
     const std::vector<Spot*> b = Group({200.0f, 320.0f, 900.0f});
     const std::vector<Spot*> c = Group({310.0f, 95.0f, 100.0f, 160.0f});
+    // Gels with and without puzzle fractions: no samples on either side.
+    const std::vector<Spot*> d = Group({120.0f, 130.0f, 140.0f}, {"F1", "", ""});
     // Pairs in the order an export asks them: the same pair again, swapped
-    // sides, a pair sharing one side, and back to the first.
+    // sides, a pair sharing one side, and back to the first; one reference
+    // for several groups in turn, one of them without samples, and that
+    // one as the reference.
     const std::pair<const std::vector<Spot*>*, const std::vector<Spot*>*> pairs[] = {
-        {&a, &b}, {&a, &b}, {&b, &a}, {&c, &b}, {&a, &c}, {&a, &b}};
+        {&a, &b}, {&a, &b}, {&b, &a}, {&c, &b}, {&a, &c}, {&a, &b}, {&a, &d}, {&a, &c},
+        {&a, &b}, {&d, &b}, {&d, &a}, {&a, &d}, {&a, &b}};
     const auto allTests = [](const std::vector<Spot*>& reference, const std::vector<Spot*>& group) {
         return std::vector<float>{results::GroupKolmogorovSmirnovTest(reference, group),
                                   results::GroupTTest(reference, group),

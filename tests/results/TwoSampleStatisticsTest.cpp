@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -131,6 +133,34 @@ TEST(TwoSampleStatistics, MannWhitneyGivesTheExactTwoSidedProbabilityOfTheSeenU)
         const stats::MannWhitneyResult r = stats::MannWhitneyTest(row.a, row.b);
         EXPECT_EQ(r.u, row.u);
         EXPECT_NEAR(r.p, row.p, 1e-6);
+    }
+}
+
+TEST(TwoSampleStatistics, MannWhitneyAnswersAskedAgainEqualThoseOfAFreshTable)
+{
+    // Sizes asked in a mixed order, a large one between them growing the
+    // shared table, each several times with other values; ties give half
+    // values of U.
+    const int sizes[][2] = {{3, 4}, {10, 10}, {2, 2}, {3, 4}, {25, 30}, {4, 3}, {10, 10}, {2, 9}, {3, 4}};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 12);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& size : sizes) {
+            Sample a;
+            Sample b;
+            for (int i = 0; i < size[0]; ++i)
+                a.push_back(static_cast<float>(level(random)));
+            for (int i = 0; i < size[1]; ++i)
+                b.push_back(static_cast<float>(level(random)));
+            Sample sortedA = a;
+            Sample sortedB = b;
+            const double u = stats::MannWhitneyU(sortedA, sortedB);
+            RankSumTable fresh;
+            fresh.EnsureSize(size[0], size[1]);
+            const double expected = std::min(1.0, 2.0 * fresh.GetPValue(u + 0.5, size[0], size[1]));
+            const stats::MannWhitneyResult r = stats::MannWhitneyTest(a, b);
+            EXPECT_EQ(r.p, expected) << size[0] << " and " << size[1] << " values, U " << u;
+        }
     }
 }
 
