@@ -133,10 +133,21 @@ void MultiMatchUnmapHuge(void* block, std::size_t /*bytes*/)
 
 #endif
 
+// Under AddressSanitizer each slot array is a heap block of its own, aligned
+// as a pooled one would be, so that the sanitizer still sees a write past
+// its end; inside a pool chunk such a write would land in a neighbour.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolLinks = false;
+#else
+constexpr bool kPoolLinks = true;
+#endif
+
 void* MultiMatchLinkAllocate(std::size_t bytes)
 {
     if (bytes > kLinkPoolMaxBytes)
         return ::operator new(bytes);
+    if constexpr (!kPoolLinks)
+        return ::operator new(bytes, std::align_val_t{kLine});
     return ThePool().Allocate(bytes);
 }
 
@@ -146,6 +157,8 @@ void MultiMatchLinkFree(void* block, std::size_t bytes)
         return;
     if (bytes > kLinkPoolMaxBytes)
         ::operator delete(block);
+    else if constexpr (!kPoolLinks)
+        ::operator delete(block, std::align_val_t{kLine});
     else
         ThePool().Free(block, bytes);
 }
