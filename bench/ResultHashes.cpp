@@ -10,6 +10,8 @@
 //   multi     all-pairs multi-matching: groups in order, their members,
 //             values and conflict sums
 //   csv       the comma-separated export of a results table
+//   objinfo   the object info rows and journal operations a run of
+//             operations stores in SQLite, and what the readers return
 // "multi50" as argument runs only the 50-gel multi-matching case of the
 // multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
@@ -23,6 +25,7 @@
 #include "analysis/SpotDetectionDriver.h"
 #include "analysis/WorkerPool.h"
 #include "core/base/ParallelRows.h"
+#include "bench/ObjectInfoHashes.h"
 #include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/TableExport.h"
@@ -240,5 +243,7 @@ int main(int argc, char** argv)
         LargeMultiMatchCase();
     if (only.empty() || only == "csv")
         ExportCases();
+    if (only.empty() || only == "objinfo")
+        ObjectInfoCases(Print);
     return 0;
 }
