@@ -265,6 +265,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
         ResetConnection();
         return true;
     }
+    TuneConnection();
 
     // A missing row reads as 36, the version of the oldest file databases.
     int version = 36;
@@ -299,6 +300,25 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     ChooseDefaultImagesPath(true, false);
     Commit();
     return true;
+}
+
+void DatabaseManagerSQLite::TuneConnection()
+{
+    // Both only change what stays in memory and when the log is copied into
+    // the file; every commit is still synced. A failure leaves SQLite's
+    // defaults, which work too.
+    //
+    // The pages an operation touches lie all over the indexes of the object
+    // info and spot tables; with SQLite's default of 2 MB, writing object
+    // info rows read a page back from the file for every other row. 64 MB at
+    // most, taken only as pages are read.
+    ExecuteSql("PRAGMA cache_size = -65536");
+    // A checkpoint copies the pages of the write-ahead log into the file and
+    // syncs both. At SQLite's default of 1000 pages it came every 25
+    // operations of object info rows and copied the same index pages again
+    // each time; at 8000 (32 MB of log) a page that many operations change is
+    // copied once for all of them.
+    ExecuteSql("PRAGMA wal_autocheckpoint = 8000");
 }
 
 std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()

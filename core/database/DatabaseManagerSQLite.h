@@ -93,6 +93,8 @@ private:
     enum class LockResult { Taken, Busy, Failed };
     LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
     void ReleaseFileLock();
+    // Sets the page cache and the checkpoint interval of a new connection.
+    void TuneConnection();
 
     int lockFd_ = -1;
 };
