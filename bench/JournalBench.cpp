@@ -1,5 +1,5 @@
 // Speed of the versioned object store: writing object info rows under many
-// operations, reading one gel's three-level tree as of an old operation, and
+// operations (beside the floor that synced commits alone set), reading one gel's three-level tree as of an old operation, and
 // counting an operation's changes over a table of a million spot rows, with
 // the query plans that show the counts use the valid_from / valid_to
 // indexes. Runs on SQLite always and on MariaDB when TESSARUNE_TEST_MARIADB
@@ -234,6 +234,33 @@ void BM_WriteObjectInfoRows(benchmark::State& state, Engine engine)
     state.SetLabel("100,000 rows in 1,000 operations, one commit each");
 }
 
+// What 1000 operations cost with nothing in them but their journal row and
+// their commit: a lower bound for the object info rows while every commit is
+// synced. Their own commits cost more, as each writes the pages its 100 rows
+// changed in six trees into the log before the sync.
+void BM_CommitFloor(benchmark::State& state, Engine engine)
+{
+    Bench* b = Get(engine);
+    if (!b->error.empty()) {
+        state.SkipWithError(b->error.c_str());
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kOperations; ++i) {
+            b->db->BeginOperation("BENCH_EMPTY", b->experiment);
+            b->db->Commit();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["operations"] = kOperations;
+    state.counters["ms/commit"] = 1000 * seconds / kOperations;
+    // The most object info rows a second that 100 rows an operation allow.
+    state.counters["rows/s bound"] = double(kOperations) * kRowsPerOperation / seconds;
+    state.SetLabel("1,000 operations, each one journal row and one commit");
+}
+
 void BM_ReadGelTreeAsOfAnOldOperation(benchmark::State& state, Engine engine)
 {
     Bench* b = Get(engine);
@@ -336,9 +363,11 @@ void BM_CloseOperationOverAMillionSpots(benchmark::State& state, Engine engine)
 }
 
 BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommitFloor, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadGelTreeAsOfAnOldOperation, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CloseOperationOverAMillionSpots, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, MariaDB, Engine::MariaDB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommitFloor, MariaDB, Engine::MariaDB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadGelTreeAsOfAnOldOperation, MariaDB, Engine::MariaDB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CloseOperationOverAMillionSpots, MariaDB, Engine::MariaDB)->Unit(benchmark::kMicrosecond);
 

@@ -16,6 +16,8 @@
 //             groups, only the selected superspots, and under a process
 //             locale with a decimal comma
 //   html      the HTML export of some of those tables
+//   objinfo   the object info rows and journal operations a run of
+//             operations stores in SQLite, and what the readers return
 // "multi50" as argument runs only the 50-gel multi-matching case of the
 // multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
@@ -29,6 +31,7 @@
 #include "analysis/SpotDetectionDriver.h"
 #include "analysis/WorkerPool.h"
 #include "core/base/ParallelRows.h"
+#include "bench/ObjectInfoHashes.h"
 #include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
@@ -314,5 +317,7 @@ int main(int argc, char** argv)
         ExportCases();
         ShapedExportCases();
     }
+    if (only.empty() || only == "objinfo")
+        ObjectInfoCases(Print);
     return 0;
 }

@@ -197,6 +197,7 @@ void DatabaseManager::CloseConnection()
         Commit();
     lastStatement_.clear();
     reusedStatement_.clear();
+    ++connectionUses_;
     connection_->Close();
     connection_.reset();
 }
@@ -215,6 +216,7 @@ void DatabaseManager::ResetConnection()
     statementBusy_ = false;
     lastStatement_.clear();
     reusedStatement_.clear();
+    ++connectionUses_;
 }
 
 bool DatabaseManager::IsOpen() const
@@ -668,6 +670,7 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
     const auto start = std::chrono::steady_clock::now();
     lastStatement_ = statement;
     reusedStatement_.clear();
+    ++connectionUses_;
     if (!RequireOpen())
         return false;
     connection_->ResetStatement();
@@ -710,6 +713,7 @@ bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParam
 {
     const auto start = std::chrono::steady_clock::now();
     lastStatement_ = statement;
+    ++connectionUses_;
     if (!RequireOpen()) {
         reusedStatement_.clear();
         return false;
@@ -833,6 +837,7 @@ bool DatabaseManager::PrepareStatement(const std::string& statement)
 {
     lastStatement_ = statement;
     reusedStatement_.clear();
+    ++connectionUses_;
     if (!RequireOpen())
         return false;
     connection_->ResetStatement();
@@ -885,6 +890,7 @@ bool DatabaseManager::SetParamsetSize(std::size_t rows)
 
 bool DatabaseManager::ExecutePrepared()
 {
+    ++connectionUses_;
     if (!RequireOpen())
         return false;
     const odbc::Status s = connection_->Execute();
@@ -962,6 +968,7 @@ std::int64_t DatabaseManager::ChangedRowCount()
 
 void DatabaseManager::Commit()
 {
+    ++connectionUses_;
     if (IsOpen() && !connection_->Commit()) {
         connection_->CollectErrors();
         if (IsConnectionFailure(Errors()))
@@ -980,6 +987,7 @@ bool DatabaseManager::CommitIfPending()
 
 bool DatabaseManager::Rollback()
 {
+    ++connectionUses_;
     lastStatement_.clear();
     if (!IsOpen())
         return false;

@@ -361,6 +361,10 @@ protected:
     bool BindValues(const SqlParams& params);
     // Reads column 1 of the first row of the statement just executed.
     bool ReadFirstValue(int& value);
+    // Rises with every statement, commit, rollback and new connection: an
+    // engine that notes it after a statement of its own knows, when it finds
+    // the same value at its next call, that nothing came in between.
+    std::uint64_t ConnectionUses() const { return connectionUses_; }
 
     bool subqueryUpdateAllowed_ = true;
     bool backslashEscapes_ = false;
@@ -395,6 +399,7 @@ private:
     // The statement prepared on the handle by ExecuteReused; empty once any
     // other statement used the handle.
     std::string reusedStatement_;
+    std::uint64_t connectionUses_ = 0;
     std::string logFileName_;
     std::ofstream log_;
     // Keeps the values of ExecuteBound alive until the statement ran.

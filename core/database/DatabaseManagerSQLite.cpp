@@ -5,6 +5,7 @@
 #include "core/database/DatabaseSchema.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/vfs.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -265,6 +267,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
         ResetConnection();
         return true;
     }
+    TuneConnection();
 
     // A missing row reads as 36, the version of the oldest file databases.
     int version = 36;
@@ -299,6 +302,33 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     ChooseDefaultImagesPath(true, false);
     Commit();
     return true;
+}
+
+void DatabaseManagerSQLite::TuneConnection()
+{
+    // Both only change what stays in memory and when the log is copied into
+    // the file; every commit is still synced. A failure leaves SQLite's
+    // defaults, which work too.
+    //
+    // The pages an operation touches lie all over the indexes of the object
+    // info and spot tables; with SQLite's default of 2 MB, writing object
+    // info rows read a page back from the file for every other row. 64 MB at
+    // most, taken only as pages are read.
+    ExecuteSql("PRAGMA cache_size = -65536");
+    // A checkpoint copies the pages of the write-ahead log into the file and
+    // syncs both. At SQLite's default of 1000 pages it came every 25
+    // operations of object info rows and copied the same index pages again
+    // each time; at 8000 (32 MB of log) a page that many operations change is
+    // copied once for all of them.
+    ExecuteSql("PRAGMA wal_autocheckpoint = 8000");
+    // SQLite takes and gives back a few hundred kB for each statement that
+    // changes several rows (its statement journal and temporary trees).
+    // Where that memory lay at the top of the heap, glibc's default trim
+    // threshold of 128 kB handed it back to the system after every statement
+    // and the next one faulted it in again: ending object info rows in 1000
+    // operations cost 47,000 page faults and seconds of system time. The
+    // setting is the process's; it keeps at most 8 MB of freed memory.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
 std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()
@@ -358,12 +388,53 @@ bool DatabaseManagerSQLite::RunGenericDdl(const std::string& statement, std::ost
 bool DatabaseManagerSQLite::InsertReturningId(const std::string& table, const std::string& columns,
                                               const std::string& values, const SqlParams& params, int& id)
 {
+    // SQLite hands RETURNING rows over through a temporary table that every
+    // execution builds and drops: for object info rows, more than a quarter
+    // of the instructions of an insert. While nothing else has used the connection since the last
+    // insert of the same form, the engine's next id is known: one above that
+    // row's (the ids are AUTOINCREMENT keys, taken in order, and the file
+    // lock keeps other programs out), so the insert sends it itself. Should
+    // the engine refuse it, the row goes again the usual way, whose id or
+    // error is the engine's own.
+    if (nextId_.atUse == ConnectionUses() && nextId_.id > 0 && nextId_.table == table &&
+        nextId_.columns == columns && nextId_.values == values) {
+        SqlParams withId;
+        withId.reserve(params.size() + 1);
+        withId.push_back(SqlParam::Int(nextId_.id));
+        withId.insert(withId.end(), params.begin(), params.end());
+        int none = 0;  // the statement returns no row
+        if (QueryReusedValue(nextId_.statement, withId, none)) {
+            id = nextId_.id;
+            NoteInsertedId(table, columns, values, id);
+            return true;
+        }
+    }
     // One statement returns the id. The SQLite ODBC driver gives result
     // columns only for statements it takes for queries, which it tells by
-    // their first word, so the insert comes behind an empty WITH.
-    return QueryReusedValue("WITH tq_insert AS (SELECT 1) INSERT INTO tqt_" + table + " (" + columns +
-                                ") VALUES (" + values + ") RETURNING id",
-                            params, id);
+    // their first word, so the insert comes behind an empty WITH; that also
+    // keeps the statement prepared, where the driver would prepare any other
+    // statement again at every execution.
+    if (!QueryReusedValue("WITH tq_insert AS (SELECT 1) INSERT INTO tqt_" + table + " (" + columns + ") VALUES (" +
+                              values + ") RETURNING id",
+                          params, id))
+        return false;
+    NoteInsertedId(table, columns, values, id);
+    return true;
+}
+
+void DatabaseManagerSQLite::NoteInsertedId(const std::string& table, const std::string& columns,
+                                           const std::string& values, int id)
+{
+    if (nextId_.table != table || nextId_.columns != columns || nextId_.values != values) {
+        nextId_.table = table;
+        nextId_.columns = columns;
+        nextId_.values = values;
+        nextId_.statement =
+            "WITH tq_insert AS (SELECT 1) INSERT INTO tqt_" + table + " (id," + columns + ") VALUES (?," + values + ")";
+    }
+    // No guess past the largest int: the caller could not hold that id.
+    nextId_.id = id > 0 && id < std::numeric_limits<int>::max() ? id + 1 : 0;
+    nextId_.atUse = ConnectionUses();
 }
 
 bool DatabaseManagerSQLite::CreateDatabaseAndLogin(const std::string&, const std::string&, const std::string&,

@@ -93,6 +93,24 @@ private:
     enum class LockResult { Taken, Busy, Failed };
     LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
     void ReleaseFileLock();
+    // Sets the page cache, the checkpoint interval and the heap's trim
+    // threshold for a new connection.
+    void TuneConnection();
+    // Notes the id just inserted, so that the next insert of the same form
+    // may send the id that follows it.
+    void NoteInsertedId(const std::string& table, const std::string& columns, const std::string& values, int id);
 
     int lockFd_ = -1;
+    // The next identity of the last table inserted into, valid while the
+    // connection's use count is still `atUse`; `statement` is the insert of
+    // the same columns with the id as its first parameter.
+    struct NextId {
+        std::string table;
+        std::string columns;
+        std::string values;
+        std::string statement;
+        int id = 0;
+        std::uint64_t atUse = 0;
+    };
+    NextId nextId_;
 };

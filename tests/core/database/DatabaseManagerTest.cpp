@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -476,6 +477,76 @@ TEST_F(DatabaseManagerTest, MySqlInsertsReturnTheirIdInTheInsertItselfWhereTheSe
     EXPECT_EQ(id, 7);
     EXPECT_EQ(Script().Statements(), (std::vector<std::string>{"INSERT INTO tqt_object_info (valid_from) VALUES (?)",
                                                                "SELECT LAST_INSERT_ID()"}));
+}
+
+TEST_F(DatabaseManagerTest, SqliteInsertsInARowSendTheNextIdUntilSomethingElseUsesTheConnection)
+{
+    testenv::TempDir dir;
+    const std::string file = (dir.Path() / "fake.db").string();
+    std::ofstream(file).put('\0');
+    config_.WriteLong("DB type", DatabaseManager::kSqlite);
+    config_.WriteString("Access file path", file);
+    Script().Answer("SELECT version FROM tqt_versions", {{std::int64_t{42}}});
+    DatabaseManagerSQLite db(Services());
+    ASSERT_TRUE(db.Open(core_, true));
+    ASSERT_TRUE(db.IsOpen());
+    Script().rules.clear();
+    Script().Answer("RETURNING id", {{std::int64_t{41}}});
+
+    const std::string returning =
+        "WITH tq_insert AS (SELECT 1) INSERT INTO tqt_object_info (valid_from,info_type) VALUES (?,?) RETURNING id";
+    const std::string withId =
+        "WITH tq_insert AS (SELECT 1) INSERT INTO tqt_object_info (id,valid_from,info_type) VALUES (?,?,?)";
+    // What comes between two inserts of the same form, and what the second
+    // one is sent as: after anything else the engine chooses the id again.
+    const struct Step {
+        const char* name;
+        std::function<void()> between;
+        std::string sent;
+        int id;
+    } steps[] = {
+        {"first insert", [] {}, returning, 41},
+        {"right after it", [] {}, withId, 42},
+        {"and again", [] {}, withId, 43},
+        {"after a read", [&] { db.ExecuteSql("SELECT 1"); }, returning, 41},
+        {"after a commit", [&] { db.Commit(); }, returning, 41},
+        {"after a rollback", [&] { db.Rollback(); }, returning, 41},
+        {"after another form", [&] {
+             int other = 0;
+             db.InsertReturningId("object_info", "valid_from", "?", {SqlParam::Int(5)}, other);
+         }, returning, 41},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.between();
+        Script().executions.clear();
+        int id = 0;
+        ASSERT_TRUE(db.InsertReturningId("object_info", "valid_from,info_type", "?,?",
+                                         {SqlParam::Int(5), SqlParam::Text("K")}, id));
+        EXPECT_EQ(id, step.id);
+        ASSERT_EQ(Script().Statements(), std::vector<std::string>{step.sent});
+        const std::vector<fakeodbc::Cell>& params = Script().executions.back().params;
+        if (step.sent == withId) {
+            ASSERT_EQ(params.size(), 3u);
+            EXPECT_EQ(std::get<std::int64_t>(params[0]), step.id);
+            EXPECT_EQ(std::get<std::string>(params[2]), "K");
+        }
+    }
+
+    // An id the engine refuses sends the row again for the engine to choose.
+    Script().FailNth("(id,valid_from", 1, {"HY000", 19, "UNIQUE constraint failed: tqt_object_info.id"});
+    Script().executions.clear();
+    int id = 0;
+    ASSERT_TRUE(db.InsertReturningId("object_info", "valid_from,info_type", "?,?",
+                                     {SqlParam::Int(5), SqlParam::Text("K")}, id));
+    EXPECT_EQ(id, 41);
+    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{withId, returning}));
+    // A failure of the row itself stays a failure, with the engine's error.
+    Script().rules.clear();
+    Script().Fail("INSERT INTO tqt_object_info", {"HY000", 19, "FOREIGN KEY constraint failed"});
+    EXPECT_FALSE(db.InsertReturningId("object_info", "valid_from,info_type", "?,?",
+                                      {SqlParam::Int(5), SqlParam::Text("K")}, id));
+    EXPECT_EQ(db.Errors().NativeError(), 19);
 }
 
 TEST_F(DatabaseManagerTest, MySqlLocksAreNamedAfterTheDatabaseAndTheExperimentAndTakenWithoutWaiting)

@@ -219,6 +219,13 @@ TEST_F(SqliteDatabaseTest, ALocalFileLogsAheadAndSyncsEveryCommit)
     int sync = -1;
     ASSERT_TRUE(db->QueryValue("PRAGMA synchronous", sync));
     EXPECT_EQ(sync, 2);  // FULL
+    // A page cache of 64 MB, and a checkpoint every 8000 pages of log.
+    int cache = 0;
+    ASSERT_TRUE(db->QueryValue("PRAGMA cache_size", cache));
+    EXPECT_EQ(cache, -65536);
+    int checkpoint = 0;
+    ASSERT_TRUE(db->QueryValue("PRAGMA wal_autocheckpoint", checkpoint));
+    EXPECT_EQ(checkpoint, 8000);
     // What a commit wrote is there for the next connection.
     ASSERT_TRUE(db->ExecuteSql("CREATE TABLE probe (x INT)"));
     ASSERT_TRUE(db->ExecuteSql("INSERT INTO probe VALUES (7)"));
