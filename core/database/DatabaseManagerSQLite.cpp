@@ -327,8 +327,14 @@ void DatabaseManagerSQLite::TuneConnection()
     // threshold of 128 kB handed it back to the system after every statement
     // and the next one faulted it in again: ending object info rows in 1000
     // operations cost 47,000 page faults and seconds of system time. The
-    // setting is the process's; it keeps at most 8 MB of freed memory.
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // setting is the process's. Setting one threshold also stops glibc from
+    // raising both as large blocks come and go, which is what keeps a gel's
+    // images and rasters in reused heap memory instead of fresh mappings
+    // faulted in page by page; so both are set where glibc would raise them
+    // at most: blocks up to 32 MB from the heap, up to 64 MB of freed memory
+    // kept.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()
