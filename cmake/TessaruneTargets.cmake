@@ -40,17 +40,22 @@ function(tq_gtest name)
            COMMAND ${name} --gtest_filter=-*/MariaDB:*Gui.*:*Gui/*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   add_test(NAME ${name}.mariadb
-           COMMAND ${name} --gtest_filter=*/MariaDB
+           COMMAND ${name} --gtest_filter=*/MariaDB-*Gui.*:*Gui/*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # Experiment locks are named locks of the whole server, so two executables
   # testing on the one private server at once would see each other's locks.
   set_tests_properties(${name}.mariadb PROPERTIES LABELS mariadb RESOURCE_LOCK mariadb_server)
   add_test(NAME ${name}.gui
-           COMMAND ${name} --gtest_filter=*Gui.*:*Gui/*
+           COMMAND ${name} --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # Window tests share one X display: run at once, their windows overlap and
   # a screenshot of one shows another.
   set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_LOCK x_display)
+  # Window tests on the server need both: the display and the server.
+  add_test(NAME ${name}.gui.mariadb
+           COMMAND ${name} --gtest_filter=*Gui.*/MariaDB:*Gui/*/MariaDB
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name}.gui.mariadb PROPERTIES LABELS "gui;mariadb" RESOURCE_LOCK "x_display;mariadb_server")
   # An executable with no tests of a group passes that group trivially.
 endfunction()
 
