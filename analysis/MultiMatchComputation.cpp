@@ -2,6 +2,7 @@
 
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchCompletion.h"
+#include "analysis/MultiMatchParallelSort.h"
 #include "analysis/MultiMatchRowNumbers.h"
 #include "analysis/MultiMatchSeeding.h"
 #include "analysis/WorkerPool.h"
@@ -61,7 +62,7 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
             byHash[c] = {hash, static_cast<uint32_t>(c)};
         }
     });
-    std::sort(byHash.begin(), byHash.end());
+    SortDistinctParallel(std::span<std::pair<uint64_t, uint32_t>>(byHash));
     // Classes: candidates of equal hash compared member by member.
     MultiMatchVector<uint32_t> classOf(count);
     std::vector<uint32_t> representative;

@@ -55,8 +55,9 @@ private:
     std::vector<int32_t> columnStart_;  // per column and one past
     std::vector<MultiMatchRow*> rows_;  // by number
     std::unordered_map<const MultiMatchRow*, int32_t> outside_;
-    MultiMatchVector<int32_t> byRow_;   // row * n + slot
-    MultiMatchVector<int32_t> bySlot_;  // slot * rows + row
+    // Every element is written when made, on the worker threads.
+    MultiMatchUnfilledVector<int32_t> byRow_;   // row * n + slot
+    MultiMatchUnfilledVector<int32_t> bySlot_;  // slot * rows + row
 };
 
 // Runs visit(first, end) over [0, count) in blocks of `perBlock` that the

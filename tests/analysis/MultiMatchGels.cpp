@@ -1,6 +1,7 @@
 #include "tests/analysis/MultiMatchGels.h"
 
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/MultiMatchLinking.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <algorithm>
@@ -153,10 +154,7 @@ std::vector<Group> MatchOnePhase(GelSet& set, MultiMatchRunStats* stats)
     }
     if (stats != nullptr)
         stats->Mark("table_rows");
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j)
-            MultiMatchTable::LinkByMatch(table.Column(i), table.Column(j), i, j, set.Match(i, j));
-    }
+    LinkAllPairs(table, [&set](int i, int j) { return set.Match(i, j); });
     if (stats != nullptr)
         stats->Mark("table_links");
     MultiMatchResults results;
@@ -185,11 +183,9 @@ std::vector<Group> MatchByGroups(GelSet& set, const std::vector<int>& groupSizes
         record.table.Reset(record.gelCount);
         for (int p = 0; p < record.gelCount; ++p)
             record.table.InitGelColumn(p, set.GelAt(record.firstGel + p));
-        for (int p = 0; p < record.gelCount; ++p) {
-            for (int q = p + 1; q < record.gelCount; ++q)
-                MultiMatchTable::LinkByMatch(record.table.Column(p), record.table.Column(q), p, q,
-                                             set.Match(record.firstGel + p, record.firstGel + q));
-        }
+        LinkAllPairs(record.table, [&set, &record](int p, int q) {
+            return set.Match(record.firstGel + p, record.firstGel + q);
+        });
         RunMultiMatch(record.table, record.results, MultiMatchTable::kWithinGels);
     }
     // Between the groups: the groups are consecutive, so every gel of an

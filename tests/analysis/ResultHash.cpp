@@ -1,6 +1,7 @@
 #include "tests/analysis/ResultHash.h"
 
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/MultiMatchLinking.h"
 
 namespace resulthash {
 
@@ -47,10 +48,7 @@ uint64_t HashOnePhaseGroups(multimatchgels::GelSet& set)
     MultiMatchTable table(n);
     for (int g = 0; g < n; ++g)
         table.InitGelColumn(g, set.GelAt(g));
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j)
-            MultiMatchTable::LinkByMatch(table.Column(i), table.Column(j), i, j, set.Match(i, j));
-    }
+    LinkAllPairs(table, [&set](int i, int j) { return set.Match(i, j); });
     MultiMatchResults results;
     RunMultiMatch(table, results, MultiMatchTable::kWithinGels);
     return HashGroups(table, results);

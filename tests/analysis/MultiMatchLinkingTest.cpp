@@ -1,0 +1,103 @@
+// Linking all pairs of a multi-match table on the workers: the pair order
+// and the links it gives, compared with linking the pairs one after another.
+#include "analysis/MultiMatchLinking.h"
+#include "analysis/WorkerPool.h"
+#include "tests/analysis/MultiMatchGels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(MultiMatchLinking, RoundRobinPairsHoldEveryPairOnceInRoundsOfDistinctColumns)
+{
+    for (int columns : {0, 1, 2, 3, 4, 5, 8, 9, 50}) {
+        const std::vector<std::pair<int, int>> pairs = RoundRobinPairs(columns);
+        const std::size_t expected = columns < 2 ? 0 : static_cast<std::size_t>(columns * (columns - 1) / 2);
+        ASSERT_EQ(pairs.size(), expected) << columns << " columns";
+        std::set<std::pair<int, int>> seen;
+        for (const auto& [i, j] : pairs) {
+            EXPECT_TRUE(0 <= i && i < j && j < columns) << columns << " columns: " << i << ", " << j;
+            EXPECT_TRUE(seen.insert({i, j}).second) << columns << " columns: twice " << i << ", " << j;
+        }
+        // Every round holds as many pairs as the columns allow, none sharing
+        // a column.
+        const std::size_t perRound = static_cast<std::size_t>(columns / 2);
+        for (std::size_t first = 0; first < pairs.size(); first += perRound) {
+            std::set<int> inRound;
+            for (std::size_t p = first; p < first + perRound; ++p) {
+                EXPECT_TRUE(inRound.insert(pairs[p].first).second) << columns << " columns, pair " << p;
+                EXPECT_TRUE(inRound.insert(pairs[p].second).second) << columns << " columns, pair " << p;
+            }
+        }
+    }
+}
+
+// Every link of the table as (column, row, slot) -> linked row index, -1 for
+// an empty slot.
+std::vector<long> LinksOf(MultiMatchTable& table)
+{
+    std::vector<long> links;
+    for (int c = 0; c < table.ColumnCount(); ++c) {
+        for (const MultiMatchRow& row : table.Column(c).rows) {
+            for (std::size_t s = 0; s < row.links.size(); ++s) {
+                const MultiMatchRow* linked = row.links[s];
+                links.push_back(linked == nullptr ? -1 : linked - table.Column(static_cast<int>(s)).rows.data());
+            }
+        }
+    }
+    return links;
+}
+
+MultiMatchTable TableOf(multimatchgels::GelSet& set)
+{
+    MultiMatchTable table(set.GelCount());
+    for (int g = 0; g < set.GelCount(); ++g)
+        table.InitGelColumn(g, set.GelAt(g));
+    return table;
+}
+
+// Wrong vectors make spots that two vectors of one pair claim, where the
+// first link made must stay; pairs without a match (gels matched to gel 0
+// only) link nothing; an odd gel count leaves one gel out of each round.
+TEST(MultiMatchLinking, LinkingAllPairsOnWorkersGivesTheLinksOfLinkingThemInTurn)
+{
+    struct Case {
+        int gels;
+        bool allPairs;
+    };
+    for (const Case& c : {Case{7, true}, Case{8, true}, Case{6, false}}) {
+        multimatchgels::Spec spec;
+        spec.gels = c.gels;
+        spec.proteins = 300;
+        spec.wrongVectors = 0.2;
+        spec.allPairs = c.allPairs;
+        spec.seed = 17;
+        multimatchgels::GelSet set(spec);
+
+        MultiMatchTable inTurn = TableOf(set);
+        for (int i = 0; i < set.GelCount(); ++i) {
+            for (int j = i + 1; j < set.GelCount(); ++j)
+                MultiMatchTable::LinkByMatch(inTurn.Column(i), inTurn.Column(j), i, j, set.Match(i, j));
+        }
+        const std::vector<long> expected = LinksOf(inTurn);
+        long made = 0;
+        for (long link : expected)
+            made += link >= 0 ? 1 : 0;
+        ASSERT_GT(made, 0);
+
+        for (int threads : {1, 4, 8}) {
+            SetAnalysisThreadCount(threads);
+            MultiMatchTable table = TableOf(set);
+            LinkAllPairs(table, [&set](int i, int j) { return set.Match(i, j); });
+            EXPECT_TRUE(LinksOf(table) == expected) << c.gels << " gels, " << threads << " threads";
+        }
+        SetAnalysisThreadCount(0);
+    }
+}
+
+}  // namespace
