@@ -7,6 +7,8 @@
 #include "analysis/NoiseEstimation.h"
 #include "analysis/SpotQuantification.h"
 #include "analysis/SpotSeeds.h"
+#include "analysis/Stripes.h"
+#include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
 #include "core/spot/SpotLink.h"
@@ -136,9 +138,14 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         return result;
     const int seedContrastLimit = IntLimit(static_cast<double>(derived.Noise * p.AnalysisContrastLimit));
 
-    SpotLabelImage labels(source.height, source.width);
+    // Every cell starts free; the stripes are filled on all threads, which
+    // also spreads the first touch of the raster's pages.
+    SpotLabelImage labels(source.height, source.width, SpotLabelImage::UnsetCells{});
     if (labels.Rows() != source.height)
         return result;
+    const int fillStep = StripeRows(source.width);
+    ParallelFor((source.height + fillStep - 1) / fillStep,
+                [&](int i) { labels.FillRows(i * fillStep, (i + 1) * fillStep, kFreeCell); });
     if (!MarkLocalMaxima(source, labels, kSeedRadius, kMaximumSeed))
         return Cancelled(result, spots);
     YieldForProgress();

@@ -224,7 +224,12 @@ void Image8::CopyFrom(const Image8& other)
 
 // ---- SpotLabelImage -------------------------------------------------------
 
-SpotLabelImage::SpotLabelImage(int rows, int columns)
+SpotLabelImage::SpotLabelImage(int rows, int columns) : SpotLabelImage(rows, columns, UnsetCells{})
+{
+    FillRows(0, rows_, 1u);
+}
+
+SpotLabelImage::SpotLabelImage(int rows, int columns, UnsetCells)
 {
     if (!ValidRasterSize(rows, columns, columns, sizeof(uint32_t)))
         return;
@@ -232,10 +237,17 @@ SpotLabelImage::SpotLabelImage(int rows, int columns)
     columns_ = columns;
     stride_ = columns;
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    if (n > 0) {
-        cells_.reset(new uint32_t[n]);
-        std::fill_n(cells_.get(), n, 1u);
-    }
+    if (n > 0)
+        cells_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+}
+
+void SpotLabelImage::FillRows(int first, int end, uint32_t value)
+{
+    first = std::max(first, 0);
+    end = std::min(end, rows_);
+    if (!cells_ || first >= end)
+        return;
+    std::fill_n(RowAt(first), static_cast<std::size_t>(end - first) * static_cast<std::size_t>(stride_), value);
 }
 
 void SpotLabelImage::SetBorder(int border, uint32_t value)

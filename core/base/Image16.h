@@ -112,9 +112,15 @@ public:
 // spot that owns the pixel. A fresh label image has every cell set to 1.
 class SpotLabelImage {
 public:
+    // Asks for a label image whose cells the caller writes itself (for
+    // instance on several threads) before it reads any.
+    struct UnsetCells {};
+
     SpotLabelImage() = default;
     // Returns an empty label image when the sizes are invalid.
     SpotLabelImage(int rows, int columns);
+    // The same with every cell undefined until the caller writes it.
+    SpotLabelImage(int rows, int columns, UnsetCells);
 
     SpotLabelImage(const SpotLabelImage&) = delete;
     SpotLabelImage& operator=(const SpotLabelImage&) = delete;
@@ -123,6 +129,8 @@ public:
 
     // Writes value into the first and last `width` rows and columns.
     void SetBorder(int width, uint32_t value);
+    // Writes value into every cell of rows [first, end), clamped to the image.
+    void FillRows(int first, int end, uint32_t value);
 
     uint32_t* RowAt(int row) { return cells_.get() + static_cast<std::ptrdiff_t>(row) * stride_; }
     const uint32_t* RowAt(int row) const { return cells_.get() + static_cast<std::ptrdiff_t>(row) * stride_; }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +155,34 @@ TEST(SpotLabelImage, FreshCellsAreOneAndSetBorderPaintsTheFrame)
             ASSERT_EQ(labels.At(r, c), frame ? 1u : 8u) << r << "," << c;
         }
     }
+}
+
+TEST(SpotLabelImage, FillRowsWritesWholeRowsClampedToTheImage)
+{
+    // Cells left unset at first, as a detection that fills stripes on
+    // several threads has them; a small image and a gel-sized one.
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+    };
+    const Case cases[] = {{"small", 7, 9}, {"large", 700, 800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpotLabelImage labels(c.rows, c.columns, SpotLabelImage::UnsetCells{});
+        ASSERT_EQ(labels.Rows(), c.rows);
+        ASSERT_EQ(labels.Columns(), c.columns);
+        labels.FillRows(-5, 2, 6u);
+        labels.FillRows(2, c.rows + 5, 9u);
+        labels.FillRows(3, 3, 1u);  // empty range: nothing written
+        SpotLabelImage moved(std::move(labels));
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.columns; ++col)
+                ASSERT_EQ(moved.At(r, col), r < 2 ? 6u : 9u) << r << "," << col;
+    }
+    SpotLabelImage invalid(-1, 4, SpotLabelImage::UnsetCells{});
+    EXPECT_EQ(invalid.Rows(), 0);
+    invalid.FillRows(0, 4, 1u);  // no cells: does nothing
 }
 
 }  // namespace
