@@ -18,6 +18,11 @@
 //   html      the HTML export of some of those tables
 //   objinfo   the object info rows and journal operations a run of
 //             operations stores in SQLite, and what the readers return
+//   multidb   the superspots an experiment's one-phase recalculation stores
+//             in SQLite from stored spots and pair matches (some pairs
+//             without one), as read back with their ids: with the pairs
+//             linked on the linker's thread while they are read, and
+//             ("multidbc", one thread) linked on the calling thread
 // "multi50" as argument runs only the 50-gel multi-matching case of the
 // multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
@@ -26,18 +31,23 @@
 
 #include "analysis/IntensityCalibration.h"
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/MultiMatchLinking.h"
 #include "analysis/SpotDetection.h"
 #include "analysis/SpotDetection3.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "analysis/WorkerPool.h"
 #include "core/base/ParallelRows.h"
+#include "bench/BenchSupport.h"
 #include "bench/ObjectInfoHashes.h"
 #include "bench/ResultsExperiment.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/model/ColumnCatalogue.h"
 #include "results/model/TableExport.h"
+#include "core/experiment/Experiment.h"
+#include "core/multimatch/MultiMatch.h"
 
 #include "tests/analysis/DetectionGels.h"
+#include "tests/analysis/MultiMatchExperiment.h"
 #include "tests/analysis/MultiMatchGels.h"
 #include "tests/analysis/ResultHash.h"
 #include "tests/support/SyntheticGel.h"
@@ -298,6 +308,51 @@ void ShapedExportCases()
     std::remove(html.c_str());
 }
 
+// One fresh SQLite database a run, so that the stored ids are the same in
+// every run.
+uint64_t StoredSuperSpotsHash(const multimatchgels::Spec& spec, int missingEvery, bool threadedLinking)
+{
+    bench::BenchDatabase database(false);
+    Experiment* experiment =
+        database.Error().empty()
+            ? multimatchexperiment::CreateOnePhaseExperiment(database.GetCore(), "multimatch hashes")
+            : nullptr;
+    if (experiment == nullptr)
+        return 0;
+    DatabaseManager& db = database.Db();
+    multimatchgels::GelSet set(spec);
+    const std::vector<Gel*> gels = multimatchexperiment::Store(db, *experiment, set, missingEvery);
+    const MultiMatch::PairLinkerMaker previous =
+        MultiMatch::SetPairLinkerMaker(threadedLinking ? MultiMatch::PairLinkerMaker(MakeThreadPairLinker)
+                                                       : MultiMatch::PairLinkerMaker());
+    experiment->GetMultiMatch().Recalculate(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()));
+    MultiMatch::SetPairLinkerMaker(previous);
+    return multimatchexperiment::HashSuperSpots(experiment->GetMultiMatch(), gels);
+}
+
+void StoredMultiMatchCases()
+{
+    RegisterMultiMatchComputation();
+    for (int k = 0; k < 6; ++k) {
+        multimatchgels::Spec spec;
+        spec.gels = 3 + 2 * k;
+        spec.proteins = 60 + 40 * k;
+        spec.wrongVectors = 0.03 * (k % 3);
+        spec.allPairs = k != 4;
+        spec.seed = static_cast<uint64_t>(300 + k);
+        const int missingEvery = k % 2 == 0 ? 0 : 2 + k;
+        const std::string name = std::to_string(spec.gels) + "-gels-" + std::to_string(spec.proteins) +
+                                 "-proteins-missing-" + std::to_string(missingEvery);
+        for (const int threads : kThreads) {
+            SetAnalysisThreadCount(threads);
+            Print("multidb", name, threads, StoredSuperSpotsHash(spec, missingEvery, true));
+        }
+        SetAnalysisThreadCount(1);
+        Print("multidbc", name, 1, StoredSuperSpotsHash(spec, missingEvery, false));
+    }
+    SetAnalysisThreadCount(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -319,5 +374,7 @@ int main(int argc, char** argv)
     }
     if (only.empty() || only == "objinfo")
         ObjectInfoCases(Print);
+    if (only.empty() || only == "multidb")
+        StoredMultiMatchCases();
     return 0;
 }

@@ -18,8 +18,38 @@
 class Experiment;
 class Gel;
 class MatchMatrix;
+class MultiMatchTable;
 class PairMatch;
 struct Spot;
+
+// Fills a one-phase multi-match table and links its pairs on a thread of its
+// own while the caller reads the next pairs' matches from the database: the
+// reading is the slow part, and the core has no threads. The analysis layer
+// provides one (MultiMatch::SetPairLinkerMaker); without it the caller fills
+// and links on its own thread as it reads.
+//
+// Made for a table of empty columns and the gels whose spot lists are loaded
+// (the caller loads them: loading reads the database). It fills column c from
+// gels[c] (MultiMatchTable::InitGelColumn), then links the pairs in the order
+// they are handed over (MultiMatchTable::LinkByMatch), so the links are those
+// of filling and linking on the calling thread. Matches and lists are only
+// read there; a match goes back to the caller to be destroyed on the caller's
+// thread (matches enter process-wide registries). The table is not touched
+// after Finish returns or the linker is destroyed.
+class MultiMatchPairLinker {
+public:
+    using Matches = std::vector<std::unique_ptr<PairMatch>>;
+
+    virtual ~MultiMatchPairLinker() = default;
+
+    // Hands over the match of columns i < j (gel 0 of the match is gels[i]);
+    // waits while many matches are waiting. Returns the matches linked since
+    // the last call.
+    virtual Matches Link(std::unique_ptr<PairMatch> match, int i, int j) = 0;
+    // Waits until the columns are filled and every match handed over is
+    // linked; returns the matches not returned yet.
+    virtual Matches Finish() = 0;
+};
 
 // MultiMatch: the superspots over a set of gels, one SuperSpot per protein
 // with at most one entry per gel.
@@ -162,6 +192,13 @@ public:
 
     // Every live multi-match in order of construction.
     static const std::list<MultiMatch*>& Registry();
+
+    // Makes the linker of a one-phase table (see MultiMatchPairLinker), or
+    // null to fill and link on the calling thread.
+    using PairLinkerMaker =
+        std::function<std::unique_ptr<MultiMatchPairLinker>(MultiMatchTable& table, const std::vector<Gel*>& gels)>;
+    // Installs the maker and returns the previous one (empty at start).
+    static PairLinkerMaker SetPairLinkerMaker(PairLinkerMaker maker);
 
 protected:
     void DoUnload() override { ClearSuperSpots(); }

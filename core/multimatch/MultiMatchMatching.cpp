@@ -13,6 +13,8 @@
 #include "core/multimatch/MultiMatchTable.h"
 #include "core/match/PairMatch.h"
 #include "core/base/ProgressScope.h"
+#include "core/base/ServiceSlot.h"
+#include "core/spot/SpotList.h"
 #include "core/multimatch/SuperSpotRowStore.h"
 
 #include <cstdio>
@@ -39,6 +41,26 @@ void LinkPair(Experiment* experiment, Gel* gel0, Gel* gel1, MultiMatchColumn& co
     PairMatch copy(experiment, gel0, gel1, true);
     if (copy.IsAttached())
         MultiMatchTable::LinkByMatch(column0, column1, index0, index1, &copy);
+}
+
+ServiceSlot<MultiMatch::PairLinkerMaker>& PairLinkerSlot()
+{
+    static ServiceSlot<MultiMatch::PairLinkerMaker> slot;
+    return slot;
+}
+
+// The registered linker for the table, once every gel's spot list is loaded
+// here (as InitGelColumn would load it, gel by gel); null without a linker or
+// when a list did not load, so that nothing loads on the linker's thread.
+std::unique_ptr<MultiMatchPairLinker> MakePairLinker(MultiMatchTable& table, const std::vector<Gel*>& gels)
+{
+    const MultiMatch::PairLinkerMaker maker = PairLinkerSlot().Get();
+    if (!maker)
+        return nullptr;
+    bool loaded = true;
+    for (Gel* gel : gels)
+        loaded = gel->Spots().EnsureLoaded() && loaded;
+    return loaded ? maker(table, gels) : nullptr;
 }
 
 // The gels that take part: every gel but the MFA gels that are not their own
@@ -114,6 +136,11 @@ void MultiMatch::Recalculate(int operation)
     YieldForProgress();
 }
 
+MultiMatch::PairLinkerMaker MultiMatch::SetPairLinkerMaker(PairLinkerMaker maker)
+{
+    return PairLinkerSlot().Exchange(std::move(maker));
+}
+
 void MultiMatch::MatchOnePhase()
 {
     const std::vector<Gel*> gels = MatchedGels(gels_);
@@ -121,15 +148,29 @@ void MultiMatch::MatchOnePhase()
     const int columns = static_cast<int>(n);
     SetProgressText("1-Phase Multimatching ...");
     MultiMatchTable table(columns);
-    for (int c = 0; c < columns; ++c)
-        table.InitGelColumn(c, *gels[static_cast<std::size_t>(c)]);
+    std::unique_ptr<MultiMatchPairLinker> linker = MakePairLinker(table, gels);
+    if (linker == nullptr) {
+        for (int c = 0; c < columns; ++c)
+            table.InitGelColumn(c, *gels[static_cast<std::size_t>(c)]);
+    }
     YieldForProgress();
 
     for (std::size_t i = 1; i <= n; ++i) {
         SetProgressText(FetchingText(*gels[i - 1], i, n));
-        for (std::size_t j = i; j < n; ++j)
-            LinkPair(experiment_, gels[i - 1], gels[j], table.Column(static_cast<int>(i - 1)),
-                     table.Column(static_cast<int>(j)), static_cast<int>(i - 1), static_cast<int>(j));
+        for (std::size_t j = i; j < n; ++j) {
+            if (linker == nullptr) {
+                LinkPair(experiment_, gels[i - 1], gels[j], table.Column(static_cast<int>(i - 1)),
+                         table.Column(static_cast<int>(j)), static_cast<int>(i - 1), static_cast<int>(j));
+                continue;
+            }
+            auto copy = std::make_unique<PairMatch>(experiment_, gels[i - 1], gels[j], true);
+            if (copy->IsAttached())
+                linker->Link(std::move(copy), static_cast<int>(i - 1), static_cast<int>(j));
+        }
+    }
+    if (linker != nullptr) {
+        linker->Finish();
+        linker.reset();
     }
 
     SetProgressText("Creating multimatch ...");
