@@ -1,5 +1,6 @@
-// Linking all pairs of a multi-match table on the workers: the pair order
-// and the links it gives, compared with linking the pairs one after another.
+// Linking all pairs of a multi-match table on the workers, and on the thread
+// of the program's linker: the pair order and the links they give, compared
+// with linking the pairs one after another.
 #include "analysis/MultiMatchLinking.h"
 #include "analysis/WorkerPool.h"
 #include "tests/analysis/MultiMatchGels.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -98,6 +100,52 @@ TEST(MultiMatchLinking, LinkingAllPairsOnWorkersGivesTheLinksOfLinkingThemInTurn
         }
         SetAnalysisThreadCount(0);
     }
+}
+
+// The program's linker fills the columns and links the pairs on its own
+// thread. Handed over faster than it links (copies made beforehand), more
+// pairs than it lets wait: the caller waits, every match comes back once,
+// and the links are those of filling and linking in turn.
+TEST(MultiMatchLinking, TheThreadLinkerGivesTheLinksOfLinkingInTurnAndHandsEveryMatchBack)
+{
+    multimatchgels::Spec spec;
+    spec.gels = 30;  // 435 pairs
+    spec.proteins = 60;
+    spec.wrongVectors = 0.2;
+    spec.seed = 23;
+    multimatchgels::GelSet set(spec);
+    MultiMatchTable inTurn = TableOf(set);
+    std::vector<std::unique_ptr<PairMatch>> copies;
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < set.GelCount(); ++i) {
+        for (int j = i + 1; j < set.GelCount(); ++j) {
+            MultiMatchTable::LinkByMatch(inTurn.Column(i), inTurn.Column(j), i, j, set.Match(i, j));
+            copies.push_back(std::make_unique<PairMatch>(nullptr, &set.GelAt(i), &set.GelAt(j), false));
+            copies.back()->Vectors().Assign(set.Match(i, j)->Vectors());
+            pairs.emplace_back(i, j);
+        }
+    }
+    std::set<const PairMatch*> handed;
+    for (const auto& copy : copies)
+        handed.insert(copy.get());
+
+    MultiMatchTable table(set.GelCount());
+    std::vector<Gel*> gels;
+    for (int g = 0; g < set.GelCount(); ++g)
+        gels.push_back(&set.GelAt(g));
+    std::set<const PairMatch*> back;
+    const auto takeBack = [&back](const MultiMatchPairLinker::Matches& matches) {
+        for (const auto& match : matches)
+            EXPECT_TRUE(back.insert(match.get()).second) << "a match came back twice";
+    };
+    {
+        std::unique_ptr<MultiMatchPairLinker> linker = MakeThreadPairLinker(table, gels);
+        for (std::size_t p = 0; p < copies.size(); ++p)
+            takeBack(linker->Link(std::move(copies[p]), pairs[p].first, pairs[p].second));
+        takeBack(linker->Finish());
+    }
+    EXPECT_TRUE(back == handed);
+    EXPECT_TRUE(LinksOf(table) == LinksOf(inTurn));
 }
 
 }  // namespace
