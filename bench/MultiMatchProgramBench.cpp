@@ -9,8 +9,9 @@
 // vectors and linking them, the computation, creating the superspots,
 // storing them and reading them back (the superspots, then their spots'
 // links). "reading_only" reads every pair's match once more on its own, as
-// the fetching stage does, without linking, and "reading_rows" only the
-// vector rows: what the database costs. Also: vector rows, statements, the
+// the fetching stage does, without linking, "reading_rows" only the vector
+// rows, and "reading_ids" those rows' two spot ids without their kind: what
+// the database costs. Also: vector rows, statements, the
 // growth of the peak resident memory during the recalculation, and a hash
 // of the stored superspots (ids and spots, as read back) in the label, to
 // compare between builds; the one-thread run must give the same superspots.
@@ -21,6 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/MemoryFigures.h"
 #include "core/base/ProgressScope.h"
+#include "core/database/QueryRows.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"
@@ -185,6 +187,24 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
         }
         state.counters["reading_rows_ms"] =
             std::chrono::duration<double, std::milli>(Clock::now() - rowsStart).count();
+        // The same rows without the kind, which linking does not read: what
+        // a leaner read of the two spot ids would cost.
+        const Clock::time_point idsStart = Clock::now();
+        long idRows = 0;
+        for (std::size_t i = 0; i < gels.size(); ++i) {
+            for (std::size_t j = i + 1; j < gels.size(); ++j) {
+                const int matchId = experiment->GetMatchMatrix().FindMatch(gels[i], gels[j])->DatabaseId();
+                int spot0 = 0;
+                int spot1 = 0;
+                ForEachRow(db, "SELECT spot0_id, spot1_id FROM tqt_vectors WHERE match_id = ?" + db.VersionFilter(""),
+                           {SqlParam::Int(matchId)}, [&] {
+                               ++idRows;
+                               return ReadIntOrZero(db, 1, spot0) && ReadIntOrZero(db, 2, spot1);
+                           });
+            }
+        }
+        state.counters["reading_ids_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - idsStart).count();
+        benchmark::DoNotOptimize(idRows);
     }
     if (spotsOnlyHash[0] != spotsOnlyHash[1]) {
         state.SkipWithError("one thread stored other superspots than all threads");
