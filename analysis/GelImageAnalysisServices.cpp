@@ -2,6 +2,7 @@
 
 #include "analysis/ImageStatistics.h"
 #include "analysis/MultiMatchComputation.h"
+#include "analysis/MultiMatchLinking.h"
 #include "analysis/PairMatchNormalization.h"
 #include "analysis/PairMatchDriver.h"
 #include "analysis/SpotEditing.h"
@@ -21,6 +22,7 @@ void RegisterGelImageAnalysis()
     gelanalysis::SetServices(std::move(services));
     RegisterSpotDetection();
     RegisterMultiMatchComputation();
+    RegisterMultiMatchPairLinking();
     RegisterPairMatching();
     RegisterSpotEditing();
     RegisterPairMatchNormalization();
