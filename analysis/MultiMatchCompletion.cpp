@@ -43,10 +43,7 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
         if (members_[Slot(c)] == kNone)
             empty_.push_back(c);
     }
-    for (int c = 0; c < columnCount_; ++c) {
-        if (members_[Slot(c)] != kNone)
-            OfferLinksOf(members_[Slot(c)], c);
-    }
+    OfferLinksOfMembers();
     AgreeNewOffers();
     for (;;) {
         int bestSlot = -1;
@@ -97,6 +94,49 @@ void MultiMatchCompletion::Join(int slot, int32_t row)
     AgreeNewOffers();
 }
 
+// What OfferLinksOf for every member in column order gives, slot by slot:
+// the members' links into one slot are read together (their rows, a few
+// kilobytes, stay in the first-level cache), and as the members of a
+// candidate mostly link one row per slot, a link is first compared with the
+// offer made last. Members come in column order, so the first member to
+// offer a row is its lowest linking column.
+void MultiMatchCompletion::OfferLinksOfMembers()
+{
+    memberLinks_.clear();
+    memberColumns_.clear();
+    for (int c = 0; c < columnCount_; ++c) {
+        if (members_[Slot(c)] != kNone) {
+            memberLinks_.push_back(rows_.LinksOf(members_[Slot(c)]));
+            memberColumns_.push_back(c);
+        }
+    }
+    const std::size_t memberCount = memberLinks_.size();
+    for (const int slot : empty_) {
+        std::vector<Offered>& offers = offers_[Slot(slot)];
+        int linking = 0;
+        for (std::size_t m = 0; m < memberCount; ++m) {
+            const int32_t row = memberLinks_[m][slot];
+            if (row == kNone)
+                continue;
+            ++linking;
+            if (!offers.empty() && offers.back().row == row) {
+                ++offers.back().linkedBy;
+                continue;
+            }
+            const auto known = std::find_if(offers.begin(), offers.end(),
+                                            [row](const Offered& offer) { return offer.row == row; });
+            if (known != offers.end()) {
+                ++known->linkedBy;
+                continue;
+            }
+            AddOffer(slot, row, memberColumns_[m]);
+        }
+        slotLinks_[Slot(slot)] = linking;
+        if (linking != 0)
+            stale_[Slot(slot)] = 1;
+    }
+}
+
 // The member's links into the empty slots; the order of the offers changes
 // nothing, as no two rows of a slot tie (see the class comment).
 void MultiMatchCompletion::OfferLinksOf(int32_t member, int memberColumn)
@@ -120,9 +160,15 @@ void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
             return;
         }
     }
-    // The row's own agreement waits until all offers of this step are made
-    // (the members do not change meanwhile): the offered rows are rarely in
-    // the cache, and asking for all of them first overlaps their reads.
+    AddOffer(slot, row, memberColumn);
+}
+
+// The row's own agreement waits until all offers of this step are made (the
+// members do not change meanwhile): the offered rows are rarely in the
+// cache, and asking for all of them first overlaps their reads.
+void MultiMatchCompletion::AddOffer(int slot, int32_t row, int memberColumn)
+{
+    std::vector<Offered>& offers = offers_[Slot(slot)];
     newOffers_.push_back({slot, static_cast<int>(offers.size())});
     const char* links = reinterpret_cast<const char*>(rows_.LinksOf(row));
     for (std::size_t byte = 0; byte < Slot(columnCount_) * sizeof(int32_t); byte += 64)
