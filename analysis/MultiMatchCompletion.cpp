@@ -96,10 +96,11 @@ void MultiMatchCompletion::Join(int slot, int32_t row)
 
 // What OfferLinksOf for every member in column order gives, slot by slot:
 // the members' links into one slot are read together (their rows, a few
-// kilobytes, stay in the first-level cache), and as the members of a
-// candidate mostly link one row per slot, a link is first compared with the
-// offer made last. Members come in column order, so the first member to
-// offer a row is its lowest linking column.
+// kilobytes, stay in the first-level cache). The members of a candidate
+// mostly link one row per slot, so the links are first counted against the
+// first member's, and only a slot where some differ is gone through again.
+// Members come in column order, so the first member to offer a row is its
+// lowest linking column.
 void MultiMatchCompletion::OfferLinksOfMembers()
 {
     memberLinks_.clear();
@@ -112,28 +113,41 @@ void MultiMatchCompletion::OfferLinksOfMembers()
     }
     const std::size_t memberCount = memberLinks_.size();
     for (const int slot : empty_) {
-        std::vector<Offered>& offers = offers_[Slot(slot)];
+        std::size_t first = 0;
+        int32_t firstRow = kNone;
+        for (; first < memberCount; ++first) {
+            firstRow = memberLinks_[first][slot];
+            if (firstRow != kNone)
+                break;
+        }
+        if (first == memberCount)
+            continue;
+        // Counted without branches; other rows are rare.
         int linking = 0;
-        for (std::size_t m = 0; m < memberCount; ++m) {
+        int same = 0;
+        for (std::size_t m = first; m < memberCount; ++m) {
             const int32_t row = memberLinks_[m][slot];
-            if (row == kNone)
-                continue;
-            ++linking;
-            if (!offers.empty() && offers.back().row == row) {
-                ++offers.back().linkedBy;
-                continue;
-            }
-            const auto known = std::find_if(offers.begin(), offers.end(),
-                                            [row](const Offered& offer) { return offer.row == row; });
-            if (known != offers.end()) {
-                ++known->linkedBy;
-                continue;
-            }
-            AddOffer(slot, row, memberColumns_[m]);
+            linking += row != kNone ? 1 : 0;
+            same += row == firstRow ? 1 : 0;
         }
         slotLinks_[Slot(slot)] = linking;
-        if (linking != 0)
-            stale_[Slot(slot)] = 1;
+        stale_[Slot(slot)] = 1;
+        std::vector<Offered>& offers = offers_[Slot(slot)];
+        AddOffer(slot, firstRow, memberColumns_[first]);
+        offers.back().linkedBy = same;
+        if (same == linking)
+            continue;
+        for (std::size_t m = first + 1; m < memberCount; ++m) {
+            const int32_t row = memberLinks_[m][slot];
+            if (row == kNone || row == firstRow)
+                continue;
+            const auto known = std::find_if(offers.begin(), offers.end(),
+                                            [row](const Offered& offer) { return offer.row == row; });
+            if (known != offers.end())
+                ++known->linkedBy;
+            else
+                AddOffer(slot, row, memberColumns_[m]);
+        }
     }
 }
 
