@@ -10,6 +10,7 @@
 #include "core/base/ProgressScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,7 +65,7 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
     });
     SortDistinctParallel(std::span<std::pair<uint64_t, uint32_t>>(byHash));
     // Classes: candidates of equal hash compared member by member.
-    MultiMatchVector<uint32_t> classOf(count);
+    MultiMatchUnfilledVector<uint32_t> classOf(count);
     std::vector<uint32_t> representative;
     for (std::size_t run = 0; run < count;) {
         std::size_t runEnd = run + 1;
@@ -88,24 +89,34 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
     for (std::size_t c = 0; c < count; ++c)
         classValue[classOf[c]] += flat.values[c];
 
-    // The classes of each row, row by row in one array.
+    // The classes of each row, row by row in one array, counted and placed
+    // on the workers (the representatives' members are rarely in the
+    // cache). Within a row the classes come in any order: the sums below
+    // add each other class once, whatever the order.
     std::vector<uint32_t> rowStart(rows.RowCount() + 1, 0);
-    for (const uint32_t c : representative) {
-        for (std::size_t m = 0; m < width; ++m) {
-            if (membersOf(c)[m] != kNoRow)
-                ++rowStart[Slot(membersOf(c)[m]) + 1];
+    ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
+        for (std::size_t x = first; x < end; ++x) {
+            for (std::size_t m = 0; m < width; ++m) {
+                if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow)
+                    std::atomic_ref<uint32_t>(rowStart[Slot(row) + 1]).fetch_add(1, std::memory_order_relaxed);
+            }
         }
-    }
+    });
     for (std::size_t r = 0; r < rows.RowCount(); ++r)
         rowStart[r + 1] += rowStart[r];
-    MultiMatchVector<uint32_t> rowClasses(rowStart.back());
+    MultiMatchUnfilledVector<uint32_t> rowClasses(rowStart.back());
     std::vector<uint32_t> filled(rowStart.begin(), rowStart.end() - 1);
-    for (std::size_t x = 0; x < classes; ++x) {
-        for (std::size_t m = 0; m < width; ++m) {
-            if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow)
-                rowClasses[filled[Slot(row)]++] = static_cast<uint32_t>(x);
+    ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
+        for (std::size_t x = first; x < end; ++x) {
+            for (std::size_t m = 0; m < width; ++m) {
+                if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow) {
+                    const uint32_t place =
+                        std::atomic_ref<uint32_t>(filled[Slot(row)]).fetch_add(1, std::memory_order_relaxed);
+                    rowClasses[place] = static_cast<uint32_t>(x);
+                }
+            }
         }
-    }
+    });
 
     std::vector<int64_t> classConflict(classes, 0);
     ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
