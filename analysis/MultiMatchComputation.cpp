@@ -64,30 +64,58 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
         }
     });
     SortDistinctParallel(std::span<std::pair<uint64_t, uint32_t>>(byHash));
-    // Classes: candidates of equal hash compared member by member.
+    // Classes: candidates of equal hash compared member by member, numbered
+    // in the order of the sorted hashes. The sorted list is cut into pieces
+    // that begin at a new hash; each piece numbers its classes from 0 on a
+    // worker, and adding the classes of the pieces before it gives the
+    // numbers one pass over the whole list gives.
+    const std::size_t pieces = std::min<std::size_t>(count, 64 * static_cast<std::size_t>(AnalysisThreadCount()));
+    std::vector<std::size_t> pieceStart(pieces + 1, count);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        std::size_t start = std::max(p == 0 ? 0 : pieceStart[p - 1], p * count / pieces);
+        while (start > 0 && start < count && byHash[start].first == byHash[start - 1].first)
+            ++start;
+        pieceStart[p] = start;
+    }
     MultiMatchUnfilledVector<uint32_t> classOf(count);
-    std::vector<uint32_t> representative;
-    for (std::size_t run = 0; run < count;) {
-        std::size_t runEnd = run + 1;
-        while (runEnd < count && byHash[runEnd].first == byHash[run].first)
-            ++runEnd;
-        const std::size_t firstClass = representative.size();
-        for (std::size_t i = run; i < runEnd; ++i) {
-            const uint32_t c = byHash[i].second;
-            std::size_t x = firstClass;
-            while (x < representative.size() &&
-                   !std::equal(membersOf(c), membersOf(c) + width, membersOf(representative[x])))
-                ++x;
-            if (x == representative.size())
-                representative.push_back(c);
-            classOf[c] = static_cast<uint32_t>(x);
+    std::vector<std::vector<uint32_t>> pieceRepresentatives(pieces);
+    ParallelFor(static_cast<int>(pieces), [&](int piece) {
+        std::vector<uint32_t>& representative = pieceRepresentatives[Slot(piece)];
+        const std::size_t pieceEnd = pieceStart[Slot(piece) + 1];
+        for (std::size_t run = pieceStart[Slot(piece)]; run < pieceEnd;) {
+            std::size_t runEnd = run + 1;
+            while (runEnd < pieceEnd && byHash[runEnd].first == byHash[run].first)
+                ++runEnd;
+            const std::size_t firstClass = representative.size();
+            for (std::size_t i = run; i < runEnd; ++i) {
+                const uint32_t c = byHash[i].second;
+                std::size_t x = firstClass;
+                while (x < representative.size() &&
+                       !std::equal(membersOf(c), membersOf(c) + width, membersOf(representative[x])))
+                    ++x;
+                if (x == representative.size())
+                    representative.push_back(c);
+                classOf[c] = static_cast<uint32_t>(x);
+            }
+            run = runEnd;
         }
-        run = runEnd;
+    });
+    std::vector<uint32_t> representative;
+    std::vector<uint32_t> pieceFirstClass(pieces);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        pieceFirstClass[p] = static_cast<uint32_t>(representative.size());
+        representative.insert(representative.end(), pieceRepresentatives[p].begin(), pieceRepresentatives[p].end());
     }
     const std::size_t classes = representative.size();
     std::vector<int64_t> classValue(classes, 0);
-    for (std::size_t c = 0; c < count; ++c)
-        classValue[classOf[c]] += flat.values[c];
+    ParallelFor(static_cast<int>(pieces), [&](int piece) {
+        for (std::size_t i = pieceStart[Slot(piece)]; i < pieceStart[Slot(piece) + 1]; ++i) {
+            const uint32_t c = byHash[i].second;
+            classOf[c] += pieceFirstClass[Slot(piece)];
+            // A class lies within one piece: only this piece adds to it.
+            classValue[classOf[c]] += flat.values[c];
+        }
+    });
 
     // The classes of each row, row by row in one array, counted and placed
     // on the workers (the representatives' members are rarely in the
@@ -140,8 +168,10 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
         }
     });
     conflictSums.resize(count);
-    for (std::size_t c = 0; c < count; ++c)
-        conflictSums[c] = classConflict[classOf[c]];
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c)
+            conflictSums[c] = classConflict[classOf[c]];
+    });
     return classes;
 }
 
