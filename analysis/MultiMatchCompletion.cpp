@@ -43,10 +43,7 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
         if (members_[Slot(c)] == kNone)
             empty_.push_back(c);
     }
-    for (int c = 0; c < columnCount_; ++c) {
-        if (members_[Slot(c)] != kNone)
-            OfferLinksOf(members_[Slot(c)], c);
-    }
+    OfferLinksOfMembers();
     AgreeNewOffers();
     for (;;) {
         int bestSlot = -1;
@@ -97,6 +94,63 @@ void MultiMatchCompletion::Join(int slot, int32_t row)
     AgreeNewOffers();
 }
 
+// What OfferLinksOf for every member in column order gives, slot by slot:
+// the members' links into one slot are read together (their rows, a few
+// kilobytes, stay in the first-level cache). The members of a candidate
+// mostly link one row per slot, so the links are first counted against the
+// first member's, and only a slot where some differ is gone through again.
+// Members come in column order, so the first member to offer a row is its
+// lowest linking column.
+void MultiMatchCompletion::OfferLinksOfMembers()
+{
+    memberLinks_.clear();
+    memberColumns_.clear();
+    for (int c = 0; c < columnCount_; ++c) {
+        if (members_[Slot(c)] != kNone) {
+            memberLinks_.push_back(rows_.LinksOf(members_[Slot(c)]));
+            memberColumns_.push_back(c);
+        }
+    }
+    const std::size_t memberCount = memberLinks_.size();
+    for (const int slot : empty_) {
+        std::size_t first = 0;
+        int32_t firstRow = kNone;
+        for (; first < memberCount; ++first) {
+            firstRow = memberLinks_[first][slot];
+            if (firstRow != kNone)
+                break;
+        }
+        if (first == memberCount)
+            continue;
+        // Counted without branches; other rows are rare.
+        int linking = 0;
+        int same = 0;
+        for (std::size_t m = first; m < memberCount; ++m) {
+            const int32_t row = memberLinks_[m][slot];
+            linking += row != kNone ? 1 : 0;
+            same += row == firstRow ? 1 : 0;
+        }
+        slotLinks_[Slot(slot)] = linking;
+        stale_[Slot(slot)] = 1;
+        std::vector<Offered>& offers = offers_[Slot(slot)];
+        AddOffer(slot, firstRow, memberColumns_[first]);
+        offers.back().linkedBy = same;
+        if (same == linking)
+            continue;
+        for (std::size_t m = first + 1; m < memberCount; ++m) {
+            const int32_t row = memberLinks_[m][slot];
+            if (row == kNone || row == firstRow)
+                continue;
+            const auto known = std::find_if(offers.begin(), offers.end(),
+                                            [row](const Offered& offer) { return offer.row == row; });
+            if (known != offers.end())
+                ++known->linkedBy;
+            else
+                AddOffer(slot, row, memberColumns_[m]);
+        }
+    }
+}
+
 // The member's links into the empty slots; the order of the offers changes
 // nothing, as no two rows of a slot tie (see the class comment).
 void MultiMatchCompletion::OfferLinksOf(int32_t member, int memberColumn)
@@ -120,9 +174,15 @@ void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
             return;
         }
     }
-    // The row's own agreement waits until all offers of this step are made
-    // (the members do not change meanwhile): the offered rows are rarely in
-    // the cache, and asking for all of them first overlaps their reads.
+    AddOffer(slot, row, memberColumn);
+}
+
+// The row's own agreement waits until all offers of this step are made (the
+// members do not change meanwhile): the offered rows are rarely in the
+// cache, and asking for all of them first overlaps their reads.
+void MultiMatchCompletion::AddOffer(int slot, int32_t row, int memberColumn)
+{
+    std::vector<Offered>& offers = offers_[Slot(slot)];
     newOffers_.push_back({slot, static_cast<int>(offers.size())});
     const char* links = reinterpret_cast<const char*>(rows_.LinksOf(row));
     for (std::size_t byte = 0; byte < Slot(columnCount_) * sizeof(int32_t); byte += 64)

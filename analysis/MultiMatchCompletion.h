@@ -40,8 +40,10 @@ private:
         int linkedBy;      // members that link the row
     };
     void Reset();
+    void OfferLinksOfMembers();
     void OfferLinksOf(int32_t member, int memberColumn);
     void Offer(int slot, int32_t row, int memberColumn);
+    void AddOffer(int slot, int32_t row, int memberColumn);
     void AgreeNewOffers();
     void Join(int slot, int32_t row);
     void FindSlotBest(int slot);
@@ -60,4 +62,6 @@ private:
         int index;
     };
     std::vector<NewOffer> newOffers_;  // made in this step, agreement still to find
+    std::vector<const int32_t*> memberLinks_;  // the members' links, in column order
+    std::vector<int> memberColumns_;
 };

@@ -10,6 +10,7 @@
 #include "core/base/ProgressScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,49 +64,87 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
         }
     });
     SortDistinctParallel(std::span<std::pair<uint64_t, uint32_t>>(byHash));
-    // Classes: candidates of equal hash compared member by member.
-    MultiMatchVector<uint32_t> classOf(count);
-    std::vector<uint32_t> representative;
-    for (std::size_t run = 0; run < count;) {
-        std::size_t runEnd = run + 1;
-        while (runEnd < count && byHash[runEnd].first == byHash[run].first)
-            ++runEnd;
-        const std::size_t firstClass = representative.size();
-        for (std::size_t i = run; i < runEnd; ++i) {
-            const uint32_t c = byHash[i].second;
-            std::size_t x = firstClass;
-            while (x < representative.size() &&
-                   !std::equal(membersOf(c), membersOf(c) + width, membersOf(representative[x])))
-                ++x;
-            if (x == representative.size())
-                representative.push_back(c);
-            classOf[c] = static_cast<uint32_t>(x);
+    // Classes: candidates of equal hash compared member by member, numbered
+    // in the order of the sorted hashes. The sorted list is cut into pieces
+    // that begin at a new hash; each piece numbers its classes from 0 on a
+    // worker, and adding the classes of the pieces before it gives the
+    // numbers one pass over the whole list gives.
+    const std::size_t pieces = std::min<std::size_t>(count, 64 * static_cast<std::size_t>(AnalysisThreadCount()));
+    std::vector<std::size_t> pieceStart(pieces + 1, count);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        std::size_t start = std::max(p == 0 ? 0 : pieceStart[p - 1], p * count / pieces);
+        while (start > 0 && start < count && byHash[start].first == byHash[start - 1].first)
+            ++start;
+        pieceStart[p] = start;
+    }
+    MultiMatchUnfilledVector<uint32_t> classOf(count);
+    std::vector<std::vector<uint32_t>> pieceRepresentatives(pieces);
+    ParallelFor(static_cast<int>(pieces), [&](int piece) {
+        std::vector<uint32_t>& representative = pieceRepresentatives[Slot(piece)];
+        const std::size_t pieceEnd = pieceStart[Slot(piece) + 1];
+        for (std::size_t run = pieceStart[Slot(piece)]; run < pieceEnd;) {
+            std::size_t runEnd = run + 1;
+            while (runEnd < pieceEnd && byHash[runEnd].first == byHash[run].first)
+                ++runEnd;
+            const std::size_t firstClass = representative.size();
+            for (std::size_t i = run; i < runEnd; ++i) {
+                const uint32_t c = byHash[i].second;
+                std::size_t x = firstClass;
+                while (x < representative.size() &&
+                       !std::equal(membersOf(c), membersOf(c) + width, membersOf(representative[x])))
+                    ++x;
+                if (x == representative.size())
+                    representative.push_back(c);
+                classOf[c] = static_cast<uint32_t>(x);
+            }
+            run = runEnd;
         }
-        run = runEnd;
+    });
+    std::vector<uint32_t> representative;
+    std::vector<uint32_t> pieceFirstClass(pieces);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        pieceFirstClass[p] = static_cast<uint32_t>(representative.size());
+        representative.insert(representative.end(), pieceRepresentatives[p].begin(), pieceRepresentatives[p].end());
     }
     const std::size_t classes = representative.size();
     std::vector<int64_t> classValue(classes, 0);
-    for (std::size_t c = 0; c < count; ++c)
-        classValue[classOf[c]] += flat.values[c];
-
-    // The classes of each row, row by row in one array.
-    std::vector<uint32_t> rowStart(rows.RowCount() + 1, 0);
-    for (const uint32_t c : representative) {
-        for (std::size_t m = 0; m < width; ++m) {
-            if (membersOf(c)[m] != kNoRow)
-                ++rowStart[Slot(membersOf(c)[m]) + 1];
+    ParallelFor(static_cast<int>(pieces), [&](int piece) {
+        for (std::size_t i = pieceStart[Slot(piece)]; i < pieceStart[Slot(piece) + 1]; ++i) {
+            const uint32_t c = byHash[i].second;
+            classOf[c] += pieceFirstClass[Slot(piece)];
+            // A class lies within one piece: only this piece adds to it.
+            classValue[classOf[c]] += flat.values[c];
         }
-    }
+    });
+
+    // The classes of each row, row by row in one array, counted and placed
+    // on the workers (the representatives' members are rarely in the
+    // cache). Within a row the classes come in any order: the sums below
+    // add each other class once, whatever the order.
+    std::vector<uint32_t> rowStart(rows.RowCount() + 1, 0);
+    ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
+        for (std::size_t x = first; x < end; ++x) {
+            for (std::size_t m = 0; m < width; ++m) {
+                if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow)
+                    std::atomic_ref<uint32_t>(rowStart[Slot(row) + 1]).fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    });
     for (std::size_t r = 0; r < rows.RowCount(); ++r)
         rowStart[r + 1] += rowStart[r];
-    MultiMatchVector<uint32_t> rowClasses(rowStart.back());
+    MultiMatchUnfilledVector<uint32_t> rowClasses(rowStart.back());
     std::vector<uint32_t> filled(rowStart.begin(), rowStart.end() - 1);
-    for (std::size_t x = 0; x < classes; ++x) {
-        for (std::size_t m = 0; m < width; ++m) {
-            if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow)
-                rowClasses[filled[Slot(row)]++] = static_cast<uint32_t>(x);
+    ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
+        for (std::size_t x = first; x < end; ++x) {
+            for (std::size_t m = 0; m < width; ++m) {
+                if (const int32_t row = membersOf(representative[x])[m]; row != kNoRow) {
+                    const uint32_t place =
+                        std::atomic_ref<uint32_t>(filled[Slot(row)]).fetch_add(1, std::memory_order_relaxed);
+                    rowClasses[place] = static_cast<uint32_t>(x);
+                }
+            }
         }
-    }
+    });
 
     std::vector<int64_t> classConflict(classes, 0);
     ForEachBlockParallel(classes, 1024, [&](std::size_t first, std::size_t end) {
@@ -129,8 +168,10 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
         }
     });
     conflictSums.resize(count);
-    for (std::size_t c = 0; c < count; ++c)
-        conflictSums[c] = classConflict[classOf[c]];
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c)
+            conflictSums[c] = classConflict[classOf[c]];
+    });
     return classes;
 }
 

@@ -13,6 +13,23 @@ std::size_t Slot(int column)
 }
 
 
+// Writes one element of every 4 kB page of `vector`'s first `count`
+// elements (at most its capacity) on the worker threads, and leaves it empty:
+// the pages are then in memory, and an unfilled vector's later growth writes
+// nothing.
+template <class Vector>
+void FaultPages(Vector& vector, std::size_t count)
+{
+    using Element = typename Vector::value_type;
+    constexpr std::size_t kPerPage = 4096 / sizeof(Element);
+    vector.resize(std::min(count, vector.capacity()));
+    ForEachBlockParallel(vector.size(), 256 * kPerPage, [&vector](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; i += kPerPage)
+            vector[i] = Element{};
+    });
+    vector.clear();
+}
+
 }  // namespace
 
 MultiMatchSeeding::MultiMatchSeeding(const MultiMatchRowNumbers& rows)
@@ -62,6 +79,14 @@ void MultiMatchSeeding::Run()
     candidates_.members.reserve(room * Slot(n_));
     candidates_.values.reserve(room);
     reach_.reserve(room * words_);
+    // The seeds are appended on one thread, and a first write to a page of
+    // fresh memory costs a page fault (slow where huge pages must first be
+    // made): the pages of the two candidates per row expected are faulted
+    // on the workers beforehand.
+    const std::size_t expected = std::min(room, 2 * rows_.TableRowCount());
+    FaultPages(candidates_.members, expected * Slot(n_));
+    FaultPages(candidates_.values, expected);
+    FaultPages(reach_, expected * words_);
     std::vector<int32_t> pair;
     for (int32_t r = rows_.ColumnStart(0); r < rows_.ColumnStart(1); ++r) {
         const int32_t s = rows_.Link(r, 1);

@@ -9,9 +9,10 @@
 
 // Candidate groups as flat arrays over row numbers: candidate c's member of
 // column j is members[c * n + j] (kNone for none), its value values[c].
+// Grown without filling: every element is written when added.
 struct MultiMatchFlatCandidates {
-    MultiMatchVector<int32_t> members;
-    MultiMatchVector<int32_t> values;
+    MultiMatchUnfilledVector<int32_t> members;
+    MultiMatchUnfilledVector<int32_t> values;
 
     std::size_t Count() const { return values.size(); }
 };
@@ -59,7 +60,7 @@ private:
     MultiMatchVector<uint64_t> rowColumns_;  // per row: words_ words, bit c for a filled slot c
     std::vector<uint8_t> used_;         // per row
     MultiMatchFlatCandidates candidates_;
-    MultiMatchVector<uint64_t> reach_;  // per candidate: columns every member links into
+    MultiMatchUnfilledVector<uint64_t> reach_;  // per candidate: columns every member links into
     // Scratch of SeedAgain, kept across columns.
     std::vector<int32_t> from_;
     MultiMatchVector<int32_t> seedMembers_;
