@@ -16,10 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -129,8 +132,31 @@ bool Open(Bench& b, Engine engine)
     return true;
 }
 
-// 1000 operations; each ends the tree its gel had and writes a new one of
-// 100 rows (a NAME with 9 children of 10 values each), then commits.
+enum class Stage { Begin, End, Insert };
+
+// Operation `i` of the run without its commit: begins it, ends the tree its
+// gel had and writes a new one of 100 rows (a NAME with 9 children of 10
+// values each). `done` hears each stage as it ends. Returns the operation.
+template <typename StageDone>
+int WriteOperation(Bench& b, ObjectInfoStore& store, int i, StageDone done)
+{
+    const int gel = 1 + i % kGels;
+    const int op = b.db->BeginOperation("BENCH", b.experiment);
+    done(Stage::Begin);
+    store.InvalidateObjectInfo(op, 0, b.experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+    done(Stage::End);
+    const std::string name = "gel " + std::to_string(gel) + " version " + std::to_string(i);
+    const int top = store.InsertObjectInfo(op, 0, b.experiment, "GEL", gel, "NAME", 0, &name, false);
+    for (int c = 0; c < 9; ++c) {
+        const int child = store.InsertObjectInfo(op, top, b.experiment, "GEL", gel, "PART", c, nullptr, true);
+        for (int g = 0; g < 10; ++g)
+            store.InsertObjectInfo(op, child, b.experiment, "GEL", gel, "VALUE", i + 0.5 * g, nullptr, false);
+    }
+    done(Stage::Insert);
+    return op;
+}
+
+// 1000 operations, each written by WriteOperation and committed.
 void WriteRows(Bench& b)
 {
     DatabaseManager& db = *b.db;
@@ -151,20 +177,10 @@ void WriteRows(Bench& b)
         lap = now;
     };
     for (int i = 0; i < kOperations; ++i) {
-        const int gel = 1 + i % kGels;
-        const int op = db.BeginOperation("BENCH", b.experiment);
+        const int op = WriteOperation(b, store, i, [&](Stage s) {
+            stage(s == Stage::Begin ? b.beginSeconds : s == Stage::End ? b.endSeconds : b.insertSeconds);
+        });
         b.operations.push_back(op);
-        stage(b.beginSeconds);
-        store.InvalidateObjectInfo(op, 0, b.experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0);
-        stage(b.endSeconds);
-        const std::string name = "gel " + std::to_string(gel) + " version " + std::to_string(i);
-        const int top = store.InsertObjectInfo(op, 0, b.experiment, "GEL", gel, "NAME", 0, &name, false);
-        for (int c = 0; c < 9; ++c) {
-            const int child = store.InsertObjectInfo(op, top, b.experiment, "GEL", gel, "PART", c, nullptr, true);
-            for (int g = 0; g < 10; ++g)
-                store.InsertObjectInfo(op, child, b.experiment, "GEL", gel, "VALUE", i + 0.5 * g, nullptr, false);
-        }
-        stage(b.insertSeconds);
         db.Commit();
         stage(b.commitSeconds);
     }
@@ -259,6 +275,93 @@ void BM_CommitFloor(benchmark::State& state, Engine engine)
     // The most object info rows a second that 100 rows an operation allow.
     state.counters["rows/s bound"] = double(kOperations) * kRowsPerOperation / seconds;
     state.SetLabel("1,000 operations, each one journal row and one commit");
+}
+
+// Page numbers of the frames in a SQLite write-ahead log, in log order
+// (header of 32 bytes; each frame a 24-byte header, page number first,
+// big-endian, then the page). A log that restarted keeps older frames
+// behind the new ones; those carry another salt than the header.
+std::vector<std::uint32_t> LogPages(const fs::path& log)
+{
+    std::vector<std::uint32_t> pages;
+    std::ifstream in(log, std::ios::binary);
+    unsigned char header[32];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return pages;
+    const auto be32 = [](const unsigned char* p) {
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    };
+    const std::uint32_t pageSize = be32(header + 8);
+    std::vector<char> frame(24 + std::size_t(pageSize));
+    while (pageSize > 0 && in.read(frame.data(), std::streamsize(frame.size())) &&
+           std::equal(header + 16, header + 24, frame.begin() + 8,
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }))
+        pages.push_back(be32(reinterpret_cast<const unsigned char*>(frame.data())));
+    return pages;
+}
+
+// What one synced commit of object info rows writes: the log pages of
+// operations like the timed ones, each committed at the start of a log just
+// checkpointed and restarted (its file keeps its size, as in a long run),
+// counted by the tree (table or index) the page belongs to; page 1, whose
+// header holds the file size, counts as sqlite_schema. Every page is written
+// whole and synced before the commit returns: beside BM_CommitFloor's few
+// pages, this is where the commit time above goes.
+void BM_CommitPages(benchmark::State& state, Engine engine)
+{
+    Bench* b = Get(engine);
+    if (!b->error.empty()) {
+        state.SkipWithError(b->error.c_str());
+        return;
+    }
+    if (engine != Engine::SQLite) {
+        state.SkipWithError("only SQLite keeps a log of pages");
+        return;
+    }
+    constexpr int kSamples = 20;
+    DatabaseManager& db = *b->db;
+    ObjectInfoStore store(db);
+    std::map<std::string, double> byTree;
+    double frames = 0;
+    double commitSeconds = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kSamples; ++n) {
+            db.ExecuteSql("PRAGMA wal_checkpoint(RESTART)");
+            db.CloseQuery();
+            WriteOperation(*b, store, kOperations + n, [](Stage) {});
+            const auto start = std::chrono::steady_clock::now();
+            db.Commit();
+            commitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::vector<std::uint32_t> pages = LogPages(b->folder / "bench.db-wal");
+            frames += double(pages.size());
+            std::map<std::uint32_t, std::string> owner;
+            if (db.OpenQuery("SELECT pageno, name FROM dbstat")) {
+                while (db.Fetch() == DatabaseManager::FetchResult::Row) {
+                    int page = 0;
+                    std::string name;
+                    db.ReadInt(1, page);
+                    db.ReadText(2, name);
+                    owner[std::uint32_t(page)] = name;
+                }
+            }
+            db.CloseQuery();
+            for (std::uint32_t page : pages) {
+                const auto found = owner.find(page);
+                ++byTree[found == owner.end() ? "other" : found->second];
+            }
+            db.Commit();
+        }
+    }
+    const double samples = double(kSamples) * double(state.iterations());
+    state.counters["pages/commit"] = frames / samples;
+    state.counters["ms/commit"] = 1000 * commitSeconds / samples;
+    std::string label;
+    for (const auto& [tree, count] : byTree) {
+        char part[80];
+        std::snprintf(part, sizeof part, "%s%s %.1f", label.empty() ? "" : ", ", tree.c_str(), count / samples);
+        label += part;
+    }
+    state.SetLabel("log pages a commit, by tree: " + label);
 }
 
 void BM_ReadGelTreeAsOfAnOldOperation(benchmark::State& state, Engine engine)
@@ -364,6 +467,7 @@ void BM_CloseOperationOverAMillionSpots(benchmark::State& state, Engine engine)
 
 BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CommitFloor, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommitPages, SQLite, Engine::SQLite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadGelTreeAsOfAnOldOperation, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CloseOperationOverAMillionSpots, SQLite, Engine::SQLite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteObjectInfoRows, MariaDB, Engine::MariaDB)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -966,6 +966,15 @@ std::int64_t DatabaseManager::ChangedRowCount()
     return IsOpen() ? connection_->RowCount() : -1;
 }
 
+bool DatabaseManager::ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+                                             std::int64_t& changed)
+{
+    if (!ExecuteBound(statement, params))
+        return false;
+    changed = ChangedRowCount();
+    return true;
+}
+
 void DatabaseManager::Commit()
 {
     ++connectionUses_;

@@ -248,6 +248,11 @@ public:
     bool ReadRecord(int column);
     // Rows changed by the last statement; -1 when unknown.
     std::int64_t ChangedRowCount();
+    // ExecuteBound of an UPDATE or DELETE that comes again and again (the
+    // levels of ended object info rows), with the rows it changed in
+    // `changed`; an engine may keep it prepared.
+    virtual bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+                                        std::int64_t& changed);
 
     void Commit();
     bool Rollback();

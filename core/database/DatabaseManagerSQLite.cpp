@@ -428,6 +428,22 @@ bool DatabaseManagerSQLite::InsertReturningId(const std::string& table, const st
     return true;
 }
 
+bool DatabaseManagerSQLite::ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+                                                   std::int64_t& changed)
+{
+    // The driver compiles a statement it does not take for a query again at
+    // every execution, and tells queries by their first word: behind an
+    // empty WITH the statement stays prepared on its handle. It then counts
+    // no changed rows, so the engine's own count is asked for, a query that
+    // stays prepared too.
+    int count = 0;
+    if (!ExecuteReused("WITH tq_counted AS (SELECT 1) " + statement, params) ||
+        !QueryReusedValue("SELECT changes()", {}, count))
+        return false;
+    changed = count;
+    return true;
+}
+
 void DatabaseManagerSQLite::NoteInsertedId(const std::string& table, const std::string& columns,
                                            const std::string& values, int id)
 {

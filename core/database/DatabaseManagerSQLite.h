@@ -66,6 +66,8 @@ public:
     // Tables and indexes alike, so that a second creation skips both.
     bool TableExists(const std::string& name) override;
     bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+                                std::int64_t& changed) override;
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
     bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,

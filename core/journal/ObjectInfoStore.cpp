@@ -139,14 +139,14 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
         sql += " AND valid_from > ?";
         params.push_back(SqlParam::Int(afterOperation));
     }
-    if (!db_.ExecuteBound(sql, params)) {
+    std::int64_t changed = 0;
+    if (!db_.ExecuteCountingChanges(sql, params, changed)) {
         db_.ReportError("", true);
         return false;
     }
 
     // Below the first level only the experiment, object type and object id
     // filters apply: a nested row has its own key and parent.
-    std::int64_t changed = db_.ChangedRowCount();
     const bool viaTemporaryTable = !db_.SubqueryUpdateAllowed();
     if (viaTemporaryTable && changed > 0) {
         // MySQL cannot select from the table it updates, so the ended rows go
@@ -197,11 +197,10 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                              [this](const std::string& column) { return db_.UnindexedColumn(column); });
             level += ")";
         }
-        if (!db_.ExecuteBound(level, levelParams)) {
+        if (!db_.ExecuteCountingChanges(level, levelParams, changed)) {
             db_.ReportError("", true);
             return false;
         }
-        changed = db_.ChangedRowCount();
     }
     return true;
 }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 static_assert(std::is_same_v<SQLLEN, odbc::Length>, "odbc::Length must be the driver manager's SQLLEN");
 
@@ -153,11 +155,17 @@ public:
             Close();
             return false;
         }
+        current_ = stmt_.Get();
+        keepsPrepared_ = DbmsName() == "SQLite";
         return true;
     }
 
     void Close() override
     {
+        prepared_.clear();
+        pending_.clear();
+        current_ = SQL_NULL_HSTMT;
+        keepsPrepared_ = false;
         stmt_.Reset();
         if (connected_) {
             SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), SQL_ROLLBACK);
@@ -176,10 +184,11 @@ public:
     {
         if (!stmt_)
             return;
-        SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
-        SQLFreeStmt(stmt_.Get(), SQL_RESET_PARAMS);
+        pending_.clear();
+        SQLFreeStmt(current_, SQL_CLOSE);
+        SQLFreeStmt(current_, SQL_RESET_PARAMS);
         if (paramsetSize_ != 1) {
-            SQLSetStmtAttr(stmt_.Get(), SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(current_, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
             paramsetSize_ = 1;
         }
     }
@@ -188,30 +197,38 @@ public:
     {
         if (!Ready())
             return Status::Error;
-        return OnStatement(SQLExecDirect(stmt_.Get(), SqlText(sql), SQL_NTS));
+        if (keepsPrepared_ && !SwitchTo(stmt_.Get()))
+            return Status::Error;
+        return OnStatement(SQLExecDirect(current_, SqlText(sql), SQL_NTS));
     }
 
     Status Prepare(const std::string& sql) override
     {
         if (!Ready())
             return Status::Error;
-        return OnStatement(SQLPrepare(stmt_.Get(), SqlText(sql), SQL_NTS));
+        if (!keepsPrepared_)
+            return OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
+        return PrepareKept(sql);
     }
 
     Status BindParameter(int number, const Parameter& p) override
     {
         if (!Ready())
             return Status::Error;
-        return OnStatement(SQLBindParameter(stmt_.Get(), static_cast<SQLUSMALLINT>(number), ToDirection(p.direction),
-                                            ToC(p.cType), ToSql(p.sqlType), p.columnSize, p.decimalDigits, p.buffer,
-                                            p.bufferLength, p.indicator));
+        // Kept statements take their parameters when they run: only then is
+        // the handle that runs them known.
+        if (keepsPrepared_) {
+            pending_.emplace_back(number, p);
+            return Status::Success;
+        }
+        return Bind(current_, number, p);
     }
 
     Status SetParamsetSize(std::size_t rows) override
     {
         if (!Ready())
             return Status::Error;
-        const Status s = OnStatement(SQLSetStmtAttr(stmt_.Get(), SQL_ATTR_PARAMSET_SIZE,
+        const Status s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_PARAMSET_SIZE,
                                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0));
         if (Succeeded(s))
             paramsetSize_ = rows;
@@ -222,14 +239,32 @@ public:
     {
         if (!Ready())
             return Status::Error;
-        return OnStatement(SQLExecute(stmt_.Get()));
+        if (!BindPending()) {
+            Forget(current_);
+            return Status::Error;
+        }
+        const Status s = OnStatement(SQLExecute(current_));
+        // A statement whose execution failed is prepared afresh next time.
+        if (!Succeeded(s) && s != Status::NoData)
+            Forget(current_);
+        return s;
     }
 
     Status Fetch() override
     {
         if (!Ready())
             return Status::Error;
-        return OnStatement(SQLFetch(stmt_.Get()));
+        // SQLite's driver refuses to fetch from a statement without result
+        // columns (an insert it took for a query) unless the handle once
+        // held one with columns; such a statement has no rows.
+        if (current_ != stmt_.Get()) {
+            SQLSMALLINT columns = 0;
+            if (SQL_SUCCEEDED(SQLNumResultCols(current_, &columns)) && columns == 0) {
+                lastType_ = SQL_HANDLE_STMT;
+                return Status::NoData;
+            }
+        }
+        return OnStatement(SQLFetch(current_));
     }
 
     Status GetInt(int column, std::int64_t& value, bool& isNull) override
@@ -265,7 +300,7 @@ public:
     std::int64_t RowCount() override
     {
         SQLLEN n = -1;
-        if (!Ready() || !SQL_SUCCEEDED(SQLRowCount(stmt_.Get(), &n)))
+        if (!Ready() || !SQL_SUCCEEDED(SQLRowCount(current_, &n)))
             return -1;
         return n;
     }
@@ -297,7 +332,7 @@ public:
     {
         errors_.Clear();
         if (lastType_ == SQL_HANDLE_STMT)
-            ReadDiagnostics(SQL_HANDLE_STMT, stmt_.Get(), errors_);
+            ReadDiagnostics(SQL_HANDLE_STMT, current_, errors_);
         else
             ReadDiagnostics(SQL_HANDLE_DBC, dbc_.Get(), errors_);
         if (errors_.Empty() && !connected_)
@@ -323,6 +358,94 @@ private:
         return ToStatus(rc);
     }
 
+    Status Bind(SQLHSTMT handle, int number, const Parameter& p)
+    {
+        return OnStatement(SQLBindParameter(handle, static_cast<SQLUSMALLINT>(number), ToDirection(p.direction),
+                                            ToC(p.cType), ToSql(p.sqlType), p.columnSize, p.decimalDigits, p.buffer,
+                                            p.bufferLength, p.indicator));
+    }
+
+    bool BindPending()
+    {
+        for (const auto& [number, p] : pending_)
+            if (!Succeeded(Bind(current_, number, p)))
+                return false;
+        pending_.clear();
+        return true;
+    }
+
+    std::string DbmsName()
+    {
+        std::array<char, 64> name{};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfo(dbc_.Get(), SQL_DBMS_NAME, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                      &length)))
+            return "";
+        return name.data();
+    }
+
+    // Makes `handle` the statement that runs next: the one left behind keeps
+    // its prepared statement but no cursor, and the new one takes the
+    // parameters bound since the last reset.
+    bool SwitchTo(SQLHSTMT handle)
+    {
+        if (handle != current_) {
+            SQLFreeStmt(current_, SQL_CLOSE);
+            current_ = handle;
+            SQLFreeStmt(current_, SQL_CLOSE);
+            SQLFreeStmt(current_, SQL_RESET_PARAMS);
+        }
+        return current_ != stmt_.Get() || BindPending();
+    }
+
+    // SQLite's driver prepares a statement again at every execution unless it
+    // takes it for a query, and it keeps one prepared statement per handle; a
+    // handle of its own for each of the last few statements prepared here
+    // lets them alternate within an operation (the journal row, the first
+    // object info row with its id returned, the rows after it) without being
+    // compiled again each time.
+    Status PrepareKept(const std::string& sql)
+    {
+        ++useClock_;
+        for (KeptStatement& k : prepared_) {
+            if (k.sql == sql) {
+                k.lastUse = useClock_;
+                SwitchTo(k.handle.Get());
+                return Status::Success;
+            }
+        }
+        KeptStatement* slot = nullptr;
+        if (prepared_.size() < kKeptStatements) {
+            slot = &prepared_.emplace_back();
+            if (!SQL_SUCCEEDED(slot->handle.Allocate(dbc_.Get()))) {
+                prepared_.pop_back();
+                lastType_ = SQL_HANDLE_DBC;
+                return Status::Error;
+            }
+        } else {
+            slot = &*std::min_element(prepared_.begin(), prepared_.end(),
+                                      [](const KeptStatement& a, const KeptStatement& b) {
+                                          return a.lastUse < b.lastUse;
+                                      });
+        }
+        slot->sql.clear();
+        slot->lastUse = useClock_;
+        SwitchTo(slot->handle.Get());
+        const Status s = OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
+        if (Succeeded(s))
+            slot->sql = sql;
+        return s;
+    }
+
+    // Drops what `handle` holds from the kept statements; the handle stays
+    // for its diagnostics and is reused for another statement.
+    void Forget(SQLHSTMT handle)
+    {
+        for (KeptStatement& k : prepared_)
+            if (k.handle.Get() == handle)
+                k.sql.clear();
+    }
+
     bool EndTransaction(SQLSMALLINT how)
     {
         lastType_ = SQL_HANDLE_DBC;
@@ -338,7 +461,7 @@ private:
         if (!Ready())
             return Status::Error;
         SQLLEN ind = 0;
-        const Status s = OnStatement(SQLGetData(stmt_.Get(), static_cast<SQLUSMALLINT>(column), cType, target, 0, &ind));
+        const Status s = OnStatement(SQLGetData(current_, static_cast<SQLUSMALLINT>(column), cType, target, 0, &ind));
         if (Succeeded(s)) {
             if (ind == SQL_NULL_DATA)
                 isNull = true;
@@ -360,7 +483,7 @@ private:
         std::vector<std::uint8_t> chunk(8192);
         for (;;) {
             SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(stmt_.Get(), static_cast<SQLUSMALLINT>(column), cType, chunk.data(),
+            const SQLRETURN rc = SQLGetData(current_, static_cast<SQLUSMALLINT>(column), cType, chunk.data(),
                                             static_cast<SQLLEN>(chunk.size()), &ind);
             lastType_ = SQL_HANDLE_STMT;
             // Some drivers answer an empty value with no data at once.
@@ -385,9 +508,25 @@ private:
         }
     }
 
+    struct KeptStatement {
+        std::string sql;  // empty: nothing usable is prepared
+        Handle<SQL_HANDLE_STMT> handle;
+        std::uint64_t lastUse = 0;
+    };
+    // More than one operation alternates between; each costs the driver a
+    // compiled statement.
+    static constexpr std::size_t kKeptStatements = 8;
+
     std::shared_ptr<Environment> env_;
     Handle<SQL_HANDLE_DBC> dbc_;
+    // Direct statements run here, and every statement on drivers other than
+    // SQLite's; `current_` is the handle the last statement ran on.
     Handle<SQL_HANDLE_STMT> stmt_;
+    SQLHSTMT current_ = SQL_NULL_HSTMT;
+    bool keepsPrepared_ = false;
+    std::deque<KeptStatement> prepared_;
+    std::vector<std::pair<int, Parameter>> pending_;
+    std::uint64_t useClock_ = 0;
     bool connected_ = false;
     std::size_t paramsetSize_ = 1;
     SQLSMALLINT lastType_ = SQL_HANDLE_DBC;

@@ -294,6 +294,44 @@ TEST_P(DatabaseEngineTest, RealsGoInAndComeBackWithEveryBit)
     }
 }
 
+// Ending object info rows level by level stops when a level changes nothing,
+// so the count of changed rows must be exact however often the statement
+// comes, also after a refused one.
+TEST_P(DatabaseEngineTest, CountedChangesAreTheRowsEachStatementChanged)
+{
+    const int op = db_->BeginOperation("TEST_COUNT", 0);
+    for (int i = 0; i < 5; ++i) {
+        int id = 0;
+        ASSERT_TRUE(db_->InsertReturningId("object_info", "valid_from,object_type,info_type,value_int",
+                                           "?,'DATABASE','C',?", {SqlParam::Int(op), SqlParam::Int(i % 2)}, id));
+    }
+    const std::string end =
+        "UPDATE tqt_object_info SET valid_to = ? WHERE valid_to IS NULL AND info_type = 'C' AND value_int = ?";
+    struct Row {
+        const char* name;
+        std::string statement;
+        SqlParams params;
+        bool ok;
+        std::int64_t changed;
+    };
+    const Row rows[] = {
+        {"three rows", end, {SqlParam::Int(op), SqlParam::Int(0)}, true, 3},
+        {"the same statement, nothing left", end, {SqlParam::Int(op), SqlParam::Int(0)}, true, 0},
+        {"a refused statement", "UPDATE tqt_object_info SET object_type = NULL WHERE info_type = 'C'", {}, false, -1},
+        {"the other two rows", end, {SqlParam::Int(op), SqlParam::Int(1)}, true, 2},
+        {"a delete", "DELETE FROM tqt_object_info WHERE info_type = 'C' AND value_int = ?", {SqlParam::Int(1)}, true, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::int64_t changed = -1;
+        EXPECT_EQ(db_->ExecuteCountingChanges(row.statement, row.params, changed), row.ok);
+        EXPECT_EQ(changed, row.changed);
+    }
+    int left = -1;
+    ASSERT_TRUE(db_->QueryValue("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'C'", left));
+    EXPECT_EQ(left, 3);
+}
+
 TEST_P(DatabaseEngineTest, AFailedStatementIsReportedWithItsErrorsAndText)
 {
     EXPECT_FALSE(db_->ExecuteSql("SELECT * FROM tqt_nothing"));

@@ -3,7 +3,9 @@
 #include "core/database/odbc/OdbcConnection.h"
 #include "tests/core/database/DatabaseTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -241,6 +243,110 @@ TEST_P(OdbcConnectionTest, ParameterArraysInsertManyRowsInOneExecute)
     bool isNull = true;
     ASSERT_TRUE(odbc::Succeeded(conn_->GetText(1, name, isNull)));
     EXPECT_EQ(name, "row 250");
+}
+
+// The journal prepares a few statements in turn within every operation; each
+// must run with its own parameters, give its own rows, and survive direct
+// statements, commits, a rollback, a failure and more statements than the
+// connection keeps prepared.
+TEST_P(OdbcConnectionTest, StatementsPreparedInTurnRunWithTheirOwnParametersAndRows)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))");
+    ASSERT_TRUE(conn_->Commit());
+    const bool sqlite = GetParam() == Engine::SQLite;
+    // SQLite's driver keeps statements prepared only when it takes them for
+    // queries; its inserts come as the journal sends them.
+    const std::string insert =
+        std::string(sqlite ? "WITH q AS (SELECT 1) " : "") + "INSERT INTO t (id, name) VALUES (?, ?)";
+    const std::string select = "SELECT name FROM t WHERE id = ?";
+    std::int64_t id = 0;
+    char name[21] = {};
+    odbc::Length nameLength = 0;
+    const auto bindId = [&](int number) {
+        odbc::Parameter p;
+        p.cType = odbc::CType::Int64;
+        p.sqlType = odbc::SqlType::BigInt;
+        p.buffer = &id;
+        return conn_->BindParameter(number, p);
+    };
+    const auto insertRow = [&](std::int64_t row, const std::string& text) {
+        conn_->ResetStatement();
+        if (!odbc::Succeeded(conn_->Prepare(insert)))
+            return odbc::Status::Error;
+        id = row;
+        std::snprintf(name, sizeof name, "%s", text.c_str());
+        nameLength = static_cast<odbc::Length>(text.size());
+        odbc::Parameter p;
+        p.cType = odbc::CType::Char;
+        p.sqlType = odbc::SqlType::VarChar;
+        p.columnSize = 20;
+        p.buffer = name;
+        p.bufferLength = sizeof name;
+        p.indicator = &nameLength;
+        bindId(1);
+        conn_->BindParameter(2, p);
+        const odbc::Status s = conn_->Execute();
+        if (odbc::Succeeded(s) && sqlite) {
+            EXPECT_EQ(conn_->Fetch(), odbc::Status::NoData) << "an insert gives no rows";
+        }
+        return s;
+    };
+    const auto nameOf = [&](std::int64_t row) {
+        conn_->ResetStatement();
+        EXPECT_TRUE(odbc::Succeeded(conn_->Prepare(select)));
+        id = row;
+        bindId(1);
+        EXPECT_TRUE(odbc::Succeeded(conn_->Execute()));
+        std::string text;
+        bool isNull = true;
+        if (conn_->Fetch() == odbc::Status::Success)
+            conn_->GetText(1, text, isNull);
+        conn_->ResetStatement();
+        return text;
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> between;
+    };
+    const Step steps[] = {
+        {"back to back", [] {}},
+        {"a direct statement between", [&] { EXPECT_EQ(Count(*conn_, "t"), Count(*conn_, "t")); }},
+        {"a commit between", [&] { conn_->ResetStatement(); EXPECT_TRUE(conn_->Commit()); }},
+        {"more statements than are kept between",
+         [&] {
+             for (int n = 0; n < 12; ++n)
+                 Exec(*conn_, "SELECT " + std::to_string(n) + " FROM t WHERE id = -1");
+             for (int n = 0; n < 12; ++n) {
+                 conn_->ResetStatement();
+                 EXPECT_TRUE(odbc::Succeeded(conn_->Prepare("SELECT id + " + std::to_string(n) + " FROM t")));
+                 EXPECT_TRUE(odbc::Succeeded(conn_->Execute()));
+             }
+         }},
+        {"a refused insert between", [&] { EXPECT_FALSE(odbc::Succeeded(insertRow(1, "again"))); }},
+    };
+    std::int64_t next = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::int64_t first = next;
+        ASSERT_TRUE(odbc::Succeeded(insertRow(next, "row " + std::to_string(next))));
+        ++next;
+        EXPECT_EQ(nameOf(first), "row " + std::to_string(first));
+        step.between();
+        ASSERT_TRUE(odbc::Succeeded(insertRow(next, "row " + std::to_string(next))));
+        EXPECT_EQ(nameOf(next), "row " + std::to_string(next));
+        EXPECT_EQ(nameOf(first), "row " + std::to_string(first));
+        ++next;
+    }
+    conn_->ResetStatement();
+    ASSERT_TRUE(conn_->Commit());
+    ASSERT_TRUE(odbc::Succeeded(insertRow(next, "rolled back")));
+    conn_->ResetStatement();
+    ASSERT_TRUE(conn_->Rollback());
+    EXPECT_EQ(nameOf(next), "");
+    ASSERT_TRUE(odbc::Succeeded(insertRow(next, "after the rollback")));
+    EXPECT_EQ(nameOf(next), "after the rollback");
+    EXPECT_EQ(Count(*conn_, "t"), next);
 }
 
 TEST_P(OdbcConnectionTest, ClosingRollsBackAndClosingTwiceIsHarmless)
