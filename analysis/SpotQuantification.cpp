@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -439,35 +438,38 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
 // a claim to run take spots from that list to measure.
 class FinalSpots {
 public:
-    FinalSpots(int count, int tileCount) : tileLeft_(static_cast<std::size_t>(tileCount)), waits_(static_cast<std::size_t>(count)),
+    FinalSpots(int count, int tileCount)
+        : tileLeft_(static_cast<std::size_t>(tileCount)), waits_(static_cast<std::size_t>(count)),
           list_(static_cast<std::size_t>(count)), tileStarts_(static_cast<std::size_t>(tileCount) + 1, 0)
     {
         for (auto& slot : list_)
             slot.store(-1, std::memory_order_relaxed);
     }
 
-    // Records the tiles of spot i; all spots, in order, before the claims.
-    void AddSpot(int i, const int* tiles, int n)
+    // Lays out the spots of each tile from tilesOf(i, tiles) (as the tile
+    // order takes it): one pass counts, the next places.
+    template <class TilesOf>
+    void Prepare(const TilesOf& tilesOf)
     {
-        waits_[static_cast<std::size_t>(i)].store(n, std::memory_order_relaxed);
-        for (int k = 0; k < n; ++k) {
-            pairs_.push_back({tiles[k], i});
-            ++tileStarts_[static_cast<std::size_t>(tiles[k]) + 1];
+        const int count = static_cast<int>(waits_.size());
+        int tiles[9];
+        for (int i = 0; i < count; ++i) {
+            const int n = tilesOf(i, tiles);
+            waits_[static_cast<std::size_t>(i)].store(n, std::memory_order_relaxed);
+            for (int k = 0; k < n; ++k)
+                ++tileStarts_[static_cast<std::size_t>(tiles[k]) + 1];
         }
-    }
-
-    // Lays out the spots of each tile once every spot is added.
-    void Prepare()
-    {
         for (std::size_t t = 0; t + 1 < tileStarts_.size(); ++t) {
             tileLeft_[t].store(tileStarts_[t + 1], std::memory_order_relaxed);
             tileStarts_[t + 1] += tileStarts_[t];
         }
-        tileSpots_.resize(pairs_.size());
+        tileSpots_.resize(static_cast<std::size_t>(tileStarts_.back()));
         std::vector<int> fill(tileStarts_.begin(), tileStarts_.end() - 1);
-        for (const auto& [tile, spot] : pairs_)
-            tileSpots_[static_cast<std::size_t>(fill[static_cast<std::size_t>(tile)]++)] = spot;
-        pairs_ = {};
+        for (int i = 0; i < count; ++i) {
+            const int n = tilesOf(i, tiles);
+            for (int k = 0; k < n; ++k)
+                tileSpots_[static_cast<std::size_t>(fill[static_cast<std::size_t>(tiles[k])]++)] = i;
+        }
     }
 
     // After the claim of a spot on these tiles.
@@ -516,7 +518,6 @@ private:
     std::atomic<int> taken_{0};
     std::vector<int> tileStarts_;
     std::vector<int> tileSpots_;
-    std::vector<std::pair<int, int>> pairs_;  // (tile, spot) while adding
 };
 
 // Claims go in list order: a later spot reaches only where it is nearer
@@ -575,11 +576,7 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
                                     [&](int i) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
     }
     FinalSpots final(count, tilesX * tilesY);
-    for (int i = 0; i < count; ++i) {
-        int tiles[9];
-        final.AddSpot(i, tiles, tilesOf(i, tiles));
-    }
-    final.Prepare();
+    final.Prepare(tilesOf);
     ParallelInTileOrder(
         count, tilesX * tilesY, tilesOf,
         [&](int i, int worker) {
