@@ -61,10 +61,12 @@ struct DomainScratch {
 // claimed pixel holds floor(d^2 / 4), d its distance from the nearest seed
 // that claimed it), and then each is measured. A quantification image other
 // than the source gives the final levels and intensity. In seed-point mode a
-// claimed spot's radius becomes 1 until it is measured. Every spot has
-// claimed before the first is measured; the measurements run on all threads.
-// Progress "Find spot domains..."; returns false when cancelled (the spots
-// not yet measured keep their seed values and no outline).
+// claimed spot's radius becomes 1 until it is measured. A spot is measured
+// once every spot that could reach its surroundings has claimed: threads
+// with no claim to run measure such spots while others still claim, and
+// the rest are measured on all threads after the last claim. Progress "Find
+// spot domains..." (after the claims); returns false when cancelled (the
+// spots not yet measured keep their seed values and no outline).
 bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetectionParameters& derived,
                    DetailedSpotList& spots, const Image16* quantificationImage, const Image16& source,
                    const IntensityCalibration* intensityCalibration, const IntensityCalibration* levelCalibration,
