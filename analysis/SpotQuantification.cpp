@@ -575,24 +575,24 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
         return ParallelForReporting(0, count, kMeasureBlock,
                                     [&](int i) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
     }
-    FinalSpots final(count, tilesX * tilesY);
-    final.Prepare(tilesOf);
+    FinalSpots finalSpots(count, tilesX * tilesY);
+    finalSpots.Prepare(tilesOf);
     ParallelInTileOrder(
         count, tilesX * tilesY, tilesOf,
         [&](int i, int worker) {
             claim(i, worker);
             int tiles[9];
-            final.Claimed(tiles, tilesOf(i, tiles));
+            finalSpots.Claimed(tiles, tilesOf(i, tiles));
         },
         [&](int) {
-            const int spot = final.Take();
+            const int spot = finalSpots.Take();
             if (spot < 0)
                 return false;
             measure(*spots[static_cast<std::size_t>(spot)]);
             return true;
         });
-    return ParallelForReporting(final.Taken(), count, kMeasureBlock,
-                                [&](int k) { measure(*spots[static_cast<std::size_t>(final.At(k))]); }, report);
+    return ParallelForReporting(finalSpots.Taken(), count, kMeasureBlock,
+                                [&](int k) { measure(*spots[static_cast<std::size_t>(finalSpots.At(k))]); }, report);
 }
 
 }  // namespace
