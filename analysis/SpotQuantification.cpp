@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -429,49 +431,168 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
     }
 }
 
+// Which spots may be measured: a spot's domain is final once every spot on
+// its tiles has claimed. Claims count down their tiles; the spots of a tile
+// whose last claim is done count down their waits, and each spot whose
+// waits run out joins the list of final spots exactly once. Threads without
+// a claim to run take spots from that list to measure.
+class FinalSpots {
+public:
+    FinalSpots(int count, int tileCount)
+        : tileLeft_(static_cast<std::size_t>(tileCount)), waits_(static_cast<std::size_t>(count)),
+          list_(static_cast<std::size_t>(count)), tileStarts_(static_cast<std::size_t>(tileCount) + 1, 0)
+    {
+        for (auto& slot : list_)
+            slot.store(-1, std::memory_order_relaxed);
+    }
+
+    // Lays out the spots of each tile from tilesOf(i, tiles) (as the tile
+    // order takes it): one pass counts, the next places.
+    template <class TilesOf>
+    void Prepare(const TilesOf& tilesOf)
+    {
+        const int count = static_cast<int>(waits_.size());
+        int tiles[9];
+        for (int i = 0; i < count; ++i) {
+            const int n = tilesOf(i, tiles);
+            waits_[static_cast<std::size_t>(i)].store(n, std::memory_order_relaxed);
+            for (int k = 0; k < n; ++k)
+                ++tileStarts_[static_cast<std::size_t>(tiles[k]) + 1];
+        }
+        for (std::size_t t = 0; t + 1 < tileStarts_.size(); ++t) {
+            tileLeft_[t].store(tileStarts_[t + 1], std::memory_order_relaxed);
+            tileStarts_[t + 1] += tileStarts_[t];
+        }
+        tileSpots_.resize(static_cast<std::size_t>(tileStarts_.back()));
+        std::vector<int> fill(tileStarts_.begin(), tileStarts_.end() - 1);
+        for (int i = 0; i < count; ++i) {
+            const int n = tilesOf(i, tiles);
+            for (int k = 0; k < n; ++k)
+                tileSpots_[static_cast<std::size_t>(fill[static_cast<std::size_t>(tiles[k])]++)] = i;
+        }
+    }
+
+    // After the claim of a spot on these tiles.
+    void Claimed(const int* tiles, int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            const auto t = static_cast<std::size_t>(tiles[k]);
+            if (tileLeft_[t].fetch_sub(1, std::memory_order_acq_rel) != 1)
+                continue;
+            for (int at = tileStarts_[t]; at < tileStarts_[t + 1]; ++at) {
+                const int spot = tileSpots_[static_cast<std::size_t>(at)];
+                if (waits_[static_cast<std::size_t>(spot)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    list_[static_cast<std::size_t>(added_.fetch_add(1, std::memory_order_relaxed))].store(
+                        spot, std::memory_order_release);
+            }
+        }
+    }
+
+    // The next final spot not yet taken, or -1.
+    int Take()
+    {
+        int at = taken_.load(std::memory_order_relaxed);
+        do {
+            if (at >= added_.load(std::memory_order_acquire))
+                return -1;
+        } while (!taken_.compare_exchange_weak(at, at + 1, std::memory_order_relaxed));
+        // Its adder may still be between counting and storing it.
+        int spot = list_[static_cast<std::size_t>(at)].load(std::memory_order_acquire);
+        while (spot < 0) {
+            std::this_thread::yield();
+            spot = list_[static_cast<std::size_t>(at)].load(std::memory_order_acquire);
+        }
+        return spot;
+    }
+
+    // Once every claim is done: every spot is in the list, and those from
+    // Taken() on are still to be measured.
+    int Taken() const { return taken_.load(std::memory_order_acquire); }
+    int At(int k) const { return list_[static_cast<std::size_t>(k)].load(std::memory_order_acquire); }
+
+private:
+    std::vector<std::atomic<int>> tileLeft_;
+    std::vector<std::atomic<int>> waits_;
+    std::vector<std::atomic<int>> list_;
+    std::atomic<int> added_{0};
+    std::atomic<int> taken_{0};
+    std::vector<int> tileStarts_;
+    std::vector<int> tileSpots_;
+};
+
 // Claims go in list order: a later spot reaches only where it is nearer
 // than every earlier claim, so the order is part of the result. But a claim
 // stays within 63 pixels of its seed, inside the 3 x 3 tiles of 64 pixels
 // around it, so spots without a common tile cannot meet and may claim at the
 // same time; spots sharing a tile claim in list order. (Tiles of 64 rather
 // than 128 pixels leave fewer spots waiting for others they cannot meet.)
-// A spot is measured once every spot on its tiles has claimed: its domain
-// is final then, while spots elsewhere still claim. `claimed(spot)` runs
-// after each claim. Returns false when cancelled (through `report`).
+// `claimed(spot)` runs after each claim.
+//
+// Only the claims wait for one another. A measurement reads nothing but its
+// final domain and writes only its spot: threads that find no claim ready
+// measure final spots meanwhile, and the spots left when the last claim is
+// done are measured in blocks on all threads. Returns false when cancelled
+// (through `report`).
 bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView source, DomainMode mode,
                             MutableGrayView domains, const std::function<void(DetailedSpot&)>& claimed,
                             const std::function<void(DetailedSpot&)>& measure,
                             const std::function<bool(double)>& report)
 {
     constexpr int kTile = 64;
+    // Spots a thread takes at a time after the claims: a measurement costs
+    // microseconds, more than the hand-out of a block, but a long block at
+    // the end would keep the others waiting.
+    constexpr int kMeasureBlock = 16;
+    const int count = static_cast<int>(spots.size());
     const int tilesX = (source.columns + kTile - 1) / kTile;
     const int tilesY = (source.rows + kTile - 1) / kTile;
+    const auto tilesOf = [&](int i, int* tiles) {
+        const DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
+        const auto tileOf = [&](int v, int tileCount) { return std::clamp(v / kTile, 0, tileCount - 1); };
+        const int x0 = tileOf(std::max(spot.pixelX - WindowMask::kCentre, 0), tilesX);
+        const int x1 = tileOf(std::max(spot.pixelX + WindowMask::kCentre, 0), tilesX);
+        const int y0 = tileOf(std::max(spot.pixelY - WindowMask::kCentre, 0), tilesY);
+        const int y1 = tileOf(std::max(spot.pixelY + WindowMask::kCentre, 0), tilesY);
+        int n = 0;
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx)
+                tiles[n++] = ty * tilesX + tx;
+        return n;
+    };
     std::vector<std::vector<SpotPixel>> work(static_cast<std::size_t>(AnalysisThreadCount()));
     const StrideDistances table(source.stride);
-    return ParallelInTileOrder(
-        static_cast<int>(spots.size()), tilesX * tilesY,
-        [&](int i, int* tiles) {
-            const DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
-            const auto tileOf = [&](int v, int tileCount) { return std::clamp(v / kTile, 0, tileCount - 1); };
-            const int x0 = tileOf(std::max(spot.pixelX - WindowMask::kCentre, 0), tilesX);
-            const int x1 = tileOf(std::max(spot.pixelX + WindowMask::kCentre, 0), tilesX);
-            const int y0 = tileOf(std::max(spot.pixelY - WindowMask::kCentre, 0), tilesY);
-            const int y1 = tileOf(std::max(spot.pixelY + WindowMask::kCentre, 0), tilesY);
-            int n = 0;
-            for (int ty = y0; ty <= y1; ++ty)
-                for (int tx = x0; tx <= x1; ++tx)
-                    tiles[n++] = ty * tilesX + tx;
-            return n;
-        },
+    const auto claim = [&](int i, int worker) {
+        DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
+        if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
+            ClaimInside(spot, source, mode, domains, table);
+        else
+            ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
+        claimed(spot);
+    };
+    if (AnalysisThreadCount() <= 1) {
+        for (int i = 0; i < count; ++i)
+            claim(i, 0);
+        return ParallelForReporting(0, count, kMeasureBlock,
+                                    [&](int i) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
+    }
+    FinalSpots finalSpots(count, tilesX * tilesY);
+    finalSpots.Prepare(tilesOf);
+    ParallelInTileOrder(
+        count, tilesX * tilesY, tilesOf,
         [&](int i, int worker) {
-            DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
-            if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
-                ClaimInside(spot, source, mode, domains, table);
-            else
-                ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
-            claimed(spot);
+            claim(i, worker);
+            int tiles[9];
+            finalSpots.Claimed(tiles, tilesOf(i, tiles));
         },
-        [&](int i, int) { measure(*spots[static_cast<std::size_t>(i)]); }, report);
+        [&](int) {
+            const int spot = finalSpots.Take();
+            if (spot < 0)
+                return false;
+            measure(*spots[static_cast<std::size_t>(spot)]);
+            return true;
+        });
+    return ParallelForReporting(finalSpots.Taken(), count, kMeasureBlock,
+                                [&](int k) { measure(*spots[static_cast<std::size_t>(finalSpots.At(k))]); }, report);
 }
 
 }  // namespace

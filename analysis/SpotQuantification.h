@@ -62,10 +62,11 @@ struct DomainScratch {
 // that claimed it), and then each is measured. A quantification image other
 // than the source gives the final levels and intensity. In seed-point mode a
 // claimed spot's radius becomes 1 until it is measured. A spot is measured
-// as soon as every spot that could reach its surroundings has claimed, while
-// others still claim. Progress "Find spot domains..."; returns false when
-// cancelled (the spots not yet measured keep their seed values and no
-// outline).
+// once every spot that could reach its surroundings has claimed: threads
+// with no claim to run measure such spots while others still claim, and
+// the rest are measured on all threads after the last claim. Progress "Find
+// spot domains..." (after the claims); returns false when cancelled (the
+// spots not yet measured keep their seed values and no outline).
 bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetectionParameters& derived,
                    DetailedSpotList& spots, const Image16* quantificationImage, const Image16& source,
                    const IntensityCalibration* intensityCalibration, const IntensityCalibration* levelCalibration,

@@ -182,8 +182,8 @@ public:
         bool second = false;
     };
 
-    TileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf, bool seconds)
-        : tileCounts_(static_cast<std::size_t>(count)), successors_(static_cast<std::size_t>(count) * kMaxTiles, -1),
+    TileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf, bool seconds, int threads)
+        : threads_(threads), tileCounts_(static_cast<std::size_t>(count)), successors_(static_cast<std::size_t>(count) * kMaxTiles, -1),
           pending_(static_cast<std::size_t>(count)), jobsLeft_(seconds ? 2 * count : count), seconds_(seconds)
     {
         // The last item seen on each tile: the predecessor of the next one.
@@ -242,20 +242,16 @@ public:
         --sleepers_;
         if (!woken)
             return {kNoJobYet, false};
-        if (stopped_.load(std::memory_order_relaxed))
-            return {};
-        if (!ready_.empty()) {
-            std::pop_heap(ready_.begin(), ready_.end());
-            const int item = ItemOf(ready_.back());
-            ready_.pop_back();
-            return {item, false};
-        }
-        if (!readySeconds_.empty()) {
-            const int item = readySeconds_.back();
-            readySeconds_.pop_back();
-            return {item, true};
-        }
-        return {};
+        return PopLocked();
+    }
+
+    // The next ready job without waiting: kNoJobYet when none is ready yet.
+    Job TryTake()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (ready_.empty() && readySeconds_.empty() && !Over())
+            return {kNoJobYet, false};
+        return PopLocked();
     }
 
     // Marks the item's first task done. Returns an item whose first task
@@ -292,6 +288,14 @@ public:
                 if (tileLeft_[static_cast<std::size_t>(tiles[k])].fetch_sub(1, std::memory_order_acq_rel) == 1)
                     finishedTiles[tilesDone++] = tiles[k];
         }
+        // Most items free only the one the thread runs next: no lock then.
+        if (found == 0 && tilesDone == 0 && !seconds_) {
+            if (jobsLeft_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                { const std::lock_guard<std::mutex> lock(mutex_); }
+                Wake(true, 0);
+            }
+            return stopped_.load(std::memory_order_relaxed) ? -1 : next;
+        }
         int woken = 0;
         bool over = false;
         {
@@ -307,8 +311,13 @@ public:
                         woken += CountDownSecond(tileItems_[static_cast<std::size_t>(at)]);
                 }
             }
-            over = --jobsLeft_ == 0;
-            woken = std::min(woken, sleepers_);
+            over = jobsLeft_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+            // The threads still running take ready jobs within an item's
+            // time, sooner than a sleeping one wakes (tens of microseconds
+            // here): wake only for what they leave over.
+            const int running = threads_ - sleepers_;
+            const int waiting = static_cast<int>(ready_.size() + readySeconds_.size());
+            woken = seconds_ ? std::min(woken, sleepers_) : std::clamp(waiting - running, 0, std::min(woken, sleepers_));
         }
         Wake(over, woken);
         return stopped_.load(std::memory_order_relaxed) ? -1 : next;
@@ -320,7 +329,7 @@ public:
         bool over = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            over = --jobsLeft_ == 0;
+            over = jobsLeft_.fetch_sub(1, std::memory_order_acq_rel) == 1;
             ++secondsDone_;
         }
         Wake(over, 0);
@@ -346,7 +355,30 @@ public:
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
 private:
-    bool Over() const { return jobsLeft_ == 0 || stopped_.load(std::memory_order_relaxed); }
+    // Under the lock: the next ready job, first tasks before second ones;
+    // none when stopped or nothing is left.
+    Job PopLocked()
+    {
+        if (stopped_.load(std::memory_order_relaxed))
+            return {};
+        if (!ready_.empty()) {
+            std::pop_heap(ready_.begin(), ready_.end());
+            const int item = ItemOf(ready_.back());
+            ready_.pop_back();
+            return {item, false};
+        }
+        if (!readySeconds_.empty()) {
+            const int item = readySeconds_.back();
+            readySeconds_.pop_back();
+            return {item, true};
+        }
+        return {};
+    }
+
+    bool Over() const
+    {
+        return jobsLeft_.load(std::memory_order_acquire) == 0 || stopped_.load(std::memory_order_relaxed);
+    }
 
     void Wake(bool all, int some)
     {
@@ -415,6 +447,7 @@ private:
         return successors_[static_cast<std::size_t>(item) * kMaxTiles];  // not reached: the tile is the item's
     }
 
+    const int threads_;
     std::vector<uint8_t> tileCounts_;
     std::vector<int> tileStarts_;  // per item, into tileSlots_ (one more at the end)
     std::vector<int> tileSlots_;
@@ -430,7 +463,7 @@ private:
     std::condition_variable wake_;
     std::vector<uint64_t> ready_;  // a heap of keys
     std::vector<int> readySeconds_;
-    int jobsLeft_;
+    std::atomic<int> jobsLeft_;
     int secondsDone_ = 0;
     int sleepers_ = 0;
     std::atomic<bool> stopped_{false};
@@ -443,6 +476,36 @@ void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
                          const std::function<void(int, int)>& task)
 {
     ParallelInTileOrder(count, tileCount, tilesOf, task, nullptr, nullptr);
+}
+
+void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
+                         const std::function<void(int, int)>& task, const std::function<bool(int)>& idle)
+{
+    if (count <= 0)
+        return;
+    const int threads = AnalysisThreadCount();
+    if (threads <= 1 || insideTask) {
+        for (int i = 0; i < count; ++i)
+            task(i, 0);
+        return;
+    }
+    TileOrder order(count, std::max(tileCount, 1), tilesOf, false, threads);
+    ParallelFor(threads, [&](int worker) {
+        for (;;) {
+            TileOrder::Job job = order.TryTake();
+            if (job.item == TileOrder::kNoJobYet) {
+                if (idle && idle(worker))
+                    continue;
+                job = order.Take();
+            }
+            if (job.item < 0)
+                return;
+            for (int item = job.item; item >= 0;) {
+                task(item, worker);
+                item = order.Finish(item);
+            }
+        }
+    });
 }
 
 bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
@@ -476,7 +539,7 @@ bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
     }
     if (then && report && !report(0.0))
         return false;
-    TileOrder order(count, std::max(tileCount, 1), tilesOf, static_cast<bool>(then));
+    TileOrder order(count, std::max(tileCount, 1), tilesOf, static_cast<bool>(then), threads);
     // The calling thread reports; when it finds nothing to do for this long
     // it looks at the progress of the others.
     constexpr std::chrono::milliseconds kReportPatience{20};
@@ -507,6 +570,61 @@ bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
         return false;
     // The calling thread may have run few jobs at the end.
     while (then && report && reported < steps)
+        if (!reportStep(++reported))
+            return false;
+    return true;
+}
+
+bool ParallelForReporting(int first, int count, int block, const std::function<void(int)>& task,
+                          const std::function<bool(double)>& report)
+{
+    if (count <= 0)
+        return true;
+    first = std::clamp(first, 0, count);
+    const int reportEvery = std::max(1, count / 64);
+    const int steps = (count + reportEvery - 1) / reportEvery;
+    const auto reportStep = [&](int step) {
+        return report(static_cast<double>(std::min(step * reportEvery, count)) / count);
+    };
+    if (!report(0.0))
+        return false;
+    // The steps the items done before already reached.
+    int reported = 0;  // by the calling thread only
+    while (reported < steps && std::min((reported + 1) * reportEvery, count) <= first)
+        if (!reportStep(++reported))
+            return false;
+    const int threads = AnalysisThreadCount();
+    if (threads <= 1 || insideTask) {
+        for (int i = first; i < count; ++i) {
+            task(i);
+            if (((i + 1) % reportEvery == 0 || i + 1 == count) && !reportStep((i + reportEvery) / reportEvery))
+                return false;
+        }
+        return true;
+    }
+    block = std::max(block, 1);
+    std::atomic<int> done{first};
+    std::atomic<bool> stopped{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelFor((count - first + block - 1) / block, [&](int b) {
+        if (stopped.load(std::memory_order_relaxed))
+            return;
+        const int from = first + b * block;
+        const int end = std::min(count, from + block);
+        for (int i = from; i < end; ++i)
+            task(i);
+        const int now = done.fetch_add(end - from, std::memory_order_acq_rel) + (end - from);
+        if (std::this_thread::get_id() != caller)
+            return;
+        while (reported < steps && std::min((reported + 1) * reportEvery, count) <= now &&
+               !stopped.load(std::memory_order_relaxed))
+            if (!reportStep(++reported))
+                stopped.store(true, std::memory_order_relaxed);
+    });
+    if (stopped.load(std::memory_order_relaxed))
+        return false;
+    // The calling thread may have run few blocks at the end.
+    while (reported < steps)
         if (!reportStep(++reported))
             return false;
     return true;

@@ -62,6 +62,13 @@ bool ForEachStripeParallel(int rows, int columns, Visit&& visit, OnCancel onCanc
 void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
                          const std::function<void(int, int)>& task);
 
+// The same, and idle(worker) whenever a thread finds no item ready: it may
+// do other work there and returns true when it did some (the thread then
+// looks for ready items again), false to wait for them. With one thread it
+// is never called.
+void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
+                         const std::function<void(int, int)>& task, const std::function<bool(int)>& idle);
+
 // The same, and then(i, worker) for every i once every item sharing a tile
 // with i (and i itself) has run `task`: it may read what those wrote in its
 // tiles while later items run elsewhere. `report(fraction of the then
@@ -72,3 +79,13 @@ void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
 bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
                          const std::function<void(int, int)>& task, const std::function<void(int, int)>& then,
                          const std::function<bool(double)>& report);
+
+// task(i) for every i in [first, count) on all threads, handed out `block`
+// indices at a time, for independent items of uneven cost; the items before
+// `first` count as done. report(fraction of the items done) runs on the
+// calling thread: first report(0.0), then at every 1/64 of the items, the
+// same calls in the same order whatever the threads and `first`. When it
+// returns false no further block starts, and the function returns false. A
+// count of 0 or less reports nothing and returns true.
+bool ParallelForReporting(int first, int count, int block, const std::function<void(int)>& task,
+                          const std::function<bool(double)>& report);

@@ -13,6 +13,17 @@
 
 namespace {
 
+// tilesOf for items on two neighbouring tiles, the first from tileOf(item).
+template <class TileOf>
+auto OnTileAndNext(TileOf tileOf)
+{
+    return [tileOf](int i, int* tiles) {
+        tiles[0] = tileOf(i);
+        tiles[1] = tileOf(i) + 1;
+        return 2;
+    };
+}
+
 TEST(WorkerPool, ParallelForRunsEveryIndexOnceAlsoWhenNested)
 {
     std::vector<std::atomic<int>> runs(1000);
@@ -101,11 +112,7 @@ TEST(WorkerPool, ThenRunsOnceEveryItemOfItsTilesHasRun)
         std::vector<double> fractions;
         const bool finished = ParallelInTileOrder(
             kItems, kTiles,
-            [&](int i, int* tiles) {
-                tiles[0] = tileOf(i);
-                tiles[1] = tileOf(i) + 1;
-                return 2;
-            },
+            OnTileAndNext(tileOf),
             [&](int i, int) {
                 ++doneOnTile[static_cast<std::size_t>(tileOf(i))];
                 ++doneOnTile[static_cast<std::size_t>(tileOf(i) + 1)];
@@ -130,11 +137,25 @@ TEST(WorkerPool, ThenRunsOnceEveryItemOfItsTilesHasRun)
     SetAnalysisThreadCount(0);
 }
 
-TEST(WorkerPool, AReportOfFalseStopsTheTileOrderedRun)
+TEST(WorkerPool, AReportOfFalseStopsTheTileOrderedRunAndTheReportingLoop)
 {
     for (const int threads : {1, 8}) {
         SCOPED_TRACE(threads);
         SetAnalysisThreadCount(threads);
+        std::atomic<int> runs{0};
+        int reports = 0;
+        const bool looped = ParallelForReporting(
+            0, 100000, 16,
+            [&](int) {
+                ++runs;
+                std::this_thread::sleep_for(std::chrono::microseconds(10));
+            },
+            [&](double) { return ++reports < 3; });
+        EXPECT_FALSE(looped);
+        EXPECT_EQ(reports, 3);  // none after the false one
+        EXPECT_LT(runs.load(), 100000);
+        EXPECT_GE(runs.load(), 2 * (100000 / 64));
+
         std::atomic<int> thens{0};
         const bool finished = ParallelInTileOrder(
             100000, 16,
@@ -150,6 +171,92 @@ TEST(WorkerPool, AReportOfFalseStopsTheTileOrderedRun)
             [](double) { return false; });
         EXPECT_FALSE(finished);
         EXPECT_LT(thens.load(), 100000);
+    }
+    SetAnalysisThreadCount(0);
+}
+
+TEST(WorkerPool, IdleThreadsDoOtherWorkWhileItemsSharingATileRunInOrder)
+{
+    // Items on a strip of tiles, every item on the same two tiles as its
+    // predecessor half the time: long chains, so that threads find nothing
+    // ready. Idle work is taken from a counter; the items' order must hold
+    // and idle calls must never run on one thread.
+    constexpr int kItems = 3000, kTiles = 20, kIdleWork = 100000;
+    const auto tileOf = [](int i) { return ((i / 2) * 7919) % (kTiles - 1); };
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        SetAnalysisThreadCount(threads);
+        std::mutex mutex;
+        std::vector<std::vector<int>> seen(kTiles);
+        std::atomic<int> idleDone{0};
+        std::atomic<int> idleCalls{0};
+        ParallelInTileOrder(
+            kItems, kTiles,
+            OnTileAndNext(tileOf),
+            [&](int i, int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(5));
+                std::lock_guard<std::mutex> lock(mutex);
+                seen[static_cast<std::size_t>(tileOf(i))].push_back(i);
+                seen[static_cast<std::size_t>(tileOf(i) + 1)].push_back(i);
+            },
+            [&](int worker) {
+                EXPECT_TRUE(worker >= 0 && worker < threads);
+                ++idleCalls;
+                return idleDone.fetch_add(1) < kIdleWork;
+            });
+        int total = 0;
+        for (const std::vector<int>& tile : seen) {
+            EXPECT_TRUE(std::is_sorted(tile.begin(), tile.end()));
+            total += static_cast<int>(tile.size());
+        }
+        EXPECT_EQ(total, 2 * kItems);
+        if (threads == 1) {
+            EXPECT_EQ(idleCalls.load(), 0);
+        }
+    }
+    SetAnalysisThreadCount(0);
+}
+
+TEST(WorkerPool, ReportingLoopRunsEachIndexOnceAndReportsAsOneThreadDoes)
+{
+    struct Row {
+        const char* name;
+        int first, count, block, threads;
+    };
+    const Row rows[] = {
+        {"one thread", 0, 1000, 16, 1},
+        {"blocks of one", 0, 1000, 1, 8},
+        {"uneven last block", 0, 1003, 16, 3},
+        {"fewer items than steps", 0, 10, 4, 8},
+        {"one block for all", 0, 500, 1000, 8},
+        {"a single item", 0, 1, 16, 8},
+        {"some done before, one thread", 317, 1000, 16, 1},
+        {"some done before", 317, 1000, 16, 8},
+        {"all done before", 1000, 1000, 16, 8},
+    };
+    // What one thread reports: 0, then every 1/64 of the items.
+    const auto expected = [](int count) {
+        std::vector<double> fractions{0.0};
+        const int every = std::max(1, count / 64);
+        for (int step = 1; (step - 1) * every < count; ++step)
+            fractions.push_back(static_cast<double>(std::min(step * every, count)) / count);
+        return fractions;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetAnalysisThreadCount(row.threads);
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(row.count));
+        std::vector<double> fractions;
+        const bool finished = ParallelForReporting(
+            row.first, row.count, row.block, [&](int i) { ++runs[static_cast<std::size_t>(i)]; },
+            [&](double fraction) {
+                fractions.push_back(fraction);
+                return true;
+            });
+        EXPECT_TRUE(finished);
+        for (int i = 0; i < row.count; ++i)
+            ASSERT_EQ(runs[static_cast<std::size_t>(i)].load(), i < row.first ? 0 : 1) << i;
+        EXPECT_EQ(fractions, expected(row.count));
     }
     SetAnalysisThreadCount(0);
 }
