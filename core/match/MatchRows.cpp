@@ -328,21 +328,15 @@ bool MatchRowStore::LoadMatches(int experimentId, bool builtFromOthers, std::vec
 
 bool MatchRowStore::LoadVectors(int matchId, std::vector<StoredVector>& vectors)
 {
-    // The kind comes as the number KindOfLetter gives its letter (a missing
-    // one counts as 'S'): a number is read far more cheaply than a text, and
-    // a match has thousands of rows.
+    std::string letter;
     StoredVector v;
-    int kind = 0;
     const QueryOutcome outcome = ForEachRow(
-        db_,
-        "SELECT spot0_id, spot1_id, CASE vec_type WHEN 'P' THEN 1 WHEN 'H' THEN 2 ELSE 0 END"
-        " FROM tqt_vectors WHERE match_id = ?" +
-            db_.VersionFilter(""),
+        db_, "SELECT spot0_id, spot1_id, vec_type FROM tqt_vectors WHERE match_id = ?" + db_.VersionFilter(""),
         {SqlParam::Int(matchId)}, [&] {
             if (!ReadIntOrZero(db_, 1, v.spot0Id) || !ReadIntOrZero(db_, 2, v.spot1Id) ||
-                !ReadIntOrZero(db_, 3, kind))
+                !ReadTextOrEmpty(db_, 3, letter))
                 return false;
-            v.kind = static_cast<uint8_t>(kind);
+            v.kind = KindOfLetter(letter.empty() ? 'S' : letter[0]);
             vectors.push_back(v);
             return true;
         });
