@@ -1,5 +1,6 @@
 #include "core/match/MatchRows.h"
 
+#include "core/base/BulkRows.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/base/ProgressScope.h"
@@ -30,128 +31,6 @@ const char* const kCopyMatchRows =
 
 
 const char* const kInfoTypes[] = {"PRIMARY_VEC_COUNT", "SECONDARY_VEC_COUNT", "HAND_VEC_COUNT", "VALID"};
-
-// BulkRows: sends rows of one INSERT in the engine's bulk shape: a
-// statement with a group of `?` per row (SQLite), parameter arrays
-// (MariaDB), or a row at a time. Values are bound by address from column
-// buffers, so a batch costs one execution; only the last, shorter batch of a
-// multi-row engine needs a statement of its own.
-class BulkRows {
-public:
-    enum class Type { Int32, Int16, Double, Letter };
-
-    // `head` is "INSERT INTO t (columns) VALUES ", `group` the row group
-    // with one `?` per entry of `types`, in order.
-    BulkRows(DatabaseManager& db, std::string head, std::string group, std::vector<Type> types)
-        : db_(db), head_(std::move(head)), group_(std::move(group)), types_(std::move(types)),
-          shape_(db.BulkShape())
-    {
-        shape_.rowsPerExecute = std::max<std::size_t>(shape_.rowsPerExecute, 1);
-        const std::size_t n = shape_.rowsPerExecute;
-        for (Type type : types_) {
-            Column column;
-            column.type = type;
-            if (type == Type::Letter) {
-                column.letters.assign(2 * n, '\0');
-                column.lengths.assign(n, 1);
-            } else if (type == Type::Double) {
-                column.reals.assign(n, 0.0);
-            } else if (type == Type::Int16) {
-                column.shorts.assign(n, 0);
-            } else {
-                column.ints.assign(n, 0);
-            }
-            columns_.push_back(std::move(column));
-        }
-    }
-
-    void SetInt(std::size_t column, int32_t value) { columns_[column].ints[filled_] = value; }
-    void SetShort(std::size_t column, int16_t value) { columns_[column].shorts[filled_] = value; }
-    void SetDouble(std::size_t column, double value) { columns_[column].reals[filled_] = value; }
-    void SetLetter(std::size_t column, char letter) { columns_[column].letters[2 * filled_] = letter; }
-
-    // Ends the row whose values were set; sends a full batch. False after a
-    // failure (the errors are collected, nothing is shown).
-    bool EndRow()
-    {
-        ++filled_;
-        return filled_ < shape_.rowsPerExecute || Flush();
-    }
-
-    // Sends the rows not yet sent.
-    bool Flush()
-    {
-        if (filled_ == 0)
-            return true;
-        const std::size_t rows = filled_;
-        filled_ = 0;
-        return Prepare(rows) && db_.ExecutePrepared();
-    }
-
-private:
-    struct Column {
-        Type type = Type::Int32;
-        std::vector<int32_t> ints;
-        std::vector<int16_t> shorts;
-        std::vector<double> reals;
-        std::vector<char> letters;  // two bytes a row: the letter and a NUL
-        std::vector<odbc::Length> lengths;
-    };
-
-    // Prepares and binds for a batch of `rows` unless the statement in hand
-    // already has that size.
-    bool Prepare(std::size_t rows)
-    {
-        if (rows == preparedRows_)
-            return true;
-        preparedRows_ = 0;
-        const std::size_t groups = shape_.multiRowStatement ? rows : 1;
-        std::string sql = head_;
-        sql.reserve(head_.size() + groups * (group_.size() + 1));
-        for (std::size_t g = 0; g < groups; ++g)
-            sql.append(g == 0 ? "" : ",").append(group_);
-        if (!db_.PrepareStatement(sql))
-            return false;
-        int number = 1;
-        for (std::size_t g = 0; g < groups; ++g) {
-            for (Column& column : columns_) {
-                if (!db_.BindParameter(number++, ParameterOf(column, g)))
-                    return false;
-            }
-        }
-        if (!shape_.multiRowStatement && shape_.rowsPerExecute > 1 && !db_.SetParamsetSize(rows))
-            return false;
-        preparedRows_ = rows;
-        return true;
-    }
-
-    static odbc::Parameter ParameterOf(Column& column, std::size_t row)
-    {
-        using odbc::CType;
-        using odbc::Direction;
-        using odbc::SqlType;
-        switch (column.type) {
-        case Type::Int16:
-            return {Direction::Input, CType::Int16, SqlType::SmallInt, 0, 0, &column.shorts[row], 0, nullptr};
-        case Type::Double:
-            return {Direction::Input, CType::Double, SqlType::Double, 0, 0, &column.reals[row], 0, nullptr};
-        case Type::Letter:
-            return {Direction::Input, CType::Char,    SqlType::VarChar, 1, 0, &column.letters[2 * row], 2,
-                    &column.lengths[row]};
-        case Type::Int32: break;
-        }
-        return {Direction::Input, CType::Int32, SqlType::Integer, 0, 0, &column.ints[row], 0, nullptr};
-    }
-
-    DatabaseManager& db_;
-    std::string head_;
-    std::string group_;
-    std::vector<Type> types_;
-    DatabaseManager::BulkInsertShape shape_;
-    std::vector<Column> columns_;
-    std::size_t filled_ = 0;
-    std::size_t preparedRows_ = 0;
-};
 
 // The mesh node at (row, column) as a stored row narrows to single precision.
 double Narrow(double value)

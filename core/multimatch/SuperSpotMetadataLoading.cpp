@@ -99,20 +99,41 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
     // over those of the superspots they share spots with; the first load while
     // its window opens reads only its own.
     const bool ownOnly = !experiment.IsBuiltFromOthers() || ExperimentWindowOpening();
-    std::string sql = "SELECT " + db_.IndexHintAfterSelect("tqti_object_info1", "tqt_object_info") +
-                      " DISTINCT ss.ss_id, object_id, info_type, value_str FROM tqt_object_info i" +
-                      db_.IndexHintAfterTable("tqti_object_info1", "i");
+    std::string sql;
+    SqlParams params;
     if (ownOnly) {
-        sql += "    , tqt_superspot_sets ss WHERE    ss.exper_id = ?    AND i.exper_id IS NULL " + db_.VersionFilter("i.") +
-               " AND i.object_id = ss.ss_id AND (i.object_info_id = ? OR i.object_type ='SUPERSPOT' OR "
-               "i.object_type ='SUPER_SPOT')" +
-               db_.VersionFilter("ss.");
+        // The superspots' own rows are those of either object type, and the
+        // description key's values whatever their type. Each kind is its own
+        // branch, so that every superspot row looks its rows up by the full
+        // key (no experiment, type, superspot) and the key's values are read
+        // once: a condition that ORs the three lets an engine without
+        // statistics walk all rows without an experiment for every
+        // superspot, which grows with the database's whole history. UNION
+        // keeps each row once, as DISTINCT did.
+        const std::string own = "SELECT " + db_.IndexHintAfterSelect("tqti_object_info1", "tqt_object_info") +
+                                " ss.ss_id, i.object_id, i.info_type, i.value_str"
+                                " FROM tqt_superspot_sets ss CROSS JOIN tqt_object_info i" +
+                                db_.IndexHintAfterTable("tqti_object_info1", "i") +
+                                " WHERE ss.exper_id = ?" + db_.VersionFilter("ss.") +
+                                " AND i.exper_id IS NULL AND i.object_type = ? AND i.object_id = ss.ss_id" +
+                                db_.VersionFilter("i.");
+        sql = own + " UNION " + own +
+              " UNION SELECT i.object_id, i.object_id, i.info_type, i.value_str"
+              " FROM tqt_object_info i CROSS JOIN tqt_superspot_sets ss"
+              " WHERE i.object_info_id = ? AND i.exper_id IS NULL" +
+              db_.VersionFilter("i.") + " AND ss.exper_id = ? AND ss.ss_id = i.object_id" + db_.VersionFilter("ss.");
+        params = {SqlParam::Int(experimentId), SqlParam::Text("SUPERSPOT"), SqlParam::Int(experimentId),
+                  SqlParam::Text("SUPER_SPOT"), SqlParam::Int(keyId), SqlParam::Int(experimentId)};
     } else {
-        sql += "    , tqt_spot_superspots s1    , tqt_spot_superspots s2    , tqt_superspot_sets ss"
-               " WHERE s1.exper_id = s2.exper_id AND s1.gel_id = s2.gel_id AND s1.spot_id = s2.spot_id"
-               "   AND s2.ss_id = ss.ss_id AND ss.exper_id = ?   AND i.exper_id IS NULL " +
-               db_.VersionFilter("i.") + " AND i.object_id = s1.ss_id AND i.object_info_id = ? " +
-               db_.VersionFilter("ss.") + db_.VersionFilter("s1.") + db_.VersionFilter("s2.");
+        sql = "SELECT " + db_.IndexHintAfterSelect("tqti_object_info1", "tqt_object_info") +
+              " DISTINCT ss.ss_id, object_id, info_type, value_str FROM tqt_object_info i" +
+              db_.IndexHintAfterTable("tqti_object_info1", "i") +
+              "    , tqt_spot_superspots s1    , tqt_spot_superspots s2    , tqt_superspot_sets ss"
+              " WHERE s1.exper_id = s2.exper_id AND s1.gel_id = s2.gel_id AND s1.spot_id = s2.spot_id"
+              "   AND s2.ss_id = ss.ss_id AND ss.exper_id = ?   AND i.exper_id IS NULL " +
+              db_.VersionFilter("i.") + " AND i.object_id = s1.ss_id AND i.object_info_id = ? " +
+              db_.VersionFilter("ss.") + db_.VersionFilter("s1.") + db_.VersionFilter("s2.");
+        params = {SqlParam::Int(experimentId), SqlParam::Int(keyId)};
     }
     sql += db_.QueryOptionSuffix(true);
 
@@ -121,7 +142,7 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
     std::map<int32_t, std::set<int32_t>> annotationSources;
     std::map<int32_t, SuperSpot*> touched;
     const QueryOutcome outcome =
-        ForEachRow(db_, sql, {SqlParam::Int(experimentId), SqlParam::Int(keyId)}, [&] {
+        ForEachRow(db_, sql, params, [&] {
             int superSpotId = 0;
             int objectId = 0;
             std::string infoType;

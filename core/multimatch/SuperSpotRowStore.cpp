@@ -1,5 +1,6 @@
 #include "core/multimatch/SuperSpotRowStore.h"
 
+#include "core/base/BulkRows.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-const char* const kInsertLink =
-    "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES (?,?,?,?,?)";
+const char* const kInsertLinkHead = "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES ";
 
 // Longest gel name a description takes; a longer one is a failed read.
 constexpr std::size_t kMaxNameLength = 7999;
@@ -63,7 +63,7 @@ bool SuperSpotRowStore::QueryHighestMemberNumber(int experimentId, int setNumber
 int SuperSpotRowStore::InsertSuperSpotRow(int operation)
 {
     int id = 0;
-    if (!db_.InsertReturningId("superspots", "valid_from", Number(operation), id) || id == 0) {
+    if (!db_.InsertReturningId("superspots", "valid_from", "?", {SqlParam::Int(operation)}, id) || id == 0) {
         db_.ReportError("Cannot get inserted ss_id", true);
         return 0;
     }
@@ -73,9 +73,9 @@ int SuperSpotRowStore::InsertSuperSpotRow(int operation)
 bool SuperSpotRowStore::InsertSetRow(int operation, int experimentId, int setNumber, int memberNumber,
                                      int superSpotId)
 {
-    if (db_.ExecuteSql("INSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) VALUES (" +
-                       Number(operation) + "," + Number(experimentId) + "," + Number(setNumber) + "," +
-                       Number(memberNumber) + "," + Number(superSpotId) + ")"))
+    if (db_.ExecuteBound("INSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) VALUES (?,?,?,?,?)",
+                         {SqlParam::Int(operation), SqlParam::Int(experimentId), SqlParam::Int(setNumber),
+                          SqlParam::Int(memberNumber), SqlParam::Int(superSpotId)}))
         return true;
     db_.ReportError("", true);
     return false;
@@ -102,59 +102,82 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
         return;
     }
 
-    // Only superspots that got their id here need link rows: the others
-    // keep the links written when they got theirs.
+    // The rows go in three runs, each alone on the statement handle: the
+    // superspot rows one by one (the engine gives each its id, and inserts
+    // of one form back to back are the cheap case), then the set rows and
+    // the link rows in the engine's bulk shape. The rows and their order are
+    // those of storing superspot by superspot. Only superspots that get
+    // their id here need link rows: the others keep the links written when
+    // they got theirs.
+    std::vector<int> ids(superSpots.size(), 0);
     std::vector<bool> newlyStored(superSpots.size(), false);
     for (std::size_t i = 0; i < superSpots.size(); ++i) {
-        SuperSpot* superSpot = superSpots[i];
+        const SuperSpot* superSpot = superSpots[i];
         if (superSpot == nullptr || superSpot->Count() == 0)
             continue;
-        int id = superSpot->DatabaseId();
-        if (id == 0) {
-            id = InsertSuperSpotRow(operation);
-            if (id == 0)
+        ids[i] = superSpot->DatabaseId();
+        if (ids[i] == 0) {
+            ids[i] = InsertSuperSpotRow(operation);
+            if (ids[i] == 0)
                 return;
             newlyStored[i] = true;
         }
-        if (!InsertSetRow(operation, experimentId, setNumber, memberStart + static_cast<int>(i) + 1, id))
-            return;
-        superSpot->SetDatabaseId(id);
     }
 
-    int32_t boundOperation = operation;
-    int32_t boundExperiment = 0;
-    int16_t boundGel = 0;
-    int32_t boundSpot = 0;
-    int32_t boundSuperSpot = 0;
-    bool prepared = false;
+    using Type = BulkRows::Type;
+    BulkRows setRows(db_, "INSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) VALUES ",
+                     "(?,?,?,?,?)", {Type::Int32, Type::Int32, Type::Int32, Type::Int32, Type::Int32});
+    bool sent = true;
+    for (std::size_t i = 0; i < superSpots.size() && sent; ++i) {
+        if (ids[i] == 0)
+            continue;
+        setRows.SetInt(0, operation);
+        setRows.SetInt(1, experimentId);
+        setRows.SetInt(2, setNumber);
+        setRows.SetInt(3, memberStart + static_cast<int>(i) + 1);
+        setRows.SetInt(4, ids[i]);
+        sent = setRows.EndRow();
+    }
+    if (!sent || !setRows.Flush()) {
+        db_.ReportError("", true);
+        return;
+    }
     for (std::size_t i = 0; i < superSpots.size(); ++i) {
-        SuperSpot* superSpot = superSpots[i];
+        if (ids[i] != 0)
+            superSpots[i]->SetDatabaseId(ids[i]);
+    }
+
+    BulkRows linkRows(db_, kInsertLinkHead, "(?,?,?,?,?)",
+                      {Type::Int32, Type::Int32, Type::Int16, Type::Int32, Type::Int32});
+    for (std::size_t i = 0; i < superSpots.size() && sent; ++i) {
+        if (!newlyStored[i])
+            continue;
+        for (const SuperSpotEntry& entry : superSpots[i]->Entries()) {
+            const Spot* spot = SpotOfEntry(entry);
+            if (spot == nullptr)
+                continue;
+            linkRows.SetInt(0, operation);
+            linkRows.SetInt(1, entry.gel != nullptr ? entry.gel->GetExperimentId() : 0);
+            linkRows.SetShort(2, static_cast<int16_t>(entry.gel != nullptr ? entry.gel->DatabaseId() : 0));
+            linkRows.SetInt(3, spot->id);
+            linkRows.SetInt(4, ids[i]);
+            if (!linkRows.EndRow()) {
+                sent = false;
+                break;
+            }
+        }
+    }
+    if (!sent || !linkRows.Flush()) {
+        db_.ReportError("", true);
+        return;
+    }
+
+    for (SuperSpot* superSpot : superSpots) {
         if (superSpot == nullptr)
             continue;
         for (const SuperSpotEntry& entry : superSpot->Entries()) {
-            Spot* spot = SpotOfEntry(entry);
-            if (spot == nullptr)
-                continue;
-            if (newlyStored[i]) {
-                if (!prepared) {
-                    if (!db_.PrepareStatement(kInsertLink) || !db_.BindIntParameter(1, &boundOperation) ||
-                        !db_.BindIntParameter(2, &boundExperiment) || !db_.BindShortParameter(3, &boundGel) ||
-                        !db_.BindIntParameter(4, &boundSpot) || !db_.BindIntParameter(5, &boundSuperSpot)) {
-                        db_.ReportError("", true);
-                        return;
-                    }
-                    prepared = true;
-                }
-                boundExperiment = entry.gel != nullptr ? entry.gel->GetExperimentId() : 0;
-                boundGel = static_cast<int16_t>(entry.gel != nullptr ? entry.gel->DatabaseId() : 0);
-                boundSpot = spot->id;
-                boundSuperSpot = superSpot->DatabaseId();
-                if (!db_.ExecutePrepared()) {
-                    db_.ReportError("", true);
-                    return;
-                }
-            }
-            spot->SetSuperSpot(superSpot);
+            if (Spot* spot = SpotOfEntry(entry))
+                spot->SetSuperSpot(superSpot);
         }
     }
     db_.Commit();

@@ -1,5 +1,6 @@
 #include "core/spot/SpotRowStore.h"
 
+#include "core/base/BulkRows.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
@@ -20,8 +21,7 @@ const char* const kEndVersion =
 const char* const kInsertSpot =
     "INSERT INTO tqt_spots (exper_id,gel_id,id,valid_from,actv,x,y,r,intn,flags,data) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
 constexpr std::size_t kSpotColumns = 11;  // markers of one row of kInsertSpot
-const char* const kInsertLink =
-    "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES (?,?,?,?,?)";
+const char* const kInsertLinkHead = "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES ";
 
 std::string Format(const char* format, int a, int b, int c = 0, int d = 0)
 {
@@ -358,27 +358,25 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
     if (replace)
         return;
 
-    int32_t superSpotId = 0;
-    bool prepared = false;
+    using Type = BulkRows::Type;
+    BulkRows links(db_, kInsertLinkHead, "(?,?,?,?,?)",
+                   {Type::Int32, Type::Int32, Type::Int16, Type::Int32, Type::Int32});
+    bool sent = true;
     for (const DetailedSpot* spot : spots) {
         if (spot == nullptr || spot->GetSuperSpotId() == 0)
             continue;
-        if (!prepared) {
-            if (!db_.PrepareStatement(kInsertLink) || !db_.BindIntParameter(1, &row.operation) ||
-                !db_.BindIntParameter(2, &row.experimentId) || !db_.BindShortParameter(3, &row.gelId) ||
-                !db_.BindIntParameter(4, &row.id) || !db_.BindIntParameter(5, &superSpotId)) {
-                db_.ReportError("", true);
-                return;
-            }
-            prepared = true;
-        }
-        row.id = spot->id;
-        superSpotId = spot->GetSuperSpotId();
-        if (!db_.ExecutePrepared()) {
-            db_.ReportError("", true);
-            return;
+        links.SetInt(0, row.operation);
+        links.SetInt(1, row.experimentId);
+        links.SetShort(2, row.gelId);
+        links.SetInt(3, spot->id);
+        links.SetInt(4, spot->GetSuperSpotId());
+        if (!links.EndRow()) {
+            sent = false;
+            break;
         }
     }
+    if (!sent || !links.Flush())
+        db_.ReportError("", true);
 }
 
 void SpotRowStore::StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots)

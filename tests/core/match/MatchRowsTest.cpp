@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -87,6 +89,29 @@ TEST_P(MatchRowsTest, VectorKindsAreStoredAsLettersAndReadBack)
         EXPECT_EQ(back[i].spot0Id, vectors[i].spot0Id);
         EXPECT_EQ(back[i].spot1Id, vectors[i].spot1Id);
         EXPECT_EQ(back[i].kind, kinds[i]);
+    }
+}
+
+TEST_P(MatchRowsTest, EveryStoredLetterReadsBackAsTheKindItsLetterNames)
+{
+    // Rows as any writer may have left them, a letter no kind uses among
+    // them; the kind read must be the one KindOfLetter gives.
+    const int id = NewMatch();
+    const char letters[] = {'P', 'H', 'S', 'X'};
+    for (std::size_t i = 0; i < std::size(letters); ++i) {
+        ASSERT_TRUE(Db().ExecuteBound(
+            "INSERT INTO tqt_vectors (valid_from,match_id,spot0_id,spot1_id,vec_type) VALUES (?,?,?,?,?)",
+            {SqlParam::Int(op_), SqlParam::Int(id), SqlParam::Int(static_cast<int>(i) + 1), SqlParam::Int(9),
+             SqlParam::Text(std::string(1, letters[i]))}))
+            << Db().ErrorDetails();
+    }
+    std::vector<StoredVector> back = Vectors(id);
+    ASSERT_EQ(back.size(), std::size(letters));
+    std::sort(back.begin(), back.end(),
+              [](const StoredVector& a, const StoredVector& b) { return a.spot0Id < b.spot0Id; });
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(letters[i]);
+        EXPECT_EQ(back[i].kind, MatchRowStore::KindOfLetter(letters[i]));
     }
 }
 

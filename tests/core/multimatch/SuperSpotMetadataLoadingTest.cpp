@@ -165,6 +165,45 @@ TEST_P(SuperSpotMetadataLoadingTest, WithoutTheMetadataLayerOldTextsStayStoredAn
     EXPECT_TRUE(OperationsOfType("SPT_ANNOT_UPDATE").empty());
 }
 
+TEST_P(SuperSpotMetadataLoadingTest, OwnTextsComeFromEitherObjectTypeAndTheDescriptionKeyAndNoOtherRow)
+{
+    auto a = Made({{0, 1}});
+    auto b = Made({{0, 2}});
+    StoreSet({a.get(), b.get()});
+    const std::string aId = std::to_string(a->DatabaseId());
+    struct Text {
+        const char* name;
+        int32_t parent;
+        int experiment;  // 0: none; 1: this experiment
+        const char* type;
+        const SuperSpot* owner;
+        const char* infoType;
+        const char* value;
+    };
+    const Text texts[] = {
+        {"old type", 0, 0, "SUPER_SPOT", a.get(), "NAME", "A"},
+        {"new type", 0, 0, "SUPERSPOT", a.get(), "URL", "U"},
+        {"below the description key, any type", kDescriptionKey, 0, "GEL", a.get(), "ANNOT", "K"},
+        {"another experiment's row", 0, 1, "SUPER_SPOT", b.get(), "NAME", "not read"},
+        {"another type", kOtherKey, 0, "GEL", b.get(), "URL", "not read"},
+    };
+    const int operation = Begin("MODIFY_SPOT_ANNOT");
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.name);
+        const std::string value = text.value;
+        Store().InsertObjectInfo(operation, text.parent, text.experiment != 0 ? experiment_->DatabaseId() : 0,
+                                 text.type, text.owner->DatabaseId(), text.infoType, 0, &value, false);
+    }
+    Db().Commit();
+    Install();
+
+    MultiMatch& multiMatch = Reloaded();
+    EXPECT_EQ(fake_.descriptions, std::vector<std::string>{aId + ":A|U|K"});
+    EXPECT_EQ(multiMatch.FindSuperSpot(b->DatabaseId())->Name(), "");
+    EXPECT_EQ(multiMatch.FindSuperSpot(b->DatabaseId())->Url(), "");
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
 TEST_P(SuperSpotMetadataLoadingTest, AnExperimentWithoutASetMakesNoSuperSpot)
 {
     Install();

@@ -224,6 +224,92 @@ TEST_P(SuperSpotRowStoreTest, SuperSpotsThatHaveIdsGetSetRowsButNoLinksAndStillL
     EXPECT_EQ(SpotOf(1, 2)->GetSuperSpot(), a.get());
 }
 
+TEST_P(SuperSpotRowStoreTest, ManySuperSpotsGetTheirRowsInOrderAcrossSeveralBatches)
+{
+    // More rows than one batch of any engine holds, and a last batch that
+    // is shorter.
+    constexpr int kCount = 1203;
+    std::vector<std::unique_ptr<SuperSpot>> owned;
+    std::vector<SuperSpot*> superSpots;
+    for (int k = 0; k < kCount; ++k) {
+        owned.push_back(Made({{0, k % 3 + 1}, {1, (k + 1) % 3 + 1}}));
+        superSpots.push_back(owned.back().get());
+    }
+    const int operation = StoreSet(superSpots, true);
+    EXPECT_TRUE(ui_.errors.empty());
+
+    Strings expectedSet;
+    Strings expectedLinks;
+    for (int k = 0; k < kCount; ++k) {
+        const SuperSpot& superSpot = *superSpots[static_cast<std::size_t>(k)];
+        ASSERT_NE(superSpot.DatabaseId(), 0);
+        if (k > 0)
+            EXPECT_LT(superSpots[static_cast<std::size_t>(k - 1)]->DatabaseId(), superSpot.DatabaseId());
+        expectedSet.push_back(Row(1, k + 1, superSpot));
+        const std::string id = std::to_string(superSpot.DatabaseId());
+        expectedLinks.push_back(id + "/" + std::to_string(gels_[0]->DatabaseId()) + "/" + std::to_string(k % 3 + 1));
+        expectedLinks.push_back(id + "/" + std::to_string(gels_[1]->DatabaseId()) + "/" +
+                                std::to_string((k + 1) % 3 + 1));
+    }
+    EXPECT_EQ(CurrentSet(), expectedSet);
+
+    const std::string order = " FROM tqt_spot_superspots WHERE valid_from = ? AND exper_id = ? ORDER BY ss_id, gel_id";
+    const SqlParams params = {SqlParam::Int(operation), SqlParam::Int(experiment_->DatabaseId())};
+    const Strings ids = Column("SELECT ss_id" + order, params);
+    const Strings gels = Column("SELECT gel_id" + order, params);
+    const Strings spots = Column("SELECT spot_id" + order, params);
+    Strings links;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        links.push_back(ids[i] + "/" + gels[i] + "/" + spots[i]);
+    EXPECT_EQ(links, expectedLinks);
+    EXPECT_EQ(Links(), 2 * kCount);
+    // Every spot points at the last superspot that holds it.
+    EXPECT_EQ(SpotOf(0, 1)->GetSuperSpot(), superSpots[kCount - 3]);
+    EXPECT_EQ(SpotOf(1, 1)->GetSuperSpot(), superSpots[kCount - 1]);
+}
+
+TEST_P(SuperSpotRowStoreTest, AFailingBatchIsReportedCommitsNothingAndPointsNoSpot)
+{
+    struct Case {
+        const char* name;
+        const char* table;  // whose inserts the engine refuses
+    };
+    const Case cases[] = {{"set rows", "tqt_superspot_sets"}, {"link rows", "tqt_spot_superspots"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string table = row.table;
+        ASSERT_TRUE(Db().ExecuteSql(
+            IsSqlite() ? "CREATE TRIGGER tq_fail BEFORE INSERT ON " + table +
+                             " BEGIN SELECT RAISE(ABORT, 'injected'); END"
+                       : "CREATE TRIGGER tq_fail BEFORE INSERT ON " + table +
+                             " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"))
+            << Db().ErrorDetails();
+        Db().Commit();
+        std::vector<std::unique_ptr<SuperSpot>> owned;
+        std::vector<SuperSpot*> superSpots;
+        for (int k = 0; k < 60; ++k) {
+            owned.push_back(Made({{0, k % 3 + 1}}));
+            superSpots.push_back(owned.back().get());
+        }
+        for (Gel* gel : gels_) {
+            for (int id = 1; id <= 3; ++id)
+                gel->Spots().ItemAt(id - 1)->SetSuperSpot(nullptr);
+        }
+        ui_.errors.clear();
+        StoreSet(superSpots, true);
+        ASSERT_EQ(ui_.errors.size(), 1u);
+        EXPECT_NE(ui_.errors[0].details.find("injected"), std::string::npos) << ui_.errors[0].details;
+        EXPECT_EQ(SpotOf(0, 1)->GetSuperSpot(), nullptr);
+        // Nothing was committed: the caller's rollback takes every row back.
+        ASSERT_TRUE(Db().Rollback());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_superspot_sets"), 0);
+        EXPECT_EQ(Links(), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_superspots"), 0);
+        ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail"));
+        Db().Commit();
+    }
+}
+
 TEST_P(SuperSpotRowStoreTest, InsertedSuperSpotsContinueTheCurrentSetAcrossABatch)
 {
     auto a = Made({{0, 1}});

@@ -112,6 +112,43 @@ TEST_P(SpotRowStoreTest, StoredSpotsComeBackWithoutTransientFlagsAndWithTheActiv
     EXPECT_TRUE(ui_.errors.empty());
 }
 
+TEST_P(SpotRowStoreTest, LinksOfManySpotsAreWrittenWholeAcrossBatches)
+{
+    // More links than one batch of any engine holds; spots without a
+    // superspot get none.
+    constexpr int kSpots = 2405;
+    int superSpotIds[3] = {};
+    const int made = Begin("MULTIMATCH", experiment_->DatabaseId());
+    for (int& id : superSpotIds)
+        ASSERT_TRUE(Db().InsertReturningId("superspots", "valid_from", "?", {SqlParam::Int(made)}, id));
+    Db().Commit();
+    std::vector<std::unique_ptr<DetailedSpot>> owned;
+    std::vector<DetailedSpot*> spots;
+    Strings expected;
+    for (int id = 1; id <= kSpots; ++id) {
+        owned.push_back(Detailed(id, static_cast<float>(id), 0, 1));
+        if (id % 2 == 1) {
+            const int superSpotId = superSpotIds[id % 3];
+            owned.back()->SetSuperSpotIdLink(superSpotId);
+            expected.push_back(std::to_string(id) + "/" + std::to_string(superSpotId));
+        }
+        spots.push_back(owned.back().get());
+    }
+    const int operation = StoreSpots(spots);
+    const std::string order = " FROM tqt_spot_superspots WHERE valid_from = ? AND exper_id = ? AND gel_id = ?"
+                              " ORDER BY spot_id";
+    const SqlParams params = {SqlParam::Int(operation), SqlParam::Int(experiment_->DatabaseId()),
+                              SqlParam::Int(gel_->DatabaseId())};
+    const Strings ids = Column("SELECT spot_id" + order, params);
+    const Strings superSpots = Column("SELECT ss_id" + order, params);
+    Strings links;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        links.push_back(ids[i] + "/" + superSpots[i]);
+    EXPECT_EQ(links, expected);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_spot_superspots"), (kSpots + 1) / 2);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
 TEST_P(SpotRowStoreTest, AnUpdateEndsExactlyTheCurrentVersionAndKeepsTheLink)
 {
     int superSpotId = 0;
