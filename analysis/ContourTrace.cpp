@@ -106,8 +106,11 @@ bool IsNoCorner(const IntPoint& prev, const IntPoint& p, const IntPoint& next, f
 
 bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, float distanceLimit)
 {
+    // The neighbours on the closed outline, without a division for each.
     const std::size_t n = points.size();
-    return IsNoCorner(points[(i + n - 1) % n], points[i], points[(i + 1) % n], distanceLimit);
+    const std::size_t before = i == 0 ? n - 1 : i - 1;
+    const std::size_t after = i + 1 == n ? 0 : i + 1;
+    return IsNoCorner(points[before], points[i], points[after], distanceLimit);
 }
 
 void Thin(std::vector<IntPoint>& points)
@@ -128,7 +131,7 @@ void Thin(std::vector<IntPoint>& points)
         for (std::size_t i = 0; i < n; ++i) {
             if (drop[i])
                 continue;
-            judge[kept] = drop[(i + n - 1) % n] | drop[(i + 1) % n];
+            judge[kept] = drop[i == 0 ? n - 1 : i - 1] | drop[i + 1 == n ? 0 : i + 1];
             points[kept++] = points[i];
         }
         removed = kept != n;
