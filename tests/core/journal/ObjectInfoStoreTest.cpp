@@ -222,6 +222,29 @@ TEST_P(ObjectInfoStoreTest, EndingNestedRowsLeavesTheCurrentRowsOfOtherObjectsAl
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NOT NULL"), 16);
 }
 
+TEST_P(ObjectInfoStoreTest, EndingFollowsDeepTreesOnlyThroughRowsThatPassTheFilters)
+{
+    // Five levels under one row of object 1; a child of object 2 ends with
+    // its parent, but the walk stops there and leaves its own child current.
+    const int exp = InsertExperimentRow();
+    const int op = Begin("TEST");
+    ObjectInfoStore store = Store();
+    const int top = store.InsertObjectInfo(op, 0, exp, "GEL", 1, "TREE", 0, nullptr, false);
+    int parent = top;
+    for (int depth = 0; depth < 4; ++depth)
+        parent = store.InsertObjectInfo(op, parent, exp, "GEL", 1, "DEEP", depth, nullptr, true);
+    const int other = store.InsertObjectInfo(op, top, exp, "GEL", 2, "OTHER", 0, nullptr, true);
+    const int kept = store.InsertObjectInfo(op, other, exp, "GEL", 2, "BELOW", 0, nullptr, true);
+    Db().Commit();
+    const int end = Begin("END");
+    ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
+    Db().Commit();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND id = ?", {SqlParam::Int(kept)}),
+              1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND object_id = 1"), 0);
+}
+
 TEST_P(ObjectInfoStoreTest, ARowIdFilterOfZeroMatchesNoRow)
 {
     const int exp = InsertExperimentRow();
