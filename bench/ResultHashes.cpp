@@ -23,6 +23,10 @@
 //             without one), as read back with their ids: with the pairs
 //             linked on the linker's thread while they are read, and
 //             ("multidbc", one thread) linked on the calling thread
+//   pairmatch the pair matching of generated gel pairs (shifts, waves and
+//             rotations): primary vectors after the filter, both meshes and
+//             the vectors with the secondary ones, each vector as the list
+//             indexes of its two spots and its kind, each mesh node whole
 // "multi50" as argument runs only the 50-gel multi-matching case of the
 // multi-matching benchmark, which the full run leaves out for its time.
 // One line a case: "<kind> <case> <threads> <hash>". Run it before and after
@@ -53,6 +57,7 @@
 #include "tests/support/SyntheticGel.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -353,6 +358,40 @@ void StoredMultiMatchCases()
     SetAnalysisThreadCount(0);
 }
 
+void PairMatchCases()
+{
+    struct Case {
+        const char* name;
+        int spots;
+        matchpairs::Mapping mapping;
+        uint64_t seed;
+    };
+    const Case cases[] = {
+        {"shift-300", 300, matchpairs::Shift(12, -7), 1},
+        {"shift-1500", 1500, matchpairs::Shift(35, -20), 2},
+        {"wave-600", 600, matchpairs::ShiftAndWave(20, 10, 8, 400), 3},
+        {"wave-1000", 1000, matchpairs::ShiftAndWave(-15, 25, 12, 600), 4},
+        {"wave-2000", 2000, matchpairs::ShiftAndWave(35, -20, 15, 800), 5},
+        {"wave-3000", 3000, matchpairs::ShiftAndWave(-30, -30, 20, 900), 6},
+        {"rotation-800", 800, matchpairs::Rotation(1.5, 500, 500, 10, 5), 7},
+        {"rotation-1200", 1200, matchpairs::Rotation(-2.0, 700, 600, -8, 12), 8},
+        {"rotation-2500", 2500, matchpairs::Rotation(0.8, 1000, 1000, 25, -15), 9},
+        {"shift-5000", 5000, matchpairs::Shift(-40, 18), 10},
+    };
+    for (const Case& c : cases) {
+        matchpairs::PairSpec spec;
+        spec.spots = c.spots;
+        spec.width = spec.height = static_cast<int>(2000.0 * std::sqrt(c.spots / 2000.0));
+        spec.mapping = c.mapping;
+        spec.seed = c.seed;
+        for (const int threads : kThreads) {
+            SetAnalysisThreadCount(threads);
+            Print("pairmatch", c.name, threads, resulthash::HashPairMatching(spec));
+        }
+    }
+    SetAnalysisThreadCount(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -376,5 +415,7 @@ int main(int argc, char** argv)
         ObjectInfoCases(Print);
     if (only.empty() || only == "multidb")
         StoredMultiMatchCases();
+    if (only.empty() || only == "pairmatch")
+        PairMatchCases();
     return 0;
 }

@@ -1,9 +1,47 @@
 #include "tests/analysis/ResultHash.h"
 
+#include "analysis/MeshComputation.h"
 #include "analysis/MultiMatchComputation.h"
 #include "analysis/MultiMatchLinking.h"
+#include "analysis/SecondaryVectors.h"
+#include "analysis/VectorField.h"
+
+#include <cmath>
+#include <vector>
 
 namespace resulthash {
+
+namespace {
+
+uint64_t HashVectors(const MatchVectorArray& vectors, const MatchSpots& spotsB, const MatchSpots& spotsA)
+{
+    Hash h;
+    h.Add(vectors.Count());
+    for (int32_t v = 0; v < vectors.Count(); ++v) {
+        h.Add(spotsB.IndexOf(vectors[v].spot1));
+        h.Add(spotsA.IndexOf(vectors[v].spot0));
+        h.Add(vectors[v].kind);
+    }
+    return h.Value();
+}
+
+uint64_t HashMesh(const TransformMesh& mesh)
+{
+    Hash h;
+    h.Add(mesh.rows);
+    h.Add(mesh.columns);
+    h.Add(mesh.stride);
+    for (const MeshNode& node : mesh.nodes) {
+        h.Add(node.mappedX);
+        h.Add(node.mappedY);
+        h.Add(node.gridX);
+        h.Add(node.gridY);
+    }
+    return h.Value();
+}
+
+}  // namespace
+
 
 uint64_t HashSpots(const DetailedSpotList& spots)
 {
@@ -52,6 +90,35 @@ uint64_t HashOnePhaseGroups(multimatchgels::GelSet& set)
     MultiMatchResults results;
     RunMultiMatch(table, results, MultiMatchTable::kWithinGels);
     return HashGroups(table, results);
+}
+
+uint64_t HashPairMatching(const matchpairs::PairSpec& spec)
+{
+    matchpairs::Pair pair = matchpairs::MakePair(spec);
+    const Image16 image = matchpairs::SizedImage(spec.width, spec.height);
+    const MatchSpots a{pair.spotsA};
+    const MatchSpots b{pair.spotsB};
+    const DetectionParameters p;
+    double cx = spec.width / 2.0, cy = spec.height / 2.0;
+    if (spec.mapping)
+        spec.mapping(spec.width / 2.0, spec.height / 2.0, cx, cy);
+    const auto dx = static_cast<int32_t>(std::lround(spec.width / 2.0 - cx));
+    const auto dy = static_cast<int32_t>(std::lround(spec.height / 2.0 - cy));
+    MatchVectorArray vectors;
+    ComputePrimaryVectors(p, image, image, b, a, dx, dy, vectors);
+    FilterPrimaryVectors(p, vectors, dx, dy);
+    Hash h;
+    h.Add(HashVectors(vectors, b, a));
+    TransformMesh forward, inverse;
+    ComputeTransformMesh(p, image, dx, dy, vectors, forward, false);
+    ComputeTransformMesh(p, image, -dx, -dy, InverseVectors(vectors), inverse, true);
+    h.Add(HashMesh(forward));
+    h.Add(HashMesh(inverse));
+    IdentifySecondaryVectors(p, image, image, b, a, forward, inverse, vectors);
+    h.Add(HashVectors(vectors, b, a));
+    for (const Spot& spot : pair.spotsB)
+        h.Add(spot.flags);
+    return h.Value();
 }
 
 }  // namespace resulthash

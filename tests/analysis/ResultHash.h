@@ -5,6 +5,7 @@
 // benchmarks compile it too.
 #include "core/multimatch/MultiMatchTable.h"
 #include "core/spot/DetailedSpot.h"
+#include "tests/analysis/MatchPairs.h"
 #include "tests/analysis/MultiMatchGels.h"
 
 #include <cstddef>
@@ -41,5 +42,12 @@ uint64_t HashGroups(const MultiMatchTable& table, const MultiMatchResults& resul
 // HashGroups of one-phase multi-matching of every gel of the set (each pair
 // linked, one run), on the current analysis threads.
 uint64_t HashOnePhaseGroups(multimatchgels::GelSet& set);
+// Pair matching of a generated pair as the driver's stages run it, on the
+// current analysis threads, with the reference shift that the mapping gives
+// at the gel's centre: the primary vectors after the filter, both meshes
+// (every node), then the vectors with the secondary ones and the spots'
+// flags of gel B. A vector counts as its two spots' list indexes and its
+// kind.
+uint64_t HashPairMatching(const matchpairs::PairSpec& spec);
 
 }  // namespace resulthash

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -89,6 +90,37 @@ TEST(ResultHashes, ACalibratedDetectionGivesTheSpotsItGaveBeforeOnOneThreadAndOn
 // Multi-matching may change on purpose (better groups), so here the groups
 // of eight threads must only equal those of one: same order, members,
 // values and conflict sums.
+// Pair matching's vectors, meshes and secondary vectors on generated pairs,
+// as they were before the speed work (rows of bench/ResultHashes.cpp's
+// "pairmatch" cases).
+TEST(ResultHashes, PairMatchingGivesTheVectorsAndMeshesItGaveBeforeOnOneThreadAndOnEight)
+{
+    struct Row {
+        const char* name;
+        int spots;
+        matchpairs::Mapping mapping;
+        uint64_t seed;
+        const char* hash;
+    };
+    const Row rows[] = {
+        {"shift-300", 300, matchpairs::Shift(12, -7), 1, "cc4378e16dca3a9c"},
+        {"wave-600", 600, matchpairs::ShiftAndWave(20, 10, 8, 400), 3, "a26bafe3a6803af6"},
+    };
+    ThreadCountScope restore;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        matchpairs::PairSpec spec;
+        spec.spots = row.spots;
+        spec.width = spec.height = static_cast<int>(2000.0 * std::sqrt(row.spots / 2000.0));
+        spec.mapping = row.mapping;
+        spec.seed = row.seed;
+        for (const int threads : {1, 8}) {
+            SetAnalysisThreadCount(threads);
+            EXPECT_EQ(Hex(resulthash::HashPairMatching(spec)), row.hash) << threads << " threads";
+        }
+    }
+}
+
 TEST(ResultHashes, AllPairsMultiMatchingGivesTheSameGroupsOnOneThreadAndOnEight)
 {
     RegisterMultiMatchComputation();
