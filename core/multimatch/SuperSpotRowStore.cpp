@@ -1,6 +1,7 @@
 #include "core/multimatch/SuperSpotRowStore.h"
 
 #include "core/base/BulkRows.h"
+#include "core/spot/SpotSuperSpotLinkRows.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char* const kInsertLinkHead = "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES ";
 
 // Longest gel name a description takes; a longer one is a failed read.
 constexpr std::size_t kMaxNameLength = 7999;
@@ -147,8 +147,7 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
             superSpots[i]->SetDatabaseId(ids[i]);
     }
 
-    BulkRows linkRows(db_, kInsertLinkHead, "(?,?,?,?,?)",
-                      {Type::Int32, Type::Int32, Type::Int16, Type::Int32, Type::Int32});
+    SpotSuperSpotLinkRows linkRows(db_);
     for (std::size_t i = 0; i < superSpots.size() && sent; ++i) {
         if (!newlyStored[i])
             continue;
@@ -156,12 +155,9 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
             const Spot* spot = SpotOfEntry(entry);
             if (spot == nullptr)
                 continue;
-            linkRows.SetInt(0, operation);
-            linkRows.SetInt(1, entry.gel != nullptr ? entry.gel->GetExperimentId() : 0);
-            linkRows.SetShort(2, static_cast<int16_t>(entry.gel != nullptr ? entry.gel->DatabaseId() : 0));
-            linkRows.SetInt(3, spot->id);
-            linkRows.SetInt(4, ids[i]);
-            if (!linkRows.EndRow()) {
+            if (!linkRows.Add(operation, entry.gel != nullptr ? entry.gel->GetExperimentId() : 0,
+                              static_cast<int16_t>(entry.gel != nullptr ? entry.gel->DatabaseId() : 0), spot->id,
+                              ids[i])) {
                 sent = false;
                 break;
             }

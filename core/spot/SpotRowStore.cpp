@@ -1,9 +1,9 @@
 #include "core/spot/SpotRowStore.h"
 
-#include "core/base/BulkRows.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
+#include "core/spot/SpotSuperSpotLinkRows.h"
 #include "core/gel/Gel.h"
 #include "core/spot/SpotList.h"
 
@@ -21,7 +21,6 @@ const char* const kEndVersion =
 const char* const kInsertSpot =
     "INSERT INTO tqt_spots (exper_id,gel_id,id,valid_from,actv,x,y,r,intn,flags,data) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
 constexpr std::size_t kSpotColumns = 11;  // markers of one row of kInsertSpot
-const char* const kInsertLinkHead = "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES ";
 
 std::string Format(const char* format, int a, int b, int c = 0, int d = 0)
 {
@@ -358,19 +357,12 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
     if (replace)
         return;
 
-    using Type = BulkRows::Type;
-    BulkRows links(db_, kInsertLinkHead, "(?,?,?,?,?)",
-                   {Type::Int32, Type::Int32, Type::Int16, Type::Int32, Type::Int32});
+    SpotSuperSpotLinkRows links(db_);
     bool sent = true;
     for (const DetailedSpot* spot : spots) {
         if (spot == nullptr || spot->GetSuperSpotId() == 0)
             continue;
-        links.SetInt(0, row.operation);
-        links.SetInt(1, row.experimentId);
-        links.SetShort(2, row.gelId);
-        links.SetInt(3, spot->id);
-        links.SetInt(4, spot->GetSuperSpotId());
-        if (!links.EndRow()) {
+        if (!links.Add(row.operation, row.experimentId, row.gelId, spot->id, spot->GetSuperSpotId())) {
             sent = false;
             break;
         }
