@@ -96,6 +96,16 @@ void ImageCanvas::ComputeMargins()
 
 void ImageCanvas::UpdateScrollbars()
 {
+    // GTK's scrolled window keeps its scroll-bar fade handler on the bars
+    // when it is unrealized (a notebook page taken out of its parent to be
+    // added or removed is); a bar changed before the canvas is shown again
+    // runs that handler on freed windows and logs criticals. Off screen the
+    // bars wait for the next paint.
+    if (!IsShownOnScreen()) {
+        scrollbarsPending_ = true;
+        return;
+    }
+    scrollbarsPending_ = false;
     const wxSize client = GetClientSize();
     const bool shown = scrollbarsShown_ && source_ != nullptr && zoom_ > 0;
     // Range 0 removes a bar; the view start is the canvas's own, so
@@ -220,8 +230,11 @@ void ImageCanvas::FitToWindow()
 {
     if (source_ == nullptr)
         return;
-    SetScrollbar(wxHORIZONTAL, 0, 0, 0);
-    SetScrollbar(wxVERTICAL, 0, 0, 0);
+    // The window's size without bars; off screen see UpdateScrollbars.
+    if (IsShownOnScreen()) {
+        SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+        SetScrollbar(wxVERTICAL, 0, 0, 0);
+    }
     const wxSize client = GetClientSize();
     const int width = source_->GetWidth();
     const int height = source_->GetHeight();
@@ -304,6 +317,8 @@ void ImageCanvas::OnPaint(wxPaintEvent& event)
         return;
     }
     source_->BeginAccess();
+    if (scrollbarsPending_)
+        UpdateScrollbars();
     if (zoom_ < 0)
         FitToWindow();
     if (zoom_ > 0) {

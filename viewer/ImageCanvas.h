@@ -129,6 +129,9 @@ private:
     bool framePending_ = false;
     bool eraseAllowed_ = true;
     bool scrollbarsShown_ = true;
+    // The bars changed while the canvas was off screen; the next paint sets
+    // them.
+    bool scrollbarsPending_ = false;
     bool leftDrag_ = false;
     wxPoint leftStart_;
     wxPoint leftStartCentre_;

@@ -203,7 +203,9 @@ ExperimentFrame::~ExperimentFrame()
         pickerPage_->ClosePickerImage(nullptr);
     if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
         wizard->Cancel();
-    Hide();
+    // The plain window's Show: GTK's MDI child is a notebook page, and the
+    // top-level Show would move it as a window.
+    wxWindow::Show(false);
     // A pair-match window's views and superspots hold the experiment's
     // gels, which are detached next.
     if (pairMatchesPage_)

@@ -1,6 +1,9 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include "tests/support/GtkLogWatch.h"
+
 #include <cstdlib>
+#include <dlfcn.h>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -88,6 +91,9 @@ bool EnsureWx()
         wxApp::SetInstance(new wxApp());
         if (!wxEntryStart(argc, argv))
             return false;
+        // From here on the toolkit's criticals can be counted and traced.
+        GtkLogWatch::Available();
+        GtkLogWatch::SetDiagnostic(DescribeUndersizedWindows);
         wxSetAssertHandler(FailOnAssert);
         return wxTheApp != nullptr && wxTheApp->CallOnInit();
     }();
@@ -233,6 +239,54 @@ void SendMenuCommand(wxWindow& window, int id)
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&window);
     window.GetEventHandler()->ProcessEvent(event);
+}
+
+namespace {
+
+// GTK's own minimum size of a widget, found at run time (the tests have no
+// GTK headers); (-1, -1) when it cannot be asked.
+wxSize ToolkitMinimum(wxWindow& window)
+{
+    struct Requisition {
+        int width;
+        int height;
+    };
+    using PreferredSize = void (*)(void*, Requisition*, Requisition*);
+    static const auto preferred = reinterpret_cast<PreferredSize>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_size"));
+    if (preferred == nullptr || window.GetHandle() == nullptr)
+        return {-1, -1};
+    Requisition minimum{-1, -1};
+    preferred(window.GetHandle(), &minimum, nullptr);
+    return {minimum.width, minimum.height};
+}
+
+void CollectUndersized(wxWindow& window, std::string& out)
+{
+    if (!window.IsShown())
+        return;
+    const wxSize size = window.GetSize();
+    const wxSize minimum = ToolkitMinimum(window);
+    if (!window.IsTopLevel() && (size.x < minimum.x || size.y < minimum.y)) {
+        out += wxString(window.GetClassInfo()->GetClassName()).utf8_string() + " '" + window.GetName().utf8_string() + "' " +
+               std::to_string(size.x) + "x" + std::to_string(size.y) + " < " + std::to_string(minimum.x) + "x" +
+               std::to_string(minimum.y);
+        for (wxWindow* parent = window.GetParent(); parent != nullptr; parent = parent->GetParent())
+            out += " in " + wxString(parent->GetClassInfo()->GetClassName()).utf8_string() + " '" +
+                   parent->GetName().utf8_string() + "'";
+        out += "\n";
+    }
+    for (wxWindow* child : window.GetChildren())
+        CollectUndersized(*child, out);
+}
+
+}  // namespace
+
+std::string DescribeUndersizedWindows()
+{
+    std::string out;
+    for (wxWindow* window : wxTopLevelWindows)
+        CollectUndersized(*window, out);
+    return out;
 }
 
 void DestroyTopLevelWindows()

@@ -76,6 +76,11 @@ void Settle(wxWindow& window);
 // be written.
 bool SaveScreenshot(wxWindow& window, const std::string& name);
 
+// One line per shown window that is smaller than the toolkit's minimum size
+// for it ("wxNotebook 'notebook' 40x12 < 52x30 in wxPanel 'panel' < ..."), the
+// windows GTK logs sizing criticals about; empty when there is none.
+std::string DescribeUndersizedWindows();
+
 // Installs the modal-dialog guard (GuiTest does this in SetUp).
 void InstallModalGuard();
 

@@ -31,6 +31,7 @@
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/CanvasMouse.h"
@@ -817,6 +818,25 @@ TEST_P(ExperimentWindowGui, ACtrlDragInAThreeDViewDoublesTheExaggerationAndTheSl
     testgui::ProcessPendingEvents();
 }
 
+
+// Regression: views added to the zoom view's notebook pages had their scroll
+// bars set while GTK held them unrealized, and closing the window moved it
+// as a top-level window; GTK logged calls on destroyed widgets and windows.
+TEST_P(ExperimentWindowGui, TakingGelsToTheZoomViewAndClosingTheWindowCallNoDestroyedWidget)
+{
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    {
+        ZoomViewPanel& zoom = ZoomOn(2);
+        zoom.SelectNotebookPage(2);
+        testgui::Settle(*zoom.GetParent());
+        testgui::DestroyTopLevelWindows();
+    }
+    for (const char* call : {"GTK_IS_WIDGET", "GDK_IS_WINDOW", "GTK_IS_WINDOW"}) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(log.Matching(call).empty()) << log.Summary();
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentWindowGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
