@@ -27,6 +27,11 @@ const char* const kPageTitles[] = {"Image Loading Step 1 of 3", "Image Loading S
 constexpr int kPatternColumn = 0;
 constexpr int kGroupColumn = 1;
 constexpr int kIpsColumn = 2;
+// The tables show some rows and scroll to the others: sized by their 256
+// rows, they would push the wizard's buttons off the screen.
+constexpr int kTableWidth = 640;
+constexpr int kRelationTableHeight = 170;
+constexpr int kResultTableHeight = 360;
 
 wxString FromUtf8(const std::string& text)
 {
@@ -36,6 +41,15 @@ wxString FromUtf8(const std::string& text)
 std::string Utf8(const wxString& text)
 {
     return text.utf8_string();
+}
+
+wxStaticText* MakeNote(wxWindow* page, const wxString& text)
+{
+    auto* note = new wxStaticText(page, wxID_ANY, text);
+    note->SetForegroundColour(*wxRED);
+    note->Wrap(kTableWidth - 20);
+    note->Hide();
+    return note;
 }
 
 void SetRows(wxGrid& grid, int rows)
@@ -91,12 +105,7 @@ bool ImageLoadingWizard::Run(wxWindow* parent)
     BuildPage3();
     wizard_->GetPageAreaSizer()->Add(pages_[0]);
     wizard_->Bind(wxEVT_WIZARD_PAGE_CHANGING, &ImageLoadingWizard::OnPageChanging, this);
-    wizard_->Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent& event) {
-        for (int p = 0; p < 3; ++p)
-            if (event.GetPage() == pages_[p])
-                wizard_->SetTitle(kPageTitles[p]);
-        event.Skip();
-    });
+    wizard_->Bind(wxEVT_WIZARD_PAGE_SHOWN, &ImageLoadingWizard::OnPageShown, this);
     wizard_->Bind(wxEVT_WIZARD_FINISHED, [this](wxWizardEvent& event) {
         data_->SaveIpsGroup();
         event.Skip();
@@ -114,6 +123,9 @@ bool ImageLoadingWizard::Run(wxWindow* parent)
     gelId_ = nullptr;
     ipsWarning_ = nullptr;
     results_ = nullptr;
+    noGroups_ = nullptr;
+    noFiles_ = nullptr;
+    noResults_ = nullptr;
     return finished;
 }
 
@@ -212,8 +224,15 @@ void ImageLoadingWizard::BuildPage2()
     files_ = new wxCheckListBox(page, wxID_ANY, wxDefaultPosition, wxSize(-1, 150), wxArrayString(),
                                 wxLB_EXTENDED | wxLB_HSCROLL, wxDefaultValidator, "listBox");
     sizer->Add(files_, 1, wxEXPAND | wxBOTTOM, 6);
+    noFiles_ = MakeNote(page, wxString());
+    sizer->Add(noFiles_, 0, wxBOTTOM, 6);
+    noGroups_ = MakeNote(page, "This experiment has no groups yet, and images are loaded into existing groups only: "
+                               "cancel the wizard, add the groups to the experiment, then load the images.");
+    noGroups_->Show(data_->GetExperiment().groupNames.empty());
+    sizer->Add(noGroups_, 0, wxBOTTOM, 6);
 
-    relations_ = new wxGrid(page, wxID_ANY, wxDefaultPosition, wxSize(-1, 180), wxWANTS_CHARS, "panel");
+    relations_ = new wxGrid(page, wxID_ANY, wxDefaultPosition, wxSize(kTableWidth, kRelationTableHeight),
+                            wxWANTS_CHARS, "panel");
     relations_->CreateGrid(kRelationRows, mfa ? 3 : 2);
     relations_->HideRowLabels();
     relations_->SetColLabelValue(kPatternColumn, "Group Pattern");
@@ -224,7 +243,9 @@ void ImageLoadingWizard::BuildPage2()
     for (const std::string& name : data_->GetExperiment().groupNames)
         groups.Add(FromUtf8(name));
     auto* groupColumn = new wxGridCellAttr;
-    groupColumn->SetEditor(new wxGridCellChoiceEditor(groups, false));
+    // Typing is allowed so that a typed name that is no group gets an answer
+    // (OnRelationChanging) instead of silently becoming the first group.
+    groupColumn->SetEditor(new wxGridCellChoiceEditor(groups, true));
     relations_->SetColAttr(kGroupColumn, groupColumn);
     if (mfa) {
         relations_->SetColLabelValue(kIpsColumn, "IPS");
@@ -235,6 +256,7 @@ void ImageLoadingWizard::BuildPage2()
         relations_->SetColAttr(kIpsColumn, ipsColumn);
     }
     SetRows(*relations_, kRelationRows);
+    relations_->SetMinSize(wxSize(kTableWidth, kRelationTableHeight));
     sizer->Add(relations_, 1, wxEXPAND);
     if (mfa) {
         auto* gelIdRow = new wxBoxSizer(wxHORIZONTAL);
@@ -252,7 +274,15 @@ void ImageLoadingWizard::BuildPage2()
     page->SetSizer(sizer);
 
     files_->Bind(wxEVT_CHECKLISTBOX, &ImageLoadingWizard::OnFileChecked, this);
+    relations_->Bind(wxEVT_GRID_CELL_CHANGING, &ImageLoadingWizard::OnRelationChanging, this);
     relations_->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) {
+        // A name typed in another case is the group's own name.
+        if (event.GetCol() == kGroupColumn) {
+            const int group = data_->GroupIndexOf(Utf8(relations_->GetCellValue(event.GetRow(), kGroupColumn)));
+            if (group >= 0)
+                relations_->SetCellValue(event.GetRow(), kGroupColumn,
+                                         FromUtf8(data_->GetExperiment().groupNames[static_cast<std::size_t>(group)]));
+        }
         CloseTableGaps();
         event.Skip();
     });
@@ -262,7 +292,12 @@ void ImageLoadingWizard::BuildPage3()
 {
     wxWizardPageSimple* page = pages_[2];
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    results_ = new wxGrid(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "panel");
+    noResults_ = MakeNote(page, "No checked file matches a group pattern that names a group, so no image would be "
+                                "loaded. Go back to change the patterns (regular expressions on the file name, for "
+                                "example \"^A\" or \"plasma\") or the files checked.");
+    sizer->Add(noResults_, 0, wxBOTTOM, 6);
+    results_ = new wxGrid(page, wxID_ANY, wxDefaultPosition, wxSize(kTableWidth, kResultTableHeight), wxWANTS_CHARS,
+                          "panel");
     results_->CreateGrid(kRelationRows, 3);
     results_->HideRowLabels();
     results_->EnableEditing(false);
@@ -273,6 +308,7 @@ void ImageLoadingWizard::BuildPage3()
         results_->SetColSize(c, widths[c]);
     }
     SetRows(*results_, kRelationRows);
+    results_->SetMinSize(wxSize(kTableWidth, kResultTableHeight));
     sizer->Add(results_, 1, wxEXPAND);
     page->SetSizer(sizer);
     results_->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& event) { SortResultsBy(event.GetCol()); });
@@ -353,6 +389,13 @@ void ImageLoadingWizard::LeavePage1()
     files_->Append(paths);
     for (std::size_t i = 0; i < files.size(); ++i)
         files_->Check(static_cast<unsigned>(i), files[i].checked);
+    const WizardFileType& type = WizardFileTypes()[static_cast<std::size_t>(data_->ImageType())];
+    noFiles_->SetLabel(wxString::Format("No \"*.%s\" file was found in \"%s\"%s.", type.extension,
+                                        FromUtf8(data_->ImageFolder()),
+                                        data_->RecursionDepth() < 0 ? " or its subfolders" : ""));
+    noFiles_->Wrap(kTableWidth - 20);
+    noFiles_->Show(files.empty());
+    pages_[1]->Layout();
 }
 
 bool ImageLoadingWizard::LeavePage2(bool forward)
@@ -405,12 +448,42 @@ void ImageLoadingWizard::FillResults()
         results_->SetCellValue(row, 1, FromUtf8(entries[i].gelId));
         results_->SetCellValue(row, 2, FromUtf8(data_->GroupNameOf(entries[i])));
     }
+    noResults_->Show(entries.empty());
+    pages_[2]->Layout();
 }
 
 void ImageLoadingWizard::SortResultsBy(int column)
 {
     data_->SortResults(column);
     FillResults();
+}
+
+void ImageLoadingWizard::OnPageShown(wxWizardEvent& event)
+{
+    for (int p = 0; p < 3; ++p)
+        if (event.GetPage() == pages_[p])
+            wizard_->SetTitle(kPageTitles[p]);
+    // Finish with nothing to load would silently load nothing.
+    if (wxWindow* next = wizard_->FindWindow(wxID_FORWARD))
+        next->Enable(event.GetPage() != pages_[2] || !data_->Results().empty());
+    event.Skip();
+}
+
+void ImageLoadingWizard::OnRelationChanging(wxGridEvent& event)
+{
+    event.Skip();
+    if (event.GetCol() != kGroupColumn)
+        return;
+    const wxString typed = wxString(event.GetString()).Strip(wxString::both);
+    if (typed.empty() || data_->GroupIndexOf(Utf8(typed)) >= 0)
+        return;
+    event.Veto();
+    wizard_->CallAfter([this, typed] {
+        ShowMessageBox(wxString::Format("The experiment has no group \"%s\".\n\nImages are loaded into groups "
+                                        "that exist: add the group to the experiment first, then choose it here.",
+                                        typed),
+                       kProductName, wxOK | wxICON_INFORMATION, wizard_);
+    });
 }
 
 void ImageLoadingWizard::OnPageChanging(wxWizardEvent& event)

@@ -54,6 +54,11 @@ public:
     wxTextCtrl* GelIdField() const { return gelId_; }
     wxStaticText* IpsWarning() const { return ipsWarning_; }
     wxGrid* ResultTable() const { return results_; }
+    // The notes of pages 2 and 3: no groups in the experiment, no image file
+    // found, no file matching a pattern (hidden while they do not apply).
+    wxStaticText* NoGroupsNote() const { return noGroups_; }
+    wxStaticText* NoFilesNote() const { return noFiles_; }
+    wxStaticText* NoResultsNote() const { return noResults_; }
 
     // A profile chosen in the combo box.
     void ChooseProfile(const std::string& name);
@@ -75,7 +80,11 @@ private:
     bool LeavePage2(bool forward);
     void FillResults();
     void OnPageChanging(wxWizardEvent& event);
+    void OnPageShown(wxWizardEvent& event);
     void OnFileChecked(wxCommandEvent& event);
+    // A "Group Name" cell takes only a group of the experiment; any other
+    // typed name is refused with a message.
+    void OnRelationChanging(wxGridEvent& event);
 
     std::unique_ptr<ImageWizardData> data_;
     wxWizard* wizard_ = nullptr;
@@ -89,5 +98,8 @@ private:
     wxTextCtrl* gelId_ = nullptr;
     wxStaticText* ipsWarning_ = nullptr;
     wxGrid* results_ = nullptr;
+    wxStaticText* noGroups_ = nullptr;
+    wxStaticText* noFiles_ = nullptr;
+    wxStaticText* noResults_ = nullptr;
     bool loadingProfile_ = false;
 };

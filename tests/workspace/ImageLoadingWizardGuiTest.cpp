@@ -8,12 +8,14 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -78,6 +80,57 @@ protected:
                             grid.GetCellValue(r, 2))
                                .utf8_string());
         return rows;
+    }
+
+    // The texts of the shown static texts of a page.
+    static Strings ShownTexts(wxWindow& page)
+    {
+        Strings texts;
+        for (wxWindow* child : page.GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && text->IsShown())
+                texts.push_back(text->GetLabel().utf8_string());
+        return texts;
+    }
+
+    static bool AnyContains(const Strings& texts, const std::string& part)
+    {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    }
+
+    // Types `text` into a cell's editor and ends the edit with Return, as a
+    // user does.
+    static void TypeIntoCell(wxGrid& grid, int row, int col, const wxString& text)
+    {
+        grid.SetGridCursor(row, col);
+        grid.EnableCellEditControl();
+        ASSERT_TRUE(grid.IsCellEditControlShown());
+        wxGridCellEditor* editor = grid.GetCellEditor(row, col);
+        if (auto* field = dynamic_cast<wxTextCtrl*>(editor->GetControl()))
+            field->SetValue(text);
+        else if (auto* combo = dynamic_cast<wxComboBox*>(editor->GetControl()))
+            combo->SetValue(text);
+        editor->DecRef();
+        grid.DisableCellEditControl();  // what Return does
+        testgui::ProcessPendingEvents();
+    }
+
+    // The wizard's Back, Next and Cancel buttons lie inside its window, and
+    // the window inside the screen.
+    static void ExpectButtonsReachable(wxWindow& wizard)
+    {
+        const wxRect display = wxDisplay(0u).GetClientArea();
+        const wxRect window = wizard.GetScreenRect();
+        EXPECT_TRUE(display.Contains(window)) << "wizard " << window.width << "x" << window.height << " at "
+                                              << window.x << "," << window.y;
+        for (int id : {wxID_BACKWARD, wxID_FORWARD, wxID_CANCEL}) {
+            wxWindow* button = wizard.FindWindow(id);
+            ASSERT_NE(button, nullptr);
+            const wxRect at = button->GetScreenRect();
+            EXPECT_TRUE(window.Contains(at)) << "button " << id << " at " << at.x << "," << at.y << " outside "
+                                             << window.x << "," << window.y << " " << window.width << "x"
+                                             << window.height;
+        }
     }
 
     fs::path root_;
@@ -224,6 +277,119 @@ TEST_P(ImageLoadingWizardGui, RemovingTheLastOfThreeProfilesLoadsTheNewLastAndTh
     EXPECT_FALSE(config_.Has("MFAWIZARD_PROFILES/B"));
     EXPECT_EQ(config_.ReadString("IMGWIZ_DEFAULT_PROFILE", ""), "A");
     EXPECT_EQ(config_.ReadString("IMGWIZ_IMAGEFOLDER{B}", ""), "/scans/b") << "a removed profile's keys stay";
+}
+
+// Regression: the relation table of 256 rows sized the page to all its rows,
+// and an edited cell grew the page until Back, Next and Cancel left the
+// window for good.
+TEST_P(ImageLoadingWizardGui, ThePatternTableScrollsInsideThePageAndTheButtonsStayAfterAnEdit)
+{
+    Experiment& experiment = WithGroups("layout", 2);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        wizard.SubfoldersBox()->SetValue(true);
+        Next(wizard);
+        testgui::Settle(dialog);
+        ExpectButtonsReachable(dialog);
+        const wxSize before = dialog.GetSize();
+        wxGrid& table = *wizard.RelationTable();
+        TypeIntoCell(table, 3, 0, "^A");
+        testgui::Settle(dialog);
+        EXPECT_EQ(table.GetCellValue(3, 0), "^A");
+        EXPECT_EQ(dialog.GetSize(), before) << "an edit does not resize the wizard";
+        ExpectButtonsReachable(dialog);
+        EXPECT_LE(dialog.GetSize().y, 640) << "the page keeps about the size it was made with";
+        EXPECT_LT(table.GetClientSize().y, ImageLoadingWizard::kRelationRows * 20)
+            << "the table shows some rows and scrolls to the others";
+        testgui::SaveScreenshot(dialog, "image-wizard-page2-edited");
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_));
+}
+
+// Regression: with the default patterns Cy2, Cy3 and Cy5 an ordinary set of
+// file names matched nothing, page 3 stayed empty and Finish loaded nothing
+// without a word.
+TEST_P(ImageLoadingWizardGui, WhenNoFileMatchesPage3SaysSoAndFinishWaitsForAMatch)
+{
+    Experiment& experiment = WithGroups("no match", 2);
+    const std::string first = experiment.Item(0)->Name();
+    for (const char* name : {"A1_plasma.tif", "B1_plasma.tif"}) {
+        std::ofstream out(root_ / name, std::ios::binary);
+        out << "not read by the wizard";
+    }
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        wizard.SubfoldersBox()->SetValue(false);
+        Next(wizard);
+        ASSERT_EQ(wizard.FileList()->GetCount(), 2u);
+        Next(wizard);
+        EXPECT_EQ(wizard.Window()->GetTitle(), "Image Loading Step 3 of 3");
+        EXPECT_TRUE(ResultRows(wizard).empty());
+        EXPECT_TRUE(AnyContains(ShownTexts(*wizard.Page(3)), "No checked file matches"))
+            << "page 3 says why it is empty";
+        EXPECT_FALSE(dialog.FindWindow(wxID_FORWARD)->IsEnabled()) << "Finish would load nothing";
+        testgui::SaveScreenshot(dialog, "image-wizard-page3-no-match");
+
+        testgui::Click(*dialog.FindWindow(wxID_BACKWARD));
+        testgui::ProcessPendingEvents();
+        TypeIntoCell(*wizard.RelationTable(), 0, 0, "^A");
+        Next(wizard);
+        EXPECT_EQ(ResultRows(wizard), (Strings{"A1_plasma.tif | A1_plasma.tif | " + first}));
+        EXPECT_FALSE(AnyContains(ShownTexts(*wizard.Page(3)), "No checked file matches"));
+        EXPECT_TRUE(dialog.FindWindow(wxID_FORWARD)->IsEnabled());
+        Next(wizard);  // Finish
+    }));
+    EXPECT_TRUE(wizard.Run(frame_));
+    ASSERT_EQ(wizard.Results().size(), 1u);
+}
+
+// Regression: a group name typed into a "Group Name" cell turned into the
+// first group without a word. Relations name groups of the experiment only.
+TEST_P(ImageLoadingWizardGui, ATypedGroupNameThatIsNoGroupIsRefusedWithAMessage)
+{
+    Experiment& experiment = WithGroups("typed group", 2);
+    const std::string second = experiment.Item(1)->Name();
+    ImageLoadingWizard wizard(experiment);
+    std::string seen;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        Next(wizard);
+        wxGrid& table = *wizard.RelationTable();
+        testgui::AnswerNextModal(wxID_OK, &seen);
+        TypeIntoCell(table, 3, 0, "^A");
+        TypeIntoCell(table, 3, 1, "Control");
+        testgui::ProcessPendingEvents();
+        EXPECT_NE(seen.find("\"Control\""), std::string::npos) << seen;
+        EXPECT_NE(seen.find("exist"), std::string::npos) << seen;
+        EXPECT_NE(table.GetCellValue(3, 1), experiment.Item(0)->Name()) << "no silent first group";
+        EXPECT_EQ(table.GetCellValue(3, 1), "");
+        // An existing group's name, typed in another case, is taken.
+        TypeIntoCell(table, 3, 1, wxString::FromUTF8(second).Upper());
+        EXPECT_TRUE(table.GetCellValue(3, 1).IsSameAs(wxString::FromUTF8(second), false));
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_));
+}
+
+TEST_P(ImageLoadingWizardGui, AnExperimentWithoutGroupsSaysOnPage2ThatGroupsComeFirst)
+{
+    Experiment& experiment = WithGroups("no groups", 0);
+    ImageLoadingWizard wizard(experiment);
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        wizard.FolderField()->SetValue(wxString::FromUTF8(root_.string()));
+        wizard.TypeChoice()->SetSelection(2);
+        Next(wizard);
+        EXPECT_TRUE(AnyContains(ShownTexts(*wizard.Page(2)), "no groups")) << "page 2 says what is missing";
+        testgui::SaveScreenshot(dialog, "image-wizard-page2-no-groups");
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    EXPECT_FALSE(wizard.Run(frame_));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ImageLoadingWizardGui, ::testing::Values(dbtest::Engine::SQLite),
