@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellDatabaseUi.h"
 #include "app/WindowGeometry.h"
+#include "gui/ScreenPlacement.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +76,8 @@ MainFrame* StartApplication(StartupParameters parameters)
     const WindowGeometry geometry = ReadWindowGeometry(config);
     auto* frame = new MainFrame("Tessarune", wxPoint(geometry.x, geometry.y),
                                 wxSize(geometry.width, geometry.height), std::move(parameters.hooks));
+    // A position stored on a larger screen would leave the window out of sight.
+    MoveOnScreen(*frame, frame->GetPosition());
 
     auto* splash = new SplashWindow(frame, artwork::SplashPicture());
     if (wxTheApp)

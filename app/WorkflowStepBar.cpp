@@ -2,6 +2,7 @@
 
 #include "app/StepRunner.h"
 #include "app/ToolIcons.h"
+#include "gui/ScreenPlacement.h"
 #include "gui/WindowConstants.h"
 #include "core/journal/Workflow.h"
 
@@ -432,7 +433,9 @@ void StepHistoryPopup::Show(int screenX, int screenY)
     position_ = wxPoint(screenX, screenY);
     Hide();
     window_ = new Window(&owner_, *this);
-    window_->SetSize(screenX, screenY, size_.x, size_.y);
+    // All of it on the screen, also under a main window near an edge.
+    const wxPoint at = KeepInside(DisplayAreaAt(position_), size_, position_);
+    window_->SetSize(at.x, at.y, size_.x, size_.y);
     window_->Show();
     window_->CaptureMouse();
     shown_ = true;

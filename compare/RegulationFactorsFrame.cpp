@@ -3,6 +3,7 @@
 #include "compare/ColourBarCtrl.h"
 #include "compare/RegulationFactorsPanel.h"
 #include "core/analysisset/AnalysisSet.h"
+#include "gui/ScreenPlacement.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
@@ -37,6 +38,7 @@ RegulationFactorsFrame::RegulationFactorsFrame(wxWindow* parent, int id, Analysi
     sizer->Add(panel_, 1, wxEXPAND);
     SetSizer(sizer);
     SetSize(kFrameSize);
+    MoveOnScreen(*this, g_position);
     Layout();
     list_.referenceGroupMode = false;
     current_ = this;

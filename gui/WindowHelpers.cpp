@@ -93,11 +93,30 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher)
     return previous;
 }
 
+namespace {
+
+PopupMenuPresenter& CurrentPopupPresenter()
+{
+    static PopupMenuPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point)
 {
+    if (const PopupMenuPresenter& presenter = CurrentPopupPresenter())
+        return presenter(window, menu, point);
     // wxWidgets updates the items, tracks the menu modally and routes the
     // chosen command to the window.
     return window.PopupMenu(&menu, point);
+}
+
+PopupMenuPresenter SetPopupMenuPresenter(PopupMenuPresenter presenter)
+{
+    PopupMenuPresenter previous = std::move(CurrentPopupPresenter());
+    CurrentPopupPresenter() = std::move(presenter);
+    return previous;
 }
 
 void UpdateWindowNow(wxWindow& window) { window.Update(); }

@@ -32,6 +32,12 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher);
 // first and its command goes to `window`.
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point);
 
+// Replaces how PopupMenuAt shows its menu (a test chooses an item, as the
+// user would, instead of the toolkit tracking the menu); returns the
+// previous presenter. An empty presenter restores the toolkit's popup.
+using PopupMenuPresenter = std::function<bool(wxWindow& window, wxMenu& menu, const wxPoint& point)>;
+PopupMenuPresenter SetPopupMenuPresenter(PopupMenuPresenter presenter);
+
 // Asks for one or more files to open with the standard file chooser (its
 // style adds to multiple selection); the chosen paths in UTF-8, empty when
 // the user cancelled.

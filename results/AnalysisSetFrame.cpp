@@ -8,6 +8,7 @@
 #include "core/operation/OperationManager.h"
 #include "gui/DataToolWindowRegistry.h"
 #include "gui/MessageBox.h"
+#include "gui/ScreenPlacement.h"
 #include "results/AnalysisSetGrid.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/ImportAnalysisSetDialog.h"
@@ -129,7 +130,9 @@ AnalysisSetFrame::AnalysisSetFrame(wxWindow* parent, AnalysisSetList& list, Spot
                                    : wxGetTopLevelParent(parent);
         position = (main != nullptr ? main->GetPosition() : wxPoint(0, 0)) + wxPoint(30, 110);
     }
-    SetPosition(position);
+    // A remembered or derived place may lie off the screen (another screen
+    // size, a main window near an edge).
+    MoveOnScreen(*this, position);
     DataToolWindowRegistry::Add(this);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

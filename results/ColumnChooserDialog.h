@@ -9,6 +9,8 @@ class wxCheckBox;
 
 // ColumnChooserDialog: one check box per table column (its window id the
 // column id, its label the long title, checked when shown); OK and Cancel.
+// The boxes scroll when they would make the dialog taller than the screen,
+// so that OK and Cancel stay on it.
 class ColumnChooserDialog : public wxDialog {
 public:
     ColumnChooserDialog(wxWindow* parent, const wxString& title, const SuperSpotGridTable& table);

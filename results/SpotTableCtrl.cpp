@@ -3,6 +3,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
+#include "gui/ScreenPlacement.h"
 #include "gui/WindowHelpers.h"
 #include "results/ColumnChooserDialog.h"
 #include "results/SpotGridTableAdapter.h"
@@ -13,7 +14,6 @@
 #include "viewer/SpotLabelLayout.h"
 
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
@@ -405,15 +405,12 @@ void SpotTableCtrl::ChooseColumns()
 {
     SuperSpotGridTable& table = GetTableModel();
     ColumnChooserDialog dialog(this, "Shown columns", table);
-    // The dialog's lower edge sits at the click point, inside the display.
-    wxPoint at = popupPosition_ + (GetParent() != nullptr ? GetParent()->ClientToScreen(GetPosition()) : wxPoint());
-    at.y = std::max(0, at.y - dialog.GetSize().y);
-    const wxRect display = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
-                                         ? 0u
-                                         : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
-                               .GetGeometry();
-    at.x = std::min(at.x, display.width - dialog.GetSize().x);
-    dialog.Move(at);
+    // The dialog's lower edge sits at the click point, and all of it on the
+    // screen that holds that point.
+    const wxPoint click =
+        popupPosition_ + (GetParent() != nullptr ? GetParent()->ClientToScreen(GetPosition()) : wxPoint());
+    const wxSize size = dialog.GetSize();
+    dialog.Move(KeepInside(DisplayAreaAt(click), size, wxPoint(click.x, click.y - size.y)));
     if (dialog.ShowModal() != wxID_OK)
         return;
     for (wxCheckBox* box : dialog.Boxes())

@@ -10,6 +10,7 @@
 #include "core/experiment/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
+#include "gui/ScreenPlacement.h"
 #include "results/model/AnalysisSetList.h"
 #include "results/SpotTableCtrl.h"
 #include "results/model/GroupStatistics.h"
@@ -46,11 +47,11 @@ private:
 };
 
 // The modal "Reference Groups" dialog of the table's popup, its top-left
-// corner at the popup point.
+// corner at the popup point, moved as far as it must to stay on the screen.
 bool ShowReferenceGroups(wxWindow* parent, AnalysisSetList& list, wxPoint screenPoint)
 {
     ReferenceGroupsDialog dialog(parent, list);
-    dialog.Move(screenPoint);
+    MoveOnScreen(dialog, screenPoint);
     return dialog.ShowModal() == wxID_OK;
 }
 

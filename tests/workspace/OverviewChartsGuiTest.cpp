@@ -34,6 +34,7 @@
 #include "core/base/Image16.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotDetectionService.h"
+#include "gui/WindowHelpers.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetGrid.h"
 #include "results/AnalysisSetTreeCtrl.h"
@@ -54,6 +55,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -320,6 +322,90 @@ TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoom
     // The find-spot dialog tells the same page.
     ExperimentFindSpot findSpot(frame);
     EXPECT_EQ(findSpot.GetListener(), frame.GetOverviewPage());
+}
+
+// Chooses `item` of the next popup menu shown through PopupMenuAt, as a user
+// would: the command goes to the window that showed the menu.
+class ChoosePopupItem {
+public:
+    explicit ChoosePopupItem(int item)
+        : previous_(SetPopupMenuPresenter([item](wxWindow& window, wxMenu&, const wxPoint&) {
+              wxCommandEvent chosen(wxEVT_MENU, item);
+              chosen.SetEventObject(&window);
+              window.GetEventHandler()->ProcessEvent(chosen);
+              return true;
+          }))
+    {
+    }
+    ~ChoosePopupItem() { SetPopupMenuPresenter(std::move(previous_)); }
+
+private:
+    PopupMenuPresenter previous_;
+};
+
+// The whole dialog, with its OK and Cancel, lies on the screen, with room
+// for its title bar.
+void ExpectOnScreen(wxDialog& dialog)
+{
+    const wxRect display = wxDisplay(0u).GetClientArea();
+    const wxRect rect = dialog.GetScreenRect();
+    EXPECT_TRUE(display.Contains(rect)) << dialog.GetTitle() << " at " << rect.x << "," << rect.y << " "
+                                        << rect.width << "x" << rect.height << " on a screen of " << display.width
+                                        << "x" << display.height;
+    // A window manager adds a title bar of some 30 pixels above.
+    EXPECT_LE(rect.height, display.height - 40) << dialog.GetTitle() << " leaves no room for its title bar";
+    for (int id : {wxID_OK, wxID_CANCEL}) {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(display.Contains(button->GetScreenRect())) << "button " << id;
+    }
+}
+
+// Regression: "Columns..." placed the dialog of some fifty check boxes from
+// the click point and ran it off the screen with its OK and Cancel; "Set
+// reference groups..." put its dialog's corner at a click near the right
+// edge. Both come from a right click on the table's last column label.
+TEST_P(OverviewChartsGui, TheSpotTablesPopupDialogsStayOnTheScreenForAClickAtItsRightEdge)
+{
+    Experiment& experiment = MadeExperiment("popup places");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kSpotTablePage);
+    SpotTableCtrl& table = Book(frame).GetSpotTable();
+    const int lastColumn = table.GetNumberCols() - 1;
+    ASSERT_GE(lastColumn, 0);
+    const wxPoint label(table.GetClientSize().x - 8, table.GetColLabelSize() / 2);
+    const auto rightClickLabel = [&] {
+        wxGridEvent event(table.GetId(), wxEVT_GRID_LABEL_RIGHT_CLICK, &table, -1, lastColumn, label.x, label.y);
+        table.GetEventHandler()->ProcessEvent(event);
+        testgui::ProcessPendingEvents();
+    };
+    const std::size_t columns = Book(frame).GetAnalysisSetList().GetTable().GetColumnIds().size();
+    ASSERT_GE(columns, 20u);
+    std::size_t boxes = 0;
+    {
+        ChoosePopupItem columns(SpotTableCtrl::kChooseColumns);
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Shown columns");
+            fprintf(stderr, "DBG dialog %d,%d %dx%d table %d,%d\n", dialog.GetScreenRect().x, dialog.GetScreenRect().y, dialog.GetSize().x, dialog.GetSize().y, table.GetScreenPosition().x, table.GetScreenPosition().y);
+            ExpectOnScreen(dialog);
+            for (int id : Book(frame).GetAnalysisSetList().GetTable().GetColumnIds())
+                boxes += dialog.FindWindow(id) != nullptr ? 1 : 0;
+            testgui::SaveScreenshot(dialog, "spot-table-shown-columns-right-edge");
+            dialog.EndModal(wxID_CANCEL);
+        }));
+        rightClickLabel();
+    }
+    EXPECT_EQ(boxes, columns) << "every column has its box, scrolled to when out of sight";
+    {
+        ChoosePopupItem references(SpotTableCtrl::kSetReferenceGroups);
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            ExpectOnScreen(dialog);
+            testgui::SaveScreenshot(dialog, "spot-table-reference-groups-right-edge");
+            dialog.EndModal(wxID_CANCEL);
+        }));
+        rightClickLabel();
+    }
 }
 
 TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhenTheExperimentIsOpenedAgain)
