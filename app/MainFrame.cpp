@@ -726,7 +726,7 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         // Once per run: outlines make the file database slow.
         if (outlineWarnings_++ == 0)
             GetCore()->Ask("This option can be very slow when you are using the file based database.\n"
-                           "It is recommended to use a database server (Microsoft SQL or Oracle).",
+                           "It is recommended to use a database server (MariaDB, Microsoft SQL or Oracle).",
                            false, false);
     }
     const CommandAction* action = FindCommandAction(id);
