@@ -1,5 +1,6 @@
 #include "compare/MatchReportHeading.h"
 
+#include "core/base/Image16.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "results/model/CellColour.h"
@@ -20,21 +21,30 @@ wxColour GroupColourOf(Gel* gel)
 // into the smaller size.
 void FitToLabel(wxStaticText& text)
 {
-    const wxSize extent = text.GetTextExtent(text.GetLabel());
+    const wxSize extent = text.GetTextExtent(text.GetLabelText());
     text.SetSize(extent.x + 4, extent.y + 2);
 }
 
 wxStaticText* PlaceText(wxWindow* parent, const wxString& label, const wxPoint& at, const wxFont& font)
 {
-    auto* text = new wxStaticText(parent, wxID_ANY, label, at, wxDefaultSize, wxST_NO_AUTORESIZE);
+    // Labels here show names as given: "&" is no mnemonic.
+    auto* text = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(label), at, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE);
     text->SetFont(font);
     FitToLabel(*text);
     return text;
 }
 
+// The gel's name and size: the core's size description begins with the
+// image file's name, which for an image the program stored is its copy
+// ("A1_plasma.id14.tif"), not the name the user gave.
 wxString SizeDescriptionOf(Gel* gel)
 {
-    return gel != nullptr ? wxString::FromUTF8(gel->GetSizeDescription()) : wxString();
+    if (gel == nullptr)
+        return wxString();
+    const Image16& raw = gel->RawImage();
+    return wxString::Format("%s ( width = %d, height = %d, num. spots = %d )", wxString::FromUTF8(gel->GetName()),
+                            static_cast<int>(raw.width), static_cast<int>(raw.height), gel->ActiveSpotCount());
 }
 
 }  // namespace
@@ -64,7 +74,7 @@ MatchReportHeading::MatchReportHeading(wxWindow* parent, const wxSize& size, Exp
 void MatchReportHeading::UpdateCounts(int matches)
 {
     countText_ = wxString::Format("Number of matches: %d", matches);
-    count_->SetLabel(countText_);
+    count_->SetLabelText(countText_);
     FitToLabel(*count_);
 }
 

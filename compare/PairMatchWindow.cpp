@@ -87,14 +87,14 @@ void PairMatchWindow::AddImagePage(RasterSource& source, const wxString& title, 
     view->SetKeepAlive(true);
     if (!barTitle.empty())
         view->SetTitle(barTitle);
-    AddPage(view, title, false);
+    AddPage(view, wxControl::EscapeMnemonics(title), false);
 }
 
 void PairMatchWindow::AddGelPage(Gel* gel, GelComparison* comparison, const wxString& title)
 {
     auto* view = new GelView(this, *viewSet_, gel, this, comparison);
     view->SetKeepAlive(true);
-    AddPage(view, title, false);
+    AddPage(view, wxControl::EscapeMnemonics(title), false);
 }
 
 void PairMatchWindow::AddSideBySide()

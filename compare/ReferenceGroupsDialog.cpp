@@ -99,7 +99,7 @@ std::string ReferenceGroupsDialog::FormatItem(int group) const
 
 void ReferenceGroupsDialog::UpdatePrompt()
 {
-    prompt_->SetLabel(wxString::FromUTF8(choice_.Prompt(names_)));
+    prompt_->SetLabelText(wxString::FromUTF8(choice_.Prompt(names_)));
     applyCustom_->Enable(choice_.Complete());
     Layout();
 }

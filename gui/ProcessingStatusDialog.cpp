@@ -38,7 +38,7 @@ ProcessingStatusDialog::ProcessingStatusDialog(wxWindow* parent)
 
 void ProcessingStatusDialog::ShowDone(const std::string& text)
 {
-    status_->SetLabel(wxString::FromUTF8(text));
+    status_->SetLabelText(wxString::FromUTF8(text));
     Update();
 }
 
@@ -52,7 +52,7 @@ void ProcessingStatusDialog::ShowFraction(double fraction)
     gauge_->Update();
 }
 
-wxString ProcessingStatusDialog::StatusText() const { return status_->GetLabel(); }
+wxString ProcessingStatusDialog::StatusText() const { return status_->GetLabelText(); }
 
 void ProcessingStatusDialog::OnCancel(wxCommandEvent&)
 {

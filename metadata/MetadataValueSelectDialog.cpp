@@ -23,7 +23,8 @@ MetadataValueSelectDialog::MetadataValueSelectDialog(const MetadataKey& key, con
     wxWindow* box = info->GetStaticBox();
     auto addLine = [&](const char* label, const std::string& value) {
         info->Add(SetStandardFont(new wxStaticText(box, wxID_ANY, label)), 0, wxEXPAND);
-        info->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition, wxSize(fieldWidth, 22),
+        info->Add(new wxStaticText(box, wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(value)),
+                                   wxDefaultPosition, wxSize(fieldWidth, 22),
                                    wxST_ELLIPSIZE_END),
                   0, wxEXPAND);
     };

@@ -27,7 +27,8 @@ GelView* GelTableBook::GetView(int page) const
 void GelTableBook::AddGelComponent(GelView& view, Gel* gel)
 {
     const RgbColour colour = GetGroupColour(gel ? gel->Group() : nullptr);
-    AddPageWithSwatch(view, gel ? wxString::FromUTF8(gel->GetName()) : wxString(),
+    // A tab shows the name as given: "&" is no mnemonic here.
+    AddPageWithSwatch(view, gel ? wxControl::EscapeMnemonics(wxString::FromUTF8(gel->GetName())) : wxString(),
                       wxColour(colour.red, colour.green, colour.blue), wxNullColour);
 }
 

@@ -115,7 +115,8 @@ int ZoomToolbar::Count() { return toolbarCount; }
 
 void ZoomToolbar::SetTitle(const wxString& title)
 {
-    caption_->SetLabel(title);
+    // The title is a name: "&" is no mnemonic.
+    caption_->SetLabelText(title);
     caption_->SetBackgroundColour(tools_->GetBackgroundColour());
     captionBar_->Realize();
     const wxSize best = captionBar_->GetBestSize();
@@ -123,7 +124,7 @@ void ZoomToolbar::SetTitle(const wxString& title)
     Layout();
 }
 
-wxString ZoomToolbar::GetTitle() const { return caption_->GetLabel(); }
+wxString ZoomToolbar::GetTitle() const { return caption_->GetLabelText(); }
 
 void ZoomToolbar::AddBookmarkButton(int index)
 {

@@ -40,8 +40,7 @@ const wxColour kPanelColour(180, 180, 180);
 ExperimentPanel::ExperimentPanel(wxWindow* parent, Experiment& experiment)
     : ComponentPanel(parent, nullptr, &experiment, wxSize(0, 400)), experiment_(experiment)
 {
-    auto* caption = new wxToggleButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                       wxDefaultValidator, "button");
+    wxToggleButton* caption = MakeCaptionButton(this);
     caption->SetBackgroundColour(kCaptionColour);
     SetCaptionButton(caption);
     groupContainer_ = new GroupContainer(this, experiment);

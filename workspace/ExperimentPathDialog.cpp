@@ -44,7 +44,7 @@ ExperimentPathDialog::ExperimentPathDialog(wxWindow* parent, const std::string& 
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU, "ExperimentPathDialog")
 {
     const std::string folder = GelFileFolder(gelFilePath);
-    auto* message = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(NotFoundText(gelFilePath)));
+    auto* message = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(NotFoundText(gelFilePath))));
 
     auto* frame = new wxStaticBoxSizer(wxHORIZONTAL, this, "Experiment Path");
     const wxSize computed = PathFieldSize(GetCharWidth(), GetCharHeight(), wxString::FromUTF8(folder).length());

@@ -67,8 +67,7 @@ GelPanel::GelPanel(GelPanelList& list, Gel& gel)
     groupColour_ = ToWx(group);
     shadedColour_ = ToWx(MakeShadedColour(group));
 
-    auto* caption = new wxToggleButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, kCaptionHeight),
-                                       0, wxDefaultValidator, "button");
+    wxToggleButton* caption = MakeCaptionButton(this, wxSize(-1, kCaptionHeight));
     SetCaptionButton(caption);
     SetBackTextControl(new ComponentText(*this, wxString()));
 

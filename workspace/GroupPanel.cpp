@@ -46,8 +46,7 @@ RgbColour FromWx(const wxColour& colour) { return {colour.Red(), colour.Green(),
 GroupPanel::GroupPanel(GroupContainer& container, GelGroup& group)
     : ComponentPanel(&container, &container, &group, wxSize(kWidth, -1)), group_(&group)
 {
-    auto* caption = new wxToggleButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                       wxDefaultValidator, "button");
+    wxToggleButton* caption = MakeCaptionButton(this);
     SetCaptionButton(caption);
     gelList_ = new GelPanelList(*this, group);
     SetBackTextControl(new ComponentText(*this, wxString()));

@@ -135,12 +135,18 @@ std::string ComponentPanel::DragText() const
     return component_rules::MakeDragText(GetParent() ? GetParent()->GetId() : 0, GetId());
 }
 
+wxToggleButton* ComponentPanel::MakeCaptionButton(wxWindow* parent, const wxSize& size)
+{
+    return new wxToggleButton(parent, wxID_ANY, " ", wxDefaultPosition, size, 0, wxDefaultValidator, "button");
+}
+
 void ComponentPanel::SetTitle(const wxString& title, bool bold)
 {
     if (title != title_) {
         title_ = title;
+        // The title is a name, not a label with a mnemonic ("A&B").
         if (captionButton_ && !backShown_)
-            captionButton_->SetLabel(title_);
+            captionButton_->SetLabel(wxControl::EscapeMnemonics(title_));
     }
     if (bold && captionButton_)
         captionButton_->SetFont(captionButton_->GetFont().Bold());
@@ -156,9 +162,10 @@ void ComponentPanel::SetBackText(const wxString& text)
 void ComponentPanel::CreateCaptionBar(int closeId, int foldId, int extraHeight)
 {
     extraHeight_ = extraHeight;
-    if (!captionButton_)
-        captionButton_ = new wxToggleButton(this, wxID_ANY, title_, wxDefaultPosition, wxDefaultSize, 0,
-                                            wxDefaultValidator, "button");
+    if (!captionButton_) {
+        captionButton_ = MakeCaptionButton(this);
+        captionButton_->SetLabel(wxControl::EscapeMnemonics(title_));
+    }
     if (!backText_)
         backText_ = new ComponentText(*this, wxString());
     backText_->Hide();
@@ -196,7 +203,7 @@ void ComponentPanel::ToggleBackSide()
     panelSizer_->Detach(backText_);
     content->Hide();
     backText_->Hide();
-    captionButton_->SetLabel(title_);
+    captionButton_->SetLabel(wxControl::EscapeMnemonics(title_));
 
     if (expanded_ || extraHeight_ < 0) {
         backShown_ = !backShown_;

@@ -118,6 +118,11 @@ public:
     virtual void OnCommand(wxCommandEvent& event);
 
 protected:
+    // A caption button that shows its title as given. GTK reads the
+    // underscores of a button's label as mnemonic markers only when the
+    // button was made with a label; one made empty shows "A1__plasma" for
+    // "A1_plasma" once a title is set.
+    static wxToggleButton* MakeCaptionButton(wxWindow* parent, const wxSize& size = wxDefaultSize);
     // The derived class may make its own caption button and back text before
     // CreateCaptionBar; otherwise CreateCaptionBar makes plain ones.
     void SetCaptionButton(wxToggleButton* button) { captionButton_ = button; }

@@ -281,6 +281,86 @@ void CollectUndersized(wxWindow& window, std::string& out)
 
 }  // namespace
 
+namespace {
+
+// The few GTK and GLib calls needed to read a label, found at run time.
+struct LabelReader {
+    using TypeName = const char* (*)(void*);
+    using GetChildren = void* (*)(void*);
+    using GetText = const char* (*)(void*);
+    using GetTab = void* (*)(void*, void*);
+    using GetNth = void* (*)(void*, int);
+    using FreeList = void (*)(void*);
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    TypeName typeName = reinterpret_cast<TypeName>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
+    GetChildren children = reinterpret_cast<GetChildren>(dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+    GetText labelText = reinterpret_cast<GetText>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
+    GetTab tabLabel = reinterpret_cast<GetTab>(dlsym(RTLD_DEFAULT, "gtk_notebook_get_tab_label"));
+    GetNth nthPage = reinterpret_cast<GetNth>(dlsym(RTLD_DEFAULT, "gtk_notebook_get_nth_page"));
+    FreeList freeList = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    GetType containerType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_container_get_type"));
+    IsA isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+
+    bool Usable() const
+    {
+        return typeName && children && labelText && tabLabel && nthPage && freeList && containerType &&
+               isA;
+    }
+
+    std::string Type(void* widget) const { return widget != nullptr ? typeName(widget) : ""; }
+
+    // Depth-first, the first GtkLabel at or below `widget`.
+    void* FindLabel(void* widget, int depth = 0) const
+    {
+        if (widget == nullptr || depth > 6)
+            return nullptr;
+        const std::string type = Type(widget);
+        if (type == "GtkLabel" || type == "GtkAccelLabel")
+            return widget;
+        struct GList {
+            void* data;
+            GList* next;
+            GList* prev;
+        };
+        auto* list = static_cast<GList*>(isA(widget, containerType()) != 0 ? children(widget) : nullptr);
+        void* found = nullptr;
+        for (GList* item = list; item != nullptr && found == nullptr; item = item->next)
+            found = FindLabel(item->data, depth + 1);
+        if (list != nullptr)
+            freeList(list);
+        return found;
+    }
+};
+
+const LabelReader& Reader()
+{
+    static const LabelReader reader;
+    return reader;
+}
+
+}  // namespace
+
+std::string DisplayedText(wxWindow& window)
+{
+    const LabelReader& reader = Reader();
+    if (!reader.Usable() || window.GetHandle() == nullptr)
+        return {};
+    void* label = reader.FindLabel(window.GetHandle());
+    return label != nullptr ? reader.labelText(label) : std::string();
+}
+
+std::string DisplayedTabText(wxWindow& notebook, int page)
+{
+    const LabelReader& reader = Reader();
+    if (!reader.Usable() || notebook.GetHandle() == nullptr)
+        return {};
+    void* child = reader.nthPage(notebook.GetHandle(), page);
+    void* tab = child != nullptr ? reader.tabLabel(notebook.GetHandle(), child) : nullptr;
+    void* label = reader.FindLabel(tab);
+    return label != nullptr ? reader.labelText(label) : std::string();
+}
+
 std::string DescribeUndersizedWindows()
 {
     std::string out;

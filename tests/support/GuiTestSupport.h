@@ -81,6 +81,13 @@ bool SaveScreenshot(wxWindow& window, const std::string& name);
 // windows GTK logs sizing criticals about; empty when there is none.
 std::string DescribeUndersizedWindows();
 
+// The text GTK shows in a label, a button's label or a notebook tab label
+// (the window's own widget or the first label inside it): what a user reads,
+// after mnemonic markers are taken out. Empty when there is no label.
+std::string DisplayedText(wxWindow& window);
+// The text GTK shows on the tab of page `page` of a notebook.
+std::string DisplayedTabText(wxWindow& notebook, int page);
+
 // Installs the modal-dialog guard (GuiTest does this in SetUp).
 void InstallModalGuard();
 

@@ -36,6 +36,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/CanvasMouse.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -46,6 +47,7 @@
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
 #include <wx/toplevel.h>
 
 namespace {
@@ -818,6 +820,65 @@ TEST_P(ExperimentWindowGui, ACtrlDragInAThreeDViewDoublesTheExaggerationAndTheSl
     testgui::ProcessPendingEvents();
 }
 
+
+// The texts GTK shows in the static texts below `window`.
+std::vector<std::string> DisplayedStaticTexts(wxWindow& window)
+{
+    std::vector<std::string> texts;
+    for (wxWindow* child : window.GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr)
+            texts.push_back(testgui::DisplayedText(*child));
+        for (std::string& text : DisplayedStaticTexts(*child))
+            texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// Regression: a gel named "A1_plasma" read "A1__plasma" on its panel, and
+// an "&" in a name was taken for a keyboard mnemonic and vanished. Every
+// label that shows a name shows it as the user gave it.
+TEST_P(ExperimentWindowGui, NamesWithUnderscoresAndAmpersandsShowAsGivenOnPanelsTabsAndViews)
+{
+    Experiment& experiment = Create("exp_1 & co");
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetName("Ctl_A&B", true));
+    const std::vector<std::string> names = {"A1_plasma", "B&C_serum"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_NE(group->AddGelForFile(WriteGel(names[i] + ".tif", 70 + static_cast<uint32_t>(i))), nullptr);
+    ExperimentFrame& frame = Open(experiment);
+    testgui::Settle(frame);
+
+    EXPECT_NE(testgui::DisplayedText(*Panel(frame).GetCaptionButton()).find("exp_1 & co"), std::string::npos)
+        << testgui::DisplayedText(*Panel(frame).GetCaptionButton());
+    EXPECT_EQ(testgui::DisplayedText(*Groups(frame).GetGroupPanel(0)->GetCaptionButton()), "Ctl_A&B");
+    std::vector<std::string> captions;
+    for (int i = 0; i < GelsOf(frame, 0).GetCount(); ++i)
+        captions.push_back(testgui::DisplayedText(*GelPanelOf(frame, 0, i).GetCaptionButton()));
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, names);
+    testgui::SaveScreenshot(frame, "experiment-window-names-as-given");
+
+    // The zoom view: the tabs of the "Tab" page and the title of each view.
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 1, true);
+    ASSERT_TRUE(frame.RunCommand(1943));
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    zoom.SelectNotebookPage(2);
+    testgui::Settle(frame);
+    GelTableBook& book = *zoom.GetTableBook();
+    ASSERT_EQ(book.GetPageCount(), 2u);
+    std::vector<std::string> tabs;
+    for (int page = 0; page < 2; ++page) {
+        tabs.push_back(testgui::DisplayedTabText(book, page));
+        const std::vector<std::string> shown = DisplayedStaticTexts(*book.GetPage(static_cast<std::size_t>(page)));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), tabs.back()), shown.end())
+            << "the view's title bar shows " << tabs.back();
+    }
+    std::sort(tabs.begin(), tabs.end());
+    EXPECT_EQ(tabs, names);
+    testgui::SaveScreenshot(frame, "zoom-view-names-as-given");
+}
 
 // Regression: views added to the zoom view's notebook pages had their scroll
 // bars set while GTK held them unrealized, and closing the window moved it
