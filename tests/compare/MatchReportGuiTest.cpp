@@ -21,6 +21,7 @@
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,7 @@
 #include <wx/cmndata.h>
 #include <wx/dcps.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 
 namespace fs = std::filesystem;
 
@@ -372,6 +374,44 @@ TEST_P(MatchReportGui, TheReportOfTwoFilesOfOneRealGelCountsEveryMatchAsUnchange
     EXPECT_GT(counts[1], 20);
     EXPECT_EQ(counts[2], 0);
     testgui::SaveScreenshot(*frame_, "matchreport-plasma");
+}
+
+// Regression: the heading named the experiment's stored copies of the
+// images ("A1_plasma.id14.tif") instead of the gels' names.
+TEST_P(MatchReportGui, TheHeadingNamesTheGelsAsTheUserGaveThemNotTheirStoredCopies)
+{
+    if (!fs::exists(kPlasmaGray))
+        GTEST_SKIP() << "the shared gel scans are missing";
+    Experiment& experiment = Allowed(Create("names"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    std::vector<Gel*> gels;
+    for (const char* name : {"A1_plasma.png", "B1_plasma.png"}) {
+        const fs::path copy = scratch_->Dir() / name;
+        fs::copy_file(kPlasmaGray, copy);
+        gels.push_back(group->AddGelForFile(copy.string()));
+        ASSERT_NE(gels.back(), nullptr);
+    }
+    ASSERT_NE(gels[0]->GetFileName(), "A1_plasma.png") << "the program keeps its own copy of a PNG";
+    core_.askCalls.clear();
+    ASSERT_TRUE(Detect(experiment, gels));
+    PairMatchWindow& window = OpenPair(experiment);
+    Show(window, PairMatchWindow::kReportPage);
+    MatchReportHeading& heading = window.GetReport()->Heading();
+    std::vector<std::string> lines;
+    for (wxWindow* child : heading.GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            lines.push_back(text->GetLabelText().utf8_string());
+    for (const std::string& name : {window.GelA()->GetName(), window.GelB()->GetName()}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(name == "A1_plasma" || name == "B1_plasma");
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.rfind(name + " ( width = ", 0) == 0; }),
+                  lines.end());
+    }
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(".id"), std::string::npos) << line;
+    testgui::SaveScreenshot(*frame_, "matchreport-gel-names");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, MatchReportGui, ::testing::Values(dbtest::Engine::SQLite), dbtest::EngineParamName());
