@@ -111,6 +111,27 @@ bool Import(OpenFunction open, const std::string& path, Image16& image, Imported
     }
 }
 
+// A TIFF of one grey value, read by the common decoder. The scanner reader
+// refuses such a file as blank, but the program writes one itself when it
+// stores a copy of a flat picture (a PNG of one value) and must read its own
+// copy back; a compressed one the decoder reads anyway. False, with the
+// target untouched, for any other file.
+bool LoadUniformTiffFile(const std::string& path, Image16& target)
+{
+    Image16 decoded;
+    if (!LoadCommonImageFile(path, decoded) || decoded.IsEmpty())
+        return false;
+    const uint16_t value = *decoded.PixelAt(0, 0);
+    for (int r = 0; r < decoded.height; ++r) {
+        const uint16_t* row = decoded.RowAt(r);
+        for (int c = 0; c < decoded.width; ++c)
+            if (row[c] != value)
+                return false;
+    }
+    target = std::move(decoded);
+    return true;
+}
+
 }  // namespace
 
 bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info)
@@ -127,10 +148,11 @@ bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageI
     // The scanner reader takes uncompressed files only, but scans are often
     // saved with LZW or Deflate now: libtiff reads those as a common image
     // file does (8-bit grey as stored, a palette as the blue level of its
-    // colour map). A file libtiff cannot read either keeps the scanner
-    // reader's reason.
+    // colour map). A picture of one value, refused as blank, is read the
+    // same way. A file libtiff cannot read either keeps the scanner reader's
+    // reason.
     Image16 decoded;
-    if (!LoadCompressedTiffFile(path, decoded))
+    if (!LoadCompressedTiffFile(path, decoded) && !LoadUniformTiffFile(path, decoded))
         return false;
     const int32_t uses = image.useCount;
     const bool keep = image.keep;

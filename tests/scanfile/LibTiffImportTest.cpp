@@ -311,6 +311,62 @@ TEST(LibTiffImport, ADamagedCompressedFileKeepsTheScannerReadersReason)
     EXPECT_EQ(info.failure, "cut.tif is compressed. Only uncompressed images may be loaded.");
 }
 
+// Regression: an uncompressed picture of one value, the program's own stored
+// copy of a flat image, was refused as blank when read back, so that its
+// gel showed an empty view and none of its spots after reopening.
+TEST(LibTiffImport, APictureOfOneValueReadsBackWhateverItsCompression)
+{
+    testenv::TempDir dir;
+    QuietLibTiff quiet;
+    struct Row {
+        const char* name;
+        int bits;
+        uint16_t compression;
+        uint32_t value;
+    };
+    const Row rows[] = {
+        {"16 bits uncompressed", 16, COMPRESSION_NONE, 23130},
+        {"8 bits uncompressed", 8, COMPRESSION_NONE, 90},
+        {"16 bits LZW", 16, COMPRESSION_LZW, 23130},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LibTiffImage flat;
+        flat.width = 20;
+        flat.rows = 12;
+        flat.bits = row.bits;
+        flat.compression = row.compression;
+        flat.values.assign(std::size_t{flat.width} * flat.rows, row.value);
+        const std::string path = (dir / (std::string(row.name) + ".tif")).string();
+        ASSERT_TRUE(WriteWithLibTiff(path, false, flat));
+        Image16 image;
+        ImportedImageInfo info;
+        ASSERT_TRUE(ReadTiffFamilyImage(path, image, info)) << info.failure;
+        ASSERT_EQ(image.width, 20);
+        ASSERT_EQ(image.height, 12);
+        for (int r = 0; r < image.height; ++r)
+            for (int c = 0; c < image.width; ++c)
+                ASSERT_EQ(*image.PixelAt(r, c), row.value) << r << "," << c;
+    }
+    // Two values are no blank picture: a file the scanner reader refuses for
+    // another reason stays refused.
+    LibTiffImage damaged;
+    damaged.width = 4;
+    damaged.rows = 4;
+    damaged.bits = 8;
+    damaged.values.assign(16, 9);
+    const std::string path = (dir / "other.tif").string();
+    ASSERT_TRUE(WriteWithLibTiff(path, false, damaged));
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(0);
+        file.write("IM", 2);
+    }
+    Image16 image;
+    ImportedImageInfo info;
+    EXPECT_FALSE(ReadTiffFamilyImage(path, image, info));
+}
+
 TEST(LibTiffImport, TheRealLzwPaletteScanLoadsAsTheGreyScanOfTheSameGel)
 {
     const std::filesystem::path data = testenv::SharedDataDir();

@@ -508,6 +508,9 @@ TEST_F(TiffReaderTest, BadFilesAreRefusedWithTheirMessageAndCode)
         std::string bytes;
         int code;
         std::string message;
+        // The reader refuses it, but the import reads it with the common
+        // decoder: a picture of one value, which the program itself writes.
+        bool importReadsIt = false;
     };
     const Row rows[] = {
         {"under 8 bytes", good.substr(0, 7), 5, "t.tif is too short to be a Tiff file.\n"},
@@ -527,9 +530,9 @@ TEST_F(TiffReaderTest, BadFilesAreRefusedWithTheirMessageAndCode)
         {"12 bits", gray(8).Short(258, {12}).Bytes(), 7,
          "t.tif is a 12 bit image.\n  Only 8 and 16 bit images may be loaded.\n"},
         {"all pixels equal", gray(8).Image(kW, kH, 8, 1, std::vector<uint32_t>(kW * kH, 9)).Bytes(), 7,
-         "t.tif is blank.\n"},
+         "t.tif is blank.\n", true},
         {"all pixels 0", gray(16).Image(kW, kH, 16, 1, std::vector<uint32_t>(kW * kH, 0)).Bytes(), 7,
-         "t.tif is blank.\n"},
+         "t.tif is blank.\n", true},
         {"no width", gray(8).Remove(256).Bytes(), 7, "The X dimension is missing in t.tif\n"},
         {"no rows", gray(8).Remove(257).Bytes(), 7, "The Y dimension is missing in t.tif\n"},
         {"width 0", gray(8).Short(256, {0}).Bytes(), 7, "t.tif has an invalid image size (0 x 4).\n"},
@@ -589,6 +592,12 @@ TEST_F(TiffReaderTest, BadFilesAreRefusedWithTheirMessageAndCode)
         Image16 image;
         ImportedImageInfo info;
         importtest::MarkTarget(image, info);
+        if (row.importReadsIt) {
+            EXPECT_TRUE(Import(row.bytes, image, info));
+            EXPECT_EQ(image.width, static_cast<int32_t>(kW));
+            EXPECT_EQ(image.height, static_cast<int32_t>(kH));
+            continue;
+        }
         EXPECT_FALSE(Import(row.bytes, image, info));
         EXPECT_TRUE(importtest::TargetUntouched(image, info));
     }

@@ -32,6 +32,7 @@
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GtkLogWatch.h"
+#include "tests/support/StoredSpots.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/CanvasMouse.h"
@@ -820,6 +821,34 @@ TEST_P(ExperimentWindowGui, ACtrlDragInAThreeDViewDoublesTheExaggerationAndTheSl
     testgui::ProcessPendingEvents();
 }
 
+
+// Regression: a gel whose picture is one grey value (an uncompressed TIFF)
+// was refused as blank by the scanner reader, so its view stayed empty and
+// its spots were not drawn.
+TEST_P(ExperimentWindowGui, AGelOfOneGreyValueShowsItsPictureAndItsSpots)
+{
+    Experiment& experiment = Create("flat gel");
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    const std::string flat =
+        dir_.WriteFile("flat.tif", synthgel::TiffBytes(synthgel::FlatImage(240, 200, 1000))).string();
+    Gel* gel = group->AddGelForFile(flat);
+    ASSERT_NE(gel, nullptr);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_NE(StoreSpotWithOutline(*gel, {{90, 110}, {110, 110}, {110, 130}, {90, 130}}, 5000.0f), nullptr);
+    ExperimentFrame& frame = Open(experiment);
+    ASSERT_TRUE(gel->AcquireImage()) << (gel->HasLoadError() ? *gel->LoadError() : "");
+    EXPECT_FALSE(gel->HasLoadError()) << *gel->LoadError();
+    EXPECT_EQ(gel->RawImage().width, 200);
+    gel->ReleaseImage();
+    Click(GelsOf(frame, 0), 0);
+    ASSERT_TRUE(frame.RunCommand(1943));
+    frame.GetZoomView()->SelectNotebookPage(1);
+    testgui::Settle(frame);
+    const wxString info = GelPanelOf(frame, 0, 0).GetInfoText()->GetLabel();
+    EXPECT_TRUE(info.Contains("Wid: 200 px")) << info;
+    testgui::SaveScreenshot(frame, "zoom-view-flat-gel");
+}
 
 // The texts GTK shows in the static texts below `window`.
 std::vector<std::string> DisplayedStaticTexts(wxWindow& window)
