@@ -207,8 +207,12 @@ void MatchMatrixCanvas::DrawHeader(wxDC& dc, const wxRect& rect, Gel* gel)
     if (gel == nullptr)
         return;
     GelThumbnailSource source(*gel);
-    if (source.GetWidth() > 0 && source.GetHeight() > 0 && rect.width > 0 && rect.height > 0)
-        BlitThroughScratchBitmap(dc, source, rect.x, rect.y, rect.width, rect.height, 0, 0, -1, -1, true);
+    // At the gel's own aspect ratio: a stretched thumbnail shows spots that
+    // are not the gel's.
+    const MatrixRect fitted =
+        FitThumbnail({rect.x, rect.y, rect.width, rect.height}, source.GetWidth(), source.GetHeight());
+    if (fitted.width > 0 && fitted.height > 0)
+        BlitThroughScratchBitmap(dc, source, fitted.x, fitted.y, fitted.width, fitted.height, 0, 0, -1, -1, true);
     dc.SetTextForeground(*wxBLUE);
     DrawCellText(dc, rect, wxString::FromUTF8(gel->GetName()));
     dc.SetTextForeground(*wxBLACK);

@@ -61,3 +61,20 @@ std::vector<Gel*> LayOutMatrixAxis(const std::vector<MatrixAxisGroup>& groups, i
     }
     return gels;
 }
+
+MatrixRect FitThumbnail(const MatrixRect& cell, int imageWidth, int imageHeight)
+{
+    if (imageWidth <= 0 || imageHeight <= 0 || cell.width <= 0 || cell.height <= 0)
+        return {cell.x, cell.y, 0, 0};
+    // Compare cell.width / cell.height with imageWidth / imageHeight without
+    // a division.
+    const long long widthByHeight = static_cast<long long>(cell.width) * imageHeight;
+    const long long heightByWidth = static_cast<long long>(cell.height) * imageWidth;
+    int width = cell.width;
+    int height = cell.height;
+    if (widthByHeight > heightByWidth)
+        width = static_cast<int>(std::max<long long>(1, heightByWidth / imageHeight));
+    else
+        height = static_cast<int>(std::max<long long>(1, widthByHeight / imageWidth));
+    return {cell.x + (cell.width - width) / 2, cell.y + (cell.height - height) / 2, width, height};
+}

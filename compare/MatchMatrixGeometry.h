@@ -40,6 +40,19 @@ struct MatchMatrixGeometry {
 // so that the grid scrolls instead.
 int FittedCellSize(int client, int count, bool& fixed);
 
+// A rectangle in canvas pixels.
+struct MatrixRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The largest rectangle of an image `imageWidth` x `imageHeight` that fits
+// `cell` at the image's own aspect ratio, centred in it; empty for an empty
+// image or cell.
+MatrixRect FitThumbnail(const MatrixRect& cell, int imageWidth, int imageHeight);
+
 // The colour of a matched cell: secondary, primary and hand vector counts as
 // red, green and blue, each count x 255 / the largest count of any match in
 // the experiment; white when no match has a count. None for a pair without

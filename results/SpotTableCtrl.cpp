@@ -144,8 +144,51 @@ void SpotTableCtrl::UpdateGrid()
         SetDefaultRowSize(20, true);
         AdjustScrollbars();
     }
+    FitColumnsToHeaders();
     AnalysisSetList::SetActive(&analysisSets_);
     UpdateScrollRate();
+}
+
+void SpotTableCtrl::FitColumnsToHeaders()
+{
+    const int columns = GetNumberCols();
+    if (adapter_ == nullptr || columns < 1 || GetNumberRows() < 1)
+        return;
+    constexpr int kPadding = 10;
+    const wxFont labelFont = GetLabelFont();
+    BeginBatch();
+    for (int col = 0; col < columns; ++col) {
+        int width = 0;
+        int height = 0;
+        GetTextExtent(GetColLabelValue(col), &width, &height, nullptr, nullptr, &labelFont);
+        if (width + kPadding > GetColSize(col))
+            SetColSize(col, width + kPadding);
+    }
+    // Row 0 names each gel over the columns its cell spans.
+    for (int col = 0; col < columns; ++col) {
+        const wxString name = GetCellValue(0, col);
+        if (name.empty())
+            continue;
+        int rows = 1;
+        int span = 1;
+        GetCellSize(0, col, &rows, &span);
+        span = std::clamp(span, 1, columns - col);
+        const wxFont font = GetCellFont(0, col);
+        int width = 0;
+        int height = 0;
+        GetTextExtent(name, &width, &height, nullptr, nullptr, &font);
+        int shown = 0;
+        for (int c = col; c < col + span; ++c)
+            shown += GetColSize(c);
+        const int missing = width + kPadding - shown;
+        if (missing > 0) {
+            // Spread over the spanned columns, the remainder on the first.
+            const int each = missing / span;
+            for (int c = col; c < col + span; ++c)
+                SetColSize(c, GetColSize(c) + each + (c == col ? missing % span : 0));
+        }
+    }
+    EndBatch();
 }
 
 void SpotTableCtrl::UpdateScrollRate()

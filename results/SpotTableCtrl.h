@@ -76,6 +76,9 @@ private:
     void OnMetadata(wxCommandEvent& event);
     void OnScrollWin(wxScrollWinEvent& event);
     void UpdateScrollRate();
+    // Widens columns whose label or gel name (spread over the gel's columns)
+    // does not fit; never narrows one.
+    void FitColumnsToHeaders();
     // Tells the grid how many rows and columns the model has now.
     void SyncCounts();
     Gel* GelOfClick(int col) const;

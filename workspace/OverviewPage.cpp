@@ -104,8 +104,12 @@ void OverviewPage::ApplySashRatio()
 {
     if (!IsSplit())
         return;
-    const double stored = GetConfigStore().ReadDouble(kOverviewSashKey, kDefaultSashRatio);
-    const int position = SashPositionFor(GetSize().y, stored);
+    // A ratio the user chose by dragging holds; until then the default one
+    // leaves the charts room for their table.
+    const ConfigStore& config = GetConfigStore();
+    const int position = config.Has(kOverviewSashKey)
+                             ? SashPositionFor(GetSize().y, config.ReadDouble(kOverviewSashKey, kDefaultSashRatio))
+                             : DefaultSashPositionFor(GetSize().y);
     if (position != 0)
         SetSashPosition(position, true);
 }

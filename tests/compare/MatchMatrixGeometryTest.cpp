@@ -88,4 +88,30 @@ TEST(MatchMatrixGeometry, AxesListTheChosenGroupsWithPlaceholdersOnlyWhenNotComp
     EXPECT_TRUE(LayOutMatrixAxis({}, 0, false).empty());
 }
 
+TEST(MatchMatrixGeometry, ThumbnailsFitTheirCellAtTheImagesAspectRatioCentred)
+{
+    struct Row {
+        const char* name;
+        MatrixRect cell;
+        int imageWidth, imageHeight;
+        MatrixRect fitted;
+    };
+    const Row rows[] = {
+        {"tall image in a wide cell", {10, 9, 200, 100}, 80, 320, {97, 9, 25, 100}},
+        {"wide image in a tall cell", {0, 0, 100, 200}, 300, 150, {0, 75, 100, 50}},
+        {"same ratio fills the cell", {5, 5, 90, 60}, 180, 120, {5, 5, 90, 60}},
+        {"a sliver keeps one pixel", {0, 0, 100, 10}, 1, 1000, {49, 0, 1, 10}},
+        {"empty image", {3, 4, 50, 50}, 0, 10, {3, 4, 0, 0}},
+        {"empty cell", {3, 4, 0, 50}, 10, 10, {3, 4, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MatrixRect fitted = FitThumbnail(row.cell, row.imageWidth, row.imageHeight);
+        EXPECT_EQ(fitted.x, row.fitted.x);
+        EXPECT_EQ(fitted.y, row.fitted.y);
+        EXPECT_EQ(fitted.width, row.fitted.width);
+        EXPECT_EQ(fitted.height, row.fitted.height);
+    }
+}
+
 }  // namespace

@@ -27,6 +27,8 @@
 #include <fstream>
 #include <string>
 
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
 
 namespace fs = std::filesystem;
@@ -193,6 +195,61 @@ TEST_P(MatchMatrixGui, GroupMenusRestrictAnAxisAndDiagonalOrHeaderClicksOpenNoth
     canvas.RebuildGrid();
     EXPECT_EQ(canvas.ColumnGels().size(), 3u);
     EXPECT_EQ(canvas.RowGels().size(), 6u);
+}
+
+// Regression: the header cells stretched each gel's thumbnail over the whole
+// cell. Gels four times as high as wide in cells wider than high must show
+// as narrow upright pictures, centred, with the background beside them.
+TEST_P(MatchMatrixGui, HeaderThumbnailsKeepTheGelsAspectRatio)
+{
+    Experiment& experiment = Allowed(Create("tall gels"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        synthgel::GelSpec spec = Spec(40 + static_cast<uint64_t>(i));
+        spec.rows = 320;
+        spec.columns = 80;
+        spec.spots = synthgel::RandomSpots(10, spec.rows, spec.columns, spec.seed);
+        ASSERT_NE(group->AddGelForFile(WriteGel("tall" + std::to_string(i) + ".tif", spec)), nullptr);
+    }
+    ShowMatrix(experiment);
+    MatchMatrixCanvas& canvas = Canvas();
+    ASSERT_EQ(canvas.ColumnGels().size(), 2u);
+    const MatchMatrixGeometry& grid = canvas.Geometry();
+    ASSERT_GT(grid.cellWidth, grid.cellHeight) << "cells wider than high";
+
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap picture(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(picture);
+        canvas.Paint(dc);
+    }
+    const wxImage image = picture.ConvertToImage();
+    const wxColour background = canvas.GetBackgroundColour();
+    const auto isBackground = [&](int x, int y) {
+        return image.GetRed(x, y) == background.Red() && image.GetGreen(x, y) == background.Green() &&
+               image.GetBlue(x, y) == background.Blue();
+    };
+    // The top rows of column 1's header cell, above the gel's name.
+    const int left = grid.CellLeft(1);
+    const int right = left + grid.cellWidth - 1;
+    const int top = MatchMatrixGeometry::kStrip;
+    const int expectedWidth = (grid.cellHeight - 1) * 80 / 320;
+    int first = right;
+    int last = left - 1;
+    for (int y = top + 2; y < top + 8; ++y)
+        for (int x = left; x < right; ++x)
+            if (!isBackground(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, first) << "the thumbnail is drawn";
+    const int shown = last - first + 1;
+    EXPECT_LE(shown, expectedWidth + 2) << "not stretched over the " << grid.cellWidth << "-pixel cell";
+    EXPECT_GE(shown, expectedWidth / 2);
+    const int centre = (first + last) / 2;
+    EXPECT_NEAR(centre, left + (grid.cellWidth - 1) / 2, 3) << "centred in its cell";
+    testgui::SaveScreenshot(*frame_, "matchmatrix-tall-gels");
 }
 
 TEST_P(MatchMatrixGui, AnExperimentWithoutGelsOrWithOneShowsAnEmptyGridThatIgnoresClicks)

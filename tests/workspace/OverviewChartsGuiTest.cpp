@@ -10,6 +10,7 @@
 #include "workspace/GroupPanel.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"
+#include "workspace/OverviewSash.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include "compare/BarChart.h"
@@ -47,6 +48,7 @@
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "viewer/GelViewSet.h"
@@ -99,7 +101,8 @@ protected:
     // Groups of generated gels of one sample: the same spots moved a little
     // by a smooth warp on each gel; the second group's first spots twice as
     // strong, so that the groups differ.
-    void AddGeneratedGroups(Experiment& experiment, int groups, int gelsPerGroup)
+    void AddGeneratedGroups(Experiment& experiment, int groups, int gelsPerGroup,
+                            const std::vector<std::string>& names = {})
     {
         synthgel::GelSpec base;
         base.rows = 220;
@@ -125,7 +128,10 @@ protected:
                     for (std::size_t s = 0; s < 4; ++s)
                         spec.spots[s].amplitude *= 2.0;
                 }
-                const std::string name = "gel" + std::to_string(n) + ".tif";
+                const std::string name = (static_cast<std::size_t>(n) < names.size()
+                                              ? names[static_cast<std::size_t>(n)]
+                                              : "gel" + std::to_string(n)) +
+                                         ".tif";
                 const std::string path =
                     dir_.WriteFile(name, synthgel::TiffBytes(synthgel::Render(spec).image)).string();
                 ASSERT_NE(group->AddGelForFile(path), nullptr);
@@ -387,7 +393,6 @@ TEST_P(OverviewChartsGui, TheSpotTablesPopupDialogsStayOnTheScreenForAClickAtIts
         ChoosePopupItem columns(SpotTableCtrl::kChooseColumns);
         testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
             EXPECT_EQ(dialog.GetTitle(), "Shown columns");
-            fprintf(stderr, "DBG dialog %d,%d %dx%d table %d,%d\n", dialog.GetScreenRect().x, dialog.GetScreenRect().y, dialog.GetSize().x, dialog.GetSize().y, table.GetScreenPosition().x, table.GetScreenPosition().y);
             ExpectOnScreen(dialog);
             for (int id : Book(frame).GetAnalysisSetList().GetTable().GetColumnIds())
                 boxes += dialog.FindWindow(id) != nullptr ? 1 : 0;
@@ -405,6 +410,77 @@ TEST_P(OverviewChartsGui, TheSpotTablesPopupDialogsStayOnTheScreenForAClickAtIts
             dialog.EndModal(wxID_CANCEL);
         }));
         rightClickLabel();
+    }
+}
+
+// Regression: at 1280 x 1024 the chart pane kept a quarter of the page (a
+// handful of table rows), and the table's 70-pixel columns cut gel names
+// such as "A1_plasma" in the header row. No call on a destroyed widget on
+// the way, and once the window has its size, no sizing warning.
+TEST_P(OverviewChartsGui, AtTwelveEightyByTenTwentyFourTheTableHasRoomAndItsHeadersShowWhole)
+{
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    GetConfigStore().Delete(kOverviewSashKey);  // the user never moved the sash
+    Experiment& experiment = Create("plasma layout");
+    AddGeneratedGroups(experiment, 2, 3,
+                       {"A1_plasma", "A2_plasma", "A3_plasma", "B1_plasma", "B2_plasma", "B3_plasma"});
+    Process(experiment);
+    parent_->SetSize(0, 0, 1280, 1024);
+    Settle();
+    ExperimentFrame& frame = Open(experiment);
+    Settle();
+    TakeAll(frame);
+    // From here the window has its size: showing its pages lays nothing out
+    // below its minimum.
+    testgui::GtkLogWatch laidOut;
+    ShowPage(frame, OverviewChartBook::kSpotTablePage);
+    OverviewPage& page = *frame.GetOverviewPage();
+    ASSERT_TRUE(page.IsSplit());
+    ASSERT_GE(page.GetSize().y, 800) << "the experiment window fills the 1280 x 1024 main window";
+
+    EXPECT_EQ(page.GetSashPosition(), DefaultSashPositionFor(page.GetSize().y));
+    SpotTableCtrl& table = Book(frame).GetSpotTable();
+    const int rowsShown = (table.GetClientSize().y - table.GetColLabelSize()) / table.GetDefaultRowSize() - 1;
+    EXPECT_GE(rowsShown, 10) << "superspot rows in sight below the gel names";
+    EXPECT_FALSE(GetConfigStore().Has(kOverviewSashKey)) << "laying out stores no ratio the user did not choose";
+
+    const wxFont labelFont = table.GetLabelFont();
+    for (int col = 0; col < table.GetNumberCols(); ++col) {
+        const wxString label = table.GetColLabelValue(col);
+        SCOPED_TRACE(label.utf8_string());
+        int width = 0;
+        int height = 0;
+        table.GetTextExtent(label, &width, &height, nullptr, nullptr, &labelFont);
+        EXPECT_GT(table.GetColSize(col), width);
+        const wxString name = table.GetCellValue(0, col);
+        if (name.empty())
+            continue;
+        int rows = 1;
+        int span = 1;
+        table.GetCellSize(0, col, &rows, &span);
+        int shown = 0;
+        for (int c = col; c < col + std::max(1, span) && c < table.GetNumberCols(); ++c)
+            shown += table.GetColSize(c);
+        const wxFont font = table.GetCellFont(0, col);
+        table.GetTextExtent(name, &width, &height, nullptr, nullptr, &font);
+        EXPECT_GT(shown, width) << name.utf8_string() << " whole in its header cell";
+    }
+    testgui::SaveScreenshot(*parent_, "overview-1280x1024-spot-table");
+    frame.GetNotebook().SetSelection(1);
+    Settle();
+    testgui::SaveScreenshot(*parent_, "overview-1280x1024-match-matrix");
+
+    frame.GetNotebook().SetSelection(0);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    ShowPage(frame, OverviewChartBook::kSpotTablePage);
+    for (const char* text : {"gtk_box_gadget_distribute", "Negative content"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(laidOut.Matching(text).empty()) << laidOut.Summary();
+    }
+    for (const char* text : {"GTK_IS_WIDGET", "GDK_IS_WINDOW", "GTK_IS_WINDOW"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(log.Matching(text).empty()) << log.Summary();
     }
 }
 

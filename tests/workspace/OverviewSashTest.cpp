@@ -28,4 +28,23 @@ TEST(OverviewSash, StoredRatiosApplyWithinATenthOfEitherEdge)
     EXPECT_EQ(SashPositionFor(0, 0.5), 0);
 }
 
+TEST(OverviewSash, TheDefaultLeavesTheChartsRoomDownToHalfThePage)
+{
+    struct Row {
+        const char* name;
+        int height;
+        int position;
+    };
+    const Row rows[] = {
+        {"1280 x 1024 screen: the charts keep their height", 900, 900 - kDefaultChartPaneHeight},
+        {"a low page: the zoom view keeps half", 500, 250},
+        {"a tall page: the default ratio", 2000, 1500},
+        {"no height", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DefaultSashPositionFor(row.height), row.position);
+    }
+}
+
 }  // namespace
