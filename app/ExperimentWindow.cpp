@@ -1,6 +1,8 @@
 #include "app/ExperimentWindow.h"
 
 #include "app/CommandEnable.h"
+#include "app/MainFrame.h"
+#include "app/WorkflowStepBar.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationScope.h"
@@ -17,7 +19,17 @@ ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experim
 {
 }
 
-ExperimentWindow::~ExperimentWindow() = default;
+ExperimentWindow::~ExperimentWindow()
+{
+    // The step bar paints the steps of the active experiment's workflow,
+    // which goes with this window: the bar must not paint it after that,
+    // before the next update pass names the next window's workflow.
+    if (auto* main = dynamic_cast<MainFrame*>(GetMDIParent())) {
+        WorkflowStepBar* bar = main->StepBar();
+        if (bar != nullptr && bar->GetWorkflow() == &GetExperiment().GetWorkflow())
+            bar->SetWorkflow(nullptr);
+    }
+}
 
 int ExperimentWindow::CountSelectedSuperSpots() const
 {

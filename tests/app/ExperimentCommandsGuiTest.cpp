@@ -48,6 +48,7 @@
 #include "workspace/NewExperimentDialog.h"
 
 #include "tests/app/ScopedEnv.h"
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/GuiTestSupport.h"
 #include "viewer/LabelPropertiesDialog.h"
 #include "tests/support/GelTiff.h"
@@ -430,6 +431,63 @@ TEST_F(ExperimentCommandsGui, TheBatchExperimentsGelsGoIntoTheZoomViewAndComeBac
     again.Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(GuiStatesStored(), stored + 1);
+}
+
+// Regression: an ordinary session (gels taken to the zoom view and table
+// through the menu, the window's pages looked at, the window closed and
+// opened again) made GTK log calls on destroyed or unrealised widgets and
+// windows. Once the 1280 x 1024 window is built and shown, looking at its
+// pages lays nothing out below its minimum either.
+TEST_F(ExperimentCommandsGui, AnOrdinarySessionCallsNoDestroyedWidget)
+{
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    OpenMadeExperiment();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    frame->SetSize(0, 0, 1280, 1024);
+    testgui::Settle(*frame);
+    ExperimentFrame& window = ActiveWindow();
+    const int id = window.GetExperiment().DatabaseId();
+    GroupContainer& groups = window.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    bool first = true;
+    for (int g = 0; g < groups.GetCount(); ++g) {
+        GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            list.ClickItem(*list.GetItem(i), !first, false);
+            first = false;
+        }
+    }
+    testgui::SendMenuCommand(*frame, 1944);  // Take to Zoom View and Table
+    testgui::Settle(*frame);
+
+    testgui::GtkLogWatch shown;
+    wxNotebook& pages = window.GetNotebook();
+    wxNotebook& inner = window.GetZoomView()->GetInnerNotebook();
+    for (std::size_t page = 0; page < inner.GetPageCount(); ++page) {
+        inner.SetSelection(page);
+        testgui::Settle(*frame);
+    }
+    for (std::size_t page = pages.GetPageCount(); page-- > 0;) {
+        pages.SetSelection(page);
+        testgui::Settle(*frame);
+    }
+    testgui::SaveScreenshot(*frame, "main-window-session-1280x1024");
+    for (const char* text : {"gtk_box_gadget_distribute", "Negative content"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(shown.Matching(text).empty()) << shown.Summary();
+    }
+
+    window.Close(true);
+    testgui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    testgui::Settle(*frame);
+    ActiveWindow().Close(true);
+    testgui::Settle(*frame);
+    for (const char* text : {"GTK_IS_WIDGET", "GDK_IS_WINDOW", "GTK_IS_WINDOW"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(log.Matching(text).empty()) << log.Summary();
+    }
 }
 
 TEST_F(ExperimentCommandsGui, TheChooserCreatesAnMfaExperimentWithItsGroupSet)
