@@ -7,6 +7,7 @@
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/gel/GelImageStore.h"
+#include "core/image/GreyLevels.h"
 #include "core/image/ImageFilters.h"
 #include "core/image/ImageTransform.h"
 #include "core/image/ScanImageReaders.h"
@@ -228,7 +229,9 @@ const uint16_t* Gel::GetDisplayPixels()
 
     // Few grey levels make a stepped image; smoothing hides the steps, the
     // more the fewer levels there are.
-    const int levels = CountGreyLevels(processed_, 0, 65535);
+    // Noise on the steps does not count as levels (as for the detection
+    // source, which this image shows).
+    const int levels = CountEffectiveGreyLevels(processed_, 0, 65535);
     const int cap = levels <= 256 ? 3 : levels <= 500 ? 2 : levels <= 2000 ? 1 : 0;
     const int radius = std::min(lowPass, cap);
     if (radius > 0) {

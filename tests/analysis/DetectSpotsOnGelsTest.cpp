@@ -18,11 +18,18 @@
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
+
+#include "core/image/CommonImageFile.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "analysis/ImageStatistics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -404,6 +411,93 @@ TEST_P(DetectSpotsOnGelsTest, ASpotFoundThroughTheBorderIsStoredInRawCoordinates
     ASSERT_EQ(xs.size(), 1u);
     EXPECT_NEAR(std::stod(xs[0]), 100.0, 1.0);
     EXPECT_NEAR(std::stod(ys[0]), 100.0, 1.0);
+}
+
+// Spot detection swung with noise no one can see: the real plasma gel (8-bit
+// steps stored x257 as 16 bits) gave 386 spots as it is, 379 rolled by
+// (14, -9) and 1223 with Gaussian noise of sigma 17 grey levels (0.03 % of
+// the range): the noise turned the steps into thousands of distinct values,
+// the source lost its low-pass filter and the detection found spots in the
+// noise on the step edges, twice as bright after normalization as the real
+// ones. The three must agree.
+TEST_P(DetectSpotsOnGelsTest, InvisibleNoiseOnAnEightBitGelLeavesItsSpotsAsTheyAre)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "the detection does not depend on the engine; SQLite runs it";
+    const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
+    if (!fs::exists(real))
+        GTEST_SKIP() << real << " is missing";
+    Image16 gel;
+    ASSERT_TRUE(LoadCommonImageFile(real.string(), gel));
+    Image16 asIs(gel.height, gel.width);
+    Image16 rolled(gel.height, gel.width);
+    Image16 noisy(gel.height, gel.width);
+    constexpr int kShiftX = 14;
+    constexpr int kShiftY = -9;
+    std::mt19937_64 random(17);
+    std::normal_distribution<double> noise(0.0, 17.0);
+    for (int r = 0; r < gel.height; ++r) {
+        for (int c = 0; c < gel.width; ++c) {
+            const int v = *gel.PixelAt(r, c) * 257;
+            *asIs.PixelAt(r, c) = static_cast<uint16_t>(v);
+            *rolled.PixelAt((r + kShiftY + gel.height) % gel.height, (c + kShiftX) % gel.width) =
+                static_cast<uint16_t>(v);
+            *noisy.PixelAt(r, c) = static_cast<uint16_t>(std::clamp<long>(std::lround(v + noise(random)), 0, 65535));
+        }
+    }
+    // Loaded as the program loads gels: scaled and turned into bright spots
+    // on a dark ground by the image statistics of this layer.
+    gelanalysis::Services statistics;
+    statistics.computeDisplayRange = [](Image16& image, int factor, bool scale, bool invert) {
+        ComputeDisplayRange(image, factor, scale, invert);
+    };
+    const gelanalysis::Services previous = gelanalysis::SetServices(std::move(statistics));
+    struct Restore {
+        const gelanalysis::Services& services;
+        ~Restore() { gelanalysis::SetServices(services); }
+    } restore{previous};
+    Experiment& experiment = Allowed(Create("invisible noise"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    Gel* plain = group->AddGelForFile(WritePng(sources_ / "as-is.png", asIs));
+    Gel* shifted = group->AddGelForFile(WritePng(sources_ / "rolled.png", rolled));
+    Gel* withNoise = group->AddGelForFile(WritePng(sources_ / "noisy.png", noisy));
+    ASSERT_TRUE(plain && shifted && withNoise);
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {plain, shifted, withNoise}));
+
+    const int reference = plain->ActiveSpotCount();
+    ASSERT_GE(reference, 150);
+    struct Copy {
+        const char* name;
+        Gel* gel;
+        float dx, dy;
+    };
+    for (const Copy& copy : {Copy{"rolled", shifted, kShiftX, kShiftY}, Copy{"noise sigma 17", withNoise, 0, 0}}) {
+        SCOPED_TRACE(copy.name);
+        const int active = copy.gel->ActiveSpotCount();
+        EXPECT_LE(std::abs(active - reference), reference / 20) << active << " spots against " << reference;
+        // Normalized intensities of the spots found on both, by position.
+        std::vector<double> ratios;
+        for (int i = 0; i < plain->SpotCount(); ++i) {
+            const Spot& spot = plain->Spots()[i];
+            if (!spot.active)
+                continue;
+            for (int j = 0; j < copy.gel->SpotCount(); ++j) {
+                const Spot& other = copy.gel->Spots()[j];
+                if (other.active && std::hypot(other.x - copy.dx - spot.x, other.y - copy.dy - spot.y) < 2.0f) {
+                    ratios.push_back(other.GetNormalizedIntensity() / spot.GetNormalizedIntensity());
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(static_cast<int>(ratios.size()), reference * 9 / 10) << "spots found on both";
+        ASSERT_FALSE(ratios.empty());
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        EXPECT_NEAR(ratios[ratios.size() / 2], 1.0, 0.02) << "median ratio of the normalized intensities";
+        std::printf("plasma gel %s: %d spots against %d as it is, %zu found on both, normalized x %.4f\n", copy.name,
+                    active, reference, ratios.size(), ratios[ratios.size() / 2]);
+    }
 }
 
 TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)
