@@ -299,6 +299,10 @@ void Gel::TransformImage(const ImageTransform& transform, int operation, int new
         Image16 transformed;
         if (!TransformRaster(raw_, transform, newWidth, newHeight, transformed))
             return;
+        // The millimetres follow the pixels: a quarter turn swaps them.
+        const PhysicalSize physical = TransformedPhysicalSize(transform, {physicalWidth_, physicalHeight_}, raw_.width,
+                                                              raw_.height, newWidth, newHeight);
+        SetPhysicalSize(physical.width, physical.height);
         const int32_t users = raw_.useCount;
         raw_.ReleaseBuffer();  // unmaps a view of the old file
         raw_ = std::move(transformed);
