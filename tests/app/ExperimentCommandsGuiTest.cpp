@@ -480,6 +480,47 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_EQ(GelPanelCount(window), 1) << "the gel keeps its panel";
 }
 
+// Process > Detect Spots on a gel that has spots did nothing: no question,
+// no operation, no message; it worked only after Clear Spots.
+TEST_F(ExperimentCommandsGui, DetectSpotsOnAGelWithSpotsSaysWhyAndWorksAgainAfterClearSpots)
+{
+    Start();
+    NewExperimentFromMenu("detected");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    Gel& gel = *window.AllGels().front();
+    Workflow& workflow = window.GetExperiment().GetWorkflow();
+    MoveViewedStep(workflow, workflow.IndexOfStep(102));
+    wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
+    frame->GetEventHandler()->ProcessEvent(bar);
+    ASSERT_EQ(workflow.GetCurrentStep().id, 102);
+    frame->UpdateCommandStates();
+    testgui::SendMenuCommand(*frame, 12369);
+    ASSERT_TRUE(gel.HasSpots());
+    const int spots = gel.Spots().GetCount();
+    const char* detections = "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'";
+    ASSERT_EQ(Count(detections), 1);
+
+    // Again: the gel keeps its spots and the user hears why.
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    testgui::SendMenuCommand(*frame, 12369);
+    EXPECT_EQ(seen, "Tessarune: Gel 'gel' has spots already.\nTo detect its spots again, clear them first "
+                    "(Process > Clear Spots).");
+    EXPECT_EQ(Count(detections), 1);
+    EXPECT_EQ(gel.Spots().GetCount(), spots);
+
+    // Cleared, the gel is detected again.
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::SendMenuCommand(*frame, 12370);
+    ASSERT_FALSE(gel.HasSpots());
+    testgui::SendMenuCommand(*frame, 12369);
+    EXPECT_EQ(Count(detections), 2);
+    EXPECT_EQ(gel.Spots().GetCount(), spots);
+}
+
 TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)
 {
     Start();
