@@ -143,6 +143,17 @@ protected:
         return static_cast<int>(window.AllGels().size() - before);
     }
 
+    // The step bar takes the window's experiment on to the step, as a
+    // click on it does; the menus follow.
+    void StepOnTo(ExperimentFrame& window, int stepId)
+    {
+        Workflow& workflow = window.GetExperiment().GetWorkflow();
+        MoveViewedStep(workflow, workflow.IndexOfStep(stepId));
+        wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
+        frame->GetEventHandler()->ProcessEvent(bar);
+        frame->UpdateCommandStates();
+    }
+
     // The gel panels of the experiment panel, group by group, once the
     // panels follow the model.
     int GelPanelCount(ExperimentFrame& window)
@@ -462,12 +473,8 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_EQ(GelPanelCount(window), 1);
 
     // The step bar takes the experiment on to spot detection.
-    Workflow& workflow = window.GetExperiment().GetWorkflow();
-    MoveViewedStep(workflow, workflow.IndexOfStep(102));
-    wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
-    frame->GetEventHandler()->ProcessEvent(bar);
-    ASSERT_EQ(workflow.GetCurrentStep().id, 102);
-    frame->UpdateCommandStates();
+    StepOnTo(window, 102);
+    ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
     ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
 
     testgui::SendMenuCommand(*frame, 12369);
@@ -489,12 +496,8 @@ TEST_F(ExperimentCommandsGui, DetectSpotsOnAGelWithSpotsSaysWhyAndWorksAgainAfte
     ExperimentFrame& window = ActiveWindow();
     ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
     Gel& gel = *window.AllGels().front();
-    Workflow& workflow = window.GetExperiment().GetWorkflow();
-    MoveViewedStep(workflow, workflow.IndexOfStep(102));
-    wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
-    frame->GetEventHandler()->ProcessEvent(bar);
-    ASSERT_EQ(workflow.GetCurrentStep().id, 102);
-    frame->UpdateCommandStates();
+    StepOnTo(window, 102);
+    ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
     testgui::SendMenuCommand(*frame, 12369);
     ASSERT_TRUE(gel.HasSpots());
     const int spots = gel.Spots().GetCount();
