@@ -137,29 +137,26 @@ TEST_P(CalibrationEditorGui, FiveDigitMwValuesAreLabelledWhole)
 {
     host_.gel = gel_;
     CalibrationEditorDialog& editor = Open(50, 20, 0, true);
-    SetValue(editor, 1, "92568.1");
-    editor.OfferPoint(60, 180, 0, true);
-    SetValue(editor, 1, "10000");
-    editor.OfferPoint(70, 300, 0, true);
-    SetValue(editor, 1, "4500");
+    const struct {
+        float x, y;
+        const char* mw;
+    } points[] = {{50, 20, "92568.1"}, {60, 180, "10000"}, {70, 300, "4500"}};
+    for (const auto& point : points) {
+        editor.OfferPoint(point.x, point.y, 0, true);
+        SetValue(editor, 1, point.mw);
+    }
     ASSERT_EQ(GelCalibration().CountAxisPoints(1), 3);
     editor.ChooseAxis(1);
     editor.SetSize(wxSize(900, 360));
     testgui::Settle(editor);
     CalibrationPlot& plot = *editor.GetPlot();
     ASSERT_EQ(plot.GetAxis(), 1);
-    const wxSize size = plot.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        plot.Draw(dc, size.x, size.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = DrawnPlot(plot);
     // Labels right-aligned left of the axis: nothing of them in the first
     // two columns, where a label cut at the edge would start.
     int cut = 0;
     for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < size.y; ++y)
+        for (int y = 0; y < image.GetHeight(); ++y)
             if (image.GetRed(x, y) < 128)
                 ++cut;
     EXPECT_EQ(cut, 0);
