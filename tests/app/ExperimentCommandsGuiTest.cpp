@@ -634,6 +634,32 @@ TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTim
     SetSpotToolBar(previous);
 }
 
+// At the spot-editing step the main toolbar ended at Split: Merge and
+// Delete had no room until a gel view made the row lay itself out again.
+TEST_F(ExperimentCommandsGui, TheSpotEditingStepShowsAllSevenSpotToolsBeforeAnyGelView)
+{
+    Start();
+    // A 1280 x 1024 screen, or as much of it as the display has.
+    const wxSize screen = wxGetDisplaySize();
+    frame->SetSize(0, 0, std::min(1280, screen.x), std::min(1024, screen.y));
+    NewExperimentFromMenu("tools");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    StepOnTo(window, 102);
+    testgui::SendMenuCommand(*frame, 12369);
+    StepOnTo(window, 103);
+    testgui::Settle(*frame);
+    ASSERT_EQ(window.GetZoomView()->GetGrid(), nullptr) << "no gel view yet";
+    wxToolBar& tools = *frame->ToolBar();
+    for (int id = 12445; id <= 12451; ++id)
+        EXPECT_NE(tools.FindById(id), nullptr) << id;
+    EXPECT_GE(tools.GetSize().x, tools.GetBestSize().x) << "room for every tool";
+    frame->SendSizeEvent();
+    testgui::ProcessPendingEvents();
+    testgui::Settle(*frame);
+    testgui::SaveScreenshot(*frame, "main-window-spot-editing-toolbar");
+}
+
 TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)
 {
     Start();
