@@ -2,12 +2,14 @@
 
 #include "gui/WindowConstants.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
 
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
@@ -98,6 +100,17 @@ bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point)
     // wxWidgets updates the items, tracks the menu modally and routes the
     // chosen command to the window.
     return window.PopupMenu(&menu, point);
+}
+
+void MoveOntoScreen(wxWindow& window, const wxPoint& at)
+{
+    const int found = wxDisplay::GetFromPoint(at);
+    const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+    const wxSize size = window.GetSize();
+    const auto place = [](int wanted, int start, int length, int extent) {
+        return std::max(start, std::min(wanted, start + length - extent));
+    };
+    window.Move(place(at.x, area.x, area.width, size.x), place(at.y, area.y, area.height, size.y));
 }
 
 void UpdateWindowNow(wxWindow& window) { window.Update(); }

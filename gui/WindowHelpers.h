@@ -38,6 +38,12 @@ bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point);
 std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
                                            long extraStyle = 0);
 
+// Moves the window's top-left corner to `at` (screen coordinates), or as
+// near to it as keeps the whole window on the work area of the display that
+// holds `at` (the first display when none does); a window larger than that
+// area starts at its top-left corner.
+void MoveOntoScreen(wxWindow& window, const wxPoint& at);
+
 // Repaints the window's invalid area now.
 void UpdateWindowNow(wxWindow& window);
 

@@ -13,7 +13,6 @@
 #include "viewer/SpotLabelLayout.h"
 
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
@@ -406,14 +405,8 @@ void SpotTableCtrl::ChooseColumns()
     SuperSpotGridTable& table = GetTableModel();
     ColumnChooserDialog dialog(this, "Shown columns", table);
     // The dialog's lower edge sits at the click point, inside the display.
-    wxPoint at = popupPosition_ + (GetParent() != nullptr ? GetParent()->ClientToScreen(GetPosition()) : wxPoint());
-    at.y = std::max(0, at.y - dialog.GetSize().y);
-    const wxRect display = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
-                                         ? 0u
-                                         : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
-                               .GetGeometry();
-    at.x = std::min(at.x, display.width - dialog.GetSize().x);
-    dialog.Move(at);
+    const wxPoint at = popupPosition_ + (GetParent() != nullptr ? GetParent()->ClientToScreen(GetPosition()) : wxPoint());
+    MoveOntoScreen(dialog, wxPoint(at.x, at.y - dialog.GetSize().y));
     if (dialog.ShowModal() != wxID_OK)
         return;
     for (wxCheckBox* box : dialog.Boxes())
