@@ -34,7 +34,11 @@ struct GreyComb {
 };
 inline constexpr int kMinCombTeeth = 20;
 inline constexpr int kMinCombStep = 8;
-inline constexpr double kMinCombConcentration = 0.5;
+// Gaussian noise of sigma s on steps of q leaves a concentration of
+// exp(-2 pi^2 s^2 / q^2): 0.12 is reached at s = 0.33 q (85 grey levels on
+// 8-bit steps of 257), where the steps still stand out of the noise and
+// would still be found as spots without the low-pass filter.
+inline constexpr double kMinCombConcentration = 0.12;
 GreyComb FindGreyComb(std::span<const uint32_t> histogram);
 
 // The distinct grey values of the image within [low, high] when there are at

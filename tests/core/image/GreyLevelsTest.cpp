@@ -81,9 +81,15 @@ TEST(GreyLevels, NoiseOnCoarseStepsCountsTheStepsAndNothingElseChanges)
         {"the same with noise of sigma 17: its steps", Staircase(240, 257, 17.0), 225, 245, 257},
         {"inverted, as a light gel is loaded", Staircase(240, 257, 17.0, true), 225, 245, 257},
         {"8-bit steps x256 with noise of sigma 40", Staircase(220, 256, 40.0), 205, 225, 256},
+        // Still a quarter of a step and less: the steps stand out of the noise.
+        {"8-bit steps x257 with noise of sigma 60", Staircase(240, 257, 60.0), 225, 245, 257},
+        {"8-bit steps x257 with noise of sigma 80", Staircase(240, 257, 80.0), 225, 245, 257},
         {"a 16-bit ramp with noise: every value counts", Staircase(50000, 1, 20.0), 2001, 65536, 0},
         {"12-bit steps x16 with noise: more than 2000 steps", Staircase(3500, 16, 3.0), 2001, 65536, 0},
         {"a noisy flat background with spots", FlatGel(3000.0, 400.0), 2001, 65536, 0},
+        {"a flat background with little noise and spots", FlatGel(20000.0, 20.0), 2001, 65536, 0},
+        {"a flat background with noise of 100 and spots", FlatGel(1000.0, 100.0), 2001, 65536, 0},
+        {"a 16-bit ramp of 10000 values with noise of 50", Staircase(10000, 1, 50.0), 2001, 65536, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
