@@ -11,6 +11,7 @@
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
+#include "core/image/GreyLevels.h"
 #include "core/image/ImageFilters.h"
 #include "core/base/Log.h"
 #include "core/match/MatchMatrix.h"
@@ -189,7 +190,10 @@ bool MedianFilterSource(const Image16& raw, const DetectionParameters& parameter
 template <class BeforeBorder>
 void LowPassAndBorder(const DetectionParameters& parameters, Image16& out, BeforeBorder&& beforeBorder)
 {
-    const int lowPass = LowPassRadius(CountGreyLevels(out, 0, 65535), parameters.LowPassFilterRadius);
+    // Effective levels, not distinct values: a staircase of 8-bit steps with
+    // a little noise on it still needs its steps smoothed away, or the
+    // detection finds spots in the noise of the step edges.
+    const int lowPass = LowPassRadius(CountEffectiveGreyLevels(out, 0, 65535), parameters.LowPassFilterRadius);
     if (lowPass != 0) {
         Image16 smoothed;
         CircularMeanFilter(out, smoothed, lowPass);

@@ -4,7 +4,15 @@
 
 #include <wx/toolbar.h>
 
-StepToolSet::StepToolSet(wxToolBar* toolBar) : toolBar_(toolBar) {}
+StepToolSet::StepToolSet(wxToolBar* toolBar) : toolBar_(toolBar)
+{
+    // The toolbar holds its fixed tools, realised, when the set is made.
+    const int count = static_cast<int>(toolBar_->GetToolsCount());
+    if (count > 0) {
+        fixedWidth_ = toolBar_->GetBestSize().x;
+        toolWidth_ = fixedWidth_ / count;
+    }
+}
 
 void StepToolSet::AddTool(int commandId, int stepId, const std::string& label, const wxBitmap& icon,
                           const std::string& shortHelp, wxItemKind kind)
@@ -29,9 +37,16 @@ void StepToolSet::ShowStep(int stepId)
     }
     currentStep_ = stepId;
     toolBar_->Realize();
+    widestStep_ = std::max(widestStep_, toolBar_->GetBestSize().x);
     const wxSize size = toolBar_->GetSize();
-    toolBar_->SetSize(GetWidth(), size.y);
-    toolBar_->SetMinSize(wxSize(GetWidth(), -1));
+    const int width = GetWidth();
+    toolBar_->SetSize(width, size.y);
+    if (toolBar_->GetMinSize().x != width) {
+        toolBar_->SetMinSize(wxSize(width, -1));
+        // The row gives the toolbar its room only when laid out again.
+        if (wxWindow* row = toolBar_->GetParent())
+            row->Layout();
+    }
 }
 
 int StepToolSet::GetWidth() const
@@ -44,5 +59,5 @@ int StepToolSet::GetWidth() const
         runStep = entry->stepId;
         longest = std::max(longest, run);
     }
-    return 134 + 39 * longest;
+    return std::max({134 + 39 * longest, fixedWidth_ + toolWidth_ * longest, widestStep_});
 }

@@ -67,9 +67,9 @@ double AxisExtent(const Calibration& calibration, int axis, int imageWidth, int 
     return std::max(alongX ? imageWidth : imageHeight, 0);
 }
 
-std::string TickLabel(int t, double xScale)
+std::string TickLabel(int t, double xScale, int left)
 {
-    const double value = (t - kLeftMargin) * xScale;
+    const double value = (t - left) * xScale;
     char text[64];
     if (xScale > 1.0)
         std::snprintf(text, sizeof text, "%d", static_cast<int>(value + 0.5));
@@ -86,10 +86,17 @@ void SetAxisMode(Calibration& calibration, int axis, int mode)
     calibration.Update();
 }
 
-PlotScale ComputePlotScale(Calibration& calibration, int axis, double extent, int w, int h)
+double PlotXScale(double extent, int w, int left)
+{
+    const int width = w - left - 10;
+    return (width > 0 && extent > 0) ? extent / width : 1.0;
+}
+
+PlotScale ComputePlotScale(Calibration& calibration, int axis, double extent, int w, int h, int left)
 {
     PlotScale s;
-    s.xScale = (w > 50 && extent > 0) ? extent / (w - 50) : 1.0;
+    s.left = left;
+    s.xScale = PlotXScale(extent, w, left);
     const float to = static_cast<float>(std::max(extent - 1.0, 0.0));
     const float lower = calibration.GetAxisRange(0.0f, to, axis, true);
     const float upper = calibration.GetAxisRange(0.0f, to, axis, false);
@@ -101,7 +108,7 @@ PlotScale ComputePlotScale(Calibration& calibration, int axis, double extent, in
 
 int PlotX(double position, const PlotScale& scale)
 {
-    return static_cast<int>(kLeftMargin + position / scale.xScale);
+    return static_cast<int>(scale.left + position / scale.xScale);
 }
 
 int PlotY(double value, int h, const PlotScale& scale)

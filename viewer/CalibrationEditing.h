@@ -10,7 +10,8 @@ struct CalibrationPoint;
 // The plot draws the chosen axis (0 pI, 1 MW, 2 mass) over its extent: the
 // gel's width or height for pI and MW (swapped when the calibration's axes
 // are), the largest set intensity I (at least 0.1, rounded up) for mass. It
-// leaves 40 pixels left of the vertical axis, 20 above the bottom and 5
+// leaves 40 pixels left of the vertical axis (more when its value labels,
+// such as MW values of five digits, need them), 20 above the bottom and 5
 // elsewhere.
 namespace calibration_editing {
 
@@ -39,7 +40,7 @@ double AxisExtent(const Calibration& calibration, int axis, int imageWidth, int 
 // The label of a horizontal tick t pixels from the left edge at x scale
 // `xScale` (axis units per pixel): whole numbers when a pixel is more than
 // one unit, else two decimals.
-std::string TickLabel(int t, double xScale);
+std::string TickLabel(int t, double xScale, int left = kLeftMargin);
 
 // Sets the function (0 linear, 1 logarithmic, 2 full spline, 3 natural
 // spline) of one axis and refits.
@@ -53,8 +54,12 @@ struct PlotScale {
     double xScale = 1.0;
     double yScale = 1.0;
     float yOrigin = 0.0f;
+    int left = kLeftMargin;  // x of the vertical axis
 };
-PlotScale ComputePlotScale(Calibration& calibration, int axis, double extent, int w, int h);
+PlotScale ComputePlotScale(Calibration& calibration, int axis, double extent, int w, int h, int left = kLeftMargin);
+
+// The x scale of a plot w wide whose vertical axis stands at `left`.
+double PlotXScale(double extent, int w, int left);
 
 // Where a point stands in a plot of height h.
 int PlotX(double position, const PlotScale& scale);

@@ -11,6 +11,8 @@
 #include "core/gel/Calibration.h"
 #include "core/gel/Gel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -91,6 +93,9 @@ CalibrationEditorDialog::CalibrationEditorDialog(CalibrationEditorHost& host, wx
         grid->Add(positions_[i], 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(new wxStaticText(left, wxID_ANY, kValueLabels[i]), 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         fields_[i] = new wxTextCtrl(left, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(60, -1));
+        // 60 pixels hold an MW value of five digits only without the
+        // padding (9 pixels a side) of a GTK entry.
+        fields_[i]->SetMinSize(wxSize(std::max(60, fields_[i]->GetTextExtent("000000.00").x + 18), -1));
         grid->Add(fields_[i], 0, wxALIGN_CENTER_VERTICAL);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

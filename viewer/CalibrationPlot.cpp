@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,13 +62,10 @@ void CalibrationPlot::Draw(wxDC& dc, int w, int h)
 {
     const int n = calibration_.CountAxisPoints(axis_);
     const double extent = ImageExtent(calibration_, axis_, editor_.GetHost().GetCalibrationGel());
-    if (axisFixed_ || Shared().dragging) {
+    if (axisFixed_ || Shared().dragging)
         scale_ = Shared().scale;
-        scale_.xScale = (w > 50 && extent > 0) ? extent / (w - 50) : 1.0;
-    } else {
+    else
         scale_ = ce::ComputePlotScale(calibration_, axis_, extent, w, h);
-    }
-    Shared().scale = scale_;
 
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
@@ -76,15 +75,40 @@ void CalibrationPlot::Draw(wxDC& dc, int w, int h)
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.SetTextForeground(*wxBLACK);
-    DrawArrow(dc, 35, h - 20, w - 5, h - 20);
-    DrawArrow(dc, 40, h - 15, 40, 5);
-    dc.DrawText("0", 42, h - 17);
 
+    // The value labels, right-aligned to their ticks, decide how far from
+    // the left the vertical axis stands: MW values of five digits and more
+    // would start left of the plot otherwise.
+    const wxString origin = wxString::Format("%.1f", scale_.yOrigin);
+    std::vector<std::pair<int, wxString>> labels;
+    int widest = dc.GetTextExtent(origin).x;
     bool labelled = false;
-    for (int t = 60; t < w - 20; t += 20) {
+    for (int y = h - 40; y > 20; y -= 20) {
+        if (labelled) {
+            labels.emplace_back(y, wxString::Format("%.1f", (h - 20 - y) / scale_.yScale + scale_.yOrigin));
+            widest = std::max(widest, dc.GetTextExtent(labels.back().second).x);
+        }
+        labelled = !labelled;
+    }
+    // Tick (6), gap (2) and a margin (2) beside the widest label.
+    const int left = n < 2 ? ce::kLeftMargin : std::max(ce::kLeftMargin, widest + 10);
+    scale_.left = left;
+    scale_.xScale = ce::PlotXScale(extent, w, left);
+    Shared().scale = scale_;
+
+    DrawArrow(dc, left - 5, h - 20, w - 5, h - 20);
+    DrawArrow(dc, left, h - 15, left, 5);
+    dc.DrawText("0", left + 2, h - 17);
+
+    labelled = false;
+    for (int t = left + 20; t < w - 20; t += 20) {
         dc.DrawLine(t, h - 20, t, h - 20 + (labelled ? 6 : 3));
-        if (labelled)
-            dc.DrawText(wxString::FromUTF8(ce::TickLabel(t, scale_.xScale)), t + 2, h - 17);
+        if (labelled) {
+            // A label that would run off the right edge is left out.
+            const wxString label = wxString::FromUTF8(ce::TickLabel(t, scale_.xScale, left));
+            if (t + 2 + dc.GetTextExtent(label).x <= w)
+                dc.DrawText(label, t + 2, h - 17);
+        }
         labelled = !labelled;
     }
 
@@ -97,27 +121,25 @@ void CalibrationPlot::Draw(wxDC& dc, int w, int h)
         return;
     }
 
-    const wxString origin = wxString::Format("%.1f", scale_.yOrigin);
     const wxSize originSize = dc.GetTextExtent(origin);
-    dc.DrawText(origin, 40 - 2 - originSize.x, h - 20 - 2 - originSize.y);
+    dc.DrawText(origin, left - 2 - originSize.x, h - 20 - 2 - originSize.y);
     labelled = false;
     for (int y = h - 40; y > 20; y -= 20) {
         const int length = labelled ? 6 : 3;
-        dc.DrawLine(40 - length, y, 40, y);
-        if (labelled) {
-            const wxString label = wxString::Format("%.1f", (h - 20 - y) / scale_.yScale + scale_.yOrigin);
-            const wxSize labelSize = dc.GetTextExtent(label);
-            dc.DrawText(label, 40 - length - 2 - labelSize.x, y - 2 - labelSize.y);
-        }
+        dc.DrawLine(left - length, y, left, y);
         labelled = !labelled;
     }
+    for (const auto& [y, label] : labels) {
+        const wxSize labelSize = dc.GetTextExtent(label);
+        dc.DrawText(label, left - 6 - 2 - labelSize.x, y - 2 - labelSize.y);
+    }
     wxPoint previous;
-    for (int x = 41; x < w - 20; ++x) {
-        const float v = calibration_.Evaluate(static_cast<float>((x - 41) * scale_.xScale), axis_);
+    for (int x = left + 1; x < w - 20; ++x) {
+        const float v = calibration_.Evaluate(static_cast<float>((x - left - 1) * scale_.xScale), axis_);
         const double y = h - 20 - (v - scale_.yOrigin) * scale_.yScale;
         // A function that leaves every screen (a bad fit) is not drawn there.
         const wxPoint point(x, static_cast<int>(std::clamp(y, -1e6, 1e6)));
-        if (x > 41)
+        if (x > left + 1)
             dc.DrawLine(previous, point);
         previous = point;
     }
@@ -148,7 +170,7 @@ void CalibrationPlot::OnMouse(wxMouseEvent& event)
         double best = 1000.0;
         int nearest = -1;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            const double px = calibration_.AxisPosition(points[i], axis_) / scale_.xScale + 40;
+            const double px = calibration_.AxisPosition(points[i], axis_) / scale_.xScale + scale_.left;
             const double py = h - 20 - (calibration_.AxisValue(points[i], axis_) - scale_.yOrigin) * scale_.yScale;
             const double d = std::hypot(px - event.GetX(), py - event.GetY());
             if (d < best) {

@@ -36,6 +36,7 @@
 #include "viewer/GelViewSet.h"
 
 #include <algorithm>
+#include <string>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -73,6 +74,27 @@ constexpr int kPickerPage = 20;
 bool Contains(const std::vector<Gel*>& gels, const Gel* gel)
 {
     return std::find(gels.begin(), gels.end(), gel) != gels.end();
+}
+
+// Why "Detect Spots" finds nothing to do among the gels: empty when a gel
+// without spots is among them, or when none has spots (average gels only).
+std::string AlreadyDetectedMessage(const std::vector<Gel*>& gels)
+{
+    std::vector<Gel*> detected;
+    for (Gel* gel : gels) {
+        if (gel == nullptr || gel->IsAverageGel())
+            continue;
+        if (!gel->HasSpots())
+            return {};
+        detected.push_back(gel);
+    }
+    if (detected.empty())
+        return {};
+    if (detected.size() == 1)
+        return "Gel '" + detected.front()->GetName() +
+               "' has spots already.\nTo detect its spots again, clear them first (Process > Clear Spots).";
+    return "The selected gels have spots already.\nTo detect their spots again, clear them first "
+           "(Process > Clear Spots).";
 }
 
 // What restoring the stored state drives: the window itself.
@@ -668,7 +690,18 @@ bool ExperimentFrame::RunCommand(int id)
         if (zoomView_)
             zoomView_->GetExperimentPanel().AddGels();
         return true;
-    case C::DETECT_SPOTS: done = OperationManager::DetectSpots(experiment_, CommandGels()); break;
+    case C::DETECT_SPOTS: {
+        const std::vector<Gel*> gels = CommandGels();
+        const std::string refusal = AlreadyDetectedMessage(gels);
+        // The operation leaves gels with spots alone; a command that finds
+        // nothing else to do says why rather than doing nothing.
+        if (!refusal.empty() && experiment_.IsOperationAllowed(C::DETECT_SPOTS)) {
+            ShowMessageBox(wxString::FromUTF8(refusal), kProductName, wxOK | wxICON_INFORMATION, this);
+            return false;
+        }
+        done = OperationManager::DetectSpots(experiment_, gels);
+        break;
+    }
     case C::DELETE_SPOTS: done = OperationManager::DeleteSpots(experiment_, CommandGels()); break;
     // Deleting asks about the selected gels: never all of them unasked.
     case C::REMOVE_GELS: {

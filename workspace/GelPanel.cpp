@@ -78,7 +78,9 @@ GelPanel::GelPanel(GelPanelList& list, Gel& gel)
     includeBox_ = new wxCheckBox(content_, kIncludeBoxId, "Include in analysis", wxDefaultPosition, wxDefaultSize,
                                  0, wxDefaultValidator, "check");
     includeBox_->SetToolTip("Include spots from this gel in analysis");
-    includeBox_->SetBackgroundColour(shadedColour_);
+    // No colour of its own: GTK would paint the check mark's box in it too,
+    // and the white tick would vanish on the light group colour. The panel
+    // behind shows through.
     for (wxWindow* window : {static_cast<wxWindow*>(caption), static_cast<wxWindow*>(content_),
                              static_cast<wxWindow*>(infoText_), static_cast<wxWindow*>(this)})
         window->SetBackgroundColour(shadedColour_);

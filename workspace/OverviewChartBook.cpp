@@ -1,5 +1,7 @@
 #include "workspace/OverviewChartBook.h"
 
+#include "gui/WindowHelpers.h"
+
 #include "compare/BarChartsWindow.h"
 #include "compare/GroupScatterPlot.h"
 #include "compare/PieBins.h"
@@ -51,6 +53,8 @@ private:
 bool ShowReferenceGroups(wxWindow* parent, AnalysisSetList& list, wxPoint screenPoint)
 {
     ReferenceGroupsDialog dialog(parent, list);
+    // The point comes from the table's popup, label margins removed, and
+    // may lie left of the screen: the dialog stays whole on it.
     MoveOnScreen(dialog, screenPoint);
     return dialog.ShowModal() == wxID_OK;
 }

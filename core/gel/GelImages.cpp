@@ -7,6 +7,7 @@
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/gel/GelImageStore.h"
+#include "core/image/GreyLevels.h"
 #include "core/image/ImageFilters.h"
 #include "core/image/ImageTransform.h"
 #include "core/image/ScanImageReaders.h"
@@ -228,7 +229,9 @@ const uint16_t* Gel::GetDisplayPixels()
 
     // Few grey levels make a stepped image; smoothing hides the steps, the
     // more the fewer levels there are.
-    const int levels = CountGreyLevels(processed_, 0, 65535);
+    // Noise on the steps does not count as levels (as for the detection
+    // source, which this image shows).
+    const int levels = CountEffectiveGreyLevels(processed_, 0, 65535);
     const int cap = levels <= 256 ? 3 : levels <= 500 ? 2 : levels <= 2000 ? 1 : 0;
     const int radius = std::min(lowPass, cap);
     if (radius > 0) {
@@ -296,6 +299,10 @@ void Gel::TransformImage(const ImageTransform& transform, int operation, int new
         Image16 transformed;
         if (!TransformRaster(raw_, transform, newWidth, newHeight, transformed))
             return;
+        // The millimetres follow the pixels: a quarter turn swaps them.
+        const PhysicalSize physical = TransformedPhysicalSize(transform, {physicalWidth_, physicalHeight_}, raw_.width,
+                                                              raw_.height, newWidth, newHeight);
+        SetPhysicalSize(physical.width, physical.height);
         const int32_t users = raw_.useCount;
         raw_.ReleaseBuffer();  // unmaps a view of the old file
         raw_ = std::move(transformed);

@@ -33,6 +33,28 @@ RotationTransform::RotationTransform(double degrees, int sourceWidth, int source
     ty_ = targetHeight_ / 2;
 }
 
+double RotationTransform::AxisTurnShare() const
+{
+    // From the 16.16 sine and cosine the pixels were turned with.
+    const double s = static_cast<double>(s_), c = static_cast<double>(c_);
+    return s * s + c * c > 0.0 ? s * s / (s * s + c * c) : 0.0;
+}
+
+PhysicalSize TransformedPhysicalSize(const ImageTransform& transform, PhysicalSize size, int sourceWidth,
+                                     int sourceHeight, int targetWidth, int targetHeight)
+{
+    if (size.width == 0 || size.height == 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return size;
+    const double pitchX = static_cast<double>(size.width) / sourceWidth;
+    const double pitchY = static_cast<double>(size.height) / sourceHeight;
+    const double turn = std::clamp(transform.AxisTurnShare(), 0.0, 1.0);
+    const auto micrometres = [](double value) {
+        return static_cast<uint32_t>(std::clamp(std::round(value), 0.0, 4294967295.0));
+    };
+    return {micrometres(std::max(targetWidth, 0) * (pitchX * (1.0 - turn) + pitchY * turn)),
+            micrometres(std::max(targetHeight, 0) * (pitchY * (1.0 - turn) + pitchX * turn))};
+}
+
 void RotationTransform::Forward(int& x, int& y) const
 {
     const int64_t dx = x - cx_;

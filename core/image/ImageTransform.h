@@ -11,7 +11,20 @@ public:
     virtual ~ImageTransform() = default;
     virtual void Forward(int& x, int& y) const = 0;
     virtual void Backward(int& x, int& y) const = 0;
+    // How far the target's x axis is turned towards the source's y axis:
+    // the squared sine of the turn, 0 for none and 1 for a quarter turn.
+    virtual double AxisTurnShare() const { return 0.0; }
 };
+
+// The physical size of a transformed image, in micrometres: each target axis
+// keeps the pixel pitch of the source axes it came from (mixed by the turn)
+// and takes its new pixel count. An unknown size (0) stays unknown.
+struct PhysicalSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+PhysicalSize TransformedPhysicalSize(const ImageTransform& transform, PhysicalSize size, int sourceWidth,
+                                     int sourceHeight, int targetWidth, int targetHeight);
 
 // Rotation about the image centre by an angle in degrees, with sine and
 // cosine as 16.16 values (truncated). The target is large enough for the
@@ -23,6 +36,7 @@ public:
     void Backward(int& x, int& y) const override;
     int TargetWidth() const { return targetWidth_; }
     int TargetHeight() const { return targetHeight_; }
+    double AxisTurnShare() const override;
 
 private:
     int64_t s_, c_;
@@ -39,6 +53,7 @@ public:
     }
     void Forward(int& x, int& y) const override;
     void Backward(int& x, int& y) const override;
+    double AxisTurnShare() const override { return 1.0; }
 
 private:
     bool clockwise_;

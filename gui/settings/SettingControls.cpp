@@ -4,6 +4,7 @@
 #include "gui/settings/SettingValueText.h"
 #include "core/settings/SettingDefinition.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ SettingNumberText::SettingNumberText(wxWindow* parent, SettingDefinition& defini
       definition_(definition),
       committed_(std::move(committed))
 {
+    // Room for the longest values shown ("84.6667" um per pixel) beside
+    // the padding and frame of a GTK entry (9 pixels a side).
+    constexpr int kEntryPadding = 18;
+    SetMinSize(wxSize(std::max(60, GetTextExtent("-0000.0000").x + kEntryPadding), -1));
     Bind(wxEVT_KILL_FOCUS, &SettingNumberText::OnKillFocus, this);
 }
 

@@ -7,7 +7,10 @@
 #include "core/experiment/Experiment.h"
 #include "core/settings/SettingDefinition.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -20,7 +23,20 @@ wxStaticText* Text(wxWindow* parent, const wxString& text, const wxFont& font)
 {
     auto* label = new wxStaticText(parent, wxID_ANY, text);
     label->SetFont(font);
+    // GTK keeps the size measured with the font the label was made with; a
+    // bold label would be clipped or wrapped ("Borde", "Min") in it.
+    wxClientDC dc(label);
+    dc.SetFont(font);
+    label->SetMinSize(dc.GetMultiLineTextExtent(text));
     return label;
+}
+
+// A button at least kButtonWidth wide, and as wide as its text needs.
+wxButton* Button(wxWindow* parent, int id, const wxString& text)
+{
+    auto* button = new wxButton(parent, id, text);
+    button->SetMinSize(wxSize(std::max(kButtonWidth, button->GetBestSize().x), -1));
+    return button;
 }
 
 void AddSpacerRow(wxFlexGridSizer& grid)
@@ -118,10 +134,9 @@ wxPanel* SettingsPanel::BuildPage(int pageId)
         grid->Add(Text(page, "Settings profiles", SettingsLabelFont()), 0, wxALL, kCellBorder);
         grid->Add(Text(page, " ", SettingsHelpFont()), 0, wxALL, kCellBorder);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        buttons->Add(new wxButton(page, kLoadDefaultId, " Load default ", wxDefaultPosition, wxSize(kButtonWidth, -1)));
+        buttons->Add(Button(page, kLoadDefaultId, " Load default "));
         buttons->AddSpacer(10);
-        buttons->Add(
-            new wxButton(page, kManageProfilesId, " Manage profiles... ", wxDefaultPosition, wxSize(kButtonWidth, -1)));
+        buttons->Add(Button(page, kManageProfilesId, " Manage profiles... "));
         grid->Add(buttons, 0, wxALL, kCellBorder);
     }
     page->SetSizer(grid);

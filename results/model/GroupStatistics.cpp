@@ -217,8 +217,11 @@ int GroupGlobalFrequency(GroupSpotArray group)
 float GroupRegulationFactor(GroupSpotArray reference, GroupSpotArray group)
 {
     const float referenceAverage = results::GroupAverageIntensity(reference);
+    // Gels with and without a puzzle fraction in one group have no average:
+    // neither is there a factor. 0 would say the protein is missing from the
+    // group, which holds it (and would put it into the lowest factor class).
     if (GetAveragingMode(group) == 2)
-        return 0.0f;
+        return -1.0f;
     const float groupAverage = results::GroupAverageIntensity(group);
     if (groupAverage < 0.0f)
         return 0.0f;

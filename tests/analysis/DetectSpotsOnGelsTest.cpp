@@ -18,11 +18,18 @@
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
+
+#include "core/image/CommonImageFile.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "analysis/ImageStatistics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -404,6 +411,141 @@ TEST_P(DetectSpotsOnGelsTest, ASpotFoundThroughTheBorderIsStoredInRawCoordinates
     ASSERT_EQ(xs.size(), 1u);
     EXPECT_NEAR(std::stod(xs[0]), 100.0, 1.0);
     EXPECT_NEAR(std::stod(ys[0]), 100.0, 1.0);
+}
+
+// The image smoothed by a binomial 5 x 5 kernel: a gel whose grey values no
+// longer step by 257 but run on through every value, as a 16-bit scan's do.
+Image16 SmoothedSixteenBit(const Image16& image)
+{
+    const auto at = [&](int r, int c) {
+        return static_cast<double>(
+            *image.PixelAt(std::clamp(r, 0, image.height - 1), std::clamp(c, 0, image.width - 1)));
+    };
+    constexpr double kKernel[5] = {1.0, 4.0, 6.0, 4.0, 1.0};
+    Image16 out(image.height, image.width);
+    for (int r = 0; r < image.height; ++r) {
+        for (int c = 0; c < image.width; ++c) {
+            double sum = 0.0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    sum += kKernel[dy + 2] * kKernel[dx + 2] * at(r + dy, c + dx);
+            *out.PixelAt(r, c) = static_cast<uint16_t>(std::lround(sum / 256.0));
+        }
+    }
+    return out;
+}
+
+// The image with Gaussian noise of `sigma` grey levels added.
+Image16 WithNoise(const Image16& image, double sigma, uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    Image16 out(image.height, image.width);
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c)
+            *out.PixelAt(r, c) =
+                static_cast<uint16_t>(std::clamp<long>(std::lround(*image.PixelAt(r, c) + noise(random)), 0, 65535));
+    return out;
+}
+
+// The image rolled by (dx, dy) pixels, what leaves one side coming in on the
+// other.
+Image16 Rolled(const Image16& image, int dx, int dy)
+{
+    Image16 out(image.height, image.width);
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c)
+            *out.PixelAt((r + dy + image.height) % image.height, (c + dx + image.width) % image.width) =
+                *image.PixelAt(r, c);
+    return out;
+}
+
+// Spot detection swung with noise no one can see: the real plasma gel (8-bit
+// steps stored x257 as 16 bits) gave 386 spots as it is, 379 rolled by
+// (14, -9) and 1223 with Gaussian noise of sigma 17 grey levels (0.03 % of
+// the range): the noise turned the steps into thousands of distinct values,
+// the source lost its low-pass filter and the detection found spots in the
+// noise on the step edges, twice as bright after normalization as the real
+// ones. The copies must agree with the gel they were made from; so must a
+// noisy copy of the gel made 16-bit (no steps), as scanner files are.
+TEST_P(DetectSpotsOnGelsTest, InvisibleNoiseOnAnEightBitGelLeavesItsSpotsAsTheyAre)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "the detection does not depend on the engine; SQLite runs it";
+    const fs::path real = testenv::SharedDataDir() / "gels" / "plasma-2de-gray.png";
+    if (!fs::exists(real))
+        GTEST_SKIP() << real << " is missing";
+    Image16 gel;
+    ASSERT_TRUE(LoadCommonImageFile(real.string(), gel));
+    Image16 asIs(gel.height, gel.width);
+    for (int r = 0; r < gel.height; ++r)
+        for (int c = 0; c < gel.width; ++c)
+            *asIs.PixelAt(r, c) = static_cast<uint16_t>(*gel.PixelAt(r, c) * 257);
+    constexpr int kShiftX = 14;
+    constexpr int kShiftY = -9;
+    const Image16 smooth = SmoothedSixteenBit(asIs);
+
+    // Loaded as the program loads gels: scaled and turned into bright spots
+    // on a dark ground by the image statistics of this layer.
+    gelanalysis::Services statistics;
+    statistics.computeDisplayRange = [](Image16& image, int factor, bool scale, bool invert) {
+        ComputeDisplayRange(image, factor, scale, invert);
+    };
+    const gelanalysis::Services previous = gelanalysis::SetServices(std::move(statistics));
+    struct Restore {
+        const gelanalysis::Services& services;
+        ~Restore() { gelanalysis::SetServices(services); }
+    } restore{previous};
+    Experiment& experiment = Allowed(Create("invisible noise"));
+    GelGroup* group = experiment.CreateGroup();
+    ASSERT_NE(group, nullptr);
+    Gel* plain = group->AddGelForFile(WritePng(sources_ / "as-is.png", asIs));
+    Gel* shifted = group->AddGelForFile(WritePng(sources_ / "rolled.png", Rolled(asIs, kShiftX, kShiftY)));
+    Gel* withNoise = group->AddGelForFile(WritePng(sources_ / "noisy.png", WithNoise(asIs, 17.0, 17)));
+    Gel* sixteen = group->AddGelForFile(WritePng(sources_ / "16-bit.png", smooth));
+    Gel* sixteenNoise = group->AddGelForFile(WritePng(sources_ / "16-bit-noisy.png", WithNoise(smooth, 17.0, 18)));
+    ASSERT_TRUE(plain && shifted && withNoise && sixteen && sixteenNoise);
+    RecordingProgressScope scope;
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {plain, shifted, withNoise, sixteen, sixteenNoise}));
+
+    struct Copy {
+        const char* name;
+        Gel* reference;
+        Gel* gel;
+        float dx, dy;
+    };
+    const Copy copies[] = {
+        {"rolled", plain, shifted, kShiftX, kShiftY},
+        {"noise sigma 17", plain, withNoise, 0, 0},
+        {"16-bit with noise sigma 17 against 16-bit", sixteen, sixteenNoise, 0, 0},
+    };
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const int reference = copy.reference->ActiveSpotCount();
+        ASSERT_GE(reference, 150);
+        const int active = copy.gel->ActiveSpotCount();
+        EXPECT_LE(std::abs(active - reference), reference / 20) << active << " spots against " << reference;
+        // Normalized intensities of the spots found on both, by position.
+        std::vector<double> ratios;
+        for (int i = 0; i < copy.reference->SpotCount(); ++i) {
+            const Spot& spot = copy.reference->Spots()[i];
+            if (!spot.active)
+                continue;
+            for (int j = 0; j < copy.gel->SpotCount(); ++j) {
+                const Spot& other = copy.gel->Spots()[j];
+                if (other.active && std::hypot(other.x - copy.dx - spot.x, other.y - copy.dy - spot.y) < 2.0f) {
+                    ratios.push_back(other.GetNormalizedIntensity() / spot.GetNormalizedIntensity());
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(static_cast<int>(ratios.size()), reference * 9 / 10) << "spots found on both";
+        ASSERT_FALSE(ratios.empty());
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        EXPECT_NEAR(ratios[ratios.size() / 2], 1.0, 0.02) << "median ratio of the normalized intensities";
+        std::printf("plasma gel %s: %d spots against %d, %zu found on both, normalized x %.4f\n", copy.name, active,
+                    reference, ratios.size(), ratios[ratios.size() / 2]);
+    }
 }
 
 TEST_P(DetectSpotsOnGelsTest, AnMfaTripletIsDetectedTogetherFromItsIpsGel)

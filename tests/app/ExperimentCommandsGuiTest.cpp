@@ -43,6 +43,8 @@
 #include "viewer/GelTableBook.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
+#include "viewer/SpotTools.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
@@ -71,6 +73,7 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -142,6 +145,17 @@ protected:
         const std::size_t before = window.AllGels().size();
         window.GetZoomView()->GetExperimentPanel().AddGelFiles(files, std::vector<int>(files.size(), 0));
         return static_cast<int>(window.AllGels().size() - before);
+    }
+
+    // The step bar takes the window's experiment on to the step, as a
+    // click on it does; the menus follow.
+    void StepOnTo(ExperimentFrame& window, int stepId)
+    {
+        Workflow& workflow = window.GetExperiment().GetWorkflow();
+        MoveViewedStep(workflow, workflow.IndexOfStep(stepId));
+        wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
+        frame->GetEventHandler()->ProcessEvent(bar);
+        frame->UpdateCommandStates();
     }
 
     // The gel panels of the experiment panel, group by group, once the
@@ -520,12 +534,8 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_EQ(GelPanelCount(window), 1);
 
     // The step bar takes the experiment on to spot detection.
-    Workflow& workflow = window.GetExperiment().GetWorkflow();
-    MoveViewedStep(workflow, workflow.IndexOfStep(102));
-    wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
-    frame->GetEventHandler()->ProcessEvent(bar);
-    ASSERT_EQ(workflow.GetCurrentStep().id, 102);
-    frame->UpdateCommandStates();
+    StepOnTo(window, 102);
+    ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
     ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
 
     testgui::SendMenuCommand(*frame, 12369);
@@ -536,6 +546,176 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     EXPECT_EQ(stored, gel.Spots().GetCount());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'"), 1);
     EXPECT_EQ(GelPanelCount(window), 1) << "the gel keeps its panel";
+}
+
+// Process > Detect Spots on a gel that has spots did nothing: no question,
+// no operation, no message; it worked only after Clear Spots.
+TEST_F(ExperimentCommandsGui, DetectSpotsOnAGelWithSpotsSaysWhyAndWorksAgainAfterClearSpots)
+{
+    Start();
+    NewExperimentFromMenu("detected");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    Gel& gel = *window.AllGels().front();
+    StepOnTo(window, 102);
+    ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
+    testgui::SendMenuCommand(*frame, 12369);
+    ASSERT_TRUE(gel.HasSpots());
+    const int spots = gel.Spots().GetCount();
+    const char* detections = "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'";
+    ASSERT_EQ(Count(detections), 1);
+
+    // Again: the gel keeps its spots and the user hears why.
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
+    std::string seen;
+    testgui::AnswerNextModal(wxID_OK, &seen);
+    testgui::SendMenuCommand(*frame, 12369);
+    EXPECT_EQ(seen, "Tessarune: Gel 'gel' has spots already.\nTo detect its spots again, clear them first "
+                    "(Process > Clear Spots).");
+    EXPECT_EQ(Count(detections), 1);
+    EXPECT_EQ(gel.Spots().GetCount(), spots);
+
+    // Cleared, the gel is detected again.
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::SendMenuCommand(*frame, 12370);
+    ASSERT_FALSE(gel.HasSpots());
+    testgui::SendMenuCommand(*frame, 12369);
+    EXPECT_EQ(Count(detections), 2);
+    EXPECT_EQ(gel.Spots().GetCount(), spots);
+}
+
+// The Grow tool of the main toolbar on a stored gel's detected spot, as the
+// user works: the spot under the resting mouse is highlighted once, then
+// every one of five clicks grows its outline under its own STRETCH_SPOT
+// operation. The views find the pressed tool through the spot tool bar; the
+// test hands them the main window's real toolbar.
+TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTimes)
+{
+    Start();
+    NewExperimentFromMenu("grow");
+    ExperimentFrame& first = ActiveWindow();
+    ASSERT_EQ(AddGels(first, {WriteGel("gel.tif")}), 1);
+    StepOnTo(first, 102);
+    testgui::SendMenuCommand(*frame, 12369);
+    ASSERT_TRUE(first.AllGels().front()->HasSpots());
+    // Opened again, the spots and their outlines come from the database.
+    const int id = first.GetExperiment().DatabaseId();
+    first.Close(true);
+    testgui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->OpenExperimentWindow(id));
+    ExperimentFrame& window = ActiveWindow();
+    Gel& gel = *window.AllGels().front();
+    StepOnTo(window, 103);
+    ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 103);
+
+    // The gel into the zoom view's grid, through the menu.
+    ZoomViewPanel& zoom = *window.GetZoomView();
+    GelPanelCount(window);
+    GelPanelList& list = zoom.GetExperimentPanel().GetGroupContainer().GetGroupPanel(0)->GetGelList();
+    list.ClickItem(*list.GetItem(0), false, false);
+    testgui::SendMenuCommand(*frame, 1943);
+    testgui::ProcessPendingEvents();
+    ASSERT_NE(zoom.GetGrid(), nullptr);
+    GelView& view = *zoom.GetGrid()->GetView(0);
+    wxNotebook& inner = zoom.GetInnerNotebook();
+    for (size_t page = 0; page < inner.GetPageCount(); ++page)
+        if (inner.GetPage(page)->IsDescendant(&view))
+            inner.SetSelection(page);
+
+    class MainToolBar : public SpotToolBar {
+    public:
+        explicit MainToolBar(wxToolBar& bar) : bar_(bar) {}
+        bool HasTools() override { return bar_.FindById(spot_tools::kSelect) != nullptr; }
+        int PressedTool() override
+        {
+            for (int tool = spot_tools::kSelect; tool <= spot_tools::kDelete; ++tool)
+                if (bar_.FindById(tool) != nullptr && bar_.GetToolState(tool))
+                    return tool;
+            return 0;
+        }
+        void PressTool(int id) override
+        {
+            for (int tool = spot_tools::kSelect; tool <= spot_tools::kDelete; ++tool)
+                bar_.ToggleTool(tool, tool == id);
+        }
+
+    private:
+        wxToolBar& bar_;
+    } tools(*frame->ToolBar());
+    SpotToolBar* previous = SetSpotToolBar(&tools);
+    frame->UpdateCommandStates();
+    ASSERT_NE(frame->ToolBar()->FindById(spot_tools::kGrow), nullptr);
+    frame->ToolBar()->ToggleTool(spot_tools::kGrow, true);
+    testgui::SendMenuCommand(*frame, spot_tools::kGrow);
+    EXPECT_EQ(view.GetActiveTool(), spot_tools::kGrow);
+
+    // The largest active spot, the view zoomed in on it.
+    int k = -1;
+    for (int j = 0; j < gel.SpotCount(); ++j)
+        if (gel.Spots()[j].active && (k < 0 || gel.Spots()[j].r > gel.Spots()[k].r))
+            k = j;
+    ASSERT_GE(k, 0);
+    const Spot& spot = gel.Spots()[k];
+    view.GetGelViewSet().SetView(3.0, static_cast<int>(3.0 * spot.x), static_cast<int>(3.0 * spot.y), false);
+    testgui::Settle(*frame);
+    view.Redraw();
+    view.GetCanvas().PaintNow();
+    testgui::Settle(*frame);
+    ImageCanvas& canvas = view.GetCanvas();
+    const wxPoint at(static_cast<int>((spot.x + 0.5) * canvas.GetZoom()) - canvas.GetLastOriginX(),
+                     static_cast<int>((spot.y + 0.5) * canvas.GetZoom()) - canvas.GetLastOriginY());
+    const auto mouse = [&](wxEventType type, bool left) {
+        wxMouseEvent event(type);
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.m_leftDown = left;
+        event.SetEventObject(&canvas);
+        canvas.GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_MOTION, false);
+    view.HighlightSpotUnderMouse();  // what the hover timer does
+    ASSERT_EQ(view.GetGelViewSet().GetHighlightedSpot(), &gel.Spots()[k]);
+
+    const char* stretches = "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'STRETCH_SPOT'";
+    // The radius is measured from the pixels inside the outline.
+    float before = gel.Spots()[k].r;
+    for (int click = 1; click <= 5; ++click) {
+        SCOPED_TRACE(click);
+        mouse(wxEVT_LEFT_DOWN, true);
+        mouse(wxEVT_LEFT_UP, false);
+        testgui::ProcessPendingEvents();
+        EXPECT_EQ(Count(stretches), click);
+        EXPECT_GT(gel.Spots()[k].r, before);
+        before = gel.Spots()[k].r;
+    }
+    SetSpotToolBar(previous);
+}
+
+// At the spot-editing step the main toolbar ended at Split: Merge and
+// Delete had no room until a gel view made the row lay itself out again.
+TEST_F(ExperimentCommandsGui, TheSpotEditingStepShowsAllSevenSpotToolsBeforeAnyGelView)
+{
+    Start();
+    // A 1280 x 1024 screen, or as much of it as the display has.
+    const wxSize screen = wxGetDisplaySize();
+    frame->SetSize(0, 0, std::min(1280, screen.x), std::min(1024, screen.y));
+    NewExperimentFromMenu("tools");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    StepOnTo(window, 102);
+    testgui::SendMenuCommand(*frame, 12369);
+    StepOnTo(window, 103);
+    testgui::Settle(*frame);
+    ASSERT_EQ(window.GetZoomView()->GetGrid(), nullptr) << "no gel view yet";
+    wxToolBar& tools = *frame->ToolBar();
+    for (int id = 12445; id <= 12451; ++id)
+        EXPECT_NE(tools.FindById(id), nullptr) << id;
+    EXPECT_GE(tools.GetSize().x, tools.GetBestSize().x) << "room for every tool";
+    frame->SendSizeEvent();
+    testgui::ProcessPendingEvents();
+    testgui::Settle(*frame);
+    testgui::SaveScreenshot(*frame, "main-window-spot-editing-toolbar");
 }
 
 TEST_F(ExperimentCommandsGui, OpenShowsTheStoredExperimentsAndOpensEachChosenOne)

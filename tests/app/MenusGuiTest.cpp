@@ -202,7 +202,10 @@ TEST_F(MenusGui, TheToolbarShowsTheToolsOfTheCurrentStep)
     Start();
     wxToolBar* tools = frame->ToolBar();
     EXPECT_EQ(tools->GetToolsCount(), 3u) << "no experiment: the fixed tools";
-    EXPECT_EQ(frame->StepTools()->GetWidth(), 446);
+    // 134 + 39 pixels a tool for the longest step (8 tools), or more where
+    // the theme draws its tools wider.
+    const int width = frame->StepTools()->GetWidth();
+    EXPECT_GE(width, 446);
     EXPECT_FALSE(frame->StepBar()->IsShown());
 
     FakeExperimentWindow* window = OpenWindow();
@@ -220,7 +223,11 @@ TEST_F(MenusGui, TheToolbarShowsTheToolsOfTheCurrentStep)
         ASSERT_GE(workflow.SetStepById(row.step), 0);
         frame->UpdateCommandStates();
         EXPECT_EQ(tools->GetToolsCount(), row.tools);
-        EXPECT_EQ(tools->GetMinSize().x, 446);
+        // One width for every step, so the step bar stays where it is, and
+        // room for every tool of the step.
+        EXPECT_EQ(tools->GetMinSize().x, frame->StepTools()->GetWidth());
+        EXPECT_GE(tools->GetMinSize().x, width);
+        EXPECT_GE(tools->GetMinSize().x, tools->GetBestSize().x);
     }
 }
 
@@ -279,11 +286,16 @@ TEST_F(MenusGui, StepToolSetWidthCountsTheLongestRun)
 {
     Start();
     wxToolBar* tools = frame->ToolBar();
+    // The theme's measure: the fixed tools as drawn, and as much again per
+    // tool of the run; the least is 134 + 39 pixels a tool.
+    ASSERT_EQ(tools->GetToolsCount(), 3u);
+    const int fixed = tools->GetBestSize().x;
+    const int perTool = fixed / 3;
     StepToolSet set(tools);
-    EXPECT_EQ(set.GetWidth(), 134);
+    EXPECT_EQ(set.GetWidth(), std::max(134, fixed));
     for (int step : {101, 102, 102, 102, 103})
         set.AddTool(20000 + step, step, "T", artwork::ToolIcon("I_NEW"), "tip", wxITEM_NORMAL);
-    EXPECT_EQ(set.GetWidth(), 251);
+    EXPECT_EQ(set.GetWidth(), std::max(251, fixed + 3 * perTool));
 }
 
 TEST_F(MenusGui, AReadOnlyExperimentDisablesItsCommandsAndTheirAcceleratorsDoNothing)

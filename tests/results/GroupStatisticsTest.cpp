@@ -99,7 +99,7 @@ TEST_F(GroupStatisticsTest, ExcludedSpotsAndSpotsWithoutIntensityDoNotCount)
     EXPECT_NEAR(results::GroupAverageIntensity(mixed), 200.0f, 1e-3);
 }
 
-TEST_F(GroupStatisticsTest, RegulationFactorIsZeroForAMissingProteinAndUnavailableWithoutReference)
+TEST_F(GroupStatisticsTest, RegulationFactorIsZeroForAMissingProteinAndUnavailableWithoutAverages)
 {
     const std::vector<Spot*> reference = Group({100.0f, 400.0f});  // average 200
     const std::vector<Spot*> doubled = Group({400.0f, 400.0f});
@@ -115,7 +115,7 @@ TEST_F(GroupStatisticsTest, RegulationFactorIsZeroForAMissingProteinAndUnavailab
         {"twice the reference", reference, doubled, 2.0f},
         {"missing from the group", reference, absent, 0.0f},
         {"missing from the reference", absent, doubled, -1.0f},
-        {"a mixed group", reference, mixed, 0.0f},
+        {"a mixed group has no average and so no factor", reference, mixed, -1.0f},
         {"a mixed reference", mixed, doubled, -1.0f},
     };
     for (const Row& row : rows) {

@@ -139,6 +139,37 @@ TEST_F(SuperSpotGridTableTest, AGroupThatIsItsOwnReferenceHasNoComparisonValues)
     EXPECT_EQ(table_.GetReferenceGroup(0), 1) << "a rebuild keeps the reference groups";
 }
 
+// "Edit Puzzle Info..." with a fraction id on one gel of a group zeroed the
+// group's factors: every row where that gel has a spot showed Avg "N.A." and
+// Fac "0.0000", a factor that says the protein is missing from a group that
+// holds it.
+TEST_F(SuperSpotGridTableTest, AFractionOnOneGelOfAGroupLeavesItsAverageAndFactorNotAvailable)
+{
+    struct Row {
+        const char* name;
+        const char* fractionT1;
+        const char* fractionT2;
+        std::vector<std::string> superspot57;  // Fac.2, Avg.2
+        std::vector<std::string> superspot12;  // no spot on t1
+    };
+    const Row rows[] = {
+        {"no fractions", "", "", {"2.0000", "400.000"}, {"0.5000", "50.000"}},
+        {"a fraction on t2 only: gels with and without", "", "F1", {"N.A.", "N.A."}, {"0.5000", "50.000"}},
+        {"one fraction on both: the run's mean", "F1", "F1", {"2.5000", "500.000"}, {"0.5000", "50.000"}},
+        {"cleared again", "", "", {"2.0000", "400.000"}, {"0.5000", "50.000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GelAt(2).InfoRecord().SetPuzzleInfo(row.fractionT1, "");
+        GelAt(3).InfoRecord().SetPuzzleInfo(row.fractionT2, "");
+        table_.Refresh();
+        EXPECT_EQ(table_.GetValue(1, ColumnOf("Fac.2")), row.superspot57[0]);
+        EXPECT_EQ(table_.GetValue(1, ColumnOf("Avg.2")), row.superspot57[1]);
+        EXPECT_EQ(table_.GetValue(2, ColumnOf("Fac.2")), row.superspot12[0]);
+        EXPECT_EQ(table_.GetValue(2, ColumnOf("Avg.2")), row.superspot12[1]);
+    }
+}
+
 TEST_F(SuperSpotGridTableTest, HiddenColumnsFollowTheStoredListUnlessItIsEmpty)
 {
     const std::vector<int> before = table_.GetHiddenColumnIds();

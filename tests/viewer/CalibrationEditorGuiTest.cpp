@@ -9,10 +9,13 @@
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
+
+namespace ce = calibration_editing;
 
 // The gel view's part: the gel, a view set without views, and counts.
 class RecordingCalibrationHost : public CalibrationEditorHost {
@@ -126,6 +129,40 @@ TEST_P(CalibrationEditorGui, TwoPointsDrawACurveAndClosingStoresOnce)
     EXPECT_FALSE(CalibrationEditorDialog::IsOpen());
     EXPECT_EQ(host_.closed, 1);
     EXPECT_EQ(Operations("SET_CALIBRATION"), before + 1);
+}
+
+// The MW axis labelled its ticks left of the plot: "568.1" for 92568.1,
+// "7678.6" for -7678.6, their first characters cut off at the left edge.
+TEST_P(CalibrationEditorGui, FiveDigitMwValuesAreLabelledWhole)
+{
+    host_.gel = gel_;
+    CalibrationEditorDialog& editor = Open(50, 20, 0, true);
+    const struct {
+        float x, y;
+        const char* mw;
+    } points[] = {{50, 20, "92568.1"}, {60, 180, "10000"}, {70, 300, "4500"}};
+    for (const auto& point : points) {
+        editor.OfferPoint(point.x, point.y, 0, true);
+        SetValue(editor, 1, point.mw);
+    }
+    ASSERT_EQ(GelCalibration().CountAxisPoints(1), 3);
+    editor.ChooseAxis(1);
+    editor.SetSize(wxSize(900, 360));
+    testgui::Settle(editor);
+    CalibrationPlot& plot = *editor.GetPlot();
+    ASSERT_EQ(plot.GetAxis(), 1);
+    const wxImage image = DrawnPlot(plot);
+    // Labels right-aligned left of the axis: nothing of them in the first
+    // two columns, where a label cut at the edge would start.
+    int cut = 0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) < 128)
+                ++cut;
+    EXPECT_EQ(cut, 0);
+    EXPECT_GT(plot.GetScale().left, ce::kLeftMargin) << "the axis moved right for the labels";
+    EXPECT_GT(DarkPlotPixels(plot), plot.GetClientSize().x / 4) << "the curve still crosses the plot";
+    testgui::SaveScreenshot(editor, "calibration-editor-mw-axis");
 }
 
 TEST_P(CalibrationEditorGui, DeletingTheLastPointDisablesTheButtonsAndStepsWrap)

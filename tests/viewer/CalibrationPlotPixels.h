@@ -10,7 +10,8 @@
 // its axes (45 px from the left, 25 px from the right and the bottom, 8 px
 // from the top): a curve across the plot gives at least a quarter of its
 // width; axes, ticks and labels alone give none.
-inline int DarkPlotPixels(CalibrationPlot& plot)
+// The plot drawn at its client size, as a paint draws it.
+inline wxImage DrawnPlot(CalibrationPlot& plot)
 {
     const wxSize size = plot.GetClientSize();
     wxBitmap bitmap(size.x, size.y, 24);
@@ -18,7 +19,13 @@ inline int DarkPlotPixels(CalibrationPlot& plot)
         wxMemoryDC dc(bitmap);
         plot.Draw(dc, size.x, size.y);
     }
-    const wxImage image = bitmap.ConvertToImage();
+    return bitmap.ConvertToImage();
+}
+
+inline int DarkPlotPixels(CalibrationPlot& plot)
+{
+    const wxSize size = plot.GetClientSize();
+    const wxImage image = DrawnPlot(plot);
     int dark = 0;
     for (int x = 45; x < size.x - 25; ++x)
         for (int y = 8; y < size.y - 25; ++y)

@@ -43,7 +43,10 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -821,6 +824,55 @@ TEST_P(ExperimentWindowGui, ACtrlDragInAThreeDViewDoublesTheExaggerationAndTheSl
     testgui::ProcessPendingEvents();
 }
 
+// The "Include in analysis" tick was nearly invisible when it showed: the
+// box took the panel's light group colour, and GTK painted its check mark's
+// box in it, under a white tick.
+TEST_P(ExperimentWindowGui, TheIncludeBoxShowsItsTickAgainstThePanel)
+{
+    Experiment& experiment = Create("tick");
+    GroupWithGels(experiment, 2);
+    ExperimentFrame& frame = Open(experiment);
+    GelPanel& panel = GelPanelOf(frame, 0, 1);
+    wxCheckBox& box = *panel.GetIncludeBox();
+    // The pixels of a box's mark (the square at its left end) that stand
+    // out from the panel's colour.
+    const auto markPixels = [&](wxCheckBox& which) {
+        testgui::Settle(frame);
+        const int side = which.GetClientSize().y;
+        wxBitmap shot(side, side, 24);
+        {
+            wxClientDC client(&which);
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, side, side, &client, 0, 0);
+        }
+        const wxImage image = shot.ConvertToImage();
+        const wxColour ground = which.GetParent()->GetBackgroundColour();
+        const auto lightness = [](int r, int g, int b) { return (299 * r + 587 * g + 114 * b) / 1000; };
+        const int groundLightness = lightness(ground.Red(), ground.Green(), ground.Blue());
+        int standing = 0;
+        for (int x = 0; x < side; ++x)
+            for (int y = 0; y < side; ++y)
+                if (std::abs(lightness(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) -
+                             groundLightness) > 80)
+                    ++standing;
+        return standing;
+    };
+    box.SetValue(true);
+    wxCommandEvent checked(wxEVT_CHECKBOX, box.GetId());
+    checked.SetEventObject(&box);
+    checked.SetInt(1);
+    box.GetEventHandler()->ProcessEvent(checked);
+    ASSERT_TRUE(box.GetValue());
+    // A plain ticked box of the theme on the same panel, for comparison.
+    auto* plain = new wxCheckBox(box.GetParent(), wxID_ANY, "plain", wxPoint(0, 0));
+    plain->SetValue(true);
+    const int reference = markPixels(*plain);
+    const int ticked = markPixels(box);
+    plain->Destroy();
+    ASSERT_GT(reference, 0);
+    EXPECT_GE(ticked, reference * 4 / 5) << "the tick stands out as a plain box's does";
+    testgui::SaveScreenshot(panel, "gel-panel-included");
+}
 
 // Regression: a gel whose picture is one grey value (an uncompressed TIFF)
 // was refused as blank by the scanner reader, so its view stayed empty and

@@ -55,6 +55,7 @@
 
 #include <filesystem>
 
+#include <wx/display.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
@@ -318,12 +319,27 @@ TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoom
     frame.GetOverviewPage()->OnSpotEvent(last, nullptr, comparison.GelAt(0), SpotChangeListener::kSpotClicked);
     EXPECT_EQ(table.GetHighlighted(), last);
 
-    // "Set reference groups..." opens the chart book's dialog for the list.
+    // "Set reference groups..." opens the chart book's dialog for the list,
+    // whole on the screen even where the table's popup point lies left of
+    // it (it opened at x = -39 from a click on the row labels).
+    const wxRect screen = wxDisplay(0u).GetClientArea();
     std::string seen;
-    testgui::AnswerNextModal(wxID_CANCEL, &seen);
+    wxRect placed;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        seen = testgui::DescribeDialog(dialog);
+        placed = dialog.GetScreenRect();
+        testgui::SaveScreenshot(dialog, "reference-groups-dialog");
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    parent_->Move(-200, parent_->GetPosition().y);
+    testgui::ProcessPendingEvents();
+    ASSERT_LT(table.GetScreenPosition().x, screen.x) << "the table starts left of the screen";
     testgui::SendMenuCommand(table, SpotTableCtrl::kSetReferenceGroups);
     EXPECT_EQ(testgui::UnusedModalAnswers(), 0u);
     EXPECT_EQ(seen, "Set reference groups");
+    EXPECT_TRUE(screen.Contains(placed)) << placed.x << ", " << placed.y << " " << placed.width << " x "
+                                         << placed.height;
+    parent_->Move(0, parent_->GetPosition().y);
 
     // The find-spot dialog tells the same page.
     ExperimentFindSpot findSpot(frame);

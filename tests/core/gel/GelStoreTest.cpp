@@ -18,6 +18,7 @@
 #include <tiffio.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,6 +227,69 @@ TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
     EXPECT_EQ(core_.askCalls[0].text, "Please delete spots before transforming the image");
     EXPECT_EQ(FilePathOf(experiment, gel), before);
     EXPECT_EQ(PixelsOf(gel), inverted);
+}
+
+// Edit > Image > Rotate... 90 degrees turned the pixels but not the
+// millimetres: a 1136 x 1128 px gel of 96.2 x 95.5 mm showed 1128 px 96.2 mm
+// wide and 1136 px 95.5 mm high.
+TEST_P(GelStoreTest, TurningAGelTurnsItsMillimetresWithItsPixelsAndTheFileKeepsThem)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    // The plasma gel's millimetres on an eighth of its pixels.
+    constexpr int kPlasmaWidth = 1136 / 8;
+    constexpr int kPlasmaHeight = 1128 / 8;
+    struct Row {
+        const char* name;
+        std::function<bool(Gel&)> turn;
+        int width;  // pixels after the turn
+        const char* widthMm;
+        const char* heightMm;
+    };
+    const Row rows[] = {
+        {"a quarter turn to the right", [&](Gel& gel) { return OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0); },
+         kPlasmaHeight, "95.5 mm", "96.2 mm"},
+        {"a quarter turn to the left", [&](Gel& gel) { return OperationManager::RotateImages(experiment, {&gel}, false, true, 0.0); },
+         kPlasmaHeight, "95.5 mm", "96.2 mm"},
+        {"90 degrees typed as any angle", [&](Gel& gel) { return OperationManager::RotateImages(experiment, {&gel}, true, false, 90.0); },
+         kPlasmaHeight, "95.5 mm", "96.2 mm"},
+        {"a mirror keeps them", [&](Gel& gel) { return OperationManager::FlipImages(experiment, {&gel}, true); },
+         kPlasmaWidth, "96.2 mm", "95.5 mm"},
+    };
+    const auto flat = [](int, int) { return Rgb{40, 40, 40}; };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "plasma" + std::to_string(index++) + ".png";
+        Gel* gel = group.AddGelForFile(Source(name, imagefiles::Png(kPlasmaWidth, kPlasmaHeight, {0, 8, false}, flat)));
+        ASSERT_NE(gel, nullptr);
+        gel->SetPhysicalSize(96200, 95500);
+        ASSERT_EQ(gel->GetWidthMmText(), "96.2 mm");
+        ASSERT_TRUE(row.turn(*gel));
+        {
+            GelImageLock lock(*gel);
+            EXPECT_EQ(gel->RawImage().width, row.width);
+        }
+        EXPECT_EQ(gel->GetWidthMmText(), row.widthMm);
+        EXPECT_EQ(gel->GetHeightMmText(), row.heightMm);
+    }
+    // The pitch stays: 30 degrees of a square-pixel gel scale both sides by
+    // the new pixel counts.
+    Gel* square = group.AddGelForFile(Source("square.png", imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots)));
+    ASSERT_NE(square, nullptr);
+    square->SetPhysicalSize(6000, 4000);
+    ASSERT_TRUE(OperationManager::RotateImages(experiment, {square}, true, false, 30.0));
+    {
+        GelImageLock lock(*square);
+        EXPECT_NEAR(square->PhysicalWidth(), square->RawImage().width * 100.0, 1.0);
+        EXPECT_NEAR(square->PhysicalHeight(), square->RawImage().height * 100.0, 1.0);
+    }
+
+    // The image file written by the turn holds the turned size.
+    Experiment& reopened = Reopen(experiment);
+    Gel& turned = *reopened.Item(0)->Item(0);
+    EXPECT_EQ(turned.GetWidthMmText(), "95.5 mm");
+    EXPECT_EQ(turned.GetHeightMmText(), "96.2 mm");
 }
 
 TEST_P(GelStoreTest, CropCalibrationHistogramClipAndMfaTreesSurviveStoreAndReload)

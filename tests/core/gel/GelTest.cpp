@@ -309,15 +309,23 @@ TEST_F(GelImageTest, TheLowPassRadiusIsCappedByTheGreyLevelCount)
     const struct {
         const char* name;
         int levels;
+        int step;
+        int noise;  // +- grey levels on every pixel
         int expectedRadius;
-    } rows[] = {{"200 levels", 200, 3}, {"400 levels", 400, 2}, {"1500 levels", 1500, 1}, {"3000 levels", 3000, 0}};
+    } rows[] = {{"200 levels", 200, 7, 0, 3},
+                {"400 levels", 400, 7, 0, 2},
+                {"1500 levels", 1500, 7, 0, 1},
+                {"3000 levels", 3000, 7, 0, 0},
+                // Thousands of distinct values, but still 200 steps.
+                {"200 steps of 257 with noise of 20", 200, 257, 20, 3}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // A 16-bit PNG of 4 x 4 blocks taking `levels` grey values (at most
         // its 2500 blocks), which a median of radius 1 keeps; the border of
-        // zeros adds one more.
+        // zeros adds one more. The noise is a fixed pattern of uniform values.
         const auto stairs = [&](int i, int j) {
-            const auto v = static_cast<uint16_t>(1000 + ((i / 4) * 50 + j / 4) % row.levels * 7);
+            const int noise = row.noise == 0 ? 0 : (i * 7919 + j * 104729) % (2 * row.noise + 1) - row.noise;
+            const auto v = static_cast<uint16_t>(1000 + ((i / 4) * 50 + j / 4) % row.levels * row.step + noise);
             return Rgb{v, v, v};
         };
         const std::string path = Write(dir_, std::string(row.name) + ".png", imagefiles::Png(200, 200, {0, 16, false}, stairs));

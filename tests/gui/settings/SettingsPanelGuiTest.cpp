@@ -17,6 +17,8 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textdlg.h>
 
 namespace {
@@ -278,6 +280,37 @@ TEST_P(SettingsPanelGui, LoadingAProfileFromThePanelShowsItsValues)
     testgui::Click(*panel_->FindWindow(SettingsPanel::kManageProfilesId));
     EXPECT_EQ(Shown("Pattern size"), "10");
     EXPECT_EQ(OperationsOfType("LOAD_SETT_PROFILE").size(), 1u);
+}
+
+// Every page cut its bold labels short ("Borde" for "Border", "Min" for
+// "Min Contrast", "X-" for "X-Shift"): a label's room was measured before
+// its bold font was set, and GTK wraps or clips what does not fit. The
+// profile buttons had a fixed width too small for their texts.
+TEST_P(SettingsPanelGui, EveryPageShowsItsLabelsWhole)
+{
+    frame_->SetClientSize(1200, 900);
+    frame_->Show();
+    wxNotebook& notebook = *panel_->Notebook();
+    for (size_t i = 0; i < notebook.GetPageCount(); ++i) {
+        SCOPED_TRACE(notebook.GetPageText(i).utf8_string());
+        notebook.SetSelection(i);
+        frame_->Layout();
+        testgui::Settle(*frame_);
+        int labels = 0;
+        for (wxWindow* child : notebook.GetPage(i)->GetChildren()) {
+            if (auto* button = dynamic_cast<wxButton*>(child))
+                EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabel()).x) << button->GetLabel();
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (text == nullptr || text->GetLabel().Trim().empty())
+                continue;
+            ++labels;
+            const wxSize needed = text->GetTextExtent(text->GetLabel());
+            EXPECT_GE(text->GetSize().x, needed.x) << text->GetLabel();
+            EXPECT_GE(text->GetSize().y, needed.y) << text->GetLabel();
+        }
+        EXPECT_GT(labels, 0);
+        testgui::SaveScreenshot(*frame_, "settings-page-" + std::to_string(SettingsPages()[i].id));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SettingsPanelGui, ::testing::Values(dbtest::Engine::SQLite),
