@@ -8,6 +8,7 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
+#include "gui/widgets/Printing.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/GelViewSet.h"
@@ -87,6 +88,7 @@ void GroupScatterPlot::Init()
     Bind(wxEVT_MENU, &GroupScatterPlot::OnMenu, this, kShowOnlySelected);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnMenu, this, kFirstGroupItem, kFirstGroupItem + 1000);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnCopy, this, kCopyToClipboard);
+    Bind(wxEVT_MENU, &GroupScatterPlot::OnPrint, this, kPrint);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnClearClasses, this, kClearClassSelection);
 }
 
@@ -251,8 +253,12 @@ void GroupScatterPlot::Render()
     wxMemoryDC dc(picture_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    if (!dataReady_)
-        return;
+    if (dataReady_)
+        Draw(dc);
+}
+
+void GroupScatterPlot::Draw(wxDC& dc)
+{
     BuildClassPens();
     dc.SetFont(font_);
     const int x0 = plot_.x;
@@ -528,6 +534,42 @@ void GroupScatterPlot::OnMenu(wxCommandEvent& event)
     CacheSides();
     FillGroupMenus();
     Refresh(false);
+}
+
+void GroupScatterPlot::DrawOnPage(wxDC& dc, const wxSize& page)
+{
+    if (layoutDirty_)
+        LayOut();
+    const wxSize client = GetClientSize();
+    if (!dataReady_ || client.x <= 0 || client.y <= 0 || page.x <= 2 || page.y <= 2)
+        return;
+    const double scale =
+        std::min(static_cast<double>(page.x - 2) / client.x, static_cast<double>(page.y - 2) / client.y);
+    dc.SetUserScale(scale, scale);
+    dc.SetDeviceOrigin(static_cast<wxCoord>((page.x - client.x * scale) / 2),
+                       static_cast<wxCoord>((page.y - client.y * scale) / 2));
+    Draw(dc);
+}
+
+namespace {
+
+// One page: the plot as the window shows it, fitted and centred.
+class ScatterPrintJob : public PrintJob {
+public:
+    explicit ScatterPrintJob(GroupScatterPlot& plot) : plot_(plot) {}
+    int PreparePages(wxDC&) override { return 1; }
+    void PrintPage(wxDC& dc, int) override { plot_.DrawOnPage(dc, dc.GetSize()); }
+
+private:
+    GroupScatterPlot& plot_;
+};
+
+}  // namespace
+
+void GroupScatterPlot::OnPrint(wxCommandEvent&)
+{
+    ScatterPrintJob job(*this);
+    AskPrinterSetup(this, job, "Printing...");
 }
 
 void GroupScatterPlot::OnCopy(wxCommandEvent&)
