@@ -79,7 +79,9 @@ GelPanel::GelPanel(GelPanelList& list, Gel& gel)
     includeBox_ = new wxCheckBox(content_, kIncludeBoxId, "Include in analysis", wxDefaultPosition, wxDefaultSize,
                                  0, wxDefaultValidator, "check");
     includeBox_->SetToolTip("Include spots from this gel in analysis");
-    includeBox_->SetBackgroundColour(shadedColour_);
+    // No colour of its own: on GTK that paints over the theme's checked
+    // indicator and leaves a white tick on a light box. The box shows the
+    // content panel's shaded colour through.
     for (wxWindow* window : {static_cast<wxWindow*>(caption), static_cast<wxWindow*>(content_),
                              static_cast<wxWindow*>(infoText_), static_cast<wxWindow*>(this)})
         window->SetBackgroundColour(shadedColour_);

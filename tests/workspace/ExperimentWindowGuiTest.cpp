@@ -35,11 +35,15 @@
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/CanvasMouse.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/notebook.h>
@@ -280,6 +284,87 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxOfASelectedPanelSetsEverySelectedGel)
     last.GetEventHandler()->ProcessEvent(alone);
     EXPECT_TRUE(group.Item(3)->InAnalysis());
     EXPECT_EQ(frame.SelectedGels().size(), 3u);
+}
+
+// The picture of `part` as the frame shows it (the frame's own surface, as
+// screenshots take it).
+wxImage PictureOf(wxWindow& frame, wxWindow& part)
+{
+    testgui::Settle(frame);
+    const wxPoint at = frame.ScreenToClient(part.GetScreenPosition());
+    const wxSize size = part.GetSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxClientDC client(&frame);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &client, at.x, at.y);
+    }
+    return shot.ConvertToImage();
+}
+
+// Pixels inside the indicator square of an include box (found as the
+// square's frame in the picture of an empty box) that differ strongly
+// between two pictures: the filled, ticked box against the empty one.
+int IndicatorDifference(const wxImage& box, const wxImage& empty)
+{
+    const auto sum = [](const wxImage& image, int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y);
+    };
+    const int side = std::min({box.GetWidth(), empty.GetWidth(), box.GetHeight(), empty.GetHeight(), 24});
+    int left = side;
+    int top = side;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (sum(empty, x, y) < 600) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    int differing = 0;
+    for (int y = top + 2; y <= bottom - 2; ++y) {
+        for (int x = left + 2; x <= right - 2; ++x) {
+            const int d = std::abs(box.GetRed(x, y) - empty.GetRed(x, y)) +
+                          std::abs(box.GetGreen(x, y) - empty.GetGreen(x, y)) +
+                          std::abs(box.GetBlue(x, y) - empty.GetBlue(x, y));
+            differing += d > 100 ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Regression: the include box of an included gel looked empty (its own
+// background colour covered the theme's filled indicator, leaving a white
+// tick on a light box), so a click on the "empty" box took the gel out.
+TEST_P(ExperimentWindowGui, TheIncludeBoxOfAnIncludedGelShowsItsTick)
+{
+    Experiment& experiment = Create("ticks");
+    GelGroup& group = GeneratedGroup(experiment, 2, 71);
+    ExperimentFrame& frame = Open(experiment);
+    frame.Maximize();
+    frame.SetGelsInAnalysis({group.Item(0)}, true);
+    frame.ReloadStatistics();
+    wxCheckBox& included = *GelPanelOf(frame, 0, 0).GetIncludeBox();
+    wxCheckBox& excluded = *GelPanelOf(frame, 0, 1).GetIncludeBox();
+    EXPECT_TRUE(included.GetValue());
+    EXPECT_FALSE(excluded.GetValue());
+    const wxImage ticked = PictureOf(frame, included);
+    const wxImage empty = PictureOf(frame, excluded);
+    EXPECT_GT(IndicatorDifference(ticked, empty), 40) << "the ticked box must stand out from the empty one";
+    testgui::SaveScreenshot(frame, "experiment-window-included");
+
+    // A click on the ticked box takes the gel out, and the box is empty.
+    included.SetValue(false);
+    wxCommandEvent click(wxEVT_CHECKBOX, included.GetId());
+    click.SetEventObject(&included);
+    included.GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(group.Item(0)->InAnalysis());
+    EXPECT_FALSE(GelPanelOf(frame, 0, 0).GetIncludeBox()->GetValue());
+    EXPECT_LE(IndicatorDifference(PictureOf(frame, *GelPanelOf(frame, 0, 0).GetIncludeBox()), empty), 4);
 }
 
 TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)
