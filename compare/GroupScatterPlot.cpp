@@ -8,7 +8,6 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
-#include "gui/widgets/Printing.h"
 #include "results/model/AnalysisSetList.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/GelViewSet.h"
@@ -551,24 +550,11 @@ void GroupScatterPlot::DrawOnPage(wxDC& dc, const wxSize& page)
     Draw(dc);
 }
 
-namespace {
-
-// One page: the plot as the window shows it, fitted and centred.
-class ScatterPrintJob : public PrintJob {
-public:
-    explicit ScatterPrintJob(GroupScatterPlot& plot) : plot_(plot) {}
-    int PreparePages(wxDC&) override { return 1; }
-    void PrintPage(wxDC& dc, int) override { plot_.DrawOnPage(dc, dc.GetSize()); }
-
-private:
-    GroupScatterPlot& plot_;
-};
-
-}  // namespace
+void GroupScatterPlot::PlotPrintJob::PrintPage(wxDC& dc, int) { plot_.DrawOnPage(dc, dc.GetSize()); }
 
 void GroupScatterPlot::OnPrint(wxCommandEvent&)
 {
-    ScatterPrintJob job(*this);
+    PlotPrintJob job(*this);
     AskPrinterSetup(this, job, "Printing...");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/ScatterMapping.h"
+#include "gui/widgets/Printing.h"
 #include "viewer/OffscreenBitmap.h"
 
 #include <memory>
@@ -68,6 +69,17 @@ public:
     // scaled to fit (2 pixels to spare) and centred: what printing draws.
     // Nothing while the data are not ready.
     void DrawOnPage(wxDC& dc, const wxSize& page);
+
+    // The plot on one page, for the print dialog or any device context.
+    class PlotPrintJob : public PrintJob {
+    public:
+        explicit PlotPrintJob(GroupScatterPlot& plot) : plot_(plot) {}
+        int PreparePages(wxDC&) override { return 1; }
+        void PrintPage(wxDC& dc, int page) override;
+
+    private:
+        GroupScatterPlot& plot_;
+    };
     // The last rendered picture as pixel words (read back on each call).
     const OffscreenBitmap& Picture();
     const ScatterRect& PlotRect() const { return plot_; }

@@ -134,6 +134,8 @@ void ExperimentNotebook::ShowOrHidePage(wxWindow* page, wxWindow* fallback, cons
                 break;
             }
         }
+        // A hidden window would be a page that cannot be selected.
+        page->Show();
         InsertPage(static_cast<size_t>(after + 1), page, title, false);
         return;
     }
