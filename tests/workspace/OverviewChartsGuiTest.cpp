@@ -4,6 +4,11 @@
 // selection, scaling and export, and what happens on bad input.
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentFrame.h"
+#include "core/match/MatchMatrix.h"
+#include "compare/PairMatchWindow.h"
+#include "compare/MatchMatrixFrame.h"
+#include "core/journal/OperationCodes.h"
+#include "workspace/GelPanel.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanelList.h"
 #include "workspace/GroupContainer.h"
@@ -51,6 +56,7 @@
 #include "viewer/GelViewSet.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -862,6 +868,156 @@ TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
     EXPECT_EQ(frame.ShowAnalysisSets(), nullptr);
     EXPECT_FALSE(frame.RunCommand(1923));
     EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), nullptr);
+}
+
+// Regression: deleting a gel of the analysis left it in the page's
+// statistics, and the next refresh (Show/Hide Experiment ID) read the freed
+// gel while rebuilding the spot table. A gel or a group that goes leaves
+// every page that holds it: the statistics and their charts and tables, the
+// zoom view and its highlighted spot, the current gel, the pair-match
+// window, the thumbnails. ASan watches every refresh that follows.
+TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPointsToIt)
+{
+    struct Row {
+        const char* name;
+        // Deletes from the frame; the gels that went.
+        std::function<std::vector<Gel*>(ExperimentFrame&, Experiment&)> remove;
+    };
+    const auto gelPanel = [](ExperimentFrame& frame, int group, int gel) -> GelPanel& {
+        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        groups.GetGroupPanel(group)->RebuildGelPanels();
+        return *groups.GetGroupPanel(group)->GetGelList().GetGelPanel(gel);
+    };
+    // The thumbnails of these (group, gel) places become the selection.
+    const auto selectOnly = [&](ExperimentFrame& frame, std::vector<std::pair<int, int>> places) {
+        frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        for (int g = 0; g < groups.GetCount(); ++g)
+            groups.GetGroupPanel(g)->GetGelList().SetSelected(false);
+        for (const auto& [group, gel] : places)
+            gelPanel(frame, group, gel).SetSelected(true);
+    };
+    const Row rows[] = {
+        {"a gel by its panel's close button",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             Gel* gel = experiment.Item(0)->Item(0);
+             core_.QueueAnswer(true);  // it has spots
+             GelPanel& panel = gelPanel(frame, 0, 0);
+             wxCommandEvent close(wxEVT_BUTTON, component_ids::kCloseAlternative);
+             close.SetEventObject(&panel);
+             panel.GetEventHandler()->ProcessEvent(close);
+             return std::vector<Gel*>{gel};
+         }},
+        {"two gels by Delete Gel Images",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             std::vector<Gel*> gone{experiment.Item(0)->Item(0), experiment.Item(1)->Item(2)};
+             selectOnly(frame, {{0, 0}, {1, 2}});
+             EXPECT_EQ(frame.SelectedGels(), gone);
+             EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+             return gone;
+         }},
+        {"a group by its panel's close button",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             std::vector<Gel*> gone;
+             for (int i = 0; i < experiment.Item(0)->GetCount(); ++i)
+                 gone.push_back(experiment.Item(0)->Item(i));
+             core_.QueueAnswer(true);  // it is not empty
+             GroupPanel& panel = *frame.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(0);
+             wxCommandEvent close(wxEVT_BUTTON, component_ids::kClose);
+             close.SetEventObject(&panel);
+             panel.GetEventHandler()->ProcessEvent(close);
+             return gone;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = MadeExperiment(row.name);
+        ExperimentFrame& frame = Open(experiment);
+        TakeAll(frame);
+        // Whatever can hold the first gel does: the pair-match window, the
+        // current gel, the zoom view's highlighted spot, the tool windows,
+        // the charts of every page.
+        Gel* first = experiment.Item(0)->Item(0);
+        Gel* other = experiment.Item(1)->Item(0);
+        ASSERT_TRUE(frame.OpenPairMatch(experiment.GetMatchMatrix().FindMatch(first, other)));
+        ASSERT_NE(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+        frame.ShowPage(17);
+        frame.GetOverviewPage()->SetCurrentGel({first});
+        ASSERT_EQ(frame.GetOverviewPage()->GetCurrentGel(), first);
+        frame.GetZoomView()->GetViewSet().SetHighlighted(first, &first->Spots().LoadedSpots()[0], -1);
+        ASSERT_EQ(frame.GetZoomView()->GetViewSet().GetHighlightedGel(), first);
+        EXPECT_TRUE(frame.RunCommand(1923));
+        EXPECT_TRUE(frame.RunCommand(1924));
+        for (int page = OverviewChartBook::kFactorPiePage; page >= OverviewChartBook::kSpotTablePage; --page)
+            ShowPage(frame, page);
+
+        const std::size_t deletions = OperationsOfType("REMOVE_GELS").size() + OperationsOfType("DELETE_GROUP").size();
+        const std::vector<Gel*> gone = row.remove(frame, experiment);
+        testgui::ProcessPendingEvents();
+        EXPECT_EQ(OperationsOfType("REMOVE_GELS").size() + OperationsOfType("DELETE_GROUP").size(), deletions + 1);
+        const std::vector<Gel*>& compared = frame.GetOverviewPage()->GetStatistics().Gels();
+        EXPECT_EQ(compared.size(), 6 - gone.size());
+        std::vector<Gel*> zoomed;
+        frame.GetZoomViewGels(zoomed);
+        EXPECT_EQ(zoomed.size(), 6 - gone.size());
+        EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+        EXPECT_EQ(frame.GetOverviewPage()->GetCurrentGel(), nullptr);
+        EXPECT_EQ(frame.GetZoomView()->GetViewSet().GetHighlightedGel(), nullptr);
+
+        // Every refresh the user can ask for next, each on what is left.
+        const std::pair<const char*, std::function<void()>> refreshes[] = {
+            {"Show/Hide Experiment ID",
+             [&] {
+                 for (int i = 0; i < 2; ++i)
+                     testgui::SendMenuCommand(frame.GetZoomView()->GetExperimentPanel(), 1010);
+             }},
+            {"charts refreshed", [&] { frame.RefreshCharts(); }},
+            {"statistics reloaded", [&] { frame.ReloadStatistics(); }},
+            {"views refreshed and painted",
+             [&] {
+                 frame.RefreshViews();
+                 Settle();
+             }},
+            {"every chart page",
+             [&] {
+                 for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+                     ShowPage(frame, page);
+             }},
+            {"Remove from Analysis and Include in Analysis",
+             [&] {
+                 selectOnly(frame, {{0, 0}});
+                 EXPECT_TRUE(frame.RunCommand(1946));
+                 EXPECT_TRUE(frame.RunCommand(1945));
+             }},
+            {"Take to Zoom View and Table", [&] { EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable)); }},
+            {"the comparison follows the views", [&] { testgui::SendMenuCommand(frame, 1007); }},
+            {"Analysis Sets and Spot Expressions",
+             [&] {
+                 EXPECT_TRUE(frame.RunCommand(1923));
+                 EXPECT_TRUE(frame.RunCommand(1924));
+             }},
+            {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+            {"painted once more", [&] { Settle(); }},
+        };
+        for (const auto& [name, refresh] : refreshes) {
+            SCOPED_TRACE(name);
+            refresh();
+            testgui::ProcessPendingEvents();
+        }
+        for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels())
+            EXPECT_EQ(std::find(gone.begin(), gone.end(), gel), gone.end());
+        if (&row == &rows[0]) {
+            // The tool windows float over the page: out of the picture.
+            for (wxWindow* child : frame.GetChildren()) {
+                if (child->IsTopLevel())
+                    child->Hide();
+            }
+            testgui::SaveScreenshot(frame, "overview-gel-deleted");
+        }
+        // Closing stores the window state of what is left.
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
