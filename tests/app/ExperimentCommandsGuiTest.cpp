@@ -46,6 +46,7 @@
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
+#include "workspace/OverviewPage.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GuiTestSupport.h"
@@ -449,6 +450,24 @@ TEST_F(ExperimentCommandsGui, ACancelledChooserOpensNothing)
     testgui::ProcessPendingEvents();
     EXPECT_EQ(WindowCount(), 0);
     EXPECT_EQ(frame->ActiveExperimentWindow(), nullptr);
+}
+
+// The main window's update pass makes the single selected gel the
+// Experiment page's current gel, and two selected gels none.
+TEST_F(ExperimentCommandsGui, TheUpdatePassMakesTheSingleSelectedGelTheExperimentPagesCurrentGel)
+{
+    Start();
+    NewExperimentFromMenu("current gel");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("one.tif"), WriteGel("two.tif")}), 2);
+    ASSERT_EQ(GelPanelCount(window), 2);
+    GelPanelList& list = window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(0)->GetGelList();
+    list.ClickItem(*list.GetItem(1), false, false);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(window.GetOverviewPage()->GetCurrentGel(), window.GetExperiment().Item(0)->Item(1));
+    list.ClickItem(*list.GetItem(0), true, false);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(window.GetOverviewPage()->GetCurrentGel(), nullptr);
 }
 
 TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)

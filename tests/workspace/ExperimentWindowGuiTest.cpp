@@ -11,6 +11,8 @@
 #include "workspace/GelThumbnailCanvas.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include "viewer/GelGrid.h"
@@ -28,12 +30,18 @@
 #include "core/gel/GelImageAnalysis.h"
 #include "core/operation/OperationManager.h"
 #include "core/spot/SpotDetectionService.h"
+#include "gui/settings/MarkerSlider.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
+#include "results/model/AnalysisSetList.h"
+#include "results/model/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/viewer/CanvasMouse.h"
+#include "tests/viewer/GelViewTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -365,6 +373,85 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxOfAnIncludedGelShowsItsTick)
     EXPECT_FALSE(group.Item(0)->InAnalysis());
     EXPECT_FALSE(GelPanelOf(frame, 0, 0).GetIncludeBox()->GetValue());
     EXPECT_LE(IndicatorDifference(PictureOf(frame, *GelPanelOf(frame, 0, 0).GetIncludeBox()), empty), 4);
+}
+
+// The zoom view's gel views as the parameter wizard sees them (the
+// program's experiment window does the same).
+class ZoomWizardViews : public SpotDetectionWizardViews {
+public:
+    ZoomWizardViews(ZoomViewPanel& zoom, Gel& gel) : zoom_(zoom), gel_(gel) {}
+    Gel* SelectedGel() override { return &gel_; }
+    void SetWizardMode(bool on) override { zoom_.GetViewSet().SetShowWizardMarkers(on); }
+    void RedrawViews() override { zoom_.GetViewSet().RedrawAll(); }
+
+private:
+    ZoomViewPanel& zoom_;
+    Gel& gel_;
+};
+
+// A spot clicked in the zoom view reaches the open parameter wizard, which
+// marks it on its sliders; the single selected gel becomes the Experiment
+// page's current gel (the spot table's too), two selected gels none.
+TEST_P(ExperimentWindowGui, AZoomViewSpotClickReachesTheWizardAndTheSelectedGelBecomesTheCurrentOne)
+{
+    Experiment& experiment = Create("wizard clicks");
+    GelGroup& group = GeneratedGroup(experiment, 2, 81);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {group.Item(0), group.Item(1)}));
+    ExperimentFrame& frame = Open(experiment);
+    frame.Maximize();
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 1, true);
+    ASSERT_TRUE(frame.RunCommand(1944));  // both in the zoom view and the table, its "Tab" page shown
+
+    // The current gel follows the selection: the gel of the one view shown,
+    // none of two selected thumbnails, the one selected thumbnail.
+    OverviewPage& page = *frame.GetOverviewPage();
+    frame.UpdateCurrentGel();
+    GelTableBook& book = *frame.GetZoomView()->GetTableBook();
+    EXPECT_EQ(page.GetCurrentGel(), book.GetView(book.GetSelection())->GetGel());
+    frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), nullptr) << "two gels selected";
+    Click(GelsOf(frame, 0), 1);
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), group.Item(1));
+    EXPECT_EQ(page.GetChartBook().GetAnalysisSetList().Table().CurrentGel(), group.Item(1));
+    {
+        RecordingProgressScope running;
+        Click(GelsOf(frame, 0), 0);
+        frame.UpdateCurrentGel();
+        EXPECT_EQ(page.GetCurrentGel(), group.Item(1)) << "not under a running operation";
+    }
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), group.Item(0));
+
+    // The wizard on the first gel; a click on one of its spots in the zoom
+    // view's tab page puts it on the sliders.
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    zoom.SelectNotebookPage(2);
+    book.SetSelection(0);
+    testgui::Settle(frame);
+    GelView& view = *book.GetView(0);
+    ASSERT_EQ(view.GetGel(), group.Item(0));
+    ZoomWizardViews views(zoom, *group.Item(0));
+    SpotDetectionWizardDialog* wizard = OpenSpotDetectionWizard(frame_, &views, true);
+    ASSERT_NE(wizard, nullptr);
+    gelviewtest::Paint(view);
+    // The largest spot the wizard's limits leave active.
+    const Spot* target = nullptr;
+    for (const Spot& spot : group.Item(0)->Spots().LoadedSpots()) {
+        if (spot.active && (target == nullptr || spot.r > target->r))
+            target = &spot;
+    }
+    ASSERT_NE(target, nullptr);
+    const wxPoint at = gelviewtest::ClientOf(view, target->x, target->y);
+    gelviewtest::SendMouse(view, wxEVT_LEFT_DOWN, at, {.left = true});
+    gelviewtest::SendMouse(view, wxEVT_LEFT_UP, at);
+    EXPECT_NE(wizard->SpotsOfInterest()[0], nullptr) << "the clicked spot is marked on the sliders";
+    testgui::SaveScreenshot(*wizard, "spot-wizard-zoom-click");
+    wizard->Cancel();
+    testgui::ProcessPendingEvents();
 }
 
 TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)
