@@ -387,6 +387,64 @@ TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhe
     testgui::SaveScreenshot(reopened, "overview-spot-table-reopened");
 }
 
+// The bar charts' local scaling and average view are stored with the
+// window ("STAT_LOCAL_SCALE", "STAT_AVERAGE_VIEW", 1 or 0) and come back
+// when the experiment is opened again.
+TEST_P(OverviewChartsGui, TheBarChartsScalingAndAverageViewComeBackWhenTheExperimentIsOpenedAgain)
+{
+    struct Row {
+        const char* name;
+        bool localScaling;
+        bool averageView;
+    };
+    const Row rows[] = {
+        {"local scaling", true, false},
+        {"average view", false, true},
+        {"both", true, true},
+        {"neither", false, false},
+    };
+    Experiment& made = MadeExperiment("bar chart state");
+    const int id = made.DatabaseId();
+    Experiment* experiment = &made;
+    bool expectedScaling = false;
+    bool expectedAverage = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExperimentFrame& frame = Open(*experiment);
+        if (experiment == &made)
+            TakeAll(frame);
+        ShowPage(frame, OverviewChartBook::kBarChartsPage);
+        BarChartsWindow& bars = Book(frame).GetBarCharts();
+        EXPECT_EQ(bars.GetLocalScaling(), expectedScaling) << "as the window was closed";
+        EXPECT_EQ(bars.GetAverageViewMode(), expectedAverage);
+        EXPECT_EQ(bars.Menu().IsChecked(BarChartsWindow::kLocalScaling), expectedScaling);
+        EXPECT_EQ(bars.Menu().IsChecked(BarChartsWindow::kAverageView), expectedAverage);
+        if (expectedAverage && !expectedScaling) {
+            frame.Maximize();
+            Settle();
+            testgui::SaveScreenshot(frame, "bar-charts-average-view-restored");
+        }
+        // The user switches them in the charts' popup menu.
+        if (bars.GetLocalScaling() != row.localScaling)
+            testgui::SendMenuCommand(bars, BarChartsWindow::kLocalScaling);
+        if (bars.GetAverageViewMode() != row.averageView)
+            testgui::SendMenuCommand(bars, BarChartsWindow::kAverageView);
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+        const auto stored = [&](const std::string& key) { return Values(id, "EXPERIMENT", 0, key); };
+        EXPECT_EQ(stored("STAT_LOCAL_SCALE"), (std::vector<std::string>{row.localScaling ? "1" : "0"}));
+        EXPECT_EQ(stored("STAT_AVERAGE_VIEW"), (std::vector<std::string>{row.averageView ? "1" : "0"}));
+        expectedScaling = row.localScaling;
+        expectedAverage = row.averageView;
+        experiment = core_.OpenExperiment(id);
+        ASSERT_NE(experiment, nullptr);
+    }
+    ExperimentFrame& frame = Open(*experiment);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    EXPECT_FALSE(Book(frame).GetBarCharts().GetLocalScaling());
+    EXPECT_FALSE(Book(frame).GetBarCharts().GetAverageViewMode());
+}
+
 TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
 {
     Experiment& experiment = MadeExperiment("scatter");
