@@ -11,6 +11,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
+#include "core/multimatch/SuperSpot.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
@@ -37,6 +38,7 @@
 #include "viewer/GelViewSet.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -65,6 +67,13 @@ constexpr int kSpotExpressions = 1924;
 constexpr int kRotate = 12416;
 constexpr int kEditPuzzleInfo = 12436;
 constexpr int kAnalysisSets = 1923;
+constexpr int kSelectAllSpots = 1981;
+constexpr int kDeselectAllSpots = 1982;
+constexpr int kInvertSpotSelection = 1983;
+constexpr int kSuperSpotMetadata = 1984;
+constexpr int kReactivateSpots = 12429;
+constexpr int kDeactivateSpots = 12430;
+constexpr int kSuperSpotEntity = 5;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -670,6 +679,8 @@ bool ExperimentFrame::RunCommand(int id)
             ShowPage(kPickerPage);
         return done;
     }
+    if (std::optional<bool> done = RunSelectionCommand(id))
+        return *done;
     bool done = false;
     switch (id) {
     case kReloadCommand: ReloadExperiment(); return true;
@@ -782,6 +793,65 @@ bool ExperimentFrame::RunCommand(int id)
     }
     RefreshViews();
     return done;
+}
+
+std::optional<bool> ExperimentFrame::RunSelectionCommand(int id)
+{
+    using C = OperationCode;
+    GelComparison* selection = GetActiveSelection();
+    switch (id) {
+    case kSelectAllSpots:
+    case kInvertSpotSelection: {
+        if (selection == nullptr)
+            return false;
+        if (id == kSelectAllSpots)
+            selection->DeselectAllSpots();
+        GelViewSet* viewSet = GetActiveViewSet();
+        selection->InvertSelection(viewSet == nullptr || viewSet->ShowOnlyActiveSpots());
+        return true;
+    }
+    case kDeselectAllSpots:
+        if (selection == nullptr)
+            return false;
+        selection->DeselectAllSpots();
+        if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
+            wizard->OnSpotSelection(nullptr, nullptr, true);
+        return true;
+    case kSuperSpotMetadata:
+        if (SuperSpot* superSpot = experiment_.GetMultiMatch().Comparison().GetSingleSelectedSuperSpot()) {
+            ShowSuperSpotMetadata(*superSpot);
+            return true;
+        }
+        return false;
+    case kReactivateSpots:
+    case kDeactivateSpots: {
+        // The question for two or more superspots is the main window's.
+        if (selection == nullptr || !selection->HasSelection())
+            return false;
+        const bool done = OperationManager::ActivateSpots(experiment_, selection->Gels(), id == kReactivateSpots);
+        selection->DeselectAllSpots();
+        RefreshGelViews();
+        RefreshCharts();
+        return done;
+    }
+    case C::CLEAR_MATCH: {
+        // The pair of the pair-match window shown: its vectors go, and the
+        // window with them.
+        MultiMatch* match = GetActiveMatch();
+        PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;
+        if (pair == nullptr)
+            return false;
+        const bool done = OperationManager::ClearMatch(*pair, true);
+        OnMatchesReset();
+        return done;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void ExperimentFrame::ShowSuperSpotMetadata(SuperSpot& superSpot)
+{
+    ShowMetadataPanel(superSpot.GetDisplayId(), 0, kSuperSpotEntity, experiment_.DatabaseId(), true, this, &core_);
 }
 
 bool ExperimentFrame::RunStepOperation(int stepId)

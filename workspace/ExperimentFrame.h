@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/experiment/ExperimentView.h"
 
@@ -22,6 +23,7 @@ class PairMatchWindow;
 class QuickHelpWindow;
 class SettingsPanel;
 class SpotPickerPage;
+class SuperSpot;
 class ZoomViewPanel;
 
 // ExperimentNotebook: the pages of an experiment window. Changing the page
@@ -117,6 +119,8 @@ public:
     // operations) on the window's selection; false when it failed, did
     // nothing or is not one this window runs.
     bool RunCommand(int id);
+    // The metadata of the superspot (command 1984 of the gel views' popup).
+    void ShowSuperSpotMetadata(SuperSpot& superSpot);
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
@@ -154,6 +158,10 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnComponentsChanged(wxCommandEvent& event);
+    // The commands on the active spot selection and match (select,
+    // deselect, invert, (de)activate spots, superspot metadata, clear the
+    // shown pair's match); nothing for other ids.
+    std::optional<bool> RunSelectionCommand(int id);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
     // The pair-match window of the Pair-Matches page and the picker window

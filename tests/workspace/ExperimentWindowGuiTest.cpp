@@ -375,6 +375,23 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxOfAnIncludedGelShowsItsTick)
     EXPECT_LE(IndicatorDifference(PictureOf(frame, *GelPanelOf(frame, 0, 0).GetIncludeBox()), empty), 4);
 }
 
+// "Show the zoom view's Tab page" (after a double click or Take to Zoom
+// View) switches the zoom view's own tabs only: a window on another page
+// stays there.
+TEST_P(ExperimentWindowGui, ShowingTheZoomViewsTabPageLeavesTheWindowOnItsPage)
+{
+    Experiment& experiment = Create("tab page");
+    GeneratedGroup(experiment, 1, 91);
+    ExperimentFrame& frame = Open(experiment);
+    frame.TakeToZoomView({experiment.Item(0)->Item(0)}, true);
+    wxNotebook& inner = frame.GetZoomView()->GetInnerNotebook();
+    ASSERT_EQ(inner.GetPageCount(), 3u);
+    frame.GetNotebook().SetSelection(2);
+    frame.ShowPage(18);
+    EXPECT_EQ(frame.GetNotebook().GetSelection(), 2) << "Settings stays";
+    EXPECT_EQ(inner.GetSelection(), 2);
+}
+
 // The zoom view's gel views as the parameter wizard sees them (the
 // program's experiment window does the same).
 class ZoomWizardViews : public SpotDetectionWizardViews {

@@ -5,6 +5,7 @@
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentFrame.h"
 #include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
 #include "compare/PairMatchWindow.h"
 #include "compare/MatchMatrixFrame.h"
 #include "core/journal/OperationCodes.h"
@@ -17,6 +18,7 @@
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
+#include "metadata/MetadataPanelDialog.h"
 #include "compare/BarChart.h"
 #include "compare/BarChartLayout.h"
 #include "compare/BarChartsWindow.h"
@@ -926,6 +928,90 @@ TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
     EXPECT_EQ(frame.ShowAnalysisSets(), nullptr);
     EXPECT_FALSE(frame.RunCommand(1923));
     EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), nullptr);
+}
+
+// The model's "everything changed" notice rebuilds the charts of the page:
+// the frequency pie shown counts what the spots are now.
+TEST_P(OverviewChartsGui, AChangeOfAllObjectsRebuildsTheCharts)
+{
+    Experiment& experiment = MadeExperiment("all changed");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kFrequencyPiePage);
+    ASSERT_GT(Book(frame).GetFrequencyPie().Total(), 0.0);
+    for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels()) {
+        SpotList& spots = gel->Spots();
+        for (int i = 0; i < spots.GetCount(); ++i)
+            spots.ItemAt(i)->intensity = 0.0f;
+    }
+    experiment.View()->OnObjectChanged(nullptr, true);
+    EXPECT_EQ(Book(frame).GetFrequencyPie().Total(), 0.0);
+}
+
+// The spot commands of the main window act on the selection of what is
+// shown: the experiment's superspots on the Experiment page, the pair's in
+// the pair-match window; Deactivate writes one operation, "Clear Selected
+// Match" empties the shown pair's match and closes its window, "Metadata..."
+// shows the one selected superspot.
+TEST_P(OverviewChartsGui, TheSpotCommandsActOnTheSelectionOfWhatIsShown)
+{
+    Experiment& experiment = MadeExperiment("spot commands");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    GelComparison& compared = experiment.GetMultiMatch().Comparison();
+    const int superSpots = compared.GetSuperSpotCount();
+    ASSERT_GT(superSpots, 3);
+    const auto selected = [](GelComparison& comparison) { return comparison.CountSelectedSuperSpots(); };
+
+    struct Row {
+        const char* name;
+        int id;
+        std::function<void()> before;
+        std::function<bool()> expected;
+    };
+    const Row rows[] = {
+        {"Select All Spots", 1981, [] {}, [&] { return selected(compared) >= superSpots - 1; }},
+        {"Deselect All Spots", 1982, [] {}, [&] { return selected(compared) == 0; }},
+        {"Invert Spot Selection", 1983,
+         [&] { ComparedSuperSpot(*compared.GetSuperSpot(0), compared).SelectSpots(true); },
+         [&] { return !ComparedSuperSpot(*compared.GetSuperSpot(0), compared).AreAllSpotsSelected() &&
+                      selected(compared) >= superSpots - 2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        EXPECT_TRUE(frame.RunCommand(row.id));
+        EXPECT_TRUE(row.expected());
+    }
+
+    // One superspot: its metadata; then it goes out of the analysis.
+    compared.DeselectAllSpots();
+    SuperSpot* target = compared.GetSuperSpot(1);
+    ComparedSuperSpot(*target, compared).SelectSpots(true);
+    EXPECT_TRUE(frame.RunCommand(1984));
+    EXPECT_NE(MetadataPanelDialog::Current(), nullptr);
+    CloseMetadataPanel();
+    const std::size_t deactivations = OperationsOfType("DEACTIVATE_SPOTS").size();
+    EXPECT_TRUE(frame.RunCommand(12430));
+    EXPECT_EQ(OperationsOfType("DEACTIVATE_SPOTS").size(), deactivations + 1);
+    EXPECT_FALSE(ComparedSuperSpot(*target, compared).HasActiveSpot());
+    EXPECT_EQ(selected(compared), 0);
+
+    // In the pair-match window the pair's superspots are the selection.
+    Gel* first = experiment.Item(0)->Item(0);
+    Gel* other = experiment.Item(1)->Item(0);
+    ASSERT_TRUE(frame.OpenPairMatch(experiment.GetMatchMatrix().FindMatch(first, other)));
+    PairMatchWindow* window = frame.GetPairMatchesPage()->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(frame.RunCommand(1981));
+    EXPECT_GT(window->GetComparison().CountSelectedSuperSpots(), 0);
+    EXPECT_EQ(selected(compared), 0) << "the experiment's superspots stay as they were";
+    const std::size_t clears = OperationsOfType("CLEAR_MATCH").size();
+    EXPECT_TRUE(frame.RunCommand(OperationCode::CLEAR_MATCH));
+    EXPECT_EQ(OperationsOfType("CLEAR_MATCH").size(), clears + 1);
+    EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+    EXPECT_EQ(experiment.GetMatchMatrix().FindMatch(first, other)->Vectors().Count(), 0);
 }
 
 // Regression: deleting a gel of the analysis left it in the page's

@@ -378,16 +378,47 @@ TEST_P(PairMatchesPageGui, ThePickerPagesWindowIsTheActiveOneWhileItIsShown)
     testgui::ProcessPendingEvents();
     EXPECT_EQ(frame.GetActiveMatch(), &experiment.GetMultiMatch());
 
+    // A changed match closes the picker image (its match is made from the
+    // experiment's); it can come back.
+    experiment.View()->OnMatchChanged(nullptr);
+    EXPECT_EQ(picker->PickerWindow(), nullptr);
+    EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Experiment", "Pair-Matches", "Settings", "Quick Help"}));
+    picker->ShowPair(experiment, *experiment.GetMatchMatrix().FindMatch(a, b));
+
     // "Remove from View" closes the picker window; the page goes, and the
     // window shows the Experiment page in its place.
     frame.ShowPage(20);
     testgui::ProcessPendingEvents();
+    dynamic_cast<GelView*>(picker->PickerWindow()->GetSideBySide().GetItem(1))->SetActive(true);
     EXPECT_TRUE(frame.RunCommand(1947));
     testgui::ProcessPendingEvents();
     EXPECT_EQ(picker->PickerWindow(), nullptr);
     EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Experiment", "Pair-Matches", "Settings", "Quick Help"}));
     EXPECT_EQ(frame.GetNotebook().GetCurrentPage(), static_cast<wxWindow*>(frame.GetOverviewPage()));
     EXPECT_EQ(frame.GetActiveViewSet(), nullptr);
+}
+
+// Reloading the experiment (after the history view changed what is stored)
+// loads the match matrix while the Pair-Matches page shows; otherwise the
+// pair-match window there turns to its first page, the matrix.
+TEST_P(PairMatchesPageGui, ReloadingTheExperimentTurnsAHiddenPairMatchWindowToItsFirstPage)
+{
+    Experiment& experiment = ThreeGels();
+    ExperimentFrame& frame = Open(experiment);
+    PairMatchWindow* window = OpenPair(frame);
+    ASSERT_NE(window, nullptr);
+    ShowPairPage(frame, PairMatchWindow::kGelBPage);
+    EXPECT_TRUE(frame.RunCommand(1909));
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(window->GetSelection(), PairMatchWindow::kGelBPage) << "shown, it stays";
+    EXPECT_TRUE(experiment.GetMatchMatrix().IsLoaded());
+
+    frame.ShowPage(17);
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(frame.RunCommand(1909));
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), window);
+    EXPECT_EQ(window->GetSelection(), PairMatchWindow::kMatrixPage);
 }
 
 // "Remove from View" goes to the window that holds the selected view: on
