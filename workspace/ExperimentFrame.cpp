@@ -588,10 +588,11 @@ void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
         experiment_.GetMultiMatch().Comparison().RemoveGel(gel);
         if (zoomView_)
             zoomView_->GetExperimentPanel().ForgetGel(gel);
-        // The wizard's gel is about to go: it ends first.
+        // The wizard's gel goes: the wizard ends without restoring it (which
+        // would reload the superspots under the charts just rebuilt).
         if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current();
             wizard != nullptr && &wizard->GetGel() == gel)
-            wizard->Cancel();
+            wizard->Abandon();
     }
     // The pair-match window of a gel that changed works on a stale copy of
     // it: it closes at once, before the gel goes.

@@ -467,8 +467,18 @@ TEST_P(ExperimentWindowGui, AZoomViewSpotClickReachesTheWizardAndTheSelectedGelB
     gelviewtest::SendMouse(view, wxEVT_LEFT_UP, at);
     EXPECT_NE(wizard->SpotsOfInterest()[0], nullptr) << "the clicked spot is marked on the sliders";
     testgui::SaveScreenshot(*wizard, "spot-wizard-zoom-click");
-    wizard->Cancel();
+
+    // Its gel deleted by the gel panel's close button: the wizard goes too.
+    core_.QueueAnswer(true);
+    GelPanel& panel = GelPanelOf(frame, 0, 0);
+    wxCommandEvent close(wxEVT_BUTTON, component_ids::kCloseAlternative);
+    close.SetEventObject(&panel);
+    panel.GetEventHandler()->ProcessEvent(close);
     testgui::ProcessPendingEvents();
+    EXPECT_EQ(SpotDetectionWizardDialog::Current(), nullptr);
+    EXPECT_EQ(group.GetCount(), 1);
+    frame.RefreshViews();
+    testgui::Settle(frame);
 }
 
 TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)
