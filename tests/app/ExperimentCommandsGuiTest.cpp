@@ -668,8 +668,10 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     NewExperimentFromMenu("history");
     ExperimentFrame& window = ActiveWindow();
     ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    // The experiment panel's import (the image loading wizard's) adds gels
+    // as ADD_MFA_GELS.
     int addGel = 0;
-    ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_GEL'", {}, addGel));
+    ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_MFA_GELS'", {}, addGel));
 
     testgui::SendMenuCommand(*frame, cmd::kOperationHistory);
     OperationHistoryDialog* dialog = nullptr;
