@@ -1164,6 +1164,81 @@ TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPoin
     }
 }
 
+// The last gel of the analysis goes: the charts are put away with nothing
+// to show, and what the user does next on the empty page (refreshes, the
+// chart pages, another gel taken into the analysis) reads nothing of it.
+TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingThatPointsToIt)
+{
+    Experiment& experiment = MadeExperiment("only gel");
+    ExperimentFrame& frame = Open(experiment);
+    GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    const auto selectOnly = [&](int group, int gel) {
+        frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+        for (int g = 0; g < groups.GetCount(); ++g) {
+            groups.GetGroupPanel(g)->RebuildGelPanels();
+            groups.GetGroupPanel(g)->GetGelList().SetSelected(false);
+        }
+        groups.GetGroupPanel(group)->GetGelList().GetGelPanel(gel)->SetSelected(true);
+    };
+    Gel* only = experiment.Item(0)->Item(1);
+    selectOnly(0, 1);
+    ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+    frame.Maximize();
+    Settle();
+    ASSERT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{only});
+    ASSERT_TRUE(frame.GetOverviewPage()->IsSplit());
+    for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+        ShowPage(frame, page);
+    frame.GetOverviewPage()->SetCurrentGel({only});
+
+    selectOnly(0, 1);
+    ASSERT_EQ(frame.SelectedGels(), std::vector<Gel*>{only});
+    EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(frame.GetOverviewPage()->GetStatistics().Gels().empty());
+    EXPECT_FALSE(frame.GetOverviewPage()->IsSplit());
+    EXPECT_EQ(frame.GetOverviewPage()->GetCurrentGel(), nullptr);
+    std::vector<Gel*> zoomed;
+    frame.GetZoomViewGels(zoomed);
+    EXPECT_TRUE(zoomed.empty());
+
+    const std::pair<const char*, std::function<void()>> next[] = {
+        {"Show/Hide Experiment ID",
+         [&] {
+             for (int i = 0; i < 2; ++i)
+                 testgui::SendMenuCommand(frame.GetZoomView()->GetExperimentPanel(), 1010);
+         }},
+        {"charts refreshed", [&] { frame.RefreshCharts(); }},
+        {"statistics reloaded", [&] { frame.ReloadStatistics(); }},
+        {"views refreshed and painted",
+         [&] {
+             frame.RefreshViews();
+             Settle();
+         }},
+        {"another gel taken into the analysis",
+         [&] {
+             selectOnly(1, 0);
+             EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+             Settle();
+             EXPECT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{experiment.Item(1)->Item(0)});
+         }},
+        {"every chart page",
+         [&] {
+             for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+                 ShowPage(frame, page);
+         }},
+        {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+        {"painted once more", [&] { Settle(); }},
+    };
+    for (const auto& [name, step] : next) {
+        SCOPED_TRACE(name);
+        step();
+        testgui::ProcessPendingEvents();
+    }
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
 
