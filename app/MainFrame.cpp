@@ -389,6 +389,8 @@ void MainFrame::UpdateCommandStates()
         stepTools_->ShowStep(-1);
     }
     const CommandContext context = BuildCommandContext(window);
+    if (auto* experimentWindow = dynamic_cast<ExperimentFrame*>(window))
+        experimentWindow->UpdateCurrentGel();
     for (int id : commandIds_) {
         const std::optional<bool> enabled = CommandEnabled(id, context);
         if (id == 12371 || id == 12372)

@@ -87,6 +87,7 @@ void GroupScatterPlot::Init()
     Bind(wxEVT_MENU, &GroupScatterPlot::OnMenu, this, kShowOnlySelected);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnMenu, this, kFirstGroupItem, kFirstGroupItem + 1000);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnCopy, this, kCopyToClipboard);
+    Bind(wxEVT_MENU, &GroupScatterPlot::OnPrint, this, kPrint);
     Bind(wxEVT_MENU, &GroupScatterPlot::OnClearClasses, this, kClearClassSelection);
 }
 
@@ -251,8 +252,12 @@ void GroupScatterPlot::Render()
     wxMemoryDC dc(picture_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    if (!dataReady_)
-        return;
+    if (dataReady_)
+        Draw(dc);
+}
+
+void GroupScatterPlot::Draw(wxDC& dc)
+{
     BuildClassPens();
     dc.SetFont(font_);
     const int x0 = plot_.x;
@@ -528,6 +533,29 @@ void GroupScatterPlot::OnMenu(wxCommandEvent& event)
     CacheSides();
     FillGroupMenus();
     Refresh(false);
+}
+
+void GroupScatterPlot::DrawOnPage(wxDC& dc, const wxSize& page)
+{
+    if (layoutDirty_)
+        LayOut();
+    const wxSize client = GetClientSize();
+    if (!dataReady_ || client.x <= 0 || client.y <= 0 || page.x <= 2 || page.y <= 2)
+        return;
+    const double scale =
+        std::min(static_cast<double>(page.x - 2) / client.x, static_cast<double>(page.y - 2) / client.y);
+    dc.SetUserScale(scale, scale);
+    dc.SetDeviceOrigin(static_cast<wxCoord>((page.x - client.x * scale) / 2),
+                       static_cast<wxCoord>((page.y - client.y * scale) / 2));
+    Draw(dc);
+}
+
+void GroupScatterPlot::PlotPrintJob::PrintPage(wxDC& dc, int) { plot_.DrawOnPage(dc, dc.GetSize()); }
+
+void GroupScatterPlot::OnPrint(wxCommandEvent&)
+{
+    PlotPrintJob job(*this);
+    AskPrinterSetup(this, job, "Printing...");
 }
 
 void GroupScatterPlot::OnCopy(wxCommandEvent&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/ScatterMapping.h"
+#include "gui/widgets/Printing.h"
 #include "viewer/OffscreenBitmap.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ class GelComparison;
 class PairMatch;
 class SpotChangeListener;
 class SuperSpot;
+class wxDC;
 
 // GroupScatterPlot: every superspot as a point whose X and Y are its
 // intensities on two compared sides, on logarithmic axes that span the same
@@ -46,6 +48,8 @@ public:
     static constexpr int kGroupForX = 26852;
     static constexpr int kFirstGroupItem = 26853;
     static constexpr int kClearClassSelection = 27900;
+    // "Print...": the plot on one page.
+    static constexpr int kPrint = 1919;
 
     // Group mode.
     GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisSetList& list, SpotChangeListener* listener);
@@ -61,6 +65,21 @@ public:
 
     // Renders the picture as the window shows it (client size).
     void Render();
+    // Draws the plot as the window shows it onto a page of `page` pixels,
+    // scaled to fit (2 pixels to spare) and centred: what printing draws.
+    // Nothing while the data are not ready.
+    void DrawOnPage(wxDC& dc, const wxSize& page);
+
+    // The plot on one page, for the print dialog or any device context.
+    class PlotPrintJob : public PrintJob {
+    public:
+        explicit PlotPrintJob(GroupScatterPlot& plot) : plot_(plot) {}
+        int PreparePages(wxDC&) override { return 1; }
+        void PrintPage(wxDC& dc, int page) override;
+
+    private:
+        GroupScatterPlot& plot_;
+    };
     // The last rendered picture as pixel words (read back on each call).
     const OffscreenBitmap& Picture();
     const ScatterRect& PlotRect() const { return plot_; }
@@ -108,8 +127,11 @@ private:
     void CacheSides();
     std::string SideText(bool xSide) const;
 
+    // The plot, axes, boundaries and labels in client coordinates.
+    void Draw(wxDC& dc);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnPrint(wxCommandEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnCopy(wxCommandEvent& event);

@@ -3,6 +3,7 @@
 #include "compare/MatchMatrixPanel.h"
 #include "compare/PairMatchWindow.h"
 #include "core/match/PairMatch.h"
+#include "gui/MessageBox.h"
 
 #include <algorithm>
 
@@ -96,6 +97,11 @@ void MatchMatrixFrame::CloseMatchForGel(Gel* gel)
 {
     if (window_ != nullptr && (window_->GelA() == gel || window_->GelB() == gel))
         CloseMatchWindow();
+}
+
+wxWindow* MatchMatrixFrame::GetShownImageView() const
+{
+    return window_ != nullptr && IsShownWithParents(window_) ? window_->GetShownPrintable() : nullptr;
 }
 
 bool MatchMatrixFrame::IsShownPair(Gel* a, Gel* b) const

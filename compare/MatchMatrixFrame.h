@@ -5,6 +5,7 @@
 class Experiment;
 class Gel;
 class ImageView;
+class wxWindow;
 class MatchMatrixPanel;
 class PairMatch;
 class PairMatchWindow;
@@ -39,6 +40,9 @@ public:
     bool IsShownPair(Gel* a, Gel* b) const;
 
     PairMatchWindow* GetPairMatchWindow() const { return window_; }
+    // What "Print..." goes to while the pair-match window is on the screen
+    // (its shown view, scatter plot or report), else null.
+    wxWindow* GetShownImageView() const;
     MatchMatrixPanel* GetMatrixPanel() const { return panel_; }
     wxNotebook* GetNotebook() const { return notebook_; }
     // The page the next window opens on.

@@ -1,7 +1,10 @@
 #include "compare/PairMatchWindow.h"
 
 #include "compare/MatchMatrixPanel.h"
+#include "compare/ImportantSpotsTabs.h"
+#include "compare/ImportantSpotsView.h"
 #include "compare/MatchReport.h"
+#include "compare/GroupScatterPlot.h"
 #include "compare/PairScatterPanel.h"
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
@@ -124,7 +127,32 @@ bool PairMatchWindow::ScatterDataReady() const { return scatter_ != nullptr && s
 
 wxWindow* PairMatchWindow::GetShownPrintable() const
 {
-    return report_ != nullptr && GetSelection() == kReportPage ? report_ : nullptr;
+    const int page = GetSelection();
+    if (page < 0)
+        return nullptr;
+    wxWindow* shown = GetPage(static_cast<size_t>(page));
+    if (shown == nullptr)
+        return nullptr;
+    if (report_ != nullptr && shown == reportHost_)
+        return report_;
+    if (scatter_ != nullptr && shown == scatterHost_)
+        return &scatter_->Plot();
+    if (shown == sideBySide_)
+        return sideBySide_->GetCount() > 0 ? sideBySide_->GetItem(0) : nullptr;
+    return dynamic_cast<ImageView*>(shown);
+}
+
+GelViewSet& PairMatchWindow::GetShownViewSet()
+{
+    if (report_ != nullptr && GetSelection() == kReportPage)
+        return report_->Spots().Tabs().ViewSet();
+    return *viewSet_;
+}
+
+void PairMatchWindow::SelectFirstView()
+{
+    if (GetPageCount() > 0)
+        SetSelection(0);
 }
 
 wxString PairMatchWindow::GetDescription()

@@ -81,8 +81,15 @@ public:
     // layout.
     PairScatterPanel* GetScatterPanel() const { return scatter_; }
     MatchReport* GetReport() const { return report_; }
-    // The report while its page is shown (it prints itself), else null.
+    // What "Print..." goes to on the page shown: its image or gel view
+    // (the first one side by side), the scatter plot, the report; null on
+    // the matrix page.
     wxWindow* GetShownPrintable() const;
+    // The view set of the page shown: the report's important-spots views
+    // while "Report" shows, else the window's own.
+    GelViewSet& GetShownViewSet();
+    // Shows the first page (the matrix in the full layout).
+    void SelectFirstView();
     // The page shown before the last page change (-1 before any).
     int PreviousPage() const { return previousPage_; }
     bool HasScatterPlot() const { return scatterHost_ != nullptr; }

@@ -29,6 +29,7 @@ public:
     bool RunPickerCommand(int id, Gel* commandGel) override;
     void ClosePickerImage(Gel* gel) override;
     bool HasPickerImage() const override { return view_ != nullptr; }
+    PairMatchWindow* PickerWindow() const override { return view_; }
 
     // The picker image of a file chosen by the user ("Load Picker Image...").
     void LoadPickerImageFromFile(Gel& gel);

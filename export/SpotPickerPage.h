@@ -1,6 +1,7 @@
 #pragma once
 
 class Gel;
+class PairMatchWindow;
 class wxWindow;
 
 // What the experiment window asks of its "Spot Picker" page: the page's
@@ -25,4 +26,6 @@ public:
     // A gel changed (null: any or all): a picker image of it goes.
     virtual void ClosePickerImage(Gel* gel) = 0;
     virtual bool HasPickerImage() const = 0;
+    // The window that shows the picker image's match, or null.
+    virtual PairMatchWindow* PickerWindow() const { return nullptr; }
 };

@@ -107,6 +107,12 @@ Spot* GelViewSet::GetHighlightedSpot() const
 
 Gel* GelViewSet::GetHighlightedGel() const { return GetHighlightedSpot() != nullptr ? highlightedGel_ : nullptr; }
 
+void GelViewSet::ForgetGel(const Gel* gel)
+{
+    if (gel != nullptr && highlightedGel_ == gel)
+        SetHighlighted(nullptr, nullptr, -1);
+}
+
 int32_t GelViewSet::GetHighlightedSuperSpotId() const
 {
     const Spot* spot = GetHighlightedSpot();

@@ -115,6 +115,8 @@ public:
     void SetHighlightedSuperSpotIndex(int index) { highlightedSuperSpot_ = index; }
     Spot* GetHighlightedSpot() const;
     Gel* GetHighlightedGel() const;
+    // The gel goes: the set keeps no highlight on it.
+    void ForgetGel(const Gel* gel);
     int GetHighlightedSuperSpotIndex() const { return highlightedSuperSpot_; }
     // The superspot id of the highlighted spot: the id itself for a packed
     // link, the linked superspot's id, 0 without either.

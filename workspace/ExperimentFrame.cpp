@@ -1,6 +1,7 @@
 #include "workspace/ExperimentFrame.h"
 
 #include "compare/MatchMatrixFrame.h"
+#include "compare/MatchReport.h"
 #include "compare/PairMatchWindow.h"
 #include "core/base/Core.h"
 #include "core/base/LazyObject.h"
@@ -10,6 +11,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
+#include "core/multimatch/SuperSpot.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <string>
+#include <optional>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -65,6 +68,13 @@ constexpr int kSpotExpressions = 1924;
 constexpr int kRotate = 12416;
 constexpr int kEditPuzzleInfo = 12436;
 constexpr int kAnalysisSets = 1923;
+constexpr int kSelectAllSpots = 1981;
+constexpr int kDeselectAllSpots = 1982;
+constexpr int kInvertSpotSelection = 1983;
+constexpr int kSuperSpotMetadata = 1984;
+constexpr int kReactivateSpots = 12429;
+constexpr int kDeactivateSpots = 12430;
+constexpr int kSuperSpotEntity = 5;
 
 constexpr int kExperimentPage = 17;
 constexpr int kZoomTabPage = 18;
@@ -155,6 +165,8 @@ void ExperimentNotebook::ShowOrHidePage(wxWindow* page, wxWindow* fallback, cons
                 break;
             }
         }
+        // A hidden window would be a page that cannot be selected.
+        page->Show();
         InsertPage(static_cast<size_t>(after + 1), page, title, false);
         return;
     }
@@ -267,13 +279,30 @@ void ExperimentFrame::OnComponentsChanged(wxCommandEvent&) { UpdateComparison();
 
 // ---- Selection ------------------------------------------------------------------
 
+PairMatchWindow* ExperimentFrame::ShownPairMatchWindow() const
+{
+    PairMatchWindow* window = pairMatchesPage_ ? pairMatchesPage_->GetPairMatchWindow() : nullptr;
+    return window != nullptr && IsShownWithParents(window) ? window : nullptr;
+}
+
+PairMatchWindow* ExperimentFrame::ShownPickerWindow() const
+{
+    PairMatchWindow* window = pickerPage_ ? pickerPage_->PickerWindow() : nullptr;
+    return window != nullptr && IsShownWithParents(window) ? window : nullptr;
+}
+
 GelViewSet* ExperimentFrame::GetActiveViewSet()
 {
-    if (zoomView_ && IsShownWithParents(zoomView_) && !zoomView_->IsExperimentPanelShown())
+    if (zoomView_ && IsShownWithParents(zoomView_) && !IsShownWithParents(&zoomView_->GetExperimentPanel()))
         return &zoomView_->GetViewSet();
-    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
-        if (PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow())
-            return &window->GetViewSet();
+    // A pair-match window shows its own views, or on its "Report" page the
+    // report's important-spots views.
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_)) {
+        PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow();
+        return window != nullptr ? &window->GetShownViewSet() : nullptr;
+    }
+    if (PairMatchWindow* picker = ShownPickerWindow())
+        return &picker->GetShownViewSet();
     return nullptr;
 }
 
@@ -281,21 +310,31 @@ MultiMatch* ExperimentFrame::GetActiveMatch()
 {
     if (zoomView_ && IsShownWithParents(zoomView_))
         return &experiment_.GetMultiMatch();
-    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_)) {
-        PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow();
-        if (window && IsShownWithParents(window))
-            return &window->GetMultiMatch();
+    if (PairMatchWindow* window = ShownPairMatchWindow())
+        return &window->GetMultiMatch();
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
         return &experiment_.GetMultiMatch();
-    }
+    if (PairMatchWindow* picker = ShownPickerWindow())
+        return &picker->GetMultiMatch();
     return nullptr;
+}
+
+GelComparison* ExperimentFrame::GetActiveSelection()
+{
+    if (zoomView_ && IsShownWithParents(zoomView_))
+        return &experiment_.GetMultiMatch().Comparison();
+    MultiMatch* match = GetActiveMatch();
+    return match != nullptr ? &match->Comparison() : nullptr;
 }
 
 void ExperimentFrame::CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>* markedViews,
                                        std::vector<wxWindow*>* shownViews)
 {
-    if (!zoomView_)
+    if (!overview_ || !zoomView_)
         return;
-    if (zoomView_->IsExperimentPanelShown()) {
+    // What is on the screen decides, not which tab the zoom view keeps
+    // selected behind another page.
+    if (IsShownWithParents(&zoomView_->GetExperimentPanel())) {
         if (gels)
             zoomView_->GetExperimentPanel().CollectSelectedGels(*gels);
         return;
@@ -340,20 +379,28 @@ void ExperimentFrame::CollectSelectedGels(std::vector<Gel*>& gels) { CollectSele
 
 wxWindow* ExperimentFrame::GetCurrentComponent()
 {
-    if (overview_) {
-        if (wxWindow* chart = overview_->GetCurrentComponent())
-            return chart;
-    }
     if (IsShownWithParents(quickHelpPage_))
         return quickHelpPage_;
-    // The pair-match window's report prints itself.
-    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
-        if (PairMatchWindow* window = pairMatchesPage_->GetPairMatchWindow())
-            if (wxWindow* report = window->GetShownPrintable())
-                return report;
+    // The report prints as a whole, not the gel view it shows among its
+    // sections.
+    if (PairMatchWindow* window = ShownPairMatchWindow())
+        if (window->GetReport() != nullptr && window->GetShownPrintable() == window->GetReport())
+            return window->GetReport();
     std::vector<wxWindow*> marked;
     CollectSelection(nullptr, &marked, nullptr);
-    return marked.size() == 1 ? marked.front() : nullptr;
+    if (marked.size() == 1)
+        return marked.front();
+    if (pairMatchesPage_ && IsShownWithParents(pairMatchesPage_))
+        return pairMatchesPage_->GetShownImageView();
+    if (overview_ && IsShownWithParents(overview_))
+        return overview_->GetCurrentComponent();
+    return nullptr;
+}
+
+void ExperimentFrame::UpdateCurrentGel()
+{
+    if (overview_ && !closing_)
+        overview_->SetCurrentGel(SelectedGels());
 }
 
 // ---- Pages and views -------------------------------------------------------------
@@ -362,18 +409,16 @@ void ExperimentFrame::ShowPage(int id)
 {
     switch (id) {
     case kExperimentPage: notebook_->SelectPageOf(overview_); break;
+    // The zoom view's own "Tab" page; the window stays on the page it shows.
     case kZoomTabPage:
-        if (zoomView_) {
-            notebook_->SelectPageOf(overview_);
+        if (zoomView_)
             zoomView_->SelectNotebookPage(2);
-        }
         break;
     case kPairMatchesPage: notebook_->SelectPageOf(pairMatchesPage_); break;
+    // A page only while it holds a picker image (UpdateComparison).
     case kPickerPage:
-        if (pickerPage_) {
-            notebook_->ShowOrHidePage(pickerPage_->Window(), zoomView_, "Spot Picker");
+        if (pickerPage_)
             notebook_->SelectPageOf(pickerPage_->Window());
-        }
         break;
     default:
         if (settingsPage_ && settingsPage_->SelectPage(id))
@@ -390,8 +435,11 @@ void ExperimentFrame::GetZoomViewGels(std::vector<Gel*>& gels)
 
 void ExperimentFrame::AddToZoomView(Gel* gel)
 {
-    if (gel && zoomView_)
-        zoomView_->AddGel(gel, &experiment_.GetMultiMatch().Comparison());
+    if (!gel || !zoomView_)
+        return;
+    zoomView_->AddGel(gel, &experiment_.GetMultiMatch().Comparison());
+    // The new views tell the page of their spot clicks, as the others do.
+    zoomView_->SetChangeListener(overview_);
 }
 
 void ExperimentFrame::TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew)
@@ -438,6 +486,9 @@ bool ExperimentFrame::ShowSpotExpressions()
                                             overview_->GetChartBook().GetAnalysisSetList(), overview_,
                                             &zoomView_->GetViewSet());
     }
+    // Its set edits refresh the analysis-sets window when that is open.
+    if (AnalysisSetFrame* sets = AnalysisSetFrame::FindFor(overview_->GetChartBook().GetAnalysisSetList()))
+        window->SetSetGridRefresher(sets);
     window->Show();
     window->Raise();
     window->ApplyToViews();
@@ -478,6 +529,10 @@ void ExperimentFrame::UpdateComparison()
         if (!Contains(comparison.Gels(), gel))
             comparison.AddGel(gel);
     }
+    // The "Spot Picker" page is a page while it holds a picker image.
+    if (pickerPage_)
+        notebook_->ShowOrHidePage(pickerPage_->Window(), overview_,
+                                  pickerPage_->HasPickerImage() ? "Spot Picker" : "");
 }
 
 void ExperimentFrame::RefreshViews()
@@ -486,8 +541,12 @@ void ExperimentFrame::RefreshViews()
         return;
     ExperimentPanel& panel = zoomView_->GetExperimentPanel();
     panel.RebuildGroupPanels();
+    // Gels that went leave their panels; new ones get theirs.
+    panel.RebuildGelPanels();
     panel.Refresh(false);
     pairMatchesPage_->Refresh(false);
+    if (overview_)
+        overview_->GetChartBook().Refresh(false);
     if (GelViewSet* viewSet = GetActiveViewSet())
         viewSet->RedrawAll();
 }
@@ -515,8 +574,11 @@ void ExperimentFrame::ReloadExperiment()
     if (settingsPage_)
         settingsPage_->RefreshValues();
     SetProgressText("Reload match matrix...");
-    if (IsShownWithParents(pairMatchesPage_))
+    PairMatchWindow* window = pairMatchesPage_ ? pairMatchesPage_->GetPairMatchWindow() : nullptr;
+    if (IsShownWithParents(pairMatchesPage_) || (pickerPage_ && pickerPage_->HasPickerImage()))
         experiment_.GetMatchMatrix().EnsureLoaded();
+    else if (window != nullptr)
+        window->SelectFirstView();
 }
 
 void ExperimentFrame::ScheduleRefresh()
@@ -534,12 +596,27 @@ void ExperimentFrame::ScheduleRefresh()
 
 void ExperimentFrame::OnObjectChanged(Gel* gel, bool all)
 {
-    // A gel that goes leaves the zoom view at once: its views must not draw
-    // it again.
-    if (!all && gel && zoomView_) {
-        wxBusyCursor busy;
-        zoomView_->RemoveGel(gel);
+    wxBusyCursor busy;
+    if (all) {
+        // The gels stay; their spots or superspots changed under the charts.
+        if (overview_ && !closing_)
+            overview_->RefreshCharts();
+    } else if (gel) {
+        // A gel that goes leaves every page at once: nothing may draw or
+        // count it again, and the charts drop the superspots that went with
+        // it.
+        if (overview_)
+            overview_->RemoveGel(gel);
+        else if (zoomView_)
+            zoomView_->RemoveGel(gel);
         experiment_.GetMultiMatch().Comparison().RemoveGel(gel);
+        if (zoomView_)
+            zoomView_->GetExperimentPanel().ForgetGel(gel);
+        // The wizard's gel goes: the wizard ends without restoring it (which
+        // would reload the superspots under the charts just rebuilt).
+        if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current();
+            wizard != nullptr && &wizard->GetGel() == gel)
+            wizard->Abandon();
     }
     // The pair-match window of a gel that changed works on a stale copy of
     // it: it closes at once, before the gel goes.
@@ -567,6 +644,9 @@ void ExperimentFrame::OnMatchChanged(PairMatch* match)
         wxBusyCursor busy;
         pairMatchesPage_->CloseMatchForPair(match);
     }
+    // The picker image's match is made from the experiment's matches.
+    if (pickerPage_ && !closing_)
+        pickerPage_->ClosePickerImage(nullptr);
     ScheduleRefresh();
 }
 
@@ -624,6 +704,8 @@ bool ExperimentFrame::RunCommand(int id)
             ShowPage(kPickerPage);
         return done;
     }
+    if (std::optional<bool> done = RunSelectionCommand(id))
+        return *done;
     bool done = false;
     switch (id) {
     case kReloadCommand: ReloadExperiment(); return true;
@@ -656,12 +738,18 @@ bool ExperimentFrame::RunCommand(int id)
         ReloadStatistics();
         return true;
     case kRemoveFromView: {
+        // Each selected view goes through the window that holds it: the
+        // zoom view removes its two views of the gel, a pair-match or picker
+        // window closes (its owner does that once the command returned).
         std::vector<wxWindow*> marked;
         CollectSelection(nullptr, &marked, nullptr);
         for (wxWindow* view : marked) {
+            wxWindow* holder = view->GetParent();
+            if (holder == nullptr)
+                continue;
             wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
             remove.SetEventObject(view);
-            zoomView_->GetEventHandler()->ProcessEvent(remove);
+            holder->GetEventHandler()->ProcessEvent(remove);
         }
         return !marked.empty();
     }
@@ -727,7 +815,9 @@ bool ExperimentFrame::RunCommand(int id)
     case C::CLEAR_MATRIX: done = OperationManager::ClearMatrix(experiment_, false); break;
     case C::RECALC_PRIM_VECTORS:
     case C::RECALC_SCND_VECTORS:
-        done = OperationManager::RecalcVectors(experiment_.GetMultiMatch(), id == C::RECALC_PRIM_VECTORS);
+        // The match shown: the pair-match window's pair, else every pair.
+        if (MultiMatch* match = GetActiveMatch())
+            done = OperationManager::RecalcVectors(*match, id == C::RECALC_PRIM_VECTORS);
         break;
     case C::PAIRMATCH_GELS: done = OperationManager::PairmatchGels(experiment_); break;
     case C::MFA_QUANTIFY: done = OperationManager::MfaQuantify(experiment_); break;
@@ -739,6 +829,65 @@ bool ExperimentFrame::RunCommand(int id)
     }
     RefreshViews();
     return done;
+}
+
+std::optional<bool> ExperimentFrame::RunSelectionCommand(int id)
+{
+    using C = OperationCode;
+    GelComparison* selection = GetActiveSelection();
+    switch (id) {
+    case kSelectAllSpots:
+    case kInvertSpotSelection: {
+        if (selection == nullptr)
+            return false;
+        if (id == kSelectAllSpots)
+            selection->DeselectAllSpots();
+        GelViewSet* viewSet = GetActiveViewSet();
+        selection->InvertSelection(viewSet == nullptr || viewSet->ShowOnlyActiveSpots());
+        return true;
+    }
+    case kDeselectAllSpots:
+        if (selection == nullptr)
+            return false;
+        selection->DeselectAllSpots();
+        if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
+            wizard->OnSpotSelection(nullptr, nullptr, true);
+        return true;
+    case kSuperSpotMetadata:
+        if (SuperSpot* superSpot = experiment_.GetMultiMatch().Comparison().GetSingleSelectedSuperSpot()) {
+            ShowSuperSpotMetadata(*superSpot);
+            return true;
+        }
+        return false;
+    case kReactivateSpots:
+    case kDeactivateSpots: {
+        // The question for two or more superspots is the main window's.
+        if (selection == nullptr || !selection->HasSelection())
+            return false;
+        const bool done = OperationManager::ActivateSpots(experiment_, selection->Gels(), id == kReactivateSpots);
+        selection->DeselectAllSpots();
+        RefreshGelViews();
+        RefreshCharts();
+        return done;
+    }
+    case C::CLEAR_MATCH: {
+        // The pair of the pair-match window shown: its vectors go, and the
+        // window with them.
+        MultiMatch* match = GetActiveMatch();
+        PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;
+        if (pair == nullptr)
+            return false;
+        const bool done = OperationManager::ClearMatch(*pair, true);
+        OnMatchesReset();
+        return done;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void ExperimentFrame::ShowSuperSpotMetadata(SuperSpot& superSpot)
+{
+    ShowMetadataPanel(superSpot.GetDisplayId(), 0, kSuperSpotEntity, experiment_.DatabaseId(), true, this, &core_);
 }
 
 bool ExperimentFrame::RunStepOperation(int stepId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/experiment/ExperimentView.h"
 
@@ -13,13 +14,16 @@ class AnalysisSetFrame;
 class Core;
 class Experiment;
 class Gel;
+class GelComparison;
 class GelViewSet;
 class MatchMatrixFrame;
 class MultiMatch;
 class OverviewPage;
+class PairMatchWindow;
 class QuickHelpWindow;
 class SettingsPanel;
 class SpotPickerPage;
+class SuperSpot;
 class ZoomViewPanel;
 
 // ExperimentNotebook: the pages of an experiment window. Changing the page
@@ -79,16 +83,23 @@ public:
     // The "Spot Picker" page, or null when none was made.
     SpotPickerPage* GetSpotPickerPage() const { return pickerPage_; }
 
-    // The view set of the page shown (the zoom view on its "Grid" or "Tab"
-    // tab, the pair-match window on the Pair-Matches page), or null.
+    // The view set of what is on the screen: the zoom view on its "Grid" or
+    // "Tab" tab; the pair-match window of the Pair-Matches page (the
+    // report's important-spots views while its "Report" page shows); the
+    // picker window of the "Spot Picker" page, by the same rule; else null.
     GelViewSet* GetActiveViewSet();
     // The match data the user looks at: the experiment's superspots on the
-    // Experiment and Pair-Matches pages, those of the pair-match window
-    // while it is shown; null on the other pages.
+    // Experiment page and on the Pair-Matches page's matrix, those of the
+    // pair-match window or the picker window while it is shown; null on the
+    // other pages.
     MultiMatch* GetActiveMatch();
+    // The spot selection the user works on: the experiment's comparison on
+    // the Experiment page, else that of the active match (null without one).
+    GelComparison* GetActiveSelection();
     // The selected gels of what the window shows (the thumbnails' selection
-    // on the experiment panel, else the marked views); the marked and the
-    // shown views. Each list may be null.
+    // while the experiment panel is on the screen, else the marked views of
+    // the active view set); the marked and the shown views. Each list may be
+    // null.
     void CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>* markedViews,
                           std::vector<wxWindow*>* shownViews);
     std::vector<Gel*> SelectedGels();
@@ -96,13 +107,20 @@ public:
     // the experiment when none is selected.
     std::vector<Gel*> CommandGels();
     std::vector<Gel*> AllGels();
-    // The window a generic command (print) goes to, or null.
+    // The window a generic command (print) goes to, or null: the quick
+    // help when shown, the one marked view, the pair-match window's shown
+    // image view, scatter plot or report, the overview's current chart.
     wxWindow* GetCurrentComponent();
+    // The single selected gel becomes the Experiment page's current gel (the
+    // main window's update pass calls it with every update).
+    void UpdateCurrentGel();
 
     // The main window's command with this id (its operation code for user
     // operations) on the window's selection; false when it failed, did
     // nothing or is not one this window runs.
     bool RunCommand(int id);
+    // The metadata of the superspot (command 1984 of the gel views' popup).
+    void ShowSuperSpotMetadata(SuperSpot& superSpot);
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
@@ -140,8 +158,16 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnComponentsChanged(wxCommandEvent& event);
+    // The commands on the active spot selection and match (select,
+    // deselect, invert, (de)activate spots, superspot metadata, clear the
+    // shown pair's match); nothing for other ids.
+    std::optional<bool> RunSelectionCommand(int id);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
+    // The pair-match window of the Pair-Matches page and the picker window
+    // of the "Spot Picker" page, each only while it is on the screen.
+    PairMatchWindow* ShownPairMatchWindow() const;
+    PairMatchWindow* ShownPickerWindow() const;
 
     Experiment& experiment_;
     Core& core_;

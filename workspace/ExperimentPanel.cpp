@@ -91,6 +91,22 @@ void ExperimentPanel::RefreshGelPanels()
     }
 }
 
+void ExperimentPanel::ForgetGel(const Gel* gel)
+{
+    for (int g = 0; g < groupContainer_->GetCount(); ++g) {
+        if (GroupPanel* group = groupContainer_->GetGroupPanel(g))
+            group->ForgetGel(gel);
+    }
+}
+
+void ExperimentPanel::RebuildGelPanels()
+{
+    for (int g = 0; g < groupContainer_->GetCount(); ++g) {
+        if (GroupPanel* group = groupContainer_->GetGroupPanel(g))
+            group->RebuildGelPanels();
+    }
+}
+
 void ExperimentPanel::CollectSelectedGels(std::vector<Gel*>& gels) const
 {
     for (int g = 0; g < groupContainer_->GetCount(); ++g) {
@@ -231,7 +247,10 @@ bool ExperimentPanel::AddGelFiles(const std::vector<std::string>& files, const s
     bool done = false;
     {
         StatusDialogScope scope(this);
-        done = OperationManager::AddGels(experiment_, added, mfaMode);
+        // One ADD_MFA_GELS operation for the files of the wizard, in a
+        // standard experiment too; the gels' MFA information (none there)
+        // is stored with them.
+        done = OperationManager::AddGels(experiment_, added, true);
     }
     if (!done) {
         for (Gel* gel : added) {

@@ -29,15 +29,21 @@ public:
     // Runs the image loading wizard and adds its files as new gels (one
     // operation); a failed operation leaves no new gel behind.
     void AddGels();
-    // Adds gels for image files to groups: `groupOfFile[i]` is the index of
-    // the target group of `files[i]`. False when the operation failed (no
-    // new gel is left then).
+    // Adds gels for image files to groups as one ADD_MFA_GELS operation:
+    // `groupOfFile[i]` is the index of the target group of `files[i]`, and
+    // in an MFA experiment `mfa[i]` its MFA index and IPS flag. False when
+    // the operation failed (no new gel is left then).
     bool AddGelFiles(const std::vector<std::string>& files, const std::vector<int>& groupOfFile,
                      const std::vector<std::pair<int, bool>>& mfa = {});
     // The gels of the selected gel panels, group panel by group panel.
     void CollectSelectedGels(std::vector<Gel*>& gels) const;
     // Every gel panel shows its gel's texts and include box again.
     void RefreshGelPanels();
+    // The gel goes: the panels that show it forget it (RebuildGelPanels
+    // drops them).
+    void ForgetGel(const Gel* gel);
+    // Every group panel's gel panels follow its group again.
+    void RebuildGelPanels();
 
     // ComponentPanel
     void OnBackTextChanged(const wxString& text) override;

@@ -106,6 +106,13 @@ GelPanel::GelPanel(GelPanelList& list, Gel& gel)
 
 wxWindow* GelPanel::GetContentWindow() const { return content_; }
 
+void GelPanel::ForgetGel()
+{
+    gel_ = nullptr;
+    thumbnail_->ForgetGel();
+    thumbnail_->Refresh();
+}
+
 void GelPanel::SetSelected(bool selected)
 {
     selected_ = selected;

@@ -19,8 +19,10 @@ public:
 
     GelPanel(GelPanelList& list, Gel& gel);
 
-    // Null once the gel was deleted through this panel.
+    // Null once the gel was deleted through this panel or went otherwise.
     Gel* GetGel() const { return gel_; }
+    // The gel goes: the panel, until it is rebuilt, shows nothing of it.
+    void ForgetGel();
     bool IsSelected() const { return selected_; }
     void SetSelected(bool selected);
     // Caption, information text and include box from the gel.

@@ -1,6 +1,7 @@
 #include "workspace/GroupPanel.h"
 
 #include "core/base/Core.h"
+#include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
@@ -96,6 +97,11 @@ void GroupPanel::RebuildGelPanels()
             gelList_->GetGelPanel(i)->RefreshThumbnail(false);
         return;
     }
+    // Painting asks for this while an operation yields; the gel panel that
+    // runs the operation (deleting its gel) must outlive it: the panels
+    // follow once it has ended.
+    if (ProgressScope::Current() != nullptr)
+        return;
     Hide();
     gelList_->DetachAll();
     int widest = 0;
@@ -113,6 +119,24 @@ void GroupPanel::RebuildGelPanels()
 }
 
 void GroupPanel::RefreshContent() { RebuildGelPanels(); }
+
+void GroupPanel::ForgetGroup()
+{
+    forgotten_ = true;
+    for (int i = 0; i < gelList_->GetCount(); ++i) {
+        if (GelPanel* panel = gelList_->GetGelPanel(i))
+            panel->ForgetGel();
+    }
+}
+
+void GroupPanel::ForgetGel(const Gel* gel)
+{
+    for (int i = 0; i < gelList_->GetCount(); ++i) {
+        GelPanel* panel = gelList_->GetGelPanel(i);
+        if (panel && panel->GetGel() == gel)
+            panel->ForgetGel();
+    }
+}
 
 ComponentContainer* GroupPanel::GetChildContainer() const { return gelList_; }
 

@@ -23,8 +23,10 @@ public:
     GelGroup& GetGroup() const { return *group_; }
     GelPanelList& GetGelList() const { return *gelList_; }
     // The group is about to be deleted: the panel, hidden already, must not
-    // reach it again.
-    void ForgetGroup() { forgotten_ = true; }
+    // reach it or its gels again.
+    void ForgetGroup();
+    // The gel goes: its panel forgets it.
+    void ForgetGel(const Gel* gel);
 
     // The caption in the colour, the body a light tint of it.
     void SetColour(const wxColour& colour);

@@ -138,10 +138,15 @@ void OverviewChartBook::GetTableState(GuiTableState& state) const
     state.sortGroup = column != nullptr ? table.SortGroup() : 0;
     state.referenceGroups = table.ReferenceGroups();
     state.hiddenColumns = table.GetHiddenColumnIds();
+    state.localScale = barCharts_->GetLocalScaling();
+    state.averageView = barCharts_->GetAverageViewMode();
 }
 
 void OverviewChartBook::ApplyTableState(const GuiTableState& state)
 {
+    // The bar charts lay themselves out with these at their next rebuild.
+    barCharts_->SetLocalScaling(state.localScale);
+    barCharts_->SetAverageViewMode(state.averageView);
     SuperSpotGridTable& table = analysisSets_->GetTable();
     table.SetHiddenColumns(state.hiddenColumns);
     if (TableColumn* column = table.FindColumn(state.sortColumnId)) {

@@ -44,8 +44,9 @@ public:
 
     void SetZoomView(ZoomViewPanel* zoomView);
 
-    // The spot table's sort, hidden columns and reference groups, as the
-    // window state keeps them; applying one rebuilds the table (references
+    // The spot table's sort, hidden columns and reference groups and the bar
+    // charts' local scaling and average view, as the window state keeps
+    // them; applying one rebuilds the table and the charts (references
     // naming no group are left out, a sort gel or group outside the table
     // is brought inside by the rebuild's sort).
     void GetTableState(GuiTableState& state) const;

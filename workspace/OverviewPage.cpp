@@ -10,6 +10,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "gui/MessageBox.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
 #include "results/SpotTableCtrl.h"
 #include "results/model/AnalysisSetList.h"
 #include "workspace/OverviewChartBook.h"
@@ -74,8 +75,17 @@ void OverviewPage::ReloadStatistics()
 
 void OverviewPage::RemoveGel(Gel* gel)
 {
+    if (gel == nullptr)
+        return;
+    if (gel == currentGel_) {
+        currentGel_ = nullptr;
+        OnCurrentGelChanged(nullptr);
+    }
     statistics_->RemoveGel(gel);
-    chartBook_->RefreshStatistics();
+    // Superspots that held only the gel's spots went with it: the table and
+    // the charts let go of them, also when the gel itself was not compared.
+    if (statistics_->GelCount() > 0)
+        chartBook_->RefreshStatistics();
     zoomView_->RemoveGel(gel);
     if (statistics_->GelCount() == 0 && IsSplit())
         Unsplit(chartBook_);
@@ -150,8 +160,11 @@ void OverviewPage::OnCurrentGelChanged(Gel* gel)
     chartBook_->GetSpotTable().SetCurrentGel(gel);
 }
 
-void OverviewPage::OnSpotEvent(SuperSpot* superSpot, Spot*, Gel* gel, int reason)
+void OverviewPage::OnSpotEvent(SuperSpot* superSpot, Spot* spot, Gel* gel, int reason)
 {
+    // The open parameter wizard shows the clicked spot on its sliders.
+    if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
+        wizard->OnSpotSelection(spot, gel, true);
     const std::vector<Gel*>& included = statistics_->Gels();
     if (gel != nullptr && std::find(included.begin(), included.end(), gel) != included.end()) {
         chartBook_->ShowSuperSpot(superSpot, reason);

@@ -31,10 +31,13 @@ public:
 
     // The included gels again; the chart book shown while there are any.
     void ReloadStatistics();
+    // The gel goes: out of the statistics (the charts rebuilt), the zoom
+    // view and the current gel.
     void RemoveGel(Gel* gel);
     // The single gel of the list becomes the current gel (none otherwise);
     // nothing while a long operation runs.
     void SetCurrentGel(const std::vector<Gel*>& gels);
+    Gel* GetCurrentGel() const { return currentGel_; }
     // The group scatter plot when it is shown and marked current, else null.
     wxWindow* GetCurrentComponent();
     void ApplySashRatio();

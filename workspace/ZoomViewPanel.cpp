@@ -141,6 +141,7 @@ void ZoomViewPanel::AddGel(Gel* gel, GelComparison* comparison)
 
 void ZoomViewPanel::RemoveGel(const Gel* gel)
 {
+    viewSet_.ForgetGel(gel);
     if (!grid_)
         return;
     if (activeView_ && activeView_->GetGel() == gel)

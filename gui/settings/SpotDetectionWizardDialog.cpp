@@ -281,6 +281,13 @@ void SpotDetectionWizardDialog::Cancel()
     Finish();
 }
 
+void SpotDetectionWizardDialog::Abandon()
+{
+    restored_ = true;
+    ClearMarkers();
+    Finish();
+}
+
 void SpotDetectionWizardDialog::Finish()
 {
     if (closing_)

@@ -63,6 +63,8 @@ public:
 
     // Restores the gel's stored spots and closes the wizard.
     void Cancel();
+    // The gel goes: the wizard closes without touching it again.
+    void Abandon();
 
     Gel& GetGel() { return gel_; }
     const DetailedSpotList& Candidates() const { return candidates_; }

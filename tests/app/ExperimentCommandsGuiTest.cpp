@@ -48,6 +48,7 @@
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/NewExperimentDialog.h"
+#include "workspace/OverviewPage.h"
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GtkLogWatch.h"
@@ -523,6 +524,24 @@ TEST_F(ExperimentCommandsGui, ACancelledChooserOpensNothing)
     EXPECT_EQ(frame->ActiveExperimentWindow(), nullptr);
 }
 
+// The main window's update pass makes the single selected gel the
+// Experiment page's current gel, and two selected gels none.
+TEST_F(ExperimentCommandsGui, TheUpdatePassMakesTheSingleSelectedGelTheExperimentPagesCurrentGel)
+{
+    Start();
+    NewExperimentFromMenu("current gel");
+    ExperimentFrame& window = ActiveWindow();
+    ASSERT_EQ(AddGels(window, {WriteGel("one.tif"), WriteGel("two.tif")}), 2);
+    ASSERT_EQ(GelPanelCount(window), 2);
+    GelPanelList& list = window.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(0)->GetGelList();
+    list.ClickItem(*list.GetItem(1), false, false);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(window.GetOverviewPage()->GetCurrentGel(), window.GetExperiment().Item(0)->Item(1));
+    list.ClickItem(*list.GetItem(0), true, false);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(window.GetOverviewPage()->GetCurrentGel(), nullptr);
+}
+
 TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
 {
     Start();
@@ -887,8 +906,10 @@ TEST_F(ExperimentCommandsGui, TheHistoryViewAndItsUndoAreShownInTheExperimentWin
     NewExperimentFromMenu("history");
     ExperimentFrame& window = ActiveWindow();
     ASSERT_EQ(AddGels(window, {WriteGel("gel.tif")}), 1);
+    // The experiment panel's import (the image loading wizard's) adds gels
+    // as ADD_MFA_GELS.
     int addGel = 0;
-    ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_GEL'", {}, addGel));
+    ASSERT_TRUE(Db().QueryValue("SELECT MAX(id) FROM tqt_operations WHERE oper_type = 'ADD_MFA_GELS'", {}, addGel));
 
     testgui::SendMenuCommand(*frame, cmd::kOperationHistory);
     OperationHistoryDialog* dialog = nullptr;

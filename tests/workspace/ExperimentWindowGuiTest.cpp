@@ -11,6 +11,8 @@
 #include "workspace/GelThumbnailCanvas.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include "viewer/GelGrid.h"
@@ -28,6 +30,10 @@
 #include "core/gel/GelImageAnalysis.h"
 #include "core/operation/OperationManager.h"
 #include "core/spot/SpotDetectionService.h"
+#include "gui/settings/MarkerSlider.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
+#include "results/model/AnalysisSetList.h"
+#include "results/model/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
@@ -35,9 +41,12 @@
 #include "tests/support/StoredSpots.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/viewer/CanvasMouse.h"
+#include "tests/viewer/GelViewTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -287,6 +296,193 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxOfASelectedPanelSetsEverySelectedGel)
     last.GetEventHandler()->ProcessEvent(alone);
     EXPECT_TRUE(group.Item(3)->InAnalysis());
     EXPECT_EQ(frame.SelectedGels().size(), 3u);
+}
+
+// The picture of `part` as the frame shows it (the frame's own surface, as
+// screenshots take it).
+wxImage PictureOf(wxWindow& frame, wxWindow& part)
+{
+    testgui::Settle(frame);
+    const wxPoint at = frame.ScreenToClient(part.GetScreenPosition());
+    const wxSize size = part.GetSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxClientDC client(&frame);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &client, at.x, at.y);
+    }
+    return shot.ConvertToImage();
+}
+
+// Pixels inside the indicator square of an include box (found as the
+// square's frame in the picture of an empty box) that differ strongly
+// between two pictures: the filled, ticked box against the empty one.
+int IndicatorDifference(const wxImage& box, const wxImage& empty)
+{
+    const auto sum = [](const wxImage& image, int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y);
+    };
+    const int side = std::min({box.GetWidth(), empty.GetWidth(), box.GetHeight(), empty.GetHeight(), 24});
+    int left = side;
+    int top = side;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (sum(empty, x, y) < 600) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    int differing = 0;
+    for (int y = top + 2; y <= bottom - 2; ++y) {
+        for (int x = left + 2; x <= right - 2; ++x) {
+            const int d = std::abs(box.GetRed(x, y) - empty.GetRed(x, y)) +
+                          std::abs(box.GetGreen(x, y) - empty.GetGreen(x, y)) +
+                          std::abs(box.GetBlue(x, y) - empty.GetBlue(x, y));
+            differing += d > 100 ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Regression: the include box of an included gel looked empty (its own
+// background colour covered the theme's filled indicator, leaving a white
+// tick on a light box), so a click on the "empty" box took the gel out.
+TEST_P(ExperimentWindowGui, TheIncludeBoxOfAnIncludedGelShowsItsTick)
+{
+    Experiment& experiment = Create("ticks");
+    GelGroup& group = GeneratedGroup(experiment, 2, 71);
+    ExperimentFrame& frame = Open(experiment);
+    frame.Maximize();
+    frame.SetGelsInAnalysis({group.Item(0)}, true);
+    frame.ReloadStatistics();
+    wxCheckBox& included = *GelPanelOf(frame, 0, 0).GetIncludeBox();
+    wxCheckBox& excluded = *GelPanelOf(frame, 0, 1).GetIncludeBox();
+    EXPECT_TRUE(included.GetValue());
+    EXPECT_FALSE(excluded.GetValue());
+    const wxImage ticked = PictureOf(frame, included);
+    const wxImage empty = PictureOf(frame, excluded);
+    EXPECT_GT(IndicatorDifference(ticked, empty), 40) << "the ticked box must stand out from the empty one";
+    testgui::SaveScreenshot(frame, "experiment-window-included");
+
+    // A click on the ticked box takes the gel out, and the box is empty.
+    included.SetValue(false);
+    wxCommandEvent click(wxEVT_CHECKBOX, included.GetId());
+    click.SetEventObject(&included);
+    included.GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(group.Item(0)->InAnalysis());
+    EXPECT_FALSE(GelPanelOf(frame, 0, 0).GetIncludeBox()->GetValue());
+    EXPECT_LE(IndicatorDifference(PictureOf(frame, *GelPanelOf(frame, 0, 0).GetIncludeBox()), empty), 4);
+}
+
+// "Show the zoom view's Tab page" (after a double click or Take to Zoom
+// View) switches the zoom view's own tabs only: a window on another page
+// stays there.
+TEST_P(ExperimentWindowGui, ShowingTheZoomViewsTabPageLeavesTheWindowOnItsPage)
+{
+    Experiment& experiment = Create("tab page");
+    GeneratedGroup(experiment, 1, 91);
+    ExperimentFrame& frame = Open(experiment);
+    frame.TakeToZoomView({experiment.Item(0)->Item(0)}, true);
+    wxNotebook& inner = frame.GetZoomView()->GetInnerNotebook();
+    ASSERT_EQ(inner.GetPageCount(), 3u);
+    frame.GetNotebook().SetSelection(2);
+    frame.ShowPage(18);
+    EXPECT_EQ(frame.GetNotebook().GetSelection(), 2) << "Settings stays";
+    EXPECT_EQ(inner.GetSelection(), 2);
+}
+
+// The zoom view's gel views as the parameter wizard sees them (the
+// program's experiment window does the same).
+class ZoomWizardViews : public SpotDetectionWizardViews {
+public:
+    ZoomWizardViews(ZoomViewPanel& zoom, Gel& gel) : zoom_(zoom), gel_(gel) {}
+    Gel* SelectedGel() override { return &gel_; }
+    void SetWizardMode(bool on) override { zoom_.GetViewSet().SetShowWizardMarkers(on); }
+    void RedrawViews() override { zoom_.GetViewSet().RedrawAll(); }
+
+private:
+    ZoomViewPanel& zoom_;
+    Gel& gel_;
+};
+
+// A spot clicked in the zoom view reaches the open parameter wizard, which
+// marks it on its sliders; the single selected gel becomes the Experiment
+// page's current gel (the spot table's too), two selected gels none.
+TEST_P(ExperimentWindowGui, AZoomViewSpotClickReachesTheWizardAndTheSelectedGelBecomesTheCurrentOne)
+{
+    Experiment& experiment = Create("wizard clicks");
+    GelGroup& group = GeneratedGroup(experiment, 2, 81);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {group.Item(0), group.Item(1)}));
+    ExperimentFrame& frame = Open(experiment);
+    frame.Maximize();
+    Click(GelsOf(frame, 0), 0);
+    Click(GelsOf(frame, 0), 1, true);
+    ASSERT_TRUE(frame.RunCommand(1944));  // both in the zoom view and the table, its "Tab" page shown
+
+    // The current gel follows the selection: the gel of the one view shown,
+    // none of two selected thumbnails, the one selected thumbnail.
+    OverviewPage& page = *frame.GetOverviewPage();
+    frame.UpdateCurrentGel();
+    GelTableBook& book = *frame.GetZoomView()->GetTableBook();
+    EXPECT_EQ(page.GetCurrentGel(), book.GetView(book.GetSelection())->GetGel());
+    frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), nullptr) << "two gels selected";
+    Click(GelsOf(frame, 0), 1);
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), group.Item(1));
+    EXPECT_EQ(page.GetChartBook().GetAnalysisSetList().Table().CurrentGel(), group.Item(1));
+    {
+        RecordingProgressScope running;
+        Click(GelsOf(frame, 0), 0);
+        frame.UpdateCurrentGel();
+        EXPECT_EQ(page.GetCurrentGel(), group.Item(1)) << "not under a running operation";
+    }
+    frame.UpdateCurrentGel();
+    EXPECT_EQ(page.GetCurrentGel(), group.Item(0));
+
+    // The wizard on the first gel; a click on one of its spots in the zoom
+    // view's tab page puts it on the sliders.
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    zoom.SelectNotebookPage(2);
+    book.SetSelection(0);
+    testgui::Settle(frame);
+    GelView& view = *book.GetView(0);
+    ASSERT_EQ(view.GetGel(), group.Item(0));
+    ZoomWizardViews views(zoom, *group.Item(0));
+    SpotDetectionWizardDialog* wizard = OpenSpotDetectionWizard(frame_, &views, true);
+    ASSERT_NE(wizard, nullptr);
+    gelviewtest::Paint(view);
+    // The largest spot the wizard's limits leave active.
+    const Spot* target = nullptr;
+    for (const Spot& spot : group.Item(0)->Spots().LoadedSpots()) {
+        if (spot.active && (target == nullptr || spot.r > target->r))
+            target = &spot;
+    }
+    ASSERT_NE(target, nullptr);
+    const wxPoint at = gelviewtest::ClientOf(view, target->x, target->y);
+    gelviewtest::SendMouse(view, wxEVT_LEFT_DOWN, at, {.left = true});
+    gelviewtest::SendMouse(view, wxEVT_LEFT_UP, at);
+    EXPECT_NE(wizard->SpotsOfInterest()[0], nullptr) << "the clicked spot is marked on the sliders";
+    testgui::SaveScreenshot(*wizard, "spot-wizard-zoom-click");
+
+    // Its gel deleted by the gel panel's close button: the wizard goes too.
+    core_.QueueAnswer(true);
+    GelPanel& panel = GelPanelOf(frame, 0, 0);
+    wxCommandEvent close(wxEVT_BUTTON, component_ids::kCloseAlternative);
+    close.SetEventObject(&panel);
+    panel.GetEventHandler()->ProcessEvent(close);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(SpotDetectionWizardDialog::Current(), nullptr);
+    EXPECT_EQ(group.GetCount(), 1);
+    frame.RefreshViews();
+    testgui::Settle(frame);
 }
 
 TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)

@@ -3,7 +3,14 @@
 // TIFF gels, driven page by page with the wizard's own buttons.
 #include "workspace/ImageLoadingWizard.h"
 
+#include "analysis/GelImageAnalysisServices.h"
 #include "core/base/Image16.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "scanfile/ScanFileImport.h"
+#include "workspace/ExperimentFrame.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
@@ -21,6 +28,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/mdi.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wizard.h>
@@ -131,6 +139,19 @@ protected:
                                              << window.x << "," << window.y << " " << window.width << "x"
                                              << window.height;
         }
+    }
+
+    // The first window of type T below `window`, depth first.
+    template <typename T>
+    static T* Descendant(wxWindow& window)
+    {
+        for (wxWindow* child : window.GetChildren()) {
+            if (auto* found = dynamic_cast<T*>(child))
+                return found;
+            if (T* found = Descendant<T>(*child))
+                return found;
+        }
+        return nullptr;
     }
 
     fs::path root_;
@@ -247,6 +268,65 @@ TEST_P(ImageLoadingWizardGui, AnMfaExperimentStaysOnPage2UntilARowSaysIps)
     EXPECT_EQ(wizard.Results()[0].gelId, "gel01");
     EXPECT_EQ(wizard.Results()[1].gelId, "gel02");
     EXPECT_EQ(wizard.Results()[1].mfaIndex, wizard.Results()[0].mfaIndex + 1);
+}
+
+// "Image Loading Wizard..." in the experiment window: the files of the
+// wizard become gels of their groups in one ADD_MFA_GELS operation, in a
+// standard experiment as in an MFA one, where the gels keep the wizard's
+// MFA sets.
+TEST_P(ImageLoadingWizardGui, TheWizardsFilesBecomeGelsInOneAddMfaGelsOperation)
+{
+    gelanalysis::Services previous = gelanalysis::SetServices({});
+    RegisterScanFileReaders();
+    RegisterGelImageAnalysis();
+    auto* parent = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
+    parent->Show();
+    struct Row {
+        const char* name;
+        bool mfa;
+        std::size_t gels;  // the generated TIFFs (Cy3, Cy5) that match a pattern with a group
+    };
+    const Row rows[] = {{"standard", false, 2}, {"MFA", true, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = WithGroups(row.name, 3);
+        experiment.SetMfaMode(row.mfa);
+        auto* frame = new ExperimentFrame(parent, core_, experiment);
+        testgui::ProcessPendingEvents();
+        const std::size_t mfaOperations = OperationsOfType("ADD_MFA_GELS").size();
+        const std::size_t gelOperations = OperationsOfType("ADD_GEL").size();
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            auto& wizard = dynamic_cast<wxWizard&>(dialog);
+            const auto next = [&] {
+                testgui::Click(*wizard.FindWindow(wxID_FORWARD));
+                testgui::ProcessPendingEvents();
+            };
+            wxWizardPage* page = wizard.GetCurrentPage();
+            ASSERT_NE(page, nullptr);
+            Descendant<wxTextCtrl>(*page)->SetValue(wxString::FromUTF8(root_.string()));
+            Descendant<wxChoice>(*page)->SetSelection(2);
+            Descendant<wxCheckBox>(*page)->SetValue(true);
+            next();
+            if (row.mfa)
+                Descendant<wxGrid>(*wizard.GetCurrentPage())->SetCellValue(0, 2, "Yes");
+            next();
+            next();  // Finish
+        }));
+        EXPECT_TRUE(frame->RunCommand(12454));
+        EXPECT_EQ(OperationsOfType("ADD_MFA_GELS").size(), mfaOperations + 1);
+        EXPECT_EQ(OperationsOfType("ADD_GEL").size(), gelOperations);
+        std::vector<Gel*> added;
+        for (int g = 0; g < experiment.GetCount(); ++g) {
+            for (int i = 0; i < experiment.Item(g)->GetCount(); ++i)
+                added.push_back(experiment.Item(g)->Item(i));
+        }
+        ASSERT_EQ(added.size(), row.gels);
+        for (Gel* gel : added)
+            EXPECT_EQ(gel->GetMfaIndex() > 0, row.mfa) << gel->GetName();
+        frame->Destroy();
+        testgui::ProcessPendingEvents();
+    }
+    gelanalysis::SetServices(std::move(previous));
 }
 
 TEST_P(ImageLoadingWizardGui, RemovingTheLastOfThreeProfilesLoadsTheNewLastAndTheOnlyOneStays)

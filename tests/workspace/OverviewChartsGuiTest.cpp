@@ -4,6 +4,12 @@
 // selection, scaling and export, and what happens on bad input.
 #include "workspace/ExperimentFindSpot.h"
 #include "workspace/ExperimentFrame.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "compare/PairMatchWindow.h"
+#include "compare/MatchMatrixFrame.h"
+#include "core/journal/OperationCodes.h"
+#include "workspace/GelPanel.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanelList.h"
 #include "workspace/GroupContainer.h"
@@ -13,6 +19,7 @@
 #include "workspace/OverviewSash.h"
 #include "workspace/ZoomViewPanel.h"
 
+#include "metadata/MetadataPanelDialog.h"
 #include "compare/BarChart.h"
 #include "compare/BarChartLayout.h"
 #include "compare/BarChartsWindow.h"
@@ -54,6 +61,7 @@
 #include "viewer/GelViewSet.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <wx/display.h>
 #include <wx/button.h>
@@ -559,6 +567,64 @@ TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhe
     testgui::SaveScreenshot(reopened, "overview-spot-table-reopened");
 }
 
+// The bar charts' local scaling and average view are stored with the
+// window ("STAT_LOCAL_SCALE", "STAT_AVERAGE_VIEW", 1 or 0) and come back
+// when the experiment is opened again.
+TEST_P(OverviewChartsGui, TheBarChartsScalingAndAverageViewComeBackWhenTheExperimentIsOpenedAgain)
+{
+    struct Row {
+        const char* name;
+        bool localScaling;
+        bool averageView;
+    };
+    const Row rows[] = {
+        {"local scaling", true, false},
+        {"average view", false, true},
+        {"both", true, true},
+        {"neither", false, false},
+    };
+    Experiment& made = MadeExperiment("bar chart state");
+    const int id = made.DatabaseId();
+    Experiment* experiment = &made;
+    bool expectedScaling = false;
+    bool expectedAverage = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExperimentFrame& frame = Open(*experiment);
+        if (experiment == &made)
+            TakeAll(frame);
+        ShowPage(frame, OverviewChartBook::kBarChartsPage);
+        BarChartsWindow& bars = Book(frame).GetBarCharts();
+        EXPECT_EQ(bars.GetLocalScaling(), expectedScaling) << "as the window was closed";
+        EXPECT_EQ(bars.GetAverageViewMode(), expectedAverage);
+        EXPECT_EQ(bars.Menu().IsChecked(BarChartsWindow::kLocalScaling), expectedScaling);
+        EXPECT_EQ(bars.Menu().IsChecked(BarChartsWindow::kAverageView), expectedAverage);
+        if (expectedAverage && !expectedScaling) {
+            frame.Maximize();
+            Settle();
+            testgui::SaveScreenshot(frame, "bar-charts-average-view-restored");
+        }
+        // The user switches them in the charts' popup menu.
+        if (bars.GetLocalScaling() != row.localScaling)
+            testgui::SendMenuCommand(bars, BarChartsWindow::kLocalScaling);
+        if (bars.GetAverageViewMode() != row.averageView)
+            testgui::SendMenuCommand(bars, BarChartsWindow::kAverageView);
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+        const auto stored = [&](const std::string& key) { return Values(id, "EXPERIMENT", 0, key); };
+        EXPECT_EQ(stored("STAT_LOCAL_SCALE"), (std::vector<std::string>{row.localScaling ? "1" : "0"}));
+        EXPECT_EQ(stored("STAT_AVERAGE_VIEW"), (std::vector<std::string>{row.averageView ? "1" : "0"}));
+        expectedScaling = row.localScaling;
+        expectedAverage = row.averageView;
+        experiment = core_.OpenExperiment(id);
+        ASSERT_NE(experiment, nullptr);
+    }
+    ExperimentFrame& frame = Open(*experiment);
+    ShowPage(frame, OverviewChartBook::kBarChartsPage);
+    EXPECT_FALSE(Book(frame).GetBarCharts().GetLocalScaling());
+    EXPECT_FALSE(Book(frame).GetBarCharts().GetAverageViewMode());
+}
+
 TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
 {
     Experiment& experiment = MadeExperiment("scatter");
@@ -1040,6 +1106,315 @@ TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
     EXPECT_EQ(frame.ShowAnalysisSets(), nullptr);
     EXPECT_FALSE(frame.RunCommand(1923));
     EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), nullptr);
+}
+
+// The model's "everything changed" notice rebuilds the charts of the page:
+// the frequency pie shown counts what the spots are now.
+TEST_P(OverviewChartsGui, AChangeOfAllObjectsRebuildsTheCharts)
+{
+    Experiment& experiment = MadeExperiment("all changed");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kFrequencyPiePage);
+    ASSERT_GT(Book(frame).GetFrequencyPie().Total(), 0.0);
+    for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels()) {
+        SpotList& spots = gel->Spots();
+        for (int i = 0; i < spots.GetCount(); ++i)
+            spots.ItemAt(i)->intensity = 0.0f;
+    }
+    experiment.View()->OnObjectChanged(nullptr, true);
+    EXPECT_EQ(Book(frame).GetFrequencyPie().Total(), 0.0);
+}
+
+// The spot commands of the main window act on the selection of what is
+// shown: the experiment's superspots on the Experiment page, the pair's in
+// the pair-match window; Deactivate writes one operation, "Clear Selected
+// Match" empties the shown pair's match and closes its window, "Metadata..."
+// shows the one selected superspot.
+TEST_P(OverviewChartsGui, TheSpotCommandsActOnTheSelectionOfWhatIsShown)
+{
+    Experiment& experiment = MadeExperiment("spot commands");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    GelComparison& compared = experiment.GetMultiMatch().Comparison();
+    const int superSpots = compared.GetSuperSpotCount();
+    ASSERT_GT(superSpots, 3);
+    const auto selected = [](GelComparison& comparison) { return comparison.CountSelectedSuperSpots(); };
+
+    struct Row {
+        const char* name;
+        int id;
+        std::function<void()> before;
+        std::function<bool()> expected;
+    };
+    const Row rows[] = {
+        {"Select All Spots", 1981, [] {}, [&] { return selected(compared) >= superSpots - 1; }},
+        {"Deselect All Spots", 1982, [] {}, [&] { return selected(compared) == 0; }},
+        {"Invert Spot Selection", 1983,
+         [&] { ComparedSuperSpot(*compared.GetSuperSpot(0), compared).SelectSpots(true); },
+         [&] { return !ComparedSuperSpot(*compared.GetSuperSpot(0), compared).AreAllSpotsSelected() &&
+                      selected(compared) >= superSpots - 2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        EXPECT_TRUE(frame.RunCommand(row.id));
+        EXPECT_TRUE(row.expected());
+    }
+
+    // One superspot: its metadata; then it goes out of the analysis.
+    compared.DeselectAllSpots();
+    SuperSpot* target = compared.GetSuperSpot(1);
+    ComparedSuperSpot(*target, compared).SelectSpots(true);
+    EXPECT_TRUE(frame.RunCommand(1984));
+    EXPECT_NE(MetadataPanelDialog::Current(), nullptr);
+    CloseMetadataPanel();
+    const std::size_t deactivations = OperationsOfType("DEACTIVATE_SPOTS").size();
+    EXPECT_TRUE(frame.RunCommand(12430));
+    EXPECT_EQ(OperationsOfType("DEACTIVATE_SPOTS").size(), deactivations + 1);
+    EXPECT_FALSE(ComparedSuperSpot(*target, compared).HasActiveSpot());
+    EXPECT_EQ(selected(compared), 0);
+
+    // In the pair-match window the pair's superspots are the selection.
+    Gel* first = experiment.Item(0)->Item(0);
+    Gel* other = experiment.Item(1)->Item(0);
+    ASSERT_TRUE(frame.OpenPairMatch(experiment.GetMatchMatrix().FindMatch(first, other)));
+    PairMatchWindow* window = frame.GetPairMatchesPage()->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(frame.RunCommand(1981));
+    EXPECT_GT(window->GetComparison().CountSelectedSuperSpots(), 0);
+    EXPECT_EQ(selected(compared), 0) << "the experiment's superspots stay as they were";
+    const std::size_t clears = OperationsOfType("CLEAR_MATCH").size();
+    EXPECT_TRUE(frame.RunCommand(OperationCode::CLEAR_MATCH));
+    EXPECT_EQ(OperationsOfType("CLEAR_MATCH").size(), clears + 1);
+    EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+    EXPECT_EQ(experiment.GetMatchMatrix().FindMatch(first, other)->Vectors().Count(), 0);
+}
+
+// Regression: deleting a gel of the analysis left it in the page's
+// statistics, and the next refresh (Show/Hide Experiment ID) read the freed
+// gel while rebuilding the spot table. A gel or a group that goes leaves
+// every page that holds it: the statistics and their charts and tables, the
+// zoom view and its highlighted spot, the current gel, the pair-match
+// window, the thumbnails. ASan watches every refresh that follows.
+TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPointsToIt)
+{
+    struct Row {
+        const char* name;
+        // Deletes from the frame; the gels that went.
+        std::function<std::vector<Gel*>(ExperimentFrame&, Experiment&)> remove;
+    };
+    const auto gelPanel = [](ExperimentFrame& frame, int group, int gel) -> GelPanel& {
+        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        groups.GetGroupPanel(group)->RebuildGelPanels();
+        return *groups.GetGroupPanel(group)->GetGelList().GetGelPanel(gel);
+    };
+    // The thumbnails of these (group, gel) places become the selection.
+    const auto selectOnly = [&](ExperimentFrame& frame, std::vector<std::pair<int, int>> places) {
+        frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        for (int g = 0; g < groups.GetCount(); ++g)
+            groups.GetGroupPanel(g)->GetGelList().SetSelected(false);
+        for (const auto& [group, gel] : places)
+            gelPanel(frame, group, gel).SetSelected(true);
+    };
+    const Row rows[] = {
+        {"a gel by its panel's close button",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             Gel* gel = experiment.Item(0)->Item(0);
+             core_.QueueAnswer(true);  // it has spots
+             GelPanel& panel = gelPanel(frame, 0, 0);
+             wxCommandEvent close(wxEVT_BUTTON, component_ids::kCloseAlternative);
+             close.SetEventObject(&panel);
+             panel.GetEventHandler()->ProcessEvent(close);
+             return std::vector<Gel*>{gel};
+         }},
+        {"two gels by Delete Gel Images",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             std::vector<Gel*> gone{experiment.Item(0)->Item(0), experiment.Item(1)->Item(2)};
+             selectOnly(frame, {{0, 0}, {1, 2}});
+             EXPECT_EQ(frame.SelectedGels(), gone);
+             EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+             return gone;
+         }},
+        {"a group by its panel's close button",
+         [&](ExperimentFrame& frame, Experiment& experiment) {
+             std::vector<Gel*> gone;
+             for (int i = 0; i < experiment.Item(0)->GetCount(); ++i)
+                 gone.push_back(experiment.Item(0)->Item(i));
+             core_.QueueAnswer(true);  // it is not empty
+             GroupPanel& panel = *frame.GetZoomView()->GetExperimentPanel().GetGroupContainer().GetGroupPanel(0);
+             wxCommandEvent close(wxEVT_BUTTON, component_ids::kClose);
+             close.SetEventObject(&panel);
+             panel.GetEventHandler()->ProcessEvent(close);
+             return gone;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = MadeExperiment(row.name);
+        ExperimentFrame& frame = Open(experiment);
+        TakeAll(frame);
+        // Whatever can hold the first gel does: the pair-match window, the
+        // current gel, the zoom view's highlighted spot, the tool windows,
+        // the charts of every page.
+        Gel* first = experiment.Item(0)->Item(0);
+        Gel* other = experiment.Item(1)->Item(0);
+        ASSERT_TRUE(frame.OpenPairMatch(experiment.GetMatchMatrix().FindMatch(first, other)));
+        ASSERT_NE(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+        frame.ShowPage(17);
+        frame.GetOverviewPage()->SetCurrentGel({first});
+        ASSERT_EQ(frame.GetOverviewPage()->GetCurrentGel(), first);
+        frame.GetZoomView()->GetViewSet().SetHighlighted(first, &first->Spots().LoadedSpots()[0], -1);
+        ASSERT_EQ(frame.GetZoomView()->GetViewSet().GetHighlightedGel(), first);
+        EXPECT_TRUE(frame.RunCommand(1923));
+        EXPECT_TRUE(frame.RunCommand(1924));
+        for (int page = OverviewChartBook::kFactorPiePage; page >= OverviewChartBook::kSpotTablePage; --page)
+            ShowPage(frame, page);
+
+        const std::size_t deletions = OperationsOfType("REMOVE_GELS").size() + OperationsOfType("DELETE_GROUP").size();
+        const std::vector<Gel*> gone = row.remove(frame, experiment);
+        testgui::ProcessPendingEvents();
+        EXPECT_EQ(OperationsOfType("REMOVE_GELS").size() + OperationsOfType("DELETE_GROUP").size(), deletions + 1);
+        const std::vector<Gel*>& compared = frame.GetOverviewPage()->GetStatistics().Gels();
+        EXPECT_EQ(compared.size(), 6 - gone.size());
+        std::vector<Gel*> zoomed;
+        frame.GetZoomViewGels(zoomed);
+        EXPECT_EQ(zoomed.size(), 6 - gone.size());
+        EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+        EXPECT_EQ(frame.GetOverviewPage()->GetCurrentGel(), nullptr);
+        EXPECT_EQ(frame.GetZoomView()->GetViewSet().GetHighlightedGel(), nullptr);
+
+        // Every refresh the user can ask for next, each on what is left.
+        const std::pair<const char*, std::function<void()>> refreshes[] = {
+            {"Show/Hide Experiment ID",
+             [&] {
+                 for (int i = 0; i < 2; ++i)
+                     testgui::SendMenuCommand(frame.GetZoomView()->GetExperimentPanel(), 1010);
+             }},
+            {"charts refreshed", [&] { frame.RefreshCharts(); }},
+            {"statistics reloaded", [&] { frame.ReloadStatistics(); }},
+            {"views refreshed and painted",
+             [&] {
+                 frame.RefreshViews();
+                 Settle();
+             }},
+            {"every chart page",
+             [&] {
+                 for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+                     ShowPage(frame, page);
+             }},
+            {"Remove from Analysis and Include in Analysis",
+             [&] {
+                 selectOnly(frame, {{0, 0}});
+                 EXPECT_TRUE(frame.RunCommand(1946));
+                 EXPECT_TRUE(frame.RunCommand(1945));
+             }},
+            {"Take to Zoom View and Table", [&] { EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable)); }},
+            {"the comparison follows the views", [&] { testgui::SendMenuCommand(frame, 1007); }},
+            {"Analysis Sets and Spot Expressions",
+             [&] {
+                 EXPECT_TRUE(frame.RunCommand(1923));
+                 EXPECT_TRUE(frame.RunCommand(1924));
+             }},
+            {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+            {"painted once more", [&] { Settle(); }},
+        };
+        for (const auto& [name, refresh] : refreshes) {
+            SCOPED_TRACE(name);
+            refresh();
+            testgui::ProcessPendingEvents();
+        }
+        for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels())
+            EXPECT_EQ(std::find(gone.begin(), gone.end(), gel), gone.end());
+        if (&row == &rows[0]) {
+            // The tool windows float over the page: out of the picture.
+            for (wxWindow* child : frame.GetChildren()) {
+                if (child->IsTopLevel())
+                    child->Hide();
+            }
+            testgui::SaveScreenshot(frame, "overview-gel-deleted");
+        }
+        // Closing stores the window state of what is left.
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+}
+
+// The last gel of the analysis goes: the charts are put away with nothing
+// to show, and what the user does next on the empty page (refreshes, the
+// chart pages, another gel taken into the analysis) reads nothing of it.
+TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingThatPointsToIt)
+{
+    Experiment& experiment = MadeExperiment("only gel");
+    ExperimentFrame& frame = Open(experiment);
+    GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    const auto selectOnly = [&](int group, int gel) {
+        frame.GetZoomView()->GetInnerNotebook().SetSelection(0);
+        for (int g = 0; g < groups.GetCount(); ++g) {
+            groups.GetGroupPanel(g)->RebuildGelPanels();
+            groups.GetGroupPanel(g)->GetGelList().SetSelected(false);
+        }
+        groups.GetGroupPanel(group)->GetGelList().GetGelPanel(gel)->SetSelected(true);
+    };
+    Gel* only = experiment.Item(0)->Item(1);
+    selectOnly(0, 1);
+    ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+    frame.Maximize();
+    Settle();
+    ASSERT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{only});
+    ASSERT_TRUE(frame.GetOverviewPage()->IsSplit());
+    for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+        ShowPage(frame, page);
+    frame.GetOverviewPage()->SetCurrentGel({only});
+
+    selectOnly(0, 1);
+    ASSERT_EQ(frame.SelectedGels(), std::vector<Gel*>{only});
+    EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+    testgui::ProcessPendingEvents();
+    EXPECT_TRUE(frame.GetOverviewPage()->GetStatistics().Gels().empty());
+    EXPECT_FALSE(frame.GetOverviewPage()->IsSplit());
+    EXPECT_EQ(frame.GetOverviewPage()->GetCurrentGel(), nullptr);
+    std::vector<Gel*> zoomed;
+    frame.GetZoomViewGels(zoomed);
+    EXPECT_TRUE(zoomed.empty());
+
+    const std::pair<const char*, std::function<void()>> next[] = {
+        {"Show/Hide Experiment ID",
+         [&] {
+             for (int i = 0; i < 2; ++i)
+                 testgui::SendMenuCommand(frame.GetZoomView()->GetExperimentPanel(), 1010);
+         }},
+        {"charts refreshed", [&] { frame.RefreshCharts(); }},
+        {"statistics reloaded", [&] { frame.ReloadStatistics(); }},
+        {"views refreshed and painted",
+         [&] {
+             frame.RefreshViews();
+             Settle();
+         }},
+        {"another gel taken into the analysis",
+         [&] {
+             selectOnly(1, 0);
+             EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+             Settle();
+             EXPECT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{experiment.Item(1)->Item(0)});
+         }},
+        {"every chart page",
+         [&] {
+             for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
+                 ShowPage(frame, page);
+         }},
+        {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+        {"painted once more", [&] { Settle(); }},
+    };
+    for (const auto& [name, step] : next) {
+        SCOPED_TRACE(name);
+        step();
+        testgui::ProcessPendingEvents();
+    }
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, OverviewChartsGui, ::testing::Values(dbtest::Engine::SQLite),
