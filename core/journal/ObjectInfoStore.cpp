@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -36,16 +35,13 @@ void AndText(std::string& sql, SqlParams& params, const std::string& column, con
     params.push_back(SqlParam::Text(*value));
 }
 
-// The filters that follow an ended row down to its nested rows; `form`
-// may wrap each column.
+// The filters on the object a row belongs to.
 void AndObjectFilters(std::string& sql, SqlParams& params, const std::string& alias, int experiment,
-                      const std::optional<std::string>& objectType, int objectId,
-                      const std::function<std::string(const std::string&)>& form = {})
+                      const std::optional<std::string>& objectType, int objectId)
 {
-    const auto column = [&](const char* name) { return form ? form(alias + name) : alias + name; };
-    AndInt(sql, params, column("exper_id"), experiment);
-    AndText(sql, params, column("object_type"), objectType);
-    AndInt(sql, params, column("object_id"), objectId);
+    AndInt(sql, params, alias + "exper_id", experiment);
+    AndText(sql, params, alias + "object_type", objectType);
+    AndInt(sql, params, alias + "object_id", objectId);
 }
 
 std::int64_t RoundToInt32(double value)
@@ -129,8 +125,16 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                                            const std::optional<std::string>& infoType, int rowIdFilter,
                                            int afterOperation)
 {
+    // The rows of this call are ended under the operation's negative id
+    // first, so that the levels below follow exactly them: every row nested
+    // below them, whatever object it belongs to (a metadata key holds the
+    // value definitions of objects in every experiment), and no row that an
+    // earlier call of the same operation ended. The filters choose only the
+    // first level; a nested row is never left current below an ended one,
+    // where a search would still find its text.
+    const int marker = -operation;
     std::string sql = "UPDATE tqt_object_info SET valid_to = ? WHERE valid_to IS NULL";
-    SqlParams params{SqlParam::Int(operation)};
+    SqlParams params{SqlParam::Int(marker)};
     AndObjectFilters(sql, params, "", experimentFilter, objectType, objectIdFilter);
     AndText(sql, params, "info_type", infoType);
     AndInt(sql, params, "id", rowIdFilter);
@@ -144,11 +148,23 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
         db_.ReportError("", true);
         return false;
     }
+    if (changed == 0)
+        return true;
+    const bool ended = EndNestedRows(marker, changed);
+    // Also after a failed level: what was ended so far belongs to the
+    // operation, not to a marker that no reader knows.
+    if (!db_.ExecuteBound("UPDATE tqt_object_info SET valid_to = ? WHERE valid_to = ?",
+                          {SqlParam::Int(operation), SqlParam::Int(marker)})) {
+        db_.ReportError("", true);
+        return false;
+    }
+    return ended;
+}
 
-    // Below the first level only the experiment, object type and object id
-    // filters apply: a nested row has its own key and parent.
+bool ObjectInfoStore::EndNestedRows(int marker, std::int64_t changed)
+{
     const bool viaTemporaryTable = !db_.SubqueryUpdateAllowed();
-    if (viaTemporaryTable && changed > 0) {
+    if (viaTemporaryTable) {
         // MySQL cannot select from the table it updates, so the ended rows go
         // through a temporary table of this connection, emptied per call. It
         // lives in memory: as a transactional table, emptying and filling it
@@ -162,22 +178,19 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
         }
     }
     while (changed > 0) {
-        if (viaTemporaryTable) {
-            std::string copy =
-                "REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) SELECT id, "
-                "exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE valid_to = ?";
-            SqlParams copyParams{SqlParam::Int(operation)};
-            AndObjectFilters(copy, copyParams, "", experimentFilter, objectType, objectIdFilter);
-            if (!db_.ExecuteBound(copy, copyParams)) {
-                db_.ReportError("", true);
-                return false;
-            }
+        if (viaTemporaryTable &&
+            !db_.ExecuteBound("REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) "
+                              "SELECT id, exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE "
+                              "valid_to = ?",
+                              {SqlParam::Int(marker)})) {
+            db_.ReportError("", true);
+            return false;
         }
         // The rows to end are found through their parents, never through
         // valid_to: the current rows of the whole table share valid_to NULL,
         // and walking them made every level cost as much as the database.
+        // The parents are the few rows this call has ended so far.
         std::string level;
-        SqlParams levelParams{SqlParam::Int(operation), SqlParam::Int(operation)};
         if (viaTemporaryTable) {
             // MySQL ends rows through an IN subquery only by testing each
             // current row of the table; joined, it starts from the few rows of
@@ -185,19 +198,11 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
             // index.
             level = "UPDATE tqt_temporary_info t STRAIGHT_JOIN tqt_object_info o ON o.object_info_id = t.id SET "
                     "o.valid_to = ? WHERE o.valid_to IS NULL AND t.valid_to = ?";
-            AndObjectFilters(level, levelParams, "t.", experimentFilter, objectType, objectIdFilter);
         } else {
             level = "UPDATE tqt_object_info SET valid_to = ? WHERE " + db_.UnindexedColumn("valid_to") +
-                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE valid_to = ?";
-            // The rows this operation has just ended are few and found
-            // through valid_to; the index of the object columns holds every
-            // version the object ever had, and reading them all made each
-            // call cost as much as the object's history.
-            AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter,
-                             [this](const std::string& column) { return db_.UnindexedColumn(column); });
-            level += ")";
+                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE valid_to = ?)";
         }
-        if (!db_.ExecuteCountingChanges(level, levelParams, changed)) {
+        if (!db_.ExecuteCountingChanges(level, {SqlParam::Int(marker), SqlParam::Int(marker)}, changed)) {
             db_.ReportError("", true);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "core/database/SqlParam.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,9 +76,11 @@ public:
                            const std::string* text);
 
     // Ends, under `operation`, the current rows that match the filters and
-    // every current row nested below them, level by level. `afterOperation`
-    // above 0 matches only rows written after that operation (first level).
-    // A row id filter of 0 matches no row. False after a failure (reported).
+    // every current row nested below them, level by level, whatever object
+    // a nested row belongs to (the filters choose the first level only).
+    // `afterOperation` above 0 matches only rows written after that
+    // operation (first level). A row id filter of 0 matches no row. False
+    // after a failure (reported).
     bool InvalidateObjectInfo(int operation, int parentFilter, int experimentFilter,
                               const std::optional<std::string>& objectType, int objectIdFilter,
                               const std::optional<std::string>& infoType, int rowIdFilter, int afterOperation);
@@ -114,6 +117,9 @@ public:
                             SqlParams& params) const;
 
 private:
+    // Ends the current rows below the rows ended under `marker` (the
+    // negative operation id), level by level; `changed` rows were ended last.
+    bool EndNestedRows(int marker, std::int64_t changed);
     std::vector<ObjectInfoRow> ReadRows(const ObjectInfoQuery& query, bool endedSinceOnly, bool* ok);
 
     DatabaseManager& db_;

@@ -48,11 +48,16 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/GelViewTestSupport.h"
+#include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
 
 #include <filesystem>
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
@@ -852,6 +857,137 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsWindowShowsManySetsAndOddNames)
     testgui::SaveScreenshot(*window, "analysis-sets-window-sets");
     window->Close();
     Settle();
+}
+
+// What a gel view shows around a spot: the pixels of the box of its circle
+// on the canvas as the view painted it last, counted by pen. The circles are
+// drawn smoothed over the grey gel, so a pen is told by its hue: the
+// highlight pen (128, 255, 0) by a green well above its blue, the usual
+// spot pens ((49, 130, 130) and (49, 49, 160)) by a blue at least their
+// green and a red well below it.
+struct PenPixels {
+    int highlight = 0;
+    int usual = 0;
+};
+
+PenPixels PenPixelsAround(GelView& view, const Spot& spot)
+{
+    gelviewtest::Paint(view);
+    ImageCanvas& canvas = view.GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxClientDC client(&canvas);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    const wxImage image = shot.ConvertToImage();
+    const wxPoint centre = gelviewtest::ClientOf(view, spot.x, spot.y);
+    const int r = static_cast<int>(spot.r * canvas.GetZoom() + 1) + 2;
+    PenPixels pixels;
+    for (int y = std::max(centre.y - r, 0); y <= std::min(centre.y + r, size.y - 1); ++y) {
+        for (int x = std::max(centre.x - r, 0); x <= std::min(centre.x + r, size.x - 1); ++x) {
+            const int red = image.GetRed(x, y);
+            const int green = image.GetGreen(x, y);
+            const int blue = image.GetBlue(x, y);
+            if (green - blue > 60)
+                ++pixels.highlight;
+            else if (blue >= green && blue - red > 30)
+                ++pixels.usual;
+        }
+    }
+    return pixels;
+}
+
+TEST_P(OverviewChartsGui, SpotsAddedToASetAreHighlightedInTheZoomViewsUntilTheNextCommand)
+{
+    namespace c = analysis_set_commands;
+    Experiment& experiment = MadeExperiment("highlight", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    zoom.SelectNotebookPage(1);
+    Settle();
+    GelViewSet& views = zoom.GetViewSet();
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    const SuperSpotGridTable& model = list.Table();
+    SpotTableCtrl& table = Book(frame).GetSpotTable();
+    ASSERT_GE(model.GetRowCount(), 3);
+    std::vector<GelView*> shown;
+    views.CollectMarkedViews(nullptr, &shown);
+    ASSERT_FALSE(shown.empty());
+    GelView& view = *shown.back();
+    Gel* gel = view.GetGel();
+    ASSERT_NE(gel, nullptr);
+
+    // The member: a superspot with a spot on the view's gel, chosen in the
+    // spot table (which centres the zoom view on it).
+    int memberRow = -1;
+    for (int row = 0; row < model.GetRowCount() && memberRow < 0; ++row) {
+        SuperSpot* superSpot = model.GetRowSuperSpotPointer(row);
+        if (superSpot != nullptr && superSpot->GetSpotOnGel(gel) != nullptr)
+            memberRow = row;
+    }
+    ASSERT_GE(memberRow, 0);
+    SuperSpot* member = model.GetRowSuperSpotPointer(memberRow);
+    const Spot& memberSpot = *member->GetSpotOnGel(gel);
+
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    testgui::SendMenuCommand(*window, c::kNewSet);
+    ASSERT_EQ(list.SetCount(), 1);
+    table.ClickCell(memberRow + 1, 0, false, false);
+    Settle();
+
+    // Another spot of the gel in the view, well away from the member.
+    const wxSize client = view.GetCanvas().GetClientSize();
+    const wxPoint memberAt = gelviewtest::ClientOf(view, memberSpot.x, memberSpot.y);
+    const Spot* other = nullptr;
+    for (const Spot& spot : gel->Spots().Spots()) {
+        const wxPoint at = gelviewtest::ClientOf(view, spot.x, spot.y);
+        const int margin = static_cast<int>(spot.r * view.GetCanvas().GetZoom()) + 6;
+        if (&spot != &memberSpot && spot.active && spot.GetSuperSpot() != nullptr &&
+            spot.GetSuperSpot() != member && at.x > margin && at.y > margin && at.x < client.x - margin &&
+            at.y < client.y - margin && std::abs(at.x - memberAt.x) + std::abs(at.y - memberAt.y) > 4 * margin) {
+            other = &spot;
+            break;
+        }
+    }
+    ASSERT_NE(other, nullptr) << "no second spot in the view";
+    // Before: no set is shown, every spot is drawn in the usual pen.
+    EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
+    EXPECT_GT(PenPixelsAround(view, *other).usual, 0);
+
+    // "Add selected spots" through the window's menu: the set's member
+    // stands out among all other spots, which turn to the highlight pen.
+    ASSERT_TRUE(window->GetMenuBar()->IsEnabled(c::kAddSelectedSpots));
+    testgui::SendMenuCommand(*window, c::kAddSelectedSpots);
+    EXPECT_TRUE(window->IsHighlighting());
+    EXPECT_TRUE(views.GetShowUnmarkedSpots());
+    Settle();
+    const PenPixels memberPixels = PenPixelsAround(view, memberSpot);
+    const PenPixels otherPixels = PenPixelsAround(view, *other);
+    EXPECT_EQ(memberPixels.highlight, 0);
+    EXPECT_GT(memberPixels.usual, 0);
+    EXPECT_GT(otherPixels.highlight, 0);
+    EXPECT_EQ(otherPixels.usual, 0);
+    testgui::SaveScreenshot(frame, "zoom-view-analysis-set-highlight");
+
+    // The next command's full refresh ends the highlight: only the shown
+    // set's member is drawn.
+    testgui::SendMenuCommand(*window, c::kExpand);
+    EXPECT_FALSE(views.GetShowUnmarkedSpots());
+    Settle();
+    EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
+    EXPECT_EQ(PenPixelsAround(view, *other).usual, 0);
+
+    // Closing the window ends a highlight too.
+    table.ClickCell(memberRow + 1, 0, false, false);
+    testgui::SendMenuCommand(*window, c::kRemoveSelectedSpots);
+    EXPECT_TRUE(views.GetShowUnmarkedSpots());
+    window->Close();
+    Settle();
+    EXPECT_FALSE(views.GetShowUnmarkedSpots());
 }
 
 TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
