@@ -742,7 +742,7 @@ void AnalysisSetFrame::RunCommand(int id)
     // anyone saw it.
     const bool membersChanged = id == c::kAddSelectedSpots || id == c::kRemoveSelectedSpots ||
                                 id == c::kAddVisibleSpots || id == c::kRemoveVisibleSpots;
-    if (!membersChanged)
+    if (!membersChanged || !IsHighlighting())
         UpdateAllMembership();
     UpdateCommandStates();
 }

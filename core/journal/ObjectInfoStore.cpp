@@ -1,13 +1,20 @@
 #include "core/journal/ObjectInfoStore.h"
 
+#include "core/base/Log.h"
 #include "core/database/DatabaseManager.h"
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
 namespace {
+
+// Object info trees of this program are a few levels deep; the bound keeps
+// the statements that follow a damaged (cyclic) tree from growing without
+// end.
+constexpr int kMaximumNesting = 32;
 
 // Column sizes of tqt_object_info; a longer text is refused before it is sent.
 constexpr std::size_t kObjectTypeChars = 10;
@@ -43,6 +50,33 @@ void AndObjectFilters(std::string& sql, SqlParams& params, const std::string& al
     AndText(sql, params, alias + "object_type", objectType);
     AndInt(sql, params, alias + "object_id", objectId);
 }
+
+// The filters of the rows an ending starts from; `form` may wrap each column.
+struct EndingFilters {
+    int parent;
+    int experiment;
+    const std::optional<std::string>& objectType;
+    int objectId;
+    const std::optional<std::string>& infoType;
+    int rowId;
+    int afterOperation;
+
+    void AppendTo(std::string& sql, SqlParams& params,
+                  const std::function<std::string(const char*)>& form = [](const char* c) { return std::string(c); })
+        const
+    {
+        AndInt(sql, params, form("exper_id"), experiment);
+        AndText(sql, params, form("object_type"), objectType);
+        AndInt(sql, params, form("object_id"), objectId);
+        AndText(sql, params, form("info_type"), infoType);
+        AndInt(sql, params, form("id"), rowId);
+        AndInt(sql, params, form("object_info_id"), parent);
+        if (afterOperation != 0) {
+            sql += " AND " + form("valid_from") + " > ?";
+            params.push_back(SqlParam::Int(afterOperation));
+        }
+    }
+};
 
 std::int64_t RoundToInt32(double value)
 {
@@ -125,24 +159,11 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                                            const std::optional<std::string>& infoType, int rowIdFilter,
                                            int afterOperation)
 {
-    // The rows of this call are ended under the operation's negative id
-    // first, so that the levels below follow exactly them: every row nested
-    // below them, whatever object it belongs to (a metadata key holds the
-    // value definitions of objects in every experiment), and no row that an
-    // earlier call of the same operation ended. The filters choose only the
-    // first level; a nested row is never left current below an ended one,
-    // where a search would still find its text.
-    const int marker = -operation;
+    const EndingFilters filters{parentFilter,   experimentFilter, objectType, objectIdFilter,
+                                infoType,       rowIdFilter,      afterOperation};
     std::string sql = "UPDATE tqt_object_info SET valid_to = ? WHERE valid_to IS NULL";
-    SqlParams params{SqlParam::Int(marker)};
-    AndObjectFilters(sql, params, "", experimentFilter, objectType, objectIdFilter);
-    AndText(sql, params, "info_type", infoType);
-    AndInt(sql, params, "id", rowIdFilter);
-    AndInt(sql, params, "object_info_id", parentFilter);
-    if (afterOperation != 0) {
-        sql += " AND valid_from > ?";
-        params.push_back(SqlParam::Int(afterOperation));
-    }
+    SqlParams params{SqlParam::Int(operation)};
+    filters.AppendTo(sql, params);
     std::int64_t changed = 0;
     if (!db_.ExecuteCountingChanges(sql, params, changed)) {
         db_.ReportError("", true);
@@ -150,19 +171,21 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
     }
     if (changed == 0)
         return true;
-    const bool ended = EndNestedRows(marker, changed);
-    // Also after a failed level: what was ended so far belongs to the
-    // operation, not to a marker that no reader knows.
-    if (!db_.ExecuteBound("UPDATE tqt_object_info SET valid_to = ? WHERE valid_to = ?",
-                          {SqlParam::Int(operation), SqlParam::Int(marker)})) {
-        db_.ReportError("", true);
-        return false;
-    }
-    return ended;
-}
 
-bool ObjectInfoStore::EndNestedRows(int marker, std::int64_t changed)
-{
+    // Below the first level every row nested below the rows just ended ends,
+    // whatever object it belongs to (a metadata key holds the value
+    // definitions of objects in every experiment): a nested row left current
+    // below an ended one would still be found by a search. The parents of a
+    // level are found from the first level down, as the rows ended under the
+    // operation that match the first level's filters, then their children
+    // ended under it, and so on; so the rows that an earlier ending of the
+    // same operation left are not walked again.
+    std::string chain = "valid_to = ?";
+    SqlParams chainParams{SqlParam::Int(operation)};
+    // The object columns' index holds every version an object ever had;
+    // the rows an operation ended are few and found through valid_to.
+    filters.AppendTo(chain, chainParams, [this](const char* column) { return db_.UnindexedColumn(column); });
+
     const bool viaTemporaryTable = !db_.SubqueryUpdateAllowed();
     if (viaTemporaryTable) {
         // MySQL cannot select from the table it updates, so the ended rows go
@@ -177,32 +200,42 @@ bool ObjectInfoStore::EndNestedRows(int marker, std::int64_t changed)
             return false;
         }
     }
-    while (changed > 0) {
-        if (viaTemporaryTable &&
-            !db_.ExecuteBound("REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) "
-                              "SELECT id, exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE "
-                              "valid_to = ?",
-                              {SqlParam::Int(marker)})) {
-            db_.ReportError("", true);
-            return false;
+    for (int depth = 1; changed > 0; ++depth) {
+        if (depth > kMaximumNesting) {
+            LogWarning("Operation " + std::to_string(operation) + ": object info nested deeper than " +
+                       std::to_string(kMaximumNesting) + " levels was not ended below that");
+            break;
+        }
+        if (depth > 1) {
+            chain = "valid_to = ? AND object_info_id IN (SELECT id FROM tqt_object_info WHERE " + chain + ")";
+            chainParams.insert(chainParams.begin(), SqlParam::Int(operation));
         }
         // The rows to end are found through their parents, never through
         // valid_to: the current rows of the whole table share valid_to NULL,
         // and walking them made every level cost as much as the database.
-        // The parents are the few rows this call has ended so far.
         std::string level;
+        SqlParams levelParams{SqlParam::Int(operation)};
         if (viaTemporaryTable) {
+            if (!db_.ExecuteBound("REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) "
+                                  "SELECT id, exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE " +
+                                      chain,
+                                  chainParams)) {
+                db_.ReportError("", true);
+                return false;
+            }
             // MySQL ends rows through an IN subquery only by testing each
             // current row of the table; joined, it starts from the few rows of
             // the temporary table and reaches their children by the parent
             // index.
             level = "UPDATE tqt_temporary_info t STRAIGHT_JOIN tqt_object_info o ON o.object_info_id = t.id SET "
                     "o.valid_to = ? WHERE o.valid_to IS NULL AND t.valid_to = ?";
+            levelParams.push_back(SqlParam::Int(operation));
         } else {
             level = "UPDATE tqt_object_info SET valid_to = ? WHERE " + db_.UnindexedColumn("valid_to") +
-                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE valid_to = ?)";
+                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE " + chain + ")";
+            levelParams.insert(levelParams.end(), chainParams.begin(), chainParams.end());
         }
-        if (!db_.ExecuteCountingChanges(level, {SqlParam::Int(marker), SqlParam::Int(marker)}, changed)) {
+        if (!db_.ExecuteCountingChanges(level, levelParams, changed)) {
             db_.ReportError("", true);
             return false;
         }

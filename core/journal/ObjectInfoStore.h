@@ -2,7 +2,6 @@
 
 #include "core/database/SqlParam.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,9 +116,6 @@ public:
                             SqlParams& params) const;
 
 private:
-    // Ends the current rows below the rows ended under `marker` (the
-    // negative operation id), level by level; `changed` rows were ended last.
-    bool EndNestedRows(int marker, std::int64_t changed);
     std::vector<ObjectInfoRow> ReadRows(const ObjectInfoQuery& query, bool endedSinceOnly, bool* ok);
 
     DatabaseManager& db_;
