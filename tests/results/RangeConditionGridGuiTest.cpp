@@ -61,6 +61,15 @@ protected:
         testgui::ProcessPendingEvents();
     }
 
+    // The editor's value stored as leaving the cell stores it, and what the
+    // store sets off (the tree rebuilds the set's item) run.
+    static void EndEdit(RangeConditionGrid& grid)
+    {
+        grid.SaveEditControlValue();
+        grid.DisableCellEditControl();
+        testgui::ProcessPendingEvents();
+    }
+
     // The editor's control: the grid window holds it.
     template <typename Control>
     static Control* EditorControl(RangeConditionGrid& grid)
@@ -127,7 +136,9 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     EXPECT_EQ(box->GetString(2), "Control");
     EXPECT_EQ(box->GetString(3), "Treated");
     EXPECT_EQ(Checks(*box), (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(box->GetSize().GetHeight(), 4 * 20);
+    // At least 20 pixels an item (GTK's rows are taller; the screenshot
+    // shows every item).
+    EXPECT_GE(box->GetSize().GetHeight(), 4 * 20);
     Toggle(*box, 3);
     EXPECT_EQ(Checks(*box), (std::vector<bool>{false, false, false, true}));
     Toggle(*box, 3);
@@ -139,8 +150,7 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     Toggle(*box, 3);
     EXPECT_EQ(Checks(*box), (std::vector<bool>{false, false, false, true}));
     testgui::SaveScreenshot(*window_, "analysis-sets-window-group-editor");
-    grid.SaveEditControlValue();
-    grid.DisableCellEditControl();
+    EndEdit(grid);
     Condition edited = ConditionOf(*set_);
     EXPECT_EQ(edited.groups, (std::vector<int32_t>{1}));
     EXPECT_EQ(grid.GetCellValue(0, 1), "Treated");
@@ -156,6 +166,7 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Checks(*box), (std::vector<bool>{false, false, false, true}));
     grid.DisableCellEditControl();
+    testgui::ProcessPendingEvents();
 
     // The parameter choice offers the parameters' titles only; another one
     // takes that parameter's range as bounds and clears "Inverted".
@@ -169,8 +180,7 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     EXPECT_EQ(frequency.title, "Group Frequency");
     choice->SetSelection(2);
     testgui::SaveScreenshot(*window_, "analysis-sets-window-parameter-choice");
-    grid.SaveEditControlValue();
-    grid.DisableCellEditControl();
+    EndEdit(grid);
     edited = ConditionOf(*set_);
     EXPECT_EQ(edited.parameter, frequency.id);
     EXPECT_FALSE(edited.inverted);
@@ -183,6 +193,7 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     // Closing the window stores the set; the experiment opened again reads
     // the edited condition.
     const int32_t setId = set_->Id();
+    const int frequencyId = frequency.id;
     window_->Close();
     testgui::ProcessPendingEvents();
     CloseExperiment(experiment_);
@@ -195,7 +206,7 @@ TEST_P(RangeConditionGridGui, TheGroupListAndTheParameterChoiceEditAConditionTha
     }
     ASSERT_NE(stored, nullptr);
     const Condition read = ConditionOf(*stored);
-    EXPECT_EQ(read.parameter, frequency.id);
+    EXPECT_EQ(read.parameter, frequencyId);
     EXPECT_EQ(read.groups, (std::vector<int32_t>{1}));
     EXPECT_FALSE(read.inverted);
     EXPECT_FLOAT_EQ(read.upper, edited.upper);
