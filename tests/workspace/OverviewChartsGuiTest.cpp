@@ -52,12 +52,12 @@
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
+#include "viewer/ScratchBitmaps.h"
+#include "viewer/OffscreenBitmap.h"
 
 #include <filesystem>
 
 #include <wx/button.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
@@ -872,21 +872,20 @@ struct PenPixels {
 
 PenPixels PenPixelsAround(GelView& view, const Spot& spot)
 {
-    gelviewtest::Paint(view);
+    // The canvas renders its picture, overlays and all, into the shared
+    // scratch bitmap and shows it from there; it is read before any other
+    // window paints over it.
+    gelviewtest::Settle();
     ImageCanvas& canvas = view.GetCanvas();
-    const wxSize size = canvas.GetClientSize();
-    wxBitmap shot(size.x, size.y, 24);
-    {
-        wxClientDC client(&canvas);
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    const wxImage image = shot.ConvertToImage();
+    view.Redraw();
+    canvas.PaintNow();
+    EXPECT_EQ(GetScratchBitmapOwner(), &canvas) << "the view painted last";
+    const wxImage image = GetScratchBitmap(&canvas, 0, 0, 0).GetBitmap().ConvertToImage();
     const wxPoint centre = gelviewtest::ClientOf(view, spot.x, spot.y);
     const int r = static_cast<int>(spot.r * canvas.GetZoom() + 1) + 2;
     PenPixels pixels;
-    for (int y = std::max(centre.y - r, 0); y <= std::min(centre.y + r, size.y - 1); ++y) {
-        for (int x = std::max(centre.x - r, 0); x <= std::min(centre.x + r, size.x - 1); ++x) {
+    for (int y = std::max(centre.y - r, 0); y <= std::min(centre.y + r, image.GetHeight() - 1); ++y) {
+        for (int x = std::max(centre.x - r, 0); x <= std::min(centre.x + r, image.GetWidth() - 1); ++x) {
             const int red = image.GetRed(x, y);
             const int green = image.GetGreen(x, y);
             const int blue = image.GetBlue(x, y);
@@ -902,6 +901,8 @@ PenPixels PenPixelsAround(GelView& view, const Spot& spot)
 TEST_P(OverviewChartsGui, SpotsAddedToASetAreHighlightedInTheZoomViewsUntilTheNextCommand)
 {
     namespace c = analysis_set_commands;
+    // The zoom view gets most of the page: its views show the gel large.
+    GetConfigStore().WriteDouble("P1", 0.75);
     Experiment& experiment = MadeExperiment("highlight", 2, 2);
     ExperimentFrame& frame = Open(experiment);
     TakeAll(frame);
@@ -958,31 +959,47 @@ TEST_P(OverviewChartsGui, SpotsAddedToASetAreHighlightedInTheZoomViewsUntilTheNe
     EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
     EXPECT_GT(PenPixelsAround(view, *other).usual, 0);
 
-    // "Add selected spots" through the window's menu: the set's member
-    // stands out among all other spots, which turn to the highlight pen.
+    // A new set holds every superspot; "Remove visible spots" empties it,
+    // and every spot of the gel turns to the highlight pen.
+    testgui::SendMenuCommand(*window, c::kRemoveVisibleSpots);
+    EXPECT_TRUE(window->IsHighlighting());
+    EXPECT_GT(PenPixelsAround(view, memberSpot).highlight, 0);
+    EXPECT_GT(PenPixelsAround(view, *other).highlight, 0);
+
+    // "Add selected spots" through the window's menu: the member stands out
+    // in the usual pen among all other spots. (The spot table lists only
+    // the members of the shown set now; the superspot is selected on every
+    // compared gel as a click on its row selects it.)
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    const auto select = [&] {
+        ComparedSuperSpot(*member, comparison).SelectSpots(true);
+        views.RedrawAll();
+    };
+    select();
     ASSERT_TRUE(window->GetMenuBar()->IsEnabled(c::kAddSelectedSpots));
     testgui::SendMenuCommand(*window, c::kAddSelectedSpots);
-    EXPECT_TRUE(window->IsHighlighting());
     EXPECT_TRUE(views.GetShowUnmarkedSpots());
-    Settle();
     const PenPixels memberPixels = PenPixelsAround(view, memberSpot);
     const PenPixels otherPixels = PenPixelsAround(view, *other);
     EXPECT_EQ(memberPixels.highlight, 0);
     EXPECT_GT(memberPixels.usual, 0);
     EXPECT_GT(otherPixels.highlight, 0);
     EXPECT_EQ(otherPixels.usual, 0);
+    // The floating window would hide the views in the picture of the frame.
+    window->Hide();
     testgui::SaveScreenshot(frame, "zoom-view-analysis-set-highlight");
+    window->Show();
 
     // The next command's full refresh ends the highlight: only the shown
     // set's member is drawn.
     testgui::SendMenuCommand(*window, c::kExpand);
     EXPECT_FALSE(views.GetShowUnmarkedSpots());
-    Settle();
+    EXPECT_GT(PenPixelsAround(view, memberSpot).usual, 0);
     EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
     EXPECT_EQ(PenPixelsAround(view, *other).usual, 0);
 
     // Closing the window ends a highlight too.
-    table.ClickCell(memberRow + 1, 0, false, false);
+    select();
     testgui::SendMenuCommand(*window, c::kRemoveSelectedSpots);
     EXPECT_TRUE(views.GetShowUnmarkedSpots());
     window->Close();
