@@ -9,13 +9,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -199,17 +205,116 @@ const std::array<uint16_t, WindowMask::kSide * WindowMask::kSide>& WindowDistanc
     return table;
 }
 
+// Which neighbours of the pixel at `at` the walk takes, as bits in walk
+// order: those that do not rise above `value` (in `values`) and whose
+// `near` entry lies below their `far` entry (claims: the distance below the
+// claim), both tables laid out as the values with rows `stride` apart.
+// Reads the pixel's 3 x 4 block from column -1 to +2: the caller keeps
+// column +2 inside the image and inside what its claim may read.
+// On SSE2 the twelve pixels go through one comparison each; elsewhere the
+// eight neighbours in turn.
+inline uint32_t NeighboursBelow(const uint16_t* values, const uint16_t* near, const uint16_t* far, std::ptrdiff_t at,
+                                std::ptrdiff_t stride, uint16_t value)
+{
+#if defined(__SSE2__)
+    const auto block = [&](const uint16_t* table, __m128i& outer) {
+        const auto row = [&](std::ptrdiff_t offset) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at + offset - 1));
+        };
+        outer = _mm_unpacklo_epi64(row(-stride), row(stride));  // above, below
+        return row(0);
+    };
+    __m128i v, n, f;
+    const __m128i vm = block(values, v);
+    const __m128i nm = block(near, n);
+    const __m128i fm = block(far, f);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(static_cast<short>(value));
+    // v <= value: nothing left of v - value; near < far: something left of far - near.
+    const auto taken = [&](__m128i a, __m128i b, __m128i c) {
+        return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(c, b), zero),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(a, top), zero));
+    };
+    const auto bits =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(taken(v, n, f), taken(vm, nm, fm))));
+    // Lanes 0-2 above, 4-6 below, 8 and 10 left and right.
+    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::ptrdiff_t n = at + kNeighbourY[k] * stride + kNeighbourX[k];
+        bits |= static_cast<uint32_t>(values[n] <= value && near[n] < far[n]) << k;
+    }
+    return bits;
+#endif
+}
+
+// Which neighbours of the pixel at `at` (image offset; `window` in its
+// spot's window) a spot's collection takes, as bits in walk order: those
+// that do not rise above `value`, are not marked yet, lie within reach
+// (`distances`, the window's WindowDistances) and whose claim in `claims`
+// is not below their distance. The same 3 x 4 blocks as NeighboursBelow.
+inline uint32_t NeighboursOwned(const uint16_t* values, const uint16_t* claims, std::ptrdiff_t at,
+                                std::ptrdiff_t stride, const uint16_t* distances, const uint8_t* marks, int window,
+                                uint16_t value)
+{
+    constexpr int w = WindowMask::kSide;
+#if defined(__SSE2__)
+    const auto rows = [](const uint16_t* table, std::ptrdiff_t at, std::ptrdiff_t step, __m128i& outer) {
+        const auto row = [&](std::ptrdiff_t offset) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at + offset - 1));
+        };
+        outer = _mm_unpacklo_epi64(row(-step), row(step));
+        return row(0);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const auto markRow = [&](int offset) {
+        int32_t four = 0;
+        std::memcpy(&four, marks + window + offset - 1, sizeof four);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+    };
+    __m128i v, c, d;
+    const __m128i vm = rows(values, at, stride, v);
+    const __m128i cm = rows(claims, at, stride, c);
+    const __m128i dm = rows(distances, window, w, d);
+    const __m128i m = _mm_unpacklo_epi64(markRow(-w), markRow(w));
+    const __m128i mm = markRow(0);
+    const __m128i top = _mm_set1_epi16(static_cast<short>(value));
+    const __m128i beyond = _mm_set1_epi16(static_cast<short>(kOutOfReach));
+    const auto owned = [&](__m128i value16, __m128i claim, __m128i distance, __m128i mark) {
+        const __m128i downhill = _mm_cmpeq_epi16(_mm_subs_epu16(value16, top), zero);
+        const __m128i free = _mm_cmpeq_epi16(mark, zero);
+        const __m128i notBelow = _mm_cmpeq_epi16(_mm_subs_epu16(distance, claim), zero);
+        return _mm_andnot_si128(_mm_cmpeq_epi16(distance, beyond),
+                                _mm_and_si128(_mm_and_si128(downhill, free), notBelow));
+    };
+    const auto bits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(owned(v, c, d, m), owned(vm, cm, dm, mm))));
+    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::ptrdiff_t n = at + kNeighbourY[k] * stride + kNeighbourX[k];
+        const int cell = window + kNeighbourY[k] * w + kNeighbourX[k];
+        bits |= static_cast<uint32_t>(values[n] <= value && marks[cell] == 0 && distances[cell] != kOutOfReach &&
+                                      claims[n] >= distances[cell])
+                << k;
+    }
+    return bits;
+#endif
+}
+
 // True when every start pixel lies within 60 pixels of the seed on both
-// axes, everything within that square and one pixel beyond lies inside the
-// image, the domain image is laid out as the source, and pixel offsets fit
-// 32 bits.
+// axes, everything within that square and one pixel beyond (two to the
+// right, which the neighbour blocks read) lies inside the image, the domain
+// image is laid out as the source, and pixel offsets fit 32 bits.
 bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
 {
     constexpr int kReach = 60;
     constexpr int kMargin = kReach + 1;  // and one neighbour
     if (domainStride != source.stride || static_cast<int64_t>(source.rows) * source.stride > INT32_MAX ||
         spot.pixelX < kMargin || spot.pixelY < kMargin ||
-        spot.pixelX >= source.columns - kMargin || spot.pixelY >= source.rows - kMargin)
+        spot.pixelX >= source.columns - kMargin - 1 || spot.pixelY >= source.rows - kMargin)
         return false;
     if (mode != DomainMode::Disc || spot.r == 0.0f)
         return true;
@@ -261,20 +366,6 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         visit(p, s + 1, w + 1);
     }
     walk.count = count;
-}
-
-// The window distances for collecting: floor(d^2 / 4) within reach, 0x10000
-// beyond it, which no claim (at most 0xFFFF) reaches.
-const std::array<uint32_t, WindowMask::kSide * WindowMask::kSide>& CollectDistances()
-{
-    static const auto table = [] {
-        std::array<uint32_t, WindowMask::kSide * WindowMask::kSide> t{};
-        const auto& window = WindowDistances();
-        for (std::size_t i = 0; i < t.size(); ++i)
-            t[i] = window[i] == kOutOfReach ? 0x10000u : window[i];
-        return t;
-    }();
-    return table;
 }
 
 // The start pixels of a spot inside, as WindowPixels; with `claims` (the
@@ -403,31 +494,20 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
         claims[at] = static_cast<uint16_t>(value);
         list[count++] = {at, values[at]};
     });
-    // A neighbour that rises above its pixel gets bit 16 on its distance,
-    // which no claim (at most 0xFFFF) undercuts: it is taken when the
-    // distance is smaller. Written without a branch (a plain minimum became
-    // one, and the outcome is a coin toss).
-    const auto visit = [&](const Taken& p, std::ptrdiff_t from, std::ptrdiff_t offset) {
-        const std::ptrdiff_t at = from + offset;
-        const uint32_t v = values[at];
-        list[count] = {static_cast<int32_t>(at), static_cast<uint16_t>(v)};
-        const uint32_t distance = distances[at] | (Below(p.value, v) << 16);
-        const uint32_t claim = claims[at];
-        const uint32_t nearer = Below(distance, claim);
-        claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
-        count += nearer;
-    };
+    // A neighbour is taken when it does not rise above its pixel and its
+    // distance lies below its claim; the twelve pixels around are tested at
+    // once and only the taken ones written (about one in eight). The taken
+    // set does not depend on the order of the walk, which is the scalar
+    // walk's all the same.
+    const std::ptrdiff_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
     for (std::size_t k = 0; k < count; ++k) {
         const Taken p = list[k];
-        const std::ptrdiff_t from = p.at;
-        visit(p, from, -s - 1);
-        visit(p, from, -s);
-        visit(p, from, -s + 1);
-        visit(p, from, -1);
-        visit(p, from, 1);
-        visit(p, from, s - 1);
-        visit(p, from, s);
-        visit(p, from, s + 1);
+        for (uint32_t bits = NeighboursBelow(values, distances, claims, p.at, s, p.value); bits != 0;
+             bits &= bits - 1) {
+            const std::ptrdiff_t at = p.at + offsets[std::countr_zero(bits)];
+            claims[at] = distances[at];
+            list[count++] = {static_cast<int32_t>(at), values[at]};
+        }
     }
 }
 
@@ -647,16 +727,28 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         // the spot's distance. The first two failures set bit 16 of the
         // distance, and beyond reach it is 0x10000: one comparison with the
         // claim then decides. Marks are 0 or 1 here.
-        const uint32_t* reach = CollectDistances().data();
+        const uint16_t* distances = WindowDistances().data();
         uint8_t* marks = &mask.CellAt(0);
         const uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t rises) {
-            const uint32_t marked = marks[window];
-            const uint32_t key = reach[window] | ((rises | marked) << 16);
-            const uint32_t own = 1u - Below(claims[at], key);
-            marks[window] = static_cast<uint8_t>(marked | own);
-            return own;
-        });
+        const uint16_t* values = source.pixels;
+        const auto s = static_cast<int32_t>(source.stride);
+        constexpr int w = WindowMask::kSide;
+        const int32_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+        constexpr int windowOffsets[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+        std::size_t count = walk.count;
+        WindowPixel* const list = walk.pixels.get();
+        for (std::size_t k = 0; k < count; ++k) {
+            const WindowPixel p = list[k];
+            for (uint32_t bits = NeighboursOwned(values, claims, p.at, s, distances, marks, p.window, p.value);
+                 bits != 0; bits &= bits - 1) {
+                const int n = std::countr_zero(bits);
+                const int32_t at = p.at + offsets[n];
+                const auto window = static_cast<uint16_t>(p.window + windowOffsets[n]);
+                marks[window] = 1;
+                list[count++] = {at, window, values[at]};
+            }
+        }
+        walk.count = count;
         pixels.resize(walk.count);
         int left = WindowMask::kSide, right = -1, top = WindowMask::kSide, bottom = -1;
         for (std::size_t i = 0; i < walk.count; ++i) {
