@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -304,17 +305,16 @@ inline uint32_t NeighboursOwned(const uint16_t* values, const uint16_t* claims, 
 #endif
 }
 
-// True when every start pixel lies within 60 pixels of the seed on both
-// axes, everything within that square and one pixel beyond (two to the
-// right, which the neighbour blocks read) lies inside the image, the domain
-// image is laid out as the source, and pixel offsets fit 32 bits.
-bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
+// True when the seed lies in the image, every start pixel within 60 pixels
+// of it on both axes, the domain image is laid out as the source, and pixel
+// offsets fit 32 bits: a walk may then go by image offsets from the seed
+// and window positions, testing only whether a pixel's neighbours lie in
+// the image.
+bool WalksByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
 {
     constexpr int kReach = 60;
-    constexpr int kMargin = kReach + 1;  // and one neighbour
     if (domainStride != source.stride || static_cast<int64_t>(source.rows) * source.stride > INT32_MAX ||
-        spot.pixelX < kMargin || spot.pixelY < kMargin ||
-        spot.pixelX >= source.columns - kMargin - 1 || spot.pixelY >= source.rows - kMargin)
+        !InsideImage(source, spot.pixelX, spot.pixelY))
         return false;
     if (mode != DomainMode::Disc || spot.r == 0.0f)
         return true;
@@ -326,6 +326,27 @@ bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std
     const int cy = static_cast<int>(std::floor(static_cast<double>(spot.y) + 0.5));
     return std::abs(cx - spot.pixelX) + radius <= kReach && std::abs(cy - spot.pixelY) + radius <= kReach;
 }
+
+// WalksByOffsets, and everything within 60 pixels of the seed and one pixel
+// beyond lies inside the image: no neighbour needs a test.
+bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
+{
+    constexpr int kMargin = 61;  // the reach and one neighbour
+    return spot.pixelX >= kMargin && spot.pixelY >= kMargin && spot.pixelX < source.columns - kMargin &&
+           spot.pixelY < source.rows - kMargin && WalksByOffsets(spot, source, mode, domainStride);
+}
+
+// Where the 3 x 4 neighbour blocks of NeighboursBelow and NeighboursOwned
+// lie inside the image: a pixel at (x0 + dx, y0 + dy) whose dx and dy lie
+// within these limits, inclusive.
+struct BlockLimits {
+    int left, right, top, bottom;
+    BlockLimits(GrayView image, int x0, int y0)
+        : left(1 - x0), right(image.columns - 3 - x0), top(1 - y0), bottom(image.rows - 2 - y0)
+    {
+    }
+    bool Holds(int dx, int dy) const { return dx >= left && dx <= right && dy >= top && dy <= bottom; }
+};
 
 // The list of a walk inside: each window pixel enters it once at most, so
 // with room for all of them and the eight slots written past the end it
@@ -471,14 +492,19 @@ private:
     LargePageBuffer<uint16_t> table_;
 };
 
-// ClaimSpotDomain for a spot that WalksInside, by image offsets: the same
-// walk, the same verdicts, the same claims.
-void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
-                 const StrideDistances& table)
+// ClaimSpotDomain for a spot that WalksByOffsets, by image offsets from the
+// seed: the same walk, the same verdicts, the same claims. `kNearEdge` for
+// a spot that does not walk inside, whose pixels carry their place to tell
+// which neighbours lie in the image.
+template <bool kNearEdge>
+void ClaimByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
+                    const StrideDistances& table)
 {
     struct Taken {
         int32_t at;
         uint16_t value;
+        int8_t dx;  // from the seed, near the edge only
+        int8_t dy;
     };
     thread_local const auto list = std::make_unique_for_overwrite<Taken[]>(InsideWalk::kCapacity);
     const auto s = static_cast<std::ptrdiff_t>(source.stride);
@@ -492,21 +518,39 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
     ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
         const auto at = static_cast<int32_t>(y * s + x - seedAt);
         claims[at] = static_cast<uint16_t>(value);
-        list[count++] = {at, values[at]};
+        list[count++] = {at, values[at], static_cast<int8_t>(x - spot.pixelX), static_cast<int8_t>(y - spot.pixelY)};
     });
     // A neighbour is taken when it does not rise above its pixel and its
-    // distance lies below its claim; the twelve pixels around are tested at
-    // once and only the taken ones written (about one in eight). The taken
-    // set does not depend on the order of the walk, which is the scalar
-    // walk's all the same.
+    // distance lies below its claim (beyond reach the distance is the
+    // largest value, which no claim exceeds); the twelve pixels around are
+    // tested at once and only the taken ones written (about one in eight).
+    // Near the image's edge the neighbours go one by one. The order is the
+    // scalar walk's.
     const std::ptrdiff_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+    const BlockLimits limits(source, spot.pixelX, spot.pixelY);
+    const auto take = [&](const Taken& p, int n) {
+        const std::ptrdiff_t at = p.at + offsets[n];
+        claims[at] = distances[at];
+        if constexpr (kNearEdge)
+            list[count++] = {static_cast<int32_t>(at), values[at], static_cast<int8_t>(p.dx + kNeighbourX[n]),
+                             static_cast<int8_t>(p.dy + kNeighbourY[n])};
+        else
+            list[count++] = {static_cast<int32_t>(at), values[at], 0, 0};
+    };
     for (std::size_t k = 0; k < count; ++k) {
         const Taken p = list[k];
-        for (uint32_t bits = NeighboursBelow(values, distances, claims, p.at, s, p.value); bits != 0;
-             bits &= bits - 1) {
-            const std::ptrdiff_t at = p.at + offsets[std::countr_zero(bits)];
-            claims[at] = distances[at];
-            list[count++] = {static_cast<int32_t>(at), values[at]};
+        if (!kNearEdge || limits.Holds(p.dx, p.dy)) {
+            for (uint32_t bits = NeighboursBelow(values, distances, claims, p.at, s, p.value); bits != 0;
+                 bits &= bits - 1)
+                take(p, std::countr_zero(bits));
+            continue;
+        }
+        for (int n = 0; n < 8; ++n) {
+            const int x = spot.pixelX + p.dx + kNeighbourX[n];
+            const int y = spot.pixelY + p.dy + kNeighbourY[n];
+            const std::ptrdiff_t at = p.at + offsets[n];
+            if (InsideImage(source, x, y) && values[at] <= p.value && distances[at] < claims[at])
+                take(p, n);
         }
     }
 }
@@ -644,7 +688,9 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
     const auto claim = [&](int i, int worker) {
         DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
         if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
-            ClaimInside(spot, source, mode, domains, table);
+            ClaimByOffsets<false>(spot, source, mode, domains, table);
+        else if (table.Usable(domains.stride) && WalksByOffsets(spot, source, mode, domains.stride))
+            ClaimByOffsets<true>(spot, source, mode, domains, table);
         else
             ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
         claimed(spot);
@@ -719,14 +765,14 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         mask.Set(x - ox, y - oy);
         pixels.push_back({x, y, source.RowAt(y)[x]});
     });
-    if (WalksInside(spot, source, mode, domains.stride)) {
+    if (WalksByOffsets(spot, source, mode, domains.stride)) {
         thread_local InsideWalk walk;
         StartInside(spot, source, mode, walk);
         // A neighbour is the spot's when it does not rise above its pixel,
         // is not marked yet, lies within reach and its claim is not below
-        // the spot's distance. The first two failures set bit 16 of the
-        // distance, and beyond reach it is 0x10000: one comparison with the
-        // claim then decides. Marks are 0 or 1 here.
+        // the spot's distance; tested as in ClaimByOffsets, in the same
+        // order. Marks are 0 or 1 here.
+        const BlockLimits limits(source, ox, oy);
         const uint16_t* distances = WindowDistances().data();
         uint8_t* marks = &mask.CellAt(0);
         const uint16_t* claims = domains.pixels;
@@ -737,17 +783,38 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         constexpr int windowOffsets[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
         std::size_t count = walk.count;
         WindowPixel* const list = walk.pixels.get();
-        for (std::size_t k = 0; k < count; ++k) {
-            const WindowPixel p = list[k];
-            for (uint32_t bits = NeighboursOwned(values, claims, p.at, s, distances, marks, p.window, p.value);
-                 bits != 0; bits &= bits - 1) {
-                const int n = std::countr_zero(bits);
-                const int32_t at = p.at + offsets[n];
-                const auto window = static_cast<uint16_t>(p.window + windowOffsets[n]);
-                marks[window] = 1;
-                list[count++] = {at, window, values[at]};
+        const auto take = [&](const WindowPixel& p, int n) {
+            const int32_t at = p.at + offsets[n];
+            const auto window = static_cast<uint16_t>(p.window + windowOffsets[n]);
+            marks[window] = 1;
+            list[count++] = {at, window, values[at]};
+        };
+        const auto walkFrom = [&](auto nearEdge) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const WindowPixel p = list[k];
+                const int wx = p.window % w;
+                const int wy = p.window / w;
+                if (!nearEdge || limits.Holds(wx, wy)) {
+                    for (uint32_t bits =
+                             NeighboursOwned(values, claims, p.at, s, distances, marks, p.window, p.value);
+                         bits != 0; bits &= bits - 1)
+                        take(p, std::countr_zero(bits));
+                    continue;
+                }
+                for (int n = 0; n < 8; ++n) {
+                    const int window = p.window + windowOffsets[n];
+                    const int32_t at = p.at + offsets[n];
+                    if (InsideImage(source, ox + wx + kNeighbourX[n], oy + wy + kNeighbourY[n]) &&
+                        values[at] <= p.value && marks[window] == 0 && distances[window] != kOutOfReach &&
+                        claims[at] >= distances[window])
+                        take(p, n);
+                }
             }
-        }
+        };
+        if (WalksInside(spot, source, mode, domains.stride))
+            walkFrom(std::false_type{});
+        else
+            walkFrom(std::true_type{});
         walk.count = count;
         pixels.resize(walk.count);
         int left = WindowMask::kSide, right = -1, top = WindowMask::kSide, bottom = -1;
