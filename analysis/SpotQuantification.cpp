@@ -9,13 +9,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -199,17 +206,115 @@ const std::array<uint16_t, WindowMask::kSide * WindowMask::kSide>& WindowDistanc
     return table;
 }
 
-// True when every start pixel lies within 60 pixels of the seed on both
-// axes, everything within that square and one pixel beyond lies inside the
-// image, the domain image is laid out as the source, and pixel offsets fit
-// 32 bits.
-bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
+// Which neighbours of the pixel at `at` the walk takes, as bits in walk
+// order: those that do not rise above `value` (in `values`) and whose
+// `near` entry lies below their `far` entry (claims: the distance below the
+// claim), both tables laid out as the values with rows `stride` apart.
+// Reads the pixel's 3 x 4 block from column -1 to +2: the caller keeps
+// column +2 inside the image and inside what its claim may read.
+// On SSE2 the twelve pixels go through one comparison each; elsewhere the
+// eight neighbours in turn.
+inline uint32_t NeighboursBelow(const uint16_t* values, const uint16_t* near, const uint16_t* far, std::ptrdiff_t at,
+                                std::ptrdiff_t stride, uint16_t value)
+{
+#if defined(__SSE2__)
+    const auto block = [&](const uint16_t* table, __m128i& outer) {
+        const auto row = [&](std::ptrdiff_t offset) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at + offset - 1));
+        };
+        outer = _mm_unpacklo_epi64(row(-stride), row(stride));  // above, below
+        return row(0);
+    };
+    __m128i v, n, f;
+    const __m128i vm = block(values, v);
+    const __m128i nm = block(near, n);
+    const __m128i fm = block(far, f);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(static_cast<short>(value));
+    // v <= value: nothing left of v - value; near < far: something left of far - near.
+    const auto taken = [&](__m128i a, __m128i b, __m128i c) {
+        return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(c, b), zero),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(a, top), zero));
+    };
+    const auto bits =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(taken(v, n, f), taken(vm, nm, fm))));
+    // Lanes 0-2 above, 4-6 below, 8 and 10 left and right.
+    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::ptrdiff_t n = at + kNeighbourY[k] * stride + kNeighbourX[k];
+        bits |= static_cast<uint32_t>(values[n] <= value && near[n] < far[n]) << k;
+    }
+    return bits;
+#endif
+}
+
+// Which neighbours of the pixel at `at` (image offset; `window` in its
+// spot's window) a spot's collection takes, as bits in walk order: those
+// that do not rise above `value`, are not marked yet, lie within reach
+// (`distances`, the window's WindowDistances) and whose claim in `claims`
+// is not below their distance. The same 3 x 4 blocks as NeighboursBelow.
+inline uint32_t NeighboursOwned(const uint16_t* values, const uint16_t* claims, std::ptrdiff_t at,
+                                std::ptrdiff_t stride, const uint16_t* distances, const uint8_t* marks, int window,
+                                uint16_t value)
+{
+    constexpr int w = WindowMask::kSide;
+#if defined(__SSE2__)
+    const auto rows = [](const uint16_t* table, std::ptrdiff_t at, std::ptrdiff_t step, __m128i& outer) {
+        const auto row = [&](std::ptrdiff_t offset) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at + offset - 1));
+        };
+        outer = _mm_unpacklo_epi64(row(-step), row(step));
+        return row(0);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const auto markRow = [&](int offset) {
+        int32_t four = 0;
+        std::memcpy(&four, marks + window + offset - 1, sizeof four);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+    };
+    __m128i v, c, d;
+    const __m128i vm = rows(values, at, stride, v);
+    const __m128i cm = rows(claims, at, stride, c);
+    const __m128i dm = rows(distances, window, w, d);
+    const __m128i m = _mm_unpacklo_epi64(markRow(-w), markRow(w));
+    const __m128i mm = markRow(0);
+    const __m128i top = _mm_set1_epi16(static_cast<short>(value));
+    const __m128i beyond = _mm_set1_epi16(static_cast<short>(kOutOfReach));
+    const auto owned = [&](__m128i value16, __m128i claim, __m128i distance, __m128i mark) {
+        const __m128i downhill = _mm_cmpeq_epi16(_mm_subs_epu16(value16, top), zero);
+        const __m128i free = _mm_cmpeq_epi16(mark, zero);
+        const __m128i notBelow = _mm_cmpeq_epi16(_mm_subs_epu16(distance, claim), zero);
+        return _mm_andnot_si128(_mm_cmpeq_epi16(distance, beyond),
+                                _mm_and_si128(_mm_and_si128(downhill, free), notBelow));
+    };
+    const auto bits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(owned(v, c, d, m), owned(vm, cm, dm, mm))));
+    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::ptrdiff_t n = at + kNeighbourY[k] * stride + kNeighbourX[k];
+        const int cell = window + kNeighbourY[k] * w + kNeighbourX[k];
+        bits |= static_cast<uint32_t>(values[n] <= value && marks[cell] == 0 && distances[cell] != kOutOfReach &&
+                                      claims[n] >= distances[cell])
+                << k;
+    }
+    return bits;
+#endif
+}
+
+// True when the seed lies in the image, every start pixel within 60 pixels
+// of it on both axes, the domain image is laid out as the source, and pixel
+// offsets fit 32 bits: a walk may then go by image offsets from the seed
+// and window positions, testing only whether a pixel's neighbours lie in
+// the image.
+bool WalksByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
 {
     constexpr int kReach = 60;
-    constexpr int kMargin = kReach + 1;  // and one neighbour
     if (domainStride != source.stride || static_cast<int64_t>(source.rows) * source.stride > INT32_MAX ||
-        spot.pixelX < kMargin || spot.pixelY < kMargin ||
-        spot.pixelX >= source.columns - kMargin || spot.pixelY >= source.rows - kMargin)
+        !InsideImage(source, spot.pixelX, spot.pixelY))
         return false;
     if (mode != DomainMode::Disc || spot.r == 0.0f)
         return true;
@@ -221,6 +326,27 @@ bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std
     const int cy = static_cast<int>(std::floor(static_cast<double>(spot.y) + 0.5));
     return std::abs(cx - spot.pixelX) + radius <= kReach && std::abs(cy - spot.pixelY) + radius <= kReach;
 }
+
+// WalksByOffsets, and everything within 60 pixels of the seed and one pixel
+// beyond lies inside the image: no neighbour needs a test.
+bool WalksInside(const DetailedSpot& spot, GrayView source, DomainMode mode, std::ptrdiff_t domainStride)
+{
+    constexpr int kMargin = 61;  // the reach and one neighbour
+    return spot.pixelX >= kMargin && spot.pixelY >= kMargin && spot.pixelX < source.columns - kMargin &&
+           spot.pixelY < source.rows - kMargin && WalksByOffsets(spot, source, mode, domainStride);
+}
+
+// Where the 3 x 4 neighbour blocks of NeighboursBelow and NeighboursOwned
+// lie inside the image: a pixel at (x0 + dx, y0 + dy) whose dx and dy lie
+// within these limits, inclusive.
+struct BlockLimits {
+    int left, right, top, bottom;
+    BlockLimits(GrayView image, int x0, int y0)
+        : left(1 - x0), right(image.columns - 3 - x0), top(1 - y0), bottom(image.rows - 2 - y0)
+    {
+    }
+    bool Holds(int dx, int dy) const { return dx >= left && dx <= right && dy >= top && dy <= bottom; }
+};
 
 // The list of a walk inside: each window pixel enters it once at most, so
 // with room for all of them and the eight slots written past the end it
@@ -261,20 +387,6 @@ void WalkDownhillInside(std::ptrdiff_t stride, const uint16_t* source, InsideWal
         visit(p, s + 1, w + 1);
     }
     walk.count = count;
-}
-
-// The window distances for collecting: floor(d^2 / 4) within reach, 0x10000
-// beyond it, which no claim (at most 0xFFFF) reaches.
-const std::array<uint32_t, WindowMask::kSide * WindowMask::kSide>& CollectDistances()
-{
-    static const auto table = [] {
-        std::array<uint32_t, WindowMask::kSide * WindowMask::kSide> t{};
-        const auto& window = WindowDistances();
-        for (std::size_t i = 0; i < t.size(); ++i)
-            t[i] = window[i] == kOutOfReach ? 0x10000u : window[i];
-        return t;
-    }();
-    return table;
 }
 
 // The start pixels of a spot inside, as WindowPixels; with `claims` (the
@@ -380,14 +492,19 @@ private:
     LargePageBuffer<uint16_t> table_;
 };
 
-// ClaimSpotDomain for a spot that WalksInside, by image offsets: the same
-// walk, the same verdicts, the same claims.
-void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
-                 const StrideDistances& table)
+// ClaimSpotDomain for a spot that WalksByOffsets, by image offsets from the
+// seed: the same walk, the same verdicts, the same claims. `kNearEdge` for
+// a spot that does not walk inside, whose pixels carry their place to tell
+// which neighbours lie in the image.
+template <bool kNearEdge>
+void ClaimByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, MutableGrayView domains,
+                    const StrideDistances& table)
 {
     struct Taken {
         int32_t at;
         uint16_t value;
+        int8_t dx;  // from the seed, near the edge only
+        int8_t dy;
     };
     thread_local const auto list = std::make_unique_for_overwrite<Taken[]>(InsideWalk::kCapacity);
     const auto s = static_cast<std::ptrdiff_t>(source.stride);
@@ -401,33 +518,40 @@ void ClaimInside(const DetailedSpot& spot, GrayView source, DomainMode mode, Mut
     ForEachStartPixel(spot, source, mode, [&](int x, int y, int value) {
         const auto at = static_cast<int32_t>(y * s + x - seedAt);
         claims[at] = static_cast<uint16_t>(value);
-        list[count++] = {at, values[at]};
+        list[count++] = {at, values[at], static_cast<int8_t>(x - spot.pixelX), static_cast<int8_t>(y - spot.pixelY)};
     });
-    // A neighbour that rises above its pixel gets bit 16 on its distance,
-    // which no claim (at most 0xFFFF) undercuts: it is taken when the
-    // distance is smaller. Written without a branch (a plain minimum became
-    // one, and the outcome is a coin toss).
-    const auto visit = [&](const Taken& p, std::ptrdiff_t from, std::ptrdiff_t offset) {
-        const std::ptrdiff_t at = from + offset;
-        const uint32_t v = values[at];
-        list[count] = {static_cast<int32_t>(at), static_cast<uint16_t>(v)};
-        const uint32_t distance = distances[at] | (Below(p.value, v) << 16);
-        const uint32_t claim = claims[at];
-        const uint32_t nearer = Below(distance, claim);
-        claims[at] = static_cast<uint16_t>(claim ^ ((claim ^ distance) & (0u - nearer)));
-        count += nearer;
+    // A neighbour is taken when it does not rise above its pixel and its
+    // distance lies below its claim (beyond reach the distance is the
+    // largest value, which no claim exceeds); the twelve pixels around are
+    // tested at once and only the taken ones written (about one in eight).
+    // Near the image's edge the neighbours go one by one. The order is the
+    // scalar walk's.
+    const std::ptrdiff_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+    const BlockLimits limits(source, spot.pixelX, spot.pixelY);
+    const auto take = [&](const Taken& p, int n) {
+        const std::ptrdiff_t at = p.at + offsets[n];
+        claims[at] = distances[at];
+        if constexpr (kNearEdge)
+            list[count++] = {static_cast<int32_t>(at), values[at], static_cast<int8_t>(p.dx + kNeighbourX[n]),
+                             static_cast<int8_t>(p.dy + kNeighbourY[n])};
+        else
+            list[count++] = {static_cast<int32_t>(at), values[at], 0, 0};
     };
     for (std::size_t k = 0; k < count; ++k) {
         const Taken p = list[k];
-        const std::ptrdiff_t from = p.at;
-        visit(p, from, -s - 1);
-        visit(p, from, -s);
-        visit(p, from, -s + 1);
-        visit(p, from, -1);
-        visit(p, from, 1);
-        visit(p, from, s - 1);
-        visit(p, from, s);
-        visit(p, from, s + 1);
+        if (!kNearEdge || limits.Holds(p.dx, p.dy)) {
+            for (uint32_t bits = NeighboursBelow(values, distances, claims, p.at, s, p.value); bits != 0;
+                 bits &= bits - 1)
+                take(p, std::countr_zero(bits));
+            continue;
+        }
+        for (int n = 0; n < 8; ++n) {
+            const int x = spot.pixelX + p.dx + kNeighbourX[n];
+            const int y = spot.pixelY + p.dy + kNeighbourY[n];
+            const std::ptrdiff_t at = p.at + offsets[n];
+            if (InsideImage(source, x, y) && values[at] <= p.value && distances[at] < claims[at])
+                take(p, n);
+        }
     }
 }
 
@@ -564,7 +688,9 @@ bool ClaimAndMeasureDomains(std::span<DetailedSpot* const> spots, GrayView sourc
     const auto claim = [&](int i, int worker) {
         DetailedSpot& spot = *spots[static_cast<std::size_t>(i)];
         if (table.Usable(domains.stride) && WalksInside(spot, source, mode, domains.stride))
-            ClaimInside(spot, source, mode, domains, table);
+            ClaimByOffsets<false>(spot, source, mode, domains, table);
+        else if (table.Usable(domains.stride) && WalksByOffsets(spot, source, mode, domains.stride))
+            ClaimByOffsets<true>(spot, source, mode, domains, table);
         else
             ClaimSpotDomain(spot, source, mode, domains, work[static_cast<std::size_t>(worker)]);
         claimed(spot);
@@ -639,24 +765,57 @@ void CollectDomainPixels(WindowMask& mask, const DetailedSpot& spot, GrayView so
         mask.Set(x - ox, y - oy);
         pixels.push_back({x, y, source.RowAt(y)[x]});
     });
-    if (WalksInside(spot, source, mode, domains.stride)) {
+    if (WalksByOffsets(spot, source, mode, domains.stride)) {
         thread_local InsideWalk walk;
         StartInside(spot, source, mode, walk);
         // A neighbour is the spot's when it does not rise above its pixel,
         // is not marked yet, lies within reach and its claim is not below
-        // the spot's distance. The first two failures set bit 16 of the
-        // distance, and beyond reach it is 0x10000: one comparison with the
-        // claim then decides. Marks are 0 or 1 here.
-        const uint32_t* reach = CollectDistances().data();
+        // the spot's distance; tested as in ClaimByOffsets, in the same
+        // order. Marks are 0 or 1 here.
+        const BlockLimits limits(source, ox, oy);
+        const uint16_t* distances = WindowDistances().data();
         uint8_t* marks = &mask.CellAt(0);
         const uint16_t* claims = domains.pixels;
-        WalkDownhillInside(source.stride, source.pixels, walk, [&](int32_t at, uint16_t window, uint32_t rises) {
-            const uint32_t marked = marks[window];
-            const uint32_t key = reach[window] | ((rises | marked) << 16);
-            const uint32_t own = 1u - Below(claims[at], key);
-            marks[window] = static_cast<uint8_t>(marked | own);
-            return own;
-        });
+        const uint16_t* values = source.pixels;
+        const auto s = static_cast<int32_t>(source.stride);
+        constexpr int w = WindowMask::kSide;
+        const int32_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+        constexpr int windowOffsets[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+        std::size_t count = walk.count;
+        WindowPixel* const list = walk.pixels.get();
+        const auto take = [&](const WindowPixel& p, int n) {
+            const int32_t at = p.at + offsets[n];
+            const auto window = static_cast<uint16_t>(p.window + windowOffsets[n]);
+            marks[window] = 1;
+            list[count++] = {at, window, values[at]};
+        };
+        const auto walkFrom = [&](auto nearEdge) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const WindowPixel p = list[k];
+                const int wx = p.window % w;
+                const int wy = p.window / w;
+                if (!nearEdge || limits.Holds(wx, wy)) {
+                    for (uint32_t bits =
+                             NeighboursOwned(values, claims, p.at, s, distances, marks, p.window, p.value);
+                         bits != 0; bits &= bits - 1)
+                        take(p, std::countr_zero(bits));
+                    continue;
+                }
+                for (int n = 0; n < 8; ++n) {
+                    const int window = p.window + windowOffsets[n];
+                    const int32_t at = p.at + offsets[n];
+                    if (InsideImage(source, ox + wx + kNeighbourX[n], oy + wy + kNeighbourY[n]) &&
+                        values[at] <= p.value && marks[window] == 0 && distances[window] != kOutOfReach &&
+                        claims[at] >= distances[window])
+                        take(p, n);
+                }
+            }
+        };
+        if (WalksInside(spot, source, mode, domains.stride))
+            walkFrom(std::false_type{});
+        else
+            walkFrom(std::true_type{});
+        walk.count = count;
         pixels.resize(walk.count);
         int left = WindowMask::kSide, right = -1, top = WindowMask::kSide, bottom = -1;
         for (std::size_t i = 0; i < walk.count; ++i) {

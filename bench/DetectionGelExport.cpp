@@ -2,8 +2,12 @@
 // comparisons with other detectors (bench/compare/): for each size the
 // prepared gel as a 16-bit binary PGM, its true spots, and this program's
 // active spots with the time the detection took (all threads, after the
-// preparation). Usage: detection_gels FOLDER [SIZE ...], SIZE one of 1, 7,
-// 28 (megapixels; all three when none is given).
+// preparation). The detection runs twice and the second run is timed, as
+// the scripts time a peer's second call: the first starts the worker
+// threads and faults in the code and the memory, which a program that
+// detects gel after gel pays once. The first run's time is printed too.
+// Usage: detection_gels FOLDER [SIZE ...], SIZE one of 1, 7, 28
+// (megapixels; all three when none is given).
 
 #include "analysis/SpotDetection.h"
 
@@ -55,17 +59,22 @@ bool Export(const std::filesystem::path& folder, const GelSize& size)
     for (const synthgel::Spot& s : gel.truth)
         truth << s.x << "," << s.y << "," << s.sigmaX << "," << s.sigmaY << "," << s.amplitude << "\n";
     DetailedSpotList spots;
-    const auto start = std::chrono::steady_clock::now();
-    RunSpotDetection(DetectionParameters(), nullptr, gel.image, nullptr, nullptr, spots);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double firstMs = 0;
+    double ms = 0;
+    for (double* time : {&firstMs, &ms}) {
+        spots.clear();
+        const auto start = std::chrono::steady_clock::now();
+        RunSpotDetection(DetectionParameters(), nullptr, gel.image, nullptr, nullptr, spots);
+        *time = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
     std::ofstream found(folder / (stem + "-ours.csv"));
     found << "x,y\n";
     for (const auto& spot : spots)
         if (spot->active)
             found << spot->x << "," << spot->y << "\n";
     std::ofstream(folder / (stem + "-ours-ms.txt")) << ms << "\n";
-    std::printf("%s: %dx%d, %zu true spots, noise %.0f, detected in %.0f ms\n", stem.c_str(), size.columns, size.rows,
-                gel.truth.size(), kNoise, ms);
+    std::printf("%s: %dx%d, %zu true spots, noise %.0f, detected in %.0f ms (the first run %.0f ms)\n", stem.c_str(),
+                size.columns, size.rows, gel.truth.size(), kNoise, ms, firstMs);
     return static_cast<bool>(truth) && static_cast<bool>(found);
 }
 

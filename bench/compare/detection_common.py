@@ -2,9 +2,12 @@
 detection benchmark (written by build/bench/bench/detection_gels, built by
 tools/bench), their truth, our spots and times, and the matching of found
 spots with the truth (a match within 2 pixels; true spots above 10 x the
-noise count towards recall)."""
+noise count towards recall). TESSARUNE_DETECTION_GELS names another
+exporter, for example one built from an older commit, so that before and
+after can be compared in one run."""
 
 import csv
+import os
 import pathlib
 import subprocess
 import sys
@@ -12,7 +15,8 @@ import sys
 import numpy as np
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
-EXPORTER = TOP / "build" / "bench" / "bench" / "detection_gels"
+EXPORTER = pathlib.Path(
+    os.environ.get("TESSARUNE_DETECTION_GELS") or TOP / "build" / "bench" / "bench" / "detection_gels")
 NOISE = 20.0
 MATCH_DISTANCE = 2.0
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 BulkRows::BulkRows(DatabaseManager& db, std::string head, std::string group, std::vector<Type> types)
-    : db_(db), head_(std::move(head)), group_(std::move(group)), types_(std::move(types)), shape_(db.BulkShape())
+    : db_(db), head_(std::move(head)), group_(std::move(group)), types_(std::move(types)), shape_(db.NumericBulkShape())
 {
     shape_.rowsPerExecute = std::max<std::size_t>(shape_.rowsPerExecute, 1);
     const std::size_t n = shape_.rowsPerExecute;
@@ -40,8 +40,8 @@ bool BulkRows::Prepare(std::size_t rows)
         return true;
     preparedRows_ = 0;
     const std::size_t groups = shape_.multiRowStatement ? rows : 1;
-    std::string sql = head_;
-    sql.reserve(head_.size() + groups * (group_.size() + 1));
+    std::string sql = shape_.statementPrefix + head_;
+    sql.reserve(sql.size() + groups * (group_.size() + 1));
     for (std::size_t g = 0; g < groups; ++g)
         sql.append(g == 0 ? "" : ",").append(group_);
     if (!db_.PrepareStatement(sql))

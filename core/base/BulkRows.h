@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// BulkRows: sends rows of one INSERT in the engine's bulk shape: a
-// statement with a group of `?` per row (SQLite), parameter arrays
-// (MariaDB), or a row at a time. Values are bound by address from column
+// BulkRows: sends rows of one INSERT in the engine's bulk shape for rows of
+// numbers and letters: parameter arrays (MariaDB; SQLite behind an empty
+// WITH), a statement with a group of `?` per row, or a row at a time. Values are bound by address from column
 // buffers, so a batch costs one execution; only the last, shorter batch of a
 // multi-row engine needs a statement of its own.
 //

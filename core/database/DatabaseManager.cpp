@@ -450,6 +450,16 @@ DatabaseManager::BulkInsertShape DatabaseManager::BulkShape() const
     return {};
 }
 
+std::string DatabaseManager::RowIdColumn() const
+{
+    return {};
+}
+
+DatabaseManager::BulkInsertShape DatabaseManager::NumericBulkShape() const
+{
+    return BulkShape();
+}
+
 bool DatabaseManager::LastErrorIsDuplicateKey()
 {
     const std::string state = Errors().SqlState();

@@ -166,6 +166,11 @@ public:
     virtual std::string QueryOptionSuffix(bool loopJoin) const;
     virtual std::string ResolveIdPlaceholders(const std::string& statementTemplate,
                                               const std::string& sequence) const;
+    // Where the engine numbers a table's rows in the order they were stored
+    // and reads a run of those numbers without an index (SQLite's rowid):
+    // the column's name; empty elsewhere. Queries that use it are written
+    // in SQLite's dialect.
+    virtual std::string RowIdColumn() const;
     // The operator that joins two texts ("+" in the Access and SQL Server
     // dialect, where SQLite adds numbers with it).
     virtual std::string ConcatOperator() const;
@@ -174,12 +179,18 @@ public:
     virtual std::string ExactRealColumn(const std::string& column) const;
     // How bulk inserts (spots, vectors, mesh nodes) are best sent: rows per
     // execution, either as parameter arrays or as one statement with a group
-    // of `?` per row. The base sends a row at a time.
+    // of `?` per row, with `statementPrefix` before the INSERT. The base
+    // sends a row at a time.
     struct BulkInsertShape {
         std::size_t rowsPerExecute = 1;
         bool multiRowStatement = false;
+        std::string statementPrefix;
     };
     virtual BulkInsertShape BulkShape() const;
+    // The same for rows of numbers and single letters only (no records,
+    // whose lengths some drivers take once for a whole parameter array);
+    // BulkShape() unless the engine knows better.
+    virtual BulkInsertShape NumericBulkShape() const;
     // Whether the last failure was a duplicate key (or the general warning),
     // which creating a schema accepts for the version row.
     virtual bool LastErrorIsDuplicateKey();

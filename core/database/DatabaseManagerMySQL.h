@@ -75,7 +75,7 @@ public:
     std::string IndexHintAfterTable(const std::string& index, const std::string& alias) const override;
     // Round trips dominate: parameter arrays of 1,000 rows send a gel's spots
     // in a few executions.
-    BulkInsertShape BulkShape() const override { return {1000, false}; }
+    BulkInsertShape BulkShape() const override { return {1000, false, ""}; }
 
     // The empty temporary table through which object-info invalidation
     // finds the rows of the level above; made on first use.

@@ -80,11 +80,19 @@ public:
     std::string CharCodeExpression(int code) const override;
     std::string ConcatOperator() const override;
     std::string UnindexedColumn(const std::string& column) const override;
+    std::string RowIdColumn() const override { return "rowid"; }
     std::string ExactRealColumn(const std::string& column) const override;
     // The driver prepares a statement again at every execution (parameter
     // arrays included), so rows go 50 to a statement: about twice the rows
     // per second of one row per execution.
-    BulkInsertShape BulkShape() const override { return {50, true}; }
+    BulkInsertShape BulkShape() const override { return {50, true, ""}; }
+    // Behind an empty WITH the driver keeps a statement prepared, parameter
+    // arrays included, and runs it once a row: a row then costs a bind and a
+    // step. A statement of many rows costs more than its rows: the driver
+    // compiles it again at every execution, and SQLite keeps a statement
+    // journal for it in a file of its own. (Records stay in multi-row
+    // statements: the driver takes a binary length once for a whole array.)
+    BulkInsertShape NumericBulkShape() const override { return {1000, false, "WITH tq_bulk AS (SELECT 1) "}; }
     bool LastErrorIsDuplicateKey() override;
 
     // The user name of the operating system, written into every operation.

@@ -326,8 +326,84 @@ bool MatchRowStore::LoadMatches(int experimentId, bool builtFromOthers, std::vec
     return true;
 }
 
+bool MatchRowStore::LoadVectorsOfRowRun(int matchId, std::vector<StoredVector>& vectors)
+{
+    const std::string rowId = db_.RowIdColumn();
+    if (rowId.empty() || db_.HistoryOperation() != 0)
+        return false;
+    // A match's rows go in together, so its row ids form a short run; rows
+    // of other matches or versions inside it are read and passed over. A
+    // sparse run (the match stored piece by piece) is left to the index.
+    std::int64_t first = 0, last = 0, all = 0;
+    bool found = false;
+    const QueryOutcome range = ForEachRow(
+        db_, "SELECT min(" + rowId + "), max(" + rowId + "), count(*) FROM tqt_vectors WHERE match_id = ?",
+        {SqlParam::Int(matchId)}, [&] {
+            bool empty = false;
+            found = db_.ReadInt64(1, first, &empty) && !empty && db_.ReadInt64(2, last) && db_.ReadInt64(3, all);
+            return true;
+        });
+    if (range != QueryOutcome::Done)
+        return false;
+    if (!found)
+        return true;  // no rows at all
+    if (last - first + 1 > 8 * all + 1024)
+        return false;
+    // Each row as one integer: (spot0 * 4 + kind) * 2^32 + spot1 + 2^31,
+    // listed in row-id order in one text. A row whose ids lie beyond that
+    // form or are no numbers (text and blobs sort above every number) gives
+    // NULL, which the list leaves out; a fraction makes the sum no integer.
+    // The count then tells, and the rows are read one by one.
+    std::int64_t count = 0;
+    std::string list;
+    const QueryOutcome run = ForEachRow(
+        db_,
+        "SELECT count(*), group_concat(CASE WHEN spot0_id BETWEEN -536870912 AND 536870911 AND spot1_id BETWEEN "
+        "-2147483648 AND 2147483647 THEN (spot0_id * 4 + CASE vec_type WHEN 'P' THEN 1 WHEN 'H' THEN 2 ELSE 0 END) "
+        "* 4294967296 + spot1_id + 2147483648 END) FROM tqt_vectors NOT INDEXED WHERE " +
+            rowId + " BETWEEN ? AND ? AND match_id = ?" + db_.VersionFilter(""),
+        {SqlParam::Int(first), SqlParam::Int(last), SqlParam::Int(matchId)}, [&] {
+            return db_.ReadInt64(1, count) && ReadTextOrEmpty(db_, 2, list);
+        });
+    if (run != QueryOutcome::Done)
+        return false;
+    std::vector<StoredVector> read;
+    read.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1 << 24)));
+    const char* at = list.c_str();
+    const char* const end = at + list.size();
+    while (at < end) {
+        const bool negative = *at == '-';
+        at += negative ? 1 : 0;
+        // At most 19 digits: the value fits 63 bits.
+        uint64_t magnitude = 0;
+        int digits = 0;
+        for (; at < end && *at >= '0' && *at <= '9' && digits < 19; ++at, ++digits)
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*at - '0');
+        if (digits == 0 || (at < end && *at++ != ','))
+            return false;
+        const auto value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+        const std::int64_t high = value >> 32;  // spot0 * 4 + kind, rounded down
+        StoredVector v;
+        v.spot0Id = static_cast<int32_t>(high >> 2);
+        v.kind = static_cast<uint8_t>(high & 3);
+        v.spot1Id = static_cast<int32_t>((value & 0xFFFFFFFF) - 2147483648);
+        read.push_back(v);
+    }
+    if (static_cast<std::int64_t>(read.size()) != count)
+        return false;
+    // The index on (match_id, spot1_id) is what the one-by-one query
+    // reads, so its rows come by the second spot's id and, among equal
+    // ids, in row-id order: the same order here.
+    std::stable_sort(read.begin(), read.end(),
+                     [](const StoredVector& a, const StoredVector& b) { return a.spot1Id < b.spot1Id; });
+    vectors.insert(vectors.end(), read.begin(), read.end());
+    return true;
+}
+
 bool MatchRowStore::LoadVectors(int matchId, std::vector<StoredVector>& vectors)
 {
+    if (LoadVectorsOfRowRun(matchId, vectors))
+        return true;
     std::string letter;
     StoredVector v;
     const QueryOutcome outcome = ForEachRow(

@@ -128,6 +128,12 @@ public:
     static uint8_t KindOfLetter(char letter);
 
 private:
+    // LoadVectors where the engine reads a run of row ids in stored order
+    // (SQLite) and the current state is viewed: the same rows in the same
+    // order, read in two statements instead of three values a row. False
+    // (nothing read, nothing reported) when it does not apply: the rows are
+    // then read one by one.
+    bool LoadVectorsOfRowRun(int matchId, std::vector<StoredVector>& vectors);
     // The unreported forms: false after a failure, nothing shown.
     bool WriteVectors(int operation, int matchId, std::span<const StoredVector> vectors);
     bool WriteMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse);

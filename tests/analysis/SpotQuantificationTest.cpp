@@ -338,9 +338,10 @@ TEST(SpotQuantification, AWeightedCentreExactlyOneRadiusAwayIsNotOffCentre)
     }
 }
 
-// Spots far from the image's edges walk with window tables and no bounds
-// tests; a domain image whose stride differs from the source's sends the same
-// spots through the general walk. Both must claim the same domain values and
+// Spots walk by image offsets from their seed, with window tables and, near
+// the image's edges (most spots here), a bounds test for the pixels there; a
+// domain image whose stride differs from the source's sends the same spots
+// through the general walk. Both must claim the same domain values and
 // collect the same pixels in the same order (the order feeds the pixel sort
 // when intensities are calibrated).
 TEST(SpotQuantification, SpotsInsideTheImageClaimAndCollectAsTheGeneralWalkDoes)

@@ -238,40 +238,55 @@ TEST_P(DatabaseEngineTest, ScriptsAndDialectFragmentsRunOnTheEngine)
     }
 }
 
-TEST_P(DatabaseEngineTest, BulkRowsInTheEnginesShapeAllArrive)
+TEST_P(DatabaseEngineTest, BulkRowsInTheEnginesShapesAllArrive)
 {
-    const DatabaseManager::BulkInsertShape shape = db_->BulkShape();
-    const std::size_t n = shape.rowsPerExecute;
-    std::vector<std::int32_t> versions(n);
-    std::vector<char> names(n * 16, '\0');
-    std::vector<odbc::Length> nameLengths(n);
-    std::string sql = "INSERT INTO tqt_versions (object, version) VALUES (?,?)";
-    const std::size_t groups = shape.multiRowStatement ? n : 1;
-    for (std::size_t g = 1; g < groups; ++g)
-        sql += ",(?,?)";
-    ASSERT_TRUE(db_->PrepareStatement(sql));
-    for (std::size_t g = 0; g < groups; ++g) {
-        ASSERT_TRUE(db_->BindParameter(static_cast<int>(2 * g + 1),
-                                       {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 16, 0,
-                                        &names[g * 16], 16, &nameLengths[g]}));
-        ASSERT_TRUE(db_->BindIntParameter(static_cast<int>(2 * g + 2), &versions[g]));
-    }
-    if (!shape.multiRowStatement && n > 1) {
-        ASSERT_TRUE(db_->SetParamsetSize(n));
-    }
-    for (int round = 0; round < 2; ++round) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string name = "B" + std::to_string(round * n + i);
-            std::copy(name.begin(), name.end(), &names[i * 16]);
-            nameLengths[i] = static_cast<odbc::Length>(name.size());
-            versions[i] = static_cast<std::int32_t>(round * n + i);
+    struct Shape {
+        const char* name;
+        DatabaseManager::BulkInsertShape shape;
+        const char* prefix;  // of the names written
+    };
+    const Shape shapes[] = {{"rows with records", db_->BulkShape(), "B"},
+                            {"rows of numbers and letters", db_->NumericBulkShape(), "C"}};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const DatabaseManager::BulkInsertShape& shape = s.shape;
+        const std::size_t n = shape.rowsPerExecute;
+        std::vector<std::int32_t> versions(n);
+        std::vector<char> names(n * 16, '\0');
+        std::vector<odbc::Length> nameLengths(n);
+        std::string sql = shape.statementPrefix + "INSERT INTO tqt_versions (object, version) VALUES (?,?)";
+        const std::size_t groups = shape.multiRowStatement ? n : 1;
+        for (std::size_t g = 1; g < groups; ++g)
+            sql += ",(?,?)";
+        ASSERT_TRUE(db_->PrepareStatement(sql));
+        for (std::size_t g = 0; g < groups; ++g) {
+            ASSERT_TRUE(db_->BindParameter(static_cast<int>(2 * g + 1),
+                                           {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 16, 0,
+                                            &names[g * 16], 16, &nameLengths[g]}));
+            ASSERT_TRUE(db_->BindIntParameter(static_cast<int>(2 * g + 2), &versions[g]));
         }
-        ASSERT_TRUE(db_->ExecutePrepared()) << db_->ErrorDetails();
+        if (!shape.multiRowStatement && n > 1) {
+            ASSERT_TRUE(db_->SetParamsetSize(n));
+        }
+        // Names of changing lengths: each row keeps its own.
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string name = s.prefix + std::to_string(round * n + i);
+                std::copy(name.begin(), name.end(), &names[i * 16]);
+                nameLengths[i] = static_cast<odbc::Length>(name.size());
+                versions[i] = static_cast<std::int32_t>(round * n + i);
+            }
+            ASSERT_TRUE(db_->ExecutePrepared()) << db_->ErrorDetails();
+        }
+        EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_versions WHERE object LIKE ?", {SqlParam::Text(std::string(s.prefix) + "%")}),
+                  static_cast<int>(2 * n));
+        EXPECT_EQ(Count(*db_, "SELECT version FROM tqt_versions WHERE object = ?",
+                        {SqlParam::Text(s.prefix + std::to_string(2 * n - 1))}),
+                  static_cast<int>(2 * n - 1));
+        EXPECT_EQ(Count(*db_, "SELECT version FROM tqt_versions WHERE object = ?",
+                        {SqlParam::Text(s.prefix + std::to_string(n / 2))}),
+                  static_cast<int>(n / 2));
     }
-    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_versions WHERE object LIKE 'B%'"), static_cast<int>(2 * n));
-    EXPECT_EQ(Count(*db_, "SELECT version FROM tqt_versions WHERE object = ?",
-                    {SqlParam::Text("B" + std::to_string(2 * n - 1))}),
-              static_cast<int>(2 * n - 1));
 }
 
 TEST_P(DatabaseEngineTest, RealsGoInAndComeBackWithEveryBit)

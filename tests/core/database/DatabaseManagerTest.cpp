@@ -135,6 +135,9 @@ TEST_F(DatabaseManagerTest, DialectTextsOfBothEnginesAreExact)
          mysql.ResolveIdPlaceholders("INSERT INTO t ($id,a,$id,b) VALUES ($seq,1,$seq,2)", "tqs_x"),
          "INSERT INTO t (a) VALUES (1)", "INSERT INTO t (a,b) VALUES (1,2)"},
         {"concatenation", sqlite.ConcatOperator(), mysql.ConcatOperator(), "||", "+"},
+        {"row id", sqlite.RowIdColumn(), mysql.RowIdColumn(), "rowid", ""},
+        {"bulk prefix for numbers", sqlite.NumericBulkShape().statementPrefix, mysql.NumericBulkShape().statementPrefix,
+         "WITH tq_bulk AS (SELECT 1) ", ""},
         {"exact real", sqlite.ExactRealColumn("v"), mysql.ExactRealColumn("v"),
          "CASE WHEN v IS NULL THEN NULL ELSE printf('%!.17g', v) END", "v"},
         {"data source", sqlite.GetDataSourceName().substr(0, 23), mysql.GetDataSourceName(),
@@ -149,6 +152,10 @@ TEST_F(DatabaseManagerTest, DialectTextsOfBothEnginesAreExact)
     EXPECT_TRUE(sqlite.BulkShape().multiRowStatement);
     EXPECT_EQ(mysql.BulkShape().rowsPerExecute, 1000u);
     EXPECT_FALSE(mysql.BulkShape().multiRowStatement);
+    EXPECT_EQ(sqlite.NumericBulkShape().rowsPerExecute, 1000u);
+    EXPECT_FALSE(sqlite.NumericBulkShape().multiRowStatement);
+    EXPECT_EQ(mysql.NumericBulkShape().rowsPerExecute, 1000u);
+    EXPECT_FALSE(mysql.NumericBulkShape().multiRowStatement);
     EXPECT_TRUE(mysql.BackslashEscapes());
     EXPECT_TRUE(mysql.RegexSearch());
     EXPECT_FALSE(mysql.SubqueryUpdateAllowed());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -130,6 +131,88 @@ TEST_P(MatchRowsTest, ManyVectorsCrossEveryBatchBoundaryIntact)
         ASSERT_EQ(back[i].spot0Id, vectors[i].spot0Id);
         ASSERT_EQ(back[i].spot1Id, vectors[i].spot1Id);
         ASSERT_EQ(back[i].kind, vectors[i].kind);
+    }
+}
+
+// Vector rows as any writer may have laid them out; LoadVectors must give
+// every current row of the match once, in the order the index on (match_id,
+// spot1_id) holds them: by the second spot's id and, among equal ids, in the
+// order the rows were stored (SQLite; other engines may order otherwise, so
+// there only the rows are compared). SQLite reads a compact run of row ids
+// in one statement and falls back to reading row by row where that cannot
+// give the same rows.
+TEST_P(MatchRowsTest, VectorsReadBackInIndexOrderWhateverLiesAmongThem)
+{
+    struct Row {
+        bool own;       // of the match read, else of another match
+        bool current;   // else ended by a later operation
+        int spot0;
+        int spot1;
+        std::string letter;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        bool oneStatement;  // SQLite reads the rows as one list
+    };
+    std::vector<Row> shuffled;
+    for (int i = 0; i < 60; ++i)
+        shuffled.push_back({true, true, i + 1, (i * 37) % 23 + 1, std::string(1, "PSHX"[i % 4])});
+    std::vector<Row> mixed;
+    for (int i = 0; i < 60; ++i) {
+        mixed.push_back({true, i % 5 != 0, i + 1, (i * 11) % 7 + 1, i % 3 == 0 ? "P" : "S"});
+        if (i % 4 == 0)
+            mixed.push_back({false, true, i + 1, i % 7 + 1, "H"});
+    }
+    std::vector<Row> sparse{{true, true, 1, 5, "P"}, {true, true, 2, 3, "S"}};
+    for (int i = 0; i < 1500; ++i)
+        sparse.push_back({false, true, i + 1, i + 1, "S"});
+    sparse.push_back({true, true, 3, 3, "H"});
+    const std::vector<Row> extreme{{true, true, 536870911, 2147483647, "P"}, {true, true, -536870912, -2147483647, "H"},
+                                   {true, true, 0, 0, ""}, {true, true, 7, -1, "X"}};
+    const std::vector<Row> outside{{true, true, 1, 4, "P"}, {true, true, 536870912, 4, "S"}, {true, true, 3, 2, "H"}};
+    const Case cases[] = {
+        {"shuffled second spots, ties and every letter", shuffled, true},
+        {"other matches' and ended rows inside the run", mixed, true},
+        {"a sparse run", sparse, false},
+        {"ids at the ends of the packed form, an empty and an unknown letter", extreme, true},
+        {"a first spot beyond the packed form", outside, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = NewMatch();
+        const int other = NewMatch();
+        const int later = Begin("PAIR_MATCH", experiment_->DatabaseId());
+        std::vector<StoredVector> expected;
+        for (const Row& row : c.rows) {
+            ASSERT_TRUE(Db().ExecuteBound(
+                "INSERT INTO tqt_vectors (valid_from,valid_to,match_id,spot0_id,spot1_id,vec_type) VALUES (?,?,?,?,?,?)",
+                {SqlParam::Int(op_), row.current ? SqlParam::Null() : SqlParam::Int(later),
+                 SqlParam::Int(row.own ? id : other), SqlParam::Int(row.spot0), SqlParam::Int(row.spot1),
+                 SqlParam::Text(row.letter)}))
+                << Db().ErrorDetails();
+            if (row.own && row.current)
+                expected.push_back({row.spot0, row.spot1, MatchRowStore::KindOfLetter(row.letter.empty() ? 'S' : row.letter[0])});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const StoredVector& a, const StoredVector& b) { return a.spot1Id < b.spot1Id; });
+        std::vector<StoredVector> back = Vectors(id);
+        if (IsSqlite()) {
+            EXPECT_EQ(Db().LastStatement().find("group_concat") != std::string::npos, c.oneStatement);
+        } else {
+            const auto bySpots = [](const StoredVector& a, const StoredVector& b) {
+                return std::tie(a.spot1Id, a.spot0Id) < std::tie(b.spot1Id, b.spot0Id);
+            };
+            std::sort(back.begin(), back.end(), bySpots);
+            std::sort(expected.begin(), expected.end(), bySpots);
+        }
+        ASSERT_EQ(back.size(), expected.size());
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back[i].spot0Id, expected[i].spot0Id);
+            EXPECT_EQ(back[i].spot1Id, expected[i].spot1Id);
+            EXPECT_EQ(back[i].kind, expected[i].kind);
+        }
     }
 }
 
