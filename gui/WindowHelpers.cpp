@@ -93,11 +93,31 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher)
     return previous;
 }
 
+namespace {
+
+PopupPresenter& CurrentPresenter()
+{
+    static PopupPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point)
 {
+    // A copy: the presenter may replace itself while it runs.
+    if (const PopupPresenter present = CurrentPresenter())
+        return present(window, menu, point);
     // wxWidgets updates the items, tracks the menu modally and routes the
     // chosen command to the window.
     return window.PopupMenu(&menu, point);
+}
+
+PopupPresenter SetPopupPresenter(PopupPresenter presenter)
+{
+    PopupPresenter previous = std::move(CurrentPresenter());
+    CurrentPresenter() = std::move(presenter);
+    return previous;
 }
 
 void UpdateWindowNow(wxWindow& window) { window.Update(); }

@@ -203,7 +203,9 @@ ExperimentFrame::~ExperimentFrame()
         pickerPage_->ClosePickerImage(nullptr);
     if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
         wizard->Cancel();
-    Hide();
+    // On GTK the window is a notebook page, not a GTK window: hidden as a
+    // plain window, not as a frame (whose hiding moves a GTK window first).
+    wxWindow::Show(false);
     // A pair-match window's views and superspots hold the experiment's
     // gels, which are detached next.
     if (pairMatchesPage_)
