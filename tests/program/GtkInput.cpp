@@ -21,9 +21,11 @@ using AccelGroupsActivate = int (*)(void* object, unsigned keyval, unsigned modi
 using WidgetFlag = int (*)(void* widget);
 using NthItem = void* (*)(void* toolbar, int n);
 using CountItems = int (*)(void* toolbar);
+using ChildOf = void* (*)(void* bin);
 using EmitByName = void (*)(void* instance, const char* signal, ...);
 using TypeCheck = int (*)(void* instance, unsigned long type);
 using TypeGetter = unsigned long (*)();
+using DialogResponse = void (*)(void* dialog, int response);
 using LogFunc = void (*)(const char* domain, int level, const char* message, void* data);
 using SetDefaultHandler = LogFunc (*)(LogFunc handler, void* data);
 using DefaultHandler = void (*)(const char* domain, int level, const char* message, void* data);
@@ -44,12 +46,16 @@ struct Gtk {
     NthItem toolbarNthItem = Find<NthItem>("gtk_toolbar_get_nth_item");
     CountItems toolbarCount = Find<CountItems>("gtk_toolbar_get_n_items");
     EmitByName emitByName = Find<EmitByName>("g_signal_emit_by_name");
+    ChildOf binChild = Find<ChildOf>("gtk_bin_get_child");
+    Activator buttonClicked = Find<Activator>("gtk_button_clicked");
+    DialogResponse dialogResponse = Find<DialogResponse>("gtk_dialog_response");
     SetDefaultHandler setLogHandler = Find<SetDefaultHandler>("g_log_set_default_handler");
     DefaultHandler defaultLogHandler = Find<DefaultHandler>("g_log_default_handler");
 
     bool Complete() const
     {
-        return menuItemActivate && accelGroupsActivate && isSensitive && checkMenuItemGetActive &&
+        return menuItemActivate && accelGroupsActivate && isSensitive && checkMenuItemGetActive && binChild &&
+               buttonClicked && dialogResponse &&
                checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName && setLogHandler &&
                defaultLogHandler;
     }
@@ -169,6 +175,13 @@ unsigned ModifiersOf(int accelFlags)
     return mask;
 }
 
+void Accept(wxWindow& dialog)
+{
+    constexpr int kResponseAccept = -3;  // GTK_RESPONSE_ACCEPT
+    if (void* widget = dialog.GetHandle())
+        Functions().dialogResponse(widget, kResponseAccept);
+}
+
 bool IsToolSensitive(wxToolBar& toolBar, int id)
 {
     void* item = ToolItem(toolBar, id);
@@ -177,10 +190,13 @@ bool IsToolSensitive(wxToolBar& toolBar, int id)
 
 bool ClickTool(wxToolBar& toolBar, int id)
 {
+    // The tool item holds a button (a toggle or radio button for those
+    // kinds): the click is the button's, which toggles first where it does.
     void* item = ToolItem(toolBar, id);
-    if (item == nullptr)
+    void* button = item != nullptr ? Functions().binChild(item) : nullptr;
+    if (button == nullptr)
         return false;
-    Functions().emitByName(item, "clicked");
+    Functions().buttonClicked(button);
     return true;
 }
 

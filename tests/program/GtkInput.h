@@ -38,6 +38,11 @@ bool ActivateAccelerator(wxWindow& topLevel, unsigned keyval, unsigned modifiers
 unsigned KeyvalOf(int keyCode);
 unsigned ModifiersOf(int accelFlags);
 
+// Ends a dialog whose window is a GTK dialog (the file and folder
+// choosers) with the response of its accept button, as a click on it does;
+// it must be running modally.
+void Accept(wxWindow& dialog);
+
 // Whether the tool's GTK item takes input.
 bool IsToolSensitive(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false

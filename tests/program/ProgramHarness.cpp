@@ -14,6 +14,7 @@
 #include "core/journal/Workflow.h"
 #include "core/helpers/StoredPassword.h"
 #include "gui/WindowHelpers.h"
+#include "metadata/model/MetadataRegistry.h"
 #include "gui/widgets/ComponentPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
@@ -24,6 +25,9 @@
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
 #include "workspace/ZoomViewPanel.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
 
 #include "tests/program/BatchExperiment.h"
 #include "tests/program/GtkInput.h"
@@ -131,6 +135,8 @@ void ProgramGui::TearDown()
     }
     testgui::DestroyTopLevelWindows();
     StopApplication();
+    ForgetProgramCaches();
+    otherUser_.reset();
     ComponentPanel::SetDragRunner({});
     CheckGtkLog();
     if (!databaseName_.empty())
@@ -143,6 +149,15 @@ void ProgramGui::TearDown()
     }
     savedEnvironment_.clear();
     GuiTest::TearDown();
+}
+
+void ProgramGui::ForgetProgramCaches()
+{
+    // The metadata keys are read once per connection and reach the database
+    // through the core they were given: the next program start in this
+    // process has a core and a connection of its own.
+    SetMetadataCore(nullptr);
+    GetMetadataRegistry().Clear();
 }
 
 void ProgramGui::CheckGtkLog()
@@ -214,7 +229,7 @@ ExperimentFrame* ProgramGui::Window()
     return dynamic_cast<ExperimentFrame*>(frame_->ActiveExperimentWindow());
 }
 
-ExperimentFrame* ProgramGui::OpenBatchExperiment()
+ExperimentFrame* ProgramGui::OpenBatchExperiment(std::string* lockedQuestion)
 {
     bool found = false;
     testgui::ExpectModal(testgui::RunModalThen([&found](wxDialog& dialog) {
@@ -232,6 +247,8 @@ ExperimentFrame* ProgramGui::OpenBatchExperiment()
                                                      : ExperimentManagerDialog::kCancelId));
         });
     }));
+    if (lockedQuestion != nullptr)
+        testgui::AnswerNextModal(wxID_YES, lockedQuestion);
     EXPECT_TRUE(ChooseMenuItem(cmd::kOpenExperiment)) << "File > Open Experiment... is disabled";
     EXPECT_TRUE(found) << "the manager does not list \"" << kBatchExperiment << "\"";
     WaitUntil(
@@ -416,12 +433,55 @@ void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
     RunIdle();
 }
 
+void ProgramGui::ClearGelPanelSelection()
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    for (int group = 0; group < groups.GetCount(); ++group) {
+        GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
+        for (int gel = 0; gel < gels.GetCount(); ++gel) {
+            if (gels.GetGelPanel(gel)->HasSelection())
+                ClickGelPanel(group, gel, true);
+        }
+    }
+}
+
+GelView* ProgramGui::ShownGelView()
+{
+    ExperimentFrame* window = Window();
+    if (window == nullptr)
+        return nullptr;
+    for (ViewSetMember* member : window->GetZoomView()->GetViewSet().GetViews()) {
+        auto* view = dynamic_cast<GelView*>(member->AsImageView());
+        if (view != nullptr && view->IsShownOnScreen())
+            return view;
+    }
+    return nullptr;
+}
+
+void ProgramGui::DrawPolygon(GelView& view)
+{
+    ImageCanvas& canvas = view.GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    const wxPoint points[] = {{size.x / 5, size.y / 5}, {size.x * 4 / 5, size.y / 5}, {size.x / 2, size.y * 4 / 5}};
+    for (const wxPoint& at : points) {
+        testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
+        testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, at.x, at.y);
+        testgui::SendMouse(canvas, wxEVT_LEFT_UP, at.x, at.y);
+    }
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, points[2].x, points[2].y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, points[2].x, points[2].y);
+    RunIdle();
+}
+
 void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels)
 {
     ExperimentFrame* window = Window();
     ASSERT_NE(window, nullptr);
     window->GetZoomView()->GetInnerNotebook().SetSelection(0);
     RunIdle();
+    ClearGelPanelSelection();
     bool first = true;
     for (const auto& [group, gel] : gels) {
         ClickGelPanel(group, gel, !first);

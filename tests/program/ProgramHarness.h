@@ -17,6 +17,7 @@
 // change it freely. A GTK critical about a widget or window that no longer
 // exists fails the test; the other GTK criticals and warnings are listed.
 #include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/program/ProgramStates.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <filesystem>
@@ -30,7 +31,9 @@
 
 class DatabaseManager;
 class ExperimentFrame;
+class GelView;
 class MainFrame;
+class OperationHistoryDialog;
 class wxMenu;
 class wxMenuItem;
 class wxWindow;
@@ -68,6 +71,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
+    // Public: the command table's rows drive the program through them.
+
     // ---- start-up and the experiment -------------------------------------
     // Starts the program as its start-up does, on this test's copy of the
     // batch experiment's database.
@@ -78,8 +84,10 @@ protected:
     // File > Open: the experiment manager (answered through the modal hook:
     // the experiment's row selected, Load clicked) opens it; waits until its
     // window is shown as the maximize timer leaves it. Null (and the test
-    // failed) when no window came up.
-    ExperimentFrame* OpenBatchExperiment();
+    // failed) when no window came up. With `lockedQuestion` the open is
+    // expected to ask whether to go on with an experiment another user
+    // holds: the question is recorded there and answered Yes.
+    ExperimentFrame* OpenBatchExperiment(std::string* lockedQuestion = nullptr);
     // The active experiment window, or null.
     ExperimentFrame* Window();
 
@@ -114,9 +122,35 @@ protected:
     int CurrentStep();
     // Clicks the gel panel (group g, gel i), with Ctrl for a further one.
     void ClickGelPanel(int group, int gel, bool ctrl = false);
+    // Ctrl-clicks every selected gel panel, so that none is selected.
+    void ClearGelPanelSelection();
+    // The gel view of the zoom view that shows on the screen, or null.
+    GelView* ShownGelView();
+    // Three left clicks on the view's canvas, then a right click: how a
+    // person draws a crop polygon after Crop Polygon > Create.
+    void DrawPolygon(GelView& view);
     // Browse > Take to Zoom View with the panels clicked, shows the "Tab"
     // page: one view of each gel.
     void TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels);
+
+    // Gets from the start (no experiment open) to the state as a person
+    // does; a state this engine cannot reach (read-only on the one-user
+    // SQLite file) skips the test.
+    void EnterState(State state);
+    // Clicks every gel panel (Ctrl from the second on), then Browse >
+    // Include in Analysis.
+    void IncludeEveryGel();
+    // Ends the program and starts it again on a fresh copy of the batch
+    // experiment.
+    void RestartProgram();
+    // Tools > Operation History / Undo...: the modeless dialog.
+    OperationHistoryDialog* OpenOperationHistory();
+    // In the operation history: selects the row of the latest operation of
+    // the type and clicks View.
+    void ViewStateBefore(const std::string& type);
+    // The Pair-Matches page, and a click on the matrix cell of the first two
+    // gels: their pair match window.
+    void ShowPairMatch();
 
     // ---- the database ---------------------------------------------------
     int Count(const std::string& sql);
@@ -126,13 +160,20 @@ protected:
     void Screenshot(const std::string& name);
 
     dbtest::Engine Engine() const { return GetParam(); }
+    // MariaDB: the name of this test's copy of the database.
+    const std::string& DatabaseCopyName() const { return databaseName_; }
 
 private:
     void RestoreAccount();
     void CheckGtkLog();
+    // Process-wide state of one program run that a later start in this
+    // process must not meet.
+    void ForgetProgramCaches();
 
     wxWeakRef<MainFrame> frame_;
     std::string databaseName_;  // MariaDB: this test's copy
+    // MariaDB: another user's connection that holds the experiment's lock.
+    std::shared_ptr<void> otherUser_;
     // Environment variables set for the test, with the values to restore.
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
     void SetVariable(const std::string& name, const std::string& value);

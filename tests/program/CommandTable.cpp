@@ -1,0 +1,111 @@
+#include "tests/program/CommandTable.h"
+
+#include "tests/program/ProgramHarness.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace programtest {
+
+CommandRow& CommandRow::EffectIn(State state)
+{
+    effectState = state;
+    effectStateSet = true;
+    return *this;
+}
+
+CommandRow& CommandRow::Destructive()
+{
+    destructive = true;
+    return *this;
+}
+
+CommandRow& CommandRow::Note(std::string text)
+{
+    note = std::move(text);
+    return *this;
+}
+
+CommandRow& CommandRow::Opens(std::string text, int answer)
+{
+    effect = [text, answer](EffectContext&, const std::function<void()>& send) {
+        std::string seen;
+        testgui::AnswerNextModal(answer, &seen);
+        send();
+        testgui::ProcessPendingEvents();
+        EXPECT_NE(seen.find(text), std::string::npos) << "expected a dialog \"" << text << "\", saw \"" << seen << "\"";
+        if (testgui::UnusedModalAnswers() > 0) {
+            ADD_FAILURE() << "no dialog opened";
+            testgui::ClearModalAnswers();
+        }
+    };
+    return *this;
+}
+
+CommandRow& CommandRow::Writes(std::string type, int count)
+{
+    effect = [type, count](EffectContext& context, const std::function<void()>& send) {
+        const int before = context.program.Operations(type);
+        send();
+        EXPECT_EQ(context.program.Operations(type), before + count) << "operations " << type;
+    };
+    return *this;
+}
+
+CommandRow& CommandRow::Does(std::function<void(EffectContext&, const std::function<void()>& send)> check)
+{
+    effect = std::move(check);
+    return *this;
+}
+
+namespace rows {
+
+namespace {
+
+CommandRow Make(int id, std::string name, States enabled, Input input)
+{
+    CommandRow row;
+    row.id = id;
+    row.name = std::move(name);
+    row.enabled = enabled;
+    row.input = input;
+    for (State state : AllStates()) {
+        if (Has(enabled, state)) {
+            row.effectState = state;
+            break;
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+CommandRow Menu(int id, std::string name, States enabled) { return Make(id, std::move(name), enabled, Input::Menu); }
+
+CommandRow Tool(int id, std::string name, States enabled) { return Make(id, std::move(name), enabled, Input::Tool); }
+
+CommandRow Key(int id, std::string key, std::string name, States enabled)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Key);
+    row.key = std::move(key);
+    return row;
+}
+
+CommandRow Submenu(int id, std::string name, States enabled)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Menu);
+    row.submenu = true;
+    return row;
+}
+
+}  // namespace rows
+
+std::vector<std::pair<std::string, RowList (*)()>>& RegisteredRows()
+{
+    static std::vector<std::pair<std::string, RowList (*)()>> registered;
+    return registered;
+}
+
+void RegisterRows(const char* group, RowList (*make)()) { RegisteredRows().emplace_back(group, make); }
+
+}  // namespace programtest
