@@ -5,9 +5,20 @@
 
 #include <map>
 
+namespace {
+
+std::map<int, Calibration>& Templates()
+{
+    static std::map<int, Calibration> templates;
+    return templates;
+}
+
+}  // namespace
+
 Calibration& CalibrationTemplateOf(const Experiment& experiment)
 {
     // By id, not address, as the crop template.
-    static std::map<int, Calibration> templates;
-    return templates[experiment.DatabaseId()];
+    return Templates()[experiment.DatabaseId()];
 }
+
+void ClearCalibrationTemplates() { Templates().clear(); }

@@ -51,4 +51,12 @@ std::function<void(EffectContext&, const std::function<void()>&)> ShowsWindow()
     };
 }
 
+// Crop Polygon > Create: the polygon that three clicks give is stored as
+// one operation.
+void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send);
+// The clipboard, emptied first, holds a picture afterwards.
+void PutsAPictureOnTheClipboard(EffectContext& context, const std::function<void()>& send);
+// The calibration editor opens, and is closed again.
+void OpensCalibrationEditor(EffectContext& context, const std::function<void()>& send);
+
 }  // namespace programtest::rows

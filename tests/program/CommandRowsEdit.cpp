@@ -6,7 +6,6 @@
 #include "core/multimatch/MultiMatch.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "results/FindSpotDialog.h"
-#include "viewer/CalibrationEditorDialog.h"
 #include "viewer/GelView.h"
 #include "workspace/ExperimentFrame.h"
 
@@ -69,15 +68,7 @@ TQ_COMMAND_ROWS(EditMenu)
         Menu(12360, "MFA > Mark as Pooled Standard", kNone).Note("in the MFA submenu"),
         Submenu(12419, "Crop Polygon", kWritable),
         Menu(12365, "Crop Polygon > Create", S::Step101 | S::Step103 | S::Step103Selection)
-            .Does([](EffectContext& context, const std::function<void()>& send) {
-                // The view draws the polygon that the clicks give.
-                const int before = context.program.Operations("CREATE_CROP_POLYGON");
-                send();
-                GelView* view = context.program.ShownGelView();
-                ASSERT_NE(view, nullptr);
-                context.program.DrawPolygon(*view);
-                EXPECT_EQ(context.program.Operations("CREATE_CROP_POLYGON"), before + 1);
-            })
+            .Does(CreatesCropPolygon)
             .Destructive(),
         Menu(12368, "Crop Polygon > Delete", S::Step101 | S::Step103 | S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
@@ -94,15 +85,7 @@ TQ_COMMAND_ROWS(EditMenu)
         Menu(12366, "Crop Polygon > Paste", kNone).Note("nothing was copied"),
         Menu(12436, "Edit Puzzle Info...", kWritable).Opens("Puzzle info"),
         Submenu(12421, "Calibration", kWritable),
-        Menu(12422, "Calibration > Edit Points", writableViews)
-            .Does([](EffectContext& context, const std::function<void()>& send) {
-                send();
-                context.program.RunIdle();
-                EXPECT_TRUE(CalibrationEditorDialog::IsOpen()) << "the calibration editor did not open";
-                if (CalibrationEditorDialog* editor = CalibrationEditorDialog::Current())
-                    editor->Close(true);
-                context.program.RunIdle();
-            }),
+        Menu(12422, "Calibration > Edit Points", writableViews).Does(OpensCalibrationEditor),
         Menu(12424, "Calibration > Remove All Points", writableViews)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Count("SELECT COUNT(*) FROM tqt_object_info");

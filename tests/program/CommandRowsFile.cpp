@@ -6,7 +6,6 @@
 #include "metadata/MetadataKeysFrame.h"
 #include "workspace/ExperimentFrame.h"
 
-#include <wx/clipbrd.h>
 #include <wx/defs.h>
 
 TQ_COMMAND_ROWS(FileMenu)
@@ -72,19 +71,7 @@ TQ_COMMAND_ROWS(FileMenu)
         Submenu(1915, "Export Image", kOneView),
         Menu(1916, "Export Image > To Clipboard", kOneView)
             .EffectIn(S::Step103)
-            .Does([](EffectContext&, const std::function<void()>& send) {
-                if (wxTheClipboard->Open()) {
-                    wxTheClipboard->Clear();
-                    wxTheClipboard->Close();
-                }
-                send();
-                bool bitmap = false;
-                if (wxTheClipboard->Open()) {
-                    bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
-                    wxTheClipboard->Close();
-                }
-                EXPECT_TRUE(bitmap) << "no picture on the clipboard";
-            }),
+            .Does(PutsAPictureOnTheClipboard),
         Menu(1917, "Export Image > To File...", kOneView).EffectIn(S::Step103).Opens("Save"),
         Menu(1919, "Print...", kOneView | S::PairMatch).EffectIn(S::Step103).Opens("Poster Preview"),
         Menu(12442, "Metadata Keys...", S::NoExperiment | kWritable).Does(ShowsWindow<MetadataKeysFrame>()),

@@ -1,9 +1,16 @@
 #include "tests/program/CommandTable.h"
 
+#include "tests/program/CommandRowHelpers.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include "viewer/CalibrationEditorDialog.h"
+#include "viewer/GelView.h"
+#include "viewer/ImageCanvas.h"
+
 #include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
 
 namespace programtest {
 
@@ -96,6 +103,65 @@ CommandRow Submenu(int id, std::string name, States enabled)
     CommandRow row = Make(id, std::move(name), enabled, Input::Menu);
     row.submenu = true;
     return row;
+}
+
+CommandRow Popup(int id, std::string name, States enabled, std::function<void(EffectContext&)> open)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Popup);
+    row.openPopup = std::move(open);
+    return row;
+}
+
+void RightClickShownGelView(EffectContext& context)
+{
+    GelView* view = context.program.ShownGelView();
+    if (view == nullptr)
+        return;  // nothing to click: no popup
+    ImageCanvas& canvas = view->GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    // Low at the left, away from a crop polygon DrawPolygon draws (whose
+    // own point menu a click on it opens). The pointer comes to the place
+    // first: the canvas lets the first event after a popup pass unhandled.
+    const wxPoint at(size.x / 10, size.y * 9 / 10);
+    testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, at.x, at.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, at.x, at.y);
+    context.program.RunIdle();
+}
+
+void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send)
+{
+    const int before = context.program.Operations("CREATE_CROP_POLYGON");
+    send();
+    GelView* view = context.program.ShownGelView();
+    ASSERT_NE(view, nullptr);
+    context.program.DrawPolygon(*view);
+    EXPECT_EQ(context.program.Operations("CREATE_CROP_POLYGON"), before + 1);
+}
+
+void PutsAPictureOnTheClipboard(EffectContext&, const std::function<void()>& send)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    send();
+    bool bitmap = false;
+    if (wxTheClipboard->Open()) {
+        bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
+        wxTheClipboard->Close();
+    }
+    EXPECT_TRUE(bitmap) << "no picture on the clipboard";
+}
+
+void OpensCalibrationEditor(EffectContext& context, const std::function<void()>& send)
+{
+    send();
+    context.program.RunIdle();
+    EXPECT_TRUE(CalibrationEditorDialog::IsOpen()) << "the calibration editor did not open";
+    if (CalibrationEditorDialog* editor = CalibrationEditorDialog::Current())
+        editor->Close(true);
+    context.program.RunIdle();
 }
 
 }  // namespace rows

@@ -18,6 +18,9 @@
 //     }
 //
 // and add it to program_command_row_sources in tests/program/CMakeLists.txt.
+// A popup item is a row Popup(id, "name", enabled, opener): the opener does
+// what opens the popup (RightClickShownGelView, or a right click of your
+// own), and the harness takes the menu the window built (AnswerNextPopup).
 // The rows register themselves; nothing else needs to change. A row names
 // the command's input (menu item, tool, popup item), the states in which it
 // is enabled, and the effect checked in one state where it is enabled (the
@@ -35,7 +38,7 @@ namespace programtest {
 
 class ProgramGui;
 
-enum class Input { Menu, Tool, Key };
+enum class Input { Menu, Tool, Key, Popup };
 
 // What the harness lends a row's effect: the running program in the state.
 struct EffectContext {
@@ -48,6 +51,9 @@ struct CommandRow {
     int id = 0;
     Input input = Input::Menu;
     std::string key;      // Input::Key: the key as pressed ("Y", "Ctrl+R")
+    // Input::Popup: what a person does to open the popup menu (a right
+    // click on a window); the window's own code builds the menu.
+    std::function<void(EffectContext&)> openPopup;
     States enabled;       // where a person finds it enabled
     State effectState = State::NoExperiment;
     bool effectStateSet = false;
@@ -82,6 +88,11 @@ CommandRow Menu(int id, std::string name, States enabled);
 CommandRow Tool(int id, std::string name, States enabled);
 CommandRow Key(int id, std::string key, std::string name, States enabled);
 CommandRow Submenu(int id, std::string name, States enabled);
+// An item of a popup menu that `open` brings up.
+CommandRow Popup(int id, std::string name, States enabled, std::function<void(EffectContext&)> open);
+// A right click (press and release) low at the left of the gel view that
+// shows in the zoom view.
+void RightClickShownGelView(EffectContext& context);
 
 inline constexpr States kNone{};
 inline constexpr States kAll{kAllStates};

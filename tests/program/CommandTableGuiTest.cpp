@@ -6,6 +6,7 @@
 #include "tests/program/CommandTable.h"
 
 #include "app/MenuTable.h"
+#include "gui/WindowHelpers.h"
 #include "tests/program/ProgramHarness.h"
 
 #include <map>
@@ -29,6 +30,8 @@ std::vector<CommandRow> AllRows()
 
 class CommandTableGui : public ProgramGui {
 protected:
+    State state_ = State::NoExperiment;
+
     // Sends the row's command as its input does; false when a person could
     // not (a disabled item or tool).
     bool Send(const CommandRow& row)
@@ -37,12 +40,40 @@ protected:
         case Input::Menu: return ChooseMenuItem(row.id);
         case Input::Tool: return ClickTool(row.id);
         case Input::Key: return PressKey(row.key);
+        case Input::Popup: {
+            PopupSeen seen;
+            AnswerNextPopup(row.id, seen);
+            EffectContext context{*this, state_};
+            row.openPopup(context);
+            SetPopupPresenter({});
+            if (!seen.chosen) {
+                std::string items;
+                for (std::size_t i = 0; i < seen.labels.size(); ++i)
+                    items += " " + std::to_string(seen.ids[i]) + " " + seen.labels[i];
+                ADD_FAILURE() << (seen.shown ? "the popup had:" + items : std::string("no popup showed"));
+            }
+            return seen.chosen;
+        }
         }
         return false;
     }
 
     ItemState StateOf(const CommandRow& row)
     {
+        if (row.input == Input::Popup) {
+            PopupSeen seen;
+            AnswerNextPopup(0, seen);
+            EffectContext context{*this, state_};
+            row.openPopup(context);
+            SetPopupPresenter({});
+            ItemState state;
+            for (int id : seen.ids)
+                state.exists = state.exists || id == row.id;
+            for (int id : seen.enabledIds)
+                state.enabled = state.enabled || id == row.id;
+            state.reachable = state.enabled;
+            return state;
+        }
         return row.input == Input::Tool ? Tool(row.id) : MenuItem(row.id);
     }
 
@@ -77,6 +108,7 @@ protected:
     void RunState(State state)
     {
         const std::vector<CommandRow> rows = AllRows();
+        state_ = state;
         EnterState(state);
         if (HasFatalFailure() || IsSkipped())
             return;
@@ -118,6 +150,8 @@ TEST(CommandTable, EveryMenuItemAndToolHasARowWithAnEffect)
     std::set<int> menuRows;
     std::set<int> toolRows;
     for (const CommandRow& row : rows) {
+        if (row.input == Input::Popup)
+            continue;
         (row.input == Input::Tool ? toolRows : menuRows).insert(row.id);
         if (!Empty(row.enabled) && !row.effect && !row.submenu)
             ADD_FAILURE() << row.name << ": enabled somewhere, but no effect is checked";

@@ -10,6 +10,8 @@
 #include "core/base/MapConfigStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/odbc/OdbcConnection.h"
+#include "core/experiment/CalibrationTemplate.h"
+#include "core/experiment/CropTemplate.h"
 #include "core/experiment/Experiment.h"
 #include "core/journal/Workflow.h"
 #include "core/helpers/StoredPassword.h"
@@ -33,6 +35,7 @@
 #include "tests/program/GtkInput.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -86,17 +89,21 @@ FoundItem FindMenuItem(wxMenuBar& bar, int id)
     return found;
 }
 
-void CollectPopupItems(wxMenu& menu, PopupSeen& seen)
+// The items of the menu and its submenus; an item counts as enabled when
+// it and the submenus above it are.
+void CollectPopupItems(wxMenu& menu, PopupSeen& seen, bool reachable = true)
 {
     for (wxMenuItem* item : menu.GetMenuItems()) {
         if (item->IsSeparator())
             continue;
         seen.ids.push_back(item->GetId());
         seen.labels.push_back(item->GetItemLabelText().utf8_string());
-        if (item->IsEnabled())
+        if (reachable && item->IsEnabled())
             seen.enabledIds.push_back(item->GetId());
+        if (item->IsCheckable() && item->IsChecked())
+            seen.checkedIds.push_back(item->GetId());
         if (wxMenu* sub = item->GetSubMenu())
-            CollectPopupItems(*sub, seen);
+            CollectPopupItems(*sub, seen, reachable && item->IsEnabled());
     }
 }
 
@@ -158,6 +165,9 @@ void ProgramGui::ForgetProgramCaches()
     // process has a core and a connection of its own.
     SetMetadataCore(nullptr);
     GetMetadataRegistry().Clear();
+    // The copied crop polygons and calibrations belong to one run.
+    ClearCropTemplates();
+    ClearCalibrationTemplates();
 }
 
 void ProgramGui::CheckGtkLog()
@@ -367,7 +377,8 @@ void ProgramGui::AnswerNextPopup(int choose, PopupSeen& seen)
         CollectPopupItems(menu, seen);
         wxMenu* owner = nullptr;
         wxMenuItem* item = choose != 0 ? menu.FindItem(choose, &owner) : nullptr;
-        if (item != nullptr && item->IsEnabled()) {
+        const bool reachable = std::find(seen.enabledIds.begin(), seen.enabledIds.end(), choose) != seen.enabledIds.end();
+        if (item != nullptr && reachable) {
             seen.chosen = true;
             gtkinput::Activate(*item);
         }

@@ -63,6 +63,7 @@ struct PopupSeen {
     std::vector<int> ids;            // every item, submenus included, in order
     std::vector<int> enabledIds;     // those enabled when it showed
     std::vector<std::string> labels; // of `ids`
+    std::vector<int> checkedIds;     // check items that showed a check
     bool chosen = false;             // the wanted item was there and enabled
 };
 
