@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/dialog.h>
 #include <wx/toplevel.h>
 
 namespace programtest::rows {
@@ -54,6 +55,10 @@ std::function<void(EffectContext&, const std::function<void()>&)> ShowsWindow()
 // Crop Polygon > Create: the polygon that three clicks give is stored as
 // one operation.
 void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send);
+// Answers the next file or folder chooser as a person does: it shows, the
+// path is typed in (by `fill`) and its accept button pressed, so that GTK
+// gives the path back.
+void AcceptChooser(std::function<void(wxDialog&)> fill);
 // The clipboard, emptied first, holds a picture afterwards.
 void PutsAPictureOnTheClipboard(EffectContext& context, const std::function<void()>& send);
 // The calibration editor opens, and is closed again.

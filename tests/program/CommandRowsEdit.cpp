@@ -137,8 +137,9 @@ TQ_COMMAND_ROWS(EditMenu)
                 // back; inactive spots can be selected once they show.
                 testgui::AnswerNextModal(wxID_YES);
                 ASSERT_TRUE(context.program.ChooseMenuItem(12430));
-                if (context.program.MenuItem(1961).checked)
+                if (context.program.MenuItem(1961).checked) {
                     ASSERT_TRUE(context.program.ChooseMenuItem(1961));
+                }
                 ASSERT_TRUE(context.program.ChooseMenuItem(1981));
                 const int before = context.program.Operations("ACTIVATE_SPOTS");
                 testgui::AnswerNextModal(wxID_YES);

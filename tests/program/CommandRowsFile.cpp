@@ -32,6 +32,9 @@ TQ_COMMAND_ROWS(FileMenu)
         Menu(1922, "Table > Generate HTML Report...", S::Step111 | S::ReadOnly)
             .Opens("HTML-Report"),
         Submenu(1925, "Spot Picker", kAll),
+        // GTK's open chooser takes no typed path before its file list has
+        // loaded, which nothing here can wait for: the chooser showing is
+        // the effect checked.
         Menu(1926, "Spot Picker > Load Picker Image...", kPickerGel).Opens("Select picker image file"),
         Menu(1927, "Spot Picker > Acquire Bruker Picker Image...", kNone)
             .Note("the Bruker image tool does not exist here, so the item stays disabled"),

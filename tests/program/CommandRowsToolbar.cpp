@@ -21,8 +21,9 @@ std::function<void(EffectContext&, const std::function<void()>&)> TurnsOn(int id
         send();
         EXPECT_TRUE(context.program.Tool(id).checked) << "the tool is not on";
         for (int other = 12445; other <= 12451; ++other) {
-            if (other != id)
+            if (other != id) {
                 EXPECT_FALSE(context.program.Tool(other).checked) << other << " is on as well";
+            }
         }
     };
 }

@@ -50,7 +50,6 @@ TQ_COMMAND_ROWS(ViewMenu)
 {
     using namespace programtest;
     using namespace programtest::rows;
-    const States views = S::Step101 | S::Step103 | S::Step103Selection | S::Step111;
     return {
         Menu(1950, "Toggle Toolbars", kAll)
             .Does([](EffectContext& context, const std::function<void()>& send) {
@@ -109,13 +108,15 @@ TQ_COMMAND_ROWS(ViewMenu)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 // The file database warns once that outlines are slow on it.
                 std::string warned;
-                if (context.program.Engine() == dbtest::Engine::SQLite)
+                if (context.program.Engine() == dbtest::Engine::SQLite) {
                     testgui::AnswerNextModal(wxID_OK, &warned);
+                }
                 send();
                 EXPECT_TRUE(context.program.MenuItem(1964).checked);
                 EXPECT_TRUE(ZoomViews(context).ShowSpotOutlines());
-                if (context.program.Engine() == dbtest::Engine::SQLite)
+                if (context.program.Engine() == dbtest::Engine::SQLite) {
                     EXPECT_NE(warned.find("very slow"), std::string::npos) << warned;
+                }
             }),
         Menu(1963, "Highlight Picked Spots", kAll).EffectIn(S::Step103).Does(Checks(1963)),
         Menu(1955, "Show Transparent 3D", kAll).EffectIn(S::Step103).Does(Checks(1955)),

@@ -1,6 +1,7 @@
 #include "tests/program/CommandTable.h"
 
 #include "tests/program/CommandRowHelpers.h"
+#include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/support/GuiTestSupport.h"
 
@@ -137,6 +138,17 @@ void CreatesCropPolygon(EffectContext& context, const std::function<void()>& sen
     ASSERT_NE(view, nullptr);
     context.program.DrawPolygon(*view);
     EXPECT_EQ(context.program.Operations("CREATE_CROP_POLYGON"), before + 1);
+}
+
+void AcceptChooser(std::function<void(wxDialog&)> fill)
+{
+    // GTK's file chooser passes the modal hook twice (its own ShowModal and
+    // the dialog's), so the first pass only lets it run.
+    testgui::ExpectModal([](wxDialog&) { return static_cast<int>(wxID_NONE); });
+    testgui::ExpectModal(testgui::RunModalThen([fill](wxDialog& dialog) {
+        fill(dialog);
+        gtkinput::Accept(dialog);
+    }));
 }
 
 void PutsAPictureOnTheClipboard(EffectContext&, const std::function<void()>& send)

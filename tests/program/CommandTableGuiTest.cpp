@@ -84,8 +84,9 @@ protected:
                 continue;  // the key of a menu item: its menu row says
             SCOPED_TRACE(row.name);
             const ItemState seen = StateOf(row);
-            if (row.input == Input::Menu)
+            if (row.input == Input::Menu) {
                 EXPECT_TRUE(seen.exists) << "no menu item " << row.id;
+            }
             EXPECT_EQ(seen.reachable, Has(row.enabled, state))
                 << row.id << " in the state \"" << StateName(state) << "\"";
         }

@@ -13,6 +13,8 @@
 #include "gui/WindowHelpers.h"
 #include "results/AnalysisSetFrame.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/ZoomViewPanel.h"
 
 #include "tests/program/CommandRowHelpers.h"
 #include "tests/program/GtkInput.h"
@@ -26,6 +28,7 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/notebook.h>
 
 namespace programtest {
 namespace {
@@ -40,18 +43,7 @@ std::string ReadText(const fs::path& file)
     return text.str();
 }
 
-// Answers the next file or folder chooser as a person does: it shows, the
-// path is typed in and its accept button pressed, so that GTK gives the path
-// back. GTK's file chooser passes the modal hook twice (its own ShowModal and
-// the dialog's), so the first pass only lets it run.
-void AcceptChooser(std::function<void(wxDialog&)> fill)
-{
-    testgui::ExpectModal([](wxDialog&) { return static_cast<int>(wxID_NONE); });
-    testgui::ExpectModal(testgui::RunModalThen([fill](wxDialog& dialog) {
-        fill(dialog);
-        gtkinput::Accept(dialog);
-    }));
-}
+using rows::AcceptChooser;
 
 class MustShowGui : public ProgramGui {
 protected:
@@ -194,6 +186,57 @@ TEST_P(MustShowGui, TheExperimentWindowAtSteps101And103And111WithASelection)
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
     Screenshot("experiment-window-step111-selection");
+}
+
+// A gel of the analysis deleted (back in the first step, where gels are
+// deleted), then what refreshes the statistics and charts: the experiment
+// panel's Show/Hide Experiment ID, the way forward to the analysis step, the
+// analysis tool windows. Under the sanitizers any page that kept the gel
+// fails here.
+TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GoToStep(101);
+    ASSERT_FALSE(HasFatalFailure());
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->GetZoomView()->GetInnerNotebook().SetSelection(0);
+    RunIdle();
+    ClearGelPanelSelection();
+    ClickGelPanel(0, 0);
+    const int removed = Operations("REMOVE_GELS");
+    std::string asked;
+    testgui::AnswerNextModal(wxID_YES, &asked);
+    ASSERT_TRUE(ChooseMenuItem(12355)) << "Edit > Delete Gel Images is disabled";
+    EXPECT_NE(asked.find("Are you sure you want to delete selected gels?"), std::string::npos) << asked;
+    EXPECT_EQ(Operations("REMOVE_GELS"), removed + 1);
+
+    const auto showHideIds = [&] {
+        ExperimentPanel& panel = Window()->GetZoomView()->GetExperimentPanel();
+        PopupSeen seen;
+        AnswerNextPopup(1010, seen);
+        testgui::SendMouse(panel, wxEVT_MOTION, 30, 8);
+        testgui::SendMouse(panel, wxEVT_RIGHT_DOWN, 30, 8);
+        testgui::SendMouse(panel, wxEVT_RIGHT_UP, 30, 8);
+        SetPopupPresenter({});
+        RunIdle();
+        EXPECT_TRUE(seen.chosen) << "Show/Hide Experiment ID was not in the experiment panel's popup";
+    };
+    showHideIds();
+    showHideIds();
+    GoToStep(111);
+    ASSERT_FALSE(HasFatalFailure());
+    showHideIds();
+    ASSERT_TRUE(PressKey("Y"));
+    RegulationFactorsFrame* factors = rows::ShownWindow<RegulationFactorsFrame>();
+    ASSERT_NE(factors, nullptr) << "Y opened no regulation factors window";
+    factors->Close(true);
+    RunIdle();
+    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    EXPECT_NE(rows::ShownWindow<AnalysisSetFrame>(), nullptr);
+    showHideIds();
+    Screenshot("program-deleted-included-gel-step111");
 }
 
 TQ_PROGRAM_ENGINES(MustShowGui);

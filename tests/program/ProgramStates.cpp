@@ -93,8 +93,9 @@ void ProgramGui::EnterState(State state)
     case State::Step103Selection:
         GoToStep(103);
         TakeGelsToZoomView({{0, 0}});
-        if (state == State::Step103Selection)
+        if (state == State::Step103Selection) {
             ASSERT_TRUE(ChooseMenuItem(kSelectAllSpots)) << "Edit > Select All Spots is disabled";
+        }
         break;
     case State::Step111:
     case State::ReadOnly:
