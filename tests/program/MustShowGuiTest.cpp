@@ -225,6 +225,9 @@ TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
     };
     showHideIds();
     showHideIds();
+    // Without a spot selection the way forward normalizes as usual, without
+    // asking.
+    ASSERT_TRUE(ChooseMenuItem(1982)) << "Edit > Deselect All Spots is disabled";
     GoToStep(111);
     ASSERT_FALSE(HasFatalFailure());
     showHideIds();
