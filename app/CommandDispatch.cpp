@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include <wx/event.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 namespace {
@@ -126,9 +129,28 @@ bool CommandNeedMet(CommandNeed need, const CommandContext& c)
     return false;
 }
 
+namespace {
+
+// Whether the command came from the frame's own menus, tools or code, not
+// from a window inside it that passed it up.
+bool FromFrameInput(wxWindow& frame, const wxObject* source)
+{
+    if (source == &frame)
+        return true;
+    if (const auto* menu = dynamic_cast<const wxMenu*>(source)) {
+        while (menu->GetParent() != nullptr)
+            menu = menu->GetParent();
+        return menu->GetMenuBar() != nullptr && menu->GetMenuBar()->GetFrame() == &frame;
+    }
+    const auto* tools = dynamic_cast<const wxToolBar*>(source);
+    return tools != nullptr && tools->GetParent() == &frame;
+}
+
+}  // namespace
+
 bool ResendEvent(wxWindow& frame, wxCommandEvent& event, wxWindow* target)
 {
-    if (!target || event.GetEventObject() != &frame)
+    if (!target || !FromFrameInput(frame, event.GetEventObject()))
         return false;
     event.SetEventObject(target);
     target->GetEventHandler()->ProcessEvent(event);

@@ -45,10 +45,12 @@ const CommandAction* FindCommandAction(int id);
 // Whether the selection condition of `need` holds.
 bool CommandNeedMet(CommandNeed need, const CommandContext& context);
 
-// Passes a command on to another window, only when the main frame itself is
-// its source: the target becomes the source, so a command that the target
-// sends back up to the frame is not passed on a second time. True when the
-// event was passed on.
+// Passes a command on to another window, only when it came from the main
+// frame's own input: the frame, a menu of its menu bar (GTK gives the menu
+// as the source of a menu click and of its accelerator) or its tool bar. The
+// target becomes the source, so a command that the target sends back up to
+// the frame is not passed on a second time. True when the event was passed
+// on.
 bool ResendEvent(wxWindow& frame, wxCommandEvent& event, wxWindow* target);
 
 // The text of the replicate quality result (the caption is "Minimal

@@ -36,10 +36,19 @@ std::optional<bool> Rule(int id, const CommandContext& c)
         return c.statisticsRows >= 1;
     if (id == 1922)
         return c.selectedSuperSpots >= 1;
+    // The tool windows do not open for a read-only experiment: their items
+    // are disabled then rather than dead.
     if (In(id, {1923, 1924}))
-        return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown;
-    if (In(id, {1926, 1927, 1930}))
+        return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown && !c.readOnly;
+    if (In(id, {1926, 1930}))
         return c.currentStepId >= 103 && oneGel;
+    // Without the image tool nothing can be acquired: the item that the
+    // start-up disabled stays disabled.
+    if (id == 1927)
+        return c.imageToolAvailable && c.currentStepId >= 103 && oneGel;
+    // The spot cutter wizard works on the active experiment's selected gel.
+    if (id == 1939)
+        return c.windowActive;
     if (In(id, {1928, 1929}))
         return c.pickerPageShown;
     if ((id >= 1943 && id <= 1946) || In(id, {12355, 12369, 12370, 12414, 12419, 12421}))

@@ -11,6 +11,8 @@ struct CommandContext {
     bool databaseOpen = false;
     bool dataSourceRegistered = false;
     bool sqlServerEngine = false;
+    // The Bruker image tool is installed (its acquire command needs it).
+    bool imageToolAvailable = false;
 
     bool windowActive = false;
     bool readOnly = false;

@@ -3,16 +3,34 @@
 #include "app/CommandEnable.h"
 #include "app/MainFrame.h"
 #include "app/WorkflowStepBar.h"
+#include "app/CommandIds.h"
+#include "core/experiment/CalibrationTemplate.h"
+#include "core/experiment/CropTemplate.h"
 #include "core/experiment/Experiment.h"
+#include "core/gel/Calibration.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelInfo.h"
+#include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/operation/OperationManager.h"
+#include "core/spot/EditablePolygon.h"
 #include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
 #include "results/model/AnalysisSetList.h"
+#include "viewer/CalibrationEditorDialog.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
+
+#include <optional>
+
+#include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+#include <wx/utils.h>
 
 ExperimentWindow::ExperimentWindow(wxMDIParentFrame* parent, Core& core, Experiment& experiment)
     : ExperimentFrame(parent, core, experiment)
@@ -33,6 +51,7 @@ ExperimentWindow::~ExperimentWindow()
 
 int ExperimentWindow::CountSelectedSuperSpots() const
 {
+    // Those of the Experiment page, whatever page shows.
     return const_cast<ExperimentWindow&>(*this).GetExperiment().GetMultiMatch().Comparison().CountSelectedSuperSpots();
 }
 
@@ -49,12 +68,19 @@ AnalysisSetList* ExperimentWindow::GetAnalysisSetList()
 void ExperimentWindow::FillContext(CommandContext& context) const
 {
     auto& self = const_cast<ExperimentWindow&>(*this);
+    Experiment& experiment = self.GetExperiment();
     // The gels the window's commands work on (every gel while none is
     // selected).
     const std::vector<Gel*> gels = self.CommandGels();
     context.gels = static_cast<int>(gels.size());
-    if (gels.size() == 1)
-        context.gelIsAverage = gels.front()->IsAverageGel();
+    if (gels.size() == 1) {
+        Gel& gel = *gels.front();
+        context.gelIsAverage = gel.IsAverageGel();
+        // A gel of an MFA triplet is edited through the triplet's IPS gel.
+        context.gelAllowsSpotEditing = gel.GetMfaIndex() == 0 || gel.IsIpsGel();
+        context.gelHasCropPolygon = gel.GetCropPolygon().IsValid();
+        context.gelCalibrated = gel.Info().GetCalibration().IsCalibrated();
+    }
     std::vector<wxWindow*> marked;
     std::vector<wxWindow*> shown;
     self.CollectSelection(nullptr, &marked, &shown);
@@ -64,6 +90,25 @@ void ExperimentWindow::FillContext(CommandContext& context) const
     context.hasCurrentComponent = self.GetCurrentComponent() != nullptr;
     context.selectedSuperSpots = CountSelectedSuperSpots();
     context.pickerPageShown = GetSpotPickerPage() != nullptr && IsShownWithParents(GetSpotPickerPage()->Window());
+    // The gels in the analysis: the rows of the Experiment page's statistics.
+    if (OverviewPage* page = GetOverviewPage())
+        context.statisticsRows = page->GetStatistics().GelCount();
+    MultiMatch* match = self.GetActiveMatch();
+    context.hasMatch = match != nullptr;
+    context.hasCurrentPairMatch = match != nullptr && match->GetPairMatch() != nullptr;
+    GelComparison* selection = self.ActiveSelection();
+    context.hasSelection = selection != nullptr;
+    context.selectionNotEmpty = selection != nullptr && selection->HasSelection();
+    context.cropClipboardFilled = CropTemplateOf(experiment).IsValid();
+    context.calibrationClipboardCalibrated = CalibrationTemplateOf(experiment).IsCalibrated();
+    context.calibrationEditorOpen = CalibrationEditorDialog::IsOpen();
+    context.wizardOpen = SpotDetectionWizardDialog::Current() != nullptr;
+}
+
+GelComparison* ExperimentWindow::ActiveSelection()
+{
+    MultiMatch* match = GetActiveMatch();
+    return match != nullptr ? &match->Comparison() : nullptr;
 }
 
 void ExperimentWindow::SaveStepCompleted(int operationId) { ::SaveStepCompleted(GetExperiment(), operationId); }
@@ -99,4 +144,227 @@ void ExperimentWindow::SetWizardMode(bool on)
         zoom->GetViewSet().SetShowWizardMarkers(on);
         zoom->GetViewSet().RedrawAll();
     }
+}
+
+// ---- The window's commands --------------------------------------------------------
+
+bool ExperimentWindow::RunCommand(int id)
+{
+    ++runningCommands_;
+    std::optional<bool> done = RunSelectionCommand(id);
+    if (!done)
+        done = RunClipboardCommand(id);
+    if (!done)
+        done = RunViewCommand(id);
+    if (!done)
+        done = ExperimentFrame::RunCommand(id);
+    else
+        RefreshViews();
+    --runningCommands_;
+    return *done;
+}
+
+std::optional<bool> ExperimentWindow::RunSelectionCommand(int id)
+{
+    constexpr int kSelectAll = 1981;
+    constexpr int kDeselectAll = 1982;
+    constexpr int kInvert = 1983;
+    constexpr int kReactivate = 12429;
+    constexpr int kDeactivate = 12430;
+    if (id != kSelectAll && id != kDeselectAll && id != kInvert && id != kReactivate && id != kDeactivate)
+        return std::nullopt;
+    GelComparison* selection = ActiveSelection();
+    if (selection == nullptr)
+        return false;
+    bool done = true;
+    if (id == kReactivate || id == kDeactivate) {
+        // The main window has checked the step and asked its question.
+        wxBusyCursor busy;
+        done = OperationManager::ActivateSpots(GetExperiment(), selection->Gels(), id == kReactivate);
+        selection->DeselectAllSpots();
+        RefreshGelViews();
+        if (id == kDeactivate)
+            RefreshCharts();
+        return done;
+    }
+    selection->DeselectAllSpots();
+    if (id == kDeselectAll) {
+        if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
+            wizard->OnSpotSelection(nullptr, nullptr, true);
+    } else {
+        // Hidden spots stay unselected while only the active ones show.
+        GelViewSet* views = GetActiveViewSet();
+        selection->InvertSelection(views == nullptr || views->ShowOnlyActiveSpots());
+    }
+    RefreshGelViews();
+    RefreshCharts();
+    return done;
+}
+
+std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
+{
+    constexpr int kDeleteCrop = 12368;
+    constexpr int kCopyCrop = 12420;
+    constexpr int kPasteCrop = 12366;
+    constexpr int kRemovePoints = 12424;
+    constexpr int kCopyPoints = 12426;
+    constexpr int kPastePoints = 12427;
+    Experiment& experiment = GetExperiment();
+    const std::vector<Gel*> gels = CommandGels();
+    switch (id) {
+    case kDeleteCrop: {
+        const OutlinePolygon none;
+        return OperationManager::SetCropPolygon(experiment, gels, &none, OperationCode::DELETE_CROP_POLYGON);
+    }
+    case kCopyCrop:
+        if (gels.size() != 1 || !gels.front()->GetCropPolygon().IsValid())
+            return false;
+        CropTemplateOf(experiment).Assign(gels.front()->GetCropPolygon());
+        return true;
+    case kPasteCrop:
+        if (!CropTemplateOf(experiment).IsValid())
+            return false;
+        return OperationManager::SetCropPolygon(experiment, gels, &CropTemplateOf(experiment),
+                                                OperationCode::PASTE_CROP_POLYGON);
+    case kRemovePoints:
+        for (Gel* gel : gels)
+            gel->SetCalibration(Calibration());
+        return !gels.empty();
+    case kCopyPoints:
+        if (gels.size() != 1 || !gels.front()->Info().GetCalibration().IsCalibrated())
+            return false;
+        CalibrationTemplateOf(experiment).Assign(gels.front()->Info().GetCalibration());
+        return true;
+    case kPastePoints: {
+        if (!CalibrationTemplateOf(experiment).IsCalibrated())
+            return false;
+        wxBusyCursor busy;
+        for (Gel* gel : gels)
+            gel->SetCalibration(CalibrationTemplateOf(experiment));
+        return !gels.empty();
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> ExperimentWindow::RunViewCommand(int id)
+{
+    constexpr int kInvert = 12415;
+    constexpr int kFlipHorizontally = 12417;
+    constexpr int kFlipVertically = 12418;
+    constexpr int kClearSelectedMatch = 12384;
+    constexpr int kRemoveFromView = 1947;
+    constexpr int kRemoveAllFromView = 1948;
+    constexpr int kTakeToZoomView = 1943;
+    constexpr int kTakeToZoomViewAndTable = 1944;
+    constexpr int kIncludeInAnalysis = 1945;
+    constexpr int kRemoveFromAnalysis = 1946;
+    constexpr int kZoomTabPage = 18;
+    constexpr int kToggleColourMode = 1956;
+    constexpr int kShowSpotIds = 1960;
+    constexpr int kShowOverlays = 1972;
+    constexpr int kFilledOutlined = 1973;
+    switch (id) {
+    case kTakeToZoomView:
+    case kTakeToZoomViewAndTable:
+    case kIncludeInAnalysis:
+    case kRemoveFromAnalysis: {
+        // On the gels the commands are enabled for: the selected ones, or
+        // every gel while none is selected.
+        const std::vector<Gel*> gels = CommandGels();
+        if (id != kTakeToZoomView) {
+            SetGelsInAnalysis(gels, id != kRemoveFromAnalysis);
+            ReloadStatistics();
+        }
+        if (id == kTakeToZoomView || id == kTakeToZoomViewAndTable) {
+            TakeToZoomView(gels, true);
+            ShowPage(kZoomTabPage);
+        }
+        return !gels.empty();
+    }
+    case kRemoveAllFromView: {
+        // Each view of the set removes itself, as its own close does.
+        std::vector<wxWindow*> shown;
+        CollectSelection(nullptr, nullptr, &shown);
+        std::vector<wxWeakRef<wxWindow>> views(shown.begin(), shown.end());
+        for (wxWeakRef<wxWindow>& view : views) {
+            if (!view)
+                continue;
+            wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
+            remove.SetEventObject(view.get());
+            view->GetEventHandler()->ProcessEvent(remove);
+        }
+        return !views.empty();
+    }
+    case kToggleColourMode: {
+        // Each selected gel between grey and colour display (every view's
+        // gel while the colours are synchronized).
+        GelViewSet* views = GetActiveViewSet();
+        const std::vector<Gel*> gels = SelectedGels();
+        if (views == nullptr || gels.empty())
+            return false;
+        for (Gel* gel : gels)
+            views->SetDisplayRange(gel->ColourDisplay() ? 0 : 1, -1, -1, gel);
+        return true;
+    }
+    case kShowSpotIds: {
+        // The ids cycle through none, names and ids; the item is checked
+        // while they show.
+        GelViewSet* views = GetActiveViewSet();
+        if (views == nullptr)
+            return false;
+        views->CycleSpotIdMode();
+        if (wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr; bar && bar->FindItem(id))
+            bar->Check(id, views->GetSpotIdMode() != 0);
+        return true;
+    }
+    case kShowOverlays: {
+        // The item is checked only while a view shows a warped image of a
+        // pair match; without a current pair match there is none to show.
+        MultiMatch* match = GetActiveMatch();
+        if (match != nullptr && match->GetPairMatch() != nullptr)
+            return false;
+        if (wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr; bar && bar->FindItem(id))
+            bar->Check(id, false);
+        return true;
+    }
+    case kFilledOutlined: {
+        // To the first selected view, or the set's first view without one.
+        std::vector<wxWindow*> marked;
+        std::vector<wxWindow*> shown;
+        CollectSelection(nullptr, &marked, &shown);
+        wxWindow* view = !marked.empty() ? marked.front() : !shown.empty() ? shown.front() : nullptr;
+        if (view == nullptr)
+            return false;
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(view);
+        return view->GetEventHandler()->ProcessEvent(command);
+    }
+    case kInvert: return OperationManager::InvertImages(GetExperiment(), CommandGels());
+    case kFlipHorizontally:
+    case kFlipVertically:
+        return OperationManager::FlipImages(GetExperiment(), CommandGels(), id == kFlipHorizontally);
+    case kClearSelectedMatch: {
+        MultiMatch* match = GetActiveMatch();
+        PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;
+        if (pair == nullptr)
+            return false;
+        const bool done = OperationManager::ClearMatch(*pair, true);
+        OnMatchesReset();
+        return done;
+    }
+    default: return std::nullopt;
+    }
+}
+
+bool ExperimentWindow::TryAfter(wxEvent& event)
+{
+    const int id = event.GetId();
+    wxMDIParentFrame* main = GetMDIParent();
+    if (event.GetEventType() == wxEVT_MENU && id >= cmd::kFirstCommand && id <= cmd::kLastCommand &&
+        runningCommands_ == 0 && main != nullptr && !IsClosing()) {
+        if (main->GetEventHandler()->ProcessEvent(event))
+            return true;
+    }
+    return ExperimentFrame::TryAfter(event);
 }

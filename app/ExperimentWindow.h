@@ -4,7 +4,10 @@
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "workspace/ExperimentFrame.h"
 
+#include <optional>
+
 class AnalysisSetList;
+class GelComparison;
 
 // The experiment window as the main frame's commands reach it: the
 // workspace's window with the command interface of this folder, and the
@@ -17,7 +20,10 @@ public:
     Experiment& GetExperiment() override { return ExperimentFrame::GetExperiment(); }
     bool IsClosing() const override { return ExperimentFrame::IsClosing(); }
     void FillContext(CommandContext& context) const override;
-    bool RunCommand(int id) override { return ExperimentFrame::RunCommand(id); }
+    // The window's commands that the main frame's handler passes on: those
+    // of this folder first (clipboards, calibration, spot selection,
+    // images), then the workspace's.
+    bool RunCommand(int id) override;
     bool RunStepOperation(int stepId) override { return ExperimentFrame::RunStepOperation(stepId); }
     void SaveStepCompleted(int operationId) override;
     void IncludeAllGelsInAnalysis() override;
@@ -30,8 +36,27 @@ public:
     int CountSelectedSuperSpots() const override;
     AnalysisSetList* GetAnalysisSetList() override;
 
+    // The spot selection of what is shown: the comparison of the active
+    // match, or null without one.
+    GelComparison* ActiveSelection();
+
     // SpotDetectionWizardViews
     Gel* SelectedGel() override;
     void SetWizardMode(bool on) override;
     void RedrawViews() override { ExperimentFrame::RefreshViews(); }
+
+protected:
+    // A main-window command that no window inside this one (a view, a
+    // panel, a popup menu) took goes on to the main window, as from its menu
+    // bar; the main window does not pass it back down. Commands that arise
+    // while this window runs one of its own stay here.
+    bool TryAfter(wxEvent& event) override;
+
+private:
+    // The commands of this folder; nothing when `id` is not one of them.
+    std::optional<bool> RunSelectionCommand(int id);
+    std::optional<bool> RunClipboardCommand(int id);
+    std::optional<bool> RunViewCommand(int id);
+
+    int runningCommands_ = 0;
 };

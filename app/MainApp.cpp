@@ -2,16 +2,9 @@
 
 #include "app/MainFrame.h"
 #include "app/Startup.h"
+#include "app/ProgramServices.h"
 #include "core/helpers/ExecutableFolder.h"
 #include "core/helpers/StoredPassword.h"
-#include "analysis/GelImageAnalysisServices.h"
-#include "metadata/ResolveConflictsDialog.h"
-#include "metadata/model/MetadataServices.h"
-#include "results/ResultsWindows.h"
-#include "results/model/ColumnValueServices.h"
-#include "results/model/ResultsBatchRoutines.h"
-#include "scanfile/ScanFileImport.h"
-#include "viewer/GelViewWindows.h"
 
 #include <csignal>
 #include <cstdio>
@@ -45,26 +38,7 @@ bool MainApp::OnInit()
     // Files that travel with the program are looked for beside it.
     if (argc > 0)
         SetExecutablePath(argv[0].utf8_string());
-    // The core reads scanner files through readers the scan-file layer
-    // registers; without them such gels would fail to load.
-    RegisterScanFileReaders();
-    // Loaded gels are brought into their standard form by the analysis
-    // layer's image statistics.
-    RegisterGelImageAnalysis();
-    // A batch file's EXPORT writes the results table of the results layer.
-    InstallResultsBatchRoutines();
-    // Superspot estimation averages a group's intensities the way the
-    // results table does.
-    RegisterColumnValueServices();
-    // Descriptions, superspot texts, packages and the experiment search keep
-    // their annotations through the metadata layer; key imports ask through
-    // its conflict dialog.
-    InstallMetadataServices();
-    InstallMetadataWindows();
-    // Gel views open their 3-D view, histogram and calibration editor
-    // through hooks the viewer fills.
-    InstallGelViewWindows();
-    InstallResultsWindows();
+    InstallProgramServices();
 
     StartupParameters parameters;
     for (int i = 0; i < argc; ++i)

@@ -357,6 +357,7 @@ CommandContext MainFrame::BuildCommandContext(const ExperimentCommandTarget* win
             database->IsDataSourceRegistered() || database->DatabaseType() != DatabaseManager::kSqlServer;
         context.sqlServerEngine = database->DatabaseType() == DatabaseManager::kSqlServer;
     }
+    context.imageToolAvailable = hooks_.imageToolAvailable && hooks_.imageToolAvailable();
     if (!window)
         return context;
     auto& experiment = const_cast<ExperimentCommandTarget*>(window)->GetExperiment();

@@ -12,6 +12,7 @@
 #include "core/match/PairMatch.h"
 #include "core/operation/OperationManager.h"
 #include "gui/StatusDialogScope.h"
+#include "gui/WindowHelpers.h"
 #include "viewer/ScratchBitmaps.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ MatchMatrixCanvas::MenuPresenter MatchMatrixCanvas::SetMenuPresenter(MenuPresent
 void MatchMatrixCanvas::Popup(wxMenu& menu, const wxPoint& at)
 {
     if (!Presenter()) {
-        PopupMenu(&menu, at);
+        PopupMenuAt(*this, menu, at);
         return;
     }
     const int id = Presenter()(*this, menu, at);

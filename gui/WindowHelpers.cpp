@@ -95,9 +95,9 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher)
 
 namespace {
 
-PopupMenuPresenter& CurrentPopupPresenter()
+PopupPresenter& CurrentPresenter()
 {
-    static PopupMenuPresenter presenter;
+    static PopupPresenter presenter;
     return presenter;
 }
 
@@ -105,17 +105,18 @@ PopupMenuPresenter& CurrentPopupPresenter()
 
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point)
 {
-    if (const PopupMenuPresenter& presenter = CurrentPopupPresenter())
-        return presenter(window, menu, point);
+    // A copy: the presenter may replace itself while it runs.
+    if (const PopupPresenter present = CurrentPresenter())
+        return present(window, menu, point);
     // wxWidgets updates the items, tracks the menu modally and routes the
     // chosen command to the window.
     return window.PopupMenu(&menu, point);
 }
 
-PopupMenuPresenter SetPopupMenuPresenter(PopupMenuPresenter presenter)
+PopupPresenter SetPopupPresenter(PopupPresenter presenter)
 {
-    PopupMenuPresenter previous = std::move(CurrentPopupPresenter());
-    CurrentPopupPresenter() = std::move(presenter);
+    PopupPresenter previous = std::move(CurrentPresenter());
+    CurrentPresenter() = std::move(presenter);
     return previous;
 }
 

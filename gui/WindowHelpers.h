@@ -32,11 +32,12 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher);
 // first and its command goes to `window`.
 bool PopupMenuAt(wxWindow& window, wxMenu& menu, const wxPoint& point);
 
-// Replaces how PopupMenuAt shows its menu (a test chooses an item, as the
-// user would, instead of the toolkit tracking the menu); returns the
-// previous presenter. An empty presenter restores the toolkit's popup.
-using PopupMenuPresenter = std::function<bool(wxWindow& window, wxMenu& menu, const wxPoint& point)>;
-PopupMenuPresenter SetPopupMenuPresenter(PopupMenuPresenter presenter);
+// Replaces what PopupMenuAt does with the menu (the program-level tests take
+// the menu the window built, and choose from it as the popup would, instead
+// of tracking it modally); returns the previous presenter. An empty one
+// restores the popup.
+using PopupPresenter = std::function<bool(wxWindow& window, wxMenu& menu, const wxPoint& point)>;
+PopupPresenter SetPopupPresenter(PopupPresenter presenter);
 
 // Asks for one or more files to open with the standard file chooser (its
 // style adds to multiple selection); the chosen paths in UTF-8, empty when

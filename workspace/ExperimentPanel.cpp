@@ -139,6 +139,7 @@ void ExperimentPanel::FillContextMenu(wxMenu& menu)
     menu.AppendSeparator();
     menu.Append(kShowHideId, "Show/Hide Experiment ID", "");
     menu.Append(kAddNewGroup, "Add New Group", "");
+    menu.Enable(kAddNewGroup, CanAddGroup(experiment_));
 }
 
 void ExperimentPanel::OnCommand(wxCommandEvent& event)

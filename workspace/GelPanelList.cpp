@@ -168,4 +168,14 @@ void GelPanelList::OnPaint(wxPaintEvent&)
     dc.DrawLine(0, markerY_, width, markerY_);
 }
 
-void GelPanelList::FillContextMenu(wxMenu& menu) { menu.Append(kAddImages, "Add new gels", ""); }
+bool CanAddGels(const GelGroup& group)
+{
+    const Experiment* experiment = group.GetExperiment();
+    return experiment != nullptr && experiment->IsOperationAllowed(OperationCode::ADD_GEL);
+}
+
+void GelPanelList::FillContextMenu(wxMenu& menu)
+{
+    menu.Append(kAddImages, "Add new gels", "");
+    menu.Enable(kAddImages, CanAddGels(group_));
+}

@@ -11,6 +11,10 @@ class GroupPanel;
 // the end of this group, a gel panel dropped on another of this list takes
 // that gel's place (each a MOVE_GEL operation); a red line shows where a
 // dragged panel would land. Removing a panel takes its gel out of the group.
+// Whether gels may be added to the group now: the work-flow step allows it
+// and the experiment can be changed.
+bool CanAddGels(const GelGroup& group);
+
 class GelPanelList : public SelectableContainer {
 public:
     GelPanelList(GroupPanel& owner, GelGroup& group);

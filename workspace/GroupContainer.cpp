@@ -111,4 +111,14 @@ void GroupContainer::OnPaint(wxPaintEvent&)
     dc.DrawLine(markerX_, 0, markerX_, height);
 }
 
-void GroupContainer::FillContextMenu(wxMenu& menu) { menu.Append(kAddNewGroup, "Add New Group", ""); }
+bool CanAddGroup(const Experiment& experiment)
+{
+    return experiment.IsOperationAllowed(experiment.IsBuiltFromOthers() ? OperationCode::ADD_GROUP
+                                                                        : OperationCode::CREATE_GROUP);
+}
+
+void GroupContainer::FillContextMenu(wxMenu& menu)
+{
+    menu.Append(kAddNewGroup, "Add New Group", "");
+    menu.Enable(kAddNewGroup, CanAddGroup(experiment_));
+}

@@ -11,6 +11,10 @@ class GroupPanel;
 // moves its group there (MOVE_GROUP); while one is dragged, a red marker
 // shows where it would land. Removing a panel takes its group out of the
 // experiment. A placeholder ends the row for experiments built from others.
+// Whether a new group may be added now: the work-flow step allows it and the
+// experiment can be changed (the popup menus offer "Add New Group" only then).
+bool CanAddGroup(const Experiment& experiment);
+
 class GroupContainer : public SelectableContainer {
 public:
     GroupContainer(wxWindow* parent, Experiment& experiment);

@@ -195,6 +195,8 @@ void GroupPanel::FillContextMenu(wxMenu& menu)
     menu.AppendSeparator();
     menu.Append(kSetGroupName, "Set Group Name", "");
     menu.Append(kAddImages, "Add New Images", "");
+    menu.Enable(kSetGroupName, !group_->GetExperiment()->IsReadOnly());
+    menu.Enable(kAddImages, CanAddGels(*group_));
 }
 
 void GroupPanel::OnCommand(wxCommandEvent& event)

@@ -5,10 +5,21 @@
 
 #include <map>
 
+namespace {
+
+std::map<int, OutlinePolygon>& Templates()
+{
+    static std::map<int, OutlinePolygon> templates;
+    return templates;
+}
+
+}  // namespace
+
 OutlinePolygon& CropTemplateOf(const Experiment& experiment)
 {
     // By id, not address: a later experiment at the same address must not
     // find an earlier one's template.
-    static std::map<int, OutlinePolygon> templates;
-    return templates[experiment.DatabaseId()];
+    return Templates()[experiment.DatabaseId()];
 }
+
+void ClearCropTemplates() { Templates().clear(); }

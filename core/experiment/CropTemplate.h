@@ -7,3 +7,6 @@ class OutlinePolygon;
 // polygon fills and pasting applies to other gels. Memory only, kept per
 // experiment id for the program run (empty at first).
 OutlinePolygon& CropTemplateOf(const Experiment& experiment);
+// Empties every experiment's template (a new program run within the same
+// process starts without them).
+void ClearCropTemplates();

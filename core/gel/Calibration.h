@@ -64,6 +64,8 @@ public:
     bool HasIsoelectricAxis() const { return CountAxisPoints(0) > 1; }
     bool HasMwAxis() const { return CountAxisPoints(1) > 1; }
     bool HasThirdAxis() const { return CountAxisPoints(2) > 1; }
+    // Any axis has more than one point.
+    bool IsCalibrated() const { return HasIsoelectricAxis() || HasMwAxis() || HasThirdAxis(); }
 
     // Same modes of axes 0..2 and the same points in the same order.
     bool IsEqual(const Calibration& other) const;

@@ -18,6 +18,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -211,6 +212,8 @@ std::string DescribeDialog(wxDialog& dialog)
 {
     if (auto* folders = dynamic_cast<wxDirDialogBase*>(&dialog))
         return folders->GetMessage().utf8_string();  // GTK keeps its title in the native dialog
+    if (auto* files = dynamic_cast<wxFileDialogBase*>(&dialog))
+        return files->GetMessage().utf8_string();  // likewise
     std::string text = dialog.GetTitle().utf8_string();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog))
         text += ": " + box->GetMessage().utf8_string();

@@ -364,7 +364,7 @@ TEST_P(OverviewChartsGui, TheSpotTablePageShowsTheTableThatTalksToThePageTheZoom
 class ChoosePopupItem {
 public:
     explicit ChoosePopupItem(int item)
-        : previous_(SetPopupMenuPresenter([item](wxWindow& window, wxMenu&, const wxPoint&) {
+        : previous_(SetPopupPresenter([item](wxWindow& window, wxMenu&, const wxPoint&) {
               wxCommandEvent chosen(wxEVT_MENU, item);
               chosen.SetEventObject(&window);
               window.GetEventHandler()->ProcessEvent(chosen);
@@ -372,10 +372,10 @@ public:
           }))
     {
     }
-    ~ChoosePopupItem() { SetPopupMenuPresenter(std::move(previous_)); }
+    ~ChoosePopupItem() { SetPopupPresenter(std::move(previous_)); }
 
 private:
-    PopupMenuPresenter previous_;
+    PopupPresenter previous_;
 };
 
 // The whole dialog, with its OK and Cancel, lies on the screen, with room

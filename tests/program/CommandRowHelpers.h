@@ -1,0 +1,67 @@
+#pragma once
+
+// Shorthands of the row files: the sets of states that the enable rules
+// give, and effects that several rows share.
+#include "tests/program/CommandTable.h"
+#include "tests/program/ProgramHarness.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <functional>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+
+namespace programtest::rows {
+
+using S = State;
+
+// One gel view on screen (so one selected view and one selected gel).
+inline constexpr States kOneView = S::Step101 | S::Step103 | S::Step103Selection | S::Step111 | S::ReadOnly |
+                                   S::HistoryView;
+// Gels in the analysis (the Experiment page's statistics have rows).
+inline constexpr States kStatistics = S::Step111 | S::ReadOnly | S::HistoryView | S::PairMatch;
+// The Spot Editing step or later with one selected gel.
+inline constexpr States kPickerGel = S::Step103 | S::Step103Selection | S::Step111 | S::ReadOnly | S::HistoryView;
+
+// The first shown top-level window of the type, or null.
+template <typename Window>
+Window* ShownWindow()
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (auto* window = dynamic_cast<Window*>(top); window && window->IsShown() && !window->IsBeingDeleted())
+            return window;
+    }
+    return nullptr;
+}
+
+// The command shows a top-level window of the type (modeless); it is closed
+// again afterwards.
+template <typename Window>
+std::function<void(EffectContext&, const std::function<void()>&)> ShowsWindow()
+{
+    return [](EffectContext& context, const std::function<void()>& send) {
+        send();
+        context.program.RunIdle();
+        Window* window = ShownWindow<Window>();
+        EXPECT_NE(window, nullptr) << "the window did not show";
+        if (window != nullptr) {
+            window->Close(true);
+            context.program.RunIdle();
+        }
+    };
+}
+
+// Crop Polygon > Create: the polygon that three clicks give is stored as
+// one operation.
+void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send);
+// Answers the next file or folder chooser as a person does: it shows, the
+// path is typed in (by `fill`) and its accept button pressed, so that GTK
+// gives the path back.
+void AcceptChooser(std::function<void(wxDialog&)> fill);
+// The clipboard, emptied first, holds a picture afterwards.
+void PutsAPictureOnTheClipboard(EffectContext& context, const std::function<void()>& send);
+// The calibration editor opens, and is closed again.
+void OpensCalibrationEditor(EffectContext& context, const std::function<void()>& send);
+
+}  // namespace programtest::rows

@@ -1,0 +1,189 @@
+#include "tests/program/CommandTable.h"
+
+#include "tests/program/CommandRowHelpers.h"
+#include "tests/program/GtkInput.h"
+#include "tests/program/ProgramHarness.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include "viewer/CalibrationEditorDialog.h"
+#include "viewer/GelView.h"
+#include "viewer/ImageCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+
+namespace programtest {
+
+CommandRow& CommandRow::EffectIn(State state)
+{
+    effectState = state;
+    effectStateSet = true;
+    return *this;
+}
+
+CommandRow& CommandRow::Destructive()
+{
+    destructive = true;
+    return *this;
+}
+
+CommandRow& CommandRow::Note(std::string text)
+{
+    note = std::move(text);
+    return *this;
+}
+
+CommandRow& CommandRow::Opens(std::string text, int answer)
+{
+    effect = [text, answer](EffectContext&, const std::function<void()>& send) {
+        std::string seen;
+        testgui::AnswerNextModal(answer, &seen);
+        send();
+        testgui::ProcessPendingEvents();
+        EXPECT_NE(seen.find(text), std::string::npos) << "expected a dialog \"" << text << "\", saw \"" << seen << "\"";
+        if (testgui::UnusedModalAnswers() > 0) {
+            ADD_FAILURE() << "no dialog opened";
+            testgui::ClearModalAnswers();
+        }
+    };
+    return *this;
+}
+
+CommandRow& CommandRow::Writes(std::string type, int count)
+{
+    effect = [type, count](EffectContext& context, const std::function<void()>& send) {
+        const int before = context.program.Operations(type);
+        send();
+        EXPECT_EQ(context.program.Operations(type), before + count) << "operations " << type;
+    };
+    return *this;
+}
+
+CommandRow& CommandRow::Does(std::function<void(EffectContext&, const std::function<void()>& send)> check)
+{
+    effect = std::move(check);
+    return *this;
+}
+
+namespace rows {
+
+namespace {
+
+CommandRow Make(int id, std::string name, States enabled, Input input)
+{
+    CommandRow row;
+    row.id = id;
+    row.name = std::move(name);
+    row.enabled = enabled;
+    row.input = input;
+    for (State state : AllStates()) {
+        if (Has(enabled, state)) {
+            row.effectState = state;
+            break;
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+CommandRow Menu(int id, std::string name, States enabled) { return Make(id, std::move(name), enabled, Input::Menu); }
+
+CommandRow Tool(int id, std::string name, States enabled) { return Make(id, std::move(name), enabled, Input::Tool); }
+
+CommandRow Key(int id, std::string key, std::string name, States enabled)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Key);
+    row.key = std::move(key);
+    return row;
+}
+
+CommandRow Submenu(int id, std::string name, States enabled)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Menu);
+    row.submenu = true;
+    return row;
+}
+
+CommandRow Popup(int id, std::string name, States enabled, std::function<void(EffectContext&)> open)
+{
+    CommandRow row = Make(id, std::move(name), enabled, Input::Popup);
+    row.openPopup = std::move(open);
+    return row;
+}
+
+void RightClickShownGelView(EffectContext& context)
+{
+    GelView* view = context.program.ShownGelView();
+    if (view == nullptr)
+        return;  // nothing to click: no popup
+    ImageCanvas& canvas = view->GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    // Low at the left, away from a crop polygon DrawPolygon draws (whose
+    // own point menu a click on it opens). The pointer comes to the place
+    // first: the canvas lets the first event after a popup pass unhandled.
+    const wxPoint at(size.x / 10, size.y * 9 / 10);
+    testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, at.x, at.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, at.x, at.y);
+    context.program.RunIdle();
+}
+
+void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send)
+{
+    const int before = context.program.Operations("CREATE_CROP_POLYGON");
+    send();
+    GelView* view = context.program.ShownGelView();
+    ASSERT_NE(view, nullptr);
+    context.program.DrawPolygon(*view);
+    EXPECT_EQ(context.program.Operations("CREATE_CROP_POLYGON"), before + 1);
+}
+
+void AcceptChooser(std::function<void(wxDialog&)> fill)
+{
+    // GTK's file chooser passes the modal hook twice (its own ShowModal and
+    // the dialog's), so the first pass only lets it run.
+    testgui::ExpectModal([](wxDialog&) { return static_cast<int>(wxID_NONE); });
+    testgui::ExpectModal(testgui::RunModalThen([fill](wxDialog& dialog) {
+        fill(dialog);
+        gtkinput::Accept(dialog);
+    }));
+}
+
+void PutsAPictureOnTheClipboard(EffectContext&, const std::function<void()>& send)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    send();
+    bool bitmap = false;
+    if (wxTheClipboard->Open()) {
+        bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
+        wxTheClipboard->Close();
+    }
+    EXPECT_TRUE(bitmap) << "no picture on the clipboard";
+}
+
+void OpensCalibrationEditor(EffectContext& context, const std::function<void()>& send)
+{
+    send();
+    context.program.RunIdle();
+    EXPECT_TRUE(CalibrationEditorDialog::IsOpen()) << "the calibration editor did not open";
+    if (CalibrationEditorDialog* editor = CalibrationEditorDialog::Current())
+        editor->Close(true);
+    context.program.RunIdle();
+}
+
+}  // namespace rows
+
+std::vector<std::pair<std::string, RowList (*)()>>& RegisteredRows()
+{
+    static std::vector<std::pair<std::string, RowList (*)()>> registered;
+    return registered;
+}
+
+void RegisterRows(const char* group, RowList (*make)()) { RegisteredRows().emplace_back(group, make); }
+
+}  // namespace programtest

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+class wxMenu;
+class wxMenuItem;
+class wxToolBar;
+class wxWindow;
+
+// What a person's input does inside GTK, reached through the toolkit's own
+// functions (looked up in the loaded GTK and GLib libraries, as the build has
+// no GTK headers): the signal a click on a menu item or a tool emits, the
+// accelerator lookup a key press runs on a top-level window, the widget state
+// that decides whether either can happen. wxWidgets sees the same callbacks
+// as from a real click or key, with the same event objects.
+namespace gtkinput {
+
+// True when every GTK and GLib function used here was found.
+bool Available();
+
+// Whether the item's GTK widget takes input (what the person sees as an
+// enabled item).
+bool IsSensitive(const wxMenuItem& item);
+// The check state the GTK widget shows; false for a plain item.
+bool IsActive(const wxMenuItem& item);
+
+// Emits "activate" on the item's GTK widget, which is what a click on it (or
+// Return on it) does; a check item toggles first, as on a click.
+void Activate(wxMenuItem& item);
+
+// Runs the accelerators of the top-level window's accelerator groups for the
+// key (a GDK key value) and modifier mask, as GTK does for a key press that
+// the focused widget did not take; false when no enabled accelerator took it.
+bool ActivateAccelerator(wxWindow& topLevel, unsigned keyval, unsigned modifiers);
+
+// The GDK key value and modifier mask of a wxWidgets accelerator key code and
+// flags (wxACCEL_*), as wxGTK turns a menu label's accelerator into a GTK one.
+unsigned KeyvalOf(int keyCode);
+unsigned ModifiersOf(int accelFlags);
+
+// Ends a dialog whose window is a GTK dialog (the file and folder
+// choosers) with the response of its accept button, as a click on it does;
+// it must be running modally.
+void Accept(wxWindow& dialog);
+
+// Whether the tool's GTK item takes input.
+bool IsToolSensitive(wxToolBar& toolBar, int id);
+// Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
+// when the tool bar has no such tool.
+bool ClickTool(wxToolBar& toolBar, int id);
+
+// GLib messages of the domains Gtk, Gdk and GLib-GObject (and any other)
+// counted from Install on; each is also passed on to GLib's default
+// handler, so that it is still printed.
+struct LogCounts {
+    int criticals = 0;
+    int warnings = 0;
+};
+void InstallLogCounter();
+LogCounts CountedLog();
+// Every counted message ("domain-LEVEL: text"), oldest first.
+std::string CountedMessages();
+void ResetLogCounter();
+
+}  // namespace gtkinput

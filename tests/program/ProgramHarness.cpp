@@ -1,0 +1,530 @@
+#include "tests/program/ProgramHarness.h"
+
+#include "app/CommandIds.h"
+#include "app/ExperimentCommandTarget.h"
+#include "app/GuiServices.h"
+#include "app/MainFrame.h"
+#include "app/ProgramServices.h"
+#include "app/Startup.h"
+#include "app/WorkflowStepBar.h"
+#include "core/base/MapConfigStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/odbc/OdbcConnection.h"
+#include "core/experiment/CalibrationTemplate.h"
+#include "core/experiment/CropTemplate.h"
+#include "core/experiment/Experiment.h"
+#include "core/journal/Workflow.h"
+#include "core/helpers/StoredPassword.h"
+#include "gui/WindowHelpers.h"
+#include "metadata/model/MetadataRegistry.h"
+#include "gui/widgets/ComponentPanel.h"
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentManagerDialog.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/ExperimentSearchList.h"
+#include "workspace/GelPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/ZoomViewPanel.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
+
+#include "tests/program/BatchExperiment.h"
+#include "tests/program/GtkInput.h"
+#include "tests/support/TestEnv.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+namespace programtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitLimitMs = 120000;
+
+// The menu item, the menu it is in, and whether every menu above it is
+// enabled.
+struct FoundItem {
+    wxMenuItem* item = nullptr;
+    bool pathEnabled = false;
+};
+
+FoundItem FindMenuItem(wxMenuBar& bar, int id)
+{
+    FoundItem found;
+    wxMenu* menu = nullptr;
+    found.item = bar.FindItem(id, &menu);
+    if (found.item == nullptr)
+        return found;
+    bool enabled = true;
+    for (wxMenu* inner = menu; inner != nullptr; inner = inner->GetParent()) {
+        wxMenu* parent = inner->GetParent();
+        if (parent == nullptr) {
+            for (size_t pos = 0; pos < bar.GetMenuCount(); ++pos) {
+                if (bar.GetMenu(pos) == inner)
+                    enabled = enabled && bar.IsEnabledTop(pos);
+            }
+            break;
+        }
+        for (wxMenuItem* candidate : parent->GetMenuItems()) {
+            if (candidate->GetSubMenu() == inner)
+                enabled = enabled && gtkinput::IsSensitive(*candidate);
+        }
+    }
+    found.pathEnabled = enabled;
+    return found;
+}
+
+// The items of the menu and its submenus; an item counts as enabled when
+// it and the submenus above it are.
+void CollectPopupItems(wxMenu& menu, PopupSeen& seen, bool reachable = true)
+{
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        seen.ids.push_back(item->GetId());
+        seen.labels.push_back(item->GetItemLabelText().utf8_string());
+        if (reachable && item->IsEnabled())
+            seen.enabledIds.push_back(item->GetId());
+        if (item->IsCheckable() && item->IsChecked())
+            seen.checkedIds.push_back(item->GetId());
+        if (wxMenu* sub = item->GetSubMenu())
+            CollectPopupItems(*sub, seen, reachable && item->IsEnabled());
+    }
+}
+
+}  // namespace
+
+// ---- fixture ----------------------------------------------------------------
+
+void ProgramGui::SetUp()
+{
+    GuiTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    TQ_REQUIRE_ENGINE(Engine());
+    ASSERT_TRUE(gtkinput::Available()) << "GTK functions not found in the loaded libraries";
+    gtkinput::InstallLogCounter();
+    gtkinput::ResetLogCounter();
+    const BatchExperimentCache& cache = BatchExperimentFor(Engine());
+    ASSERT_TRUE(cache.error.empty()) << cache.error;
+    RestoreAccount();
+    if (HasFatalFailure())
+        return;
+    // A click on a panel is a press and a release at the same place: no
+    // drag starts (the platform's drag would wait for a real mouse).
+    ComponentPanel::SetDragRunner([](ComponentPanel&, const wxString&, const wxPoint& press) {
+        return ComponentPanel::DragOutcome{wxDragNone, press};
+    });
+    StartProgram();
+}
+
+void ProgramGui::TearDown()
+{
+    SetPopupPresenter({});
+    if (frame_) {
+        frame_->Close(true);
+        testgui::ProcessPendingEvents();
+    }
+    testgui::DestroyTopLevelWindows();
+    StopApplication();
+    ForgetProgramCaches();
+    otherUser_.reset();
+    ComponentPanel::SetDragRunner({});
+    CheckGtkLog();
+    if (!databaseName_.empty())
+        DropDatabaseCopy(databaseName_);
+    for (auto it = savedEnvironment_.rbegin(); it != savedEnvironment_.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+    savedEnvironment_.clear();
+    GuiTest::TearDown();
+}
+
+void ProgramGui::ForgetProgramCaches()
+{
+    // The metadata keys are read once per connection and reach the database
+    // through the core they were given: the next program start in this
+    // process has a core and a connection of its own.
+    SetMetadataCore(nullptr);
+    GetMetadataRegistry().Clear();
+    // The copied crop polygons and calibrations belong to one run.
+    ClearCropTemplates();
+    ClearCalibrationTemplates();
+}
+
+void ProgramGui::CheckGtkLog()
+{
+    const gtkinput::LogCounts counts = gtkinput::CountedLog();
+    const std::string messages = gtkinput::CountedMessages();
+    for (const char* dead : {"GTK_IS_WIDGET", "GDK_IS_WINDOW", "GTK_IS_WINDOW"})
+        EXPECT_EQ(messages.find(dead), std::string::npos)
+            << "a GTK call on a destroyed or unrealised widget:\n" << messages;
+    if (counts.criticals + counts.warnings > 0)
+        std::printf("[ GTK log  ] %d critical(s), %d warning(s):\n%s", counts.criticals, counts.warnings,
+                    messages.c_str());
+}
+
+void ProgramGui::RestoreAccount()
+{
+    const BatchExperimentCache& cache = BatchExperimentFor(Engine());
+    const AccountFolders& account = Account();
+    std::error_code error;
+    fs::remove_all(account.data, error);
+    fs::remove_all(account.config, error);
+    fs::create_directories(account.config / "Marvello");
+    fs::copy(cache.data, account.data, fs::copy_options::recursive, error);
+    ASSERT_FALSE(error) << "cannot restore " << account.data << ": " << error.message();
+    SetVariable("HOME", account.home.string());
+    SetVariable("XDG_CONFIG_HOME", account.config.string());
+    SetVariable("XDG_DATA_HOME", account.data.string());
+    std::string settings = "xPos=0\nyPos=0\nwidth=1024\nheight=740\nMaximized=0\n";
+    if (Engine() == dbtest::Engine::MariaDB) {
+        databaseName_ = CopyDatabase(cache.database);
+        ASSERT_FALSE(databaseName_.empty()) << "cannot copy the batch experiment's database";
+        settings += "DB type=3\nDB Server=" + dbtest::MariaDbConnectionFor(databaseName_) + "\n";
+        SetVariable("TESSARUNE_DB_PASSWORD", testenv::MariaDbConnectionValue("PWD"));
+    }
+    std::ofstream(account.config / "Marvello" / "Tessarune.conf") << settings;
+}
+
+void ProgramGui::SetVariable(const std::string& name, const std::string& value)
+{
+    const char* old = std::getenv(name.c_str());
+    savedEnvironment_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ProgramGui::StartProgram()
+{
+    InstallProgramServices();
+    StartupParameters parameters;
+    parameters.args = {"tessarune"};
+    if (Engine() == dbtest::Engine::MariaDB) {
+        parameters.args.push_back("-login");
+        parameters.args.push_back(testenv::MariaDbConnectionValue("UID"));
+    }
+    parameters.splashMilliseconds = 0;
+    parameters.passwordCipher = [](const std::string& plain) { return EncryptStoredPassword(plain); };
+    frame_ = StartApplication(std::move(parameters));
+    ASSERT_TRUE(frame_);
+    testgui::ProcessPendingEvents();
+    ASSERT_TRUE(frame_->DatabaseOpened()) << "the program did not open its database";
+    RunIdle();
+}
+
+DatabaseManager& ProgramGui::Database() { return *frame_->Services()->Database(); }
+
+ExperimentFrame* ProgramGui::Window()
+{
+    if (!frame_)
+        return nullptr;
+    return dynamic_cast<ExperimentFrame*>(frame_->ActiveExperimentWindow());
+}
+
+ExperimentFrame* ProgramGui::OpenBatchExperiment(std::string* lockedQuestion)
+{
+    bool found = false;
+    testgui::ExpectModal(testgui::RunModalThen([&found](wxDialog& dialog) {
+        auto& manager = dynamic_cast<ExperimentManagerDialog&>(dialog);
+        // After the manager's first search, which it queues to itself.
+        manager.CallAfter([&manager, &found] {
+            ExperimentSearchList& list = *manager.List();
+            for (int row = 0; row < list.RowCount(); ++row) {
+                if (list.NameOf(row) == kBatchExperiment) {
+                    testgui::SelectListRow(list, row);
+                    found = true;
+                }
+            }
+            testgui::Click(*manager.FindWindow(found ? ExperimentManagerDialog::kLoadId
+                                                     : ExperimentManagerDialog::kCancelId));
+        });
+    }));
+    if (lockedQuestion != nullptr)
+        testgui::AnswerNextModal(wxID_YES, lockedQuestion);
+    EXPECT_TRUE(ChooseMenuItem(cmd::kOpenExperiment)) << "File > Open Experiment... is disabled";
+    EXPECT_TRUE(found) << "the manager does not list \"" << kBatchExperiment << "\"";
+    WaitUntil(
+        [this] {
+            wxWindow* client = frame_ ? frame_->GetClientWindow() : nullptr;
+            return Window() != nullptr && client != nullptr && client->IsShown();
+        },
+        "the experiment window to show");
+    RunIdle();
+    return Window();
+}
+
+// ---- input -------------------------------------------------------------------
+
+void ProgramGui::RunIdle()
+{
+    testgui::ProcessPendingEvents();
+    if (wxTheApp)
+        wxTheApp->ProcessIdle();
+}
+
+bool ProgramGui::WaitUntil(const std::function<bool()>& done, const std::string& what)
+{
+    for (int waited = 0; waited < kWaitLimitMs; waited += 5) {
+        testgui::ProcessPendingEvents();
+        if (done())
+            return true;
+        wxMilliSleep(5);
+    }
+    ADD_FAILURE() << "waited in vain for " << what;
+    return false;
+}
+
+ItemState ProgramGui::MenuItem(int id)
+{
+    RunIdle();
+    ItemState state;
+    wxMenuBar* bar = frame_ ? frame_->GetMenuBar() : nullptr;
+    if (bar == nullptr)
+        return state;
+    const FoundItem found = FindMenuItem(*bar, id);
+    if (found.item == nullptr)
+        return state;
+    state.exists = true;
+    state.enabled = gtkinput::IsSensitive(*found.item);
+    EXPECT_EQ(state.enabled, found.item->IsEnabled()) << "menu item " << id << ": GTK and wxWidgets disagree";
+    state.reachable = state.enabled && found.pathEnabled;
+    state.checked = found.item->IsCheckable() && gtkinput::IsActive(*found.item);
+    return state;
+}
+
+bool ProgramGui::ChooseMenuItem(int id)
+{
+    RunIdle();
+    wxMenuBar* bar = frame_ ? frame_->GetMenuBar() : nullptr;
+    if (bar == nullptr)
+        return false;
+    const FoundItem found = FindMenuItem(*bar, id);
+    if (found.item == nullptr || !found.pathEnabled || !gtkinput::IsSensitive(*found.item))
+        return false;
+    gtkinput::Activate(*found.item);
+    RunIdle();
+    return true;
+}
+
+ItemState ProgramGui::Tool(int id)
+{
+    RunIdle();
+    ItemState state;
+    wxToolBar* tools = frame_ ? frame_->ToolBar() : nullptr;
+    if (tools == nullptr || tools->FindById(id) == nullptr)
+        return state;
+    state.exists = true;
+    state.enabled = gtkinput::IsToolSensitive(*tools, id);
+    state.reachable = state.enabled && tools->IsShownOnScreen();
+    state.checked = tools->GetToolState(id);
+    return state;
+}
+
+bool ProgramGui::ClickTool(int id)
+{
+    const ItemState state = Tool(id);
+    if (!state.reachable)
+        return false;
+    const bool sent = gtkinput::ClickTool(*frame_->ToolBar(), id);
+    RunIdle();
+    return sent;
+}
+
+bool ProgramGui::PressKey(const std::string& key)
+{
+    RunIdle();
+    wxAcceleratorEntry entry;
+    if (!frame_ || !entry.FromString("\t" + wxString::FromUTF8(key))) {
+        ADD_FAILURE() << "not a key: " << key;
+        return false;
+    }
+    const bool taken = gtkinput::ActivateAccelerator(*frame_, gtkinput::KeyvalOf(entry.GetKeyCode()),
+                                                     gtkinput::ModifiersOf(entry.GetFlags()));
+    RunIdle();
+    return taken;
+}
+
+void ProgramGui::AnswerNextPopup(int choose, PopupSeen& seen)
+{
+    SetPopupPresenter([choose, &seen](wxWindow& window, wxMenu& menu, const wxPoint&) {
+        // Once: a popup opened by what the chosen command does is not this one.
+        SetPopupPresenter({});
+        seen = PopupSeen{};
+        seen.shown = true;
+        seen.window = &window;
+        // What wxWidgets does before it shows a popup: the menu belongs to
+        // the window, and its items are updated.
+        menu.SetInvokingWindow(&window);
+        menu.UpdateUI();
+        CollectPopupItems(menu, seen);
+        wxMenu* owner = nullptr;
+        wxMenuItem* item = choose != 0 ? menu.FindItem(choose, &owner) : nullptr;
+        const bool reachable = std::find(seen.enabledIds.begin(), seen.enabledIds.end(), choose) != seen.enabledIds.end();
+        if (item != nullptr && reachable) {
+            seen.chosen = true;
+            gtkinput::Activate(*item);
+        }
+        menu.SetInvokingWindow(nullptr);
+        return true;
+    });
+}
+
+// ---- states ------------------------------------------------------------------
+
+int ProgramGui::CurrentStep()
+{
+    ExperimentFrame* window = Window();
+    if (window == nullptr)
+        return 0;
+    const Workflow& workflow = window->GetExperiment().GetWorkflow();
+    return workflow.StepCount() > 0 ? workflow.GetCurrentStep().id : 0;
+}
+
+void ProgramGui::GoToStep(int stepId)
+{
+    RunIdle();
+    WorkflowStepBar* bar = frame_->StepBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsShownOnScreen()) << "no step bar";
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    const Workflow& workflow = window->GetExperiment().GetWorkflow();
+    const int target = workflow.IndexOfStep(stepId);
+    ASSERT_GE(target, 0) << "no step " << stepId;
+    for (int guard = 0; guard < 20 && workflow.CurrentIndex() != target; ++guard) {
+        const bool forward = target > workflow.CurrentIndex();
+        const wxSize size = bar->GetClientSize();
+        const int x = forward ? size.x - 6 : 6;
+        testgui::SendMouse(*bar, wxEVT_MOTION, x, size.y / 2);
+        testgui::SendMouse(*bar, wxEVT_LEFT_DOWN, x, size.y / 2);
+        testgui::SendMouse(*bar, wxEVT_LEFT_UP, x, size.y / 2);
+        RunIdle();
+    }
+    ASSERT_EQ(CurrentStep(), stepId);
+}
+
+void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    ASSERT_LT(group, groups.GetCount());
+    GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
+    ASSERT_LT(gel, gels.GetCount());
+    GelPanel& panel = *gels.GetGelPanel(gel);
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(20, 30));
+    press.SetEventObject(&panel);
+    press.SetLeftDown(true);
+    press.SetControlDown(ctrl);
+    panel.GetEventHandler()->ProcessEvent(press);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(wxPoint(20, 30));
+    release.SetEventObject(&panel);
+    release.SetControlDown(ctrl);
+    panel.GetEventHandler()->ProcessEvent(release);
+    RunIdle();
+}
+
+void ProgramGui::ClearGelPanelSelection()
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    for (int group = 0; group < groups.GetCount(); ++group) {
+        GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
+        for (int gel = 0; gel < gels.GetCount(); ++gel) {
+            if (gels.GetGelPanel(gel)->HasSelection())
+                ClickGelPanel(group, gel, true);
+        }
+    }
+}
+
+GelView* ProgramGui::ShownGelView()
+{
+    ExperimentFrame* window = Window();
+    if (window == nullptr)
+        return nullptr;
+    for (ViewSetMember* member : window->GetZoomView()->GetViewSet().GetViews()) {
+        auto* view = dynamic_cast<GelView*>(member->AsImageView());
+        if (view != nullptr && view->IsShownOnScreen())
+            return view;
+    }
+    return nullptr;
+}
+
+void ProgramGui::DrawPolygon(GelView& view)
+{
+    ImageCanvas& canvas = view.GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    const wxPoint points[] = {{size.x / 5, size.y / 5}, {size.x * 4 / 5, size.y / 5}, {size.x / 2, size.y * 4 / 5}};
+    for (const wxPoint& at : points) {
+        testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
+        testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, at.x, at.y);
+        testgui::SendMouse(canvas, wxEVT_LEFT_UP, at.x, at.y);
+    }
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, points[2].x, points[2].y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, points[2].x, points[2].y);
+    RunIdle();
+}
+
+void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels)
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->GetZoomView()->GetInnerNotebook().SetSelection(0);
+    RunIdle();
+    ClearGelPanelSelection();
+    bool first = true;
+    for (const auto& [group, gel] : gels) {
+        ClickGelPanel(group, gel, !first);
+        first = false;
+    }
+    ASSERT_TRUE(ChooseMenuItem(1943)) << "Browse > Take to Zoom View is disabled";
+    RunIdle();
+}
+
+// ---- the database ------------------------------------------------------------
+
+int ProgramGui::Count(const std::string& sql)
+{
+    int n = -1;
+    EXPECT_TRUE(Database().QueryValue(sql, {}, n)) << sql;
+    return n;
+}
+
+int ProgramGui::Operations(const std::string& type)
+{
+    int n = -1;
+    EXPECT_TRUE(Database().QueryValue("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = ?",
+                                      {SqlParam::Text(type)}, n));
+    return n;
+}
+
+void ProgramGui::Screenshot(const std::string& name)
+{
+    if (!frame_)
+        return;
+    testgui::Settle(*frame_);
+    testgui::SaveScreenshot(*frame_, name);
+}
+
+}  // namespace programtest
