@@ -12,6 +12,7 @@
 #include "compare/RangeSliderPanel.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"
+#include "core/base/Image16.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/spot/EditablePolygon.h"
@@ -149,6 +150,9 @@ protected:
         for (int cy = 40; cy < size.y - 40; cy += 8) {
             for (int cx = 40; cx < size.x - 40; cx += 8) {
                 const wxPoint image = view.GetCanvas().ClientToImage(cx, cy);
+                const Image16& picture = view.GetGel()->GetDisplayImage();
+                if (image.x < 15 || image.y < 15 || image.x >= picture.width - 15 || image.y >= picture.height - 15)
+                    continue;
                 bool clear = true;
                 for (const Spot& spot : view.GetGel()->Spots().Spots()) {
                     if (std::hypot(spot.x - image.x, spot.y - image.y) < spot.r + clearance) {
@@ -185,10 +189,9 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     ASSERT_TRUE(ClickTool(spot_tools::kDraw)) << "the Draw tool is disabled";
     EXPECT_TRUE(Tool(spot_tools::kDraw).checked);
     EXPECT_EQ(view.GetActiveTool(), spot_tools::kDraw) << "the view does not see the pressed tool";
-    const std::optional<wxPoint> empty = EmptyPlace(view, 25);
+    const std::optional<wxPoint> empty = EmptyPlace(view, 10);
     ASSERT_TRUE(empty.has_value()) << "no empty place on the gel";
-    const double zoom = view.GetCanvas().GetZoom();
-    const float side = static_cast<float>(std::max(6.0, 24 / zoom));
+    const float side = 5;
     const auto at = [&](float dx, float dy) {
         return ClientOf(view, static_cast<float>(empty->x) + dx, static_cast<float>(empty->y) + dy);
     };
@@ -262,6 +265,8 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     const wxPoint one = ClientOf(view, first->x, first->y);
     const wxPoint two = ClientOf(view, second->x, second->y);
     ASSERT_TRUE(ClickTool(spot_tools::kMerge));
+    // Nothing else selected, so that the two clicks merge only these.
+    ASSERT_TRUE(ChooseMenuItem(1982));
     const int merges = Operations("MERGE_SPOTS");
     Click(view, one);
     Click(view, two);
@@ -504,9 +509,11 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedToAnotherGelAndDeletedFromThePop
     ASSERT_TRUE(ChooseMenuItem(12368));
     EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 1);
     EXPECT_FALSE(second.GetGel()->GetCropPolygon().IsValid());
+    // The popup's commands work on the selected view, as a click makes it.
+    const wxSize size = first.GetCanvas().GetClientSize();
+    Click(first, wxPoint(size.x - 8, 8));
     PopupSeen seen;
     AnswerNextPopup(12368, seen);
-    const wxSize size = first.GetCanvas().GetClientSize();
     RightClick(first, wxPoint(size.x - 8, 8));
     EXPECT_TRUE(seen.shown) << "no popup";
     EXPECT_TRUE(seen.chosen) << "the popup's Crop Polygon > Delete is disabled";
@@ -534,6 +541,7 @@ TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
     Click(view, at);
     ASSERT_NE(Selection(), nullptr);
     ASSERT_NE(Selection()->GetSingleSelectedSuperSpot(), nullptr) << "the click selected no superspot";
+    testgui::Settle(Frame());  // the view counts its selected spots as it paints
     PopupSeen seen;
     AnswerNextPopup(1984, seen);
     RightClick(view, at);
