@@ -445,6 +445,43 @@ TEST_P(GelViewCommandsGui, ColourModeAndFilledSpotColoursChangeThePicture)
     Screenshot("program-spots-filled");
 }
 
+TEST_P(GelViewCommandsGui, InvertAndFlipChangeThePictureAndUndoBringsItBack)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxImage before = Picture(*view);
+    ASSERT_TRUE(ChooseMenuItem(12415)) << "Image > Invert is disabled";
+    const wxImage inverted = Picture(*view);
+    EXPECT_GT(DifferentPixels(before, inverted), before.GetWidth() * before.GetHeight() / 4) << "Invert";
+    ASSERT_TRUE(ChooseMenuItem(12417)) << "Image > Flip Horizontally is disabled";
+    const wxImage flipped = Picture(*view);
+    EXPECT_GT(DifferentPixels(inverted, flipped), 50) << "Flip Horizontally";
+    ASSERT_TRUE(ChooseMenuItem(12418)) << "Image > Flip Vertically is disabled";
+    EXPECT_GT(DifferentPixels(flipped, Picture(*view)), 50) << "Flip Vertically";
+
+    ViewStateBefore("INVERT_IMAGES");
+    ASSERT_FALSE(HasFatalFailure());
+    OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
+    ASSERT_NE(history, nullptr);
+    const int restores = Operations("RESTORE_DATA");
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::Click(*history->UndoButton());
+    RunIdle();
+    EXPECT_EQ(Operations("RESTORE_DATA"), restores + 1);
+    history->Close(true);
+    RunIdle();
+    view = ShownGelView();
+    if (view == nullptr)
+        TakeGelsToZoomView({{0, 0}});
+    view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxImage after = Picture(*view);
+    EXPECT_LT(DifferentPixels(before, after), DifferentPixels(inverted, after))
+        << "the undo did not bring the picture back";
+}
+
 TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)
 {
     EnterState(State::Step101);
