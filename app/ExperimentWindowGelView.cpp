@@ -6,6 +6,7 @@
 #include "compare/PairMatchWindow.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
+#include "core/operation/OperationManager.h"
 #include "gui/MessageBox.h"
 #include "results/SpotTableHooks.h"
 #include "viewer/GelViewSet.h"
@@ -18,6 +19,8 @@ std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
 {
     constexpr int kMetadata = 1984;
     constexpr int kRemoveFromView = 1947;
+    constexpr int kRecalculatePrimaryVectors = 12385;
+    constexpr int kRecalculateSecondaryVectors = 12386;
     switch (id) {
     case kMetadata: {
         // The single selected superspot of the experiment's comparison; a
@@ -46,6 +49,17 @@ std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
         remove.SetEventObject(window);
         window->GetEventHandler()->ProcessEvent(remove);
         return true;
+    }
+    case kRecalculatePrimaryVectors:
+    case kRecalculateSecondaryVectors: {
+        // On the match shown: the pair of the pair-match window, or every
+        // match of the matrix elsewhere.
+        MultiMatch* match = GetActiveMatch();
+        if (match == nullptr)
+            return false;
+        const bool done = OperationManager::RecalcVectors(*match, id == kRecalculatePrimaryVectors);
+        OnMatchesReset();
+        return done;
     }
     default: return std::nullopt;
     }

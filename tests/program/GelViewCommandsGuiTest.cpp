@@ -648,6 +648,28 @@ TEST_P(GelViewCommandsGui, RemoveFromViewClosesTheShownPairMatchWindow)
     EXPECT_EQ(Window()->GetZoomView()->GetViewSet().GetViews().size(), zoomViews) << "a zoom view went instead";
 }
 
+TEST_P(GelViewCommandsGui, AtTheMatchingStepTheShownPairsMatchIsClearedAndItsVectorsRecalculated)
+{
+    EnterState(State::PairMatch);
+    ASSERT_FALSE(HasFatalFailure());
+    GoToStep(105);
+    ASSERT_FALSE(HasFatalFailure());
+    if (Window()->GetPairMatchesPage() == nullptr || Window()->GetPairMatchesPage()->GetPairMatchWindow() == nullptr)
+        ShowPairMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Window()->GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+    for (const auto& [id, type] : std::vector<std::pair<int, std::string>>{
+             {12385, "RECALC_PRIM_VECTORS"}, {12386, "RECALC_SCND_VECTORS"}, {12384, "CLEAR_MATCH"}}) {
+        SCOPED_TRACE(type);
+        if (Window()->GetPairMatchesPage()->GetPairMatchWindow() == nullptr)
+            ShowPairMatch();
+        ASSERT_FALSE(HasFatalFailure());
+        const int before = Operations(type);
+        ASSERT_TRUE(ChooseMenuItem(id)) << "disabled on the shown pair";
+        EXPECT_EQ(Operations(type), before + 1);
+    }
+}
+
 TQ_PROGRAM_ENGINES(GelViewCommandsGui);
 
 }  // namespace
