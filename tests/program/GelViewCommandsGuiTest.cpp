@@ -24,6 +24,7 @@
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/SpotTools.h"
+#include "viewer/ViewSetMember.h"
 #include "viewer/ZoomToolbar.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ZoomViewPanel.h"
@@ -242,7 +243,7 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     const int splits = Operations("SPLIT_SPOT");
     Mouse(view, wxEVT_MOTION, from);
     Mouse(view, wxEVT_LEFT_DOWN, from, true);
-    Mouse(view, wxEVT_MOTION, (from + to) / 2, true);
+    Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
     Mouse(view, wxEVT_MOTION, to, true);
     Mouse(view, wxEVT_LEFT_UP, to);
     RunIdle();
