@@ -2,8 +2,10 @@
 // the views pass on to the experiment window.
 #include "app/ExperimentWindow.h"
 
+#include "app/CommandEnable.h"
 #include "compare/MatchMatrixFrame.h"
 #include "compare/PairMatchWindow.h"
+#include "core/experiment/Experiment.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/operation/OperationManager.h"

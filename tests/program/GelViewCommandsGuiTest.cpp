@@ -19,6 +19,9 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
 #include "metadata/MetadataPanelDialog.h"
+#include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetGrid.h"
+#include "results/model/AnalysisSetGridCells.h"
 #include "results/PreMatchingFilterDialog.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
@@ -36,8 +39,10 @@
 #include <cmath>
 #include <optional>
 
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/toolbar.h>
 
@@ -135,6 +140,7 @@ protected:
     // first.
     std::vector<Spot*> VisibleSpots(GelView& view)
     {
+        testgui::Settle(Frame());  // where the view painted last
         std::vector<Spot*> spots;
         for (Spot& spot : view.GetGel()->Spots().Spots()) {
             if (spot.active && spot.r >= 2 && Inside(view, ClientOf(view, spot.x, spot.y), 30))
@@ -344,8 +350,9 @@ TEST_P(GelViewCommandsGui, DeactivateThenReactivateTakesSpotsOutOfTheStatisticsA
     EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), deactivations + 1);
     EXPECT_GT(Count(inactive), before);
     // The inactive spots show again, are selected, and come back.
-    if (MenuItem(1961).checked)
+    if (MenuItem(1961).checked) {
         ASSERT_TRUE(ChooseMenuItem(1961));
+    }
     ASSERT_TRUE(ChooseMenuItem(1981));
     const int activations = Operations("ACTIVATE_SPOTS");
     testgui::AnswerNextModal(wxID_YES);
@@ -436,6 +443,18 @@ TEST_P(GelViewCommandsGui, ColourModeAndFilledSpotColoursChangeThePicture)
     ASSERT_TRUE(PressKey("K"));
     EXPECT_EQ(view.GetGel()->ColourDisplay(), colour);
 
+    // The fill shows on the colours of analysis sets: the first set of
+    // Tools > Analysis Sets is coloured with a click on its check box.
+    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    AnalysisSetFrame* sets = rows::ShownWindow<AnalysisSetFrame>();
+    ASSERT_NE(sets, nullptr);
+    AnalysisSetGrid& grid = sets->SetGrid();
+    ASSERT_GT(grid.GetNumberRows(), 0) << "the experiment has no analysis set";
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_CLICK, &grid, 0, analysis_set_grid::kColouredColumn);
+    grid.GetEventHandler()->ProcessEvent(click);
+    RunIdle();
+    sets->Close(true);
+    RunIdle();
     const bool filled = views.GetFilledSetColours();
     const wxImage outlined = Picture(view);
     ASSERT_TRUE(PressKey("D"));
@@ -446,7 +465,7 @@ TEST_P(GelViewCommandsGui, ColourModeAndFilledSpotColoursChangeThePicture)
     Screenshot("program-spots-filled");
 }
 
-TEST_P(GelViewCommandsGui, InvertAndFlipChangeThePictureAndUndoBringsItBack)
+TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoBringsItBack)
 {
     EnterState(State::Step101);
     ASSERT_FALSE(HasFatalFailure());
@@ -456,11 +475,13 @@ TEST_P(GelViewCommandsGui, InvertAndFlipChangeThePictureAndUndoBringsItBack)
     ASSERT_TRUE(ChooseMenuItem(12415)) << "Image > Invert is disabled";
     const wxImage inverted = Picture(*view);
     EXPECT_GT(DifferentPixels(before, inverted), before.GetWidth() * before.GetHeight() / 4) << "Invert";
+    // Flipping a gel with spots is refused: they would no longer lie on
+    // the image.
+    std::string refusal;
+    testgui::AnswerNextModal(wxID_OK, &refusal);
     ASSERT_TRUE(ChooseMenuItem(12417)) << "Image > Flip Horizontally is disabled";
-    const wxImage flipped = Picture(*view);
-    EXPECT_GT(DifferentPixels(inverted, flipped), 50) << "Flip Horizontally";
-    ASSERT_TRUE(ChooseMenuItem(12418)) << "Image > Flip Vertically is disabled";
-    EXPECT_GT(DifferentPixels(flipped, Picture(*view)), 50) << "Flip Vertically";
+    EXPECT_NE(refusal.find("Please delete spots before transforming the image"), std::string::npos) << refusal;
+    EXPECT_EQ(DifferentPixels(inverted, Picture(*view)), 0) << "a refused flip changed the picture";
 
     ViewStateBefore("INVERT_IMAGES");
     ASSERT_FALSE(HasFatalFailure());
@@ -471,7 +492,8 @@ TEST_P(GelViewCommandsGui, InvertAndFlipChangeThePictureAndUndoBringsItBack)
     testgui::Click(*history->UndoButton());
     RunIdle();
     EXPECT_EQ(Operations("RESTORE_DATA"), restores + 1);
-    history->Close(true);
+    if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
+        still->Close(true);
     RunIdle();
     view = ShownGelView();
     if (view == nullptr)
