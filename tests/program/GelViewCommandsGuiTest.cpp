@@ -41,12 +41,27 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/toolbar.h>
+#include <wx/tooltip.h>
 
 namespace programtest {
 namespace {
 
 class GelViewCommandsGui : public ProgramGui {
 protected:
+    // GTK shows tooltips for the widget under the X pointer, wherever the
+    // test's input goes; views made and destroyed under it leave GTK a dead
+    // widget to show one for. The tests look at no tooltip.
+    void SetUp() override
+    {
+        ProgramGui::SetUp();
+        wxToolTip::Enable(false);
+    }
+    void TearDown() override
+    {
+        ProgramGui::TearDown();
+        wxToolTip::Enable(true);
+    }
+
     GelView& View()
     {
         GelView* view = ShownGelView();
@@ -521,6 +536,7 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedToAnotherGelAndDeletedFromThePop
     ASSERT_FALSE(HasFatalFailure());
     TakeGelsToZoomView({{0, 0}, {0, 1}});
     ASSERT_FALSE(HasFatalFailure());
+    testgui::Settle(Frame());
     std::vector<GelView*> views;
     for (ViewSetMember* member : Window()->GetZoomView()->GetViewSet().GetViews()) {
         if (auto* view = dynamic_cast<GelView*>(member->AsImageView()); view && view->IsShownOnScreen())
@@ -631,6 +647,8 @@ TEST_P(GelViewCommandsGui, ThePreMatchingFilterOpensFromThePopupOfAViewWithAComp
     const int width = slider->GetClientSize().x;
     const int middle = slider->GetClientSize().y / 2;
     const int clips = Operations("SET_INTN_CLIP");
+    std::string refusal;
+    testgui::AnswerNextModal(wxID_OK, &refusal);
     SendCanvasMouse(*slider, wxEVT_LEFT_DOWN, 5, middle, false, true);
     SendCanvasMouse(*slider, wxEVT_MOTION, width / 8, middle, false, true);
     SendCanvasMouse(*slider, wxEVT_MOTION, width / 4, middle, false, true);
@@ -640,6 +658,7 @@ TEST_P(GelViewCommandsGui, ThePreMatchingFilterOpensFromThePopupOfAViewWithAComp
     // Clipping is allowed at the spot-editing step only: refused here, and
     // nothing is stored.
     EXPECT_EQ(Operations("SET_INTN_CLIP"), clips) << "a clip was stored outside Spot Editing";
+    EXPECT_NE(refusal.find("This operation is available in following steps"), std::string::npos) << refusal;
     dialog->Close(true);
     RunIdle();
 }
