@@ -84,12 +84,15 @@ TQ_COMMAND_ROWS(GelViewKeys)
         Key(1950, "Ctrl+T", "Toggle Toolbars by its key", kAll)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
+                // A hidden toolbar is destroyed; shown again it is made anew.
                 GelView* view = context.program.ShownGelView();
                 ASSERT_NE(view, nullptr);
                 ASSERT_NE(view->GetToolbar(), nullptr);
                 send();
-                EXPECT_FALSE(view->GetToolbar()->IsShown()) << "the gel view's toolbar still shows";
+                EXPECT_TRUE(view->GetToolbar() == nullptr || !view->GetToolbar()->IsShown())
+                    << "the gel view's toolbar still shows";
                 send();
+                ASSERT_NE(view->GetToolbar(), nullptr);
                 EXPECT_TRUE(view->GetToolbar()->IsShown());
             }),
         Tool(spot_tools::kDraw, "Draw as the gel view uses it", step103).Does(ViewUses(spot_tools::kDraw)),

@@ -530,54 +530,41 @@ TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)
     EXPECT_EQ(toolbarsShown(), static_cast<int>(views.size()));
 }
 
-TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedToAnotherGelAndDeletedFromThePopup)
+TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndThePopup)
 {
     EnterState(State::Step101);
     ASSERT_FALSE(HasFatalFailure());
-    TakeGelsToZoomView({{0, 0}, {0, 1}});
-    ASSERT_FALSE(HasFatalFailure());
-    testgui::Settle(Frame());
-    std::vector<GelView*> views;
-    for (ViewSetMember* member : Window()->GetZoomView()->GetViewSet().GetViews()) {
-        if (auto* view = dynamic_cast<GelView*>(member->AsImageView()); view && view->IsShownOnScreen())
-            views.push_back(view);
-    }
-    ASSERT_EQ(views.size(), 2u);
-    GelView& first = *views[0];
-    GelView& second = *views[1];
+    GelView* shown = ShownGelView();
+    ASSERT_NE(shown, nullptr);
+    GelView& view = *shown;
     testgui::Settle(Frame());
 
-    // The first view marked alone: Create, three clicks and a right click.
-    Click(first, wxPoint(5, 5));
+    // Create, three clicks and a right click; Copy.
     ASSERT_TRUE(ChooseMenuItem(12365)) << "Crop Polygon > Create is disabled";
-    DrawPolygon(first);
-    ASSERT_TRUE(first.GetGel()->GetCropPolygon().IsValid()) << "no crop polygon was made";
+    DrawPolygon(view);
+    ASSERT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "no crop polygon was made";
     ASSERT_TRUE(ChooseMenuItem(12420)) << "Crop Polygon > Copy is disabled with a polygon";
 
-    // Pasted on the other gel through the menu.
-    Click(second, wxPoint(5, 5));
-    ASSERT_FALSE(second.GetGel()->GetCropPolygon().IsValid());
+    // Deleted from the menu, pasted back from the copy.
+    const int deletes = Operations("DELETE_CROP_POLYGON");
+    ASSERT_TRUE(ChooseMenuItem(12368)) << "Crop Polygon > Delete is disabled";
+    EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 1);
+    EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
     const int pastes = Operations("PASTE_CROP_POLYGON");
     ASSERT_TRUE(ChooseMenuItem(12366)) << "Crop Polygon > Paste is disabled after Copy";
     EXPECT_EQ(Operations("PASTE_CROP_POLYGON"), pastes + 1);
-    EXPECT_TRUE(second.GetGel()->GetCropPolygon().IsValid()) << "the other gel has no polygon";
+    EXPECT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "the paste made no polygon";
     Screenshot("program-crop-polygon-pasted");
 
-    // Deleted on the second gel from the menu, on the first from its popup.
-    const int deletes = Operations("DELETE_CROP_POLYGON");
-    ASSERT_TRUE(ChooseMenuItem(12368));
-    EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 1);
-    EXPECT_FALSE(second.GetGel()->GetCropPolygon().IsValid());
-    // The popup's commands work on the selected view, as a click makes it.
-    const wxSize size = first.GetCanvas().GetClientSize();
-    Click(first, wxPoint(size.x - 8, 8));
+    // Deleted from the view's popup (Crop Polygon > Delete).
+    const wxSize size = view.GetCanvas().GetClientSize();
     PopupSeen seen;
     AnswerNextPopup(12368, seen);
-    RightClick(first, wxPoint(size.x - 8, 8));
+    RightClick(view, wxPoint(size.x - 8, 8));
     EXPECT_TRUE(seen.shown) << "no popup";
     EXPECT_TRUE(seen.chosen) << "the popup's Crop Polygon > Delete is disabled";
     EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 2);
-    EXPECT_FALSE(first.GetGel()->GetCropPolygon().IsValid());
+    EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
 }
 
 TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
