@@ -103,6 +103,7 @@ void ExperimentWindow::FillContext(CommandContext& context) const
     context.calibrationClipboardCalibrated = CalibrationTemplateOf(experiment).IsCalibrated();
     context.calibrationEditorOpen = CalibrationEditorDialog::IsOpen();
     context.wizardOpen = SpotDetectionWizardDialog::Current() != nullptr;
+    self.FillGelViewContext(context);
 }
 
 GelComparison* ExperimentWindow::ActiveSelection()
@@ -151,7 +152,9 @@ void ExperimentWindow::SetWizardMode(bool on)
 bool ExperimentWindow::RunCommand(int id)
 {
     ++runningCommands_;
-    std::optional<bool> done = RunSelectionCommand(id);
+    std::optional<bool> done = RunGelViewCommand(id);
+    if (!done)
+        done = RunSelectionCommand(id);
     if (!done)
         done = RunClipboardCommand(id);
     if (!done)

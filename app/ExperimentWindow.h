@@ -57,6 +57,11 @@ private:
     std::optional<bool> RunSelectionCommand(int id);
     std::optional<bool> RunClipboardCommand(int id);
     std::optional<bool> RunViewCommand(int id);
+    // Those the gel views' popups and the pair-match page pass on
+    // (ExperimentWindowGelView.cpp).
+    std::optional<bool> RunGelViewCommand(int id);
+    // The shown pair-match window counts as the selected component.
+    void FillGelViewContext(CommandContext& context);
 
     int runningCommands_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/Artwork.h"
+#include "app/FrameSpotToolBar.h"
 #include "app/CommandDispatch.h"
 #include "app/CommandEnable.h"
 #include "app/CommandIds.h"
@@ -114,6 +115,7 @@ MainFrame::~MainFrame()
     // the Core: they go first.
     for (wxMDIChildFrame* window : ExperimentWindows(*this))
         delete window;
+    spotTools_.reset();
     services_.reset();
 }
 
@@ -232,6 +234,7 @@ void MainFrame::BuildTopRow()
                             tool.kind == ToolKind::Radio ? wxITEM_RADIO : wxITEM_NORMAL);
         commandIds_.push_back(tool.id);
     }
+    spotTools_ = std::make_unique<FrameSpotToolBar>(*toolBar_);
     std::sort(commandIds_.begin(), commandIds_.end());
     commandIds_.erase(std::unique(commandIds_.begin(), commandIds_.end()), commandIds_.end());
     toolBar_->SetMinSize(wxSize(stepTools_->GetWidth(), -1));
@@ -624,9 +627,13 @@ void MainFrame::OnCommand(wxCommandEvent& event)
         return;
     }
     if (id == cmd::kToggleToolbars) {
-        // No gel view has bars of its own yet: the command hides and shows
-        // the frame's toolbar row (tools, step bar and logo), giving its
-        // height to the windows below.
+        // The toolbars of the active experiment window's gel views; without
+        // a view set the frame's tool row (tools, step bar and logo), giving
+        // its height to the windows below.
+        if (ExperimentCommandTarget* window = ActiveExperimentWindow(); window && window->RunCommand(id)) {
+            RefreshAfterCommand();
+            return;
+        }
         if (topPanel_) {
             topPanel_->Show(!topPanel_->IsShown());
             Layout();

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 class ExperimentCommandTarget;
+class FrameSpotToolBar;
 class GuiServices;
 class LogoWindow;
 class StepToolSet;
@@ -152,6 +153,8 @@ private:
     wxToolBar* toolBar_ = nullptr;
     WorkflowStepBar* stepBar_ = nullptr;
     std::unique_ptr<StepToolSet> stepTools_;
+    // Where the gel views find the spot tools of the step tools.
+    std::unique_ptr<FrameSpotToolBar> spotTools_;
     std::vector<int> commandIds_;  // menu items and tools, for the updates
     bool wizardAvailable_ = false;
     int outlineWarnings_ = 0;

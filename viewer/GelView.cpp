@@ -160,7 +160,12 @@ void GelView::SetActive(bool active)
 
 void GelView::SetChangeListener(SpotChangeListener* listener) { changeListener_ = listener; }
 
-void GelView::Redraw() { ImageView::Redraw(); }
+void GelView::Redraw()
+{
+    ImageView::Redraw();
+    if (shown3D_ && GetGelViewWindowHooks().invalidate3D)
+        GetGelViewWindowHooks().invalidate3D(*this);
+}
 
 void GelView::BeginPrinting(wxMemoryDC& memory, wxDC& printer)
 {
@@ -319,6 +324,11 @@ void GelView::BuildPopupMenu(wxMenu* menu, std::vector<wxAcceleratorEntry>* acce
     matching->Append(cmd::kConfirmMatches, "Confirm Matches of Selected\tCtrl+N",
                      "Confirm the matches of the selected spots");
     menu->Append(cmd::kManualMatchingMenu, "Manual Matching", matching);
+    // The intensity clip before matching: only a view of a comparison opens
+    // the dialog.
+    menu->AppendSeparator();
+    menu->Append(cmd::kPreMatchingFilter, "Pre-Matching Filter...", "Filter the spots by intensity before matching");
+    menu->Enable(cmd::kPreMatchingFilter, comparison_ != nullptr && gel_ != nullptr);
 
     const bool usable = gel_ != nullptr && gel_->Group() != nullptr && !gel_->IsAverageGel();
     const bool beforeEditing =

@@ -70,6 +70,9 @@ struct GelViewWindowHooks {
     std::function<bool(GelView& view)> toggle3DView;
     // The view set moved or zoomed: the shown 3-D window takes the new region.
     std::function<void(GelView& view)> sync3DRegion;
+    // The view redraws: the shown 3-D window repaints and builds its lists
+    // again, so that changed spots and labels show in it too.
+    std::function<void(GelView& view)> invalidate3D;
     std::function<void(GelView& view)> showHistogram;
     std::function<void(GelView& view)> refreshHistogram;
     // A Shift click at the image point (x, y) while the histogram is shown.

@@ -247,6 +247,10 @@ void InstallGelViewWindows()
         if (GelView3DWindow* window = Shown3DWindow(view))
             Sync3DRegion(view, *window);
     };
+    hooks.invalidate3D = [](GelView& view) {
+        if (GelView3DWindow* window = Shown3DWindow(view))
+            window->Invalidate();
+    };
     hooks.showHistogram = ShowHistogram;
     hooks.refreshHistogram = RefreshHistogram;
     hooks.markHistogram = MarkHistogram;

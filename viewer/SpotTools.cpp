@@ -1,47 +1,14 @@
 #include "viewer/SpotTools.h"
 
-#include "gui/MessageBox.h"
-
-#include <wx/mdi.h>
-#include <wx/toolbar.h>
-
 namespace {
 
-class MainWindowToolBar : public SpotToolBar {
+// Without a program window that holds the tools (a view alone), no tool is
+// pressed and the views select only.
+class NoSpotTools : public SpotToolBar {
 public:
-    bool HasTools() override
-    {
-        wxToolBar* bar = Bar();
-        return bar != nullptr && bar->FindById(spot_tools::kSelect) != nullptr;
-    }
-    int PressedTool() override
-    {
-        wxToolBar* bar = Bar();
-        if (bar == nullptr)
-            return 0;
-        for (int id = spot_tools::kSelect; id <= spot_tools::kDelete; ++id) {
-            if (bar->FindById(id) != nullptr && bar->GetToolState(id))
-                return id;
-        }
-        return 0;
-    }
-    void PressTool(int id) override
-    {
-        wxToolBar* bar = Bar();
-        if (bar == nullptr)
-            return;
-        for (int tool = spot_tools::kSelect; tool <= spot_tools::kDelete; ++tool) {
-            if (bar->FindById(tool) != nullptr)
-                bar->ToggleTool(tool, tool == id);
-        }
-    }
-
-private:
-    static wxToolBar* Bar()
-    {
-        wxMDIParentFrame* main = GetMainWindow();
-        return main != nullptr ? main->GetToolBar() : nullptr;
-    }
+    bool HasTools() override { return false; }
+    int PressedTool() override { return 0; }
+    void PressTool(int) override {}
 };
 
 SpotToolBar*& Installed()
@@ -54,8 +21,8 @@ SpotToolBar*& Installed()
 
 SpotToolBar& GetSpotToolBar()
 {
-    static MainWindowToolBar mainToolBar;
-    return Installed() != nullptr ? *Installed() : mainToolBar;
+    static NoSpotTools none;
+    return Installed() != nullptr ? *Installed() : none;
 }
 
 SpotToolBar* SetSpotToolBar(SpotToolBar* toolbar)

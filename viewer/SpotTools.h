@@ -1,6 +1,6 @@
 #pragma once
 
-// The spot editing tools: radio tools of the main window's toolbar in the
+// The spot editing tools: radio tools of the main window's tool row in the
 // group of the spot-editing step (103).
 namespace spot_tools {
 inline constexpr int kSelect = 12445;
@@ -14,8 +14,8 @@ inline constexpr int kSpotEditingStep = 103;
 }  // namespace spot_tools
 
 // SpotToolBar: where the gel views find which spot tool is pressed and press
-// another (the right-click toggle). The program's is the main window's
-// toolbar; tests install their own.
+// another (the right-click toggle). The main window installs the one over
+// its tool row; tests install their own.
 class SpotToolBar {
 public:
     virtual ~SpotToolBar() = default;
@@ -27,8 +27,8 @@ public:
     virtual void PressTool(int id) = 0;
 };
 
-// The toolbar in use: an installed one, else the main window's.
+// The toolbar in use: the installed one, else one without tools.
 SpotToolBar& GetSpotToolBar();
-// Installs `toolbar` (null: the main window's again); returns the one
-// installed before (null for the main window's).
+// Installs `toolbar` (null: none); returns the one
+// installed before (null for none).
 SpotToolBar* SetSpotToolBar(SpotToolBar* toolbar);

@@ -300,7 +300,10 @@ void View3DWindow::BuildSpotList()
                         if (idMode != 0) {
                             const std::string label =
                                 FormatSpotLabel(mark.spot->GetSuperSpot(), mark.spot, false);
-                            const std::string text = idMode == 2 ? std::to_string(mark.spot->id) : label;
+                            // Mode 2 shows the identifier of the spot's superspot (the
+                            // spot's own, marked negative, when it has none).
+                            const std::string text =
+                                idMode == 2 ? SuperSpot::FormatId(mark.spot->GetSuperSpot(), mark.spot) : label;
                             glScalef(0.08f, 0.08f, 0.08f);
                             glColor3f(red / 2048.0f, green / 2048.0f, blue / 2048.0f);
                             view3d_gl::DrawText(text.c_str(), kGlyphListBase);

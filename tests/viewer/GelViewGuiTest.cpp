@@ -282,15 +282,21 @@ TEST_F(GelViewGui, HoveringHighlightsTheSpotAfterATenthOfASecond)
 TEST_F(GelViewGui, TheContextMenuOffersTheGelViewCommands)
 {
     std::vector<std::string> labels;
+    bool filterEnabled = true;
     const auto previous = ImageView::SetMenuPresenter([&](wxWindow&, wxMenu& menu, const wxPoint&) {
-        for (const wxMenuItem* item : menu.GetMenuItems())
-            labels.push_back(item->GetItemLabelText().ToStdString());
+        for (const wxMenuItem* item : menu.GetMenuItems()) {
+            if (!item->IsSeparator())
+                labels.push_back(item->GetItemLabelText().ToStdString());
+        }
+        filterEnabled = menu.IsEnabled(gel_view_commands::kPreMatchingFilter);
     });
     gelviewtest::SendMouse(*view, wxEVT_RIGHT_DOWN, wxPoint(50, 50), {.right = true});
     gelviewtest::SendMouse(*view, wxEVT_RIGHT_UP, wxPoint(50, 50));
     Settle();
     ImageView::SetMenuPresenter(previous);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Metadata...", "Crop Polygon", "Calibration", "Manual Matching"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Metadata...", "Crop Polygon", "Calibration", "Manual Matching",
+                                                "Pre-Matching Filter..."}));
+    EXPECT_FALSE(filterEnabled) << "a view without a comparison has no filter to open";
 }
 
 TEST_F(GelViewGui, ADoubleClickOnASpotOfASuperspotOpensItsUrlOnce)

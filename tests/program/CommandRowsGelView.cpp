@@ -1,0 +1,102 @@
+// The keys of the gel view's commands (the menu items' accelerators, which
+// the views' own accelerators send too) and the spot tools as the views use
+// them.
+#include "tests/program/CommandRowHelpers.h"
+
+#include "core/multimatch/GelComparison.h"
+#include "core/multimatch/MultiMatch.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
+#include "viewer/SpotTools.h"
+#include "viewer/ZoomToolbar.h"
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ZoomViewPanel.h"
+
+namespace {
+
+using namespace programtest;
+
+GelComparison* Selection(EffectContext& context)
+{
+    ExperimentFrame* window = context.program.Window();
+    MultiMatch* match = window != nullptr ? window->GetActiveMatch() : nullptr;
+    return match != nullptr ? &match->Comparison() : nullptr;
+}
+
+GelViewSet& ZoomViews(EffectContext& context) { return context.program.Window()->GetZoomView()->GetViewSet(); }
+
+// The selection is empty (or not) after the command.
+std::function<void(EffectContext&, const std::function<void()>&)> LeavesSelection(bool any)
+{
+    return [any](EffectContext& context, const std::function<void()>& send) {
+        send();
+        GelComparison* selection = Selection(context);
+        ASSERT_NE(selection, nullptr);
+        EXPECT_EQ(selection->HasSelection(), any);
+    };
+}
+
+// The shown gel view works with the pressed tool.
+std::function<void(EffectContext&, const std::function<void()>&)> ViewUses(int tool)
+{
+    return [tool](EffectContext& context, const std::function<void()>& send) {
+        send();
+        GelView* view = context.program.ShownGelView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetActiveTool(), tool) << "the view does not see the tool";
+    };
+}
+
+}  // namespace
+
+TQ_COMMAND_ROWS(GelViewKeys)
+{
+    using namespace programtest;
+    using namespace programtest::rows;
+    const States step103 = S::Step103 | S::Step103Selection;
+    return {
+        Key(1982, "Esc", "Deselect All Spots by its key", kWindow)
+            .EffectIn(S::Step103Selection)
+            .Does(LeavesSelection(false)),
+        Key(1983, "*", "Invert Spot Selection by its key", kWindow).EffectIn(S::Step103).Does(LeavesSelection(true)),
+        Key(12430, "Del", "Deactivate Selected Spots by its key", S::Step103Selection)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                const int before = context.program.Operations("DEACTIVATE_SPOTS");
+                testgui::AnswerNextModal(wxID_YES);
+                send();
+                EXPECT_EQ(context.program.Operations("DEACTIVATE_SPOTS"), before + 1);
+            })
+            .Destructive(),
+        Key(1960, "I", "Show Spot Ids by its key", kAll)
+            .EffectIn(S::Step103)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                const int before = ZoomViews(context).GetSpotIdMode();
+                send();
+                EXPECT_EQ(ZoomViews(context).GetSpotIdMode(), (before + 1) % 3);
+            }),
+        Key(1973, "D", "Spot Colors Filled/Outlined by its key", kAll)
+            .EffectIn(S::Step111)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                const bool before = ZoomViews(context).GetFilledSetColours();
+                send();
+                EXPECT_NE(ZoomViews(context).GetFilledSetColours(), before);
+            }),
+        Key(1950, "Ctrl+T", "Toggle Toolbars by its key", kAll)
+            .EffectIn(S::Step103)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                // A hidden toolbar is destroyed; shown again it is made anew.
+                GelView* view = context.program.ShownGelView();
+                ASSERT_NE(view, nullptr);
+                ASSERT_NE(view->GetToolbar(), nullptr);
+                send();
+                EXPECT_TRUE(view->GetToolbar() == nullptr || !view->GetToolbar()->IsShown())
+                    << "the gel view's toolbar still shows";
+                send();
+                ASSERT_NE(view->GetToolbar(), nullptr);
+                EXPECT_TRUE(view->GetToolbar()->IsShown());
+            }),
+        Tool(spot_tools::kDraw, "Draw as the gel view uses it", step103).Does(ViewUses(spot_tools::kDraw)),
+        Tool(spot_tools::kSplit, "Split as the gel view uses it", step103).Does(ViewUses(spot_tools::kSplit)),
+        Tool(spot_tools::kDelete, "Delete as the gel view uses it", step103).Does(ViewUses(spot_tools::kDelete)),
+    };
+}

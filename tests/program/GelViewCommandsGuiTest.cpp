@@ -1,0 +1,686 @@
+// The gel view in the running program: the spot tools of the tool row used
+// on a real gel, the selection commands and Escape, spot labels, the colour
+// and fill modes, the views' toolbars, crop polygons through the menu and the
+// popup, the popup's Metadata... and Pre-Matching Filter..., and Remove from
+// View on the Pair-Matches page. Everything goes in as the program's own
+// input: tools clicked in the tool row, menu items, keys, popup choices and
+// mouse events on the view's canvas.
+#include "app/MainFrame.h"
+#include "app/OperationHistoryDialog.h"
+#include "compare/MatchMatrixFrame.h"
+#include "compare/RangeSliderCtrl.h"
+#include "compare/RangeSliderPanel.h"
+#include "core/database/DatabaseManager.h"
+#include "core/gel/Gel.h"
+#include "core/base/Image16.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/multimatch/MultiMatch.h"
+#include "core/spot/EditablePolygon.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
+#include "metadata/MetadataPanelDialog.h"
+#include "results/PreMatchingFilterDialog.h"
+#include "viewer/GelView.h"
+#include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
+#include "viewer/SpotTools.h"
+#include "viewer/ViewSetMember.h"
+#include "viewer/ZoomToolbar.h"
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include "tests/program/CommandRowHelpers.h"
+#include "tests/program/ProgramHarness.h"
+#include "tests/viewer/CanvasMouse.h"
+
+#include <cmath>
+#include <optional>
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
+
+namespace programtest {
+namespace {
+
+class GelViewCommandsGui : public ProgramGui {
+protected:
+    // GTK shows tooltips for the widget under the X pointer, wherever the
+    // test's input goes; views made and destroyed under it leave GTK a dead
+    // widget to show one for. The tests look at no tooltip.
+    void SetUp() override
+    {
+        ProgramGui::SetUp();
+        wxToolTip::Enable(false);
+    }
+    void TearDown() override
+    {
+        ProgramGui::TearDown();
+        wxToolTip::Enable(true);
+    }
+
+    GelView& View()
+    {
+        GelView* view = ShownGelView();
+        EXPECT_NE(view, nullptr) << "no gel view shows";
+        return *view;
+    }
+
+    // The client point of the image point (x, y) as the view painted last.
+    wxPoint ClientOf(GelView& view, float x, float y)
+    {
+        ImageCanvas& canvas = view.GetCanvas();
+        const double zoom = canvas.GetZoom();
+        return {static_cast<int>((x + 0.5) * zoom) - canvas.GetLastOriginX(),
+                static_cast<int>((y + 0.5) * zoom) - canvas.GetLastOriginY()};
+    }
+
+    bool Inside(GelView& view, const wxPoint& at, int margin)
+    {
+        const wxSize size = view.GetCanvas().GetClientSize();
+        return at.x >= margin && at.y >= margin && at.x < size.x - margin && at.y < size.y - margin;
+    }
+
+    // Mouse input on the view's canvas, as a person's hand gives it.
+    void Mouse(GelView& view, wxEventType type, const wxPoint& at, bool leftDown = false, bool control = false)
+    {
+        SendCanvasMouse(view.GetCanvas(), type, at.x, at.y, control, leftDown);
+    }
+    void Click(GelView& view, const wxPoint& at)
+    {
+        Mouse(view, wxEVT_MOTION, at);
+        Mouse(view, wxEVT_LEFT_DOWN, at, true);
+        Mouse(view, wxEVT_LEFT_UP, at);
+        RunIdle();
+    }
+    void RightClick(GelView& view, const wxPoint& at)
+    {
+        wxMouseEvent down(wxEVT_RIGHT_DOWN);
+        down.SetPosition(at);
+        down.SetRightDown(true);
+        down.SetEventObject(&view.GetCanvas());
+        view.GetCanvas().GetEventHandler()->ProcessEvent(down);
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetPosition(at);
+        up.SetEventObject(&view.GetCanvas());
+        view.GetCanvas().GetEventHandler()->ProcessEvent(up);
+        RunIdle();
+    }
+    // The pointer rests over the point: what the hover timer then does.
+    void Hover(GelView& view, const wxPoint& at)
+    {
+        Mouse(view, wxEVT_MOTION, at);
+        view.HighlightSpotUnderMouse();
+        RunIdle();
+    }
+
+    // The canvas as the screen shows it.
+    wxImage Picture(GelView& view)
+    {
+        ImageCanvas& canvas = view.GetCanvas();
+        canvas.Refresh();
+        testgui::Settle(Frame());
+        const wxPoint at = canvas.ClientToScreen(wxPoint(0, 0)) - Frame().ClientToScreen(wxPoint(0, 0));
+        const wxSize size = canvas.GetClientSize();
+        wxBitmap shot(size.x, size.y, 24);
+        {
+            wxClientDC client(&Frame());
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, size.x, size.y, &client, at.x, at.y);
+        }
+        return shot.ConvertToImage();
+    }
+    static int DifferentPixels(const wxImage& a, const wxImage& b)
+    {
+        if (a.GetSize() != b.GetSize())
+            return a.GetWidth() * a.GetHeight();
+        int different = 0;
+        const unsigned char* p = a.GetData();
+        const unsigned char* q = b.GetData();
+        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; i += 3) {
+            if (p[i] != q[i] || p[i + 1] != q[i + 1] || p[i + 2] != q[i + 2])
+                ++different;
+        }
+        return different;
+    }
+
+    // Active spots of the gel that show well inside the canvas, largest
+    // first.
+    std::vector<Spot*> VisibleSpots(GelView& view)
+    {
+        testgui::Settle(Frame());  // where the view painted last
+        std::vector<Spot*> spots;
+        for (Spot& spot : view.GetGel()->Spots().Spots()) {
+            if (spot.active && spot.r >= 2 && Inside(view, ClientOf(view, spot.x, spot.y), 30))
+                spots.push_back(&spot);
+        }
+        std::sort(spots.begin(), spots.end(), [](const Spot* a, const Spot* b) { return a->r > b->r; });
+        return spots;
+    }
+
+    // An image point inside the canvas that no spot comes near.
+    std::optional<wxPoint> EmptyPlace(GelView& view, float clearance)
+    {
+        const wxSize size = view.GetCanvas().GetClientSize();
+        for (int cy = 40; cy < size.y - 40; cy += 8) {
+            for (int cx = 40; cx < size.x - 40; cx += 8) {
+                const wxPoint image = view.GetCanvas().ClientToImage(cx, cy);
+                const Image16& picture = view.GetGel()->GetDisplayImage();
+                if (image.x < 15 || image.y < 15 || image.x >= picture.width - 15 || image.y >= picture.height - 15)
+                    continue;
+                bool clear = true;
+                for (const Spot& spot : view.GetGel()->Spots().Spots()) {
+                    if (std::hypot(spot.x - image.x, spot.y - image.y) < spot.r + clearance) {
+                        clear = false;
+                        break;
+                    }
+                }
+                if (clear)
+                    return image;
+            }
+        }
+        return std::nullopt;
+    }
+
+    int CurrentSpots() { return Count("SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL"); }
+
+    GelComparison* Selection()
+    {
+        MultiMatch* match = Window() != nullptr ? Window()->GetActiveMatch() : nullptr;
+        return match != nullptr ? &match->Comparison() : nullptr;
+    }
+};
+
+TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt)
+{
+    EnterState(State::Step103);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    testgui::Settle(Frame());
+    const int spotsBefore = CurrentSpots();
+
+    // Draw: a freehand loop around an empty place becomes one spot.
+    ASSERT_TRUE(ClickTool(spot_tools::kDraw)) << "the Draw tool is disabled";
+    EXPECT_TRUE(Tool(spot_tools::kDraw).checked);
+    EXPECT_EQ(view.GetActiveTool(), spot_tools::kDraw) << "the view does not see the pressed tool";
+    const std::optional<wxPoint> empty = EmptyPlace(view, 10);
+    ASSERT_TRUE(empty.has_value()) << "no empty place on the gel";
+    const float side = 5;
+    const auto at = [&](float dx, float dy) {
+        return ClientOf(view, static_cast<float>(empty->x) + dx, static_cast<float>(empty->y) + dy);
+    };
+    const std::vector<wxPoint> loop = {at(-side, -side), at(side, -side), at(side, side), at(-side, side),
+                                       at(-side, -side + 1)};
+    const int draws = Operations("DRAW_SPOT");
+    Mouse(view, wxEVT_MOTION, loop[0]);
+    Mouse(view, wxEVT_LEFT_DOWN, loop[0], true);
+    for (const wxPoint& point : loop)
+        Mouse(view, wxEVT_MOTION, point, true);
+    Screenshot("program-spot-being-drawn");
+    Mouse(view, wxEVT_LEFT_UP, loop.back());
+    RunIdle();
+    EXPECT_EQ(Operations("DRAW_SPOT"), draws + 1) << "one operation for the drawn spot";
+    EXPECT_EQ(CurrentSpots(), spotsBefore + 1);
+
+    // A right click goes back to Select, shown in the tool row; another one
+    // back to the tool used last.
+    RightClick(view, at(0, 0));
+    EXPECT_TRUE(Tool(spot_tools::kSelect).checked) << "the tool row does not show Select";
+    EXPECT_FALSE(Tool(spot_tools::kDraw).checked);
+    RightClick(view, at(0, 0));
+    EXPECT_TRUE(Tool(spot_tools::kDraw).checked) << "the second right click did not bring Draw back";
+
+    std::vector<Spot*> spots = VisibleSpots(view);
+    ASSERT_GE(spots.size(), 4u) << "too few spots show";
+
+    // Grow and Shrink: the spot under the resting pointer.
+    ASSERT_TRUE(ClickTool(spot_tools::kGrow));
+    const wxPoint big = ClientOf(view, spots[0]->x, spots[0]->y);
+    Hover(view, big);
+    const int grows = Operations("STRETCH_SPOT");
+    Click(view, big);
+    EXPECT_EQ(Operations("STRETCH_SPOT"), grows + 1) << "Grow";
+    ASSERT_TRUE(ClickTool(spot_tools::kShrink));
+    Hover(view, big);
+    const int shrinks = Operations("SHRINK_SPOT");
+    Click(view, big);
+    EXPECT_EQ(Operations("SHRINK_SPOT"), shrinks + 1) << "Shrink";
+
+    // Split: a line across the largest spot.
+    ASSERT_TRUE(ClickTool(spot_tools::kSplit));
+    spots = VisibleSpots(view);
+    ASSERT_FALSE(spots.empty());
+    const Spot& split = *spots[0];
+    const wxPoint from = ClientOf(view, split.x - split.r - 3, split.y);
+    const wxPoint to = ClientOf(view, split.x + split.r + 3, split.y);
+    const int splits = Operations("SPLIT_SPOT");
+    Mouse(view, wxEVT_MOTION, from);
+    Mouse(view, wxEVT_LEFT_DOWN, from, true);
+    Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
+    Mouse(view, wxEVT_MOTION, to, true);
+    Mouse(view, wxEVT_LEFT_UP, to);
+    RunIdle();
+    EXPECT_GE(Operations("SPLIT_SPOT"), splits + 1) << "Split";
+
+    // Merge: the two halves touch.
+    spots = VisibleSpots(view);
+    const Spot* first = nullptr;
+    const Spot* second = nullptr;
+    for (size_t i = 0; i < spots.size() && first == nullptr; ++i) {
+        for (size_t j = i + 1; j < spots.size(); ++j) {
+            if (std::hypot(spots[i]->x - spots[j]->x, spots[i]->y - spots[j]->y) < 0.8 * (spots[i]->r + spots[j]->r)) {
+                first = spots[i];
+                second = spots[j];
+                break;
+            }
+        }
+    }
+    ASSERT_NE(first, nullptr) << "no two touching spots";
+    const wxPoint one = ClientOf(view, first->x, first->y);
+    const wxPoint two = ClientOf(view, second->x, second->y);
+    ASSERT_TRUE(ClickTool(spot_tools::kMerge));
+    // Nothing else selected, so that the two clicks merge only these.
+    ASSERT_TRUE(ChooseMenuItem(1982));
+    const int merges = Operations("MERGE_SPOTS");
+    Click(view, one);
+    Click(view, two);
+    EXPECT_EQ(Operations("MERGE_SPOTS"), merges + 1) << "Merge";
+
+    // Delete: the spot goes out of the analysis through Deactivate.
+    spots = VisibleSpots(view);
+    ASSERT_FALSE(spots.empty());
+    Spot& victim = *spots.back();
+    const int victimId = victim.id;
+    ASSERT_TRUE(ClickTool(spot_tools::kDelete));
+    const int deactivations = Operations("DEACTIVATE_SPOTS");
+    Click(view, ClientOf(view, victim.x, victim.y));
+    EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), deactivations + 1) << "Delete";
+    const Spot* gone = view.GetGel()->Spots().FindById(victimId);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_FALSE(gone->active);
+
+    // Select: a click selects the spot under it.
+    ASSERT_TRUE(ClickTool(spot_tools::kSelect));
+    spots = VisibleSpots(view);
+    ASSERT_FALSE(spots.empty());
+    const int selectedId = spots[0]->id;
+    Click(view, ClientOf(view, spots[0]->x, spots[0]->y));
+    ASSERT_NE(view.GetGel()->Spots().FindById(selectedId), nullptr);
+    EXPECT_TRUE(view.GetGel()->Spots().FindById(selectedId)->selected);
+    Screenshot("program-spot-tools-used");
+
+    // Undo through the operation history: the state before the drawn spot.
+    ViewStateBefore("DRAW_SPOT");
+    ASSERT_FALSE(HasFatalFailure());
+    OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
+    ASSERT_NE(history, nullptr);
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::Click(*history->UndoButton());
+    RunIdle();
+    EXPECT_EQ(CurrentSpots(), spotsBefore) << "the undo did not bring the spots back";
+}
+
+TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
+{
+    EnterState(State::Step103);
+    ASSERT_FALSE(HasFatalFailure());
+    GelComparison* selection = Selection();
+    ASSERT_NE(selection, nullptr);
+    ASSERT_TRUE(ChooseMenuItem(1981)) << "Select All Spots is disabled";
+    EXPECT_TRUE(selection->HasSelection());
+    // Escape in the view: its accelerator sends Deselect All to it.
+    GelView& view = View();
+    testgui::SendMenuCommand(view, gel_view_commands::kEscape);
+    RunIdle();
+    EXPECT_FALSE(selection->HasSelection()) << "Escape in the view did not deselect";
+    // "*" inverts the (empty) selection: every shown spot.
+    EXPECT_TRUE(PressKey("*"));
+    EXPECT_TRUE(selection->HasSelection()) << "Invert";
+    // Escape on the main window's menu accelerator.
+    EXPECT_TRUE(PressKey("Esc"));
+    EXPECT_FALSE(selection->HasSelection()) << "Esc";
+    ASSERT_TRUE(ChooseMenuItem(1983));
+    EXPECT_TRUE(selection->HasSelection()) << "Invert Spot Selection";
+    ASSERT_TRUE(ChooseMenuItem(1982));
+    EXPECT_FALSE(selection->HasSelection()) << "Deselect All Spots";
+}
+
+TEST_P(GelViewCommandsGui, DeactivateThenReactivateTakesSpotsOutOfTheStatisticsAndBack)
+{
+    EnterState(State::Step103Selection);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string inactive = "SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL AND actv = 0";
+    const int before = Count(inactive);
+    const int deactivations = Operations("DEACTIVATE_SPOTS");
+    testgui::AnswerNextModal(wxID_YES);
+    ASSERT_TRUE(PressKey("Del")) << "Del is no accelerator";
+    EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), deactivations + 1);
+    EXPECT_GT(Count(inactive), before);
+    // The inactive spots show again, are selected, and come back.
+    if (MenuItem(1961).checked) {
+        ASSERT_TRUE(ChooseMenuItem(1961));
+    }
+    ASSERT_TRUE(ChooseMenuItem(1981));
+    const int activations = Operations("ACTIVATE_SPOTS");
+    testgui::AnswerNextModal(wxID_YES);
+    ASSERT_TRUE(PressKey("Ins")) << "Ins is no accelerator";
+    EXPECT_EQ(Operations("ACTIVATE_SPOTS"), activations + 1);
+    EXPECT_EQ(Count(inactive), before);
+}
+
+TEST_P(GelViewCommandsGui, ShowSpotIdsCyclesTheLabelsAndALabelCanBeDragged)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    GelViewSet& views = Window()->GetZoomView()->GetViewSet();
+    // Labels on a few spots: a click selects one spot (and its superspot).
+    ASSERT_TRUE(ChooseMenuItem(1982));
+    std::vector<Spot*> spots = VisibleSpots(view);
+    ASSERT_GE(spots.size(), 2u);
+    Click(view, ClientOf(view, spots[0]->x, spots[0]->y));
+    Mouse(view, wxEVT_MOTION, ClientOf(view, spots[1]->x, spots[1]->y), false);
+    Mouse(view, wxEVT_LEFT_DOWN, ClientOf(view, spots[1]->x, spots[1]->y), true, true);
+    Mouse(view, wxEVT_LEFT_UP, ClientOf(view, spots[1]->x, spots[1]->y), false, true);
+    RunIdle();
+    const wxImage plain = Picture(view);
+    EXPECT_TRUE(view.GetLabelRegion().IsEmpty());
+
+    ASSERT_TRUE(ChooseMenuItem(1960)) << "Show Spot Ids is disabled";
+    EXPECT_EQ(views.GetSpotIdMode(), 1);
+    EXPECT_TRUE(MenuItem(1960).checked);
+    const wxImage mode1 = Picture(view);
+    EXPECT_GT(DifferentPixels(plain, mode1), 50) << "no labels were drawn";
+    EXPECT_FALSE(view.GetLabelRegion().IsEmpty());
+    Screenshot("program-spot-labels-mode1");
+
+    // A label dragged away from its spot stays where it was put.
+    const wxRect box = view.GetLabelRegion().GetBox();
+    wxPoint grip(-1, -1);
+    for (int y = box.y; y < box.GetBottom() && grip.x < 0; ++y) {
+        for (int x = box.x; x < box.GetRight(); ++x) {
+            if (view.GetLabelRegion().Contains(x, y) == wxInRegion) {
+                grip = wxPoint(x + 2, y + 2);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(grip.x, 0);
+    const wxPoint drop = grip + wxPoint(40, 30);
+    Mouse(view, wxEVT_MOTION, grip);
+    Mouse(view, wxEVT_LEFT_DOWN, grip, true);
+    Mouse(view, wxEVT_MOTION, grip + wxPoint(20, 15), true);
+    Mouse(view, wxEVT_MOTION, drop, true);
+    Mouse(view, wxEVT_LEFT_UP, drop);
+    RunIdle();
+    Picture(view);
+    EXPECT_EQ(view.GetLabelRegion().Contains(drop.x, drop.y), wxInRegion) << "the label did not move";
+    Screenshot("program-spot-label-dragged");
+
+    ASSERT_TRUE(PressKey("I"));
+    EXPECT_EQ(views.GetSpotIdMode(), 2);
+    EXPECT_TRUE(MenuItem(1960).checked);
+    const wxImage mode2 = Picture(view);
+    EXPECT_GT(DifferentPixels(mode1, mode2), 50) << "mode 2 looks as mode 1";
+    Screenshot("program-spot-labels-mode2");
+
+    ASSERT_TRUE(ChooseMenuItem(1960));
+    EXPECT_EQ(views.GetSpotIdMode(), 0);
+    EXPECT_FALSE(MenuItem(1960).checked);
+    Picture(view);
+    EXPECT_TRUE(view.GetLabelRegion().IsEmpty()) << "labels left after mode 0";
+}
+
+TEST_P(GelViewCommandsGui, ColourModeChangesThePictureAndDFlipsTheFill)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    GelViewSet& views = Window()->GetZoomView()->GetViewSet();
+    const wxImage grey = Picture(view);
+    const bool colour = view.GetGel()->ColourDisplay();
+    ASSERT_TRUE(PressKey("K"));
+    EXPECT_NE(view.GetGel()->ColourDisplay(), colour);
+    const wxImage coloured = Picture(view);
+    EXPECT_GT(DifferentPixels(grey, coloured), grey.GetWidth() * grey.GetHeight() / 10)
+        << "K did not change the picture";
+    Screenshot("program-colour-mode");
+    ASSERT_TRUE(PressKey("K"));
+    EXPECT_EQ(view.GetGel()->ColourDisplay(), colour);
+
+    const bool filled = views.GetFilledSetColours();
+    ASSERT_TRUE(PressKey("D"));
+    EXPECT_NE(views.GetFilledSetColours(), filled);
+    EXPECT_EQ(MenuItem(1973).checked, views.GetFilledSetColours());
+    // The fill is drawn on the colours of shown, coloured analysis sets,
+    // which the batch experiment has none of: the picture stays.
+    Screenshot("program-spots-filled");
+}
+
+TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoRestores)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxImage before = Picture(*view);
+    ASSERT_TRUE(ChooseMenuItem(12415)) << "Image > Invert is disabled";
+    const wxImage inverted = Picture(*view);
+    EXPECT_GT(DifferentPixels(before, inverted), before.GetWidth() * before.GetHeight() / 4) << "Invert";
+    const int flips = Operations("FLIP_IMAGES");
+    // Flipping a gel with spots is refused: they would no longer lie on
+    // the image.
+    std::string refusal;
+    testgui::AnswerNextModal(wxID_OK, &refusal);
+    ASSERT_TRUE(ChooseMenuItem(12417)) << "Image > Flip Horizontally is disabled";
+    EXPECT_NE(refusal.find("Please delete spots before transforming the image"), std::string::npos) << refusal;
+    EXPECT_EQ(Operations("FLIP_IMAGES"), flips) << "a refused flip was stored";
+
+    ViewStateBefore("INVERT_IMAGES");
+    ASSERT_FALSE(HasFatalFailure());
+    OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
+    ASSERT_NE(history, nullptr);
+    const int restores = Operations("RESTORE_DATA");
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::Click(*history->UndoButton());
+    RunIdle();
+    EXPECT_EQ(Operations("RESTORE_DATA"), restores + 1);
+    if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
+        still->Close(true);
+    RunIdle();
+    EXPECT_EQ(Database().HistoryOperation(), 0) << "the undo ends the history view";
+}
+
+TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    TakeGelsToZoomView({{0, 0}, {0, 1}, {1, 0}});
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<GelView*> views;
+    for (ViewSetMember* member : Window()->GetZoomView()->GetViewSet().GetViews()) {
+        if (auto* view = dynamic_cast<GelView*>(member->AsImageView()))
+            views.push_back(view);
+    }
+    ASSERT_GE(views.size(), 3u);
+    const auto toolbarsShown = [&views] {
+        int shown = 0;
+        for (GelView* view : views)
+            shown += view->GetToolbar() != nullptr && view->GetToolbar()->IsShown() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(toolbarsShown(), static_cast<int>(views.size()));
+    ASSERT_TRUE(ChooseMenuItem(1950));
+    EXPECT_EQ(toolbarsShown(), 0) << "a gel view's toolbar still shows";
+    EXPECT_TRUE(Frame().TopPanel()->IsShown()) << "the main window's tool row went instead";
+    Screenshot("program-gel-view-toolbars-hidden");
+    ASSERT_TRUE(PressKey("Ctrl+T"));
+    EXPECT_EQ(toolbarsShown(), static_cast<int>(views.size()));
+}
+
+TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndThePopup)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* shown = ShownGelView();
+    ASSERT_NE(shown, nullptr);
+    GelView& view = *shown;
+    testgui::Settle(Frame());
+
+    // Create, three clicks and a right click; Copy.
+    ASSERT_TRUE(ChooseMenuItem(12365)) << "Crop Polygon > Create is disabled";
+    DrawPolygon(view);
+    ASSERT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "no crop polygon was made";
+    ASSERT_TRUE(ChooseMenuItem(12420)) << "Crop Polygon > Copy is disabled with a polygon";
+
+    // Deleted from the menu, pasted back from the copy.
+    const int deletes = Operations("DELETE_CROP_POLYGON");
+    ASSERT_TRUE(ChooseMenuItem(12368)) << "Crop Polygon > Delete is disabled";
+    EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 1);
+    EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
+    const int pastes = Operations("PASTE_CROP_POLYGON");
+    ASSERT_TRUE(ChooseMenuItem(12366)) << "Crop Polygon > Paste is disabled after Copy";
+    EXPECT_EQ(Operations("PASTE_CROP_POLYGON"), pastes + 1);
+    EXPECT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "the paste made no polygon";
+    Screenshot("program-crop-polygon-pasted");
+
+    // Deleted from the view's popup (Crop Polygon > Delete).
+    const wxSize size = view.GetCanvas().GetClientSize();
+    PopupSeen seen;
+    AnswerNextPopup(12368, seen);
+    RightClick(view, wxPoint(size.x - 8, 8));
+    EXPECT_TRUE(seen.shown) << "no popup";
+    EXPECT_TRUE(seen.chosen) << "the popup's Crop Polygon > Delete is disabled";
+    EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 2);
+    EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
+}
+
+TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(ChooseMenuItem(1982));
+    std::vector<Spot*> spots = VisibleSpots(view);
+    Spot* linked = nullptr;
+    for (Spot* spot : spots) {
+        if (spot->GetSuperSpot() != nullptr) {
+            linked = spot;
+            break;
+        }
+    }
+    ASSERT_NE(linked, nullptr) << "no spot of a superspot shows";
+    const wxPoint at = ClientOf(view, linked->x, linked->y);
+    Click(view, at);
+    ASSERT_NE(Selection(), nullptr);
+    ASSERT_NE(Selection()->GetSingleSelectedSuperSpot(), nullptr) << "the click selected no superspot";
+    testgui::Settle(Frame());  // the view counts its selected spots as it paints
+    PopupSeen seen;
+    AnswerNextPopup(1984, seen);
+    RightClick(view, at);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.chosen) << "Metadata... is disabled";
+    MetadataPanelDialog* panel = rows::ShownWindow<MetadataPanelDialog>();
+    EXPECT_NE(panel, nullptr) << "the metadata panel did not open";
+    if (panel != nullptr)
+        panel->Close(true);
+    RunIdle();
+}
+
+TEST_P(GelViewCommandsGui, ThePreMatchingFilterOpensFromThePopupOfAViewWithAComparison)
+{
+    // At the spot-editing step a right click toggles the spot tools and
+    // opens no popup; the filter opens from the popup at the later steps.
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(view.GetComparison(), nullptr) << "the zoom view shows no comparison";
+    PopupSeen seen;
+    AnswerNextPopup(gel_view_commands::kPreMatchingFilter, seen);
+    RightClick(view, wxPoint(20, 20));
+    EXPECT_TRUE(seen.shown);
+    ASSERT_TRUE(seen.chosen) << "Pre-Matching Filter... is missing or disabled";
+    PreMatchingFilterDialog* dialog = rows::ShownWindow<PreMatchingFilterDialog>();
+    ASSERT_NE(dialog, nullptr) << "the dialog did not open";
+    testgui::Settle(*dialog);
+    Screenshot("program-pre-matching-filter");
+    testgui::SaveScreenshot(*dialog, "program-pre-matching-filter-dialog");
+
+    // The slider among the dialog's windows.
+    RangeSliderCtrl* slider = nullptr;
+    std::vector<wxWindow*> pending{dialog};
+    while (!pending.empty() && slider == nullptr) {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        slider = dynamic_cast<RangeSliderCtrl*>(window);
+        for (wxWindow* inner : window->GetChildren())
+            pending.push_back(inner);
+    }
+    ASSERT_NE(slider, nullptr);
+    const int width = slider->GetClientSize().x;
+    const int middle = slider->GetClientSize().y / 2;
+    const int clips = Operations("SET_INTN_CLIP");
+    std::string refusal;
+    testgui::AnswerNextModal(wxID_OK, &refusal);
+    SendCanvasMouse(*slider, wxEVT_LEFT_DOWN, 5, middle, false, true);
+    SendCanvasMouse(*slider, wxEVT_MOTION, width / 8, middle, false, true);
+    SendCanvasMouse(*slider, wxEVT_MOTION, width / 4, middle, false, true);
+    SendCanvasMouse(*slider, wxEVT_LEFT_UP, width / 4, middle, false, false);
+    RunIdle();
+    EXPECT_GT(slider->GetLowValue(), 0.0);
+    // Clipping is allowed at the spot-editing step only: refused here, and
+    // nothing is stored.
+    EXPECT_EQ(Operations("SET_INTN_CLIP"), clips) << "a clip was stored outside Spot Editing";
+    EXPECT_NE(refusal.find("This operation is available in following steps"), std::string::npos) << refusal;
+    dialog->Close(true);
+    RunIdle();
+}
+
+TEST_P(GelViewCommandsGui, RemoveFromViewClosesTheShownPairMatchWindow)
+{
+    EnterState(State::PairMatch);
+    ASSERT_FALSE(HasFatalFailure());
+    MatchMatrixFrame* page = Window()->GetPairMatchesPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetPairMatchWindow(), nullptr);
+    const size_t zoomViews = Window()->GetZoomView()->GetViewSet().GetViews().size();
+    ASSERT_TRUE(ChooseMenuItem(1947)) << "Remove from View is disabled on the pair-match window";
+    RunIdle();
+    EXPECT_EQ(page->GetPairMatchWindow(), nullptr) << "the pair-match window stays";
+    EXPECT_EQ(Window()->GetZoomView()->GetViewSet().GetViews().size(), zoomViews) << "a zoom view went instead";
+}
+
+TEST_P(GelViewCommandsGui, AtTheMatchingStepTheShownPairsMatchIsClearedAndItsVectorsRecalculated)
+{
+    EnterState(State::PairMatch);
+    ASSERT_FALSE(HasFatalFailure());
+    GoToStep(105);
+    ASSERT_FALSE(HasFatalFailure());
+    if (Window()->GetPairMatchesPage() == nullptr || Window()->GetPairMatchesPage()->GetPairMatchWindow() == nullptr)
+        ShowPairMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Window()->GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
+    for (const auto& [id, type] : std::vector<std::pair<int, std::string>>{
+             {12385, "RECALC_PRIM_VECTORS"}, {12386, "RECALC_SCND_VECTORS"}, {12384, "CLEAR_MATCH"}}) {
+        SCOPED_TRACE(type);
+        if (Window()->GetPairMatchesPage()->GetPairMatchWindow() == nullptr)
+            ShowPairMatch();
+        ASSERT_FALSE(HasFatalFailure());
+        const int before = Operations(type);
+        ASSERT_TRUE(ChooseMenuItem(id)) << "disabled on the shown pair";
+        EXPECT_EQ(Operations(type), before + 1);
+    }
+}
+
+TQ_PROGRAM_ENGINES(GelViewCommandsGui);
+
+}  // namespace
+}  // namespace programtest
