@@ -112,6 +112,11 @@ bool Experiment::DoLoad()
     for (int i = 0; i < GetCount(); ++i)
         Item(i)->EnsureLoaded();
     attributes_.Load();
+    // The pair-match normalization factors belong to the stored state as
+    // much as the spots do: the session applies them from the moment the
+    // normalization ran, so an opened experiment must apply them too. They
+    // name their gels by group and gel id, so the groups' gels come first.
+    infoLoader_.EnsureLoaded();
     return true;
 }
 
@@ -123,6 +128,9 @@ void Experiment::DoUnload()
     gelsBySource_.Clear();
     gelsByGroup_.Clear();
     attributes_.Reset();
+    // The gels' normalization factors are read again with the experiment
+    // (after an undo the stored ones may be others).
+    infoLoader_.Unload();
     // The superspots read what is stored again on next use.
     multiMatch_.Unload();
 }
