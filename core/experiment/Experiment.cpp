@@ -329,6 +329,11 @@ int Experiment::SelectWorkflowSteps(int stepId)
 void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
 {
     (void)mode;
+    // An experiment that a batch OPENed is not loaded yet: its first load
+    // (below, at the first look at its groups) would select the stored step
+    // again, so that the run ended at the step the experiment was opened
+    // at, stored that step, and left the normalization unapplied.
+    EnsureLoaded();
     workflow_.BuildStandardSteps();
     workflow_.SetReachedIndex(workflow_.StepCount() - 1, true);
     allOperationsAllowed_ = true;
@@ -337,6 +342,12 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
         bool& flag;
         ~AllowedReset() { flag = false; }
     } reset{allOperationsAllowed_};
+    // The run ends in the step list that fits the experiment (an MFA
+    // experiment's has step 106), as it is when the experiment is opened.
+    struct FittingSteps {
+        Experiment& experiment;
+        ~FittingSteps() { experiment.SelectWorkflowSteps(-1); }
+    } fitting{*this};
 
     const auto stepDone = [] {
         YieldForProgress();

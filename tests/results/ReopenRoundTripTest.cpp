@@ -1,13 +1,24 @@
-// What a session shows is what the stored experiment gives back: an
-// experiment made and processed by a batch run, its full results table
-// exported while the run still holds it, then opened by a new program (a
-// new Core on the same database) and exported again. The two files must be
-// the same byte for byte.
+// What a session shows is what the stored experiment gives back. An
+// experiment is made and processed by a batch run; while the run still holds
+// it, its full results table is exported, analysis sets are made and their
+// members and the table's statistics are written down. Then a new program (a
+// new Core on the same database) opens it with a batch of its own and writes
+// the same three files again: they must be the same byte for byte. The
+// statistics and the per-spot intensities are written with every digit a
+// float holds, so that a difference the table's rounding hides shows too.
 
 #include "analysis/GelImageAnalysisServices.h"
+#include "core/analysisset/AnalysisSet.h"
+#include "core/analysisset/AnalysisSets.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/journal/OperationScope.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/operation/OperationManager.h"
+#include "results/model/AnalysisSetList.h"
+#include "results/model/ColumnCatalogue.h"
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
@@ -16,11 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +47,177 @@ std::string ReadText(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The first line where two texts part, for a failure message that names it.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream first(a);
+    std::istringstream second(b);
+    std::string x;
+    std::string y;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(first, x));
+        const bool moreB = static_cast<bool>(std::getline(second, y));
+        if (!moreA && !moreB)
+            return "no line differs (the line ends do)";
+        if (moreA != moreB || x != y)
+            return "line " + std::to_string(line) + ":\n  in the session: " + (moreA ? x : "(none)") +
+                   "\n  opened again:   " + (moreB ? y : "(none)");
+    }
+}
+
+std::string Exact(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// Every gel of the experiment compared while it lives, as the batch's
+// EXPORT compares them.
+class AllGelsCompared {
+public:
+    explicit AllGelsCompared(Experiment& experiment) : comparison_(experiment.GetMultiMatch().Comparison())
+    {
+        comparison_.ClearGels();
+        for (int g = 0; g < experiment.GetCount(); ++g) {
+            GelGroup* group = experiment.Item(g);
+            for (int i = 0; i < group->GetCount(); ++i)
+                comparison_.AddGel(group->Item(i));
+        }
+    }
+    ~AllGelsCompared() { comparison_.ClearGels(); }
+    AllGelsCompared(const AllGelsCompared&) = delete;
+    AllGelsCompared& operator=(const AllGelsCompared&) = delete;
+
+    GelComparison& Comparison() { return comparison_; }
+
+private:
+    GelComparison& comparison_;
+};
+
+// What the statistics columns give for every row and group, each group
+// against the other one (the table's reference groups), and each spot's
+// normalized intensity, all with every digit.
+std::string StatisticsText(AnalysisSetList& list)
+{
+    SuperSpotGridTable& table = list.GetTable();
+    const int groups = table.GetGroupCount();
+    for (int g = 0; g < groups; ++g)
+        table.SetReferenceGroup(g, groups > 1 ? (g + 1) % groups : 0);
+    namespace id = column_id;
+    const int statistics[] = {id::kRegulationFactor, id::kAverage,  id::kCoefficientOfVariation,
+                              id::kGroupFrequency,   id::kTTest,    id::kFTest,
+                              id::kMannWhitney,      id::kKolmogorovSmirnov};
+    const TableColumn* intensity = table.FindColumn(id::kIntensity);
+    std::string out;
+    for (int row = 0; row < table.GetRowCount(); ++row) {
+        const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(row);
+        if (!superSpot)
+            continue;
+        out += std::to_string(superSpot->Get().DatabaseId());
+        for (int g = 0; g < groups; ++g) {
+            out += " |";
+            for (const int column : statistics) {
+                const TableColumn* found = table.FindColumn(column);
+                if (found == nullptr)
+                    continue;
+                const CellValue value = table.GetCellValue(row, *found, g, -1, nullptr);
+                out += " " + (found->valueType == ColumnValueType::Integer ? std::to_string(value.integer) : Exact(value.real));
+            }
+        }
+        out += " | I";
+        for (int k = 0; k < superSpot->GetGelCount(); ++k) {
+            Spot* spot = superSpot->SpotOnGel(k);
+            out += " " + (spot != nullptr && intensity != nullptr
+                              ? Exact(table.GetCellValue(row, *intensity, -1, k, spot).real)
+                              : std::string("-"));
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Each analysis set by name with the superspots it holds, per group.
+std::string MembersText(AnalysisSetList& list)
+{
+    const SuperSpotGridTable& table = list.Table();
+    const int groups = table.GetGroupCount();
+    std::string out;
+    for (int s = 0; s < list.SetCount(); ++s) {
+        AnalysisSet* set = list.SetAt(s);
+        out += set->Name() + ":";
+        for (int row = 0; row < table.GetRowCount(); ++row) {
+            const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(row);
+            if (!superSpot)
+                continue;
+            std::vector<uint8_t> perGroup(static_cast<std::size_t>(groups), 1);
+            if (!list.IsMember(set, *superSpot, perGroup))
+                continue;
+            out += " " + std::to_string(superSpot->Get().DatabaseId());
+            if (set->HasFlag(AnalysisSet::kDisjunct)) {
+                out += "(";
+                for (const uint8_t in : perGroup)
+                    out += in != 0 ? '+' : '-';
+                out += ")";
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Analysis sets as a user makes them in the Analysis step: a filter on the
+// regulation factor, one on the t-test, hand-picked members, a union of two
+// sets, and the bands of a factor threshold. Each is stored through its
+// operation.
+void MakeAnalysisSets(AnalysisSetList& list)
+{
+    namespace id = column_id;
+    AnalysisSets& sets = list.Sets();
+    const auto make = [&](const std::string& name, int32_t flags) -> AnalysisSet& {
+        AnalysisSet* set = sets.AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &sets));
+        set->SetProperties(name, "", RgbColour{200, 40, 40}, false, AnalysisSet::kNameBit | AnalysisSet::kColourBit);
+        set->SetFlags(flags);
+        return *set;
+    };
+    AnalysisSet& up = make("up", AnalysisSet::kFiltersDecide);
+    up.AddFilter(id::kRegulationFactor, 1.5f, 100.0f, false, true, {1}, 1.0f);
+    EXPECT_TRUE(OperationManager::UpdateAnalysisSet(sets, up, false));
+    AnalysisSet& significant = make("significant", AnalysisSet::kFiltersDecide | AnalysisSet::kDisjunct);
+    significant.AddFilter(id::kTTest, 0.0f, 0.05f, false, true, {}, 1.0f);
+    EXPECT_TRUE(OperationManager::UpdateAnalysisSet(sets, significant, false));
+
+    AnalysisSet& picked = make("picked", AnalysisSetList::kEmptySet);
+    EXPECT_TRUE(OperationManager::UpdateAnalysisSet(sets, picked, false));
+    SuperSpotGridTable& table = list.GetTable();
+    for (int row = 0; row < table.GetRowCount() && row < 3; ++row)
+        table.SetSuperSpotSelected(*table.GetRowSuperSpotPointer(row), true);
+    EXPECT_TRUE(OperationManager::AddRemoveAnalysisSetSpots(sets, picked, true, true));
+
+    AnalysisSet& either = make("either", AnalysisSet::kOperationDecides);
+    either.SetOperation(AnalysisSet::kUnion, up.Id(), picked.Id());
+    EXPECT_TRUE(OperationManager::UpdateAnalysisSet(sets, either, false));
+
+    EXPECT_TRUE(OperationManager::AddFactorLimit(sets, 1.5));
+}
+
+// What one case does to the experiment besides processing it.
+struct Case {
+    const char* name;
+    // Made in the windows as an MFA experiment: the groups IPS, A and B,
+    // each gel of IPS with its A and B gel linked as a triplet (one gel
+    // scanned in three channels); then processed by a batch run.
+    bool mfa = false;
+    // After the processing, in the batch's session: average gels, made in
+    // their step as the step bar makes them, then on to Analysis.
+    bool averageGels = false;
+};
 
 class ReopenRoundTripTest : public ExperimentFixture {
 protected:
@@ -44,6 +231,7 @@ protected:
         RegisterScanFileReaders();
         RegisterGelImageAnalysis();
         InstallResultsBatchRoutines();
+        programRoutines_ = GetBatchRoutines();
         gels_ = scratch_->Dir() / "gels";
         out_ = scratch_->Dir() / "out";
         fs::create_directories(out_);
@@ -57,7 +245,9 @@ protected:
 
     // Two groups of three gels of one sample, each warped and with noise of
     // its own; the second group's first spots stronger, and every gel
-    // brighter or darker as a whole, so that normalization has work to do.
+    // brighter or darker as a whole, so that the normalization has work.
+    // For the MFA case the same six images are three channels of two gels:
+    // "ips", "a" and "b", gel k's three channels warped alike.
     void WriteGels()
     {
         synthgel::GelSpec base;
@@ -74,24 +264,66 @@ protected:
         base.spots = synthgel::RandomSpots(18, base.rows, base.columns, 11, ranges);
         const double gains[] = {1.0, 0.9, 1.12, 1.05, 0.85, 1.2};
         for (int i = 0; i < 6; ++i) {
-            const fs::path folder = gels_ / (i < 3 ? "control" : "treated");
-            fs::create_directories(folder);
             synthgel::GelSpec spec =
                 synthgel::WarpedSpec(base, synthgel::Warp(base.rows, base.columns, 1.5, 300 + i), 400 + i);
             for (std::size_t s = 0; s < spec.spots.size(); ++s)
                 spec.spots[s].amplitude *= gains[i] * (i >= 3 && s < 4 ? 2.0 : 1.0);
-            std::ofstream out(folder / ("g" + std::to_string(i % 3 + 1) + ".tif"), std::ios::binary);
-            const std::string bytes = synthgel::TiffBytes(synthgel::Render(spec).image);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            WriteGel(gels_ / (i < 3 ? "control" : "treated") / ("g" + std::to_string(i % 3 + 1) + ".tif"), spec);
         }
+        for (int k = 0; k < 2; ++k) {
+            const synthgel::Warp warp(base.rows, base.columns, 1.5, 500 + k);
+            const double channels[] = {1.0, 0.8 + 0.3 * k, 1.1 - 0.2 * k};
+            for (int c = 0; c < 3; ++c) {
+                synthgel::GelSpec spec = synthgel::WarpedSpec(base, warp, 600 + 3 * k + c);
+                for (std::size_t s = 0; s < spec.spots.size(); ++s)
+                    spec.spots[s].amplitude *= channels[c] * (c == 2 && s < 4 ? 2.0 : 1.0);
+                const char* names[] = {"ips", "a", "b"};
+                WriteGel(gels_ / "mfa" / (std::string(names[c]) + std::to_string(k + 1) + ".tif"), spec);
+            }
+        }
+    }
+
+    static void WriteGel(const fs::path& path, const synthgel::GelSpec& spec)
+    {
+        fs::create_directories(path.parent_path());
+        const std::string bytes = synthgel::TiffBytes(synthgel::Render(spec).image);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // An MFA experiment as "New Experiment..." of type MFA makes it, with
+    // the channel images added to their groups and each gel's three
+    // channels linked; closed again.
+    void MakeMfaExperiment(const std::string& name)
+    {
+        Experiment& experiment = Create(name);
+        ASSERT_TRUE(OperationManager::CreateMfaGroups(experiment, 3));
+        experiment.SyncSettingsWithMfaMode(true);
+        ASSERT_EQ(experiment.GetCount(), 3);
+        std::vector<std::vector<Gel*>> triplets(2);
+        for (int c = 0; c < 3; ++c) {
+            const char* names[] = {"ips", "a", "b"};
+            for (int k = 0; k < 2; ++k) {
+                const fs::path file = gels_ / "mfa" / (std::string(names[c]) + std::to_string(k + 1) + ".tif");
+                Gel* gel = experiment.Item(c)->AddGelForFile(file.string());
+                ASSERT_NE(gel, nullptr);
+                triplets[static_cast<std::size_t>(k)].push_back(gel);
+            }
+        }
+        for (const std::vector<Gel*>& triplet : triplets)
+            ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, triplet));
+        core_.Experiments().Remove(&experiment, true);
     }
 
     int Run(RecordingCore& core, const std::string& name, const std::string& text)
     {
         const fs::path batch = out_ / name;
-        std::ofstream(batch) << text;
+        WriteText(batch, text);
         BatchProcessor processor(core);
-        return processor.RunFile(batch.string());
+        const int result = processor.RunFile(batch.string());
+        for (const RecordingCore::AskCall& call : core.askCalls)
+            ADD_FAILURE() << name << " said: " << call.text;
+        core.askCalls.clear();
+        return result;
     }
 
     // Closes the fixture's connection (the file engine lets one program in
@@ -108,33 +340,106 @@ protected:
         return *reopened_;
     }
 
+    // The program's batch routines with the case's own work at EXPORT:
+    // average gels and analysis sets made before the table is written, and
+    // the statistics and members written down beside it.
+    void InstallSessionRoutines(const Case& row, bool makeSets, const std::string& suffix)
+    {
+        BatchRoutines routines = programRoutines_;
+        routines.exportResultsTable = [this, row, makeSets, suffix,
+                                       write = programRoutines_.exportResultsTable](Experiment& experiment,
+                                                                                    const std::string& path) {
+            if (makeSets && row.averageGels)
+                MakeAverageGels(experiment);
+            {
+                AllGelsCompared compared(experiment);
+                AnalysisSetList list(compared.Comparison());
+                if (makeSets)
+                    MakeAnalysisSets(list);
+                WriteText(out_ / ("statistics" + suffix), StatisticsText(list));
+                WriteText(out_ / ("members" + suffix), MembersText(list));
+            }
+            return write(experiment, path);
+        };
+        SetBatchRoutines(std::move(routines));
+    }
+
+    // "Create Average Gels" as the step bar runs it from "Average Gels" on
+    // to "Analysis": the step's operation, then the reached step stored
+    // under its id.
+    static void MakeAverageGels(Experiment& experiment)
+    {
+        experiment.Settings().Live().CreateAverageGelImages = true;
+        Workflow& workflow = experiment.GetWorkflow();
+        ASSERT_LT(workflow.SetStepById(110), workflow.StepCount());
+        ASSERT_TRUE(OperationManager::CreateAverageGels(experiment));
+        workflow.SetReachedIndex(workflow.IndexOfStep(111), true);
+        SaveStepCompleted(experiment, experiment.CurrentOperationId());
+        int averages = 0;
+        for (int g = 0; g < experiment.GetCount(); ++g)
+            averages += experiment.Item(g)->Item(0)->IsAverageGel() ? 1 : 0;
+        EXPECT_EQ(averages, experiment.GetCount());
+    }
+
+    void CheckRoundTrip(const Case& row)
+    {
+        const std::string name = std::string("round trip ") + row.name;
+        InstallSessionRoutines(row, true, ".first");
+        std::string made;
+        if (row.mfa) {
+            MakeMfaExperiment(name);
+            if (HasFatalFailure())
+                return;
+            made = "OPEN " + name + "\n";
+        } else {
+            made = "NEW " + name + "\n"
+                   "GROUP Control\n"
+                   "GEL " + (gels_ / "control").string() + "/*.tif\n"
+                   "GROUP Treated\n"
+                   "GEL " + (gels_ / "treated").string() + "/*.tif\n";
+        }
+        made += "PROCESS\n"
+                "EXPORT " + (out_ / "table.first.csv").string() + "\n"
+                "QUIT\n";
+        ASSERT_EQ(Run(core_, "made.txt", made), -1);
+
+        RecordingCore& core = Restart();
+        InstallSessionRoutines(row, false, ".second");
+        ASSERT_EQ(Run(core, "opened.txt", "OPEN " + name + "\nEXPORT " + (out_ / "table.second.csv").string() +
+                                              "\nQUIT\n"),
+                  -1);
+
+        for (const char* file : {"table", "statistics", "members"}) {
+            SCOPED_TRACE(file);
+            const std::string first = ReadText(out_ / (std::string(file) + ".first" + (file[0] == 't' ? ".csv" : "")));
+            const std::string second =
+                ReadText(out_ / (std::string(file) + ".second" + (file[0] == 't' ? ".csv" : "")));
+            EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 5) << "too little to compare";
+            EXPECT_TRUE(first == second) << FirstDifference(first, second);
+        }
+    }
+
     BatchRoutines previous_;
+    BatchRoutines programRoutines_;
     bool restore_ = false;
     fs::path gels_;
     fs::path out_;
     std::unique_ptr<RecordingCore> reopened_;
 };
 
-TEST_P(ReopenRoundTripTest, TheResultsTableOfANormalizedExperimentIsTheSameAfterOpeningItAgain)
+TEST_P(ReopenRoundTripTest, TwoNormalizedGroupsGiveTheSameResultsAfterOpeningAgain)
 {
-    const std::string made = "NEW twice\n"
-                             "GROUP Control\n"
-                             "GEL " + (gels_ / "control").string() + "/*.tif\n"
-                             "GROUP Treated\n"
-                             "GEL " + (gels_ / "treated").string() + "/*.tif\n"
-                             "PROCESS\n"
-                             "EXPORT " + (out_ / "first.csv").string() + "\n"
-                             "QUIT\n";
-    ASSERT_EQ(Run(core_, "made.txt", made), -1);
-    for (const RecordingCore::AskCall& call : core_.askCalls)
-        ADD_FAILURE() << "the batch said: " << call.text;
+    CheckRoundTrip({"two groups"});
+}
 
-    RecordingCore& core = Restart();
-    ASSERT_EQ(Run(core, "opened.txt", "OPEN twice\nEXPORT " + (out_ / "second.csv").string() + "\nQUIT\n"), -1);
-    const std::string first = ReadText(out_ / "first.csv");
-    const std::string second = ReadText(out_ / "second.csv");
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first, second);
+TEST_P(ReopenRoundTripTest, MfaGelsGiveTheSameResultsAfterOpeningAgain)
+{
+    CheckRoundTrip({"mfa", true});
+}
+
+TEST_P(ReopenRoundTripTest, AverageGelsGiveTheSameResultsAfterOpeningAgain)
+{
+    CheckRoundTrip({"average gels", false, true});
 }
 
 TQ_INSTANTIATE_ENGINES(ReopenRoundTripTest);
