@@ -22,8 +22,7 @@
 #include "results/model/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
-#include "tests/support/GelTiff.h"
-#include "tests/support/SyntheticGel.h"
+#include "tests/results/ReplicateGels.h"
 
 #include <gtest/gtest.h>
 
@@ -235,59 +234,12 @@ protected:
         gels_ = scratch_->Dir() / "gels";
         out_ = scratch_->Dir() / "out";
         fs::create_directories(out_);
-        WriteGels();
+        replicategels::Write(gels_);
     }
     void TearDown() override
     {
         if (restore_)
             SetBatchRoutines(previous_);
-    }
-
-    // Two groups of three gels of one sample, each warped and with noise of
-    // its own; the second group's first spots stronger, and every gel
-    // brighter or darker as a whole, so that the normalization has work.
-    // For the MFA case the same six images are three channels of two gels:
-    // "ips", "a" and "b", gel k's three channels warped alike.
-    void WriteGels()
-    {
-        synthgel::GelSpec base;
-        base.rows = 220;
-        base.columns = 200;
-        base.background = 1500;
-        base.noiseSigma = 20;
-        synthgel::SpotRanges ranges;
-        ranges.minAmplitude = 4000;
-        ranges.maxAmplitude = 20000;
-        ranges.minSigma = 2.5;
-        ranges.maxSigma = 4.0;
-        ranges.margin = 30;
-        base.spots = synthgel::RandomSpots(18, base.rows, base.columns, 11, ranges);
-        const double gains[] = {1.0, 0.9, 1.12, 1.05, 0.85, 1.2};
-        for (int i = 0; i < 6; ++i) {
-            synthgel::GelSpec spec =
-                synthgel::WarpedSpec(base, synthgel::Warp(base.rows, base.columns, 1.5, 300 + i), 400 + i);
-            for (std::size_t s = 0; s < spec.spots.size(); ++s)
-                spec.spots[s].amplitude *= gains[i] * (i >= 3 && s < 4 ? 2.0 : 1.0);
-            WriteGel(gels_ / (i < 3 ? "control" : "treated") / ("g" + std::to_string(i % 3 + 1) + ".tif"), spec);
-        }
-        for (int k = 0; k < 2; ++k) {
-            const synthgel::Warp warp(base.rows, base.columns, 1.5, 500 + k);
-            const double channels[] = {1.0, 0.8 + 0.3 * k, 1.1 - 0.2 * k};
-            for (int c = 0; c < 3; ++c) {
-                synthgel::GelSpec spec = synthgel::WarpedSpec(base, warp, 600 + 3 * k + c);
-                for (std::size_t s = 0; s < spec.spots.size(); ++s)
-                    spec.spots[s].amplitude *= channels[c] * (c == 2 && s < 4 ? 2.0 : 1.0);
-                const char* names[] = {"ips", "a", "b"};
-                WriteGel(gels_ / "mfa" / (std::string(names[c]) + std::to_string(k + 1) + ".tif"), spec);
-            }
-        }
-    }
-
-    static void WriteGel(const fs::path& path, const synthgel::GelSpec& spec)
-    {
-        fs::create_directories(path.parent_path());
-        const std::string bytes = synthgel::TiffBytes(synthgel::Render(spec).image);
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     // An MFA experiment as "New Experiment..." of type MFA makes it, with
