@@ -1,0 +1,252 @@
+// An experiment window closed and opened again shows what it showed: the
+// step the experiment got to through the step bar, and the window's own
+// state (the gels in the analysis and the table's reference groups, with the
+// statistics they give). The program starts on a batch that makes and
+// processes the experiment; everything after that is sent as the step bar
+// and the menus send it.
+#include "app/CommandIds.h"
+#include "app/ExperimentCommandTarget.h"
+#include "app/GuiServices.h"
+#include "app/MainFrame.h"
+#include "app/Startup.h"
+#include "app/StepRunner.h"
+#include "app/WorkflowStepBar.h"
+#include "analysis/GelImageAnalysisServices.h"
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
+#include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
+#include "core/match/MatchAnalysis.h"
+#include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/spot/SpotDetectionService.h"
+#include "results/model/AnalysisSetList.h"
+#include "results/model/TableExport.h"
+#include "scanfile/ScanFileImport.h"
+#include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/GelPanelList.h"
+#include "workspace/GroupContainer.h"
+#include "workspace/GroupPanel.h"
+#include "workspace/OverviewChartBook.h"
+#include "workspace/OverviewPage.h"
+#include "workspace/ZoomViewPanel.h"
+
+#include "tests/app/ScopedEnv.h"
+#include "tests/results/ReplicateGels.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestEnv.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReopenedExperimentGui : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        gelAnalysis_ = gelanalysis::SetServices({});
+        detection_ = spotdetection::SetServices({});
+        matching_ = matchanalysis::SetServices({});
+        multiMatching_ = multimatchanalysis::SetServices({});
+        RegisterScanFileReaders();
+        RegisterGelImageAnalysis();
+    }
+
+    void TearDown() override
+    {
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+        gelanalysis::SetServices(std::move(gelAnalysis_));
+        spotdetection::SetServices(std::move(detection_));
+        matchanalysis::SetServices(std::move(matching_));
+        multimatchanalysis::SetServices(std::move(multiMatching_));
+        GuiTest::TearDown();
+    }
+
+    // The program started on a batch that makes the experiment `name` of
+    // two groups of three replicate gels (and processes it, with
+    // `process`), and the experiment's window, opened as File > Open opens
+    // it.
+    ExperimentFrame* StartOnExperiment(const std::string& name, bool process)
+    {
+        replicategels::Write(dir / "gels");
+        const std::string batch =
+            dir.WriteFile("made.txt", "NEW " + name + "\nGROUP Control\nGEL " + (dir / "gels" / "control").string() +
+                                          "/*.tif\nGROUP Treated\nGEL " + (dir / "gels" / "treated").string() +
+                                          "/*.tif\n" + (process ? "PROCESS\n" : ""))
+                .string();
+        StartupParameters parameters;
+        parameters.args = {"/usr/bin/tessarune", batch};
+        parameters.splashMilliseconds = 0;
+        parameters.passwordCipher = [](const std::string& p) { return p; };
+        frame = StartApplication(std::move(parameters));
+        testgui::ProcessPendingEvents();
+        if (!frame)
+            return nullptr;
+        experimentId_ = ExperimentStore(*frame->Services()->Database()).FindExperimentByName(&name, 0);
+        // The batch's experiment leaves the core (and its lock) as a batch
+        // run that ends does.
+        ExperimentList& open = frame->Services()->Experiments();
+        for (int i = open.GetCount() - 1; i >= 0; --i)
+            if (open.Item(i)->DatabaseId() == experimentId_)
+                open.RemoveAt(i, true);
+        return Reopen();
+    }
+
+    ExperimentFrame* ActiveWindow() { return dynamic_cast<ExperimentFrame*>(frame->ActiveExperimentWindow()); }
+
+    // Closes the active experiment window and opens the experiment again.
+    ExperimentFrame* CloseAndReopen()
+    {
+        if (ExperimentFrame* window = ActiveWindow())
+            window->Close(true);
+        testgui::ProcessPendingEvents();
+        return Reopen();
+    }
+
+    ExperimentFrame* Reopen()
+    {
+        if (experimentId_ == 0 || !frame->OpenExperimentWindow(experimentId_))
+            return nullptr;
+        testgui::ProcessPendingEvents();
+        frame->UpdateCommandStates();
+        return ActiveWindow();
+    }
+
+    // The step bar taken to a step: the bar writes the viewed step and sends
+    // its command, as a click on it does.
+    void ChooseStep(Workflow& workflow, int stepId)
+    {
+        MoveViewedStep(workflow, workflow.IndexOfStep(stepId));
+        wxCommandEvent bar(wxEVT_BUTTON, cmd::kStepBar);
+        frame->GetEventHandler()->ProcessEvent(bar);
+        testgui::ProcessPendingEvents();
+        frame->UpdateCommandStates();
+    }
+
+    // What the step bar shows: the number and title of the current step.
+    std::string StepShown()
+    {
+        Workflow* workflow = frame->StepBar()->GetWorkflow();
+        if (workflow == nullptr || workflow->StepCount() == 0)
+            return "no step";
+        return "Step " + std::to_string(workflow->CurrentIndex() + 1) + ": " + workflow->GetCurrentStep().title;
+    }
+
+    testenv::TempDir dir;
+    ScopedEnv home{"HOME", dir.Path().string()};
+    ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
+    ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    wxWeakRef<MainFrame> frame;
+    int experimentId_ = 0;
+
+private:
+    gelanalysis::Services gelAnalysis_;
+    spotdetection::Services detection_;
+    matchanalysis::Services matching_;
+    multimatchanalysis::Services multiMatching_;
+};
+
+// Regression: with no average gel to make (the setting is off by default),
+// "Create Average Gels" ran no operation, so the step bar stored nothing
+// when it took the experiment on from "Average Gels" to "Analysis", and the
+// experiment opened again at step 9.
+TEST_F(ReopenedExperimentGui, AnExperimentTakenOnToAnalysisOpensAgainAtAnalysis)
+{
+    ExperimentFrame* window = StartOnExperiment("steps", false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(StepShown(), "Step 1: Experiment Building");
+
+    // "Analysis" chosen in the step bar: every step's operation runs.
+    ChooseStep(window->GetExperiment().GetWorkflow(), 111);
+    ASSERT_EQ(StepShown(), "Step 10: Analysis");
+    ASSERT_GT(window->AllGels().front()->Spots().GetCount(), 0);
+
+    window = CloseAndReopen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(StepShown(), "Step 10: Analysis");
+    const Workflow& reopened = window->GetExperiment().GetWorkflow();
+    EXPECT_EQ(reopened.GetReachedStep().id, 111);
+    EXPECT_EQ(reopened.GetViewedStep().id, 111);
+    frame->RefreshStepBar();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame, "main-window-reopened-at-analysis");
+}
+
+// The table the window's statistics show, with every column.
+std::string WindowTable(ExperimentFrame& window, const fs::path& file)
+{
+    AnalysisSetList& list = window.GetOverviewPage()->GetChartBook().GetAnalysisSetList();
+    SuperSpotGridTable& table = list.GetTable();
+    for (const int id : table.GetColumnIds())
+        table.SetColumnVisible(id, true);
+    table.UpdateColumnCount();
+    EXPECT_TRUE(ExportGridTable(file.string(), list));
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ReopenedExperimentGui, GelsInTheAnalysisAndReferenceGroupsComeBackWithTheirStatistics)
+{
+    ExperimentFrame* window = StartOnExperiment("window state", true);
+    ASSERT_NE(window, nullptr);
+    // All but the last treated gel are picked in the experiment panel and
+    // go into the analysis through the menu.
+    ExperimentPanel& panel = window->GetZoomView()->GetExperimentPanel();
+    panel.RebuildGroupPanels();
+    GroupContainer& groups = panel.GetGroupContainer();
+    ASSERT_EQ(groups.GetCount(), 2);
+    bool first = true;
+    for (int g = 0; g < groups.GetCount(); ++g) {
+        GroupPanel& group = *groups.GetGroupPanel(g);
+        group.RebuildGelPanels();
+        GelPanelList& gels = group.GetGelList();
+        ASSERT_EQ(gels.GetCount(), 3);
+        for (int i = 0; i < gels.GetCount() - g; ++i) {
+            gels.ClickItem(*gels.GetItem(i), !first, false);
+            first = false;
+        }
+    }
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(1945));
+    testgui::SendMenuCommand(*frame, 1945);
+    testgui::ProcessPendingEvents();
+    // The control group is compared against the treated one, as the
+    // "Reference Groups" dialog sets it.
+    OverviewChartBook& book = window->GetOverviewPage()->GetChartBook();
+    SuperSpotGridTable& table = book.GetAnalysisSetList().GetTable();
+    ASSERT_EQ(table.GetGroupCount(), 2);
+    table.SetReferenceGroup(0, 1);
+    book.RefreshStatistics();
+    const std::vector<int> references = table.ReferenceGroups();
+    std::vector<int> inAnalysis;
+    for (Gel* gel : window->AllGels())
+        if (gel->InAnalysis())
+            inAnalysis.push_back(gel->DatabaseId());
+    const std::string shown = WindowTable(*window, dir / "first.csv");
+    ASSERT_GT(std::count(shown.begin(), shown.end(), '\n'), 5);
+
+    window = CloseAndReopen();
+    ASSERT_NE(window, nullptr);
+    std::vector<int> reopenedInAnalysis;
+    for (Gel* gel : window->AllGels())
+        if (gel->InAnalysis())
+            reopenedInAnalysis.push_back(gel->DatabaseId());
+    EXPECT_EQ(reopenedInAnalysis, inAnalysis);
+    EXPECT_EQ(window->GetOverviewPage()->GetChartBook().GetAnalysisSetList().Table().ReferenceGroups(), references);
+    EXPECT_EQ(WindowTable(*window, dir / "second.csv"), shown);
+}
+
+}  // namespace
