@@ -1,9 +1,10 @@
 // An experiment window closed and opened again shows what it showed: the
 // step the experiment got to through the step bar, and the window's own
 // state (the gels in the analysis and the table's reference groups, with the
-// statistics they give). The program starts on a batch that makes and
-// processes the experiment; everything after that is sent as the step bar
-// and the menus send it.
+// statistics they give); and the status line says nothing of work that has
+// ended. The program starts on a batch that makes the experiment (and
+// processes it); everything after that is sent as the step bar, the menus
+// and the toolbar send it, the toolbar with the real pointer.
 #include "app/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
@@ -16,6 +17,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/gel/Gel.h"
+#include "core/base/ProgressScope.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/match/MatchAnalysis.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
@@ -41,10 +43,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -247,6 +255,84 @@ TEST_F(ReopenedExperimentGui, GelsInTheAnalysisAndReferenceGroupsComeBackWithThe
     EXPECT_EQ(reopenedInAnalysis, inAnalysis);
     EXPECT_EQ(window->GetOverviewPage()->GetChartBook().GetAnalysisSetList().Table().ReferenceGroups(), references);
     EXPECT_EQ(WindowTable(*window, dir / "second.csv"), shown);
+}
+
+
+// Waits (a bounded number of rounds) until the X server has the pointer at
+// the point and the program has handled every event that came of it.
+void MovePointer(wxUIActionSimulator& mouse, const wxPoint& point)
+{
+    mouse.MouseMove(point);
+    for (int round = 0; round < 200; ++round) {
+        testgui::ProcessPendingEvents();
+        if (wxGetMousePosition() == point && !wxTheApp->Pending())
+            break;
+        wxMilliSleep(5);
+    }
+    testgui::ProcessPendingEvents();
+}
+
+// Regression: a tool clicked with the mouse left the work's last progress
+// text ("Saving spots 'g3' ...") in the status line once the pointer moved
+// off the tool. The windows were enabled again before the text was cleared;
+// GTK then told the tool under the pointer that the pointer entered it, and
+// the frame kept the status text of that moment to put back when the
+// pointer left the tool (the tools have no help text of their own).
+TEST_F(ReopenedExperimentGui, TheStatusLineIsClearedWhenWorkStartedFromTheToolbarHasEnded)
+{
+    ExperimentFrame* window = StartOnExperiment("status line", false);
+    ASSERT_NE(window, nullptr);
+    ChooseStep(window->GetExperiment().GetWorkflow(), 102);
+    testgui::Settle(*frame);
+    wxToolBar* bar = frame->ToolBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->FindById(12369), nullptr) << "the step's Detect tool";
+
+    // Events from the X server are dispatched only while an event loop is
+    // active.
+    wxEventLoop loop;
+    const wxEventLoopActivator active(&loop);
+
+    // The tool's place, found with the pointer: for the search the tool
+    // shows a help text of its own while the pointer is on it.
+    wxUIActionSimulator mouse;
+    bar->SetToolLongHelp(12369, "finding the tool");
+    std::optional<wxPoint> tool;
+    for (int x = 4; x < bar->GetSize().x && !tool; x += 12) {
+        const wxPoint point = bar->ClientToScreen(wxPoint(x, bar->GetSize().y / 2));
+        MovePointer(mouse, point);
+        if (frame->GetStatusBar()->GetStatusText(0) == "finding the tool")
+            tool = point;
+    }
+    bar->SetToolLongHelp(12369, "");
+    ASSERT_TRUE(tool.has_value());
+    const wxPoint away = *tool + wxPoint(0, 300);
+    MovePointer(mouse, away);
+
+    // A real click on the tool: the spots are detected and stored.
+    MovePointer(mouse, *tool);
+    testgui::Settle(*frame);
+    mouse.MouseClick();
+    Gel& detected = *window->AllGels().front();
+    for (int round = 0; round < 4000 && (detected.Spots().GetCount() == 0 || ProgressScope::Current() != nullptr); ++round) {
+        testgui::ProcessPendingEvents();
+        wxMilliSleep(5);
+    }
+    ASSERT_GT(detected.Spots().GetCount(), 0);
+    // What the status line shows (the frame marks a saved empty text with a
+    // NUL character, which shows as nothing).
+    const auto shown = [&] {
+        wxString text = frame->GetStatusBar()->GetStatusText(0);
+        text.Replace(wxString(wxUniChar(0)), "");
+        return text.utf8_string();
+    };
+    EXPECT_EQ(shown(), "");
+
+    MovePointer(mouse, away);
+    EXPECT_EQ(shown(), "");
+    wxIdleEvent idle;
+    frame->ProcessWindowEvent(idle);
+    EXPECT_EQ(shown(), "");
 }
 
 }  // namespace
