@@ -326,6 +326,28 @@ int Experiment::SelectWorkflowSteps(int stepId)
     return workflow_.SetStepById(stepId);
 }
 
+void Experiment::FollowMfaLinks()
+{
+    if (destroying_)
+        return;
+    bool linked = false;
+    for (int g = 0; g < GetCount() && !linked; ++g) {
+        GelGroup* group = Item(g);
+        for (int i = 0; i < group->GetCount() && !linked; ++i)
+            linked = group->Item(i)->GetMfaIndex() >= 1;
+    }
+    // A load switches an experiment into MFA mode for its linked gels
+    // without storing it; the session follows the links the same way, so
+    // that its steps and MFA intensities are those the opened experiment
+    // shows.
+    const bool mfa = attributes_.MfaModeStored() || linked;
+    if (mfa == IsMfaMode())
+        return;
+    SetMfaMode(mfa);
+    SelectWorkflowSteps(-1);
+    settings_.ApplyMfaMode(true);
+}
+
 void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
 {
     (void)mode;

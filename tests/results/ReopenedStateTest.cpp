@@ -82,6 +82,11 @@ void RunStepsTo(Experiment& experiment, int stepId)
         experiment.SetCurrentOperationId(0);
         bool done = true;
         switch (workflow.GetCurrentStep().id) {
+        case 102: {
+            std::vector<Gel*> gels = GelsOf(experiment);
+            done = OperationManager::DetectSpots(experiment, gels);
+            break;
+        }
         case 104: done = OperationManager::PairmatchGels(experiment); break;
         case 107: done = OperationManager::MultimatchSpots(experiment); break;
         case 109: done = OperationManager::NormalizeSpots(experiment, 0); break;
@@ -294,7 +299,7 @@ const std::vector<Piece>& Pieces()
                         std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels " +
                         std::to_string(sum) + " spots " + std::to_string(gel->Spots().GetCount()) + "\n";
              }
-             return out;
+             return out.empty() ? std::string("none\n") : out;
          }},
         {"superspots and their members",
          [](Experiment& e) {
@@ -377,14 +382,18 @@ protected:
         ReopenFixture::TearDown();
     }
 
-    // The experiment opened as File > Open opens it, its groups' gels and
-    // spots read.
+    // The experiment opened as File > Open opens it: its groups' gels and
+    // spots read, and its superspots, which the window's table reads at
+    // once (an MFA gel's intensities are scaled through its superspots,
+    // and a spot whose superspot is not read yet shows its own).
     static Experiment* Open(RecordingCore& core, int id)
     {
         Experiment* experiment = core.OpenExperiment(id);
-        if (experiment != nullptr && experiment->EnsureGroupsLoaded())
+        if (experiment != nullptr && experiment->EnsureGroupsLoaded()) {
             for (Gel* gel : GelsOf(*experiment))
                 gel->Spots().EnsureLoaded();
+            experiment->GetMultiMatch().EnsureLoaded();
+        }
         return experiment;
     }
 
@@ -394,6 +403,30 @@ protected:
         for (const Piece& piece : Pieces())
             shown[piece.name] = piece.shown(experiment);
         return shown;
+    }
+
+    // What the session shows now, against what a new program shows after
+    // opening the experiment; the session's texts.
+    std::map<std::string, std::string> CompareWithReopened(Experiment& session, int id)
+    {
+        for (const RecordingCore::AskCall& call : core_.askCalls)
+            ADD_FAILURE() << "the session said: " << call.text;
+        const std::map<std::string, std::string> inSession = ShownState(session);
+        RecordingCore& core = Restart();
+        ClearMetadataCaches();
+        Experiment* reopened = Open(core, id);
+        EXPECT_NE(reopened, nullptr);
+        if (reopened == nullptr)
+            return inSession;
+        const std::map<std::string, std::string> afterOpening = ShownState(*reopened);
+        for (const Piece& piece : Pieces()) {
+            SCOPED_TRACE(piece.name);
+            const std::string& first = inSession.at(piece.name);
+            const std::string& second = afterOpening.at(piece.name);
+            EXPECT_FALSE(first.empty());
+            EXPECT_TRUE(first == second) << FirstDifference(first, second);
+        }
+        return inSession;
     }
 
     bool metadata_ = false;
@@ -411,29 +444,42 @@ TEST_P(ReopenedStateTest, EveryPieceTheSessionChangedIsTheSameAfterOpeningTheExp
     ChangeLikeAUser(*session);
     if (HasFatalFailure())
         return;
-    for (const RecordingCore::AskCall& call : core_.askCalls)
-        ADD_FAILURE() << "the session said: " << call.text;
-    const std::map<std::string, std::string> inSession = ShownState(*session);
+    const std::map<std::string, std::string> inSession = CompareWithReopened(*session, id);
 
-    RecordingCore& core = Restart();
-    ClearMetadataCaches();
-    Experiment* reopened = Open(core, id);
-    ASSERT_NE(reopened, nullptr);
-    const std::map<std::string, std::string> afterOpening = ShownState(*reopened);
-
-    for (const Piece& piece : Pieces()) {
-        SCOPED_TRACE(piece.name);
-        const std::string& first = inSession.at(piece.name);
-        const std::string& second = afterOpening.at(piece.name);
-        EXPECT_FALSE(first.empty());
-        EXPECT_TRUE(first == second) << FirstDifference(first, second);
-    }
     // The changes took: each piece shows something the processing alone
     // would not have left.
     EXPECT_NE(inSession.at("crop polygons").find("outside: "), std::string::npos);
     EXPECT_NE(inSession.at("intensity clips").find("clipped: "), std::string::npos);
-    EXPECT_NE(inSession.at("average gels"), "");
+    EXPECT_NE(inSession.at("average gels"), "none\n");
     EXPECT_NE(inSession.at("superspot names, annotations and URLs"), "none\n");
+}
+
+// A standard experiment whose gels are linked as MFA triplets in the
+// session: an opened experiment takes the links for MFA mode.
+TEST_P(ReopenedStateTest, GelsLinkedAsMfaTripletsInAStandardExperimentShowTheSameAfterOpeningAgain)
+{
+    const std::string name = "linked";
+    ASSERT_EQ(Run(core_, "made.txt",
+                  "NEW " + name + "\nGROUP IPS\nGEL " + (gels_ / "mfa").string() + "/ips*.tif\nGROUP A\nGEL " +
+                      (gels_ / "mfa").string() + "/a*.tif\nGROUP B\nGEL " + (gels_ / "mfa").string() +
+                      "/b*.tif\nQUIT\n"),
+              -1);
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, 0);
+    ASSERT_GT(id, 0);
+    Experiment* session = Open(core_, id);
+    ASSERT_NE(session, nullptr);
+    // The settings as "New Experiment..." leaves them for a standard
+    // experiment (no MFA normalization), which the stored experiment does
+    // not remember.
+    session->SyncSettingsWithMfaMode(true);
+    ASSERT_FALSE(session->Settings().Live().RunMfaNormalization);
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(OperationManager::SetMfaTriplet(
+            *session, {&GelAt(*session, 0, k), &GelAt(*session, 1, k), &GelAt(*session, 2, k)}));
+    RunStepsTo(*session, 111);
+    if (HasFatalFailure())
+        return;
+    CompareWithReopened(*session, id);
 }
 
 TQ_INSTANTIATE_ENGINES(ReopenedStateTest);
