@@ -342,7 +342,8 @@ const std::vector<Piece>& Pieces()
                         std::to_string(set->Operation()) + " " + std::to_string(set->Operand1()) + " " +
                         std::to_string(set->Operand2()) + " filters " + std::to_string(set->FilterCount()) + "\n";
              }
-             return out + MembersText(list);
+             out += MembersText(list);
+             return out.empty() ? std::string("none\n") : out;
          }},
         {"results table",
          [](Experiment& e) {
@@ -480,6 +481,31 @@ TEST_P(ReopenedStateTest, GelsLinkedAsMfaTripletsInAStandardExperimentShowTheSam
     if (HasFatalFailure())
         return;
     CompareWithReopened(*session, id);
+}
+
+// Undo reads the restored state back into the open experiment: its
+// normalization factors as well, which the experiment's reload reads again.
+TEST_P(ReopenedStateTest, AnUndoneOperationLeavesTheStateTheReopenedExperimentShows)
+{
+    ASSERT_EQ(Run(core_, "made.txt", MakeAndProcess("undone")), -1);
+    const std::string name = "undone";
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, 0);
+    ASSERT_GT(id, 0);
+    Experiment* session = Open(core_, id);
+    ASSERT_NE(session, nullptr);
+    MakeAverageGels(*session);
+    const int averaging = session->CurrentOperationId();
+    ASSERT_GT(averaging, 0);
+    ASSERT_TRUE(OperationManager::UndoOperation(*session, averaging));
+    ASSERT_TRUE(session->EnsureGroupsLoaded());
+    for (Gel* gel : GelsOf(*session))
+        gel->Spots().EnsureLoaded();
+    session->GetMultiMatch().EnsureLoaded();
+    const std::map<std::string, std::string> inSession = CompareWithReopened(*session, id);
+    EXPECT_EQ(inSession.at("average gels"), "none\n");
+    EXPECT_EQ(inSession.at("normalization factors of the gels and of the experiment").find("experiment 0x1p+0\n"),
+              std::string::npos)
+        << "the normalization's factors are back";
 }
 
 TQ_INSTANTIATE_ENGINES(ReopenedStateTest);
