@@ -153,6 +153,33 @@ protected:
         return "Step " + std::to_string(workflow->CurrentIndex() + 1) + ": " + workflow->GetCurrentStep().title;
     }
 
+    // Gels picked in the experiment panel (all of each group but the last
+    // `leftOut` of the last group) go into the analysis through the menu's
+    // "Include in Analysis".
+    void IncludeInAnalysis(ExperimentFrame& window, int leftOut)
+    {
+        ExperimentPanel& panel = window.GetZoomView()->GetExperimentPanel();
+        panel.RebuildGroupPanels();
+        GroupContainer& groups = panel.GetGroupContainer();
+        ASSERT_EQ(groups.GetCount(), 2);
+        bool first = true;
+        for (int g = 0; g < groups.GetCount(); ++g) {
+            GroupPanel& group = *groups.GetGroupPanel(g);
+            group.RebuildGelPanels();
+            GelPanelList& gels = group.GetGelList();
+            ASSERT_EQ(gels.GetCount(), 3);
+            const int picked = gels.GetCount() - (g + 1 == groups.GetCount() ? leftOut : 0);
+            for (int i = 0; i < picked; ++i) {
+                gels.ClickItem(*gels.GetItem(i), !first, false);
+                first = false;
+            }
+        }
+        frame->UpdateCommandStates();
+        ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(1945));
+        testgui::SendMenuCommand(*frame, 1945);
+        testgui::ProcessPendingEvents();
+    }
+
     testenv::TempDir dir;
     ScopedEnv home{"HOME", dir.Path().string()};
     ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "config").string()};
@@ -167,32 +194,6 @@ private:
     multimatchanalysis::Services multiMatching_;
 };
 
-// Regression: with no average gel to make (the setting is off by default),
-// "Create Average Gels" ran no operation, so the step bar stored nothing
-// when it took the experiment on from "Average Gels" to "Analysis", and the
-// experiment opened again at step 9.
-TEST_F(ReopenedExperimentGui, AnExperimentTakenOnToAnalysisOpensAgainAtAnalysis)
-{
-    ExperimentFrame* window = StartOnExperiment("steps", false);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(StepShown(), "Step 1: Experiment Building");
-
-    // "Analysis" chosen in the step bar: every step's operation runs.
-    ChooseStep(window->GetExperiment().GetWorkflow(), 111);
-    ASSERT_EQ(StepShown(), "Step 10: Analysis");
-    ASSERT_GT(window->AllGels().front()->Spots().GetCount(), 0);
-
-    window = CloseAndReopen();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(StepShown(), "Step 10: Analysis");
-    const Workflow& reopened = window->GetExperiment().GetWorkflow();
-    EXPECT_EQ(reopened.GetReachedStep().id, 111);
-    EXPECT_EQ(reopened.GetViewedStep().id, 111);
-    frame->RefreshStepBar();
-    testgui::ProcessPendingEvents();
-    testgui::SaveScreenshot(*frame, "main-window-reopened-at-analysis");
-}
-
 // The table the window's statistics show, with every column.
 std::string WindowTable(ExperimentFrame& window, const fs::path& file)
 {
@@ -206,31 +207,49 @@ std::string WindowTable(ExperimentFrame& window, const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Regression: with no average gel to make (the setting is off by default),
+// "Create Average Gels" ran no operation, so the step bar stored nothing
+// when it took the experiment on from "Average Gels" to "Analysis", and the
+// experiment opened again at step 9. And the statistics of the six gels,
+// processed in the window, are those the experiment gives back: the window
+// applied the normalization's factors, the opened experiment did not read
+// them back.
+TEST_F(ReopenedExperimentGui, AnExperimentTakenOnToAnalysisOpensAgainAtAnalysis)
+{
+    ExperimentFrame* window = StartOnExperiment("steps", false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(StepShown(), "Step 1: Experiment Building");
+
+    // "Analysis" chosen in the step bar: every step's operation runs.
+    ChooseStep(window->GetExperiment().GetWorkflow(), 111);
+    ASSERT_EQ(StepShown(), "Step 10: Analysis");
+    ASSERT_GT(window->AllGels().front()->Spots().GetCount(), 0);
+    IncludeInAnalysis(*window, 0);
+    if (HasFatalFailure())
+        return;
+    const std::string shown = WindowTable(*window, dir / "first.csv");
+    ASSERT_GT(std::count(shown.begin(), shown.end(), '\n'), 5);
+
+    window = CloseAndReopen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(StepShown(), "Step 10: Analysis");
+    EXPECT_EQ(WindowTable(*window, dir / "second.csv"), shown);
+    const Workflow& reopened = window->GetExperiment().GetWorkflow();
+    EXPECT_EQ(reopened.GetReachedStep().id, 111);
+    EXPECT_EQ(reopened.GetViewedStep().id, 111);
+    frame->RefreshStepBar();
+    testgui::ProcessPendingEvents();
+    testgui::SaveScreenshot(*frame, "main-window-reopened-at-analysis");
+}
+
 TEST_F(ReopenedExperimentGui, GelsInTheAnalysisAndReferenceGroupsComeBackWithTheirStatistics)
 {
     ExperimentFrame* window = StartOnExperiment("window state", true);
     ASSERT_NE(window, nullptr);
-    // All but the last treated gel are picked in the experiment panel and
-    // go into the analysis through the menu.
-    ExperimentPanel& panel = window->GetZoomView()->GetExperimentPanel();
-    panel.RebuildGroupPanels();
-    GroupContainer& groups = panel.GetGroupContainer();
-    ASSERT_EQ(groups.GetCount(), 2);
-    bool first = true;
-    for (int g = 0; g < groups.GetCount(); ++g) {
-        GroupPanel& group = *groups.GetGroupPanel(g);
-        group.RebuildGelPanels();
-        GelPanelList& gels = group.GetGelList();
-        ASSERT_EQ(gels.GetCount(), 3);
-        for (int i = 0; i < gels.GetCount() - g; ++i) {
-            gels.ClickItem(*gels.GetItem(i), !first, false);
-            first = false;
-        }
-    }
-    frame->UpdateCommandStates();
-    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(1945));
-    testgui::SendMenuCommand(*frame, 1945);
-    testgui::ProcessPendingEvents();
+    // All but the last treated gel go into the analysis.
+    IncludeInAnalysis(*window, 1);
+    if (HasFatalFailure())
+        return;
     // The control group is compared against the treated one, as the
     // "Reference Groups" dialog sets it.
     OverviewChartBook& book = window->GetOverviewPage()->GetChartBook();
