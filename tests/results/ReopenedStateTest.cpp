@@ -175,6 +175,10 @@ void ChangeLikeAUser(Experiment& experiment)
     MakeAnalysisSets(list);
 }
 
+// The test's own folder for the exported table (the engines' test
+// processes run side by side).
+std::filesystem::path g_scratch;
+
 // One piece of state and how the user sees it.
 struct Piece {
     const char* name;
@@ -353,7 +357,7 @@ const std::vector<Piece>& Pieces()
              for (const int id : table.GetColumnIds())
                  table.SetColumnVisible(id, true);
              table.UpdateColumnCount();
-             const std::filesystem::path file = std::filesystem::temp_directory_path() / "tq-reopened-state.csv";
+             const std::filesystem::path file = g_scratch / "reopened-state.csv";
              EXPECT_TRUE(ExportGridTable(file.string(), list));
              std::string text = ReadText(file);
              std::filesystem::remove(file);
@@ -373,6 +377,7 @@ protected:
         InstallMetadataServices();
         ClearMetadataCaches();
         metadata_ = true;
+        g_scratch = out_;
     }
     void TearDown() override
     {
