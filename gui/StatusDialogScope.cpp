@@ -15,12 +15,18 @@ StatusDialogScope::StatusDialogScope(wxWindow* parent, bool allowYield) : Progre
 
 StatusDialogScope::~StatusDialogScope()
 {
+    // The work's last text goes before the windows are enabled again: GTK
+    // tells the toolbar tool under the pointer that the pointer entered it
+    // while they are enabled, and the frame keeps the status text of that
+    // moment to put back when the pointer leaves the tool (the tools have no
+    // help text of their own), which left "Saving spots ..." standing after
+    // the work had ended.
+    ShowStatusText("");
     disabler_.reset();
     if (ProcessingStatusDialog* dialog = dialog_.get()) {
         dialog->Hide();
         dialog->Destroy();
     }
-    ShowStatusText("");
 }
 
 ProcessingStatusDialog* StatusDialogScope::Dialog() const { return dialog_.get(); }

@@ -112,6 +112,11 @@ bool Experiment::DoLoad()
     for (int i = 0; i < GetCount(); ++i)
         Item(i)->EnsureLoaded();
     attributes_.Load();
+    // The pair-match normalization factors belong to the stored state as
+    // much as the spots do: the session applies them from the moment the
+    // normalization ran, so an opened experiment must apply them too. They
+    // name their gels by group and gel id, so the groups' gels come first.
+    infoLoader_.EnsureLoaded();
     return true;
 }
 
@@ -123,6 +128,9 @@ void Experiment::DoUnload()
     gelsBySource_.Clear();
     gelsByGroup_.Clear();
     attributes_.Reset();
+    // The gels' normalization factors are read again with the experiment
+    // (after an undo the stored ones may be others).
+    infoLoader_.Unload();
     // The superspots read what is stored again on next use.
     multiMatch_.Unload();
 }
@@ -318,9 +326,36 @@ int Experiment::SelectWorkflowSteps(int stepId)
     return workflow_.SetStepById(stepId);
 }
 
+void Experiment::FollowMfaLinks()
+{
+    if (destroying_)
+        return;
+    bool linked = false;
+    for (int g = 0; g < GetCount() && !linked; ++g) {
+        GelGroup* group = Item(g);
+        for (int i = 0; i < group->GetCount() && !linked; ++i)
+            linked = group->Item(i)->GetMfaIndex() >= 1;
+    }
+    // A load switches an experiment into MFA mode for its linked gels
+    // without storing it; the session follows the links the same way, so
+    // that its steps and MFA intensities are those the opened experiment
+    // shows.
+    const bool mfa = attributes_.MfaModeStored() || linked;
+    if (mfa == IsMfaMode())
+        return;
+    SetMfaMode(mfa);
+    SelectWorkflowSteps(-1);
+    settings_.ApplyMfaMode(true);
+}
+
 void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
 {
     (void)mode;
+    // An experiment that a batch OPENed is not loaded yet: its first load
+    // (below, at the first look at its groups) would select the stored step
+    // again, so that the run ended at the step the experiment was opened
+    // at, stored that step, and left the normalization unapplied.
+    EnsureLoaded();
     workflow_.BuildStandardSteps();
     workflow_.SetReachedIndex(workflow_.StepCount() - 1, true);
     allOperationsAllowed_ = true;
@@ -329,6 +364,12 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
         bool& flag;
         ~AllowedReset() { flag = false; }
     } reset{allOperationsAllowed_};
+    // The run ends in the step list that fits the experiment (an MFA
+    // experiment's has step 106), as it is when the experiment is opened.
+    struct FittingSteps {
+        Experiment& experiment;
+        ~FittingSteps() { experiment.SelectWorkflowSteps(-1); }
+    } fitting{*this};
 
     const auto stepDone = [] {
         YieldForProgress();

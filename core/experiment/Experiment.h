@@ -106,6 +106,11 @@ public:
     void SetMfaMode(bool mfaMode) { attributes_.SetMfaModeFlag(mfaMode); }
     // Hands the MFA mode to the settings.
     void SyncSettingsWithMfaMode(bool apply) { settings_.ApplyMfaMode(apply); }
+    // After gels were linked into MFA triplets or left them: the experiment
+    // is in MFA mode when MFA_MODE is stored or a gel is linked, as it is
+    // when it is opened; a change of mode rebuilds the work-flow's steps and
+    // hands the mode to the settings.
+    void FollowMfaLinks();
 
     // The id of the last operation begun on the experiment; 0 when none.
     int CurrentOperationId() const { return currentOperationId_; }

@@ -16,6 +16,7 @@ void ExperimentAttributes::Reset()
     annotation_.clear();
     gelsPath_.clear();
     mfaMode_ = false;
+    mfaModeStored_ = false;
     puzzle_ = PuzzleInfo();
     storedStepId_ = 0;
 }
@@ -31,7 +32,7 @@ void ExperimentAttributes::Load()
         else if (row.infoType == "STEP_COMPLETED")
             storedStepId_ = SaturateTo<int>(row.number);
         else if (row.infoType == "MFA_MODE")
-            mfaMode_ = true;
+            mfaMode_ = mfaModeStored_ = true;
         else if (row.infoType == "NORM_FACTOR_EXP_MFA")
             mfaNormFactor_ = SaturateToFloat(row.number);
     }
@@ -104,7 +105,8 @@ void ExperimentAttributes::SetMfaMode(int operation)
         return;
     const std::string empty;
     record_.DeleteKey(operation, 0, "MFA_MODE");
-    record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty);
+    if (record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty) > 0)
+        mfaModeStored_ = true;
 }
 
 bool ExperimentAttributes::HasMfaMode(DatabaseManager& db, int experimentId)

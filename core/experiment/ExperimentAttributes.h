@@ -43,6 +43,10 @@ public:
     void SetGelsPathText(std::string path) { gelsPath_ = std::move(path); }
     bool MfaMode() const { return mfaMode_; }
     void SetMfaModeFlag(bool mfa) { mfaMode_ = mfa; }
+    // Whether MFA_MODE is stored (read by Load or written by SetMfaMode):
+    // without it, only the gels linked as MFA triplets make an opened
+    // experiment an MFA experiment.
+    bool MfaModeStored() const { return mfaModeStored_; }
     PuzzleInfo& Puzzle() { return puzzle_; }
     const PuzzleInfo& Puzzle() const { return puzzle_; }
     // The step id read by the last Load; 0 when none is stored.
@@ -79,6 +83,7 @@ private:
     std::string annotation_;
     std::string gelsPath_;
     bool mfaMode_ = false;
+    bool mfaModeStored_ = false;
     PuzzleInfo puzzle_;
     int storedStepId_ = 0;
 };

@@ -129,17 +129,6 @@ void AddWarpedGel(Experiment& experiment, Gel& average, Gel& gel, Image16& sum, 
 
 }  // namespace
 
-bool HasAverageGelWork(GelGroup& group)
-{
-    if (AverageGelWanted(group))
-        return true;
-    for (int i = 0; i < group.GetCount(); ++i) {
-        if (group.Item(i)->IsAverageGel())
-            return true;
-    }
-    return false;
-}
-
 void CreateAverageGel(GelGroup& group, int operation)
 {
     Experiment* experiment = group.GetExperiment();

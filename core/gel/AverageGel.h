@@ -16,7 +16,3 @@ class GelGroup;
 // and its spots, matches and image are made anew, so that a second run keeps
 // the gel and its id. Nothing for a group without an experiment.
 void CreateAverageGel(GelGroup& group, int operation);
-
-// Whether CreateAverageGel would change anything: the group wants an average
-// gel or holds one.
-bool HasAverageGelWork(GelGroup& group);

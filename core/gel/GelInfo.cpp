@@ -292,6 +292,10 @@ void GelInfo::SetIntensityClip(int operation, float minimum, float maximum)
     };
     store(minimum, kClipMinimum, clipMinimum_);
     store(maximum, kClipMaximum, clipMaximum_);
+    // The spots follow at once: an opened experiment flags them from the
+    // stored range when it reads them, and until then the session counted
+    // spots outside the range as active.
+    gel_.UpdateSpotClipFlags();
 }
 
 void GelInfo::SaveGroupPosition(int operation)

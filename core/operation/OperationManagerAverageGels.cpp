@@ -10,11 +10,10 @@
 bool OperationManager::CreateAverageGels(Experiment& experiment)
 {
     experiment.EnsureLoaded();
-    bool anyWork = false;
-    for (int i = 0; i < experiment.GetCount() && !anyWork; ++i)
-        anyWork = HasAverageGelWork(*experiment.Item(i));
-    if (!anyWork)
-        return true;
+    // The operation runs also when no group wants or holds an average gel:
+    // it is the step's operation, and the step bar stores the step reached
+    // after it under its id. Without it, an experiment taken on to
+    // "Analysis" opened again at "Average Gels".
     return RunOperation(experiment, OperationCode::CREATE_AVERAGE_GELS, [&](int operation) {
         SetProgressText("Create Average Gels");
         // Events that reach the windows in the middle of a group would find

@@ -33,7 +33,7 @@ bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& 
     if (gels.empty())
         return true;
     experiment.EnsureLoaded();
-    return RunOperation(experiment, mfa ? OperationCode::ADD_MFA_GELS : OperationCode::ADD_GEL, [&](int operation) {
+    const bool done = RunOperation(experiment, mfa ? OperationCode::ADD_MFA_GELS : OperationCode::ADD_GEL, [&](int operation) {
         DatabaseManager* db = experiment.GetOpenDatabase();
         SetProgressText("Add gels");
         for (Gel* gel : gels) {
@@ -54,13 +54,16 @@ bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& 
         }
         return true;
     });
+    if (mfa)
+        experiment.FollowMfaLinks();
+    return done;
 }
 
 bool OperationManager::DeleteGels(Experiment& experiment, const std::vector<Gel*>& gels)
 {
     if (gels.empty())
         return true;
-    return RunOperation(experiment, OperationCode::REMOVE_GELS, [&](int operation) {
+    const bool done = RunOperation(experiment, OperationCode::REMOVE_GELS, [&](int operation) {
         SetProgressText("Delete Gels");
         for (Gel* gel : gels) {
             SetProgressText("Delete gel " + gel->GetName());
@@ -71,6 +74,9 @@ bool OperationManager::DeleteGels(Experiment& experiment, const std::vector<Gel*
             view->OnObjectChanged(nullptr, true);
         return true;
     });
+    // The last linked gels may have gone.
+    experiment.FollowMfaLinks();
+    return done;
 }
 
 bool OperationManager::MoveGels(GelGroup& target, const std::vector<Gel*>& gels, Gel* targetGel)
@@ -104,12 +110,14 @@ bool OperationManager::SetMfaTriplet(Experiment& experiment, const std::vector<G
 {
     if (gels.size() < 2)
         return false;
-    return RunOperation(experiment, OperationCode::SET_MFA_TRIPLET, [&](int operation) {
+    const bool done = RunOperation(experiment, OperationCode::SET_MFA_TRIPLET, [&](int operation) {
         const int index = LargestMfaIndex(experiment) + 1;
         for (size_t i = 0; i < gels.size(); ++i)
             gels[i]->Info().SetMfaInfo(operation, index, i == 0);
         return true;
     });
+    experiment.FollowMfaLinks();
+    return done;
 }
 
 bool OperationManager::SetMfaIpsImages(Experiment& experiment, const std::vector<Gel*>& gels)
@@ -134,8 +142,10 @@ bool OperationManager::SetMfaIpsImages(Experiment& experiment, const std::vector
 
 bool OperationManager::ResetMfaInfo(Experiment& experiment, const std::vector<Gel*>& gels)
 {
-    return ForEachGel(experiment, OperationCode::RESET_MFA_INFO, gels,
-                      [](int operation, Gel& gel) { gel.Info().SetMfaInfo(operation, 0, false); });
+    const bool done = ForEachGel(experiment, OperationCode::RESET_MFA_INFO, gels,
+                                 [](int operation, Gel& gel) { gel.Info().SetMfaInfo(operation, 0, false); });
+    experiment.FollowMfaLinks();
+    return done;
 }
 
 bool OperationManager::InvertImages(Experiment& experiment, const std::vector<Gel*>& gels)

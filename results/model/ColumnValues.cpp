@@ -3,6 +3,7 @@
 #include "core/gel/Calibration.h"
 #include "core/experiment/Euid.h"
 #include "core/gel/Gel.h"
+#include "core/experiment/GelGroup.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/gel/GelInfo.h"
 #include "core/base/SaturatingCast.h"
@@ -10,6 +11,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "results/model/GroupStatistics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -44,6 +46,23 @@ float MeanCalibratedValue(const ComparedSuperSpot& superSpot, int axis)
         ++count;
     }
     return count > 0 ? static_cast<float>(sum / count) : -1.0f;
+}
+
+// Whether gel `a` comes before gel `b` in their experiment: by group, then
+// within the group. A superspot keeps its members in an order of its own
+// (by where the gels lie in memory), which a new session does not repeat;
+// the superspot EUID names the first of two members on gels of the same
+// name, and this order makes that the same member in every session.
+bool ComesFirstInExperiment(const Gel& a, const Gel& b)
+{
+    GelGroup* groupA = a.Group();
+    GelGroup* groupB = b.Group();
+    if (groupA == nullptr || groupB == nullptr || groupA == groupB) {
+        if (groupA == nullptr || groupB == nullptr)
+            return groupA != nullptr;
+        return groupA->IndexOf(&a) < groupA->IndexOf(&b);
+    }
+    return groupA->GetIndex() < groupB->GetIndex();
 }
 
 void AfterTextChanged()
@@ -202,12 +221,18 @@ std::string GetSuperSpotEuid(const SuperSpot* superSpot)
 {
     if (superSpot == nullptr)
         return FormatSuperSpotEuid(nullptr);
-    std::vector<SuperSpotEuidMember> members;
+    std::vector<const SuperSpotEntry*> entries;
     for (const SuperSpotEntry& entry : superSpot->Entries()) {
-        const Spot* spot = superSpot->GetSpotOnGel(entry.gel);
-        if (spot == nullptr || entry.gel == nullptr)
-            continue;
-        members.push_back({entry.gel->GetEuid(), spot->x, spot->y, true, entry.gel->IsAverageGel()});
+        if (entry.gel != nullptr && superSpot->GetSpotOnGel(entry.gel) != nullptr)
+            entries.push_back(&entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const SuperSpotEntry* a, const SuperSpotEntry* b) {
+        return ComesFirstInExperiment(*a->gel, *b->gel);
+    });
+    std::vector<SuperSpotEuidMember> members;
+    for (const SuperSpotEntry* entry : entries) {
+        const Spot* spot = superSpot->GetSpotOnGel(entry->gel);
+        members.push_back({entry->gel->GetEuid(), spot->x, spot->y, true, entry->gel->IsAverageGel()});
     }
     // A superspot without a real spot (estimated positions only) names no
     // spot at all.
@@ -228,11 +253,13 @@ void AppendSuperSpotEuid(const SuperSpot* superSpot, std::string& out)
         return;
     }
     // The member that names the superspot: the counted one whose gel EUID
-    // is smallest in byte order, the first one on a tie.
+    // is smallest in byte order, on a tie the one whose gel comes first in
+    // the experiment.
     bool anyMember = false;
     int counted = 0;
     const std::string* firstEuid = nullptr;
     const Spot* firstSpot = nullptr;
+    const Gel* firstGel = nullptr;
     for (const SuperSpotEntry& entry : superSpot->Entries()) {
         const Spot* spot = superSpot->GetSpotOnGel(entry.gel);
         if (spot == nullptr || entry.gel == nullptr)
@@ -242,9 +269,11 @@ void AppendSuperSpotEuid(const SuperSpot* superSpot, std::string& out)
         if (entry.gel->IsAverageGel())
             continue;
         ++counted;
-        if (firstEuid == nullptr || euid < *firstEuid) {
+        if (firstEuid == nullptr || euid < *firstEuid ||
+            (euid == *firstEuid && ComesFirstInExperiment(*entry.gel, *firstGel))) {
             firstEuid = &euid;
             firstSpot = spot;
+            firstGel = entry.gel;
         }
     }
     if (!anyMember) {

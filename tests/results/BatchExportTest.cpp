@@ -381,12 +381,12 @@ TEST_P(BatchExportTest, AFirstFactorThresholdMakesTwoBandsOfTheSuperSpotsFactors
     ASSERT_EQ(table.GetGroupCount(), 2);
     ASSERT_GT(table.GetRowCount(), 4);
 
-    ASSERT_TRUE(OperationManager::AddFactorLimit(list.Sets(), 0.8));
+    ASSERT_TRUE(OperationManager::AddFactorLimit(list.Sets(), 1.5));
     EXPECT_EQ(OperationsOfType("ADD_FACTOR_LIMIT").size(), 1u);
     const std::vector<AnalysisSet*> bands = list.AutoFactorSets();
     ASSERT_EQ(bands.size(), 2u);
-    EXPECT_EQ(bands[0]->Name(), "fac 0.000 - 0.800");
-    EXPECT_EQ(bands[1]->Name(), "fac 0.800 - INF");
+    EXPECT_EQ(bands[0]->Name(), "fac 0.000 - 1.500");
+    EXPECT_EQ(bands[1]->Name(), "fac 1.500 - INF");
 
     const TableColumn* factor = table.FindColumn(12355);
     ASSERT_NE(factor, nullptr);
@@ -414,7 +414,7 @@ TEST_P(BatchExportTest, AFirstFactorThresholdMakesTwoBandsOfTheSuperSpotsFactors
         }
     }
     // The treated gels' first spots are twice as strong (after the
-    // normalization about 1.2 against about 0.6 for the others): both bands
+    // normalization about 2 against about 1 for the others): both bands
     // hold something.
     EXPECT_GT(inLower, 0);
     EXPECT_GT(inUpper, 0);

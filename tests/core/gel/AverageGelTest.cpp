@@ -173,9 +173,13 @@ TEST_P(AverageGelTest, AGroupLeftWithOneGelLosesItsAverageGel)
                      {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(id)})
                   .at(0),
               operations[1]);
-    // Nothing is left to do: a third run writes no operation.
+    // Nothing is left to do: a third run is the step's operation all the
+    // same (the step bar stores the step it reaches under it), and it
+    // changes no gel.
     EXPECT_TRUE(OperationManager::CreateAverageGels(experiment));
-    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 2u);
+    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 3u);
+    EXPECT_EQ(AverageOf(group), nullptr);
+    EXPECT_EQ(group.GetCount(), 1);
 }
 
 TEST_P(AverageGelTest, WithoutTheSettingNoAverageGelIsMade)
@@ -183,9 +187,12 @@ TEST_P(AverageGelTest, WithoutTheSettingNoAverageGelIsMade)
     Experiment& experiment = Averaging("off");
     experiment.Settings().Live().CreateAverageGelImages = false;
     GelGroup& group = GroupOfImages(experiment, "g", {{40, 30}, {40, 30}}, {100, 200});
+    const int gelRows = Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(experiment.DatabaseId())});
     EXPECT_TRUE(OperationManager::CreateAverageGels(experiment));
     EXPECT_EQ(AverageOf(group), nullptr);
-    EXPECT_TRUE(OperationsOfType("CREATE_AVERAGE_GELS").empty());
+    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 1u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(experiment.DatabaseId())}),
+              gelRows);
 }
 
 // An artificial image is painted from the average gel's spots only; without
