@@ -195,10 +195,13 @@ void LowPassAndBorder(const DetectionParameters& parameters, Image16& out, Befor
         CircularMeanFilter(out, smoothed, lowPass);
         out = std::move(smoothed);
     }
-    if (parameters.BorderToAdd > 0) {
+    // Held to the settings' bound: the border sizes the image every later
+    // step allocates.
+    const int border = std::min(parameters.BorderToAdd, DetectionParameters::kMaxBorderToAdd);
+    if (border > 0) {
         beforeBorder();
         Image16 bordered;
-        AddImageBorder(out, bordered, parameters.BorderToAdd, 0);
+        AddImageBorder(out, bordered, border, 0);
         out = std::move(bordered);
     }
 }

@@ -226,6 +226,28 @@ TEST_F(CoreSettingsTest, ValuesOutsideTheirStatedRangesAreRefusedWithAReason)
         {"Image resolution um/pix", -3, 300, "'Image resolution um/pix' must be greater than 0."},
         {"Fit quality limit", std::nan(""), 300, "'Fit quality limit' must be a number."},
         {"Reactivation limit", -5, 300, ""},
+        // Settings from which a size or a count of work follows.
+        {"Border", 40, 300, ""},
+        {"Border", 32000, 300, "'Border' must lie between 0 and 1000."},
+        {"Radius of circular median filter", 101, 300,
+         "'Radius of circular median filter' must lie between 0 and 100."},
+        {"Maximal radius of low-pass filter", -1, 300,
+         "'Maximal radius of low-pass filter' must lie between 0 and 100."},
+        {"Maximum shift in X", 2001, 300, "'Maximum shift in X' must lie between 0 and 2000."},
+        {"Maximum shift in X", 4000, 600, ""},
+        {"Pattern radius in Y", 4001, 600, "'Pattern radius in Y' must lie between 0 and 4000."},
+        {"Pattern size", 1001, 300, "'Pattern size' must lie between 0 and 1000."},
+        {"Minimum number of spots", 0, 300, "'Minimum number of spots' must lie between 1 and 256."},
+        {"Logarithm of grid size", 13, 300, "'Logarithm of grid size' must lie between 3 and 12."},
+        {"Logarithm of grid size", 3, 300, ""},
+        {"Average spot percentage", -1, 300, "'Average spot percentage' must lie between 0 and 100."},
+        {"Picker image scaling factor", 10, 300, ""},
+        {"Picker image scaling factor", 11, 300, "'Picker image scaling factor' must lie between 0 and 10."},
+        {"Image resolution DPI", 20000, 300, ""},
+        {"Image resolution DPI", 20001, 300, "'Image resolution DPI' must lie between 10 and 20000."},
+        {"Image resolution um/pix", 1.27, 300, ""},
+        {"Image resolution um/pix", 2540, 300, ""},
+        {"Image resolution um/pix", 3000, 300, "'Image resolution um/pix' must lie between 1.27 and 2540."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.label) + " " + std::to_string(row.value));
