@@ -18,6 +18,7 @@
 #include "core/base/ProgressScope.h"
 #include "core/base/ServiceSlot.h"
 #include "core/spot/SpotDetectionService.h"
+#include "core/settings/SettingLimits.h"
 #include "core/spot/SpotRowStore.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ void LowPassAndBorder(const DetectionParameters& parameters, Image16& out, Befor
     }
     // Held to the settings' bound: the border sizes the image every later
     // step allocates.
-    const int border = std::min(parameters.BorderToAdd, DetectionParameters::kMaxBorderToAdd);
+    const int border = std::min(parameters.BorderToAdd, setting_limits::kMaxBorderToAdd);
     if (border > 0) {
         beforeBorder();
         Image16 bordered;

@@ -9,6 +9,7 @@
 #include "core/journal/OperationScope.h"
 #include "core/base/Log.h"
 #include "core/helpers/NumberText.h"
+#include "core/settings/SettingLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +25,13 @@ constexpr std::array<const char*, kSettingsTabCount> kTabNames = {
 
 bool ResolutionInRange(double dpi)
 {
-    return dpi >= DetectionParameters::kMinResolutionDpi && dpi <= DetectionParameters::kMaxResolutionDpi;
+    return dpi >= setting_limits::kMinResolutionDpi && dpi <= setting_limits::kMaxResolutionDpi;
 }
 
 std::string ResolutionRefusal(const char* label)
 {
-    return std::string("'") + label + "' must lie between " + FormatG(DetectionParameters::kMinResolutionDpi) +
-           " and " + FormatG(DetectionParameters::kMaxResolutionDpi) + ".";
+    return std::string("'") + label + "' must lie between " + FormatG(setting_limits::kMinResolutionDpi) +
+           " and " + FormatG(setting_limits::kMaxResolutionDpi) + ".";
 }
 
 DatabaseManager* OpenDatabaseOf(const Experiment* experiment)

@@ -22,33 +22,6 @@ public:
     // The resolution of the resolution-independent record, dots per inch.
     static constexpr float kReferenceDpi = 3000.0f;
 
-    // Bounds of the settings from which an image size, a filter size or a
-    // count of work follows (inclusive; the settings refuse values outside
-    // them, and the code that sizes images holds to them as well). Lengths
-    // that scale with the resolution are given at 300 dpi.
-    // Gel scanners work between a few tens and some thousands of dpi.
-    static constexpr float kMinResolutionDpi = 10.0f;
-    static constexpr float kMaxResolutionDpi = 20000.0f;
-    // Pixels added on each side before detection: 40 is the usual value; a
-    // thousand already more than doubles the image of a 300 dpi gel.
-    static constexpr int kMaxBorderToAdd = 1000;
-    // Median and low-pass filter radii, pixels; the display clamps to it too.
-    static constexpr int kMaxFilterRadius = 100;
-    // Search shifts and pattern radii of the primary matcher at 300 dpi: more
-    // than the width of any gel scanned at that resolution.
-    static constexpr int kMaxMatcherLength = 2000;
-    // Neighbours in a spot pattern: ten is the default, a thousand spans most
-    // of a gel.
-    static constexpr int kMaxPatternSize = 1000;
-    // Vectors each mesh node solves a dense system of.
-    static constexpr int kMaxMeshMinSpots = 256;
-    // Mesh cells of 8 to 4096 pixels (base 2 logarithm).
-    static constexpr int kMinMeshLogGridSize = 3;
-    static constexpr int kMaxMeshLogGridSize = 12;
-    // Factor by which a picker camera image is scaled up (0: automatic);
-    // ten times each side is a hundred times the pixels.
-    static constexpr float kMaxPickerImageScale = 10.0f;
-
     DetectionParameters() = default;
     DetectionParameters(const DetectionParameters&) = default;
     DetectionParameters& operator=(const DetectionParameters&) = default;

@@ -29,7 +29,7 @@ using SettingField = std::variant<bool CoreParameters::*, int CoreParameters::*,
 // The range of a setting, inclusive: the one its help text promises ("(2..10)
 // Minimum spot radius"), or, where an image size, a filter size or a count of
 // work follows from the value, the bounds within which that stays sane
-// (DetectionParameters' limits). Values that depend on the resolution state
+// (setting_limits). Values that depend on the resolution state
 // it at 300 dpi; at another resolution the bounds scale like the value
 // (`resolutionPower` 1 or 2).
 struct SettingRange {

@@ -3,13 +3,14 @@
 // are the program's own and stay as they are, spelling included: stored
 // profiles and reports of older versions carry them.
 #include "core/settings/SettingDefinition.h"
+#include "core/settings/SettingLimits.h"
 
 #include <limits>
 
 namespace {
 
 using CP = CoreParameters;
-using DP = DetectionParameters;
+namespace limits = setting_limits;
 using namespace std::string_view_literals;
 
 constexpr double kNoMaximum = std::numeric_limits<float>::max();
@@ -50,21 +51,21 @@ std::vector<SettingSpec> MakeSpecs()
         // Every length in pixels follows the resolution.
         S("MS_RESOL_DPI_DBASE", F(&CP::ResolutionDpi), 1, "Image resolution DPI",
           "Scanner resolution of the gel images in dots per inch (dpi)",
-          Range(DP::kMinResolutionDpi, DP::kMaxResolutionDpi)),
+          Range(limits::kMinResolutionDpi, limits::kMaxResolutionDpi)),
         S(nullptr, MicrometresPerPixelField{}, 1, "Image resolution um/pix",
           "Scanner resolution of the gel images in micrometer per pixel",
-          Range(25400.0 / DP::kMaxResolutionDpi, 25400.0 / DP::kMinResolutionDpi)),
+          Range(25400.0 / limits::kMaxResolutionDpi, 25400.0 / limits::kMinResolutionDpi)),
         S("MS_CALIB_ROTATED", F(&CP::CalibRotated), 1, "MW calibration axis",
           "Use x-axis for molecular weight calibration instead of y-axis."),
         // 2 Source tuning
         S("ST_BORDER_TO_ADD", F(&CP::BorderToAdd), 2, "Border",
           "For images with usefull spots close to the borders, add 40 pixels of border",
-          Range(0, DP::kMaxBorderToAdd)),
+          Range(0, limits::kMaxBorderToAdd)),
         S("ST_MEDIAN_FILT_R", F(&CP::MedianFilterRadius), 2, "Radius of circular median filter",
-          "May be enlarged for very noisy or dusty images, default is '3'.", Range(0, DP::kMaxFilterRadius)),
+          "May be enlarged for very noisy or dusty images, default is '3'.", Range(0, limits::kMaxFilterRadius)),
         S("ST_LOW_PASS_FILT_R", F(&CP::LowPassFilterRadius), 2, "Maximal radius of low-pass filter",
           "May be made smaller for low-resolution (e.g. 100dpi) 8 bit images, default is '3'.",
-          Range(0, DP::kMaxFilterRadius)),
+          Range(0, limits::kMaxFilterRadius)),
         S("ST_MNL_SCL_FCTR", F(&CP::ManualScalingFactor), 2, "Manual scaling factor",
           "(0..1000) Vertical scaling factor for image data; If '0', the image data is scaled automatically to 16 "
           "bit.",
@@ -122,18 +123,18 @@ std::vector<SettingSpec> MakeSpecs()
         // 10 Primary matcher
         S("PM_MAX_SHIFT_X", F(&CP::MaxShiftX), 10, "Maximum shift in X",
           "Maximum horizontal shift between two gels in pixels (half edge length of search square)",
-          Range(0, DP::kMaxMatcherLength, 1)),
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_MAX_SHIFT_Y", F(&CP::MaxShiftY), 10, "Maximum shift in Y",
           "Maximum vertical shift between two gels in pixels (half edge length of search square)",
-          Range(0, DP::kMaxMatcherLength, 1)),
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_PATT_RADIUS_X", F(&CP::PatternRadiusX), 10, "Pattern radius in X",
           "Maximum horizontal radius of a spot pattern (half axis of search ellipse)",
-          Range(0, DP::kMaxMatcherLength, 1)),
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_PATT_RADIUS_Y", F(&CP::PatternRadiusY), 10, "Pattern radius in Y",
           "Maximum vertical radius of a spot pattern (half axis of search ellipse)",
-          Range(0, DP::kMaxMatcherLength, 1)),
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_PATT_SIZE", F(&CP::PatternSize), 10, "Pattern size", "Maximum number of neighbours in a spot pattern",
-          Range(0, DP::kMaxPatternSize)),
+          Range(0, limits::kMaxPatternSize)),
         S("PM_PATT_MIN_INTN", F(&CP::PatternMinIntensity), 10, "Pattern minimal intensity",
           "Minimum intensity of a neighbour in a pattern relative to the center spot in %"),
         S("PM_PATT_MAX_DISTORT", F(&CP::PatternMaxDistortion), 10, "Pattern maximal distortion",
@@ -152,10 +153,10 @@ std::vector<SettingSpec> MakeSpecs()
           "Selection filter: maximum relative difference of neighbouring vectors in % (vertical)"),
         // 11 Secondary matcher
         S("SM_MIN_NUM_SPOTS", F(&CP::MeshMinSpots), 11, "Minimum number of spots",
-          "Minimum number of spots used to create one mesh vertex", Range(1, DP::kMaxMeshMinSpots)),
+          "Minimum number of spots used to create one mesh vertex", Range(1, limits::kMaxMeshMinSpots)),
         S("SM_LOG_GRID_SIZE", F(&CP::MeshLogGridSize), 11, "Logarithm of grid size",
           "Base 2 logarithm of the size of the created warping mesh cells",
-          Range(DP::kMinMeshLogGridSize, DP::kMaxMeshLogGridSize)),
+          Range(limits::kMinMeshLogGridSize, limits::kMaxMeshLogGridSize)),
         S("SM_MAX_DISTORTION", F(&CP::SecondaryMaxDistortion), 11, "Maximum distortion",
           "Maximum deviation of a spots position from the transformed position of the matching spot"),
         S("SM_REACTIV_LIMIT", F(&CP::ReactivationLimit), 11, "Reactivation limit",
@@ -214,7 +215,7 @@ std::vector<SettingSpec> MakeSpecs()
           "Quality penalty for spots, that are member of a horizonzal AND a vertical line"),
         // 14 Picker interface
         S("PI_CAMERA_SCAL_FACT", F(&CP::PickerImageScale), 14, "Picker image scaling factor",
-          "Factor, by which camera images are scaled up for matching.", Range(0, DP::kMaxPickerImageScale)),
+          "Factor, by which camera images are scaled up for matching.", Range(0, limits::kMaxPickerImageScale)),
         S("PI_ROT", F(&CP::PickRotation), 14, "Rotation", "Rotation for pick list export coordinates."),
         S("PI_X_OFFSET", F(&CP::PickXOffset), 14, "X-Shift",
           "Shift in x-axis for pick list export (in picker image pixels). Shifting is done after rotation."),
