@@ -347,8 +347,9 @@ TEST_F(MainFrameGui, EveryBatchRunEndsTheProgramByItselfWithItsExitStatus)
         } else {
             EXPECT_EQ(protocol.str().rfind("Halvorith Tessarune Protocol\n", 0), 0u);
             EXPECT_NE(protocol.str().find("\n\nTotal processing time: "), std::string::npos) << protocol.str();
-            if (*row.lastLine != '\0')
+            if (*row.lastLine != '\0') {
                 EXPECT_NE(protocol.str().find(row.lastLine), std::string::npos) << protocol.str();
+            }
         }
         testgui::DestroyTopLevelWindows();
         StopApplication();

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/mdi.h>
