@@ -14,8 +14,9 @@ inline constexpr float kMaxResolutionDpi = 20000.0f;
 inline constexpr int kMaxBorderToAdd = 1000;
 // Median and low-pass filter radii, pixels; the display clamps to it too.
 inline constexpr int kMaxFilterRadius = 100;
-// Search shifts and pattern radii of the primary matcher at 300 dpi: more
-// than the width of any gel scanned at that resolution.
+// Search shifts, pattern radii and the distortions the matchers search
+// within, at 300 dpi: more than the width of any gel scanned at that
+// resolution.
 inline constexpr int kMaxMatcherLength = 2000;
 // Neighbours in a spot pattern: ten is the default, a thousand spans most of
 // a gel.

@@ -138,7 +138,7 @@ std::vector<SettingSpec> MakeSpecs()
         S("PM_PATT_MIN_INTN", F(&CP::PatternMinIntensity), 10, "Pattern minimal intensity",
           "Minimum intensity of a neighbour in a pattern relative to the center spot in %"),
         S("PM_PATT_MAX_DISTORT", F(&CP::PatternMaxDistortion), 10, "Pattern maximal distortion",
-          "Maximum spatial distortion of a spot pattern in pixels"),
+          "Maximum spatial distortion of a spot pattern in pixels", Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_SCALING_FACTOR", F(&CP::ScalingFactor), 10, "Scaling factor",
           "Scaling factor for different sized images"),
         S("PM_FIT_QUALITY", F(&CP::FitQualityLimit), 10, "Fit quality limit",
@@ -158,7 +158,8 @@ std::vector<SettingSpec> MakeSpecs()
           "Base 2 logarithm of the size of the created warping mesh cells",
           Range(limits::kMinMeshLogGridSize, limits::kMaxMeshLogGridSize)),
         S("SM_MAX_DISTORTION", F(&CP::SecondaryMaxDistortion), 11, "Maximum distortion",
-          "Maximum deviation of a spots position from the transformed position of the matching spot"),
+          "Maximum deviation of a spots position from the transformed position of the matching spot",
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("SM_REACTIV_LIMIT", F(&CP::ReactivationLimit), 11, "Reactivation limit",
           "Quality limit for reactivation of spots"),
         // 12 Multi matcher
