@@ -19,6 +19,7 @@
 #include "core/base/ProgressScope.h"
 #include "core/base/ServiceSlot.h"
 #include "core/spot/SpotDetectionService.h"
+#include "core/settings/SettingLimits.h"
 #include "core/spot/SpotRowStore.h"
 
 #include <algorithm>
@@ -199,10 +200,13 @@ void LowPassAndBorder(const DetectionParameters& parameters, Image16& out, Befor
         CircularMeanFilter(out, smoothed, lowPass);
         out = std::move(smoothed);
     }
-    if (parameters.BorderToAdd > 0) {
+    // Held to the settings' bound: the border sizes the image every later
+    // step allocates.
+    const int border = std::min(parameters.BorderToAdd, setting_limits::kMaxBorderToAdd);
+    if (border > 0) {
         beforeBorder();
         Image16 bordered;
-        AddImageBorder(out, bordered, parameters.BorderToAdd, 0);
+        AddImageBorder(out, bordered, border, 0);
         out = std::move(bordered);
     }
 }

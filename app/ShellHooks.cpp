@@ -21,16 +21,18 @@ int RunBatch(Core& core, const std::string& file, const std::vector<std::string>
     // Whatever the run would have shown a person goes into its protocol, under
     // the command that caused it (and to stderr, as in any unattended run).
     const UnattendedRun protocolMessages([&processor](const std::string& text) { processor.AddMessage(text); });
-    int result = processor.RunFile(file);
-    if (processor.FailedLines() > 0)
+    const int result = processor.RunFile(file);
+    // A batch file or protocol that could not be opened ran nothing that was
+    // asked for; a run that stopped on an unknown command, on an error or on
+    // Cancel has failed lines.
+    if (result == 0 || processor.FailedLines() > 0)
         SetProgramExitCode(kExitBatchLineFailed);
-    // With the server gone nothing more can be done, and no one is there to
-    // reconnect: the program ends as after QUIT, with the failure's status.
-    if (const DatabaseManager* database = core.Database(); database != nullptr && database->ConnectionLost()) {
+    // With the server gone nothing more can be done: the failure's status.
+    if (const DatabaseManager* database = core.Database(); database != nullptr && database->ConnectionLost())
         SetProgramExitCode(kExitBatchLineFailed);
-        result = -1;
-    }
-    return result;
+    // No one is at the screen of a batch run (a scheduler may have started
+    // it): it always ends by itself, as after QUIT, with or without one.
+    return -1;
 }
 
 void WriteUnstartedProtocol(Core& core, const std::string& file, const std::vector<std::string>& reasons)

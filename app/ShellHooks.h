@@ -37,12 +37,15 @@ struct ShellHooks {
 // The hooks of this build: the database of the settings, opened with the
 // command-line values first (the database layer also takes the password from
 // TESSARUNE_DB_PASSWORD), and the core's batch interpreter, whose messages go
-// into the batch protocol.
+// into the batch protocol. A batch run always ends the program when it is
+// done (its result is -1), whether or not the file ends with QUIT.
 ShellHooks DefaultShellHooks();
 
 // The exit code the program ends with (0 unless something set another).
-// A batch run ends with kExitBatchLineFailed when any line failed and with
-// kExitNoDatabase when it could not start because no database was reached;
+// A batch run ends with kExitBatchLineFailed when any line failed (an
+// unknown command, a command that failed, Cancel) or when its file or
+// protocol could not be opened, and with kExitNoDatabase when it could not
+// start because no database was reached;
 // Terminate in the database error dialog ends with
 // DatabaseManager::kTerminateExitCode (3).
 inline constexpr int kExitBatchLineFailed = 1;

@@ -25,20 +25,35 @@ function(tq_define_wx_target)
   endif()
 endfunction()
 
-# tq_gtest(NAME SOURCES ... [DEPS ...])
+# tq_gtest(NAME SOURCES ... [DEPS ...] [SHARDS n])
 # One GoogleTest executable per test folder, registered as three CTest
 # entries by test name:
 #   NAME          every test except the two groups below
 #   NAME.mariadb  tests whose parameter name ends in "/MariaDB" (label mariadb)
 #   NAME.gui      suites whose name ends in "Gui" (label gui, needs a display)
+# With SHARDS n (n > 1) the first group is n entries NAME.shard1 .. NAME.shardn
+# instead, GoogleTest's shards of it (each test in exactly one), which CTest
+# runs side by side on several cores.
 function(tq_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tq_test_support GTest::gtest GTest::gmock)
   set(data_dir ${PROJECT_SOURCE_DIR}/../shared/data)
-  add_test(NAME ${name}
-           COMMAND ${name} --gtest_filter=-*/MariaDB:*Gui.*:*Gui/*
-           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      add_test(NAME ${name}.shard${number}
+               COMMAND ${name} --gtest_filter=-*/MariaDB:*Gui.*:*Gui/*
+               WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+      set_tests_properties(${name}.shard${number} PROPERTIES
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    add_test(NAME ${name}
+             COMMAND ${name} --gtest_filter=-*/MariaDB:*Gui.*:*Gui/*
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  endif()
   add_test(NAME ${name}.mariadb
            COMMAND ${name} --gtest_filter=*/MariaDB-*Gui.*:*Gui/*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

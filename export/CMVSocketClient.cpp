@@ -1,5 +1,6 @@
 #include "export/CMVSocketClient.h"
 
+#include "core/base/ProgressScope.h"
 #include "export/CMVXmlNode.h"
 #include "scanfile/CMVException.h"
 
@@ -26,6 +27,14 @@ constexpr std::size_t kHeaderBytes = 20;
 // A peer that has closed the connection reads as empty: after this many
 // empty reads 100 ms apart the message counts as timed out.
 constexpr int kMaxEmptyReads = 5;
+// Waits are cut into slices of this length, so that the progress dialog
+// stays responsive and its Cancel ends the exchange within one slice.
+constexpr int kWaitSliceMs = 100;
+// The slowest transfer a message is allowed beyond the time-out: 32 KiB a
+// second (a slow line still carries a gel's JPEG within a minute or two).
+constexpr std::size_t kMinimumBytesPerSecond = 32 * 1024;
+
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void ThrowSystemError(int error)
 {
@@ -135,9 +144,63 @@ CMVSocketClient::~CMVSocketClient()
         ::close(socket_);
 }
 
-int CMVSocketClient::PollTimeout() const
+void CMVSocketClient::StartMessage(std::size_t bytes)
 {
-    return timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : -1;
+    messageBytes_ = 0;
+    ExtendMessage(bytes);
+}
+
+void CMVSocketClient::ExtendMessage(std::size_t bytes)
+{
+    if (timeoutSeconds_ <= 0) {
+        messageSeconds_ = 0;
+        return;
+    }
+    messageSeconds_ = static_cast<long long>(timeoutSeconds_) +
+                      static_cast<long long>((bytes + kMinimumBytesPerSecond - 1) / kMinimumBytesPerSecond);
+}
+
+void CMVSocketClient::Moved(std::size_t bytes)
+{
+    if (messageBytes_ == 0 && bytes > 0)
+        messageStart_ = Clock::now();
+    messageBytes_ += bytes;
+}
+
+void CMVSocketClient::WaitFor(short events)
+{
+    const Clock::time_point waitStart = Clock::now();
+    for (;;) {
+        int sliceMs = kWaitSliceMs;
+        const Clock::time_point now = Clock::now();
+        if (timeoutSeconds_ > 0) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - waitStart).count();
+            if (waited >= static_cast<long long>(timeoutSeconds_) * 1000)
+                throw CMVSocketException(CMVSocketException::kTimeout, 0);
+            sliceMs = static_cast<int>(std::min<long long>(sliceMs, timeoutSeconds_ * 1000LL - waited));
+            // Once the message moves, it must be whole within its allowance,
+            // however often a byte comes.
+            if (messageBytes_ > 0) {
+                const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(now - messageStart_).count();
+                const long long left = messageSeconds_ * 1000 - used;
+                if (left <= 0) {
+                    const std::string text = "SocketError: Timeout. The message was not complete within " +
+                                             std::to_string(messageSeconds_) + " seconds.";
+                    throw CMVSocketException(CMVSocketException::kTimeout, text.c_str());
+                }
+                sliceMs = static_cast<int>(std::min<long long>(sliceMs, left));
+            }
+        }
+        const int ready = PollFor(socket_, events, sliceMs);
+        if (ready < 0)
+            ThrowSystemError(errno);
+        if (ready > 0)
+            return;
+        // The status dialog's Cancel acts while the peer keeps us waiting.
+        YieldForProgress();
+        if (!ProgressShouldContinue())
+            throw CMVException("The exchange with the identification server was cancelled.");
+    }
 }
 
 void CMVSocketClient::Open()
@@ -164,11 +227,16 @@ void CMVSocketClient::Open()
         return;
     if (errno != EINPROGRESS)
         ThrowSystemError(errno);
-    const int ready = PollFor(socket_, POLLOUT, PollTimeout());
-    if (ready < 0)
-        ThrowSystemError(errno);
-    if (ready == 0)
-        ThrowSystemError(ETIMEDOUT);
+    StartMessage(0);
+    try {
+        WaitFor(POLLOUT);
+    } catch (const CMVSocketException& e) {
+        // A connection that does not come about within the time-out keeps
+        // the system's word for it.
+        if (e.Kind() == CMVSocketException::kTimeout)
+            ThrowSystemError(ETIMEDOUT);
+        throw;
+    }
     int failure = 0;
     socklen_t length = sizeof failure;
     if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0)
@@ -185,11 +253,7 @@ std::size_t CMVSocketClient::ReceiveBytes(char* buffer, std::size_t size, bool e
     std::size_t done = 0;
     std::size_t last = 0;
     while (done < size) {
-        const int ready = PollFor(socket_, POLLIN, PollTimeout());
-        if (ready < 0)
-            ThrowSystemError(errno);
-        if (ready == 0)
-            throw CMVSocketException(CMVSocketException::kTimeout, 0);
+        WaitFor(POLLIN);
         const ssize_t n = ::recv(socket_, buffer + done, size - done, 0);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
@@ -204,6 +268,7 @@ std::size_t CMVSocketClient::ReceiveBytes(char* buffer, std::size_t size, bool e
         }
         last = static_cast<std::size_t>(n);
         done += last;
+        Moved(last);
         if (!exact)
             break;
     }
@@ -219,25 +284,25 @@ void CMVSocketClient::SendAll(const char* bytes, std::size_t length)
         const ssize_t n = ::send(socket_, bytes + done, length - done, MSG_NOSIGNAL);
         if (n >= 0) {
             done += static_cast<std::size_t>(n);
+            Moved(static_cast<std::size_t>(n));
             continue;
         }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             ThrowSystemError(errno);
-        const int ready = PollFor(socket_, POLLOUT, PollTimeout());
-        if (ready < 0)
-            ThrowSystemError(errno);
-        if (ready == 0)
-            throw CMVSocketException(CMVSocketException::kTimeout, 0);
+        WaitFor(POLLOUT);
     }
 }
 
 std::size_t CMVSocketClient::ReceiveHeader()
 {
+    StartMessage(0);
     char header[kHeaderBytes];
     ReceiveBytes(header, kHeaderBytes, true);
-    return ParseLengthHeader(header);
+    const std::size_t length = ParseLengthHeader(header);
+    ExtendMessage(length);
+    return length;
 }
 
 void CMVSocketClient::Receive()
@@ -301,6 +366,7 @@ std::size_t CMVSocketClient::SendData(const char* bytes, std::size_t length)
 
 std::size_t CMVSocketClient::Send(const char* bytes, std::size_t length)
 {
+    StartMessage(length);
     const std::string header = FormatLengthHeader(length);
     SendAll(header.data(), header.size());
     SendAll(bytes, length);
@@ -323,6 +389,7 @@ void CMVSocketClient::SendFile(const std::string& path, const ProgressFunction& 
     if (size < 0)
         throw CMVException("Error reading file: " + path);
     const auto total = static_cast<std::size_t>(size);
+    StartMessage(total);
     const std::string header = FormatLengthHeader(total);
     SendAll(header.data(), header.size());
     std::vector<char> chunk(kBufferBytes);

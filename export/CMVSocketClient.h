@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,9 +28,16 @@ bool IsNumericHostAddress(const std::string& host);
 // nothing within the time-out or closes the connection mid-message.
 //
 // Connecting, sending and every wait for reply data are bounded by the
-// time-out (seconds; 0 or less waits without limit). Sends loop until every
-// byte is out and never raise SIGPIPE. The connection closes with the
-// object.
+// time-out (seconds; 0 or less waits without limit). Each message as a whole
+// must also be complete within the time-out plus one second for every 32 KiB
+// of its body, counted from its first byte on the wire, so that a peer that
+// sends a byte now and then cannot hold the client: past that it ends with
+// kTimeout ("SocketError: Timeout. The message was not complete within N
+// seconds."). Waits run in slices of
+// 100 ms that yield to the current progress scope; when its Cancel was
+// pressed the exchange ends with CMVException "The exchange with the
+// identification server was cancelled.". Sends loop until every byte is out
+// and never raise SIGPIPE. The connection closes with the object.
 class CMVSocketClient {
 public:
     static constexpr std::size_t kMaxMessageBytes = 16u << 20;
@@ -84,8 +92,15 @@ private:
     // `writeError` when the stream fails.
     void ReceiveChunks(std::ostream& out, std::size_t total, const char* writeError,
                        const ProgressFunction& progress);
-    // Milliseconds for poll: -1 without limit.
-    int PollTimeout() const;
+    // Begins one message of `bytes` body bytes (0 while a receive knows only
+    // its header), or gives a received body its share of the allowance.
+    void StartMessage(std::size_t bytes);
+    void ExtendMessage(std::size_t bytes);
+    // Counts bytes of the message on the wire; the first starts its clock.
+    void Moved(std::size_t bytes);
+    // Waits until the socket is ready for `events`, within the time-out and
+    // the message's deadline, yielding to the progress scope between slices.
+    void WaitFor(short events);
 
     std::string host_;
     uint16_t port_ = 0;
@@ -93,6 +108,9 @@ private:
     std::unique_ptr<char[]> receiveBuffer_;
     std::size_t receiveLength_ = 0;
     int timeoutSeconds_ = kDefaultTimeoutSeconds;
+    std::chrono::steady_clock::time_point messageStart_{};
+    long long messageSeconds_ = 0;  // the message's whole allowance; 0 without limit
+    std::size_t messageBytes_ = 0;  // bytes of the message moved so far
 };
 
 // The Windows Sockets number that stands for a system errno in messages

@@ -1,5 +1,6 @@
 #include "export/ImportIdentificationDialog.h"
 
+#include "core/base/Core.h"
 #include "export/SarnoquelSession.h"
 #include "export/SendPlateDialog.h"
 #include "gui/MessageBox.h"
@@ -36,13 +37,22 @@ void ImportIdentificationDialog::OnImport(wxCommandEvent&)
     SarnoquelSession session;
     bool connected = false;
     bool imported = false;
+    bool cancelled = false;
     int count = 0;
     {
+        // The exchanges yield to this dialog while they wait for the
+        // server, so that its Cancel ends them.
         StatusDialogScope status(this);
         status.ShowText("Receiving annotations from Sarnoquel");
         connected = session.TestConnection();
         if (connected)
             imported = session.ImportIdentificationHits(experiment_, count);
+        cancelled = !status.ShouldContinue();
+    }
+    if (cancelled) {
+        // The user stopped it: nothing to report, the dialog stays.
+        ShowStatusText("Receiving annotations was cancelled.");
+        return;
     }
     if (!connected) {
         ShowMessageBox("Unable to connect to Sarnoquel server.\n\nPlease verify connection settings.", kProductName,

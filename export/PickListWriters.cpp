@@ -16,9 +16,13 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
-void Field(std::ostream& out, std::string_view text)
+// A text field of a comma-separated pick list: the cutter's reader splits
+// lines without regard to quotes, so a control character becomes a blank
+// (a line break in a name would otherwise start a row of its own), and a
+// spreadsheet opening the list must not read the text as a formula.
+void TextField(std::ostream& out, std::string_view text)
 {
-    WriteQuotedField(out, text, ',');
+    WriteQuotedField(out, GuardSpreadsheetText(ReplaceControlCharacters(text)), ',');
 }
 
 // The superspot's text id when the spot links to a loaded superspot.
@@ -61,7 +65,10 @@ bool WriteCortinelPickList(std::ostream& out, PickListJob& job)
         float y = 0.0f;
         if (!GetCutterPosition(job, *spot, x, y))
             return false;
-        Field(out, spot->GetSuperSpot() != nullptr ? LoadedSuperSpotId(*spot) : std::to_string(spot->id));
+        if (spot->GetSuperSpot() != nullptr)
+            TextField(out, LoadedSuperSpotId(*spot));
+        else
+            out << spot->id;
         out << ',' << FormatFixed(x, 1) << ',' << FormatFixed(y, 1) << ','
             << FormatFixed(spot->GetNormalizedIntensity(), 3);
         out << ',' << (hasPi ? FormatFixed(IsoelectricPointAt(gel, spot->x, spot->y), 3) : "0");
@@ -103,17 +110,17 @@ bool WriteGelPixPickList(std::ostream& out, PickListJob& job, const PickFieldCho
         float y = 0.0f;
         if (!GetCutterPosition(job, *spot, x, y))
             return false;
-        Field(out, fileName);
+        TextField(out, fileName);
         for (const auto& column : kColumns) {
             if (!choice.ticked[static_cast<std::size_t>(column.field)])
                 continue;
             out << ',';
             switch (column.field) {
-            case f::kOriginalFilePath: Field(out, originalPath); break;
-            case f::kGelFilePath: Field(out, filePath); break;
+            case f::kOriginalFilePath: TextField(out, originalPath); break;
+            case f::kGelFilePath: TextField(out, filePath); break;
             case f::kExperimentId: out << experimentId; break;
-            case f::kSuperSpotId: Field(out, LoadedSuperSpotId(*spot)); break;
-            case f::kSuperSpotName: Field(out, LoadedSuperSpotName(*spot)); break;
+            case f::kSuperSpotId: TextField(out, LoadedSuperSpotId(*spot)); break;
+            case f::kSuperSpotName: TextField(out, LoadedSuperSpotName(*spot)); break;
             case f::kSpotId: out << spot->id; break;
             case f::kX: out << FormatFixed(x, 1); break;
             case f::kY: out << FormatFixed(y, 1); break;
@@ -167,8 +174,12 @@ void WriteTdsPickList(std::ostream& out, PickListJob& job)
     Gel& gel = *job.commandGel;
     const bool hasPi = HasIsoelectricAxis(gel);
     const bool hasMw = HasMwAxis(gel);
+    // The file is read line by line as "key=value" under "[SECTION]" heads:
+    // a line break in a name would let it write lines and sections of its
+    // own, so control characters become blanks.
     const std::string project = gel.GetExperiment() != nullptr ? gel.GetExperiment()->Name() : std::string();
-    out << "[HEADER]" << kEol << "Project=" << project << kEol << "Image=" << gel.GetName() << kEol << kEol;
+    out << "[HEADER]" << kEol << "Project=" << ReplaceControlCharacters(project) << kEol
+        << "Image=" << ReplaceControlCharacters(gel.GetName()) << kEol << kEol;
     out << "[DATA]" << kEol << "Numspots=" << job.spots.size() << kEol;
     out << ";Spot #,Spot_x,Spot_y,Area,Int.,I.I.,Match #" << ",pI,MW" << kEol;
     int index = 0;

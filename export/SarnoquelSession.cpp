@@ -1,6 +1,7 @@
 #include "export/SarnoquelSession.h"
 
 #include "core/base/ConfigStore.h"
+#include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
@@ -185,8 +186,12 @@ bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& cou
             if (gel == nullptr)
                 continue;
             std::string message;
-            if (!ImportIdServerHits(*export_, MakeGelUserId(*gel), server, port, message) ||
-                export_->Hits().empty())
+            const bool fetched = ImportIdServerHits(*export_, MakeGelUserId(*gel), server, port, message);
+            // Cancel in the progress dialog ends the import; what earlier
+            // gels brought stays.
+            if (!ProgressShouldContinue())
+                return true;
+            if (!fetched || export_->Hits().empty())
                 continue;
             // A journal entry of its own per gel, committed with its
             // annotations.

@@ -48,7 +48,8 @@ public:
     // its superspots' texts (one IMP_ANNOT_SARNOQUEL journal entry per gel
     // with results); `count` counts the annotations written. False only
     // when a journal entry cannot be begun. A gel whose results cannot be
-    // fetched contributes nothing.
+    // fetched contributes nothing. Cancel in the current progress scope ends
+    // the import after the gel it came during (true, with what was written).
     bool ImportIdentificationHits(Experiment& experiment, int& count);
     // Fills the export from a cut-list file for the gel. False with the
     // message to show; true with an empty message, or with "Unable to read

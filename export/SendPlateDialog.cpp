@@ -1,5 +1,6 @@
 #include "export/SendPlateDialog.h"
 
+#include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "export/GelSelectionDialog.h"
@@ -225,16 +226,24 @@ void SendPlateDialog::OnSend(wxCommandEvent&)
         return;
     }
     session_->SetPlateSize(rows, columns);
-    enum class Outcome { NoConnection, Failed, Sent };
+    enum class Outcome { NoConnection, Failed, Sent, Cancelled };
     Outcome outcome = Outcome::NoConnection;
     std::string message;
     {
+        // The exchange yields to this dialog while it waits for the server,
+        // so that its Cancel ends it.
         StatusDialogScope status(this);
         status.ShowText("Sending plates to Sarnoquel");
         if (session_->TestConnection())
             outcome = session_->SendPlates(message) ? Outcome::Sent : Outcome::Failed;
+        if (!status.ShouldContinue())
+            outcome = Outcome::Cancelled;
     }
     switch (outcome) {
+    case Outcome::Cancelled:
+        // The user stopped it: nothing to report, the dialog stays.
+        ShowStatusText("Sending the plates was cancelled.");
+        break;
     case Outcome::NoConnection:
         ShowMessageBox("Unable to connect to Sarnoquel server.\n\nPlease verify connection settings.", kProductName,
                        wxOK | wxICON_INFORMATION, this);

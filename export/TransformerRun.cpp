@@ -1,5 +1,7 @@
 #include "export/TransformerRun.h"
 
+#include "core/helpers/ChildEnvironment.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,8 +13,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -112,8 +112,16 @@ TransformerOutcome RunTransformer(const TransformerRequest& request, const std::
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // The child gets this process's environment without its secrets.
+    const std::vector<std::string> environment = ChildProcessEnvironment();
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
     ChildState child;
-    if (posix_spawn(&child.pid, argv[0], &setup.actions_, &setup.attributes_, argv.data(), environ) != 0)
+    if (posix_spawn(&child.pid, argv[0], &setup.actions_, &setup.attributes_, argv.data(), envp.data()) != 0)
         return outcome;
     outcome.started = true;
     std::thread worker([&child] { WaitForChild(child); });

@@ -1,6 +1,7 @@
 #include "gui/WindowHelpers.h"
 
 #include "gui/WindowConstants.h"
+#include "core/helpers/ChildEnvironment.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -58,7 +59,20 @@ bool LaunchWithXdgOpen(const std::string& address)
     const wxString program = wxString::FromUTF8(opener);
     const wxString argument = wxString::FromUTF8(address);
     const wchar_t* argv[] = {program.wc_str(), argument.wc_str(), nullptr};
-    return wxExecute(argv, wxEXEC_ASYNC) > 0;
+    // The opener and whatever it starts get the environment without the
+    // program's secrets.
+    wxExecuteEnv environment;
+    for (const std::string& entry : ChildProcessEnvironment()) {
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos && equals > 0) {
+            const wxString name = wxString::FromUTF8(entry.substr(0, equals));
+            environment.env[name] = wxString::FromUTF8(entry.substr(equals + 1));
+        }
+    }
+    // An empty map would mean "this process's environment" to wxExecute.
+    if (environment.env.empty())
+        environment.env["PATH"] = "/usr/bin:/bin";
+    return wxExecute(argv, wxEXEC_ASYNC, nullptr, &environment) > 0;
 }
 
 UrlLauncher& CurrentLauncher()

@@ -12,6 +12,23 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# build_fuzz_targets [TARGET...]: the fuzz build (Clang, libFuzzer, the
+# sanitizers) in build/fuzz, and the fuzz targets named (default: all of
+# them, the fuzz_targets target). tools/fuzz runs what it builds; tools/test
+# builds them all, so that a reader change Clang rejects fails CI.
+build_fuzz_targets() {
+  command -v clang++ >/dev/null || { echo "clang++ is missing (tools/setup installs it)" >&2; return 1; }
+  local dir="$top/build/fuzz"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= \
+    "-DCMAKE_C_FLAGS=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" \
+    -DTQ_FUZZ=ON -DTQ_BUILD_TESTS=OFF >/dev/null
+  if [ $# -eq 0 ]; then
+    cmake --build "$dir" -j "$jobs" --target fuzz_targets
+  else
+    cmake --build "$dir" -j "$jobs" --target "${@/%/_fuzz}"
+  fi
+}
+
 # start_xvfb: starts a private X server when none is reachable and exports
 # DISPLAY; sets XVFB_PID for stop_xvfb.
 start_xvfb() {

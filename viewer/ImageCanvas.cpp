@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -27,7 +28,8 @@ constexpr int kBandMarkLength = 6;
 constexpr int kBandThreshold = 10;
 // A left click with Alt zooms only when the mouse moved less than this.
 constexpr int kClickSlack = 3;
-constexpr int kFrameMilliseconds = 1000;
+// How long the frame of the view before a zoom stays.
+int frameMilliseconds = 1000;
 const wxColour kMarginGrey(128, 128, 128);
 
 int Trunc(double value) { return static_cast<int>(value); }
@@ -329,7 +331,7 @@ void ImageCanvas::OnPaint(wxPaintEvent& event)
                 const ViewEntry& previous = viewSet_.GetPreviousView();
                 if (!previous.IsEmpty()) {
                     viewFrame_ = ComputeFrame(previous.zoom, previous.x, previous.y);
-                    timer_.StartOnce(kFrameMilliseconds);
+                    timer_.StartOnce(frameMilliseconds);
                 }
             }
         }
@@ -478,6 +480,11 @@ void ImageCanvas::DrawViewFrame(double zoom, int x, int y)
 }
 
 void ImageCanvas::OnTimer(wxTimerEvent&) { DrawViewFrame(-1, 0, 0); }
+
+int ImageCanvas::SetViewFrameMilliseconds(int milliseconds)
+{
+    return std::exchange(frameMilliseconds, milliseconds);
+}
 
 wxRect ImageCanvas::BandRect() const
 {

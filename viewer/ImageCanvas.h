@@ -64,6 +64,10 @@ public:
     void SetShift(float x, float y);
     wxPoint GetCrossHair() const { return crossHair_; }
     wxRect GetViewFrame() const { return viewFrame_; }
+    // How long the frame of the view before a zoom stays after the paint
+    // that shows it (1000 ms; a window test that must see it on a busy
+    // machine keeps it longer); the value before.
+    static int SetViewFrameMilliseconds(int milliseconds);
     // Repaints at once (the magnifier, snapshots).
     void PaintNow();
     // Repaints the rectangle (grown by 2 pixels) from the kept picture, with

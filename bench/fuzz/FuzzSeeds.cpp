@@ -7,15 +7,22 @@
 //   build/test/bench/fuzz/fuzz_seeds OUT
 
 #include "bench/fuzz/FuzzCore.h"
+#include "bench/fuzz/FuzzMetadata.h"
 #include "core/base/Image16.h"
 #include "core/database/DatabaseManager.h"
 #include "core/exchange/ExperimentPackage.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelImageFile.h"
+#include "core/image/ColourSchemeFile.h"
+#include "core/image/ColourTables.h"
 #include "core/match/MatchRows.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotRowStore.h"
+#include "metadata/model/MetadataKey.h"
+#include "metadata/model/MetadataRegistry.h"
+#include "metadata/model/ObjectAnnotations.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/BasFileWriter.h"
 #include "tests/support/SegmentWriter.h"
@@ -130,11 +137,67 @@ std::unique_ptr<DetailedSpot> MakeSpot(int id, float x)
     return spot;
 }
 
+// The program's own gel image files: a small gel with a thumbnail, one
+// without, and one of an older file version.
+void GelImageFiles()
+{
+    const auto write = [](const std::string& name, int rows, int columns, bool thumbnail) {
+        Image16 raw;
+        raw.Create(rows, columns, columns);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < columns; ++j)
+                raw.RowAt(i)[j] = static_cast<uint16_t>(i * 1000 + j * 37);
+        Image16 small;
+        if (thumbnail) {
+            small.Create(2, 3, 3);
+            small.Fill(500);
+        }
+        GelImageAttributes attributes;
+        attributes.modificationTime = 1700000000;
+        attributes.imageMinimum = 0;
+        attributes.imageMaximum = static_cast<uint16_t>((rows - 1) * 1000 + (columns - 1) * 37);
+        attributes.physicalWidth = 25400;
+        attributes.physicalHeight = 25400;
+        fs::create_directories(out / "gel_image_file");
+        uint64_t offset = 0;
+        uint64_t bytes = 0;
+        WriteGelImageFile((out / "gel_image_file" / name).string(), attributes, small, raw, offset, bytes);
+    };
+    write("gel-with-thumbnail.tif", 6, 5, true);
+    write("gel-without-thumbnail.tif", 3, 4, false);
+}
+
+void ColourSchemes()
+{
+    Write("colour_scheme", "built-in.tqc", EncodeColourScheme(BuiltInSeparators()));
+    ColourSeparatorList two;
+    two.push_back(std::make_unique<ColourSeparator>(0, PackColour(0, 0, 0), PackColour(0, 0, 0)));
+    two.push_back(std::make_unique<ColourSeparator>(100, PackColour(255, 255, 255), PackColour(255, 0, 0)));
+    Write("colour_scheme", "two-separators.tqc", EncodeColourScheme(two));
+}
+
+// A key of the entity with a selected option and one value of it on the
+// object, so that the package carries key and annotation records.
+bool Annotate(int entity, int objectId, int experimentId)
+{
+    MetadataKey key("Note " + std::to_string(entity), entity, kValueTypeMultiSelect);
+    key.SetUrlPrefix("http://example.org/?id=");
+    key.DefaultValues() = {{"star*", "", "", true}, {"plain", "c;\"", "", false}};
+    if (!key.Create())
+        return false;
+    const int keyId = GetMetadataRegistry().File(key).GetId();
+    ObjectAnnotations& annotations = GetObjectAnnotations(objectId, experimentId, entity);
+    annotations.Get(keyId);
+    return annotations.SetValues(
+        keyId, {MetadataValue{"value " + std::to_string(entity), "a \"c\"; d\r\ne", "P1;x=\"2\"", false}}, false);
+}
+
 bool Package()
 {
     Core* core = FuzzDatabaseCore();
     if (core == nullptr)
         return false;
+    InstallFuzzMetadata(*core);
     const fs::path sources = out / "package-sources";
     fs::create_directories(sources);
     Experiment* e = core->CreateExperiment("seed", 0, 0, false);
@@ -167,10 +230,14 @@ bool Package()
     const int m = matches.InsertMatch(op, e->DatabaseId(), gels[0]->DatabaseId(), e->DatabaseId(), gels[2]->DatabaseId());
     matches.InsertVectors(op, m, std::vector<StoredVector>{{1, 1, 1}, {2, 2, 0}});
     db.Commit();
+    if (!Annotate(2, e->DatabaseId(), e->DatabaseId()) || !Annotate(3, gels[0]->Group()->Id(), e->DatabaseId()) ||
+        !Annotate(4, gels[0]->DatabaseId(), e->DatabaseId()))
+        return false;
+    db.Commit();
     if (!ExpExchanger(*core).Export(*e, (out / "package").string()))
         return false;
     std::ifstream in(out / "package" / "package.exp", std::ios::binary);
-    Write("exchange_package", "experiment.exp", std::string(std::istreambuf_iterator<char>(in), {}));
+    Write("exchange_package", "experiment-with-metadata.exp", std::string(std::istreambuf_iterator<char>(in), {}));
     fs::remove_all(out / "package");
     fs::remove_all(sources);
     return true;
@@ -197,6 +264,8 @@ int main(int argc, char** argv)
     Bas();
     CommonImages();
     Batches();
+    GelImageFiles();
+    ColourSchemes();
     if (!Package()) {
         std::fprintf(stderr, "fuzz_seeds: the package could not be exported\n");
         return 1;

@@ -3,10 +3,13 @@
 // SQLite database of the process's fuzz folder.
 //
 // The package folder holds three small gel images, "gel1.tif" to
-// "gel3.tif", so that inputs naming them get past the gel records.
+// "gel3.tif", so that inputs naming them get past the gel records. The
+// metadata layer is installed as in the program, so that key definitions and
+// annotations are read and stored.
 
 #include "bench/fuzz/FuzzCore.h"
 #include "bench/fuzz/FuzzFile.h"
+#include "bench/fuzz/FuzzMetadata.h"
 #include "core/database/DatabaseManager.h"
 #include "core/exchange/ExperimentPackage.h"
 
@@ -61,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Core* core = FuzzDatabaseCore();
     if (core == nullptr)
         return 0;
+    InstallFuzzMetadata(*core);
     static const int folder = [] {
         const std::string gel = SmallGelTiff();
         std::filesystem::create_directories(FuzzFolder() / "package");

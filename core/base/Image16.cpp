@@ -15,13 +15,7 @@ bool ValidRasterSize(int rows, int width, int stride, std::size_t elementSize)
     const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(stride);
     // 2^32 cells (a 65536 x 65536 scan) is beyond any scanner this program
     // reads; anything larger comes from a damaged header, not a gel.
-#ifdef TQ_FUZZ_MAX_PIXELS
-    // The fuzz build keeps every raster small, so that a damaged size costs
-    // an input milliseconds, not seconds.
-    constexpr uint64_t kMaxCells = TQ_FUZZ_MAX_PIXELS;
-#else
     constexpr uint64_t kMaxCells = uint64_t(1) << 32;
-#endif
     const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / elementSize;
     return cells <= kMaxCells && cells <= limit;
 }

@@ -1056,6 +1056,14 @@ void DatabaseManager::OpenLogFile()
     if (log_.is_open())
         log_.close();
     logFileName_ = name;
+    // The log holds every statement with its values: only its owner reads
+    // it. A new file is made with that mode before the stream opens it (so
+    // it is never readable by others, not even briefly), and an older one of
+    // ours is restricted before it is written again.
+    if (const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     log_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!log_.is_open()) {
         ui_->ShowDatabaseError("Couldn't open Logfile: " + name, "", false);

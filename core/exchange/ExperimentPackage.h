@@ -30,6 +30,8 @@ class PackageFile;
 // [aborted]". Image names must be plain file names inside the package
 // folder. Only the "EXPERIMENT" (own values) and "ANALYS_SET" information
 // dumps are taken; every value reaches the database as a bound parameter.
+// Settings are checked as the settings pages check them: one out of range is
+// named to the user and keeps its default (the rest of the package stays).
 class ExpExchanger {
 public:
     explicit ExpExchanger(Core& core);
@@ -64,6 +66,10 @@ public:
 private:
     class Reader;
     class Writer;
+
+    // After a complete import: the package's settings that the settings
+    // pages would refuse are named to the user and keep their defaults.
+    void KeepDefaultsOfRefusedSettings(Experiment& experiment, int operation);
 
     Core& core_;
     PackageRecordStream stream_;

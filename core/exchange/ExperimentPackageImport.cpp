@@ -24,6 +24,8 @@
 #include "core/base/ProgressScope.h"
 #include "core/database/QueryRows.h"
 #include "core/base/SaturatingCast.h"
+#include "core/helpers/NumberText.h"
+#include "core/settings/CoreSettings.h"
 #include "core/spot/SpotRowStore.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/multimatch/SuperSpotRowStore.h"
@@ -960,6 +962,27 @@ void DiscardImportedContents(DatabaseManager& db, int operation, int experimentI
 
 }  // namespace
 
+void ExpExchanger::KeepDefaultsOfRefusedSettings(Experiment& experiment, int operation)
+{
+    // The package's settings as the experiment will load them; every value
+    // the settings pages would refuse is named and its stored row ended, so
+    // that the experiment keeps that setting's default. The rest of the
+    // package is sound and stays: one bad value is no reason to lose the
+    // gels, spots and matches, and the default is what a new experiment
+    // starts from.
+    CoreSettings check(&experiment);
+    check.EnsureLoaded();
+    const std::vector<RefusedSetting>& refused = check.RefusedOnLoad();
+    if (refused.empty())
+        return;
+    check.DropRefusedValues(operation);
+    experiment.Settings().Unload();
+    std::string text = "Settings of the package that are out of range keep their defaults:";
+    for (const RefusedSetting& r : refused)
+        text += "\n" + r.reason + " The package says " + FormatG(r.value) + ".";
+    core_.Ask(text, true, false);
+}
+
 bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int folderId)
 {
     importError_.clear();
@@ -1006,6 +1029,7 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
             gel->Info().SaveAttributes(operation);
             gel->Info().SetFilePath(operation, gel->GetFilePath());
         }
+        KeepDefaultsOfRefusedSettings(experiment, operation);
     } else {
         name = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (!file.Ok())

@@ -286,6 +286,19 @@ std::string GelImageFileName(const std::string& gelName, int operationId)
     return base + ".tif";
 }
 
+std::string FreeGelImageFileName(const std::string& folder, const std::string& gelName, int operationId)
+{
+    std::string name = GelImageFileName(gelName, operationId);
+    const std::string id = operationId > 0 ? std::to_string(operationId) : std::string();
+    std::string zeros;
+    std::error_code ec;
+    while (std::filesystem::exists(std::filesystem::path(folder) / name, ec)) {
+        zeros += '0';
+        name = SafeGelFileName(gelName) + ".id" + zeros + id + ".tif";
+    }
+    return name;
+}
+
 bool IsForeignImagePath(const std::string& path)
 {
     if (path.size() < 5)

@@ -135,10 +135,15 @@ std::optional<std::string> WriteGelImageFileOfGel(int operation, Gel& gel, std::
     const std::string name = gel.GetName();
     if (name.empty())
         return "cause[#1]: gel name is empty, path='" + (target != nullptr ? *target : std::string("NULL")) + "'";
-    const std::string path = folder + "/" + GelImageFileName(name, operation);
     // Without a folder the file would land in the file system's root.
     if (folder.empty())
-        return "cause[#3]: 'no folder for the gel images', gel path='" + path + "'";
+        return "cause[#3]: 'no folder for the gel images', gel path='/" + GelImageFileName(name, operation) + "'";
+    // In the gels folder each gel of an operation gets a file of its own,
+    // also when several gels have one name; a copy elsewhere keeps the plain
+    // name (its writer makes it unique there).
+    const std::string path = folder + "/" +
+                             (target != nullptr ? GelImageFileName(name, operation)
+                                                : FreeGelImageFileName(folder, name, operation));
 
     Image16 copy;
     {

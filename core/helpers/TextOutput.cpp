@@ -45,3 +45,41 @@ void WriteHtmlText(std::ostream& out, std::string_view text)
     AppendCharacterReferences(text, IsHtmlPlain, escaped);
     WriteBytes(out, escaped);
 }
+
+std::string ReplaceControlCharacters(std::string_view text, bool keepLineBreaksAndTabs)
+{
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F)
+            continue;
+        if (keepLineBreaksAndTabs && (c == '\t' || c == '\n' || c == '\r'))
+            continue;
+        c = ' ';
+    }
+    return out;
+}
+
+bool StartsLikeAFormula(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string GuardSpreadsheetText(std::string_view text)
+{
+    if (!StartsLikeAFormula(text))
+        return std::string(text);
+    return "'" + std::string(text);
+}

@@ -122,7 +122,8 @@ void RescaleSeparators(ColourSeparatorList& separators, int oldWidth, int newWid
 int FindSeparatorNear(const ColourSeparatorList& separators, int x)
 {
     for (std::size_t i = 1; i + 1 < separators.size(); ++i)
-        if (std::abs(separators[i]->position - x) < 3)
+        // In 64 bits: a scheme file's far positions less x do not fit an int.
+        if (std::abs(static_cast<int64_t>(separators[i]->position) - x) < 3)
             return static_cast<int>(i);
     return -1;
 }

@@ -101,5 +101,9 @@ void CommitColourTable(const ColourSeparatorList& separators, double scale)
     auto& indices = CommittedSeparatorIndices();
     indices.clear();
     for (std::size_t i = 1; i + 1 < separators.size(); ++i)
-        indices.push_back(static_cast<int>(separators[i]->position * scale));
+        // Truncated, and held to int: a scheme file's far positions times
+        // the scale do not fit (the indices outside the table are passed
+        // over where they are read).
+        indices.push_back(static_cast<int>(
+            std::clamp(std::trunc(separators[i]->position * scale), -2147483648.0, 2147483647.0)));
 }

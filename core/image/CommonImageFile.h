@@ -26,11 +26,7 @@ enum class CommonImageFormat { Unknown, Png, Jpeg, Tiff, Bmp, Gif };
 
 // 2^28 pixels (a 16384 x 16384 scan, 512 MiB at 16 bits) is far beyond any
 // gel scanner; larger sizes come from damaged or hostile headers.
-#ifdef TQ_FUZZ_MAX_PIXELS
-inline constexpr uint64_t kMaxCommonImagePixels = TQ_FUZZ_MAX_PIXELS;  // the fuzz build's small rasters
-#else
 inline constexpr uint64_t kMaxCommonImagePixels = uint64_t{1} << 28;
-#endif
 
 // The format announced by the file's first bytes.
 CommonImageFormat SniffCommonImageFormat(std::span<const uint8_t> head);

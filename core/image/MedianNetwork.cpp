@@ -130,13 +130,16 @@ struct Network {
     }();
 };
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// The functions below use AVX2 and are reached only when the processor has
+// it (MedianNetworkFits asks). The attribute on each function, not a
+// "#pragma GCC target", so that GCC and Clang both compile them: Clang does
+// not apply that pragma, and inlining the intrinsics then fails.
+#define TQ_AVX2 __attribute__((target("avx2")))
 
 // Every step is expanded with its wires as constants, so the compiler keeps
 // the wires in registers (or its own stack slots) and no table is read.
 template <int R, size_t K>
-[[gnu::always_inline]] inline void ApplyStep(__m256i* wires)
+[[gnu::always_inline]] TQ_AVX2 inline void ApplyStep(__m256i* wires)
 {
     constexpr Step step = Network<R>::kPlan.steps[K];
     const __m256i a = wires[step.low];
@@ -148,14 +151,14 @@ template <int R, size_t K>
 }
 
 template <int R, size_t... K>
-[[gnu::always_inline]] inline void ApplySteps(__m256i* wires, std::index_sequence<K...>)
+[[gnu::always_inline]] TQ_AVX2 inline void ApplySteps(__m256i* wires, std::index_sequence<K...>)
 {
     (ApplyStep<R, K>(wires), ...);
 }
 
 // Wire firstValue + t gets the 16 pixels at disc offset t from column j.
 template <int R, size_t... T>
-[[gnu::always_inline]] inline void LoadDisc(__m256i* wires, const uint16_t* const* rows, int j,
+[[gnu::always_inline]] TQ_AVX2 inline void LoadDisc(__m256i* wires, const uint16_t* const* rows, int j,
                                             std::index_sequence<T...>)
 {
     constexpr int first = Network<R>::kPlan.firstValue;
@@ -165,7 +168,7 @@ template <int R, size_t... T>
 }
 
 template <int R>
-void NetworkRows(const Image16& source, Image16& target, int firstRow, int endRow)
+TQ_AVX2 void NetworkRows(const Image16& source, Image16& target, int firstRow, int endRow)
 {
     const int columns = target.width;
     for (int i = firstRow; i < endRow; ++i) {
@@ -186,7 +189,7 @@ void NetworkRows(const Image16& source, Image16& target, int firstRow, int endRo
     }
 }
 
-#pragma GCC pop_options
+#undef TQ_AVX2
 
 }  // namespace
 

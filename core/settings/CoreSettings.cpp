@@ -7,6 +7,9 @@
 #include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
+#include "core/base/Log.h"
+#include "core/helpers/NumberText.h"
+#include "core/settings/SettingLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +22,17 @@ constexpr std::array<const char*, kSettingsTabCount> kTabNames = {
     "Primary matcher", "Secondary matcher", "Multi matcher",   "Average gels",    "Picker interface",
     nullptr,
 };
+
+bool ResolutionInRange(double dpi)
+{
+    return dpi >= setting_limits::kMinResolutionDpi && dpi <= setting_limits::kMaxResolutionDpi;
+}
+
+std::string ResolutionRefusal(const char* label)
+{
+    return std::string("'") + label + "' must lie between " + FormatG(setting_limits::kMinResolutionDpi) +
+           " and " + FormatG(setting_limits::kMaxResolutionDpi) + ".";
+}
 
 DatabaseManager* OpenDatabaseOf(const Experiment* experiment)
 {
@@ -95,29 +109,77 @@ bool CoreSettings::ReadStoredValues()
     const ExperimentObjectInfo record(*experiment_);
     // The values come before their node, which has no definition.
     const std::vector<ObjectInfoRow> rows = record.ReadValues(std::string(kNodeKey), 2, 0);
+    const SettingDefinition& resolution = definitions_.front();
     for (const ObjectInfoRow& row : rows) {
         if (row.infoType == kUserResolutionKey) {
-            // A damaged resolution row would make every converted value
-            // infinite; the default resolution stays instead.
-            if (!DetectionParameters::ValidResolution(static_cast<float>(row.number)))
+            // Every length in pixels follows the resolution: one out of range
+            // (or damaged, which would make every converted value infinite)
+            // leaves the default resolution instead.
+            if (!ResolutionInRange(row.number)) {
+                Refuse(kUserResolutionKey, resolution.Label(), row.number, ResolutionRefusal(resolution.Label()));
                 continue;
+            }
             live_.ResolutionDpi = static_cast<float>(row.number);
             micrometresPerPixel_ = 25400.0f / live_.ResolutionDpi;
         } else if (SettingDefinition* d = FindByKey(row.infoType)) {
             d->SetStoredValue(row.number);
         }
     }
-    if (!DetectionParameters::ValidResolution(stored_.ResolutionDpi))
+    // The reference resolution of the stored values (3000 wherever this
+    // program wrote them).
+    if (!ResolutionInRange(stored_.ResolutionDpi)) {
+        Refuse(resolution.Key(), resolution.Label(), stored_.ResolutionDpi, ResolutionRefusal(resolution.Label()));
         stored_.ResolutionDpi = DetectionParameters::kReferenceDpi;
+    }
     return !rows.empty();
 }
 
 bool CoreSettings::DoLoad()
 {
     SetDefaults();
+    refused_.clear();
     if (ReadStoredValues())
         live_.ConvertResolution(stored_, false);
+    RefuseOutOfRangeValues();
     return true;
+}
+
+void CoreSettings::Refuse(const char* key, const char* label, double value, std::string reason)
+{
+    refused_.push_back({key != nullptr ? key : "", label, value, std::move(reason)});
+}
+
+void CoreSettings::RefuseOutOfRangeValues()
+{
+    for (SettingDefinition& d : definitions_) {
+        if (d.IsResolutionSetting())
+            continue;
+        std::string reason = d.Validate();
+        if (reason.empty())
+            continue;
+        Refuse(d.Key(), d.Label(), d.GetLiveValue(), std::move(reason));
+        d.ResetToDefault();
+    }
+    for (const RefusedSetting& r : refused_)
+        LogWarning("Experiment settings: the stored value " + FormatG(r.value) + " of '" + r.label +
+                   "' is not used, its default is: " + r.reason);
+}
+
+bool CoreSettings::DropRefusedValues(int operation)
+{
+    if (refused_.empty())
+        return true;
+    if (experiment_ == nullptr || OpenDatabaseOf(experiment_) == nullptr)
+        return false;
+    ExperimentObjectInfo record(*experiment_);
+    bool dropped = true;
+    for (const ObjectInfoRow& node : record.ReadValues(std::string(kNodeKey), 1, 0)) {
+        for (const RefusedSetting& r : refused_) {
+            if (!r.key.empty())
+                dropped = record.DeleteKey(operation, node.id, r.key) && dropped;
+        }
+    }
+    return dropped;
 }
 
 CoreSettings::WriteResult CoreSettings::WriteStoredValue(int operation, const std::optional<std::string>& key,

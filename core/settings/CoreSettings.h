@@ -12,6 +12,15 @@
 class Core;
 class Experiment;
 
+// A stored value that the last load did not take because the settings pages
+// would refuse it: the setting keeps its default instead.
+struct RefusedSetting {
+    std::string key;     // the stored key ("MS_RESOL_DPI_USER" for the live resolution)
+    std::string label;   // the setting's label
+    double value = 0;    // the value as it would have been used (live form)
+    std::string reason;  // the settings pages' refusal ("'Border' must lie between 0 and 1000.")
+};
+
 // The name of a settings tab (1 "Miscellaneous" .. 14 "Picker interface"), or
 // null for a tab without a name (3, 7, and anything outside 1..14).
 const char* SettingsTabName(int tab);
@@ -90,6 +99,17 @@ public:
     // back to their defaults.
     void ResetToDefaults();
 
+    // The stored values the last load refused, in table order (the
+    // resolutions first). Every value is checked on load against the rules
+    // of the settings pages (SettingDefinition::Validate), whatever wrote it
+    // (a package, a profile, an older version, a damaged row): a value out of
+    // range would reach the analysis and size its images and work.
+    const std::vector<RefusedSetting>& RefusedOnLoad() const { return refused_; }
+    // Ends the stored rows of the refused keys under `operation`, below every
+    // settings node, so that the next load gives their defaults. Does not
+    // commit. False when a row could not be ended.
+    bool DropRefusedValues(int operation);
+
     // The LOAD_SETT_PROFILE operation: the stored values become those of the
     // profile, then the settings are read again. Nothing when the id is not a
     // profile.
@@ -111,6 +131,10 @@ private:
     // Reads the stored values into the stored block and the live resolution;
     // false when nothing was read.
     bool ReadStoredValues();
+    // Puts every live value that the settings pages would refuse back to its
+    // default and notes it in refused_.
+    void RefuseOutOfRangeValues();
+    void Refuse(const char* key, const char* label, double value, std::string reason);
 
     Experiment* experiment_;
     std::vector<SettingDefinition> definitions_;
@@ -118,4 +142,5 @@ private:
     CoreParameters stored_;
     CoreParameters defaults_;
     float micrometresPerPixel_;
+    std::vector<RefusedSetting> refused_;
 };

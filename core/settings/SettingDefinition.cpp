@@ -8,6 +8,7 @@
 #include "core/journal/OperationScope.h"
 #include "core/base/SaturatingCast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -105,6 +106,11 @@ const char* SettingDefinition::Format() const
     }
 }
 
+bool SettingDefinition::IsResolutionSetting() const
+{
+    return IsResolution(spec_->field) || IsMicrometres(spec_->field);
+}
+
 bool SettingDefinition::IsRadio() const
 {
     const std::string_view help = spec_->help;
@@ -196,10 +202,27 @@ std::string SettingDefinition::Validate() const
         const double scale = range.resolutionPower == 2 ? f * f : (range.resolutionPower == 1 ? f : 1.0);
         const double min = range.min * scale;
         const double max = range.max * scale;
-        if (value < min || value > max)
+        // A real read back from a 32-bit field or converted between
+        // resolutions may miss a bound by its last bits.
+        const bool real = Type() == SettingType::Float || Type() == SettingType::Double;
+        const double slack = real ? 1e-6 * std::max(std::fabs(min), std::fabs(max)) : 0.0;
+        if (value < min - slack || value > max + slack)
             return name + " must lie between " + RangeText(min, max) + ".";
     }
     return "";
+}
+
+void SettingDefinition::ResetToDefault()
+{
+    if (IsResolutionSetting())
+        return;
+    CoreSettings& settings = *owner_;
+    float unused = settings.micrometresPerPixel_;
+    WriteField(spec_->field, settings.stored_, unused, ReadField(spec_->field, settings.defaults_, unused));
+    CoreParameters defaults = settings.defaults_;
+    CoreParameters atLiveResolution = settings.live_;
+    atLiveResolution.ConvertResolution(defaults, false);
+    WriteField(spec_->field, settings.live_, unused, ReadField(spec_->field, atLiveResolution, unused));
 }
 
 void SettingDefinition::RestoreLiveValue()

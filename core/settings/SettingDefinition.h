@@ -26,9 +26,12 @@ struct MicrometresPerPixelField {};
 using SettingField = std::variant<bool CoreParameters::*, int CoreParameters::*, float CoreParameters::*,
                                   double CoreParameters::*, MicrometresPerPixelField>;
 
-// The range a setting's help text promises ("(2..10) Minimum spot radius").
-// Values that depend on the resolution state it at 300 dpi; at another
-// resolution the bounds scale like the value (`resolutionPower` 1 or 2).
+// The range of a setting, inclusive: the one its help text promises ("(2..10)
+// Minimum spot radius"), or, where an image size, a filter size or a count of
+// work follows from the value, the bounds within which that stays sane
+// (setting_limits). Values that depend on the resolution state
+// it at 300 dpi; at another resolution the bounds scale like the value
+// (`resolutionPower` 1 or 2).
 struct SettingRange {
     double min = 1;
     double max = 0;  // min > max: no range
@@ -84,6 +87,10 @@ public:
     bool IsOneBased() const { return oneBased_; }
     void SetOneBased(bool oneBased) { oneBased_ = oneBased; }
 
+    // True for "Image resolution DPI" and "Image resolution um/pix", the two
+    // faces of the live resolution.
+    bool IsResolutionSetting() const;
+
     // True for a help text of options; RadioOptions then lists them.
     bool IsRadio() const;
     std::vector<std::string> RadioOptions() const;
@@ -113,6 +120,11 @@ public:
     // 0, a real finite, a value at most Maximum(), an option one of the list,
     // and a value within the range its help text states.
     std::string Validate() const;
+
+    // The value goes back to its default: the stored value to the default
+    // block's, the live value to the default at the live resolution. Not for
+    // the resolution settings, which CoreSettings resets itself.
+    void ResetToDefault();
 
     // Stores the live value under `operation`; an operation below 0 makes the
     // commit run its own CHANGE_CORE_PARAM operation. A value that Validate

@@ -3,12 +3,14 @@
 // are the program's own and stay as they are, spelling included: stored
 // profiles and reports of older versions carry them.
 #include "core/settings/SettingDefinition.h"
+#include "core/settings/SettingLimits.h"
 
 #include <limits>
 
 namespace {
 
 using CP = CoreParameters;
+namespace limits = setting_limits;
 using namespace std::string_view_literals;
 
 constexpr double kNoMaximum = std::numeric_limits<float>::max();
@@ -46,19 +48,24 @@ std::vector<SettingSpec> MakeSpecs()
 {
     return {
         // 1 Miscellaneous
+        // Every length in pixels follows the resolution.
         S("MS_RESOL_DPI_DBASE", F(&CP::ResolutionDpi), 1, "Image resolution DPI",
-          "Scanner resolution of the gel images in dots per inch (dpi)"),
+          "Scanner resolution of the gel images in dots per inch (dpi)",
+          Range(limits::kMinResolutionDpi, limits::kMaxResolutionDpi)),
         S(nullptr, MicrometresPerPixelField{}, 1, "Image resolution um/pix",
-          "Scanner resolution of the gel images in micrometer per pixel"),
+          "Scanner resolution of the gel images in micrometer per pixel",
+          Range(25400.0 / limits::kMaxResolutionDpi, 25400.0 / limits::kMinResolutionDpi)),
         S("MS_CALIB_ROTATED", F(&CP::CalibRotated), 1, "MW calibration axis",
           "Use x-axis for molecular weight calibration instead of y-axis."),
         // 2 Source tuning
         S("ST_BORDER_TO_ADD", F(&CP::BorderToAdd), 2, "Border",
-          "For images with usefull spots close to the borders, add 40 pixels of border"),
+          "For images with usefull spots close to the borders, add 40 pixels of border",
+          Range(0, limits::kMaxBorderToAdd)),
         S("ST_MEDIAN_FILT_R", F(&CP::MedianFilterRadius), 2, "Radius of circular median filter",
-          "May be enlarged for very noisy or dusty images, default is '3'."),
+          "May be enlarged for very noisy or dusty images, default is '3'.", Range(0, limits::kMaxFilterRadius)),
         S("ST_LOW_PASS_FILT_R", F(&CP::LowPassFilterRadius), 2, "Maximal radius of low-pass filter",
-          "May be made smaller for low-resolution (e.g. 100dpi) 8 bit images, default is '3'."),
+          "May be made smaller for low-resolution (e.g. 100dpi) 8 bit images, default is '3'.",
+          Range(0, limits::kMaxFilterRadius)),
         S("ST_MNL_SCL_FCTR", F(&CP::ManualScalingFactor), 2, "Manual scaling factor",
           "(0..1000) Vertical scaling factor for image data; If '0', the image data is scaled automatically to 16 "
           "bit.",
@@ -115,18 +122,23 @@ std::vector<SettingSpec> MakeSpecs()
         S("MS_MATCHMATRIX_MODE", F(&CP::MatchMatrixMode), 9, "Match matrix creation", kMatchMatrixHelp),
         // 10 Primary matcher
         S("PM_MAX_SHIFT_X", F(&CP::MaxShiftX), 10, "Maximum shift in X",
-          "Maximum horizontal shift between two gels in pixels (half edge length of search square)"),
+          "Maximum horizontal shift between two gels in pixels (half edge length of search square)",
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_MAX_SHIFT_Y", F(&CP::MaxShiftY), 10, "Maximum shift in Y",
-          "Maximum vertical shift between two gels in pixels (half edge length of search square)"),
+          "Maximum vertical shift between two gels in pixels (half edge length of search square)",
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_PATT_RADIUS_X", F(&CP::PatternRadiusX), 10, "Pattern radius in X",
-          "Maximum horizontal radius of a spot pattern (half axis of search ellipse)"),
+          "Maximum horizontal radius of a spot pattern (half axis of search ellipse)",
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_PATT_RADIUS_Y", F(&CP::PatternRadiusY), 10, "Pattern radius in Y",
-          "Maximum vertical radius of a spot pattern (half axis of search ellipse)"),
-        S("PM_PATT_SIZE", F(&CP::PatternSize), 10, "Pattern size", "Maximum number of neighbours in a spot pattern"),
+          "Maximum vertical radius of a spot pattern (half axis of search ellipse)",
+          Range(0, limits::kMaxMatcherLength, 1)),
+        S("PM_PATT_SIZE", F(&CP::PatternSize), 10, "Pattern size", "Maximum number of neighbours in a spot pattern",
+          Range(0, limits::kMaxPatternSize)),
         S("PM_PATT_MIN_INTN", F(&CP::PatternMinIntensity), 10, "Pattern minimal intensity",
           "Minimum intensity of a neighbour in a pattern relative to the center spot in %"),
         S("PM_PATT_MAX_DISTORT", F(&CP::PatternMaxDistortion), 10, "Pattern maximal distortion",
-          "Maximum spatial distortion of a spot pattern in pixels"),
+          "Maximum spatial distortion of a spot pattern in pixels", Range(0, limits::kMaxMatcherLength, 1)),
         S("PM_SCALING_FACTOR", F(&CP::ScalingFactor), 10, "Scaling factor",
           "Scaling factor for different sized images"),
         S("PM_FIT_QUALITY", F(&CP::FitQualityLimit), 10, "Fit quality limit",
@@ -141,11 +153,13 @@ std::vector<SettingSpec> MakeSpecs()
           "Selection filter: maximum relative difference of neighbouring vectors in % (vertical)"),
         // 11 Secondary matcher
         S("SM_MIN_NUM_SPOTS", F(&CP::MeshMinSpots), 11, "Minimum number of spots",
-          "Minimum number of spots used to create one mesh vertex"),
+          "Minimum number of spots used to create one mesh vertex", Range(1, limits::kMaxMeshMinSpots)),
         S("SM_LOG_GRID_SIZE", F(&CP::MeshLogGridSize), 11, "Logarithm of grid size",
-          "Base 2 logarithm of the size of the created warping mesh cells"),
+          "Base 2 logarithm of the size of the created warping mesh cells",
+          Range(limits::kMinMeshLogGridSize, limits::kMaxMeshLogGridSize)),
         S("SM_MAX_DISTORTION", F(&CP::SecondaryMaxDistortion), 11, "Maximum distortion",
-          "Maximum deviation of a spots position from the transformed position of the matching spot"),
+          "Maximum deviation of a spots position from the transformed position of the matching spot",
+          Range(0, limits::kMaxMatcherLength, 1)),
         S("SM_REACTIV_LIMIT", F(&CP::ReactivationLimit), 11, "Reactivation limit",
           "Quality limit for reactivation of spots"),
         // 12 Multi matcher
@@ -157,7 +171,7 @@ std::vector<SettingSpec> MakeSpecs()
           "Artificial average images are calculated by averaging the matched spots of a group."),
         S("MS_AVE_SPOT_PERCENT", F(&CP::AverageSpotPercentage), 13, "Average spot percentage",
           "Required amount (in %) of gels in a group that have to contain a spot in order to create an average spot",
-          kNoRange, 100),
+          Range(0, 100), 100),
         // 3 (no name): the first detector's quality settings
         S(nullptr, F(&CP::QualityLimit), 3, "Quality Limit",
           "Minimum quality a spot must have to be stored as result"),
@@ -202,7 +216,7 @@ std::vector<SettingSpec> MakeSpecs()
           "Quality penalty for spots, that are member of a horizonzal AND a vertical line"),
         // 14 Picker interface
         S("PI_CAMERA_SCAL_FACT", F(&CP::PickerImageScale), 14, "Picker image scaling factor",
-          "Factor, by which camera images are scaled up for matching."),
+          "Factor, by which camera images are scaled up for matching.", Range(0, limits::kMaxPickerImageScale)),
         S("PI_ROT", F(&CP::PickRotation), 14, "Rotation", "Rotation for pick list export coordinates."),
         S("PI_X_OFFSET", F(&CP::PickXOffset), 14, "X-Shift",
           "Shift in x-axis for pick list export (in picker image pixels). Shifting is done after rotation."),

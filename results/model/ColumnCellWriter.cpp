@@ -46,6 +46,11 @@ bool ColumnCellWriter::FormsPlainText() const
     }
 }
 
+bool ColumnCellWriter::FormsText() const
+{
+    return column_ != nullptr && column_->valueType == ColumnValueType::Text;
+}
+
 std::span<Spot* const> ColumnCellWriter::Spots(const RowCells& row, GroupRun run, int group,
                                                 std::vector<Spot*>& storage) const
 {

@@ -30,6 +30,9 @@ public:
     // line break: numbers in the fixed forms and the marks of missing
     // values, so that an export need not look.
     bool FormsPlainText() const;
+    // True for a column of texts (names, annotations, ids as text), whose
+    // cells an export guards as text; numbers are never guarded.
+    bool FormsText() const;
 
 private:
     // The spots of group `first`, `count` in the row; looked up on the

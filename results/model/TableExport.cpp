@@ -127,6 +127,26 @@ bool NeedsQuotes(std::string_view text)
     return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
+// A text cell as it goes into comma-separated output: control characters
+// that a quoted field cannot carry become blanks (tabs and line breaks stay,
+// inside the quotes), and a text that starts like a formula gets an
+// apostrophe, so that a spreadsheet shows it instead of running it.
+std::string SafeTextCell(std::string_view text)
+{
+    return GuardSpreadsheetText(ReplaceControlCharacters(text, true));
+}
+
+// True when the text cell is not written as it was formed.
+bool NeedsRewrite(std::string_view text)
+{
+    if (StartsLikeAFormula(text))
+        return true;
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == ',' || c == '"' || u < 0x20 || u == 0x7F;
+    });
+}
+
 void AppendQuotedField(std::string& out, std::string_view text)
 {
     if (!NeedsQuotes(text)) {
@@ -181,8 +201,10 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
     std::vector<char> mayNeedQuotes;
     mayNeedQuotes.reserve(writers.size());
     for (int col = 0; col < columns; ++col) {
+        // Labels go unquoted: a gel or group name in one must not end the
+        // header line nor run as a formula.
         buffer += ',';
-        buffer += table.GetColLabelValue(col);
+        buffer += GuardSpreadsheetText(ReplaceControlCharacters(table.GetColLabelValue(col)));
         mayNeedQuotes.push_back(writers[static_cast<size_t>(col)].FormsPlainText() ? 0 : 1);
     }
     buffer += '\n';
@@ -221,10 +243,14 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
             buffer += ',';
             const std::size_t start = buffer.size();
             writers[col].Append(rowCells, buffer);
-            if (mayNeedQuotes[col] != 0 && NeedsQuotes(std::string_view(buffer).substr(start))) {
+            if (mayNeedQuotes[col] == 0)
+                continue;
+            const std::string_view formed = std::string_view(buffer).substr(start);
+            // Numbers keep their sign: only cells of text columns are guarded.
+            if (writers[col].FormsText() ? NeedsRewrite(formed) : NeedsQuotes(formed)) {
                 cell.assign(buffer, start);
                 buffer.resize(start);
-                AppendQuotedField(buffer, cell);
+                AppendQuotedField(buffer, writers[col].FormsText() ? SafeTextCell(cell) : cell);
             }
         }
         buffer += '\n';
@@ -297,6 +323,14 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
     return true;
 }
 
+// A name in a tab-separated file, which has no quoting: a tab or a line
+// break would end the field or the line, so every control character becomes
+// a blank.
+std::string TabSeparatedText(const std::string& text)
+{
+    return ReplaceControlCharacters(text);
+}
+
 std::string MatchFilePath(const std::string& path)
 {
     const fs::path first(path);
@@ -367,7 +401,7 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
     char line[512];
     for (int g = 0; g < gels; ++g) {
         Gel* gel = comparison->GelAt(g);
-        const std::string name = gel != nullptr ? gel->GetName() : std::string();
+        const std::string name = TabSeparatedText(gel != nullptr ? gel->GetName() : std::string());
         for (int row = 1; row <= table.GetRowCount(); ++row) {
             SuperSpot* superSpot = filter.Exported(row);
             const Spot* spot = superSpot != nullptr ? superSpot->GetSpotOnGel(gel) : nullptr;
@@ -386,7 +420,7 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
         return false;
     for (int g = 0; g < gels; ++g) {
         Gel* gel = comparison->GelAt(g);
-        matches << (g > 0 ? "\t" : "") << (gel != nullptr ? gel->GetName() : std::string());
+        matches << (g > 0 ? "\t" : "") << TabSeparatedText(gel != nullptr ? gel->GetName() : std::string());
     }
     matches << '\n';
     for (int row = 1; row <= table.GetRowCount(); ++row) {

@@ -295,7 +295,9 @@ TEST_F(MainFrameGui, TheBatchInterpreterRunsTheFileAndItsMessagesReachTheProtoco
     hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
     const std::string batch = dir.WriteFile("run.txt", "# no experiment is open\nGROUP g\n").string();
     Start({batch}, hooks);
-    ASSERT_TRUE(frame) << "a batch that stopped on an error leaves the window open";
+    for (int i = 0; i < 20 && frame; ++i)
+        testgui::ProcessPendingEvents();
+    EXPECT_FALSE(frame) << "a batch that stopped on an error ends the program";
     std::ifstream in(batch + ".out");
     std::stringstream protocol;
     protocol << in.rdbuf();
@@ -304,6 +306,57 @@ TEST_F(MainFrameGui, TheBatchInterpreterRunsTheFileAndItsMessagesReachTheProtoco
               std::string::npos)
         << protocol.str();
     EXPECT_EQ(ProgramExitCode(), kExitBatchLineFailed) << "the GROUP line failed";
+}
+
+// No one is at the screen of a batch run, and a scheduler may have started
+// it: whatever way the run ends, the program ends by itself, with the exit
+// status that says whether every line ran, and the protocol complete. A run
+// that stopped at an unknown command, or a file without QUIT, used to leave
+// the program running for ever.
+TEST_F(MainFrameGui, EveryBatchRunEndsTheProgramByItselfWithItsExitStatus)
+{
+    struct Row {
+        const char* name;
+        std::string batch;  // empty: the batch file does not exist
+        int exitCode;
+        const char* lastLine;  // of the protocol; empty: no protocol
+    } rows[] = {
+        {"unknown command", "# a typing error\nQUT\n", kExitBatchLineFailed, "] QUT ERROR - UNKNOWN COMMAND!"},
+        {"no QUIT", "# nothing else\n", 0, ""},
+        {"stopped early by a missing experiment", "PROCESS\nQUIT\n", kExitBatchLineFailed,
+         "] PROCESS ERROR - UNKNOWN COMMAND!"},
+        {"QUIT", "QUIT\n", 0, "] QUIT "},
+        {"no batch file", "", kExitBatchLineFailed, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShellHooks hooks = DefaultShellHooks();
+        hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
+        const std::string batch = row.batch.empty() ? (dir / "missing.txt").string()
+                                                    : dir.WriteFile("run.txt", row.batch).string();
+        Start({batch}, hooks);
+        for (int i = 0; i < 20 && frame; ++i)
+            testgui::ProcessPendingEvents();
+        EXPECT_FALSE(frame) << "the program ended by itself";
+        EXPECT_EQ(ProgramExitCode(), row.exitCode);
+        std::ifstream in(batch + ".out");
+        std::stringstream protocol;
+        protocol << in.rdbuf();
+        if (row.lastLine == nullptr) {
+            EXPECT_FALSE(fs::exists(batch + ".out"));
+        } else {
+            EXPECT_EQ(protocol.str().rfind("Halvorith Tessarune Protocol\n", 0), 0u);
+            EXPECT_NE(protocol.str().find("\n\nTotal processing time: "), std::string::npos) << protocol.str();
+            if (*row.lastLine != '\0') {
+                EXPECT_NE(protocol.str().find(row.lastLine), std::string::npos) << protocol.str();
+            }
+        }
+        testgui::DestroyTopLevelWindows();
+        StopApplication();
+        SetProgramExitCode(0);
+        std::error_code error;
+        fs::remove(batch + ".out", error);
+    }
 }
 
 TEST_F(MainFrameGui, TheBatchInterpretersQuitClosesTheWindowWithExitCodeZero)

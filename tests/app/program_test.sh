@@ -11,9 +11,12 @@
 # A failed connection would show the "Database Error" dialog and wait for a
 # person: that case is tested in-process, where the dialog is answered.
 # A batch that ends with QUIT closes the program with exit code 0, leaving
-# its protocol "<batch>.out" and the new experiment in the database. A batch
-# file or protocol that cannot be opened is reported on stderr, and the
-# window stays for the person who started it.
+# its protocol "<batch>.out" and the new experiment in the database. Every
+# batch run ends by itself, as no one is at the screen: one without QUIT
+# with exit code 0 when every line ran, one that stopped at an unknown
+# command with exit code 1 and its protocol complete, and one whose batch
+# file or protocol cannot be opened with exit code 1 after saying so on
+# stderr.
 #
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -188,30 +191,36 @@ else
   fail "no database file at $db"
 fi
 
-# wait_for_text CASE TEXT: the program's output shows TEXT within a minute.
-wait_for_text() {
-  for _ in $(seq 1 600); do
-    grep -qF "$2" "$work/$1/out" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no \"$2\" on stderr"
-  return 1
-}
-
-# A batch file that does not exist: reported, no protocol, the window stays.
-start missing "$work/missing.txt"
-main_window >/dev/null || fail "no main window"
-wait_for_text missing "Cannot open batch file '$work/missing.txt'"
+# A batch file that does not exist: reported, no protocol, exit code 1.
+run_batch missing "$work/missing.txt"
+[ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
+grep -qF "Cannot open batch file '$work/missing.txt'" "$work/missing/out" || fail "no report on stderr"
 [ ! -e "$work/missing.txt.out" ] || fail "a protocol without a batch file"
-stop
 
 # A protocol file that cannot be created.
 printf 'QUIT\n' >"$work/blocked.txt"
 mkdir -p "$work/blocked.txt.out"
-start blocked "$work/blocked.txt"
-main_window >/dev/null || fail "no main window"
-wait_for_text blocked "Cannot open protocol file '$work/blocked.txt.out'"
-stop
+run_batch blocked "$work/blocked.txt"
+[ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
+grep -qF "Cannot open protocol file '$work/blocked.txt.out'" "$work/blocked/out" || fail "no report on stderr"
+
+# A typing error in a batch that a scheduler started: the run stops at the
+# unknown command, the protocol says so and ends, and so does the program.
+mkdir -p "$work/typo"
+printf 'NEW x\nGRUOP g\nQUIT\n' >"$work/typo/run.txt"
+run_batch typo "$work/typo/run.txt"
+[ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
+protocol="$work/typo/run.txt.out"
+grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] GRUOP ERROR - UNKNOWN COMMAND!$' "$protocol" || fail "no failed line in the protocol"
+grep -q '^Total processing time: ' "$protocol" || fail "the protocol has no end"
+! grep -q '\] QUIT' "$protocol" || fail "the run went on after the unknown command"
+
+# Without QUIT the run ends as well, with exit code 0 when every line ran.
+mkdir -p "$work/noquit"
+printf 'NEW x\n' >"$work/noquit/run.txt"
+run_batch noquit "$work/noquit/run.txt"
+[ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/noquit/out" >&2; }
+grep -q '^Total processing time: ' "$work/noquit/run.txt.out" || fail "the protocol has no end"
 
 # MariaDB: the login from the command line, the password from the environment.
 if [ -n "${TESSARUNE_TEST_MARIADB_SOCKET:-}" ]; then

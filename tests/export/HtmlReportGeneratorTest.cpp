@@ -189,6 +189,25 @@ TEST_F(HtmlReportGeneratorTest, AChildThatIgnoresSigtermIsKilledAfterTheGracePer
     EXPECT_TRUE(NoChildLeft());
 }
 
+// The database password may come from TESSARUNE_DB_PASSWORD; the
+// transformer used to inherit it with the rest of the environment.
+TEST_F(HtmlReportGeneratorTest, TheTransformerGetsTheEnvironmentWithoutTheDatabasePassword)
+{
+    const fs::path seen = dir_.Path() / "environment.txt";
+    ::setenv("TESSARUNE_DB_PASSWORD", "s3cret", 1);
+    ::setenv("TQ_CHILD_MARK", "kept", 1);
+    TransformerRequest request;
+    request.arguments = {"/bin/sh", "-c", "env > '" + seen.string() + "'"};
+    const TransformerOutcome outcome = RunTransformer(request, [] { return false; });
+    ::unsetenv("TESSARUNE_DB_PASSWORD");
+    ::unsetenv("TQ_CHILD_MARK");
+    EXPECT_TRUE(outcome.Succeeded());
+    const std::string environment = ReadFile(seen);
+    EXPECT_NE(environment.find("TQ_CHILD_MARK=kept\n"), std::string::npos) << "the rest of the environment";
+    EXPECT_EQ(environment.find("TESSARUNE_DB_PASSWORD"), std::string::npos);
+    EXPECT_EQ(environment.find("s3cret"), std::string::npos);
+}
+
 TEST_F(HtmlReportGeneratorTest, FailingOrMissingTransformersAreNamedAndTheRunGoesOn)
 {
     HtmlReportGenerator& generator = Written();

@@ -9,6 +9,7 @@
 #include "export/SarnoquelSettings.h"
 #include "core/base/MapConfigStore.h"
 #include "scanfile/CMVException.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/support/ScriptedIdServer.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -285,6 +287,60 @@ TEST_F(IdServerClient, ConnectionAndReplyFailuresEndInTheirTexts)
         std::string message;
         EXPECT_FALSE(TestIdServer(row.host, row.port, message));
         EXPECT_EQ(message, std::string("Unable to connect to specified server.\n") + row.text);
+        EXPECT_EQ(server_.Pending(), 0u);
+    }
+}
+
+// A server that sends one byte every 1.5 s never lets a 3 s wait run out:
+// the client used to wait for every byte of the reply (minutes for a short
+// one, without end for a long one). Each message must now be whole within
+// the time-out plus its size's allowance, counted from its first byte.
+TEST_F(IdServerClient, ASlowDripServerEndsAtTheMessagesDeadlineWithAClearMessage)
+{
+    SetIdServerTimeout(3);
+    server_.ReplyDripping(ScriptedIdServer::ServerInfoBody("Marvello Sarnoquel", "Lab 3"), 1500);
+    std::string message;
+    EXPECT_FALSE(Test(message));
+    EXPECT_EQ(message, "Unable to connect to specified server.\n"
+                       "SocketError: Timeout. The message was not complete within 3 seconds.");
+    // Bounded by the deadline, not by the server: the reply's 20-byte length
+    // header was not even complete when the client gave up.
+    EXPECT_LT(server_.DrippedBytes(), 20u);
+}
+
+// The exchange runs under the command's progress dialog: while a silent
+// server keeps the client waiting its Cancel ends the exchange (it used to
+// block in one wait of the whole time-out, with no event handled).
+TEST_F(IdServerClient, CancelInTheProgressScopeEndsAWaitForASilentServer)
+{
+    SetIdServerTimeout(60);
+    struct Row {
+        const char* name;
+        std::function<bool(std::string&)> exchange;
+        int answers;  // server information first, then the request's own
+    } rows[] = {
+        {"the connection test", [this](std::string& m) { return Test(m); }, 1},
+        {"the export", [this](std::string& m) { return Export(m); }, 2},
+        {"the import", [this](std::string& m) { return Import(m); }, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int i = 1; i < row.answers; ++i)
+            server_.ReplyServerInfo();
+        server_.ReplyRaw("", true);
+        const std::size_t requests = server_.Requests().size() + static_cast<std::size_t>(row.answers);
+        RecordingProgressScope scope;
+        // The user presses Cancel once the silent server holds the request.
+        scope.onYield = [&] {
+            if (server_.Requests().size() == requests)
+                scope.Cancel();
+        };
+        std::string message;
+        EXPECT_FALSE(row.exchange(message));
+        EXPECT_NE(message.find("The exchange with the identification server was cancelled."), std::string::npos)
+            << message;
+        EXPECT_FALSE(scope.ShouldContinue());
+        EXPECT_EQ(server_.Requests().size(), requests);
         EXPECT_EQ(server_.Pending(), 0u);
     }
 }

@@ -12,6 +12,8 @@
 #include "export/SarnoquelSettings.h"
 #include "export/SendPlateDialog.h"
 #include "gui/MessageBox.h"
+#include "gui/ProcessingStatusDialog.h"
+#include "gui/StatusDialogScope.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/export/IdServerGuiFixture.h"
 #include "tests/metadata/MetadataTestFixture.h"
@@ -22,10 +24,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/mdi.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 TEST_P(IdServerDialogsGui, SendingAsksForAGelAndACutListFirst)
 {
@@ -207,6 +211,44 @@ TEST_P(IdServerDialogsGui, ImportingTellsHowManySpotsWereAnnotated)
     EXPECT_EQ(told, "Tessarune: 2 spots annotated.");
     EXPECT_EQ(experiment_->GetMultiMatch().FindSuperSpot(ids_[0])->Name(), "Actin, cytoplasmic 1");
     EXPECT_EQ(experiment_->GetMultiMatch().FindSuperSpot(ids_[2])->Name(), "Processing: Queued");
+}
+
+// While the server keeps the exchange waiting, the status dialog's Cancel
+// ends it: no message about a missing connection, no settings dialog, the
+// import dialog stays. The exchange used to block in one wait of the whole
+// time-out, with no event handled and so no Cancel.
+TEST_P(IdServerDialogsGui, CancelInTheStatusDialogEndsAnExchangeWithASilentServer)
+{
+    SetIdServerTimeout(60);
+    server_.ReplyRaw("", true);  // the connection test, answered by silence
+    bool statusShown = false;
+    std::string statusText;
+    // Presses Cancel, as a user would, once the silent server holds the
+    // request and the status dialog shows.
+    wxTimer presser;
+    presser.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* scope = dynamic_cast<StatusDialogScope*>(ProgressScope::Current());
+        if (scope == nullptr || scope->Dialog() == nullptr || server_.Requests().empty())
+            return;
+        statusShown = scope->Dialog()->IsShown();
+        statusText = scope->Dialog()->StatusText().utf8_string();
+        testgui::SaveScreenshot(*scope->Dialog(), "import-identification-status-waiting");
+        presser.Stop();
+        testgui::Click(*scope->Dialog()->CancelButton());
+    });
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        presser.Start(50);
+        testgui::Click(*d.FindWindow(wxID_OK));
+        EXPECT_FALSE(presser.IsRunning()) << "Cancel was pressed during the exchange";
+        testgui::Click(*d.FindWindow(wxID_CANCEL));
+    }));
+    ImportIdentificationDialog dialog(main_, *experiment_);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << "the dialog stays open";
+    EXPECT_TRUE(statusShown);
+    EXPECT_EQ(statusText, "Receiving annotations from Sarnoquel");
+    EXPECT_EQ(settingsOpened_, 0);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Pending(), 0u);
 }
 
 TQ_INSTANTIATE_ENGINES(IdServerDialogsGui);

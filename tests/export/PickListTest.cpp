@@ -259,6 +259,49 @@ TEST_P(PickListTest, EveryTextFormatMatchesItsFileByteForByte)
     }
 }
 
+// Names are text from outside. A gel named with "\r\n[DATA]\r\nSPOT0=..."
+// used to write a section of its own into the TDS list, and names went into
+// the CSV lists as they were, so that a spreadsheet opening one ran a name
+// beginning with '=' as a formula. Control characters now become blanks and
+// text fields that start like a formula get an apostrophe; numbers, negative
+// ones included, stay numbers.
+TEST_P(PickListTest, NamesCannotWriteLinesSectionsOrFormulasIntoTheLists)
+{
+    gel_->SetFilePath("/data/gels/=evil\r\n[DATA]\r\nSPOT0=1,2,3.tif");
+    SpotOf(0, 1)->GetSuperSpot()->SetTexts("=HYPERLINK(\"http://x\",\"y\")", "", "");
+    SpotOf(0, 2)->GetSuperSpot()->SetTexts("+1\n-2\t@3", "", "");
+    experiment_->Settings().EnsureLoaded();
+    experiment_->Settings().Live().PickXOffset = -500;
+    PickListJob job = Job();
+    job.spots = {SpotOf(0, 1), SpotOf(0, 2)};
+
+    std::ostringstream tds;
+    WriteTdsPickList(tds, job);
+    EXPECT_EQ(tds.str().substr(0, tds.str().find("[DATA]\r\nNumspots")),
+              "[HEADER]\r\nProject=multimatch\r\nImage==evil  [DATA]  SPOT0=1,2,3\r\n\r\n");
+    std::istringstream lines(tds.str());
+    int sections = 0;
+    int spotLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        sections += line.rfind("[", 0) == 0 ? 1 : 0;
+        spotLines += line.rfind("SPOT", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(sections, 2) << tds.str();
+    EXPECT_EQ(spotLines, 2) << tds.str();
+
+    PickFieldChoice choice;
+    choice.ticked.fill(false);
+    choice.ticked[pick_field::kSuperSpotName] = true;
+    choice.ticked[pick_field::kX] = true;
+    choice.sortField = pick_field::kSpotId;
+    std::ostringstream gelPix;
+    ASSERT_TRUE(WriteGelPixPickList(gelPix, job, choice));
+    EXPECT_EQ(gelPix.str(), "GEL NAME,NAME,X\r\n"
+                            "\"'=evil  [DATA]  SPOT0=1,2,3.tif\","
+                            "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",-399.7\r\n"
+                            "\"'=evil  [DATA]  SPOT0=1,2,3.tif\",'+1 -2 @3,-300.0\r\n");
+}
+
 TEST_P(PickListTest, NumbersStayInTheCLocaleUnderADecimalComma)
 {
     const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));

@@ -105,6 +105,59 @@ TEST_F(TableExportTest, CellTextsAreQuotedAndEscapedAsEachFormNeeds)
     }
 }
 
+// Texts from outside used to reach the comma-separated form as they were:
+// a name beginning with '=' became a formula in the spreadsheet that opened
+// it. Text cells that start like a formula get an apostrophe, and control
+// characters a quoted field cannot carry become blanks; number cells stay as
+// they are.
+TEST_F(TableExportTest, TextCellsCannotRunAsFormulasAndNumbersKeepTheirSign)
+{
+    table_.SetColumnVisible(column_id::kName, true);
+    table_.UpdateColumnCount();
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* csv;
+    };
+    const Row rows[] = {
+        {"equals", "=1+2", "'=1+2"},
+        {"formula with a comma", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"plus", "+41 61", "'+41 61"},
+        {"minus", "-5", "'-5"},
+        {"at", "@SUM(A1)", "'@SUM(A1)"},
+        {"tab first", "\tx", "'\tx"},
+        {"control characters", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0') + "b", "a    b"},
+        {"line break kept in quotes", "a\nb", "\"a\nb\""},
+        {"minus inside", "a-b", "a-b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        multiMatch_.SuperSpotAt(0)->SetTexts(row.text, "", "");
+        const std::string csv = Export("guarded.csv");
+        const std::size_t first = csv.find('\n') + 1;
+        EXPECT_EQ(csv.substr(first, csv.find(",100.000,400.000", first) - first), std::string("1,57,") + row.csv)
+            << csv;
+        EXPECT_NE(csv.find(",100.000,400.000,N.A.,200.000,200.000,800.000,2.0000,400.000\n", first),
+                  std::string::npos)
+            << "the number cells of the row stay as they were";
+    }
+}
+
+// The match export is tab-separated without quoting: a tab or a line break
+// in a gel name used to add fields and lines of its own.
+TEST_F(TableExportTest, GelNamesInTheMatchExportCannotAddFieldsOrLines)
+{
+    GelAt(0).SetFilePath("/gels/c\t1\r\nX\tY.tif");
+    EXPECT_TRUE(ExportGridTable((dir_ / "x.gdt").string(), source_));
+    const std::vector<std::string> spots = Lines(ReadFile(dir_ / "x.gdt"));
+    ASSERT_GE(spots.size(), 2u);
+    EXPECT_EQ(spots[1], "c 1  X Y\t1\t570.00\t20.00\t100.000");
+    const std::vector<std::string> matches = Lines(ReadFile(dir_ / "x_match.gdt"));
+    ASSERT_FALSE(matches.empty());
+    EXPECT_EQ(matches[0], "c 1  X Y\tc2\tt1\tt2");
+    EXPECT_EQ(matches.size(), 5u);
+}
+
 TEST_F(TableExportTest, HtmlFormHasTheSpreadsheetHeadAndColouredHeaders)
 {
     // A gel name with markup is escaped in the header too.

@@ -95,7 +95,13 @@ void ScriptedIdServer::Reply(const std::string& body)
 void ScriptedIdServer::ReplyRaw(const std::string& bytes, bool hold)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back(Answer{bytes, hold, false});
+    script_.push_back(Answer{bytes, hold, false, 0});
+}
+
+void ScriptedIdServer::ReplyDripping(const std::string& body, int dripMs)
+{
+    std::lock_guard lock(mutex_);
+    script_.push_back(Answer{Frame(body), false, false, dripMs});
 }
 
 void ScriptedIdServer::ReplyServerInfo(const std::string& type, const std::string& title)
@@ -158,6 +164,18 @@ void ScriptedIdServer::Handle(int client)
             return;
         std::lock_guard lock(mutex_);
         requests_.push_back(std::string(header, 20) + body);
+    }
+    if (answer.dripMs > 0) {
+        for (const char byte : answer.bytes) {
+            // A wake-up is the server stopping; the wait is the drip.
+            pollfd wake{wake_[0], POLLIN, 0};
+            if (::poll(&wake, 1, answer.dripMs) != 0)
+                return;
+            if (::send(client, &byte, 1, MSG_NOSIGNAL) != 1)
+                return;
+            ++dripped_;
+        }
+        return;
     }
     SendAll(client, answer.bytes);
     if (!answer.hold)

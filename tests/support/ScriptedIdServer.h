@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,9 @@ public:
         bool hold = false;
         // Do not read a request first (answer whatever comes).
         bool skipRequest = false;
+        // Above 0: the bytes go one at a time, each after this many
+        // milliseconds (a slow-drip server), until the client goes away.
+        int dripMs = 0;
     };
 
     ScriptedIdServer();
@@ -35,6 +39,11 @@ public:
     void Reply(const std::string& body);
     // Bytes exactly as given (a bad header, half a message, ...).
     void ReplyRaw(const std::string& bytes, bool hold = false);
+    // The framed reply of the body, one byte every `dripMs` milliseconds.
+    void ReplyDripping(const std::string& body, int dripMs);
+    // Bytes a dripping answer has sent so far.
+    std::size_t DrippedBytes() const { return dripped_.load(); }
+
     // A GET_SERVER_INFO reply of a "response" with "server_info" (name,
     // type, and title when not empty).
     void ReplyServerInfo(const std::string& type = "Marvello Sarnoquel", const std::string& title = "");
@@ -59,5 +68,6 @@ private:
     std::mutex mutex_;
     std::deque<Answer> script_;
     std::vector<std::string> requests_;
+    std::atomic<std::size_t> dripped_{0};
     std::thread thread_;
 };

@@ -100,12 +100,13 @@ void Settle()
     }
 }
 
-// GTK paints from its frame clock, a little after a window is shown: lets
-// the loop run until `done` or two seconds have passed.
+// GTK paints from its frame clock, a little after a window is shown, and
+// much later on a busy machine: lets the loop run until `done` (a minute at
+// most, so that a window that never paints fails instead of hanging).
 template <class Done>
 void SettleUntil(Done done)
 {
-    for (int i = 0; i < 100 && !done(); ++i) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
         Settle();
         wxMilliSleep(20);
     }
@@ -345,12 +346,30 @@ TEST_F(ImageViewGui, TwoViewsOfTheRealGelZoomGoBackBookmarkAndHideTheirBars)
 
 TEST_F(ImageViewGui, ThePreviousViewFrameAndTheCrossHairFollowTheSet)
 {
+    // The frame of the view before the zoom shows for a second after the
+    // paint that draws it. On a busy machine the paint comes late and a
+    // second can pass before the test looks: here it stays until the test
+    // is done.
+    struct LongFrame {
+        int before = ImageCanvas::SetViewFrameMilliseconds(24 * 3600 * 1000);
+        ~LongFrame() { ImageCanvas::SetViewFrameMilliseconds(before); }
+    } longFrame;
     PlainRaster source(800, 600);
     ShowSource(source);
+    ASSERT_GT(set->GetZoom(), 0) << "the first paint fits the picture to the window";
+    const double fitted = set->GetZoom();
     Command(*left, kZoomIn);
+    ASSERT_GT(set->GetZoom(), fitted);
     left->GetCanvas().PaintNow();
     SettleUntil([this] { return left->GetCanvas().GetViewFrame().width >= 0; });
-    EXPECT_GE(left->GetCanvas().GetViewFrame().width, 0) << "the frame of the view before the zoom";
+    const wxRect frameBefore = left->GetCanvas().GetViewFrame();
+    EXPECT_GE(frameBefore.width, 0) << "the frame of the view before the zoom";
+    // The view before was all of the picture, which now fills more than the
+    // canvas: its frame is larger than the canvas shows, and starts left of
+    // or above the canvas's corner.
+    const wxSize client = left->GetCanvas().GetClientSize();
+    EXPECT_TRUE(frameBefore.width > client.x || frameBefore.height > client.y) << frameBefore.width << " x "
+                                                                                << frameBefore.height;
     crossHair = true;
     SendMouse(left->GetCanvas(), wxEVT_MOTION, 40, 50);
     EXPECT_EQ(right->GetCanvas().GetCrossHair(), wxPoint(40, 50));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -609,6 +610,26 @@ TEST_F(DatabaseManagerTest, TheSqlLogHasItsHeaderEachStatementItsTimeAndErrorBan
     EXPECT_NE(text.find("###Elapsed time:"), std::string::npos);
     EXPECT_NE(text.find("****** ERROR *********************************\r\n [42000] (1064) syntax\n"),
               std::string::npos);
+}
+
+// The log holds every statement with its values; it used to be created
+// readable by everyone (mode 0644 under the usual umask).
+TEST_F(DatabaseManagerTest, TheSqlLogIsReadableByItsOwnerOnly)
+{
+    testenv::TempDir dir;
+    const auto fresh = dir / "sql.log";
+    const auto older = dir / "older.log";
+    std::ofstream(older) << "left from before";
+    std::filesystem::permissions(older, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    for (const auto& log : {fresh, older}) {
+        SCOPED_TRACE(log.filename().string());
+        config_.WriteString("DB LOGFILE", log.string());
+        auto db = ConnectedMySql();
+        ASSERT_TRUE(db->ExecuteSql("SELECT 1"));
+        EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST_F(DatabaseManagerTest, AnUnopenableLogIsReportedOncePerConnectionAndWorkGoesOn)

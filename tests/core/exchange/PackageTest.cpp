@@ -6,6 +6,7 @@
 
 #include "core/exchange/PackageTags.h"
 #include "core/multimatch/MultiMatch.h"
+#include "core/settings/CoreSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,96 @@ TEST_P(PackageTest, UnknownTagsArePassedOverAndDanglingReferencesDropWhatNeedsTh
     e.Item(0)->EnsureLoaded();
     EXPECT_EQ(e.Item(0)->Name(), "G");
     EXPECT_EQ(e.Item(0)->GetCount(), 1);
+}
+
+// A package's settings reach the experiment only as the settings pages
+// would take them. A border of 32000 pixels used to import as it was, and
+// the next PROCESS asked for an 8.2 GB image and ended the program.
+TEST_P(PackageTest, SettingsOutOfRangeAreNamedAndKeepTheirDefaultsWhileTheRestImports)
+{
+    const int folder = FindOrCreateImportFolder(Db());
+    auto real = [](double value) {
+        const uint64_t bits = std::bit_cast<uint64_t>(value);
+        uint8_t b[8];
+        StoreU32le(static_cast<uint32_t>(bits), b);
+        StoreU32le(static_cast<uint32_t>(bits >> 32), b + 4);
+        return std::string(reinterpret_cast<char*>(b), 8);
+    };
+    PackageBytes p = OneGelPackage("g.tif");
+    p.Text('v', "EXPERIMENT").Int('b', 10).Text('d', "CORE_SETTINGS");
+    p.Int('b', 11).Int('c', 10).Raw('f', real(32000)).Text('d', "ST_BORDER_TO_ADD");
+    p.Int('b', 12).Int('c', 10).Raw('f', real(5)).Text('d', "ST_MEDIAN_FILT_R");
+    p.Int('b', 13).Int('c', 10).Raw('f', real(40)).Text('d', "SM_LOG_GRID_SIZE");
+    p.Int('b', 14).Int('c', 10).Raw('f', real(70)).Text('d', "SD_RADIUS_LIMIT");
+    p.Text('x', "");
+    const fs::path file = HandMadePackage("wide", p.Bytes());
+    ASSERT_TRUE(ImportExperimentPackage(core_, file.string(), "wide", folder)) << Db().ErrorDetails();
+
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].warning);
+    EXPECT_EQ(core_.askCalls[0].text,
+              "Settings of the package that are out of range keep their defaults:\n"
+              "'Border' must lie between 0 and 1000. The package says 32000.\n"
+              "'Logarithm of grid size' must lie between 3 and 12. The package says 40.");
+
+    Experiment& e = OpenImported("wide", folder);
+    CoreSettings& settings = e.Settings();
+    settings.EnsureLoaded();
+    EXPECT_TRUE(settings.RefusedOnLoad().empty()) << "the refused rows were ended by the import";
+    EXPECT_EQ(settings.Live().BorderToAdd, 0);
+    EXPECT_EQ(settings.Live().MeshLogGridSize, 6);
+    EXPECT_EQ(settings.Live().MedianFilterRadius, 5) << "values in range stay";
+    EXPECT_FLOAT_EQ(settings.Live().RadiusLimit, 7.0f);
+    EXPECT_EQ(Values(e.DatabaseId(), "EXPERIMENT", 0, "ST_BORDER_TO_ADD"), Strings{});
+    ASSERT_EQ(e.GetCount(), 1);
+    e.Item(0)->EnsureLoaded();
+    EXPECT_EQ(e.Item(0)->GetCount(), 1) << "the gel imported";
+}
+
+// "a.tif", "a.gel.tif", "a.TIF" and "a.id9.tif" all name their gel "a", and
+// one import is one operation: all four used to be stored as the one file
+// "a.id<op>.tif", which held the last gel's pixels.
+TEST_P(PackageTest, GelImageFilesWhoseGelsShareANameAreStoredApart)
+{
+    const int folder = FindOrCreateImportFolder(Db());
+    const Strings names = {"a.tif", "a.gel.tif", "a.TIF", "a.id9.tif"};
+    const fs::path packageFolder = out_ / "same";
+    fs::create_directories(packageFolder);
+    PackageBytes p;
+    p.Int('!', 2).Text('"', "same names").Text('#', "").Int('$', 1).Text('%', "G").Int('p', 0x020000FF)
+        .Text('&', "").Int('q', 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Each image says which file it came from in its pixels.
+        Image16 raw(4, 5);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 5; ++c)
+                *raw.PixelAt(r, c) = static_cast<uint16_t>(1000 * (i + 1) + r * 5 + c);
+        uint64_t offset = 0, size = 0;
+        ASSERT_FALSE(WriteGelImageFile((packageFolder / names[i]).string(), GelImageAttributes{}, Image16(), raw,
+                                       offset, size));
+        p.Text('\'', names[i]).Int('>', 0).Text('(', "").Text('K', "").Raw('/', std::string(1, '\0'))
+            .Int('W', static_cast<int32_t>(i + 1));
+    }
+    const fs::path file = packageFolder / "same.exp";
+    WriteAll(file, p.Bytes());
+    ASSERT_TRUE(ImportExperimentPackage(core_, file.string(), "same", folder)) << Db().ErrorDetails();
+
+    Experiment& e = OpenImported("same", folder);
+    const std::vector<Gel*> gels = CollectExperimentGels(e);
+    ASSERT_EQ(gels.size(), names.size());
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < gels.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Gel& gel = *gels[i];
+        EXPECT_EQ(gel.GetName(), "a") << "the name stays as the package gave it";
+        paths.insert(gel.FilePath());
+        EXPECT_EQ(fs::path(gel.FilePath()).parent_path(), images_ / ("exp" + std::to_string(e.DatabaseId())));
+        GelImageLock image(gel);
+        ASSERT_TRUE(image.Ok());
+        ASSERT_EQ(gel.RawImage().width, 5);
+        EXPECT_EQ(*gel.RawImage().PixelAt(3, 4), static_cast<int>(1000 * (i + 1) + 19)) << gel.FilePath();
+    }
+    EXPECT_EQ(paths.size(), names.size()) << "one stored file per gel";
 }
 
 TEST_P(PackageTest, TheXmlExportIsAValidDocumentWithEscapedNames)

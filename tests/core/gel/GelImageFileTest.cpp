@@ -1,4 +1,5 @@
 #include "core/gel/GelImageFile.h"
+#include "core/gel/Gel.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -186,6 +189,33 @@ TEST(GelImageFile, NamesCarryTheOperationAndNeverLeaveTheirFolder)
     ASSERT_FALSE(WriteGelImageFile(path, {}, Image16{}, Ramp(2, 2), offset, bytes));
     EXPECT_TRUE(std::filesystem::exists(dir / "exp1" / "___x.id3.tif"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(GelImageFile, ASecondGelOfOneNameInOneOperationGetsAFileOfItsOwnThatKeepsTheName)
+{
+    testenv::TempDir dir;
+    const std::string folder = dir.Path().string();
+    struct Row {
+        const char* name;
+        int operation;
+        std::vector<std::string> expected;  // the names given one after the other
+    } rows[] = {
+        {"a", 9, {"a.id9.tif", "a.id09.tif", "a.id009.tif"}},
+        {"b", -1, {"b.tif", "b.id0.tif", "b.id00.tif"}},
+        {"../c", 4, {"___c.id4.tif", "___c.id04.tif"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& expected : row.expected) {
+            const std::string name = FreeGelImageFileName(folder, row.name, row.operation);
+            EXPECT_EQ(name, expected);
+            std::ofstream(dir / name) << "taken";
+            // The file keeps the gel's name, so it is found as before.
+            EXPECT_EQ(GelNameFromPath(folder + "/" + name), SafeGelFileName(row.name));
+        }
+    }
+    // Another operation's name is not disturbed by the zeros.
+    EXPECT_EQ(FreeGelImageFileName(folder, "a", 90), "a.id90.tif");
 }
 
 TEST(GelImageFile, OtherFormatsAreLeftToTheirReaders)

@@ -20,7 +20,13 @@ TEST(StoredPassword, EmptyPasswordAndEmptyTextMapToEachOther)
     EXPECT_EQ(DecryptStoredPassword(""), "");
 }
 
-TEST(StoredPassword, StoredLengthFollowsThePaddedBlockCount)
+// The legacy form of older settings: still read.
+std::string Legacy(const std::string& password)
+{
+    return EncryptLegacyStoredPassword(password, kDefaultStoredPasswordKey);
+}
+
+TEST(StoredPassword, LegacyStoredLengthFollowsThePaddedBlockCount)
 {
     struct Row {
         const char* name;
@@ -37,7 +43,7 @@ TEST(StoredPassword, StoredLengthFollowsThePaddedBlockCount)
         SCOPED_TRACE(row.name);
         for (size_t n = row.minLength; n <= row.maxLength; ++n) {
             const std::string password(n, static_cast<char>('a' + n));
-            const std::string stored = EncryptStoredPassword(password);
+            const std::string stored = Legacy(password);
             ASSERT_EQ(stored.size(), row.storedChars) << n;
             const std::string tail = row.tail;
             EXPECT_EQ(stored.substr(stored.size() - tail.size()), tail);
@@ -61,14 +67,62 @@ TEST(StoredPassword, RoundTripsPasswordsOfManyKinds)
     }
 }
 
-TEST(StoredPassword, SamePasswordGivesTheSameTextAndSharedBlocksGiveASharedStart)
+TEST(StoredPassword, TheLegacyFormGaveTheSameTextForTheSamePasswordAndASharedStartForSharedBlocks)
 {
-    EXPECT_EQ(EncryptStoredPassword("repeatable"), EncryptStoredPassword("repeatable"));
+    EXPECT_EQ(Legacy("repeatable"), Legacy("repeatable"));
     // 8 equal bytes = one equal block = 64 equal bits = 10 equal characters.
-    const std::string a = EncryptStoredPassword("commonpfAAAA");
-    const std::string b = EncryptStoredPassword("commonpfBBBBBBBB");
+    const std::string a = Legacy("commonpfAAAA");
+    const std::string b = Legacy("commonpfBBBBBBBB");
     EXPECT_EQ(a.substr(0, 10), b.substr(0, 10));
     EXPECT_NE(a, b);
+}
+
+// Stored passwords used to be enciphered without salt: the same password
+// always gave the same text, and shared blocks a shared start. Each text now
+// has random bytes of its own and still reads back.
+TEST(StoredPassword, EachStoredTextHasRandomBytesOfItsOwnAndReadsBack)
+{
+    const std::string first = EncryptStoredPassword("repeatable");
+    const std::string second = EncryptStoredPassword("repeatable");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind("tq2$", 0), 0u);
+    EXPECT_EQ(DecryptStoredPassword(first), "repeatable");
+    EXPECT_EQ(DecryptStoredPassword(second), "repeatable");
+    // Chained from the random block: a shared first block shows nothing.
+    const std::string a = EncryptStoredPassword("commonpfAAAA");
+    const std::string b = EncryptStoredPassword("commonpfAAAA");
+    EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
+    for (size_t n = 1; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        const std::string password(n, static_cast<char>('a' + n));
+        const std::string stored = EncryptStoredPassword(password);
+        // The random block, then the password padded with 1 to 8 bytes.
+        EXPECT_EQ(Base64Decode(stored.substr(4)).size(), 8 + (n / 8 + 1) * 8);
+        EXPECT_EQ(DecryptStoredPassword(stored), password);
+        EXPECT_NE(DecryptStoredPassword(stored, "otherkey"), password);
+    }
+    // A password of older settings still reads, also one that ends in 0x19.
+    EXPECT_EQ(DecryptStoredPassword(Legacy("old secret")), "old secret");
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("abc\x19")), "abc\x19");
+}
+
+TEST(StoredPassword, DamagedSaltedTextsGiveNoPassword)
+{
+    const std::string stored = EncryptStoredPassword("secret");
+    std::string flipped = stored;  // a character of the last block
+    flipped[flipped.size() - 5] = flipped[flipped.size() - 5] == 'A' ? 'B' : 'A';
+    const std::string rows[] = {
+        "tq2$",                              // nothing after the mark
+        "tq2$QUJDREVGRw==",                  // 7 bytes
+        "tq2$QUJDREVGR0g=",                  // one block: only the random bytes
+        "tq2$" + std::string(21, '*'),       // not Base64
+        stored.substr(0, stored.size() - 4), // a block short
+    };
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(DecryptStoredPassword(row), "");
+    }
+    EXPECT_NE(DecryptStoredPassword(flipped), "secret");
 }
 
 TEST(StoredPassword, TextWrittenUnderAnotherKeyDoesNotReadBack)
@@ -81,7 +135,7 @@ TEST(StoredPassword, TextWrittenUnderAnotherKeyDoesNotReadBack)
 
 TEST(StoredPassword, TextWhoseFinalEqualsSignIsMissingReadsBackTheSame)
 {
-    const std::string stored = EncryptStoredPassword("pw");
+    const std::string stored = Legacy("pw");
     ASSERT_EQ(stored.size(), 12u);
     ASSERT_EQ(stored.back(), '=');
     EXPECT_EQ(DecryptStoredPassword(stored.substr(0, 11)), "pw");
@@ -114,16 +168,17 @@ TEST(StoredPassword, UnusableTextsGiveTheEmptyPassword)
     }
 }
 
-TEST(StoredPassword, TrailingPadBytesOfThePasswordAreDropped)
+TEST(StoredPassword, TrailingPadBytesOfALegacyPasswordAreDropped)
 {
-    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("abc\x19\x19")), "abc");
-    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("12345678\x19")), "12345678");
-    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("\x19\x19")), "");
+    EXPECT_EQ(DecryptStoredPassword(Legacy("abc\x19\x19")), "abc");
+    EXPECT_EQ(DecryptStoredPassword(Legacy("12345678\x19")), "12345678");
+    EXPECT_EQ(DecryptStoredPassword(Legacy("\x19\x19")), "");
 }
 
 TEST(StoredPassword, PasswordEndsAtTheFirstZeroByte)
 {
     EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword(std::string("ab\0cd", 5))), "ab");
+    EXPECT_EQ(DecryptStoredPassword(Legacy(std::string("ab\0cd", 5))), "ab");
 }
 
 TEST(StoredPassword, KeySettingFallsBackToTheDefaultWhenUnusable)
@@ -137,7 +192,7 @@ TEST(StoredPassword, KeySettingFallsBackToTheDefaultWhenUnusable)
 
 TEST(StoredPassword, DefaultOverloadsUseTheDefaultKey)
 {
-    EXPECT_EQ(EncryptStoredPassword("secret"), EncryptStoredPassword("secret", kDefaultStoredPasswordKey));
+    EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("secret"), kDefaultStoredPasswordKey), "secret");
     EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("secret", kDefaultStoredPasswordKey)), "secret");
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,36 @@ TEST(ColourTables, SeparatorsPastTheTableWriteOnlyItsEntries)
     EXPECT_LT(memory.table[0], memory.table[2279]);
 }
 
+// A scheme file may hold positions far outside the bar; times the scale
+// they do not fit an int and once converted as they came (the x86
+// conversion gives INT_MIN for both ends). Found by fuzzing the scheme files.
+TEST(ColourTables, InnerIndicesOfFarPositionsAreHeldToInt)
+{
+    const std::vector<int> savedIndices = CommittedSeparatorIndices();
+    const ColourTableEntries saved = CommittedColourTable();
+    struct Row {
+        const char* name;
+        int inner;
+        int expected;
+    };
+    const Row rows[] = {
+        {"far right", 1000000000, 2147483647},
+        {"far left", -1000000000, -2147483647 - 1},
+        {"inside", 100, 400},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bar = Bar({{std::min(row.inner, 0), kUnsetColour, PackColour(0, 0, 0)},
+                        {row.inner, PackColour(9, 9, 9), PackColour(9, 9, 9)},
+                        {std::max(row.inner, 570), PackColour(255, 255, 255), kUnsetColour}});
+        CommitColourTable(bar, 4.0);
+        EXPECT_EQ(CommittedSeparatorIndices(), std::vector<int>{row.expected});
+    }
+    CommittedColourTable() = saved;
+    CommittedSeparatorIndices() = savedIndices;
+    ResetWorkingColourTable();
+}
+
 TEST(ColourTables, CommittingTakesTheWorkingTableAndTheInnerIndices)
 {
     const ColourTableEntries saved = CommittedColourTable();
@@ -189,6 +221,10 @@ TEST(ColourSeparators, FindingAndResizingFollowTheirPixelRules)
     EXPECT_EQ(FindSeparatorNear(bar, 53), -1);
     EXPECT_EQ(FindSeparatorNear(bar, 1), -1);    // the first never
     EXPECT_EQ(FindSeparatorNear(bar, 199), -1);  // the last never
+    // A scheme file's far positions, fitted to the bar, end at the ends of
+    // int: near nothing a mouse can reach, and without an overflow.
+    auto far = Bar({{-2147483647 - 1, kUnsetColour, 0}, {-2147483647 - 1, 0, 0}, {576, 0, kUnsetColour}});
+    EXPECT_EQ(FindSeparatorNear(far, 71), -1);
     EXPECT_EQ(FindSegment(bar, 50), 1);
     EXPECT_EQ(FindSegment(bar, 49), 0);
     EXPECT_EQ(FindSegment(bar, 250), 2);

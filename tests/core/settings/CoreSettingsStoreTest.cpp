@@ -252,6 +252,101 @@ TEST_P(CoreSettingsStoreTest, AProfileCarriesOneExperimentsSettingsToAnother)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
 }
 
+// Stored values that the settings pages would refuse (a package, a profile
+// or an older version wrote them) used to reach the analysis as they were:
+// a border of 32000 pixels made the next detection ask for an 8 GB image.
+TEST_P(CoreSettingsStoreTest, StoredValuesOutOfRangeLoadAsTheirDefaultsAndAreNamed)
+{
+    struct Row {
+        const char* name;
+        const char* key;
+        double stored;
+        const char* label;
+        const char* shown;    // the text the setting shows after the load
+        const char* refusal;  // empty: accepted
+    };
+    const Row rows[] = {
+        {"border of 32000 pixels", "ST_BORDER_TO_ADD", 32000, "Border", "0",
+         "'Border' must lie between 0 and 1000."},
+        {"border of 40 pixels", "ST_BORDER_TO_ADD", 40, "Border", "40", ""},
+        {"negative border", "ST_BORDER_TO_ADD", -5, "Border", "0", "'Border' must lie between 0 and 1000."},
+        {"median radius 5000", "ST_MEDIAN_FILT_R", 5000, "Radius of circular median filter", "3",
+         "'Radius of circular median filter' must lie between 0 and 100."},
+        {"low-pass radius 101", "ST_LOW_PASS_FILT_R", 101, "Maximal radius of low-pass filter", "3",
+         "'Maximal radius of low-pass filter' must lie between 0 and 100."},
+        {"mesh cells of 2^40", "SM_LOG_GRID_SIZE", 40, "Logarithm of grid size", "6",
+         "'Logarithm of grid size' must lie between 3 and 12."},
+        {"mesh cells of 2 pixels", "SM_LOG_GRID_SIZE", 1, "Logarithm of grid size", "6",
+         "'Logarithm of grid size' must lie between 3 and 12."},
+        {"a pattern of ten million", "PM_PATT_SIZE", 1e7, "Pattern size", "10",
+         "'Pattern size' must lie between 0 and 1000."},
+        {"mesh nodes of 100000 vectors", "SM_MIN_NUM_SPOTS", 100000, "Minimum number of spots", "10",
+         "'Minimum number of spots' must lie between 1 and 256."},
+        // Stored at 3000 dpi: ten times the live value at 300 dpi.
+        {"a shift of 10^8", "PM_MAX_SHIFT_X", 1e9, "Maximum shift in X", "250",
+         "'Maximum shift in X' must lie between 0 and 2000."},
+        {"a shift of 2000", "PM_MAX_SHIFT_Y", 20000, "Maximum shift in Y", "2000", ""},
+        {"a camera image scaled 1000 times", "PI_CAMERA_SCAL_FACT", 1000, "Picker image scaling factor", "0",
+         "'Picker image scaling factor' must lie between 0 and 10."},
+        {"radius limit 500", "SD_RADIUS_LIMIT", 5000, "Radius limit", "4",
+         "'Radius limit' must lie between 2 and 10."},
+        {"no such option", "MS_MATCHMATRIX_MODE", 9, "Match matrix creation", "1",
+         "'Match matrix creation' must be one of the 5 options."},
+        {"a resolution of 10^9 dpi", "MS_RESOL_DPI_USER", 1e9, "Image resolution DPI", "300",
+         "'Image resolution DPI' must lie between 10 and 20000."},
+        {"a resolution of 1200 dpi", "MS_RESOL_DPI_USER", 1200, "Image resolution DPI", "1200", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = NewStoredExperiment();
+        const int op = Begin("TEST", experiment.DatabaseId());
+        ExperimentObjectInfo record(experiment);
+        const std::string empty;
+        const int node = record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
+        record.WriteValue(op, node, row.key, row.stored, false, nullptr);
+        Db().Commit();
+
+        CoreSettings& settings = Reopen(experiment).Settings();
+        EXPECT_EQ(settings.FindByLabel(row.label)->GetText(), row.shown);
+        const std::vector<RefusedSetting>& refused = settings.RefusedOnLoad();
+        if (*row.refusal == '\0') {
+            EXPECT_TRUE(refused.empty());
+            continue;
+        }
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].key, row.key);
+        EXPECT_EQ(refused[0].label, row.label);
+        EXPECT_EQ(refused[0].reason, row.refusal);
+
+        // Ending the refused rows leaves the default for every later load.
+        const int drop = Begin("TEST", experiment.DatabaseId());
+        EXPECT_TRUE(settings.DropRefusedValues(drop));
+        Db().Commit();
+        EXPECT_EQ(StoredRows(experiment).count(row.key), 0u);
+        EXPECT_TRUE(Reopen(experiment).Settings().RefusedOnLoad().empty());
+    }
+}
+
+TEST_P(CoreSettingsStoreTest, AProfileWithAValueOutOfRangeLoadsItsDefault)
+{
+    Experiment& source = NewStoredExperiment();
+    Commit(source, "Radius limit", 7);
+    int profileId = 0;
+    ASSERT_EQ(SaveSettingsProfile(Db(), source, "wide", &profileId), SaveProfileResult::Saved);
+    // A profile row written by something other than the settings pages.
+    const int op = Begin("TEST", source.DatabaseId());
+    Store().InsertDatabaseInfo(op, profileId, "ST_BORDER_TO_ADD", 32000, nullptr);
+    Db().Commit();
+
+    Experiment& target = NewStoredExperiment();
+    target.Settings().LoadProfile(profileId);
+    EXPECT_EQ(Text(target, "Radius limit"), "7");
+    EXPECT_EQ(Text(target, "Border"), "0");
+    EXPECT_EQ(target.Settings().Live().BorderToAdd, 0);
+    ASSERT_EQ(target.Settings().RefusedOnLoad().size(), 1u);
+    EXPECT_EQ(target.Settings().RefusedOnLoad()[0].key, "ST_BORDER_TO_ADD");
+}
+
 TQ_INSTANTIATE_ENGINES(CoreSettingsStoreTest);
 
 }  // namespace
