@@ -6,7 +6,7 @@
 #include "core/journal/OperationScope.h"
 #include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"

@@ -3,7 +3,7 @@
 #include "compare/ColourBarCtrl.h"
 #include "compare/RegulationFactorsPanel.h"
 #include "core/analysisset/AnalysisSet.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 

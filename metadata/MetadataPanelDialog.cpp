@@ -7,7 +7,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataTreeCtrl.h"
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <wx/app.h>
 #include <wx/grid.h>

@@ -1,6 +1,6 @@
 #include "results/ColumnChooserDialog.h"
 
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -11,7 +11,7 @@
 #include "core/gel/Gel.h"
 #include "gui/MessageBox.h"
 #include "results/SpotTableCtrl.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewSash.h"
 #include "workspace/ZoomViewPanel.h"

@@ -1,6 +1,6 @@
-#include "metadata/model/AnnotationGrid.h"
+#include "model/metadata/AnnotationGrid.h"
 
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "metadata/model/AnnotationSearch.h"
+#include "model/metadata/AnnotationSearch.h"
 
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <algorithm>
 #include <cctype>

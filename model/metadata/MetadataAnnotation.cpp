@@ -1,4 +1,4 @@
-#include "metadata/model/MetadataAnnotation.h"
+#include "model/metadata/MetadataAnnotation.h"
 
 bool MetadataAnnotation::AddValueUnique(const std::string& text, const std::string& comment,
                                         const std::string& urlSuffix)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataValue.h"
+#include "model/metadata/MetadataValue.h"
 
 #include <map>
 #include <string>

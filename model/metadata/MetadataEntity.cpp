@@ -1,4 +1,4 @@
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "metadata/model/MetadataKey.h"
+#include "model/metadata/MetadataKey.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <cmath>
 #include <map>

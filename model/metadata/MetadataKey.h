@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataValue.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataValue.h"
 
 #include <string>
 

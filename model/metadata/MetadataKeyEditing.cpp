@@ -1,9 +1,9 @@
-#include "metadata/model/MetadataKeyEditing.h"
+#include "model/metadata/MetadataKeyEditing.h"
 
 #include "core/database/SqlParam.h"
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataKey.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataKey.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <algorithm>
 #include <string_view>

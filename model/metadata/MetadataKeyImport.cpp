@@ -1,7 +1,7 @@
-#include "metadata/model/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyImport.h"
 
 #include "core/base/ProgressScope.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 namespace {
 

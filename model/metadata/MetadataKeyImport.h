@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataKeyText.h"
+#include "model/metadata/MetadataKeyText.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "metadata/model/MetadataKeyText.h"
+#include "model/metadata/MetadataKeyText.h"
 
-#include "metadata/model/CsvFields.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/CsvFields.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <fstream>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataKey.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataKey.h"
 
 #include <array>
 #include <filesystem>

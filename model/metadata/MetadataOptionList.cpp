@@ -1,7 +1,7 @@
-#include "metadata/model/MetadataOptionList.h"
+#include "model/metadata/MetadataOptionList.h"
 
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataKeyEditing.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataKeyEditing.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,10 +1,10 @@
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/GroupRows.h"
-#include "metadata/model/MetadataKeyText.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataServices.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/exchange/PackageMetadata.h"
@@ -6,11 +6,11 @@
 #include "core/experiment/ExperimentSearch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/multimatch/SuperSpotMetadataLoading.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/MetadataKeyText.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataXml.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataXml.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "metadata/model/MetadataValue.h"
+#include "model/metadata/MetadataValue.h"
 
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <algorithm>
 

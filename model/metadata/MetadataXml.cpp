@@ -1,8 +1,8 @@
-#include "metadata/model/MetadataXml.h"
+#include "model/metadata/MetadataXml.h"
 
 #include "core/helpers/XmlText.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <sstream>
 

@@ -1,8 +1,8 @@
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <map>
 #include <tuple>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataAnnotation.h"
+#include "model/metadata/MetadataAnnotation.h"
 
 #include <functional>
 

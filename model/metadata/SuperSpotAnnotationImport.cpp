@@ -1,12 +1,12 @@
-#include "metadata/model/SuperSpotAnnotationImport.h"
+#include "model/metadata/SuperSpotAnnotationImport.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/ExperimentMultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
-#include "metadata/model/CsvFields.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/CsvFields.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <cctype>
 #include <cstdlib>

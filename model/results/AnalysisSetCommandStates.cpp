@@ -1,7 +1,7 @@
-#include "results/model/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetCommandStates.h"
 
 #include "core/analysisset/AnalysisSet.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "results/model/AnalysisSetDependencies.h"
+#include "model/results/AnalysisSetDependencies.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"

@@ -1,9 +1,9 @@
-#include "results/model/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetGridCells.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/helpers/RangeText.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/AnalysisSetTexts.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/AnalysisSetTexts.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/helpers/RangeText.h"
-#include "results/model/CellColour.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/CellColour.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/GroupStatistics.h"
 
 #include <algorithm>
 #include <cstdio>

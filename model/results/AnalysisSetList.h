@@ -3,10 +3,10 @@
 #include "core/analysisset/AnalysisSetHub.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/experiment/GroupColour.h"
-#include "results/model/RangeCondition.h"
-#include "results/model/RangeParameter.h"
-#include "results/model/SuperSpotGridTable.h"
-#include "results/model/TableCellSource.h"
+#include "model/results/RangeCondition.h"
+#include "model/results/RangeParameter.h"
+#include "model/results/SuperSpotGridTable.h"
+#include "model/results/TableCellSource.h"
 
 #include <cstdint>
 #include <memory>

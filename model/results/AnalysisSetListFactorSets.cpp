@@ -1,13 +1,13 @@
 // The chain of automatic factor sets: the regulation-factor bands that the
 // regulation factors window inserts, drags and removes.
 
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
 #include "core/operation/OperationManager.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/RegulationColour.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/RegulationColour.h"
 
 #include <cmath>
 #include <cstdio>

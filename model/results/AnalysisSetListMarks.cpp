@@ -1,4 +1,4 @@
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"

@@ -1,9 +1,9 @@
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/gel/Gel.h"
 #include "core/spot/Spot.h"
-#include "results/model/RangeCondition.h"
+#include "model/results/RangeCondition.h"
 
 #include <algorithm>
 #include <optional>

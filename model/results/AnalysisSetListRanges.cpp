@@ -1,6 +1,6 @@
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
-#include "results/model/RangeCondition.h"
+#include "model/results/RangeCondition.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
-#include "results/model/AnalysisSetTexts.h"
+#include "model/results/AnalysisSetTexts.h"
 
 #include "core/analysisset/AnalysisSet.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <cstdio>
 

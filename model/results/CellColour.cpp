@@ -1,4 +1,4 @@
-#include "results/model/CellColour.h"
+#include "model/results/CellColour.h"
 
 #include "core/experiment/GelGroup.h"
 

@@ -1,8 +1,8 @@
-#include "results/model/ColumnCatalogue.h"
+#include "model/results/ColumnCatalogue.h"
 
-#include "results/model/ColumnValues.h"
-#include "results/model/GroupStatistics.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/ColumnValues.h"
+#include "model/results/GroupStatistics.h"
+#include "model/results/SuperSpotGridTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "results/model/ColumnCellWriter.h"
+#include "model/results/ColumnCellWriter.h"
 
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/ColumnValues.h"
+#include "model/results/ColumnValues.h"
 
 #include <cmath>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/model/CellNumberText.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/CellNumberText.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "results/model/ColumnValueServices.h"
+#include "model/results/ColumnValueServices.h"
 
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 void RegisterColumnValueServices()
 {

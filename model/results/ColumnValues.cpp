@@ -1,4 +1,4 @@
-#include "results/model/ColumnValues.h"
+#include "model/results/ColumnValues.h"
 
 #include "core/gel/Calibration.h"
 #include "core/experiment/Euid.h"
@@ -8,7 +8,7 @@
 #include "core/base/SaturatingCast.h"
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 #include <charconv>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 #include "core/gel/Gel.h"
 #include "core/gel/GelInfo.h"
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/TwoSampleStatistics.h"
+#include "model/results/TwoSampleStatistics.h"
 
 #include <algorithm>
 #include <cmath>

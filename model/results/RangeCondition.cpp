@@ -1,7 +1,7 @@
-#include "results/model/RangeCondition.h"
+#include "model/results/RangeCondition.h"
 
-#include "results/model/RangeParameter.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/RangeParameter.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <algorithm>
 #include <vector>

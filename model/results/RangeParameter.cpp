@@ -1,6 +1,6 @@
-#include "results/model/RangeParameter.h"
+#include "model/results/RangeParameter.h"
 
-#include "results/model/ColumnCatalogue.h"
+#include "model/results/ColumnCatalogue.h"
 
 namespace {
 

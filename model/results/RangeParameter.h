@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 #include <memory>
 #include <string>

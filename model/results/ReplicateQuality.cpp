@@ -1,10 +1,10 @@
-#include "results/model/ReplicateQuality.h"
+#include "model/results/ReplicateQuality.h"
 
 #include "core/base/HeapSort.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "results/model/ResultsBatchRoutines.h"
+#include "model/results/ResultsBatchRoutines.h"
 
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/TableExport.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/TableExport.h"
 
 #include <utility>
 

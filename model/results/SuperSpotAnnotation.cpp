@@ -1,4 +1,4 @@
-#include "results/model/SuperSpotAnnotation.h"
+#include "model/results/SuperSpotAnnotation.h"
 
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/SuperSpot.h"

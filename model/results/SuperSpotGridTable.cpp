@@ -1,4 +1,4 @@
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -6,8 +6,8 @@
 #include "core/multimatch/MultiMatch.h"
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/CellColour.h"
-#include "results/model/CellNumberText.h"
+#include "model/results/CellColour.h"
+#include "model/results/CellNumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/multimatch/GelComparison.h"
 #include "core/experiment/GroupColour.h"
-#include "results/model/TableColumn.h"
+#include "model/results/TableColumn.h"
 
 #include <map>
 #include <memory>

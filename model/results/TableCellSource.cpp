@@ -1,8 +1,8 @@
-#include "results/model/TableCellSource.h"
+#include "model/results/TableCellSource.h"
 
 #include "core/gel/Gel.h"
-#include "results/model/CellColour.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/CellColour.h"
+#include "model/results/SuperSpotGridTable.h"
 
 CellInfo GetTableCellInfo(const SuperSpotGridTable& table, int row, int col)
 {

@@ -1,4 +1,4 @@
-#include "results/model/TableColumn.h"
+#include "model/results/TableColumn.h"
 
 #include "core/multimatch/SuperSpot.h"
 

@@ -1,6 +1,6 @@
-#include "results/model/TableExport.h"
+#include "model/results/TableExport.h"
 
-#include "results/model/GroupStatistics.h"
+#include "model/results/GroupStatistics.h"
 
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
@@ -9,10 +9,10 @@
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/helpers/TextOutput.h"
-#include "results/model/CellColour.h"
-#include "results/model/ColumnCellWriter.h"
-#include "results/model/SuperSpotGridTable.h"
-#include "results/model/TableCellSource.h"
+#include "model/results/CellColour.h"
+#include "model/results/ColumnCellWriter.h"
+#include "model/results/SuperSpotGridTable.h"
+#include "model/results/TableCellSource.h"
 
 #include <algorithm>
 #include <cstdio>

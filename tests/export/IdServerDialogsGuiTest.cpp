@@ -14,7 +14,7 @@
 #include "gui/MessageBox.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/export/IdServerGuiFixture.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/export/IdServerTestSettings.h"
 #include "tests/support/ScriptedIdServer.h"

@@ -1,6 +1,6 @@
-#include "metadata/model/AnnotationGrid.h"
-#include "metadata/model/AnnotationSearch.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/AnnotationGrid.h"
+#include "model/metadata/AnnotationSearch.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <gtest/gtest.h>
 

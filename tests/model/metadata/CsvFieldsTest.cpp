@@ -1,4 +1,4 @@
-#include "metadata/model/CsvFields.h"
+#include "model/metadata/CsvFields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // when a definition is complete, name clashes, the option list's edits,
 // what the keys tree lets the user rename and which tools a selection
 // enables.
-#include "metadata/model/MetadataKey.h"
-#include "metadata/model/MetadataKeyEditing.h"
-#include "metadata/model/MetadataOptionList.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataKey.h"
+#include "model/metadata/MetadataKeyEditing.h"
+#include "model/metadata/MetadataOptionList.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "metadata/model/MetadataKeyImport.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "metadata/model/MetadataKey.h"
-#include "metadata/model/MetadataKeyText.h"
+#include "model/metadata/MetadataKey.h"
+#include "model/metadata/MetadataKeyText.h"
 
 #include <gtest/gtest.h>
 

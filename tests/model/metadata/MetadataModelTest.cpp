@@ -1,8 +1,8 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentSearch.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/MetadataServices.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataServices.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 
 #include <gtest/gtest.h>
 

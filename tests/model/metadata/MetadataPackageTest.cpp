@@ -1,9 +1,9 @@
 // Keys and annotations of every annotated entity travel in an experiment
 // package into a fresh database, and the XML export carries them.
-#include "metadata/model/MetadataKeyText.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "tests/core/exchange/PackageTestFixture.h"
 
 namespace {

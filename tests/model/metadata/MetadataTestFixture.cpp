@@ -1,8 +1,8 @@
-#include "tests/metadata/MetadataTestFixture.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/multimatch/MultiMatch.h"
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataServices.h"
 
 void MetadataFixture::SetUp()
 {

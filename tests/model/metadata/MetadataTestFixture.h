@@ -3,8 +3,8 @@
 // A stored experiment with gels and stored spots (the multi-match fixture)
 // with the metadata layer installed on its core, and looks into the rows
 // the metadata layer wrote.
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "tests/core/multimatch/MultiMatchTestFixture.h"
 
 #include <string>

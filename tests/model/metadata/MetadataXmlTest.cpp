@@ -1,6 +1,6 @@
 #include "core/helpers/XmlText.h"
-#include "metadata/model/MetadataXml.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "model/metadata/MetadataXml.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 
 #include <gtest/gtest.h>
 

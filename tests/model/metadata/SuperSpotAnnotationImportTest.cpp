@@ -1,6 +1,6 @@
 #include "core/multimatch/MultiMatch.h"
-#include "metadata/model/SuperSpotAnnotationImport.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "model/metadata/SuperSpotAnnotationImport.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 
 #include <gtest/gtest.h>
 

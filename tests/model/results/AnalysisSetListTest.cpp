@@ -1,9 +1,9 @@
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
-#include "results/model/ColumnCatalogue.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "model/results/ColumnCatalogue.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 #include <gtest/gtest.h>
 

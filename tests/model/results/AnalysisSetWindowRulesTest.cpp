@@ -4,13 +4,13 @@
 
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
-#include "results/model/AnalysisSetCommandStates.h"
-#include "results/model/AnalysisSetDependencies.h"
-#include "results/model/AnalysisSetGridCells.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/AnalysisSetTexts.h"
-#include "results/model/ColumnCatalogue.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "model/results/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetDependencies.h"
+#include "model/results/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/AnalysisSetTexts.h"
+#include "model/results/ColumnCatalogue.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 #include <gtest/gtest.h>
 

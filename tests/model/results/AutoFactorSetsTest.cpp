@@ -6,8 +6,8 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/operation/OperationManager.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/ColumnCatalogue.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/ColumnCatalogue.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 
 #include <gtest/gtest.h>

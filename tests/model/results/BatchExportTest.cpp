@@ -10,14 +10,14 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/operation/OperationManager.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/ResultsBatchRoutines.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
-#include "tests/results/TwoGroupGels.h"
+#include "tests/model/results/TwoGroupGels.h"
 
 #include <gtest/gtest.h>
 

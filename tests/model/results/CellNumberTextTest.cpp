@@ -1,4 +1,4 @@
-#include "results/model/CellNumberText.h"
+#include "model/results/CellNumberText.h"
 
 #include <gtest/gtest.h>
 

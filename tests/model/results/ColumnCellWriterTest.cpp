@@ -2,11 +2,11 @@
 // table itself gives for that cell, over every catalogue column, reference
 // groups, missing spots, rows whose spots are not handed over, and columns
 // whose getter gives another type than the column shows.
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/ColumnCellWriter.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/ColumnCellWriter.h"
+#include "model/results/SuperSpotGridTable.h"
 
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Values of the superspot and spot columns: identifier texts, calibrated
 // pI, MW and mass, frequencies, and the spot's own numbers and flags.
-#include "results/model/ColumnValues.h"
-#include "results/model/SuperSpotAnnotation.h"
+#include "model/results/ColumnValues.h"
+#include "model/results/SuperSpotAnnotation.h"
 
 #include "core/gel/Calibration.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/GelInfo.h"
 
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/RecordingCore.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "results/model/FindSpotSearch.h"
+#include "model/results/FindSpotSearch.h"
 
 #include "core/gel/Calibration.h"
 #include "core/spot/Spot.h"

@@ -1,10 +1,10 @@
 // Group statistics of a superspot: averages by averaging mode, coefficients
 // of variation, frequencies, the regulation factor and the two-sample tests
 // on log intensities, with the rules for spots that do not count.
-#include "results/model/ColumnValueServices.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/ColumnValueServices.h"
+#include "model/results/GroupStatistics.h"
 
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 #include <gtest/gtest.h>
 

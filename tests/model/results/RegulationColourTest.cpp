@@ -1,4 +1,4 @@
-#include "results/model/RegulationColour.h"
+#include "model/results/RegulationColour.h"
 
 #include <gtest/gtest.h>
 

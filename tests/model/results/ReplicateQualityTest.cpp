@@ -2,10 +2,10 @@
 // derives from the spread of the log intensity ratios, which pairs it uses,
 // and the inputs that give no result.
 
-#include "results/model/ReplicateQuality.h"
+#include "model/results/ReplicateQuality.h"
 
 #include "core/base/HeapSort.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>

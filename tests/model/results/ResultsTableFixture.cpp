@@ -1,4 +1,4 @@
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 int ResultsTableFixture::AddGroup(const std::string& name, RgbColour colour)
 {

@@ -1,11 +1,11 @@
 // The superspot results table: its grid layout over groups and gels, cell
 // texts and labels, missing values, reference groups, hidden columns,
 // colours, and sorting.
-#include "results/model/CellColour.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/CellColour.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/SuperSpotGridTable.h"
 
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Table exports: the comma-separated and HTML forms with their quoting and
 // escaping, the selection filter, the two-file match export, the choice of
 // form by extension, and files that cannot be written.
-#include "results/model/CellColour.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/SuperSpotGridTable.h"
-#include "results/model/TableCellSource.h"
-#include "results/model/TableExport.h"
+#include "model/results/CellColour.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/SuperSpotGridTable.h"
+#include "model/results/TableCellSource.h"
+#include "model/results/TableExport.h"
 
-#include "tests/results/ResultsTableFixture.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 

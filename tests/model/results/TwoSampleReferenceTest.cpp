@@ -2,7 +2,7 @@
 // the fixture table in reference/: reference/two_sample_reference.py reads
 // two_sample_cases.txt and wrote two_sample_reference.txt.
 
-#include "results/model/TwoSampleStatistics.h"
+#include "model/results/TwoSampleStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace {
 // the compiler as a relative path.
 std::filesystem::path ReferenceDir()
 {
-    return std::filesystem::path(TQ_SOURCE_DIR) / "tests/results/reference";
+    return std::filesystem::path(TQ_SOURCE_DIR) / "tests/model/results/reference";
 }
 
 struct Case {

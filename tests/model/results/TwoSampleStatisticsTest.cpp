@@ -1,4 +1,4 @@
-#include "results/model/TwoSampleStatistics.h"
+#include "model/results/TwoSampleStatistics.h"
 
 #include "analysis/RankSumTable.h"
 
