@@ -8,9 +8,9 @@ struct CommandContext;
 class wxWindow;
 
 // What the main frame's command handling needs of the active experiment
-// window. The experiment window implements it; until it exists, tests and
-// the stand-in window do. Per-id work that belongs to the window and its
-// model (journaled operations, pages, views) goes through RunCommand.
+// window. The experiment window implements it, and the window tests' doubles
+// of that window. Per-id work that belongs to the window and its model
+// (journaled operations, pages, views) goes through RunCommand.
 class ExperimentCommandTarget {
 public:
     virtual ~ExperimentCommandTarget() = default;

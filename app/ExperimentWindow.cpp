@@ -18,7 +18,7 @@
 #include "core/spot/EditablePolygon.h"
 #include "export/SpotPickerPage.h"
 #include "gui/MessageBox.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/CalibrationEditorDialog.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/OverviewChartBook.h"

@@ -39,7 +39,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/base/ProgressScope.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/ImageView.h"
 #include "workspace/ExperimentFrame.h"
 

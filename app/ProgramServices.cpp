@@ -2,10 +2,10 @@
 
 #include "analysis/GelImageAnalysisServices.h"
 #include "metadata/ResolveConflictsDialog.h"
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataServices.h"
 #include "results/ResultsWindows.h"
-#include "results/model/ColumnValueServices.h"
-#include "results/model/ResultsBatchRoutines.h"
+#include "model/results/ColumnValueServices.h"
+#include "model/results/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "viewer/GelViewWindows.h"
 

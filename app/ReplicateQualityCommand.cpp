@@ -6,7 +6,7 @@
 #include "core/gel/Gel.h"
 #include "core/multimatch/MultiMatch.h"
 #include "gui/MessageBox.h"
-#include "results/model/ReplicateQuality.h"
+#include "model/results/ReplicateQuality.h"
 
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>

@@ -11,9 +11,9 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetGrid.h"
-#include "results/model/AnalysisSetDependencies.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/ColumnCatalogue.h"
+#include "model/results/AnalysisSetDependencies.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/ColumnCatalogue.h"
 
 #include <benchmark/benchmark.h>
 

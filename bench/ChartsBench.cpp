@@ -6,7 +6,7 @@
 #include "bench/ResultsExperiment.h"
 #include "compare/BarChartsWindow.h"
 #include "compare/GroupScatterPlot.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,7 +16,7 @@
 #include "export/HtmlReportGenerator.h"
 #include "export/HtmlReportSettings.h"
 #include "export/ReportImages.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"

@@ -15,11 +15,11 @@
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotList.h"
 #include "core/spot/SpotRowStore.h"
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
-#include "metadata/model/ObjectAnnotations.h"
-#include "metadata/model/SuperSpotAnnotationImport.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
+#include "model/metadata/ObjectAnnotations.h"
+#include "model/metadata/SuperSpotAnnotationImport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // The metadata layer installed on a benchmark database's core, with empty
 // caches, for the life of the scope; removed again at its end.
 #include "core/base/Core.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include "core/database/DatabaseManager.h"
 #include "metadata/MetadataKeysFrame.h"
 #include "metadata/MetadataKeysTreeCtrl.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -44,9 +44,9 @@
 #include "bench/BenchSupport.h"
 #include "bench/ObjectInfoHashes.h"
 #include "bench/ResultsExperiment.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/TableExport.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/TableExport.h"
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/MultiMatch.h"
 

@@ -7,9 +7,9 @@
 // The counters give each step's best and median milliseconds over the
 // iterations and the size of the file; the goal is under 1 s in all.
 #include "bench/ResultsExperiment.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/TableExport.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/TableExport.h"
 
 #include <benchmark/benchmark.h>
 

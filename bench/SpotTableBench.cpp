@@ -5,11 +5,11 @@
 #include "bench/WxStart.h"
 #include "ResultsExperiment.h"
 
-#include "metadata/model/AnnotationSearch.h"
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/AnnotationSearch.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "results/SpotTableCtrl.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 # Fails when a file of one floor includes a header of a floor above it, or
 # when a file of a window-free floor includes wxWidgets. FLOORS lists the
 # floors lowest first, each a folder below ROOT; a file belongs to the floor
-# of its longest matching folder, so results/model is a floor of its own
-# below results. Includes are read as written ("viewer/GelView.h"); an
-# include without a folder, or of a folder that is no floor, is not judged.
+# of its longest matching folder, so a floor may lie inside a folder that is
+# no floor (model/results inside model). Includes are read as written
+# ("viewer/GelView.h"); an include without a folder, or of a folder that is no floor, is not judged.
 #
 # Inside the floor named by TOPICS (the core) every subfolder is a topic with
 # no rule between topics yet; the includes that cross topics are counted per

@@ -4,8 +4,8 @@
 #include "core/helpers/ColourModels.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/GroupStatistics.h"
 #include "viewer/DcDrawing.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "core/helpers/ColourModels.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/GroupStatistics.h"
 #include "viewer/BitmapDrawing.h"
 #include "viewer/DcDrawing.h"
 

@@ -9,8 +9,8 @@
 #include "core/spot/Spot.h"
 #include "gui/MessageBox.h"
 #include "gui/WindowHelpers.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/GroupStatistics.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 

@@ -8,7 +8,7 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"

@@ -10,7 +10,7 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "results/model/CellColour.h"
+#include "model/results/CellColour.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/ScratchBitmaps.h"
 

@@ -3,7 +3,7 @@
 #include "core/base/Image16.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "results/model/CellColour.h"
+#include "model/results/CellColour.h"
 
 #include <wx/dc.h>
 #include <wx/stattext.h>

@@ -2,7 +2,7 @@
 
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/DcDrawing.h"
 
 #include <wx/button.h>

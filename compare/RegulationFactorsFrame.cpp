@@ -4,7 +4,7 @@
 #include "compare/RegulationFactorsPanel.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "gui/ScreenPlacement.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 

@@ -5,7 +5,7 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "core/operation/OperationManager.h"
 #include "gui/MessageBox.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 

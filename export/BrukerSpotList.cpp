@@ -9,7 +9,7 @@
 #include "core/spot/Spot.h"
 #include "export/PickList.h"
 #include "export/PickListWriters.h"
-#include "results/model/ColumnValues.h"
+#include "model/results/ColumnValues.h"
 
 #include <ctime>
 #include <locale>

@@ -12,7 +12,7 @@
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <chrono>
 #include <ctime>

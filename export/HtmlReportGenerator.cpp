@@ -10,8 +10,8 @@
 #include "export/ReportXmlFiles.h"
 #include "export/SpotsXml.h"
 #include "gui/widgets/TextResource.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <algorithm>
 #include <array>

@@ -39,7 +39,8 @@ public:
 
     HtmlReportGenerator(AnalysisSetList& list, std::filesystem::path reportFolder);
 
-    // The program that transforms (tests put a stand-in here).
+    // The XSLT processor that makes the pages, kDefaultTransformer unless set
+    // here; the generator's tests set a shell script that writes known pages.
     void SetTransformer(std::filesystem::path program) { transformer_ = std::move(program); }
 
     // Makes the generator folder and its image folder (asking `chooseFolder`

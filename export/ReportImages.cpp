@@ -11,8 +11,8 @@
 #include "core/spot/SpotOutline.h"
 #include "export/ReportSelection.h"
 #include "gui/MessageBox.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,8 +8,8 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/SuperSpotGridTable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "core/helpers/XmlText.h"
 #include "core/settings/SettingsXml.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/RangeParameter.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/RangeParameter.h"
 
 #include <array>
 #include <fstream>

@@ -10,11 +10,11 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotOutline.h"
 #include "export/ReportSelection.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataXml.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/CellColour.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataXml.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/CellColour.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <algorithm>
 #include <array>

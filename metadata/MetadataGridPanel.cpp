@@ -8,8 +8,8 @@
 #include "metadata/MetadataPanelDialog.h"
 #include "metadata/MetadataTextValueDialog.h"
 #include "metadata/MetadataValueSelectDialog.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 
 #include <wx/button.h>
 #include <wx/grid.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/AnnotationGrid.h"
+#include "model/metadata/AnnotationGrid.h"
 
 #include <wx/panel.h>
 

@@ -5,8 +5,8 @@
 #include "gui/WindowHelpers.h"
 #include "metadata/MetadataOptionListDialog.h"
 #include "metadata/MetadataTextValueDialog.h"
-#include "metadata/model/MetadataKeyEditing.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataKeyEditing.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

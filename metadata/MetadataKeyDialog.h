@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataKey.h"
+#include "model/metadata/MetadataKey.h"
 
 #include <wx/dialog.h>
 

@@ -6,9 +6,9 @@
 #include "metadata/MetadataKeyDialog.h"
 #include "metadata/MetadataKeysTreeCtrl.h"
 #include "metadata/MetadataPanelDialog.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/MetadataKeyText.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <wx/artprov.h>
 #include <wx/filedlg.h>

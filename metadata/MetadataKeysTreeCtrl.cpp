@@ -1,9 +1,9 @@
 #include "metadata/MetadataKeysTreeCtrl.h"
 
 #include "metadata/MetadataKeyDialog.h"
-#include "metadata/model/MetadataKeyEditing.h"
+#include "model/metadata/MetadataKeyEditing.h"
 #include "gui/MessageBox.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataKeyEditing.h"
+#include "model/metadata/MetadataKeyEditing.h"
 
 #include <wx/treectrl.h>
 

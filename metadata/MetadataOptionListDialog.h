@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataOptionList.h"
+#include "model/metadata/MetadataOptionList.h"
 
 #include <wx/dialog.h>
 

@@ -8,7 +8,7 @@
 #include "gui/DataToolWindowRegistry.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataTreeCtrl.h"
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <wx/app.h>
 #include <wx/grid.h>

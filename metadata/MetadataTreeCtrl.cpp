@@ -6,7 +6,7 @@
 #include "core/gel/Gel.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 
 #include <wx/utils.h>
 

@@ -1,7 +1,7 @@
 #include "metadata/MetadataValueSelectDialog.h"
 
 #include "gui/WindowHelpers.h"
-#include "metadata/model/AnnotationGrid.h"
+#include "model/metadata/AnnotationGrid.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>

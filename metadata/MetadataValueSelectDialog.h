@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metadata/model/MetadataAnnotation.h"
-#include "metadata/model/MetadataKey.h"
+#include "model/metadata/MetadataAnnotation.h"
+#include "model/metadata/MetadataKey.h"
 
 #include <wx/dialog.h>
 

@@ -5,7 +5,7 @@
 #include "gui/MessageBox.h"
 #include "gui/Unattended.h"
 #include "metadata/MetadataPanelDialog.h"
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 #include "results/SpotTableHooks.h"
 
 #include <wx/button.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/model/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyImport.h"
 
 #include <wx/dialog.h>
 

@@ -1,8 +1,8 @@
 #include "metadata/SuperSpotMetadataImportCommand.h"
 
 #include "gui/MessageBox.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/SuperSpotAnnotationImport.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/SuperSpotAnnotationImport.h"
 
 #include <wx/filedlg.h>
 #include <wx/utils.h>

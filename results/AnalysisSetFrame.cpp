@@ -13,7 +13,7 @@
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/ImportAnalysisSetDialog.h"
 #include "results/RangeConditionGrid.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
 

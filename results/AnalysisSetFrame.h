@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compare/RegulationFactorsPanel.h"
-#include "results/model/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetCommandStates.h"
 
 #include <array>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/GridTextEditor.h"
-#include "results/model/AnalysisSetGridCells.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <wx/colordlg.h>
 #include <wx/dc.h>

@@ -6,9 +6,9 @@
 #include "core/operation/OperationManager.h"
 #include "results/AnalysisSetDependenciesDialog.h"
 #include "results/AnalysisSetFrame.h"
-#include "results/model/AnalysisSetDependencies.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/AnalysisSetTexts.h"
+#include "model/results/AnalysisSetDependencies.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/AnalysisSetTexts.h"
 
 #include <algorithm>
 

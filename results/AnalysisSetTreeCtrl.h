@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/model/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetCommandStates.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "results/ColumnChooserDialog.h"
 
 #include "gui/ScreenPlacement.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/SuperSpotGridTable.h"
 
 #include <algorithm>
 

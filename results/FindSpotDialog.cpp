@@ -6,8 +6,8 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
-#include "metadata/model/AnnotationSearch.h"
-#include "results/model/FindSpotSearch.h"
+#include "model/metadata/AnnotationSearch.h"
+#include "model/results/FindSpotSearch.h"
 #include "viewer/SpotChangeListener.h"
 
 #include <wx/button.h>

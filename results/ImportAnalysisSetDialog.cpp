@@ -5,7 +5,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/Folders.h"
 #include "core/operation/OperationManager.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -3,8 +3,8 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/GridTextEditor.h"
-#include "results/model/AnalysisSetGridCells.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <algorithm>
 

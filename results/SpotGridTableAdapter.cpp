@@ -1,6 +1,6 @@
 #include "results/SpotGridTableAdapter.h"
 
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/SuperSpotGridTable.h"
 
 namespace {
 

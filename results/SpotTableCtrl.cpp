@@ -7,9 +7,9 @@
 #include "gui/WindowHelpers.h"
 #include "results/ColumnChooserDialog.h"
 #include "results/SpotGridTableAdapter.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/SuperSpotGridTable.h"
-#include "results/model/TableExport.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/SuperSpotGridTable.h"
+#include "model/results/TableExport.h"
 #include "viewer/SpotChangeListener.h"
 #include "viewer/SpotLabelLayout.h"
 

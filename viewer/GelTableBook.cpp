@@ -2,7 +2,7 @@
 
 #include "core/gel/Gel.h"
 #include "gui/widgets/SelectableContainer.h"
-#include "results/model/CellColour.h"
+#include "model/results/CellColour.h"
 #include "viewer/DcDrawing.h"
 #include "viewer/GelView.h"
 

@@ -10,7 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <algorithm>
 #include <cmath>

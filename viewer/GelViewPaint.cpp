@@ -21,7 +21,7 @@
 #include "core/match/PairMatch.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "metadata/MetadataGridPanel.h"
-#include "metadata/model/MetadataEntity.h"
+#include "model/metadata/MetadataEntity.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"

@@ -11,7 +11,7 @@
 #include "core/operation/OperationManager.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 #include "workspace/GelGroupChooserDialog.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GelPanelList.h"

@@ -12,7 +12,7 @@
 #include "gui/MessageBox.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "results/SpotTableCtrl.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewSash.h"
 #include "workspace/ZoomViewPanel.h"

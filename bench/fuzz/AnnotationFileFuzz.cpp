@@ -17,9 +17,9 @@
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotList.h"
 #include "core/spot/SpotRowStore.h"
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/ObjectAnnotations.h"
-#include "metadata/model/SuperSpotAnnotationImport.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/ObjectAnnotations.h"
+#include "model/metadata/SuperSpotAnnotationImport.h"
 
 #include <cstdint>
 #include <memory>

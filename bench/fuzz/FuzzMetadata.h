@@ -6,9 +6,9 @@
 // runs too (the dialog's answer with every box cleared).
 
 #include "core/base/Core.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
 
 #include <vector>
 

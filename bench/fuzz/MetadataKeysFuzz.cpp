@@ -5,9 +5,9 @@
 #include "bench/fuzz/FuzzCore.h"
 #include "bench/fuzz/FuzzFile.h"
 #include "bench/fuzz/FuzzMetadata.h"
-#include "metadata/model/MetadataKeyImport.h"
-#include "metadata/model/MetadataKeyText.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataRegistry.h"
 
 #include <cstdint>
 

@@ -987,7 +987,7 @@ TEST_F(ExperimentCommandsGui, TheMetadataPanelIsOneWindowAndTheOtherToolsAreModa
     testgui::AnswerNextModal(wxID_OK, &seen);
     testgui::SendMenuCommand(*frame, cmd::kHtmlReportSettings);
     EXPECT_EQ(seen, "HTML Report Settings");
-    // Label properties open the real dialog now, not a stand-in.
+    // Label properties open their own dialog.
     bool labelDialog = false;
     testgui::ExpectModal([&](wxDialog& dialog) {
         seen = testgui::DescribeDialog(dialog);

@@ -5,7 +5,7 @@
 #include "app/OperationHistoryDialog.h"
 #include "gui/DataToolWindowRegistry.h"
 #include "metadata/MetadataPanelDialog.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Folders.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"

@@ -22,8 +22,8 @@
 #include "core/match/MatchAnalysis.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
 #include "core/spot/SpotDetectionService.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/TableExport.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/TableExport.h"
 #include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
@@ -35,7 +35,7 @@
 #include "workspace/ZoomViewPanel.h"
 
 #include "tests/app/ScopedEnv.h"
-#include "tests/results/ReplicateGels.h"
+#include "tests/model/results/ReplicateGels.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
 

@@ -5,8 +5,8 @@
 #include "app/CommandDispatch.h"
 #include "app/ReplicateQualityCommand.h"
 #include "compare/ConfidenceStatisticDialog.h"
-#include "results/model/ReplicateQuality.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "model/results/ReplicateQuality.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticGel.h"
 

@@ -1,5 +1,5 @@
 // The report command's dialogs and refusals over a report made in memory,
-// with a stand-in transformer: the folder made from the experiment's name,
+// with a transformer script: the folder made from the experiment's name,
 // a folder that cannot be made, a folder that is not empty, a generator
 // folder that cannot be made, and failing pages.
 #include "core/base/ConfigStore.h"
@@ -29,7 +29,7 @@ protected:
         chosen_ = dir_.Path() / "reports";
         fs::create_directories(chosen_);
         store_.WriteString(kTransformPathKey, (dir_.Path() / "base").string());
-        transformer_ = WriteStandInTransformer(dir_.Path(), "echo page > \"$OUT\"");
+        transformer_ = WriteTransformerScript(dir_.Path(), "echo page > \"$OUT\"");
         previousChooser_ = SetReportFolderChooser([this](wxWindow*, const std::string& message, const std::string&) {
             asked_.push_back(message);
             std::optional<std::string> answer;
@@ -157,7 +157,7 @@ TEST_F(HtmlReportCommandGui, AnUnwritableGeneratorBaseAsksAndCancelSkipsTheStage
 
 TEST_F(HtmlReportCommandGui, FailingPagesAreNamedInOneMessageAtTheEnd)
 {
-    transformer_ = WriteStandInTransformer(dir_.Path(), "case \"$XSL\" in *toc.xsl) exit 254;; esac\n"
+    transformer_ = WriteTransformerScript(dir_.Path(), "case \"$XSL\" in *toc.xsl) exit 254;; esac\n"
                                                         "echo page > \"$OUT\"");
     answers_ = {chosen_.string()};
     std::string seen;

@@ -1,6 +1,6 @@
 // The generator over a report made in memory: its shared folder and
 // stylesheets, the detail pages cut P to a page, the stages run by a
-// stand-in transformer (a shell script) and cancelled, and the real
+// transformer script and cancelled, and the real
 // transformer on our own stylesheets.
 #include "core/base/ConfigStore.h"
 #include "core/base/MapConfigStore.h"
@@ -130,7 +130,7 @@ TEST_F(HtmlReportGeneratorTest, SpotsPerPageZeroWritesTheMainScriptButNoDetailPa
 {
     store_.WriteLong(kSpotsPerPageKey, 0);
     HtmlReportGenerator& generator = Written();
-    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "echo page > \"$OUT\""));
+    generator.SetTransformer(WriteTransformerScript(dir_.Path(), "echo page > \"$OUT\""));
     EXPECT_TRUE(generator.RunStage(1, [] { return false; }));
     EXPECT_TRUE(fs::is_regular_file(report_ / "make" / "makeall.sh"));
     EXPECT_FALSE(fs::exists(report_ / "details_1.htm"));
@@ -141,7 +141,7 @@ TEST_F(HtmlReportGeneratorTest, OnePerPageCutsTheSelectedSuperSpotsIntoLinkedPag
 {
     store_.WriteLong(kSpotsPerPageKey, 1);
     HtmlReportGenerator& generator = Written();
-    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "cp \"${SRC%/*}/spots2render.xml\" \"$OUT\""));
+    generator.SetTransformer(WriteTransformerScript(dir_.Path(), "cp \"${SRC%/*}/spots2render.xml\" \"$OUT\""));
     EXPECT_TRUE(generator.RunStage(1, [] { return false; }));
     EXPECT_EQ(ReadFile(report_ / "xml" / "spot2page.xml"),
               "<?xml version='1.0'?>\r\n<spots>\r\n<spot name='5' page='details_1.htm' />\r\n"
@@ -162,7 +162,7 @@ TEST_F(HtmlReportGeneratorTest, OnePerPageCutsTheSelectedSuperSpotsIntoLinkedPag
 TEST_F(HtmlReportGeneratorTest, CancelInStageThreeSkipsFourAndFiveAndLeavesNoChild)
 {
     HtmlReportGenerator& generator = Written();
-    generator.SetTransformer(WriteStandInTransformer(
+    generator.SetTransformer(WriteTransformerScript(
         dir_.Path(), "case \"$XSL\" in *statistics.xsl) exec sleep 60;; esac\necho page > \"$OUT\""));
     int polls = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -211,7 +211,7 @@ TEST_F(HtmlReportGeneratorTest, TheTransformerGetsTheEnvironmentWithoutTheDataba
 TEST_F(HtmlReportGeneratorTest, FailingOrMissingTransformersAreNamedAndTheRunGoesOn)
 {
     HtmlReportGenerator& generator = Written();
-    generator.SetTransformer(WriteStandInTransformer(dir_.Path(), "echo broken >&2\nexit 254"));
+    generator.SetTransformer(WriteTransformerScript(dir_.Path(), "echo broken >&2\nexit 254"));
     generator.RunStages([] { return false; });
     EXPECT_EQ(generator.FailedPages(), (std::vector<std::string>{"details_1.htm", "toc.htm", "statistics.htm",
                                                                  "analysissets.htm", "settings.htm"}));

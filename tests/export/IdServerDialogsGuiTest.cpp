@@ -16,7 +16,7 @@
 #include "gui/StatusDialogScope.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/export/IdServerGuiFixture.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/export/IdServerTestSettings.h"
 #include "tests/support/ScriptedIdServer.h"

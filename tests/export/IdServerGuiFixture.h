@@ -9,7 +9,7 @@
 #include "gui/MessageBox.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/export/IdServerTestSettings.h"
-#include "tests/metadata/MetadataTestFixture.h"
+#include "tests/model/metadata/MetadataTestFixture.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedIdServer.h"
 

@@ -15,7 +15,7 @@
 #include "export/ExcelConnection.h"
 #include "export/PickList.h"
 #include "export/PickListWriters.h"
-#include "results/model/ColumnValues.h"
+#include "model/results/ColumnValues.h"
 #include "tests/core/multimatch/MultiMatchTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/export/ReportFixture.h"
 
 #include "core/match/PairMatch.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 #include "scanfile/ScanFileImport.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotOutline.h"
@@ -143,7 +143,7 @@ std::tm ReportFixture::ReportTime()
     return time;
 }
 
-std::filesystem::path WriteStandInTransformer(const std::filesystem::path& folder, const std::string& body)
+std::filesystem::path WriteTransformerScript(const std::filesystem::path& folder, const std::string& body)
 {
     const std::filesystem::path file = folder / "transformer.sh";
     std::ofstream(file) << "#!/bin/sh\nOUT=\"$2\"\nSRC=\"$3\"\nXSL=\"$4\"\n" << body << "\n";

@@ -8,8 +8,8 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/SuperSpot.h"
-#include "results/model/AnalysisSetList.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "model/results/AnalysisSetList.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<AnalysisSetList> list_;
 };
 
-// Writes an executable shell script that stands in for the transformer:
+// Writes an executable shell script to be set as the report's transformer:
 // for "-o OUT SRC XSL" it runs `body` with $OUT, $SRC and $XSL set; the
 // script's path.
-std::filesystem::path WriteStandInTransformer(const std::filesystem::path& folder, const std::string& body);
+std::filesystem::path WriteTransformerScript(const std::filesystem::path& folder, const std::string& body);

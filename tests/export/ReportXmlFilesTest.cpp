@@ -4,9 +4,9 @@
 #include "core/helpers/XmlText.h"
 #include "core/settings/SettingsXml.h"
 #include "export/ReportXmlFiles.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/RangeParameter.h"
-#include "tests/results/ResultsTableFixture.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/RangeParameter.h"
+#include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 

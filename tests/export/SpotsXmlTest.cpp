@@ -2,7 +2,7 @@
 #include "export/ReportNames.h"
 #include "export/ReportSelection.h"
 #include "export/SpotsXml.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/SuperSpotGridTable.h"
 #include "tests/export/ReportFixture.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 # that the check's message must contain.
 cmake_policy(VERSION 3.25)
 
-set(floors "core;scanfile;analysis;metadata/model;results/model;gui;viewer;compare;results;metadata;export;workspace;app")
-set(window_free "core;scanfile;analysis;metadata/model;results/model")
+set(floors "core;scanfile;analysis;model/metadata;model/results;gui;viewer;compare;results;metadata;export;workspace;app")
+set(window_free "core;scanfile;analysis;model/metadata;model/results")
 
 # name | file | its include line | outcome | expected text
 set(cases
@@ -14,16 +14,20 @@ set(cases
   "same floor|core/spot/Spot.cpp|#include \"core/spot/SpotList.h\"|pass|"
   "between core topics|core/gel/Gel.cpp|#include \"core/spot/SpotList.h\"|pass|core/gel -> spot 1"
   "down to the core|app/MainFrame.cpp|#include \"core/base/Core.h\"|pass|"
-  "model below its windows|results/ResultsWindow.cpp|#include \"results/model/AnalysisSetList.h\"|pass|"
+  "model below its windows|results/ResultsWindow.cpp|#include \"model/results/AnalysisSetList.h\"|pass|"
+  "gel view reaches the results model|viewer/GelView.cpp|#include \"model/results/ColumnValues.h\"|pass|"
+  "results model reaches the metadata model|model/results/Table.cpp|#include \"model/metadata/MetadataKey.h\"|pass|"
   "system header|core/base/Log.cpp|#include <string>|pass|"
   "folder that is no floor|analysis/Detect.cpp|#include \"gtest/gtest.h\"|pass|"
   "viewer reaches the main frame|viewer/GelView.cpp|#include \"app/MainFrame.h\"|fail|viewer/GelView.cpp includes app/MainFrame.h: the floor 'viewer' may not include the floor 'app' above it"
   "core reaches the analysis|core/gel/Gel.cpp|#include \"analysis/SpotDetection.h\"|fail|core/gel/Gel.cpp includes analysis/SpotDetection.h: the floor 'core' may not include the floor 'analysis' above it"
-  "model reaches its windows|results/model/Table.h|#include \"results/ResultsWindow.h\"|fail|the floor 'results/model' may not include the floor 'results' above it"
+  "model reaches its windows|model/results/Table.h|#include \"results/ResultsWindow.h\"|fail|the floor 'model/results' may not include the floor 'results' above it"
+  "metadata model reaches the results model|model/metadata/Keys.cpp|#include \"model/results/TableColumn.h\"|fail|model/metadata/Keys.cpp includes model/results/TableColumn.h: the floor 'model/metadata' may not include the floor 'model/results' above it"
+  "model reaches the window kit|model/results/Table.cpp|#include \"gui/WindowHelpers.h\"|fail|the floor 'model/results' may not include the floor 'gui' above it"
   "window kit reaches a window folder|gui/widgets/FoldPanel.cpp|  #  include \"workspace/ExperimentFrame.h\"|fail|the floor 'gui' may not include the floor 'workspace' above it"
   "gel view reaches the experiment window|viewer/GelView.h|#include \"workspace/ExperimentFrame.h\"|fail|the floor 'viewer' may not include the floor 'workspace' above it"
   "core includes wxWidgets|core/base/Log.cpp|#include <wx/string.h>|fail|core/base/Log.cpp includes <wx/string.h>: the floor 'core' stays free of wxWidgets"
-  "model includes wxWidgets|metadata/model/Keys.cpp|#include <wx/grid.h>|fail|the floor 'metadata/model' stays free of wxWidgets"
+  "model includes wxWidgets|model/metadata/Keys.cpp|#include <wx/grid.h>|fail|the floor 'model/metadata' stays free of wxWidgets"
   "window folder includes wxWidgets|compare/Chart.cpp|#include <wx/dc.h>|pass|"
 )
 

@@ -11,9 +11,9 @@
 #include "metadata/MetadataTextValueDialog.h"
 #include "metadata/MetadataValueEntryDialog.h"
 #include "metadata/ResolveConflictsDialog.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "tests/support/ExperimentGuiFixture.h"
 
 #include <wx/button.h>

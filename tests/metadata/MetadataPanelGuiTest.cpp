@@ -11,8 +11,8 @@
 #include "metadata/MetadataTextValueDialog.h"
 #include "metadata/MetadataTreeCtrl.h"
 #include "metadata/MetadataValueSelectDialog.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "tests/results/BatchExperimentGui.h"
 
 #include <wx/button.h>

@@ -16,7 +16,7 @@
 #include "core/journal/Workflow.h"
 #include "core/helpers/StoredPassword.h"
 #include "gui/WindowHelpers.h"
-#include "metadata/model/MetadataRegistry.h"
+#include "model/metadata/MetadataRegistry.h"
 #include "gui/widgets/ComponentPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"

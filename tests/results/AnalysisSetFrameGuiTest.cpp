@@ -12,8 +12,8 @@
 #include "results/AnalysisSetGrid.h"
 #include "results/GridTextEditor.h"
 #include "results/AnalysisSetTreeCtrl.h"
-#include "results/model/AnalysisSetCommandStates.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetList.h"
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/support/ExperimentGuiFixture.h"
 

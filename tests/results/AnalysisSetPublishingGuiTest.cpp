@@ -10,9 +10,9 @@
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/ImportAnalysisSetDialog.h"
-#include "results/model/AnalysisSetCommandStates.h"
-#include "results/model/AnalysisSetGridCells.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetList.h"
 #include "tests/results/BatchExperimentGui.h"
 
 #include <wx/dialog.h>

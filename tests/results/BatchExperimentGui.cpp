@@ -3,10 +3,10 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/experiment/ExperimentStore.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/MetadataServices.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
 #include "scanfile/ScanFileImport.h"
-#include "tests/results/TwoGroupGels.h"
+#include "tests/model/results/TwoGroupGels.h"
 
 #include <fstream>
 

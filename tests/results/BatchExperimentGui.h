@@ -7,7 +7,7 @@
 // list. Window tests of the results and metadata windows build on it.
 #include "core/exchange/BatchRoutines.h"
 #include "core/multimatch/GelComparison.h"
-#include "results/model/AnalysisSetList.h"
+#include "model/results/AnalysisSetList.h"
 #include "tests/support/ExperimentGuiFixture.h"
 
 #include <filesystem>

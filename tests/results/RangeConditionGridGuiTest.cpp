@@ -8,8 +8,8 @@
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/RangeConditionGrid.h"
-#include "results/model/AnalysisSetList.h"
-#include "results/model/RangeParameter.h"
+#include "model/results/AnalysisSetList.h"
+#include "model/results/RangeParameter.h"
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/results/BatchExperimentGui.h"
 

@@ -4,8 +4,8 @@
 // over reopening, sorting and the shown columns.
 #include "core/multimatch/SuperSpot.h"
 #include "results/SpotTableCtrl.h"
-#include "results/model/ColumnCatalogue.h"
-#include "results/model/SuperSpotGridTable.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/SuperSpotGridTable.h"
 #include "tests/results/BatchExperimentGui.h"
 #include "viewer/SpotChangeListener.h"
 

@@ -1,6 +1,6 @@
 // Writes the replicate gels (ReplicateGels.h) below the folder named on the
 // command line, for the test that runs the program itself on them.
-#include "tests/results/ReplicateGels.h"
+#include "tests/model/results/ReplicateGels.h"
 
 #include <cstdio>
 #include <exception>

@@ -10,9 +10,9 @@
 #include "gui/ProcessingStatusDialog.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataTextValueDialog.h"
-#include "metadata/model/MetadataEntity.h"
-#include "metadata/model/MetadataRegistry.h"
-#include "metadata/model/ObjectAnnotations.h"
+#include "model/metadata/MetadataEntity.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/ObjectAnnotations.h"
 #include "tests/support/ExperimentGuiFixture.h"
 
 #include <cstdlib>

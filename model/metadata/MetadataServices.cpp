@@ -1,0 +1,191 @@
+#include "model/metadata/MetadataServices.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/exchange/PackageMetadata.h"
+#include "core/experiment/DescriptionAnnotation.h"
+#include "core/experiment/ExperimentSearch.h"
+#include "core/multimatch/SuperSpot.h"
+#include "core/multimatch/SuperSpotMetadataLoading.h"
+#include "model/metadata/MetadataKeyImport.h"
+#include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataXml.h"
+#include "model/metadata/ObjectAnnotations.h"
+
+namespace {
+
+MetadataValueList ToValues(const std::vector<SuperSpotAnnotationValue>& values)
+{
+    MetadataValueList out;
+    out.reserve(values.size());
+    for (const SuperSpotAnnotationValue& v : values)
+        out.push_back(MetadataValue{v.text, v.comment, v.urlSuffix, false});
+    return out;
+}
+
+class SuperSpotTexts final : public SuperSpotMetadata {
+public:
+    std::optional<int32_t> FindDescriptionKey() override
+    {
+        MetadataRegistry& registry = GetMetadataRegistry();
+        const auto it = registry.FindKey("Description", kEntitySuperSpot);
+        if (!registry.LastFindSucceeded() || !it->second.IsStored())
+            return std::nullopt;
+        return it->second.GetId();
+    }
+
+    std::vector<SuperSpotAnnotationValue> ReadValues(int32_t superSpotId, int32_t keyId) override
+    {
+        std::vector<SuperSpotAnnotationValue> out;
+        for (const MetadataValue& v : GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot).Get(keyId).values)
+            out.push_back(SuperSpotAnnotationValue{v.text, v.comment, v.urlSuffix, 0});
+        return out;
+    }
+
+    bool IsPresent(int32_t superSpotId, int32_t keyId) override
+    {
+        return GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot).Get(keyId).present;
+    }
+
+    void Store(int operation, int32_t superSpotId, int32_t keyId,
+               const std::vector<SuperSpotAnnotationValue>& values) override
+    {
+        ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
+        annotations.Get(keyId);
+        const bool made = annotations.Table().FindRow(keyId) == nullptr;
+        if (made)
+            annotations.Table().Set(keyId, MetadataAnnotation{});
+        // A row made for a store that did not happen would show as stored.
+        if (!annotations.Store(keyId, ToValues(values), true, nullptr, operation) && made)
+            annotations.Table().Remove(keyId);
+    }
+
+    void SetValues(int32_t superSpotId, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& values) override
+    {
+        ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
+        annotations.Get(keyId);
+        MetadataAnnotation row;
+        row.values = ToValues(values);
+        annotations.Table().Set(keyId, row);
+    }
+};
+
+class SuperSpotServices final : public SuperSpotMetadataServices {
+public:
+    void UseCore(Core* core) override { SetMetadataCore(core); }
+
+    void SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
+                        const std::string& comment) override
+    {
+        SetDescriptionAnnotation(text, urlSuffix, comment, kEntitySuperSpot, superSpotId, 0, false, false);
+    }
+
+    bool HasAnyAnnotation(int32_t superSpotId) override
+    {
+        ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
+        const MetadataRegistry::KeyMap& keys = GetMetadataRegistry().KeysOfEntity(kEntitySuperSpot);
+        if (!keys.empty())
+            annotations.Get(keys.begin()->first);
+        return !annotations.Table().IsEmpty();
+    }
+
+    std::vector<int32_t> SuperSpotKeys() override
+    {
+        std::vector<int32_t> ids;
+        for (const auto& [id, key] : GetMetadataRegistry().KeysOfEntity(kEntitySuperSpot)) {
+            if (key.IsStored())
+                ids.push_back(id);
+        }
+        return ids;
+    }
+};
+
+class DescriptionSink final : public DescriptionAnnotationSink {
+public:
+    // The object's name becomes the value, its old text the comment.
+    bool MoveToDescription(int objectKind, int objectId, int experimentId, const std::string& objectName,
+                           const std::string& text, bool readOnly) override
+    {
+        return SetDescriptionAnnotation(objectName, {}, text, objectKind, objectId, experimentId, false, readOnly);
+    }
+};
+
+// Superspot ids are global: their annotations carry no experiment, whatever
+// experiment the package or document is about.
+int AnnotationExperiment(int experimentId, int entity)
+{
+    return entity == kEntitySuperSpot ? 0 : experimentId;
+}
+
+class PackageTexts final : public PackageMetadata {
+public:
+    std::string ExportKeys() override { return GetMetadataRegistry().ExportKeys(); }
+
+    std::string ExportObjectAnnotations(int experimentId, int objectId, int entity) override
+    {
+        return ::ExportObjectAnnotations(objectId, AnnotationExperiment(experimentId, entity), entity);
+    }
+
+    bool ImportKeys(const std::string& text) override
+    {
+        MetadataKeyLists lists;
+        if (!ParseMetadataKeysText(text, lists))
+            return false;
+        ImportMetadataKeys(lists, true, true);
+        return true;
+    }
+
+    void ImportObjectAnnotations(int operation, const std::string& text, int objectId, int experimentId,
+                                 int entity) override
+    {
+        ::ImportObjectAnnotations(nullptr, operation, text, objectId, AnnotationExperiment(experimentId, entity),
+                                  entity);
+    }
+
+    std::string MetadataXml(int objectId, int experimentId, int entity) override
+    {
+        return MetadataXmlText(objectId, AnnotationExperiment(experimentId, entity), entity);
+    }
+};
+
+class KeyIndex final : public MetadataKeyIndex {
+public:
+    std::vector<std::pair<int, std::string>> EntitiesOfKey(int keyId) override
+    {
+        std::vector<std::pair<int, std::string>> out;
+        MetadataRegistry& registry = GetMetadataRegistry();
+        for (int entity = 0; entity < kMetadataEntityCount; ++entity) {
+            if (const MetadataKey* key = registry.FindById(entity, keyId))
+                out.emplace_back(entity, key->GetName());
+        }
+        return out;
+    }
+};
+
+SuperSpotTexts g_superSpotTexts;
+SuperSpotServices g_superSpotServices;
+DescriptionSink g_descriptionSink;
+PackageTexts g_packageTexts;
+KeyIndex g_keyIndex;
+
+}  // namespace
+
+void InstallMetadataServices()
+{
+    SetSuperSpotMetadata(&g_superSpotTexts);
+    SetSuperSpotMetadataServices(&g_superSpotServices);
+    SetDescriptionAnnotationSink(&g_descriptionSink);
+    SetPackageMetadata(&g_packageTexts);
+    DatabaseManager::SetConnectionResetHook(&ClearMetadataCaches);
+}
+
+void UninstallMetadataServices()
+{
+    SetSuperSpotMetadata(nullptr);
+    SetSuperSpotMetadataServices(nullptr);
+    SetDescriptionAnnotationSink(nullptr);
+    SetPackageMetadata(nullptr);
+    DatabaseManager::SetConnectionResetHook(nullptr);
+}
+
+MetadataKeyIndex& GetMetadataKeyIndex() { return g_keyIndex; }

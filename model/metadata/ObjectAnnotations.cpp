@@ -1,0 +1,197 @@
+#include "model/metadata/ObjectAnnotations.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/journal/ObjectInfoStore.h"
+#include "model/metadata/MetadataRegistry.h"
+
+#include <map>
+#include <tuple>
+
+namespace {
+
+const std::string kValueDefinition = "MD_VALUE_DEF";
+
+// Ordered by object id, then experiment id, then entity.
+using CacheKey = std::tuple<int, int, int>;
+std::map<CacheKey, ObjectAnnotations>& Cache()
+{
+    static std::map<CacheKey, ObjectAnnotations> cache;
+    return cache;
+}
+
+}  // namespace
+
+ObjectAnnotations& GetObjectAnnotations(int objectId, int experimentId, int entity)
+{
+    auto [it, inserted] =
+        Cache().try_emplace(CacheKey{objectId, experimentId, entity}, objectId, experimentId, entity);
+    (void)inserted;
+    return it->second;
+}
+
+void ClearAnnotationCache() { Cache().clear(); }
+
+void ForEachCachedAnnotations(const std::function<void(const ObjectAnnotations&)>& visit)
+{
+    for (const auto& [key, object] : Cache())
+        visit(object);
+}
+
+void ForgetObjectAnnotations(int objectId, int experimentId, int entity)
+{
+    Cache().erase(CacheKey{objectId, experimentId, entity});
+}
+
+void ObjectAnnotations::Read(bool markLoaded)
+{
+    table_.Clear();
+    MetadataRegistry& registry = GetMetadataRegistry();
+    const MetadataRegistry::KeyMap& keys = registry.KeysOfEntity(entity_);
+    for (const auto& [keyId, key] : keys) {
+        (void)key;
+        table_.MarkKnown(keyId);
+    }
+    if (markLoaded)
+        loaded_ = true;
+    DatabaseManager* db = MetadataDatabase();
+    if (db == nullptr || objectId_ <= 0)
+        return;
+    ObjectInfoQuery query;
+    query.experiment = experimentId_ > 0 ? experimentId_ : 0;
+    query.objectType = std::string(MetadataEntityObjectType(entity_));
+    query.objectId = objectId_;
+    query.infoType = kValueDefinition;
+    query.levels = 2;
+    // The reader gives each definition row after the rows below it.
+    std::map<int, MetadataValue> pending;
+    for (const ObjectInfoRow& row : ObjectInfoStore(*db).ReadObjectInfo(query)) {
+        if (row.infoType != kValueDefinition || row.objectType != query.objectType) {
+            MetadataValue& value = pending[row.parentId];
+            if (row.infoType == "MD_VALUE_NAME")
+                value.text = row.text;
+            else if (row.infoType == "MD_VALUE_COMMENT")
+                value.comment = row.text;
+            else if (row.infoType == "MD_VALUE_SUFFIX")
+                value.urlSuffix = row.text;
+            continue;
+        }
+        MetadataValue value;
+        if (const auto it = pending.find(row.id); it != pending.end()) {
+            value = std::move(it->second);
+            pending.erase(it);
+        }
+        if (keys.count(row.parentId) == 0)
+            continue;
+        MetadataAnnotation* annotation = table_.FindRow(row.parentId);
+        if (annotation == nullptr)
+            annotation = &table_.AppendRow(row.parentId);
+        value.state = false;
+        annotation->values.push_back(std::move(value));
+    }
+}
+
+const MetadataAnnotation& ObjectAnnotations::Get(int keyId)
+{
+    if (loaded_ && keyId != -1)
+        return table_.Row(keyId);
+    Read(keyId != -1);
+    return keyId == -1 ? table_.Rows().front() : table_.Row(keyId);
+}
+
+bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db,
+                              int operation, bool commit)
+{
+    // A key that is not stored has no row to hang values below.
+    if (table_.FindRow(keyId) == nullptr || keyId < 1)
+        return false;
+    if (db == nullptr)
+        db = MetadataDatabase();
+    if (db == nullptr)
+        return false;
+    if (operation < 0)
+        operation = db->BeginOperation("MD_ANNOT_MODIFY", experimentId_ > 0 ? experimentId_ : 0);
+    if (operation < 1)
+        return false;
+    const MetadataValueList copy = values;  // `values` may be the row's own list
+    const std::string objectType = MetadataEntityObjectType(entity_);
+    const int experiment = experimentId_ > 0 ? experimentId_ : 0;
+    ObjectInfoStore store(*db);
+    // Ending the definitions ends their value rows too, so that no replaced
+    // text stays current (a search would still find it).
+    if (endOld)
+        store.InvalidateObjectInfo(operation, keyId, experiment, objectType, objectId_, kValueDefinition, -1, 0);
+    for (const MetadataValue& value : copy) {
+        const std::string none;
+        const int definition = store.InsertObjectInfo(operation, keyId, experiment, objectType, objectId_,
+                                                      kValueDefinition, 0, &none, false);
+        if (definition < 1)
+            continue;
+        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_NAME", 0,
+                               &value.text, false);
+        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_SUFFIX", 0,
+                               &value.urlSuffix, false);
+        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_COMMENT", 0,
+                               &value.comment, false);
+    }
+    if (MetadataAnnotation* row = table_.FindRow(keyId))
+        row->values = copy;
+    if (commit)
+        db->Commit();
+    return true;
+}
+
+bool ObjectAnnotations::SetValues(int keyId, const MetadataValueList& values, bool noStore)
+{
+    MetadataAnnotation* row = table_.FindRow(keyId);
+    const bool hadRow = row != nullptr;
+    const MetadataValueList before = hadRow ? row->values : MetadataValueList{};
+    if (!hadRow) {
+        table_.Set(keyId, MetadataAnnotation{});
+        row = table_.FindRow(keyId);
+    }
+    for (const MetadataValue& value : values)
+        row->values.push_back(MetadataValue{value.text, value.comment, value.urlSuffix, false});
+    if (noStore)
+        return true;
+    if (Store(keyId, row->values, true, nullptr, -1))
+        return true;
+    // Nothing was stored: the cache keeps what the database has.
+    if (hadRow)
+        table_.FindRow(keyId)->values = before;
+    else
+        table_.Remove(keyId);
+    return false;
+}
+
+bool ObjectAnnotations::Delete(int keyId)
+{
+    if (table_.FindRow(keyId) == nullptr)
+        return false;
+    DatabaseManager* db = MetadataDatabase();
+    if (db == nullptr)
+        return false;
+    // The row goes only once the operation began, so that a window never
+    // shows a deletion that was not stored.
+    const int operation = db->BeginOperation("MD_ANNOT_DELETE", experimentId_ > 0 ? experimentId_ : 0);
+    if (operation < 1)
+        return false;
+    table_.Remove(keyId);
+    ObjectInfoStore(*db).InvalidateObjectInfo(operation, keyId, experimentId_ > 0 ? experimentId_ : 0,
+                                              std::string(MetadataEntityObjectType(entity_)), objectId_,
+                                              kValueDefinition, -1, 0);
+    db->Commit();
+    return true;
+}
+
+void ObjectAnnotations::StoreAll(DatabaseManager* db, int operation)
+{
+    std::vector<int> keyIds;
+    for (const auto& [keyId, index] : table_.Index()) {
+        if (index > 0 && table_.FindRow(keyId) != nullptr)
+            keyIds.push_back(keyId);
+    }
+    for (const int keyId : keyIds) {
+        const MetadataValueList values = table_.FindRow(keyId)->values;
+        Store(keyId, values, false, db, operation);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/metadata/MetadataAnnotation.h"
+
+#include <functional>
+
+class DatabaseManager;
+
+// ObjectAnnotations: every annotation of one object: its value table, read
+// from the database by the first Get with a key id and kept in the
+// annotation cache for the connection.
+//
+// An object is (object id, experiment id, entity); the experiment id is the
+// experiment's for experiments, groups and gels, and 0 (stored as an empty
+// exper_id) for superspots, whose ids are global. Rows of one value: an
+// "MD_VALUE_DEF" row below the key with the value's MD_VALUE_NAME,
+// MD_VALUE_SUFFIX and MD_VALUE_COMMENT rows below it.
+//
+// Each change is one journaled operation; the cache follows the database:
+// when an operation cannot begin, neither changes.
+class ObjectAnnotations {
+public:
+    ObjectAnnotations() = default;
+    ObjectAnnotations(int objectId, int experimentId, int entity)
+        : objectId_(objectId), experimentId_(experimentId), entity_(entity)
+    {
+    }
+
+    int ObjectId() const { return objectId_; }
+    int ExperimentId() const { return experimentId_; }
+    int Entity() const { return entity_; }
+    bool IsLoaded() const { return loaded_; }
+    MetadataValueTable& Table() { return table_; }
+    const MetadataValueTable& Table() const { return table_; }
+
+    // The key's row (the empty template when the object has none), reading
+    // the object first unless it is loaded. Key id -1 reads every row but
+    // leaves the object marked not loaded and answers the template.
+    const MetadataAnnotation& Get(int keyId);
+
+    // Replaces the object's stored values of the key by `values` (with
+    // `endOld`: the old values and their rows end) and the cached row's
+    // values too. `db` null: the registry's database; `operation`
+    // negative: its own MD_ANNOT_MODIFY operation. Nothing happens when the
+    // key has no row, the key is not stored or the operation cannot begin;
+    // false then. Without `commit` the caller commits: an import of many
+    // values is then one transaction instead of one disk flush a value.
+    bool Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db, int operation,
+               bool commit = true);
+    // Appends the values to the key's row (making the row when missing) and,
+    // unless `noStore`, stores the whole row under its own operation. When
+    // that store fails the row is as it was.
+    bool SetValues(int keyId, const MetadataValueList& values, bool noStore);
+    // MD_ANNOT_DELETE: ends the object's values of the key and drops the
+    // row. Nothing happens (false) when there is no row or the operation
+    // cannot begin.
+    bool Delete(int keyId);
+    // Stores every row, in ascending key id, without ending old rows.
+    void StoreAll(DatabaseManager* db, int operation);
+
+private:
+    void Read(bool markLoaded);
+
+    bool loaded_ = false;
+    MetadataValueTable table_;
+    int objectId_ = 0;
+    int experimentId_ = 0;
+    int entity_ = 0;
+};
+
+// The cached annotations of the object, made (not loaded) on first request.
+// References stay valid until ClearMetadataCaches.
+ObjectAnnotations& GetObjectAnnotations(int objectId, int experimentId, int entity);
+// Forgets every cached object.
+void ClearAnnotationCache();
+// Visits every cached object in the cache's order (object id, experiment id,
+// entity); the visitor must not add or forget objects.
+void ForEachCachedAnnotations(const std::function<void(const ObjectAnnotations&)>& visit);
+// Forgets one cached object, so that its next use reads it again.
+void ForgetObjectAnnotations(int objectId, int experimentId, int entity);

@@ -1,0 +1,270 @@
+// Table exports: the comma-separated and HTML forms with their quoting and
+// escaping, the selection filter, the two-file match export, the choice of
+// form by extension, and files that cannot be written.
+#include "model/results/CellColour.h"
+#include "model/results/ColumnCatalogue.h"
+#include "model/results/SuperSpotGridTable.h"
+#include "model/results/TableCellSource.h"
+#include "model/results/TableExport.h"
+
+#include "tests/model/results/ResultsTableFixture.h"
+#include "tests/support/RecordingCore.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TableSource : public TableCellSource {
+public:
+    explicit TableSource(SuperSpotGridTable& table) : table_(table) {}
+    SuperSpotGridTable& GetTable() override { return table_; }
+
+private:
+    SuperSpotGridTable& table_;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class TableExportTest : public ResultsTableFixture {
+protected:
+    void SetUp() override
+    {
+        MakeTwoGroups();
+        RegisterColumnCatalogue(table_);
+        table_.Refresh();
+    }
+
+    // Exports to a file of that name in the temporary folder; its text.
+    std::string Export(const std::string& name)
+    {
+        EXPECT_TRUE(ExportGridTable((dir_ / name).string(), source_));
+        return ReadFile(dir_ / name);
+    }
+
+    RecordingCore core_;
+    testenv::TempDir dir_;
+    SuperSpotGridTable table_{&comparison_};
+    TableSource source_{table_};
+};
+
+TEST_F(TableExportTest, CommaSeparatedFormHasTheLabelsAndCellTexts)
+{
+    const std::vector<std::string> lines = Lines(Export("results.csv"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "No.,ID,I.1.1,I.1.2,Fac.1,Avg.1,I.2.1,I.2.2,Fac.2,Avg.2");
+    EXPECT_EQ(lines[1], "1,57,100.000,400.000,N.A.,200.000,200.000,800.000,2.0000,400.000");
+    EXPECT_EQ(lines[2], "2,12,100.000,100.000,N.A.,100.000,N.A.,50.000,0.5000,50.000");
+}
+
+TEST_F(TableExportTest, CellTextsAreQuotedAndEscapedAsEachFormNeeds)
+{
+    table_.SetColumnVisible(column_id::kName, true);
+    table_.UpdateColumnCount();
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* csv;
+        const char* html;
+    };
+    const Row rows[] = {
+        {"comma", "a,b", "\"a,b\"", "a,b"},
+        {"double quote", "say \"hi\"", "\"say \"\"hi\"\"\"", "say &#34;hi&#34;"},
+        {"markup", "<b>&", "<b>&", "&#60;b&#62;&#38;"},
+        {"beyond ASCII", "\xC3\xA4", "\xC3\xA4", "&#228;"},
+        {"plain", "Albumin", "Albumin", "Albumin"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        multiMatch_.SuperSpotAt(0)->SetTexts(row.text, "", "");
+        const std::vector<std::string> csv = Lines(Export("quoted.csv"));
+        EXPECT_EQ(csv[1].substr(0, csv[1].find(",100.000")), std::string("1,57,") + row.csv);
+        const std::string html = Export("quoted.htm");
+        EXPECT_NE(html.find(std::string("<td>") + row.html + "</td>\n"), std::string::npos);
+    }
+}
+
+// Texts from outside used to reach the comma-separated form as they were:
+// a name beginning with '=' became a formula in the spreadsheet that opened
+// it. Text cells that start like a formula get an apostrophe, and control
+// characters a quoted field cannot carry become blanks; number cells stay as
+// they are.
+TEST_F(TableExportTest, TextCellsCannotRunAsFormulasAndNumbersKeepTheirSign)
+{
+    table_.SetColumnVisible(column_id::kName, true);
+    table_.UpdateColumnCount();
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* csv;
+    };
+    const Row rows[] = {
+        {"equals", "=1+2", "'=1+2"},
+        {"formula with a comma", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"plus", "+41 61", "'+41 61"},
+        {"minus", "-5", "'-5"},
+        {"at", "@SUM(A1)", "'@SUM(A1)"},
+        {"tab first", "\tx", "'\tx"},
+        {"control characters", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0') + "b", "a    b"},
+        {"line break kept in quotes", "a\nb", "\"a\nb\""},
+        {"minus inside", "a-b", "a-b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        multiMatch_.SuperSpotAt(0)->SetTexts(row.text, "", "");
+        const std::string csv = Export("guarded.csv");
+        const std::size_t first = csv.find('\n') + 1;
+        EXPECT_EQ(csv.substr(first, csv.find(",100.000,400.000", first) - first), std::string("1,57,") + row.csv)
+            << csv;
+        EXPECT_NE(csv.find(",100.000,400.000,N.A.,200.000,200.000,800.000,2.0000,400.000\n", first),
+                  std::string::npos)
+            << "the number cells of the row stay as they were";
+    }
+}
+
+// The match export is tab-separated without quoting: a tab or a line break
+// in a gel name used to add fields and lines of its own.
+TEST_F(TableExportTest, GelNamesInTheMatchExportCannotAddFieldsOrLines)
+{
+    GelAt(0).SetFilePath("/gels/c\t1\r\nX\tY.tif");
+    EXPECT_TRUE(ExportGridTable((dir_ / "x.gdt").string(), source_));
+    const std::vector<std::string> spots = Lines(ReadFile(dir_ / "x.gdt"));
+    ASSERT_GE(spots.size(), 2u);
+    EXPECT_EQ(spots[1], "c 1  X Y\t1\t570.00\t20.00\t100.000");
+    const std::vector<std::string> matches = Lines(ReadFile(dir_ / "x_match.gdt"));
+    ASSERT_FALSE(matches.empty());
+    EXPECT_EQ(matches[0], "c 1  X Y\tc2\tt1\tt2");
+    EXPECT_EQ(matches.size(), 5u);
+}
+
+TEST_F(TableExportTest, HtmlFormHasTheSpreadsheetHeadAndColouredHeaders)
+{
+    // A gel name with markup is escaped in the header too.
+    GelAt(0).SetFilePath("/gels/c<1>&.tif");
+    const std::string html = Export("results.html");
+    EXPECT_EQ(html.rfind("<html xmlns:x='urn:schemas-microsoft-com:office:excel'>\n\n<head>\n", 0), 0u);
+    EXPECT_NE(html.find("{mso-displayed-decimal-separator:'\\.';\n"), std::string::npos);
+    EXPECT_NE(html.find("\t <x:Name></x:Name>\n"), std::string::npos) << "no experiment: empty worksheet name";
+    // One column line for the row numbers and one per table column.
+    size_t columnLines = 0;
+    for (size_t at = html.find(" <col width=64 span=1 align=right>\n"); at != std::string::npos;
+         at = html.find(" <col width=64 span=1 align=right>\n", at + 1))
+        ++columnLines;
+    EXPECT_EQ(columnLines, static_cast<size_t>(table_.GetNumberCols()) + 1);
+    EXPECT_NE(html.find(" <tr valign=\"bottom\">\n  <td>No.</td>\n  <td><b>ID</b></td>\n"), std::string::npos);
+    EXPECT_NE(html.find("  <td title=\"c&#60;1&#62;&#38;\" bgcolor=\"#DC0000\"><i>Control</i><br/>c&#60;1&#62;&#38;"
+                        "<br/><b>I.1.1</b></td>\n"),
+              std::string::npos);
+    EXPECT_NE(html.find("  <td title=\"c2\" bgcolor=\"#DC0000\"><i>Control</i><br/>&nbsp;<br/><b>Fac.1</b></td>\n"),
+              std::string::npos);
+    const std::string tint = FormatHtmlColour(MakeShadedColour(kControlColour));
+    EXPECT_NE(html.find(" <tr>\n  <td>1</td>\n<td>57</td>\n<td bgcolor=\"" + tint + "\">100.000</td>\n"),
+              std::string::npos);
+    EXPECT_TRUE(html.ends_with("</table>\n\n</body>\n\n</html>\n"));
+}
+
+TEST_F(TableExportTest, OnlyWhollySelectedSuperspotsAreExportedWhenThereAreAny)
+{
+    ComparedSuperSpot(*multiMatch_.SuperSpotAt(2), comparison_).SelectSpots(true);  // superspot 30, row 3
+    EXPECT_TRUE(HasWhollySelectedRow(source_));
+    const std::vector<std::string> csv = Lines(Export("selected.csv"));
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[1].substr(0, 5), "3,30,");
+
+    EXPECT_TRUE(ExportGridTable((dir_ / "x.gdt").string(), source_));
+    const std::vector<std::string> matches = {"c1\tc2\tt1\tt2", "", "", "X\tX\t2\t3", ""};
+    EXPECT_EQ(Lines(ReadFile(dir_ / "x_match.gdt")), matches) << "excluded rows leave empty lines";
+}
+
+TEST_F(TableExportTest, MatchExportWritesTheSpotsPerGelAndTheIdsPerSuperspot)
+{
+    EXPECT_TRUE(ExportGridTable((dir_ / "x.gdt").string(), source_));
+    const std::vector<std::string> spots = Lines(ReadFile(dir_ / "x.gdt"));
+    ASSERT_GE(spots.size(), 4u);
+    EXPECT_EQ(spots[0], "GelName\tSpotID\tX\tY\tIntensity");
+    EXPECT_EQ(spots[1], "c1\t1\t570.00\t20.00\t100.000");
+    EXPECT_EQ(spots[2], "c1\t2\t120.00\t20.00\t100.000");
+    EXPECT_EQ(spots[3], "c1\t3\t80.00\t20.00\t100.000");
+    EXPECT_EQ(spots[4], "") << "an empty line after each gel's block";
+    // Line k + 1 of the match file belongs to table row k.
+    EXPECT_EQ(Lines(ReadFile(dir_ / "x_match.gdt")),
+              (std::vector<std::string>{"c1\tc2\tt1\tt2", "1\t1\t1\t1", "2\t2\tX\t2", "X\tX\t2\t3", "3\t3\t3\t4"}));
+}
+
+TEST_F(TableExportTest, MatchExportOfABareFileNameWritesBothFilesInTheWorkingFolder)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+    const bool written = ExportGridTable("bare.gdt", source_);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "bare.gdt"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "bare_match.gdt"));
+}
+
+TEST_F(TableExportTest, MatchExportAsksBeforeReplacingAFileAndARefusalWritesNothing)
+{
+    dir_.WriteFile("old_match.gdt", "keep");
+    core_.QueueAnswer(false);
+    EXPECT_FALSE(ExportGridTable((dir_ / "old.gdt").string(), source_));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "File '" + (dir_ / "old_match.gdt").string() + "' exits! Delete file?");
+    EXPECT_TRUE(core_.askCalls[0].question);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "old.gdt"));
+    EXPECT_EQ(ReadFile(dir_ / "old_match.gdt"), "keep");
+
+    core_.QueueAnswer(true);
+    EXPECT_TRUE(ExportGridTable((dir_ / "old.gdt").string(), source_));
+    EXPECT_NE(ReadFile(dir_ / "old_match.gdt"), "keep");
+}
+
+TEST_F(TableExportTest, AFileThatCannotBeOpenedIsReported)
+{
+    for (const char* name : {"results.csv", "results.htm", "results.gdt"}) {
+        SCOPED_TRACE(name);
+        core_.askCalls.clear();
+        EXPECT_FALSE(ExportGridTable((dir_ / "missing-folder" / name).string(), source_));
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
+        EXPECT_FALSE(core_.askCalls[0].question);
+    }
+}
+
+TEST(TableExportFormat, TheFirstThreeCharactersOfTheExtensionChooseTheForm)
+{
+    struct Row {
+        const char* path;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"a.htm", "htm"},       {"a.html", "htm"},      {"a.HTML", "HTM"},  {"dir/x.gdt", "gdt"},
+        {"a.csv", "csv"},       {"a.b.txt", "txt"},     {"noext", "noe"},   {"dir.v2/file", "fil"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(ExportFormatKey(row.path), row.key);
+    }
+}
+
+}  // namespace
