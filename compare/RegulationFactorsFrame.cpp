@@ -63,8 +63,11 @@ void RegulationFactorsFrame::ApplyToViews()
     list_.UpdateMembership(false);
     if (listener_ != nullptr)
         listener_->RefreshCharts();
-    if (viewSet_ != nullptr)
+    if (viewSet_ != nullptr) {
+        // The analysis-sets window's highlight of changed members ends here.
+        viewSet_->SetShowUnmarkedSpots(false);
         viewSet_->RedrawAll();
+    }
 }
 
 void RegulationFactorsFrame::UpdateColourBar()

@@ -1,5 +1,6 @@
 #include "export/IdServerOperations.h"
 
+#include "core/base/Log.h"
 #include "core/helpers/Base64.h"
 #include "export/CMVIdServerConnection.h"
 #include "export/CMVIdServerExport.h"
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char* kUnknownError = "Unknown export error.";
 constexpr const char* kNoResponse = "Expected 'response' node not found in response document.";
+constexpr const char* kMissingJpegText = "jpeg data here";
 
 int g_timeoutSeconds = 60;
 
@@ -44,9 +47,19 @@ void AddTextChild(CMVXmlNode& parent, const char* name, const std::string& text)
     parent.AddChild(name)->SetText(text);
 }
 
-// The Base64 text of the JPEG at `path`.
+// The Base64 text of the JPEG at `path`. A copy that is gone (a cleaner of
+// the temporary folder took it) does not stop the plates and spots from
+// going: the server gets the text "jpeg data here" in its place, and the log
+// says why the gel has no picture there.
 std::string JpegBase64(const std::string& path)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        LogWarning("The temporary JPEG of the gel is gone, so its picture was not sent to the identification "
+                   "server: " +
+                   path);
+        return kMissingJpegText;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw CMVException("Unable to open jpeg file.\n" + path);

@@ -22,8 +22,9 @@ bool ImportIdServerHits(CMVIdServerExport& data, const std::string& gelUserId, c
                         const std::string& port, std::string& message);
 
 // The IMPORT_2DGEL_SAMPLES request of the export. Throws CMVException
-// "Unable to open jpeg file.\n" + path when the gel names a JPEG that cannot
-// be read.
+// "Unable to open jpeg file.\n" + path when the gel names a JPEG that exists
+// but cannot be read; one that no longer exists is sent as the text "jpeg
+// data here" (with a warning in the log).
 void BuildImportSamplesRequest(const CMVIdServerExport& data, CMVXmlDocument& request);
 // The superspot number of a sample name: its first 31 characters, cut at
 // the first blank or '(', read as a decimal number (0 when none).

@@ -21,30 +21,6 @@
 
 namespace {
 
-// Stores the three texts of a superspot as its "Description" annotation.
-// SuperSpot::SaveAnnotations stores them only where the superspot already
-// has that annotation and otherwise fills the cache alone, so the texts of
-// a superspot without one would be gone when the experiment is opened
-// again: such a superspot gets its annotation stored here.
-void StoreSuperSpotTexts(SuperSpot& superSpot, int operation, const std::string& name,
-                         const std::string& annotation, const std::string& url)
-{
-    SuperSpotMetadata* metadata = GetSuperSpotMetadata();
-    if (metadata != nullptr && superSpot.AnnotationKeyId() == -1) {
-        if (const std::optional<int32_t> key = metadata->FindDescriptionKey())
-            superSpot.SetAnnotationKeyId(*key);
-    }
-    const int32_t key = superSpot.AnnotationKeyId();
-    // Asked before anything is cached: caching the values marks the
-    // annotation present.
-    if (metadata != nullptr && key != -1 && !metadata->IsPresent(superSpot.DatabaseId(), key)) {
-        superSpot.SetTexts(name, annotation, url);
-        metadata->Store(operation, superSpot.DatabaseId(), key, {{name, annotation, url, 0}});
-        return;
-    }
-    superSpot.SaveAnnotations(operation, name, annotation, url);
-}
-
 template <typename... Args>
 std::string Format(const char* format, Args... args)
 {
@@ -224,10 +200,9 @@ bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& cou
                 if (superSpot == nullptr || hit.number <= 0)
                     continue;
                 if (hit.hasHit)
-                    StoreSuperSpotTexts(*superSpot, operation, hit.description, hit.entry, hitLink + hit.hitId);
+                    superSpot->SaveAnnotations(operation, hit.description, hit.entry, hitLink + hit.hitId);
                 else
-                    StoreSuperSpotTexts(*superSpot, operation, "Processing: " + hit.status, "",
-                                        sampleLink + hit.sampleId);
+                    superSpot->SaveAnnotations(operation, "Processing: " + hit.status, "", sampleLink + hit.sampleId);
                 ++count;
             }
             db->Commit();

@@ -1,9 +1,11 @@
 #include "metadata/MetadataGridPanel.h"
 
 #include "core/base/Core.h"
+#include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
+#include "metadata/MetadataPanelDialog.h"
 #include "metadata/MetadataTextValueDialog.h"
 #include "metadata/MetadataValueSelectDialog.h"
 #include "metadata/model/MetadataRegistry.h"
@@ -123,10 +125,18 @@ void MetadataGridPanel::ClickCell(int line, int column)
     const int row = layout_.RowAtLine(line);
     if (row < 0 || objectId_ < 0)
         return;
-    if (column == kValue)
+    if (column == kValue && !ShowsPastState())
         EditValue(row, line);
     else if (column == kUrl)
         OpenUrl(row, line);
+}
+
+bool MetadataGridPanel::ShowsPastState() const
+{
+    if (core_ != nullptr)
+        SetMetadataCore(core_);
+    const DatabaseManager* db = MetadataDatabase();
+    return db != nullptr && db->HistoryOperation() != 0;
 }
 
 void MetadataGridPanel::EditValue(int row, int line)
@@ -179,6 +189,10 @@ void MetadataGridPanel::EditValue(int row, int line)
         }
     }
     RefreshAnnotations();
+    // Another grid (the experiment manager's beside the metadata panel) may
+    // show the same object with the values as they were.
+    if (MetadataPanelDialog* panel = MetadataPanelDialog::Current(); panel != nullptr && panel->GridPanel() != this)
+        panel->RefreshGrid();
     if (entity_ == kEntitySuperSpot)
         RereadSuperSpotTexts();
 }

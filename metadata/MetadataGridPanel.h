@@ -36,12 +36,15 @@ public:
     int Entity() const { return entity_; }
 
     // The click on a cell (also reached by tests): edits or opens as above.
+    // While the database shows the state of an earlier operation the values
+    // are only shown: nothing can be stored then.
     void ClickCell(int line, int column);
 
 private:
     void OnCellLeftClick(wxGridEvent& event);
     void EditValue(int row, int line);
     void OpenUrl(int row, int line);
+    bool ShowsPastState() const;
     // Re-reads the texts of every loaded superspot with the shown id.
     void RereadSuperSpotTexts();
 

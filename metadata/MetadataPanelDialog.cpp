@@ -5,6 +5,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/SuperSpot.h"
+#include "gui/DataToolWindowRegistry.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataTreeCtrl.h"
 #include "metadata/model/MetadataEntity.h"
@@ -64,6 +65,9 @@ MetadataPanelDialog::MetadataPanelDialog(Core* core, wxWindow* parent, wxWindowI
     tree_->Rebuild(true);
     grid_->ShowAnnotations(-1, -1, 0);
     currentPanel = this;
+    // Its tree holds the open experiments' objects and its grid their
+    // values: a view of the operation history or an undo closes it first.
+    DataToolWindowRegistry::Add(this);
 
     tree_->Bind(wxEVT_TREE_SEL_CHANGED, &MetadataPanelDialog::OnTreeSelChanged, this);
     tree_->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) { tree_->ExpandItem(event.GetItem()); });

@@ -327,21 +327,34 @@ void AnalysisSetFrame::UpdateAllMembership()
     list_.UpdateMembership(false);
     if (listener_ != nullptr)
         listener_->RefreshCharts();
+    if (viewSet_ != nullptr)
+        viewSet_->SetShowUnmarkedSpots(false);
     if (Experiment* experiment = GetExperiment(); experiment != nullptr && experiment->View() != nullptr)
         experiment->View()->RefreshGelViews();
     else if (viewSet_ != nullptr)
         viewSet_->RedrawAll();
 }
 
-void AnalysisSetFrame::UpdateSetMembership(AnalysisSet& set, bool)
+void AnalysisSetFrame::UpdateSetMembership(AnalysisSet& set, bool highlight)
 {
     if (set.HasFlag(AnalysisSet::kOperationDecides) && (set.Operand1() == 0 || set.Operand2() == 0))
         return;
     list_.MarkSetMembers(set);
     if (listener_ != nullptr)
         listener_->RefreshCharts();
-    if (viewSet_ != nullptr)
+    if (viewSet_ != nullptr) {
+        // The views draw every spot then, the set's members as usual and
+        // the others in the pen of unmarked spots, so that the members
+        // stand out among all spots of the gel.
+        if (highlight)
+            viewSet_->SetShowUnmarkedSpots(true);
         viewSet_->RedrawAll();
+    }
+}
+
+bool AnalysisSetFrame::IsHighlighting() const
+{
+    return viewSet_ != nullptr && viewSet_->GetShowUnmarkedSpots();
 }
 
 void AnalysisSetFrame::SetConditionPageTitle(const wxString& text)
@@ -724,7 +737,13 @@ void AnalysisSetFrame::RunCommand(int id)
     }
     default: break;
     }
-    UpdateAllMembership();
+    // The members just added or removed stay highlighted until the next
+    // command: a full refresh here would take the highlight away before
+    // anyone saw it.
+    const bool membersChanged = id == c::kAddSelectedSpots || id == c::kRemoveSelectedSpots ||
+                                id == c::kAddVisibleSpots || id == c::kRemoveVisibleSpots;
+    if (!membersChanged || !IsHighlighting())
+        UpdateAllMembership();
     UpdateCommandStates();
 }
 
@@ -753,6 +772,10 @@ void AnalysisSetFrame::OnClose(wxCloseEvent&)
             OperationManager::UpdateAnalysisSet(sets, *set, false);
         }
     }
+    // A highlight of changed members has no window left to end it: the
+    // views go back to the shown sets.
+    if (IsHighlighting())
+        UpdateAllMembership();
     RememberedGeometry() = GeometryAfterClose(GetPosition(), GetSize(), tree_->GetSize(),
                                               splitter_->IsSplit() && splitter_->GetSplitMode() == wxSPLIT_HORIZONTAL);
     Destroy();

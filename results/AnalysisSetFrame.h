@@ -86,10 +86,16 @@ public:
     // relabelled. Both refresh the set grid.
     void RefreshSets(bool load, bool reset);
     void RefreshSets(bool reset) override { RefreshSets(false, reset); }
-    // Every set's members again; tells the listener and redraws the views.
+    // Every set's members again; tells the listener, ends the highlight of
+    // changed members and redraws the views.
     void UpdateAllMembership();
-    // Marks the set's members (nothing for an operation lacking an operand).
+    // Marks the set's members (nothing for an operation lacking an operand)
+    // and redraws the views; with `highlight` they draw the members among
+    // all other spots (the view set's show-unmarked flag) until the next
+    // UpdateAllMembership. Adding and removing spots highlight.
     void UpdateSetMembership(AnalysisSet& set, bool highlight);
+    // The views show the members of a changed set among all spots.
+    bool IsHighlighting() const;
     void SetConditionPageTitle(const wxString& text);
     // The Delete key of the tree: Delete when it is enabled.
     void DeleteByKey();

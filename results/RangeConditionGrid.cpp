@@ -68,7 +68,10 @@ public:
     void SetSize(const wxRect& rect) override
     {
         const int items = std::min<int>(static_cast<int>(List().GetCount()), 10);
-        List().SetSize(rect.x, rect.y, rect.width, 20 * std::max(items, 1));
+        // 20 pixels an item, or a GTK row with its check box where that is
+        // taller: at 20 the last item was cut off.
+        const int itemHeight = std::max(20, List().GetCharHeight() + 8);
+        List().SetSize(rect.x, rect.y, rect.width, itemHeight * std::max(items, 1));
     }
     void BeginEdit(int row, int, wxGrid*) override
     {

@@ -94,6 +94,10 @@ public:
     void CycleSpotIdMode();
     bool GetFilledSetColours() const { return filledSetColours_; }
     void SetFilledSetColours(bool on) { filledSetColours_ = on; }
+    // The analysis-set highlight: spots the analysis sets did not mark as
+    // shown are drawn too, in a pen of their own, so that the marked ones
+    // stand out. The analysis-set and regulation-factor windows set and
+    // clear it.
     bool GetShowUnmarkedSpots() const { return showUnmarkedSpots_; }
     void SetShowUnmarkedSpots(bool on) { showUnmarkedSpots_ = on; }
     bool GetShowWizardMarkers() const { return showWizardMarkers_; }

@@ -7,6 +7,8 @@
 #include "core/experiment/Folders.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
+#include "metadata/MetadataGridPanel.h"
+#include "metadata/model/MetadataEntity.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"
@@ -16,7 +18,6 @@
 #include <wx/checkbox.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
-#include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -90,17 +91,12 @@ ExperimentManagerDialog::ExperimentManagerDialog(wxWindow* parent, Core& core)
     row->Add(right, 1, wxEXPAND | wxALL, 5);
     main->Add(row, 1, wxEXPAND);
 
-    // The annotations of the selected experiment; filled once the metadata
-    // windows exist, empty until then.
-    metadata_ = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(650, 150), wxTAB_TRAVERSAL);
-    metadata_->CreateGrid(0, 4);
-    metadata_->HideRowLabels();
-    const char* const metadataColumns[] = {"Key", "Value", "URL", "Comment"};
-    for (int c = 0; c < 4; ++c) {
-        metadata_->SetColLabelValue(c, metadataColumns[c]);
-        metadata_->SetColSize(c, c == 0 ? 150 : 160);
-    }
-    metadata_->EnableEditing(false);
+    // The annotations of the selected experiment, edited as in the metadata
+    // panel: a click on a value opens its dialog.
+    metadata_ = new MetadataGridPanel(this, wxID_ANY, wxDefaultPosition, wxSize(650, 150), wxTAB_TRAVERSAL);
+    metadata_->SetMinSize(wxSize(650, 150));
+    metadata_->SetCore(&core_);
+    metadata_->ShowAnnotations(-1, -1, kEntityExperiment);
     main->Add(metadata_, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -207,8 +203,7 @@ void ExperimentManagerDialog::RefreshSearch()
     list_->SetFocus();
     // The metadata grid shows the selected experiment; nothing is selected
     // after a search.
-    if (metadata_->GetNumberRows() > 0)
-        metadata_->DeleteRows(0, metadata_->GetNumberRows());
+    metadata_->ShowAnnotations(-1, -1, kEntityExperiment);
 }
 
 void ExperimentManagerDialog::OnFolderOnly(wxCommandEvent&)
@@ -266,8 +261,12 @@ void ExperimentManagerDialog::OnListSelected(wxListEvent& event)
 {
     if (list_->GetEditControl() != nullptr)
         list_->CancelPendingEdit();
-    // The metadata windows fill the grid with the selected experiment's
-    // annotations; until they exist it stays empty.
+    const long row = event.GetIndex();
+    if (row >= 0 && row < list_->RowCount()) {
+        wxBusyCursor busy;
+        const int experimentId = list_->ExperimentIdOf(static_cast<int>(row));
+        metadata_->ShowAnnotations(experimentId, experimentId, kEntityExperiment);
+    }
     event.Skip();
 }
 

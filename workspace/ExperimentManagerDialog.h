@@ -12,9 +12,9 @@ class Core;
 class DatabaseManager;
 class ExperimentSearchList;
 class ManagerFolderTree;
+class MetadataGridPanel;
 class wxButton;
 class wxCheckBox;
-class wxGrid;
 class wxTextCtrl;
 class wxToolBar;
 
@@ -83,7 +83,8 @@ public:
     wxTextCtrl* SearchBox() const { return search_; }
     wxCheckBox* FolderOnlyBox() const { return folderOnlyBox_; }
     wxToolBar* Tools() const { return toolBar_; }
-    wxGrid* MetadataGrid() const { return metadata_; }
+    // The annotations of the selected experiment.
+    MetadataGridPanel* MetadataGrid() const { return metadata_; }
 
 private:
     DatabaseManager* Database() const;
@@ -101,7 +102,7 @@ private:
 
     bool folderOnly_ = true;
     bool newExperimentRequested_ = false;
-    wxGrid* metadata_ = nullptr;
+    MetadataGridPanel* metadata_ = nullptr;
     Core& core_;
     std::string newExperimentName_;
     int newExperimentType_ = 0;

@@ -1,5 +1,6 @@
 #include "core/journal/ObjectInfoStore.h"
 
+#include "core/base/Log.h"
 #include "core/database/DatabaseManager.h"
 
 #include <cmath>
@@ -9,6 +10,11 @@
 #include <unordered_map>
 
 namespace {
+
+// Object info trees of this program are a few levels deep; the bound keeps
+// the statements that follow a damaged (cyclic) tree from growing without
+// end.
+constexpr int kMaximumNesting = 32;
 
 // Column sizes of tqt_object_info; a longer text is refused before it is sent.
 constexpr std::size_t kObjectTypeChars = 10;
@@ -36,17 +42,41 @@ void AndText(std::string& sql, SqlParams& params, const std::string& column, con
     params.push_back(SqlParam::Text(*value));
 }
 
-// The filters that follow an ended row down to its nested rows; `form`
-// may wrap each column.
+// The filters on the object a row belongs to.
 void AndObjectFilters(std::string& sql, SqlParams& params, const std::string& alias, int experiment,
-                      const std::optional<std::string>& objectType, int objectId,
-                      const std::function<std::string(const std::string&)>& form = {})
+                      const std::optional<std::string>& objectType, int objectId)
 {
-    const auto column = [&](const char* name) { return form ? form(alias + name) : alias + name; };
-    AndInt(sql, params, column("exper_id"), experiment);
-    AndText(sql, params, column("object_type"), objectType);
-    AndInt(sql, params, column("object_id"), objectId);
+    AndInt(sql, params, alias + "exper_id", experiment);
+    AndText(sql, params, alias + "object_type", objectType);
+    AndInt(sql, params, alias + "object_id", objectId);
 }
+
+// The filters of the rows an ending starts from; `form` may wrap each column.
+struct EndingFilters {
+    int parent;
+    int experiment;
+    const std::optional<std::string>& objectType;
+    int objectId;
+    const std::optional<std::string>& infoType;
+    int rowId;
+    int afterOperation;
+
+    void AppendTo(std::string& sql, SqlParams& params,
+                  const std::function<std::string(const char*)>& form = [](const char* c) { return std::string(c); })
+        const
+    {
+        AndInt(sql, params, form("exper_id"), experiment);
+        AndText(sql, params, form("object_type"), objectType);
+        AndInt(sql, params, form("object_id"), objectId);
+        AndText(sql, params, form("info_type"), infoType);
+        AndInt(sql, params, form("id"), rowId);
+        AndInt(sql, params, form("object_info_id"), parent);
+        if (afterOperation != 0) {
+            sql += " AND " + form("valid_from") + " > ?";
+            params.push_back(SqlParam::Int(afterOperation));
+        }
+    }
+};
 
 std::int64_t RoundToInt32(double value)
 {
@@ -129,26 +159,35 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
                                            const std::optional<std::string>& infoType, int rowIdFilter,
                                            int afterOperation)
 {
+    const EndingFilters filters{parentFilter,   experimentFilter, objectType, objectIdFilter,
+                                infoType,       rowIdFilter,      afterOperation};
     std::string sql = "UPDATE tqt_object_info SET valid_to = ? WHERE valid_to IS NULL";
     SqlParams params{SqlParam::Int(operation)};
-    AndObjectFilters(sql, params, "", experimentFilter, objectType, objectIdFilter);
-    AndText(sql, params, "info_type", infoType);
-    AndInt(sql, params, "id", rowIdFilter);
-    AndInt(sql, params, "object_info_id", parentFilter);
-    if (afterOperation != 0) {
-        sql += " AND valid_from > ?";
-        params.push_back(SqlParam::Int(afterOperation));
-    }
+    filters.AppendTo(sql, params);
     std::int64_t changed = 0;
     if (!db_.ExecuteCountingChanges(sql, params, changed)) {
         db_.ReportError("", true);
         return false;
     }
+    if (changed == 0)
+        return true;
 
-    // Below the first level only the experiment, object type and object id
-    // filters apply: a nested row has its own key and parent.
+    // Below the first level every row nested below the rows just ended ends,
+    // whatever object it belongs to (a metadata key holds the value
+    // definitions of objects in every experiment): a nested row left current
+    // below an ended one would still be found by a search. The parents of a
+    // level are found from the first level down, as the rows ended under the
+    // operation that match the first level's filters, then their children
+    // ended under it, and so on; so the rows that an earlier ending of the
+    // same operation left are not walked again.
+    std::string chain = "valid_to = ?";
+    SqlParams chainParams{SqlParam::Int(operation)};
+    // The object columns' index holds every version an object ever had;
+    // the rows an operation ended are few and found through valid_to.
+    filters.AppendTo(chain, chainParams, [this](const char* column) { return db_.UnindexedColumn(column); });
+
     const bool viaTemporaryTable = !db_.SubqueryUpdateAllowed();
-    if (viaTemporaryTable && changed > 0) {
+    if (viaTemporaryTable) {
         // MySQL cannot select from the table it updates, so the ended rows go
         // through a temporary table of this connection, emptied per call. It
         // lives in memory: as a transactional table, emptying and filling it
@@ -161,41 +200,40 @@ bool ObjectInfoStore::InvalidateObjectInfo(int operation, int parentFilter, int 
             return false;
         }
     }
-    while (changed > 0) {
-        if (viaTemporaryTable) {
-            std::string copy =
-                "REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) SELECT id, "
-                "exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE valid_to = ?";
-            SqlParams copyParams{SqlParam::Int(operation)};
-            AndObjectFilters(copy, copyParams, "", experimentFilter, objectType, objectIdFilter);
-            if (!db_.ExecuteBound(copy, copyParams)) {
-                db_.ReportError("", true);
-                return false;
-            }
+    for (int depth = 1; changed > 0; ++depth) {
+        if (depth > kMaximumNesting) {
+            LogWarning("Operation " + std::to_string(operation) + ": object info nested deeper than " +
+                       std::to_string(kMaximumNesting) + " levels was not ended below that");
+            break;
+        }
+        if (depth > 1) {
+            chain = "valid_to = ? AND object_info_id IN (SELECT id FROM tqt_object_info WHERE " + chain + ")";
+            chainParams.insert(chainParams.begin(), SqlParam::Int(operation));
         }
         // The rows to end are found through their parents, never through
         // valid_to: the current rows of the whole table share valid_to NULL,
         // and walking them made every level cost as much as the database.
         std::string level;
-        SqlParams levelParams{SqlParam::Int(operation), SqlParam::Int(operation)};
+        SqlParams levelParams{SqlParam::Int(operation)};
         if (viaTemporaryTable) {
+            if (!db_.ExecuteBound("REPLACE INTO tqt_temporary_info (id, exper_id, object_type, object_id, valid_to) "
+                                  "SELECT id, exper_id, object_type, object_id, valid_to FROM tqt_object_info WHERE " +
+                                      chain,
+                                  chainParams)) {
+                db_.ReportError("", true);
+                return false;
+            }
             // MySQL ends rows through an IN subquery only by testing each
             // current row of the table; joined, it starts from the few rows of
             // the temporary table and reaches their children by the parent
             // index.
             level = "UPDATE tqt_temporary_info t STRAIGHT_JOIN tqt_object_info o ON o.object_info_id = t.id SET "
                     "o.valid_to = ? WHERE o.valid_to IS NULL AND t.valid_to = ?";
-            AndObjectFilters(level, levelParams, "t.", experimentFilter, objectType, objectIdFilter);
+            levelParams.push_back(SqlParam::Int(operation));
         } else {
             level = "UPDATE tqt_object_info SET valid_to = ? WHERE " + db_.UnindexedColumn("valid_to") +
-                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE valid_to = ?";
-            // The rows this operation has just ended are few and found
-            // through valid_to; the index of the object columns holds every
-            // version the object ever had, and reading them all made each
-            // call cost as much as the object's history.
-            AndObjectFilters(level, levelParams, "", experimentFilter, objectType, objectIdFilter,
-                             [this](const std::string& column) { return db_.UnindexedColumn(column); });
-            level += ")";
+                    " IS NULL AND object_info_id IN (SELECT id FROM tqt_object_info WHERE " + chain + ")";
+            levelParams.insert(levelParams.end(), chainParams.begin(), chainParams.end());
         }
         if (!db_.ExecuteCountingChanges(level, levelParams, changed)) {
             db_.ReportError("", true);

@@ -75,9 +75,11 @@ public:
                            const std::string* text);
 
     // Ends, under `operation`, the current rows that match the filters and
-    // every current row nested below them, level by level. `afterOperation`
-    // above 0 matches only rows written after that operation (first level).
-    // A row id filter of 0 matches no row. False after a failure (reported).
+    // every current row nested below them, level by level, whatever object
+    // a nested row belongs to (the filters choose the first level only).
+    // `afterOperation` above 0 matches only rows written after that
+    // operation (first level). A row id filter of 0 matches no row. False
+    // after a failure (reported).
     bool InvalidateObjectInfo(int operation, int parentFilter, int experimentFilter,
                               const std::optional<std::string>& objectType, int objectIdFilter,
                               const std::optional<std::string>& infoType, int rowIdFilter, int afterOperation);

@@ -332,10 +332,10 @@ void SuperSpot::SaveAnnotations(int operation, const std::string& name, const st
             return;
         annotationKeyId_ = *key;
     }
-    if (g_metadata->IsPresent(databaseId_, annotationKeyId_))
-        g_metadata->Store(operation, databaseId_, annotationKeyId_, values);
-    else
-        g_metadata->SetValues(databaseId_, annotationKeyId_, values);
+    // Stored whether or not the superspot had the annotation before: texts
+    // kept only in the cache would be gone when the experiment is opened
+    // again.
+    g_metadata->Store(operation, databaseId_, annotationKeyId_, values);
 }
 
 void SuperSpot::LoadAnnotations(int operation)

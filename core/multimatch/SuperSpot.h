@@ -162,8 +162,10 @@ public:
     // The texts from the "Description" metadata annotation: the first
     // non-empty text, comment and URL suffix among its values.
     void ReadAnnotations();
-    // Sets the texts and makes them the one value of the "Description"
-    // annotation: stored when the annotation is, else cached only.
+    // Sets the texts and stores them as the one value of the "Description"
+    // annotation under the operation (its own "MD_ANNOT_MODIFY" when
+    // negative), making the annotation on the first save. Without a
+    // "Description" key the texts change in memory only.
     void SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
                          const std::string& url);
     void SetAnnotationName(int operation, const std::string& text) { SaveAnnotations(operation, text, annotation_, url_); }

@@ -69,8 +69,13 @@ void MetadataRegistry::Load()
 
 void MetadataRegistry::EnsureDescriptionKeys()
 {
+    // While the database shows an earlier state nothing can be stored: a
+    // missing key is filed unstored, and the next SetDescriptionAnnotation
+    // of its entity stores it.
+    const DatabaseManager* db = MetadataDatabase();
+    const bool pastState = db != nullptr && db->HistoryOperation() != 0;
     for (int entity = 0; entity < kMetadataEntityCount; ++entity)
-        SetDescriptionAnnotation({}, {}, {}, entity, 0, 0, true, false);
+        SetDescriptionAnnotation({}, {}, {}, entity, 0, 0, true, pastState);
 }
 
 void MetadataRegistry::Clear()

@@ -52,9 +52,12 @@ public:
     {
         ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
         annotations.Get(keyId);
-        if (annotations.Table().FindRow(keyId) == nullptr)
+        const bool made = annotations.Table().FindRow(keyId) == nullptr;
+        if (made)
             annotations.Table().Set(keyId, MetadataAnnotation{});
-        annotations.Store(keyId, ToValues(values), true, nullptr, operation);
+        // A row made for a store that did not happen would show as stored.
+        if (!annotations.Store(keyId, ToValues(values), true, nullptr, operation) && made)
+            annotations.Table().Remove(keyId);
     }
 
     void SetValues(int32_t superSpotId, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& values) override

@@ -117,40 +117,21 @@ int SuperSpotGlobalFrequency(const ComparedSuperSpot& superSpot)
 }
 
 // The three texts are stored together; each setter replaces one of them.
-// SaveAnnotations only caches the texts of a superspot without a stored
-// "Description" annotation; a text typed in the table is stored then too,
-// or it would be gone when the experiment is opened again.
-static void StoreTypedTexts(SuperSpot& superSpot, const std::string& name, const std::string& annotation,
-                            const std::string& url)
-{
-    SuperSpotMetadata* metadata = GetSuperSpotMetadata();
-    if (metadata != nullptr && superSpot.AnnotationKeyId() == -1) {
-        if (const std::optional<int32_t> key = metadata->FindDescriptionKey())
-            superSpot.SetAnnotationKeyId(*key);
-    }
-    const bool stored = metadata != nullptr && superSpot.AnnotationKeyId() != -1 &&
-                        metadata->IsPresent(superSpot.DatabaseId(), superSpot.AnnotationKeyId());
-    superSpot.SaveAnnotations(-1, name, annotation, url);
-    if (metadata != nullptr && superSpot.AnnotationKeyId() != -1 && !stored)
-        metadata->Store(-1, superSpot.DatabaseId(), superSpot.AnnotationKeyId(),
-                        {{superSpot.Name(), superSpot.Annotation(), superSpot.Url(), 0}});
-}
-
 void SuperSpotNameSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    StoreTypedTexts(superSpot, text, superSpot.Annotation(), superSpot.Url());
+    superSpot.SaveAnnotations(-1, text, superSpot.Annotation(), superSpot.Url());
     AfterTextChanged();
 }
 
 void SuperSpotAnnotationSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    StoreTypedTexts(superSpot, superSpot.Name(), text, superSpot.Url());
+    superSpot.SaveAnnotations(-1, superSpot.Name(), text, superSpot.Url());
     AfterTextChanged();
 }
 
 void SuperSpotUrlSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    StoreTypedTexts(superSpot, superSpot.Name(), superSpot.Annotation(), text);
+    superSpot.SaveAnnotations(-1, superSpot.Name(), superSpot.Annotation(), text);
     AfterTextChanged();
 }
 

@@ -4,6 +4,8 @@
 #include "app/CommandIds.h"
 #include "app/OperationHistoryDialog.h"
 #include "gui/DataToolWindowRegistry.h"
+#include "metadata/MetadataPanelDialog.h"
+#include "metadata/model/MetadataRegistry.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Folders.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
@@ -327,6 +329,37 @@ TEST_P(OperationHistoryGui, OpenDataWindowsAreClosedOnlyAfterTheUserAgreed)
     EXPECT_TRUE(IsClosed(tool.get()));
     EXPECT_FALSE(DataToolWindowRegistry::Any());
     EXPECT_EQ(Db().HistoryOperation(), rename);
+}
+
+TEST_P(OperationHistoryGui, TheMetadataPanelClosesBeforeAHistoryViewAndBeforeAnUndo)
+{
+    ClearMetadataCaches();
+    const int id = Create("before").DatabaseId();
+    const int rename = RenamedExperiment(id);
+    ShowMetadataPanel(-1, -1, 0, 0, true, frame_, &core_);
+    ASSERT_NE(MetadataPanelDialog::Current(), nullptr);
+    OperationHistoryDialog& dialog = Open(id);
+
+    Select(dialog, rename);
+    std::string question;
+    testgui::AnswerNextModal(wxID_OK, &question);
+    ClickEnabled(*dialog.ViewButton());
+    EXPECT_EQ(question.rfind("Information: There are dialogs open which could be affected", 0), 0u) << question;
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr) << "it would go on showing the present values";
+    EXPECT_FALSE(DataToolWindowRegistry::Any());
+    EXPECT_EQ(Db().HistoryOperation(), rename);
+
+    // Opened again over the earlier state, it closes before the undo too.
+    ShowMetadataPanel(-1, -1, 0, 0, true, frame_, &core_);
+    ASSERT_NE(MetadataPanelDialog::Current(), nullptr);
+    testgui::AnswerNextModal(wxID_OK, &question);
+    testgui::AnswerNextModal(wxID_YES);
+    ClickEnabled(*dialog.UndoButton());
+    EXPECT_EQ(question.rfind("Information: There are dialogs open which could be affected", 0), 0u) << question;
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
+    EXPECT_EQ(NameOf(id), "before");
+    EXPECT_TRUE(ui_.errors.empty());
+    ClearMetadataCaches();
 }
 
 TEST_P(OperationHistoryGui, ExportWritesOneLinePerRowThatNoNameCanBreak)

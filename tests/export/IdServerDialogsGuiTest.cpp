@@ -132,6 +132,30 @@ TEST_P(IdServerDialogsGui, APlateIsSentWithTheEditedNameAndTheDialogEnds)
     }
 }
 
+TEST_P(IdServerDialogsGui, APlateWhoseGelJpegVanishedIsSentWithThePlaceholderText)
+{
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
+    server_.ReplyServerInfo();  // the connection test
+    server_.ReplyServerInfo();  // the export's own
+    server_.Reply("<response/>");
+    std::string sent;
+    RunSendDialog([&](SendPlateDialog& dialog) {
+        dialog.SelectGel(gels_[0]);
+        dialog.LoadCutList(WriteCutList(Line("P1", "B2", 0)));
+        ASSERT_FALSE(dialog.Session().ImagePath().empty());
+        // A cleaner of the temporary folder took the gel's copy meanwhile.
+        std::filesystem::remove(dialog.Session().ImagePath());
+        ClickSend(dialog, &sent);
+    });
+    EXPECT_EQ(result_, wxID_OK);
+    EXPECT_EQ(sent, "Tessarune: Plate successfully sent.");
+    const std::vector<std::string> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].find("<image content_type=\"image/jpeg\">jpeg data here</image>"), std::string::npos);
+    EXPECT_NE(requests[2].find("<name>P1</name>"), std::string::npos);
+}
+
 TEST_P(IdServerDialogsGui, WithoutServerSettingsBothDialogsOpenTheSettings)
 {
     if (!hasScan_)

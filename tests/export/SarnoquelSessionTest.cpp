@@ -1,6 +1,7 @@
 // The identification-server session on a stored experiment (every engine):
 // cut lists read into the export, the request they make, the gel's JPEG copy,
 // and identification results written back into superspot annotations.
+#include "core/base/Log.h"
 #include "core/base/MapConfigStore.h"
 #include "core/gel/Gel.h"
 #include "core/helpers/Base64.h"
@@ -294,18 +295,30 @@ TEST_P(SarnoquelSessionTest, TheTemporaryJpegGoesWithTheSession)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_P(SarnoquelSessionTest, AJpegThatVanishedBeforeSendingFailsTheSend)
+TEST_P(SarnoquelSessionTest, AJpegThatVanishedBeforeSendingGoesAsPlaceholderTextWithAWarning)
 {
     SarnoquelSession session;
     GiveImage(*gels_[0], "gel0.tif");
     std::string message;
     ASSERT_TRUE(session.ImportCutList(WriteFile("mtp\twell\tspotnum\nP\tA1\t" + Id(0) + "\n"), *gels_[0], message));
     std::filesystem::remove(session.ImagePath());
+    std::vector<std::string> warnings;
+    const LogSink old = SetLogSink([&warnings](LogLevel level, const std::string& text) {
+        if (level == LogLevel::Warning)
+            warnings.push_back(text);
+    });
     server_.ReplyServerInfo();
     server_.Reply("<response/>");
-    EXPECT_FALSE(session.SendPlates(message));
-    EXPECT_EQ(message, "Unable to open jpeg file.\n" + session.ImagePath());
-    EXPECT_TRUE(server_.Requests().empty()) << "nothing is sent";
+    const bool sent = session.SendPlates(message);
+    SetLogSink(old);
+    EXPECT_TRUE(sent) << message;
+    const std::vector<std::string> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].find("<image content_type=\"image/jpeg\">jpeg data here</image>"), std::string::npos)
+        << "the plates and spots go with the placeholder in place of the picture";
+    EXPECT_NE(requests[1].find("<gel_spot_id>"), std::string::npos);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(session.ImagePath()), std::string::npos) << warnings[0];
 }
 
 TEST_P(SarnoquelSessionTest, HitsBecomeSuperSpotTextsThatAreStoredEvenWithoutAnEarlierAnnotation)

@@ -1,5 +1,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentSearch.h"
+#include "core/multimatch/SuperSpot.h"
 #include "metadata/model/MetadataKeyImport.h"
 #include "metadata/model/MetadataServices.h"
 #include "tests/metadata/MetadataTestFixture.h"
@@ -175,6 +176,31 @@ TEST_P(MetadataModelTest, ADeletedKeyOrReplacedValueLeavesNoCurrentRowAndTheSear
     EXPECT_EQ(CurrentRowsOfType("MD_VALUE_NAME"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE id = ? AND valid_to IS NULL", {SqlParam::Int(keyId)}),
               0);
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// Regression: the texts of a superspot without a "Description" annotation
+// went to the cache alone and were gone once the experiment was read again.
+TEST_P(MetadataModelTest, TextsSavedOnASuperSpotWithoutAnAnnotationAreReadBackFromTheDatabase)
+{
+    const std::vector<int32_t> ids = MakeThreeSuperSpots();
+    const std::optional<int32_t> key = GetSuperSpotMetadata()->FindDescriptionKey();
+    ASSERT_TRUE(key.has_value());
+    ASSERT_FALSE(GetSuperSpotMetadata()->IsPresent(ids[0], *key)) << "the first superspot has no annotation yet";
+    SuperSpot superSpot;
+    superSpot.SetDatabaseId(ids[0]);
+    const std::size_t before = OperationsOfType("MD_ANNOT_MODIFY").size();
+    superSpot.SaveAnnotations(-1, "Tubulin", "cut twice", "P07437");
+    EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), before + 1);
+
+    ClearAnnotationCache();
+    SuperSpot again;
+    again.SetDatabaseId(ids[0]);
+    again.SetAnnotationKeyId(*key);
+    again.ReadAnnotations();
+    EXPECT_EQ(again.Name(), "Tubulin");
+    EXPECT_EQ(again.Annotation(), "cut twice");
+    EXPECT_EQ(again.Url(), "P07437");
     EXPECT_TRUE(ui_.errors.empty());
 }
 

@@ -4,6 +4,7 @@
 // value dialogs' stored operations; refused operations; URLs.
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
+#include "gui/DataToolWindowRegistry.h"
 #include "gui/WindowHelpers.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -223,15 +224,28 @@ TEST_P(MetadataPanelGui, TheValueDialogsStoreModifyAndDeleteOperationsAndARefusa
     EXPECT_EQ(grid.Grid()->GetCellValue(LineOf(grid, "Colour"), 1), "blue");
 
     // A refused operation leaves the database and the grid as they were.
-    Db().SetHistoryOperation(1);
+    ASSERT_TRUE(Db().ExecuteSql("CREATE TRIGGER tq_fail_ops BEFORE INSERT ON tqt_operations BEGIN SELECT "
+                                "RAISE(ABORT, 'injected failure'); END"))
+        << Db().ErrorDetails();
     testgui::ExpectModal([](wxDialog& dialog) {
         dynamic_cast<MetadataTextValueDialog&>(dialog).TextField()->SetValue("Bench 9");
         return MetadataTextValueDialog::kOk;
     });
     grid.ClickCell(LineOf(grid, "Lab"), 1);
-    Db().SetHistoryOperation(0);
+    ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail_ops")) << Db().ErrorDetails();
     EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), modifies + 2);
     EXPECT_EQ(grid.Grid()->GetCellValue(LineOf(grid, "Lab"), 1), "Bench 4");
+
+    // While the database shows an earlier state the values are only shown:
+    // no dialog opens (a dialog here would fail the test), nothing is
+    // stored, and nothing reports an operation refused in read-only mode.
+    const std::size_t errors = ui_.errors.size();
+    Db().SetHistoryOperation(1);
+    grid.ClickCell(LineOf(grid, "Lab"), 1);
+    grid.ClickCell(LineOf(grid, "Colour"), 1);
+    Db().SetHistoryOperation(0);
+    EXPECT_EQ(ui_.errors.size(), errors);
+    EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), modifies + 2);
 
     testgui::ExpectModal([](wxDialog& dialog) {
         EXPECT_NE(dialog.FindWindow(MetadataTextValueDialog::kClear), nullptr);
@@ -266,6 +280,26 @@ TEST_P(MetadataPanelGui, OnlyHttpAddressesReachTheLauncher)
     for (int j = 0; j < 3; ++j)
         grid.ClickCell(line + j, 2);
     EXPECT_EQ(opened, (std::vector<std::string>{"http://www.uniprot.org/P1"}));
+}
+
+TEST_P(MetadataPanelGui, ThePanelIsADataToolWindowThatAHistoryViewCloses)
+{
+    MetadataPanelDialog& panel = OpenPanel();
+    panel.SelectObject(FirstGel().DatabaseId(), experimentId_, kEntityGel, 0);
+    EXPECT_EQ(DataToolWindowRegistry::Count(), 1u);
+    // What the operation history's View and Undo do before the database
+    // shows another state.
+    CloseDataToolWindows();
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
+    EXPECT_FALSE(DataToolWindowRegistry::Any());
+    RefreshMetadataPanel();  // nothing left to refresh
+
+    // A panel opened again registers again.
+    OpenPanel();
+    EXPECT_EQ(DataToolWindowRegistry::Count(), 1u);
+    CloseMetadataPanel();
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(DataToolWindowRegistry::Any());
 }
 
 TEST_P(MetadataPanelGui, ClosingThePanelForgetsItAndAnEmptyObjectDisablesTheGrid)

@@ -8,6 +8,11 @@
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "gui/ProcessingStatusDialog.h"
+#include "metadata/MetadataGridPanel.h"
+#include "metadata/MetadataTextValueDialog.h"
+#include "metadata/model/MetadataEntity.h"
+#include "metadata/model/MetadataRegistry.h"
+#include "metadata/model/ObjectAnnotations.h"
 #include "tests/support/ExperimentGuiFixture.h"
 
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -270,6 +276,111 @@ TEST_P(ExperimentManagerGui, TheSearchFindsWildcardsAndTheFolderOnlyBoxWidensThe
     EXPECT_FALSE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kCreateFolderId));
     EXPECT_FALSE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kDeleteId));
     EXPECT_TRUE(manager.Tools()->GetToolEnabled(ExperimentManagerDialog::kNewExperimentId));
+}
+
+TEST_P(ExperimentManagerGui, ASelectedExperimentShowsItsStoredAnnotationsAndAValueClickEditsThem)
+{
+    // The metadata registry and cache are the process's: what this test
+    // files there goes with it.
+    struct Caches {
+        ~Caches() { ClearMetadataCaches(); }
+    } caches;
+    ClearMetadataCaches();
+    SetMetadataCore(&core_);
+    const int id = Create("annotated").DatabaseId();
+    Create("plain");
+    MetadataKey made("Operator", kEntityExperiment, kValueTypeSingleLine);
+    made.SetUrlPrefix("https://lab.example/");
+    ASSERT_TRUE(made.Create());
+    const int operatorKey = GetMetadataRegistry().File(made).GetId();
+    MetadataKey unused("stain", kEntityExperiment, kValueTypeSingleLine);
+    ASSERT_TRUE(unused.Create());
+    GetMetadataRegistry().File(unused);
+    ObjectAnnotations& annotations = GetObjectAnnotations(id, id, kEntityExperiment);
+    annotations.Get(operatorKey);
+    ASSERT_TRUE(annotations.SetValues(
+        operatorKey, {MetadataValue{"Ada", "night shift", "ada", false}, MetadataValue{"Grace", "", "grace", false}},
+        false));
+    ASSERT_TRUE(SetDescriptionAnnotation("Two gels of rat liver", "", "", kEntityExperiment, id, id, false, false));
+    // The manager shows what is stored, not what this test cached.
+    ClearAnnotationCache();
+
+    ExperimentManagerDialog& manager = Open();
+    ExperimentSearchList& list = *manager.List();
+    MetadataGridPanel& metadata = *manager.MetadataGrid();
+    wxGrid& grid = *metadata.Grid();
+    EXPECT_FALSE(grid.IsEnabled()) << "no experiment selected yet";
+    testgui::SelectListRow(list, RowOf(list, "annotated"));
+    EXPECT_EQ(metadata.ObjectId(), id);
+    EXPECT_EQ(metadata.Entity(), kEntityExperiment);
+    EXPECT_TRUE(grid.IsEnabled());
+    // Keys in byte order, a line per value; a key without value is grey.
+    struct Line {
+        const char* key;
+        const char* value;
+        const char* url;
+        const char* comment;
+    };
+    const Line lines[] = {
+        {"Description", "Two gels of rat liver", "", ""},
+        {"Operator", "Ada", "https://lab.example/ada", "night shift"},
+        {"", "Grace", "https://lab.example/grace", ""},
+        {"stain", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (int line = 0; line < 5; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(grid.GetCellValue(line, 0).utf8_string(), lines[line].key);
+        EXPECT_EQ(grid.GetCellValue(line, 1).utf8_string(), lines[line].value);
+        EXPECT_EQ(grid.GetCellValue(line, 2).utf8_string(), lines[line].url);
+        EXPECT_EQ(grid.GetCellValue(line, 3).utf8_string(), lines[line].comment);
+    }
+    EXPECT_EQ(grid.GetCellTextColour(3, 0), wxColour("grey"));
+    EXPECT_EQ(grid.GetCellFont(1, 0).GetWeight(), wxFONTWEIGHT_BOLD);
+    testgui::SaveScreenshot(manager, "experiment-manager-metadata");
+
+    // A click on a value edits it as in the metadata panel; the value is
+    // stored under the experiment.
+    const std::size_t modifies = OperationsOfType("MD_ANNOT_MODIFY").size();
+    std::string title;
+    testgui::ExpectModal([&title](wxDialog& dialog) {
+        title = dialog.GetTitle().utf8_string();
+        auto& text = dynamic_cast<MetadataTextValueDialog&>(dialog);
+        EXPECT_EQ(text.TextField()->GetValue(), "Grace");
+        text.TextField()->SetValue("Grace H.");
+        return MetadataTextValueDialog::kOk;
+    });
+    metadata.ClickCell(2, 1);
+    EXPECT_EQ(title, "Edit [Operator]");
+    EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), modifies + 1);
+    EXPECT_EQ(grid.GetCellValue(1, 1), "Grace H.");
+    EXPECT_EQ(grid.GetCellValue(2, 0), "stain");
+    ForgetObjectAnnotations(id, id, kEntityExperiment);
+    const MetadataAnnotation& stored = GetObjectAnnotations(id, id, kEntityExperiment).Get(operatorKey);
+    ASSERT_EQ(stored.values.size(), 1u);
+    EXPECT_EQ(stored.values[0].text, "Grace H.");
+    EXPECT_EQ(stored.values[0].urlSuffix, "grace");
+
+    // Another experiment shows its own (no) values; a search empties the grid.
+    const int plain = RowOf(list, "plain");
+    ASSERT_GE(plain, 0);
+    testgui::SelectListRow(list, plain);
+    EXPECT_EQ(metadata.ObjectId(), list.ExperimentIdOf(plain));
+    EXPECT_EQ(grid.GetCellValue(0, 0), "Description");
+    EXPECT_EQ(grid.GetCellValue(0, 1), "");
+    manager.RefreshSearch();
+    EXPECT_EQ(metadata.ObjectId(), -1);
+    EXPECT_FALSE(grid.IsEnabled());
+
+    // Over an earlier state of the database the values are shown and not
+    // edited (a dialog here would fail the test).
+    Db().SetHistoryOperation(std::stoi(OperationsOfType("MD_ANNOT_MODIFY").back()));
+    testgui::SelectListRow(list, RowOf(list, "annotated"));
+    EXPECT_EQ(metadata.ObjectId(), id);
+    metadata.ClickCell(1, 1);
+    Db().SetHistoryOperation(0);
+    EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), modifies + 1);
+    EXPECT_TRUE(ui_.errors.empty());
 }
 
 TEST_P(ExperimentManagerGui, AnExperimentDroppedOnAFolderMovesAfterTheQuestion)

@@ -48,7 +48,12 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/GelViewTestSupport.h"
+#include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
+#include "viewer/ScratchBitmaps.h"
+#include "viewer/OffscreenBitmap.h"
 
 #include <filesystem>
 
@@ -852,6 +857,154 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsWindowShowsManySetsAndOddNames)
     testgui::SaveScreenshot(*window, "analysis-sets-window-sets");
     window->Close();
     Settle();
+}
+
+// What a gel view shows around a spot: the pixels of the box of its circle
+// on the canvas as the view painted it last, counted by pen. The circles are
+// drawn smoothed over the grey gel, so a pen is told by its hue: the
+// highlight pen (128, 255, 0) by a green well above its blue, the usual
+// spot pens ((49, 130, 130) and (49, 49, 160)) by a blue at least their
+// green and a red well below it.
+struct PenPixels {
+    int highlight = 0;
+    int usual = 0;
+};
+
+PenPixels PenPixelsAround(GelView& view, const Spot& spot)
+{
+    // The canvas renders its picture, overlays and all, into the shared
+    // scratch bitmap and shows it from there; it is read before any other
+    // window paints over it.
+    gelviewtest::Settle();
+    ImageCanvas& canvas = view.GetCanvas();
+    view.Redraw();
+    canvas.PaintNow();
+    EXPECT_EQ(GetScratchBitmapOwner(), &canvas) << "the view painted last";
+    const wxImage image = GetScratchBitmap(&canvas, 0, 0, 0).GetBitmap().ConvertToImage();
+    const wxPoint centre = gelviewtest::ClientOf(view, spot.x, spot.y);
+    const int r = static_cast<int>(spot.r * canvas.GetZoom() + 1) + 2;
+    PenPixels pixels;
+    for (int y = std::max(centre.y - r, 0); y <= std::min(centre.y + r, image.GetHeight() - 1); ++y) {
+        for (int x = std::max(centre.x - r, 0); x <= std::min(centre.x + r, image.GetWidth() - 1); ++x) {
+            const int red = image.GetRed(x, y);
+            const int green = image.GetGreen(x, y);
+            const int blue = image.GetBlue(x, y);
+            if (green - blue > 60)
+                ++pixels.highlight;
+            else if (blue >= green && blue - red > 30)
+                ++pixels.usual;
+        }
+    }
+    return pixels;
+}
+
+TEST_P(OverviewChartsGui, SpotsAddedToASetAreHighlightedInTheZoomViewsUntilTheNextCommand)
+{
+    namespace c = analysis_set_commands;
+    // The zoom view gets most of the page: its views show the gel large.
+    GetConfigStore().WriteDouble("P1", 0.75);
+    Experiment& experiment = MadeExperiment("highlight", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ZoomViewPanel& zoom = *frame.GetZoomView();
+    zoom.SelectNotebookPage(1);
+    Settle();
+    GelViewSet& views = zoom.GetViewSet();
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    const SuperSpotGridTable& model = list.Table();
+    SpotTableCtrl& table = Book(frame).GetSpotTable();
+    ASSERT_GE(model.GetRowCount(), 3);
+    std::vector<GelView*> shown;
+    views.CollectMarkedViews(nullptr, &shown);
+    ASSERT_FALSE(shown.empty());
+    GelView& view = *shown.back();
+    Gel* gel = view.GetGel();
+    ASSERT_NE(gel, nullptr);
+
+    // The member: a superspot with a spot on the view's gel, chosen in the
+    // spot table (which centres the zoom view on it).
+    int memberRow = -1;
+    for (int row = 0; row < model.GetRowCount() && memberRow < 0; ++row) {
+        SuperSpot* superSpot = model.GetRowSuperSpotPointer(row);
+        if (superSpot != nullptr && superSpot->GetSpotOnGel(gel) != nullptr)
+            memberRow = row;
+    }
+    ASSERT_GE(memberRow, 0);
+    SuperSpot* member = model.GetRowSuperSpotPointer(memberRow);
+    const Spot& memberSpot = *member->GetSpotOnGel(gel);
+
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    testgui::SendMenuCommand(*window, c::kNewSet);
+    ASSERT_EQ(list.SetCount(), 1);
+    table.ClickCell(memberRow + 1, 0, false, false);
+    Settle();
+
+    // Another spot of the gel in the view, well away from the member.
+    const wxSize client = view.GetCanvas().GetClientSize();
+    const wxPoint memberAt = gelviewtest::ClientOf(view, memberSpot.x, memberSpot.y);
+    const Spot* other = nullptr;
+    for (const Spot& spot : gel->Spots().Spots()) {
+        const wxPoint at = gelviewtest::ClientOf(view, spot.x, spot.y);
+        const int margin = static_cast<int>(spot.r * view.GetCanvas().GetZoom()) + 6;
+        if (&spot != &memberSpot && spot.active && spot.GetSuperSpot() != nullptr &&
+            spot.GetSuperSpot() != member && at.x > margin && at.y > margin && at.x < client.x - margin &&
+            at.y < client.y - margin && std::abs(at.x - memberAt.x) + std::abs(at.y - memberAt.y) > 4 * margin) {
+            other = &spot;
+            break;
+        }
+    }
+    ASSERT_NE(other, nullptr) << "no second spot in the view";
+    // Before: no set is shown, every spot is drawn in the usual pen.
+    EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
+    EXPECT_GT(PenPixelsAround(view, *other).usual, 0);
+
+    // A new set holds every superspot; "Remove visible spots" empties it,
+    // and every spot of the gel turns to the highlight pen.
+    testgui::SendMenuCommand(*window, c::kRemoveVisibleSpots);
+    EXPECT_TRUE(window->IsHighlighting());
+    EXPECT_GT(PenPixelsAround(view, memberSpot).highlight, 0);
+    EXPECT_GT(PenPixelsAround(view, *other).highlight, 0);
+
+    // "Add selected spots" through the window's menu: the member stands out
+    // in the usual pen among all other spots. (The spot table lists only
+    // the members of the shown set now; the superspot is selected on every
+    // compared gel as a click on its row selects it.)
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    const auto select = [&] {
+        ComparedSuperSpot(*member, comparison).SelectSpots(true);
+        views.RedrawAll();
+    };
+    select();
+    ASSERT_TRUE(window->GetMenuBar()->IsEnabled(c::kAddSelectedSpots));
+    testgui::SendMenuCommand(*window, c::kAddSelectedSpots);
+    EXPECT_TRUE(views.GetShowUnmarkedSpots());
+    const PenPixels memberPixels = PenPixelsAround(view, memberSpot);
+    const PenPixels otherPixels = PenPixelsAround(view, *other);
+    EXPECT_EQ(memberPixels.highlight, 0);
+    EXPECT_GT(memberPixels.usual, 0);
+    EXPECT_GT(otherPixels.highlight, 0);
+    EXPECT_EQ(otherPixels.usual, 0);
+    // The floating window would hide the views in the picture of the frame.
+    window->Hide();
+    testgui::SaveScreenshot(frame, "zoom-view-analysis-set-highlight");
+    window->Show();
+
+    // The next command's full refresh ends the highlight: only the shown
+    // set's member is drawn.
+    testgui::SendMenuCommand(*window, c::kExpand);
+    EXPECT_FALSE(views.GetShowUnmarkedSpots());
+    EXPECT_GT(PenPixelsAround(view, memberSpot).usual, 0);
+    EXPECT_EQ(PenPixelsAround(view, *other).highlight, 0);
+    EXPECT_EQ(PenPixelsAround(view, *other).usual, 0);
+
+    // Closing the window ends a highlight too.
+    select();
+    testgui::SendMenuCommand(*window, c::kRemoveSelectedSpots);
+    EXPECT_TRUE(views.GetShowUnmarkedSpots());
+    window->Close();
+    Settle();
+    EXPECT_FALSE(views.GetShowUnmarkedSpots());
 }
 
 TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)

@@ -222,10 +222,11 @@ TEST_P(ObjectInfoStoreTest, EndingNestedRowsLeavesTheCurrentRowsOfOtherObjectsAl
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NOT NULL"), 16);
 }
 
-TEST_P(ObjectInfoStoreTest, EndingFollowsDeepTreesOnlyThroughRowsThatPassTheFilters)
+TEST_P(ObjectInfoStoreTest, EndingFollowsDeepTreesThroughRowsOfOtherObjects)
 {
-    // Five levels under one row of object 1; a child of object 2 ends with
-    // its parent, but the walk stops there and leaves its own child current.
+    // Five levels under one row of object 1, and a child of object 2 with
+    // a child of its own: the filters choose the first level only, so both
+    // end with the tree and nothing stays current below an ended row.
     const int exp = InsertExperimentRow();
     const int op = Begin("TEST");
     ObjectInfoStore store = Store();
@@ -234,15 +235,63 @@ TEST_P(ObjectInfoStoreTest, EndingFollowsDeepTreesOnlyThroughRowsThatPassTheFilt
     for (int depth = 0; depth < 4; ++depth)
         parent = store.InsertObjectInfo(op, parent, exp, "GEL", 1, "DEEP", depth, nullptr, true);
     const int other = store.InsertObjectInfo(op, top, exp, "GEL", 2, "OTHER", 0, nullptr, true);
-    const int kept = store.InsertObjectInfo(op, other, exp, "GEL", 2, "BELOW", 0, nullptr, true);
+    store.InsertObjectInfo(op, other, exp, "GEL", 2, "BELOW", 0, nullptr, true);
+    const int untouched = store.InsertObjectInfo(op, 0, exp, "GEL", 2, "TREE", 0, nullptr, false);
     Db().Commit();
     const int end = Begin("END");
     ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
     Db().Commit();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 6);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND id = ?", {SqlParam::Int(kept)}),
-              1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND object_id = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 7);
+    EXPECT_EQ(Column("SELECT id FROM tqt_object_info WHERE valid_to IS NULL"),
+              (std::vector<std::string>{std::to_string(untouched)}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to < 0"), 0) << "no row keeps a working mark";
+}
+
+// Regression: the filters of the first level were applied below it too. A
+// restore of the global objects (experiment NULL) ended a metadata key made
+// after the restored point and the value definitions below it, which belong
+// to a gel of an experiment, but left the definitions' values current: the
+// experiment search went on finding annotations that no longer existed.
+TEST_P(ObjectInfoStoreTest, EndingAKeyOutsideExperimentsEndsTheValuesOfItsDefinitionsInAnExperiment)
+{
+    const int exp = InsertExperimentRow();
+    const int before = Begin("BEFORE");
+    ObjectInfoStore store = Store();
+    const std::string name = "Stain";
+    const std::string text = "silver";
+    const int key = store.InsertObjectInfo(Begin("MD_KEY_CREATION"), 0, 0, "MD_KEY", 0, "MD_KEY", 0, &name, false);
+    const int annotate = Begin("MD_ANNOT_MODIFY", exp);
+    const int definition = store.InsertObjectInfo(annotate, key, exp, "GEL", 3, "MD_VALUE_DEF", 0, nullptr, false);
+    store.InsertObjectInfo(annotate, definition, exp, "GEL", 3, "MD_VALUE_NAME", 0, &text, false);
+    Db().Commit();
+
+    const int restore = Begin("RESTORE");
+    ASSERT_TRUE(store.InvalidateObjectInfo(restore, -1, 0, std::nullopt, -1, std::nullopt, -1, before));
+    Db().Commit();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(restore)}), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL"), 0);
+}
+
+TEST_P(ObjectInfoStoreTest, ASecondEndingOfOneOperationLeavesWhatTheFirstLeftBelowItsRows)
+{
+    // The value definitions of one gel end without their values (as the
+    // definitions-only ending does); ending another gel's rows under the
+    // same operation afterwards follows that gel's rows alone.
+    const int exp = InsertExperimentRow();
+    const int op = Begin("TEST");
+    ObjectInfoStore store = Store();
+    const int key = store.InsertObjectInfo(op, 0, 0, "MD_KEY", 0, "MD_KEY", 0, nullptr, false);
+    const int definition = store.InsertObjectInfo(op, key, exp, "GEL", 3, "MD_VALUE_DEF", 0, nullptr, false);
+    const int value = store.InsertObjectInfo(op, definition, exp, "GEL", 3, "MD_VALUE_NAME", 1, nullptr, true);
+    const int name = store.InsertObjectInfo(op, 0, exp, "GEL", 4, "NAME", 0, nullptr, false);
+    store.InsertObjectInfo(op, name, exp, "GEL", 4, "PART", 0, nullptr, true);
+    Db().Commit();
+    const int end = Begin("END");
+    ASSERT_TRUE(store.InvalidateValueDefinitions(end, exp, key, 3, "GEL"));
+    ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 4, std::string("NAME"), -1, 0));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 3);
+    EXPECT_EQ(Column("SELECT id FROM tqt_object_info WHERE valid_to IS NULL ORDER BY id"),
+              (std::vector<std::string>{std::to_string(key), std::to_string(value)}));
 }
 
 TEST_P(ObjectInfoStoreTest, ARowIdFilterOfZeroMatchesNoRow)

@@ -262,7 +262,10 @@ TEST(SuperSpotAnnotations, ReadTakesTheFirstNonEmptyPartOfEachKind)
     SetSuperSpotMetadata(saved);
 }
 
-TEST(SuperSpotAnnotations, SavingStoresOnlyWhatIsStoredAlready)
+// Regression: a superspot without a stored "Description" annotation had
+// its texts cached only, so they were gone when the experiment was opened
+// again (the package import's spot notes, for one).
+TEST(SuperSpotAnnotations, SavingStoresTheTextsAndMakesTheAnnotationOnTheFirstSave)
 {
     FakeMetadata metadata;
     SuperSpotMetadata* saved = SetSuperSpotMetadata(&metadata);
@@ -276,12 +279,12 @@ TEST(SuperSpotAnnotations, SavingStoresOnlyWhatIsStoredAlready)
     metadata.key = 12;
     superSpot.SetAnnotationName(5, "other");
     EXPECT_EQ(superSpot.AnnotationKeyId(), 12);
-    EXPECT_EQ(metadata.cached, (std::vector<FakeMetadata::Write>{{0, 12, "other|note|url"}}));
     metadata.present = true;
     superSpot.SetAnnotationUrl(-1, "text");
     superSpot.SetAnnotationComment(7, "link");
-    EXPECT_EQ(metadata.stored,
-              (std::vector<FakeMetadata::Write>{{-1, 12, "other|note|text"}, {7, 12, "other|link|text"}}));
+    EXPECT_EQ(metadata.stored, (std::vector<FakeMetadata::Write>{
+                                   {5, 12, "other|note|url"}, {-1, 12, "other|note|text"}, {7, 12, "other|link|text"}}));
+    EXPECT_TRUE(metadata.cached.empty()) << "nothing is left in the cache alone";
     SetSuperSpotMetadata(saved);
 }
 
