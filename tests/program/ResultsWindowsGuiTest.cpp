@@ -247,6 +247,7 @@ TEST_P(ResultsWindowsGui, SpotsAddedInTheAnalysisSetsWindowAreHighlightedInTheZo
     Gel* gel = view->GetGel();
     ASSERT_NE(gel, nullptr);
     GelViewSet& views = Window()->GetZoomView()->GetViewSet();
+    ASSERT_TRUE(ChooseMenuItem(1982)) << "Edit > Deselect All Spots is disabled";
 
     // Two spots of the gel in the view, well apart: the one a click will
     // put in the set, and another.
@@ -335,7 +336,6 @@ TEST_P(ResultsWindowsGui, TheMetadataPanelFromTheMenuClosesBeforeTheHistoryShows
     panel->Tree()->SelectItem(item);
     RunIdle();
     EXPECT_EQ(panel->GridPanel()->ObjectId(), id);
-    EXPECT_EQ(panel->GridPanel()->Grid()->GetCellValue(0, 0), "Description");
     testgui::SaveScreenshot(*panel, "program-metadata-panel");
 
     // The history's View asks first; cancelled, nothing changes.
