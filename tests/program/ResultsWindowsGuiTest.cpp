@@ -250,7 +250,10 @@ TEST_P(ResultsWindowsGui, SpotsAddedInTheAnalysisSetsWindowAreHighlightedInTheZo
     ASSERT_TRUE(ChooseMenuItem(1982)) << "Edit > Deselect All Spots is disabled";
 
     // Two spots of the gel in the view, well apart: the one a click will
-    // put in the set, and another.
+    // put in the set, and another (where the view painted them).
+    testgui::Settle(Frame());
+    view->Redraw();
+    view->GetCanvas().PaintNow();
     const wxSize client = view->GetCanvas().GetClientSize();
     std::vector<const Spot*> candidates;
     for (const Spot& spot : gel->Spots().Spots()) {
@@ -260,7 +263,9 @@ TEST_P(ResultsWindowsGui, SpotsAddedInTheAnalysisSetsWindowAreHighlightedInTheZo
             at.x < client.x - margin && at.y < client.y - margin)
             candidates.push_back(&spot);
     }
-    ASSERT_GE(candidates.size(), 2u) << "too few spots in the view";
+    ASSERT_GE(candidates.size(), 2u) << "too few spots in the view of " << client.x << " x " << client.y
+                                     << " at zoom " << view->GetCanvas().GetZoom() << ", of "
+                                     << gel->Spots().Spots().size() << " spots";
     const Spot& member = *candidates.front();
     const Spot* other = nullptr;
     const wxPoint memberAt = ClientOf(*view, member);
