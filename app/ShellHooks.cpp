@@ -24,15 +24,20 @@ int RunBatch(Core& core, const std::string& file, const std::vector<std::string>
     const int result = processor.RunFile(file);
     // A batch file or protocol that could not be opened ran nothing that was
     // asked for; a run that stopped on an unknown command, on an error or on
-    // Cancel has failed lines.
-    if (result == 0 || processor.FailedLines() > 0)
-        SetProgramExitCode(kExitBatchLineFailed);
-    // With the server gone nothing more can be done: the failure's status.
+    // Cancel has failed lines. No one may be at the screen of such a run (a
+    // scheduler may have started it), so it ends by itself with the failure's
+    // status instead of waiting forever.
+    bool failed = result == 0 || processor.FailedLines() > 0;
+    // With the server gone nothing more can be done.
     if (const DatabaseManager* database = core.Database(); database != nullptr && database->ConnectionLost())
+        failed = true;
+    if (failed) {
         SetProgramExitCode(kExitBatchLineFailed);
-    // No one is at the screen of a batch run (a scheduler may have started
-    // it): it always ends by itself, as after QUIT, with or without one.
-    return -1;
+        return -1;
+    }
+    // A batch that ran every line ends after QUIT; without one the window
+    // stays for the user to go on with what the batch made.
+    return result;
 }
 
 void WriteUnstartedProtocol(Core& core, const std::string& file, const std::vector<std::string>& reasons)

@@ -308,21 +308,22 @@ TEST_F(MainFrameGui, TheBatchInterpreterRunsTheFileAndItsMessagesReachTheProtoco
     EXPECT_EQ(ProgramExitCode(), kExitBatchLineFailed) << "the GROUP line failed";
 }
 
-// No one is at the screen of a batch run, and a scheduler may have started
-// it: whatever way the run ends, the program ends by itself, with the exit
-// status that says whether every line ran, and the protocol complete. A run
-// that stopped at an unknown command, or a file without QUIT, used to leave
-// the program running for ever.
-TEST_F(MainFrameGui, EveryBatchRunEndsTheProgramByItselfWithItsExitStatus)
+// No one may be at the screen of a batch run (a scheduler may have started
+// it): a run that cannot go on ends the program by itself, with the exit
+// status that says so and the protocol complete; a run that stopped at an
+// unknown command used to leave the program running for ever. QUIT ends it
+// too; a run of every line without QUIT leaves the window to the user.
+TEST_F(MainFrameGui, ABatchRunThatCannotGoOnEndsTheProgramByItselfWithItsExitStatus)
 {
     struct Row {
         const char* name;
         std::string batch;  // empty: the batch file does not exist
         int exitCode;
         const char* lastLine;  // of the protocol; empty: no protocol
+        bool ends = true;      // false: the window stays for the user
     } rows[] = {
         {"unknown command", "# a typing error\nQUT\n", kExitBatchLineFailed, "] QUT ERROR - UNKNOWN COMMAND!"},
-        {"no QUIT", "# nothing else\n", 0, ""},
+        {"no QUIT, every line ran", "# nothing else\n", 0, "", false},
         {"stopped early by a missing experiment", "PROCESS\nQUIT\n", kExitBatchLineFailed,
          "] PROCESS ERROR - UNKNOWN COMMAND!"},
         {"QUIT", "QUIT\n", 0, "] QUIT "},
@@ -337,7 +338,7 @@ TEST_F(MainFrameGui, EveryBatchRunEndsTheProgramByItselfWithItsExitStatus)
         Start({batch}, hooks);
         for (int i = 0; i < 20 && frame; ++i)
             testgui::ProcessPendingEvents();
-        EXPECT_FALSE(frame) << "the program ended by itself";
+        EXPECT_EQ(!frame, row.ends) << "the program ends by itself only when the run cannot go on or ran QUIT";
         EXPECT_EQ(ProgramExitCode(), row.exitCode);
         std::ifstream in(batch + ".out");
         std::stringstream protocol;

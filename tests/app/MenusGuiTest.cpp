@@ -448,8 +448,9 @@ TEST_F(MenusGui, TheStepBarPaintsItsArrowsAndClipsTheTitle)
 
 TEST_F(MenusGui, ToggleToolbarsHidesAndShowsTheToolbarRow)
 {
-    // With and without an experiment window: the window once turned the
-    // command into a mere refresh.
+    // Without an experiment window the frame's tool row hides and shows;
+    // with one the command goes to its view set (it once became a mere
+    // refresh there).
     for (const bool withWindow : {false, true}) {
         SCOPED_TRACE(withWindow ? "an experiment window is open" : "no experiment window");
         Start();
@@ -473,6 +474,16 @@ TEST_F(MenusGui, ToggleToolbarsHidesAndShowsTheToolbarRow)
 
         testgui::SendMenuCommand(*frame, cmd::kToggleToolbars);
         testgui::ProcessPendingEvents();
+        if (withWindow) {
+            // The experiment window's view set takes the command: its gel
+            // views' toolbars flip (the program-level gel view tests look at
+            // them), the frame's row stays.
+            EXPECT_TRUE(row->IsShown());
+            EXPECT_EQ(belowTop(), clientTop);
+            testgui::DestroyTopLevelWindows();
+            StopApplication();
+            continue;
+        }
         EXPECT_FALSE(row->IsShown());
         EXPECT_FALSE(frame->ToolBar()->IsShownOnScreen());
         EXPECT_LT(belowTop(), clientTop) << "the row's height went to the windows below";

@@ -11,12 +11,12 @@
 # A failed connection would show the "Database Error" dialog and wait for a
 # person: that case is tested in-process, where the dialog is answered.
 # A batch that ends with QUIT closes the program with exit code 0, leaving
-# its protocol "<batch>.out" and the new experiment in the database. Every
-# batch run ends by itself, as no one is at the screen: one without QUIT
-# with exit code 0 when every line ran, one that stopped at an unknown
-# command with exit code 1 and its protocol complete, and one whose batch
-# file or protocol cannot be opened with exit code 1 after saying so on
-# stderr.
+# its protocol "<batch>.out" and the new experiment in the database. A batch
+# run that cannot go on ends by itself, as no one may be at the screen: one
+# that stopped at an unknown command with exit code 1 and its protocol
+# complete, and one whose batch file or protocol cannot be opened with exit
+# code 1 after saying so on stderr. One that ran every line without QUIT
+# leaves the window open.
 #
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -215,12 +215,15 @@ grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] GRUOP ERROR - UNKNOWN COMMAND!$' "$protocol
 grep -q '^Total processing time: ' "$protocol" || fail "the protocol has no end"
 ! grep -q '\] QUIT' "$protocol" || fail "the run went on after the unknown command"
 
-# Without QUIT the run ends as well, with exit code 0 when every line ran.
+# A batch that ran every line without QUIT leaves the window for the user to
+# go on with what it made; its protocol is complete.
 mkdir -p "$work/noquit"
 printf 'NEW x\n' >"$work/noquit/run.txt"
-run_batch noquit "$work/noquit/run.txt"
-[ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/noquit/out" >&2; }
+start noquit "$work/noquit/run.txt"
+main_window >/dev/null || fail "no main window after a batch without QUIT"
+for _ in $(seq 1 600); do grep -q '^Total processing time: ' "$work/noquit/run.txt.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^Total processing time: ' "$work/noquit/run.txt.out" || fail "the protocol has no end"
+stop
 
 # MariaDB: the login from the command line, the password from the environment.
 if [ -n "${TESSARUNE_TEST_MARIADB_SOCKET:-}" ]; then

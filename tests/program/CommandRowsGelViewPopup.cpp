@@ -45,6 +45,9 @@ TQ_COMMAND_ROWS(GelViewPopup)
     using namespace programtest::rows;
     // The crop polygon's submenu: before the spot editing step.
     const States beforeEditing = S::Step101;
+    // One gel view on screen, but not in the spot editing step: there a right
+    // click in a view switches the spot tool and opens no popup.
+    const States popupShown = S::Step101 | S::Step111 | S::ReadOnly | S::HistoryView;
     // A spot selection from the analysis step on (the history view starts
     // without one).
     const States spotSelection = S::Step111 | S::ReadOnly;
@@ -100,9 +103,9 @@ TQ_COMMAND_ROWS(GelViewPopup)
                 EXPECT_EQ(context.program.Operations("PASTE_CROP_POLYGON"), before + 1);
             })
             .Destructive(),
-        Popup(12422, "Gel view > Calibration > Edit Point(s)", kOneView, RightClickShownGelView)
+        Popup(12422, "Gel view > Calibration > Edit Point(s)", popupShown, RightClickShownGelView)
             .Does(OpensCalibrationEditor),
-        Popup(12423, "Gel view > Calibration > Add Point", kOneView, RightClickShownGelView)
+        Popup(12423, "Gel view > Calibration > Add Point", popupShown, RightClickShownGelView)
             .EffectIn(S::Step111)
             .Does(OpensCalibrationEditor),
         Popup(gel_view_commands::kMatchWithSelected, "Gel view > Manual Matching > Match With Selected", kNone,

@@ -45,7 +45,8 @@ TQ_COMMAND_ROWS(BrowseMenu)
                 send();
                 EXPECT_GE(inAnalysis(context), 1);
             }),
-        Menu(1947, "Remove from View", kOneView)
+        // On the Pair-Matches page it closes the pair-match window.
+        Menu(1947, "Remove from View", kOneView | S::PairMatch)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();

@@ -354,14 +354,17 @@ int IndicatorDifference(const wxImage& box, const wxImage& empty)
 // tick on a light box), so a click on the "empty" box took the gel out.
 TEST_P(ExperimentWindowGui, TheIncludeBoxOfAnIncludedGelShowsItsTick)
 {
+    // One gel a group: the groups stand side by side, so both boxes show
+    // whole above the overview's chart pane in the test screen.
     Experiment& experiment = Create("ticks");
-    GelGroup& group = GeneratedGroup(experiment, 2, 71);
+    GelGroup& group = GeneratedGroup(experiment, 1, 71);
+    GeneratedGroup(experiment, 1, 72);
     ExperimentFrame& frame = Open(experiment);
     frame.Maximize();
     frame.SetGelsInAnalysis({group.Item(0)}, true);
     frame.ReloadStatistics();
     wxCheckBox& included = *GelPanelOf(frame, 0, 0).GetIncludeBox();
-    wxCheckBox& excluded = *GelPanelOf(frame, 0, 1).GetIncludeBox();
+    wxCheckBox& excluded = *GelPanelOf(frame, 1, 0).GetIncludeBox();
     EXPECT_TRUE(included.GetValue());
     EXPECT_FALSE(excluded.GetValue());
     const wxImage ticked = PictureOf(frame, included);
@@ -1028,7 +1031,8 @@ TEST_P(ExperimentWindowGui, TheIncludeBoxShowsItsTickAgainstThePanel)
     Experiment& experiment = Create("tick");
     GroupWithGels(experiment, 2);
     ExperimentFrame& frame = Open(experiment);
-    GelPanel& panel = GelPanelOf(frame, 0, 1);
+    // The first gel's panel: it shows whole above the overview's chart pane.
+    GelPanel& panel = GelPanelOf(frame, 0, 0);
     wxCheckBox& box = *panel.GetIncludeBox();
     // The pixels of a box's mark (the square at its left end) that stand
     // out from the panel's colour.
