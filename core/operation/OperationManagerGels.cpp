@@ -11,6 +11,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelImageStore.h"
 #include "core/gel/GelLists.h"
+#include "core/journal/OperationScope.h"
 #include "core/experiment/GroupRows.h"
 #include "core/base/ProgressScope.h"
 
@@ -165,6 +166,9 @@ bool OperationManager::InvertImages(Experiment& experiment, const std::vector<Ge
 bool OperationManager::RotateImages(Experiment& experiment, const std::vector<Gel*>& gels, bool clockwise,
                                     bool quarterTurn, double degrees)
 {
+    // A refusal of the operation itself is told before any of a gel.
+    if (gels.empty() || !CheckOperationAllowed(experiment, OperationCode::ROTATE_IMAGES))
+        return gels.empty();
     return ForEachGel(experiment, OperationCode::ROTATE_IMAGES, TransformableGels(gels), [&](int operation, Gel& gel) {
         if (quarterTurn)
             gel.Rotate90(operation, clockwise);
@@ -175,6 +179,8 @@ bool OperationManager::RotateImages(Experiment& experiment, const std::vector<Ge
 
 bool OperationManager::FlipImages(Experiment& experiment, const std::vector<Gel*>& gels, bool leftRight)
 {
+    if (gels.empty() || !CheckOperationAllowed(experiment, OperationCode::FLIP_IMAGES))
+        return gels.empty();
     return ForEachGel(experiment, OperationCode::FLIP_IMAGES, TransformableGels(gels),
                       [&](int operation, Gel& gel) { gel.FlipImage(operation, leftRight); });
 }
