@@ -254,6 +254,7 @@ TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByAD
 // right click opened nothing.
 TEST_P(GelViewToolsGui, APolygonClosedByARightDragLeavesTheNextRightClickItsMenu)
 {
+    tools.pressed = 0;  // before spot editing: a right click is the menu's
     Command(cmd::kCreateCropPolygon);
     for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}})
         Click(ClientOf(x, y));
@@ -266,7 +267,7 @@ TEST_P(GelViewToolsGui, APolygonClosedByARightDragLeavesTheNextRightClickItsMenu
     EXPECT_EQ(menus, 0) << "the closing right click opens no menu";
     EXPECT_EQ(view->GetCanvas().GetZoom(), zoom) << "the closing right drag zoomed";
 
-    RightClick(ClientOf(100, 80));
+    RightClick(ClientOf(100, 140));  // away from the polygon's points and lines
     EXPECT_EQ(menus, 1) << "the right click after the polygon was made opened no menu";
 }
 
