@@ -512,6 +512,14 @@ TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoR
         still->Close(true);
     RunIdle();
     EXPECT_EQ(Database().HistoryOperation(), 0) << "the undo ends the history view";
+    view = ShownGelView();
+    if (view == nullptr)
+        TakeGelsToZoomView({{0, 0}});
+    view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxImage after = Picture(*view);
+    EXPECT_LT(DifferentPixels(before, after), DifferentPixels(inverted, after))
+        << "the undo did not bring the picture back";
 }
 
 TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)
