@@ -228,6 +228,10 @@ bool GelView::OnMouse(wxMouseEvent& event)
             polygon.Clear();
         GetCanvas().SetCursor(wxNullCursor);
         Redraw();
+        // The click that closes the polygon opens no menu; handled here, the
+        // canvas leaves it alone, and the user's next right click opens the
+        // menu again.
+        return false;
     }
     return true;
 }
@@ -595,7 +599,6 @@ void GelView::StartCropPolygon()
     gelViewSet_.SetShowCropLines(true);
     GetCanvas().SetCursor(wxCursor(wxCURSOR_CROSS));
     gel_->GetCropPolygon().ClearAndMarkModified();
-    SetContextMenuAllowed(false);
     Redraw();
 }
 

@@ -568,6 +568,12 @@ void ImageCanvas::OnMouse(wxMouseEvent& event)
     if (!magnifier_ && !owner_.OnMouse(event)) {
         if (!owner_.IsInputBlocked())
             ReleaseCapture();
+        if (event.RightUp() && rightDrag_) {
+            // The view took the release: the gesture ends without band or menu.
+            RefreshBand();
+            bandDrawn_ = false;
+            rightDrag_ = false;
+        }
         return;
     }
     if (owner_.IsInputBlocked())

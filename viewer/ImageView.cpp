@@ -19,6 +19,7 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -132,8 +133,15 @@ ImageView::MenuPresenter ImageView::SetMenuPresenter(MenuPresenter presenter)
 void ImageView::ShowToolbar(bool toolbar, bool scrollbars)
 {
     if (!toolbar && toolbar_ != nullptr) {
+        // Hidden now, destroyed once this change is handled: the canvas's
+        // scroll bars change below and in the view set's new view, and GTK
+        // must not meet the bar's freed widgets while it lays them out.
         sizer_->Detach(toolbar_);
-        toolbar_->Destroy();
+        toolbar_->Hide();
+        CallAfter([bar = wxWeakRef<ZoomToolbar>(toolbar_)] {
+            if (bar)
+                bar->Destroy();
+        });
         toolbar_ = nullptr;
     } else if (toolbar && toolbar_ == nullptr && ZoomToolbar::Count() < kMaximumToolbars) {
         toolbar_ = new ZoomToolbar(*this, *viewSet_);

@@ -3,6 +3,7 @@
 
 #include "core/operation/OperationManager.h"
 
+#include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/ExperimentView.h"
@@ -10,6 +11,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelImageStore.h"
 #include "core/gel/GelLists.h"
+#include "core/journal/OperationScope.h"
 #include "core/experiment/GroupRows.h"
 #include "core/base/ProgressScope.h"
 
@@ -24,6 +26,23 @@ int LargestMfaIndex(Experiment& experiment)
     for (Gel* gel : CollectExperimentGels(experiment))
         largest = std::max(largest, gel->GetMfaIndex());
     return largest;
+}
+
+// The gels whose image may be turned or mirrored. A gel with spots is refused
+// (they would no longer lie on the image) and the user told, before the
+// operation is opened: a refusal leaves nothing in the journal.
+std::vector<Gel*> TransformableGels(const std::vector<Gel*>& gels)
+{
+    std::vector<Gel*> free;
+    for (Gel* gel : gels) {
+        if (!gel->HasSpots()) {
+            free.push_back(gel);
+            continue;
+        }
+        if (Core* core = gel->GetCore())
+            core->Ask("Please delete spots before transforming the image", true, false);
+    }
+    return free;
 }
 
 }  // namespace
@@ -157,7 +176,10 @@ bool OperationManager::InvertImages(Experiment& experiment, const std::vector<Ge
 bool OperationManager::RotateImages(Experiment& experiment, const std::vector<Gel*>& gels, bool clockwise,
                                     bool quarterTurn, double degrees)
 {
-    return ForEachGel(experiment, OperationCode::ROTATE_IMAGES, gels, [&](int operation, Gel& gel) {
+    // A refusal of the operation itself is told before any of a gel.
+    if (gels.empty() || !CheckOperationAllowed(experiment, OperationCode::ROTATE_IMAGES))
+        return gels.empty();
+    return ForEachGel(experiment, OperationCode::ROTATE_IMAGES, TransformableGels(gels), [&](int operation, Gel& gel) {
         if (quarterTurn)
             gel.Rotate90(operation, clockwise);
         else
@@ -167,7 +189,9 @@ bool OperationManager::RotateImages(Experiment& experiment, const std::vector<Ge
 
 bool OperationManager::FlipImages(Experiment& experiment, const std::vector<Gel*>& gels, bool leftRight)
 {
-    return ForEachGel(experiment, OperationCode::FLIP_IMAGES, gels,
+    if (gels.empty() || !CheckOperationAllowed(experiment, OperationCode::FLIP_IMAGES))
+        return gels.empty();
+    return ForEachGel(experiment, OperationCode::FLIP_IMAGES, TransformableGels(gels),
                       [&](int operation, Gel& gel) { gel.FlipImage(operation, leftRight); });
 }
 

@@ -607,8 +607,8 @@ TEST_F(ExperimentCommandsGui, DetectSpotsOnAGelWithSpotsSaysWhyAndWorksAgainAfte
 // The Grow tool of the main toolbar on a stored gel's detected spot, as the
 // user works: the spot under the resting mouse is highlighted once, then
 // every one of five clicks grows its outline under its own STRETCH_SPOT
-// operation. The views find the pressed tool through the spot tool bar; the
-// test hands them the main window's real toolbar.
+// operation. The views find the pressed tool in the main window's own tool
+// row, as the program installs it.
 TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTimes)
 {
     Start();
@@ -642,27 +642,6 @@ TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTim
         if (inner.GetPage(page)->IsDescendant(&view))
             inner.SetSelection(page);
 
-    class MainToolBar : public SpotToolBar {
-    public:
-        explicit MainToolBar(wxToolBar& bar) : bar_(bar) {}
-        bool HasTools() override { return bar_.FindById(spot_tools::kSelect) != nullptr; }
-        int PressedTool() override
-        {
-            for (int tool = spot_tools::kSelect; tool <= spot_tools::kDelete; ++tool)
-                if (bar_.FindById(tool) != nullptr && bar_.GetToolState(tool))
-                    return tool;
-            return 0;
-        }
-        void PressTool(int id) override
-        {
-            for (int tool = spot_tools::kSelect; tool <= spot_tools::kDelete; ++tool)
-                bar_.ToggleTool(tool, tool == id);
-        }
-
-    private:
-        wxToolBar& bar_;
-    } tools(*frame->ToolBar());
-    SpotToolBar* previous = SetSpotToolBar(&tools);
     frame->UpdateCommandStates();
     ASSERT_NE(frame->ToolBar()->FindById(spot_tools::kGrow), nullptr);
     frame->ToolBar()->ToggleTool(spot_tools::kGrow, true);
@@ -708,7 +687,6 @@ TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTim
         EXPECT_GT(gel.Spots()[k].r, before);
         before = gel.Spots()[k].r;
     }
-    SetSpotToolBar(previous);
 }
 
 // At the spot-editing step the main toolbar ended at Split: Merge and

@@ -34,6 +34,7 @@
 #include "tests/viewer/CanvasMouse.h"
 
 #include <cmath>
+#include <dlfcn.h>
 #include <optional>
 
 #include <wx/button.h>
@@ -45,6 +46,21 @@
 
 namespace programtest {
 namespace {
+
+// Cairo keeps the copy of a window it read first and hands it out again,
+// although the window was painted since: two pictures of a changed view came
+// out the same. Marks the window's surface as changed before it is read.
+// Cairo's headers are not installed; its two functions are looked up by name.
+void MarkSurfaceChanged(wxDC& dc)
+{
+    using GetTarget = void* (*)(void*);
+    using MarkDirty = void (*)(void*);
+    static const auto getTarget = reinterpret_cast<GetTarget>(dlsym(RTLD_DEFAULT, "cairo_get_target"));
+    static const auto markDirty = reinterpret_cast<MarkDirty>(dlsym(RTLD_DEFAULT, "cairo_surface_mark_dirty"));
+    void* context = dc.GetImpl()->GetCairoContext();
+    if (getTarget != nullptr && markDirty != nullptr && context != nullptr)
+        markDirty(getTarget(context));
+}
 
 class GelViewCommandsGui : public ProgramGui {
 protected:
@@ -128,6 +144,7 @@ protected:
         wxBitmap shot(size.x, size.y, 24);
         {
             wxClientDC client(&Frame());
+            MarkSurfaceChanged(client);
             wxMemoryDC memory(shot);
             memory.Blit(0, 0, size.x, size.y, &client, at.x, at.y);
         }
@@ -495,6 +512,14 @@ TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoR
         still->Close(true);
     RunIdle();
     EXPECT_EQ(Database().HistoryOperation(), 0) << "the undo ends the history view";
+    view = ShownGelView();
+    if (view == nullptr)
+        TakeGelsToZoomView({{0, 0}});
+    view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxImage after = Picture(*view);
+    EXPECT_LT(DifferentPixels(before, after), DifferentPixels(inverted, after))
+        << "the undo did not bring the picture back";
 }
 
 TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)

@@ -249,6 +249,28 @@ TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByAD
     EXPECT_EQ(Rows("CREATE_CROP_POLYGON"), 1);
 }
 
+// A polygon closed by a right click that moved (a band's worth) made the
+// polygon but neither zoomed nor used up the skipped menu: the user's next
+// right click opened nothing.
+TEST_P(GelViewToolsGui, APolygonClosedByARightDragLeavesTheNextRightClickItsMenu)
+{
+    tools.pressed = 0;  // before spot editing: a right click is the menu's
+    Command(cmd::kCreateCropPolygon);
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}})
+        Click(ClientOf(x, y));
+    const double zoom = view->GetCanvas().GetZoom();
+    Mouse(wxEVT_RIGHT_DOWN, ClientOf(15, 140), false, true);
+    Mouse(wxEVT_MOTION, ClientOf(15, 140) + wxPoint(40, 40), false, true);
+    Mouse(wxEVT_RIGHT_UP, ClientOf(15, 140) + wxPoint(40, 40));
+    Settle();
+    EXPECT_EQ(Rows("CREATE_CROP_POLYGON"), 1);
+    EXPECT_EQ(menus, 0) << "the closing right click opens no menu";
+    EXPECT_EQ(view->GetCanvas().GetZoom(), zoom) << "the closing right drag zoomed";
+
+    RightClick(ClientOf(100, 140));  // away from the polygon's points and lines
+    EXPECT_EQ(menus, 1) << "the right click after the polygon was made opened no menu";
+}
+
 TEST_P(GelViewToolsGui, MatchWithoutAHighlightedSpotNamesTheProblem)
 {
     experiment->SetAllOperationsAllowed(true);

@@ -219,7 +219,8 @@ TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
     EXPECT_EQ(files, 1 + 1 + 4 + 1 + 2 + 1);
     EXPECT_TRUE(core_.askCalls.empty());
 
-    // With spots the image is not transformed, and the user is told.
+    // With spots the image is not transformed, and the user is told; the
+    // refusal is no operation of the journal.
     const std::string before = FilePathOf(experiment, gel);
     gel.Spots().AppendSpot(Spot{});
     ASSERT_TRUE(OperationManager::RotateImages(experiment, {&gel}, true, true, 0.0));
@@ -227,6 +228,12 @@ TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
     EXPECT_EQ(core_.askCalls[0].text, "Please delete spots before transforming the image");
     EXPECT_EQ(FilePathOf(experiment, gel), before);
     EXPECT_EQ(PixelsOf(gel), inverted);
+    ASSERT_TRUE(OperationManager::FlipImages(experiment, {&gel}, false));
+    ASSERT_EQ(core_.askCalls.size(), 2u);
+    EXPECT_EQ(core_.askCalls[1].text, "Please delete spots before transforming the image");
+    EXPECT_EQ(PixelsOf(gel), inverted);
+    EXPECT_EQ(OperationsOfType("ROTATE_IMAGES").size(), 4u + 1u + 1u) << "a refused turn was journaled";
+    EXPECT_EQ(OperationsOfType("FLIP_IMAGES").size(), 2u) << "a refused flip was journaled";
 }
 
 // Edit > Image > Rotate... 90 degrees turned the pixels but not the

@@ -243,8 +243,9 @@ TEST_P(SuperSpotRowStoreTest, ManySuperSpotsGetTheirRowsInOrderAcrossSeveralBatc
     for (int k = 0; k < kCount; ++k) {
         const SuperSpot& superSpot = *superSpots[static_cast<std::size_t>(k)];
         ASSERT_NE(superSpot.DatabaseId(), 0);
-        if (k > 0)
+        if (k > 0) {
             EXPECT_LT(superSpots[static_cast<std::size_t>(k - 1)]->DatabaseId(), superSpot.DatabaseId());
+        }
         expectedSet.push_back(Row(1, k + 1, superSpot));
         const std::string id = std::to_string(superSpot.DatabaseId());
         expectedLinks.push_back(id + "/" + std::to_string(gels_[0]->DatabaseId()) + "/" + std::to_string(k % 3 + 1));

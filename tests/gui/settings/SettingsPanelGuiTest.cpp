@@ -298,8 +298,9 @@ TEST_P(SettingsPanelGui, EveryPageShowsItsLabelsWhole)
         testgui::Settle(*frame_);
         int labels = 0;
         for (wxWindow* child : notebook.GetPage(i)->GetChildren()) {
-            if (auto* button = dynamic_cast<wxButton*>(child))
+            if (auto* button = dynamic_cast<wxButton*>(child)) {
                 EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabel()).x) << button->GetLabel();
+            }
             auto* text = dynamic_cast<wxStaticText*>(child);
             if (text == nullptr || text->GetLabel().Trim().empty())
                 continue;

@@ -32,8 +32,9 @@ TEST(FindSpotSearch, TheSearchTextIsAnIdANegativeNumberOrAnAnnotationSearch)
         SCOPED_TRACE(row.name);
         const SpotSearchRequest request = ClassifySpotSearchText(row.text);
         EXPECT_EQ(request.kind, row.kind);
-        if (row.kind == SpotSearchRequest::Id)
+        if (row.kind == SpotSearchRequest::Id) {
             EXPECT_EQ(request.id, row.id);
+        }
     }
 }
 
