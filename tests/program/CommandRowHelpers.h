@@ -10,6 +10,7 @@
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/toplevel.h>
 
 namespace programtest::rows {
@@ -63,5 +64,8 @@ void AcceptChooser(std::function<void(wxDialog&)> fill);
 void PutsAPictureOnTheClipboard(EffectContext& context, const std::function<void()>& send);
 // The calibration editor opens, and is closed again.
 void OpensCalibrationEditor(EffectContext& context, const std::function<void()>& send);
+// Clicks an item of a tool window's own menu bar as GTK delivers the click;
+// false when the item is missing or disabled (nothing is sent then).
+bool ChooseWindowMenuItem(wxFrame& window, int id);
 
 }  // namespace programtest::rows

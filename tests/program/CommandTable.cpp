@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/menu.h>
 
 namespace programtest {
 
@@ -128,6 +129,18 @@ void RightClickShownGelView(EffectContext& context)
     testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, at.x, at.y);
     testgui::SendMouse(canvas, wxEVT_RIGHT_UP, at.x, at.y);
     context.program.RunIdle();
+}
+
+bool ChooseWindowMenuItem(wxFrame& window, int id)
+{
+    testgui::ProcessPendingEvents();
+    wxMenuBar* bar = window.GetMenuBar();
+    wxMenuItem* item = bar != nullptr ? bar->FindItem(id) : nullptr;
+    if (item == nullptr || !gtkinput::IsSensitive(*item))
+        return false;
+    gtkinput::Activate(*item);
+    testgui::ProcessPendingEvents();
+    return true;
 }
 
 void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send)

@@ -11,6 +11,8 @@
 #include "compare/RangeSliderCtrl.h"
 #include "compare/RangeSliderPanel.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/base/Image16.h"
 #include "core/multimatch/GelComparison.h"
@@ -18,7 +20,12 @@
 #include "core/spot/EditablePolygon.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
+#include "model/results/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetGridCells.h"
+#include "model/results/AnalysisSetList.h"
 #include "metadata/MetadataPanelDialog.h"
+#include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetGrid.h"
 #include "results/PreMatchingFilterDialog.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
@@ -40,6 +47,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
@@ -204,6 +212,23 @@ protected:
 
     int CurrentSpots() { return Count("SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL"); }
 
+    // Undo in the operation history: the row of the latest operation of the
+    // type, View, Undo (the question answered Yes); the history window is
+    // closed afterwards when it stays.
+    void UndoThroughHistory(const std::string& type)
+    {
+        ViewStateBefore(type);
+        ASSERT_FALSE(HasFatalFailure());
+        OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
+        ASSERT_NE(history, nullptr);
+        testgui::AnswerNextModal(wxID_YES);
+        testgui::Click(*history->UndoButton());
+        RunIdle();
+        if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
+            still->Close(true);
+        RunIdle();
+    }
+
     GelComparison* Selection()
     {
         MultiMatch* match = Window() != nullptr ? Window()->GetActiveMatch() : nullptr;
@@ -331,13 +356,8 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     Screenshot("program-spot-tools-used");
 
     // Undo through the operation history: the state before the drawn spot.
-    ViewStateBefore("DRAW_SPOT");
+    UndoThroughHistory("DRAW_SPOT");
     ASSERT_FALSE(HasFatalFailure());
-    OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
-    ASSERT_NE(history, nullptr);
-    testgui::AnswerNextModal(wxID_YES);
-    testgui::Click(*history->UndoButton());
-    RunIdle();
     EXPECT_EQ(CurrentSpots(), spotsBefore) << "the undo did not bring the spots back";
 }
 
@@ -453,13 +473,12 @@ TEST_P(GelViewCommandsGui, ShowSpotIdsCyclesTheLabelsAndALabelCanBeDragged)
     EXPECT_TRUE(view.GetLabelRegion().IsEmpty()) << "labels left after mode 0";
 }
 
-TEST_P(GelViewCommandsGui, ColourModeChangesThePictureAndDFlipsTheFill)
+TEST_P(GelViewCommandsGui, ColourModeChangesThePictureAndBack)
 {
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
     GelView& view = View();
     ASSERT_FALSE(HasFailure());
-    GelViewSet& views = Window()->GetZoomView()->GetViewSet();
     const wxImage grey = Picture(view);
     const bool colour = view.GetGel()->ColourDisplay();
     ASSERT_TRUE(PressKey("K"));
@@ -470,14 +489,64 @@ TEST_P(GelViewCommandsGui, ColourModeChangesThePictureAndDFlipsTheFill)
     Screenshot("program-colour-mode");
     ASSERT_TRUE(PressKey("K"));
     EXPECT_EQ(view.GetGel()->ColourDisplay(), colour);
+    EXPECT_LT(DifferentPixels(grey, Picture(view)), grey.GetWidth() * grey.GetHeight() / 100)
+        << "the second K did not bring the grey picture back";
+}
 
-    const bool filled = views.GetFilledSetColours();
+TEST_P(GelViewCommandsGui, DFillsAndOutlinesTheSpotsOfAShownColouredAnalysisSet)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_FALSE(HasFailure());
+    GelViewSet& views = Window()->GetZoomView()->GetViewSet();
+    // Selected spots are drawn in the selection pen whatever their sets.
+    ASSERT_TRUE(ChooseMenuItem(1982));
+    const wxImage plain = Picture(view);
+
+    // The set colours as a person turns them on: Tools > Analysis Sets...,
+    // New > Analysis Set (which holds every superspot), a click on the new
+    // set's "Colored" check in the sets grid.
+    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    AnalysisSetFrame* sets = rows::ShownWindow<AnalysisSetFrame>();
+    ASSERT_NE(sets, nullptr) << "the menu opened no analysis-sets window";
+    testgui::Settle(*sets);
+    ASSERT_TRUE(rows::ChooseWindowMenuItem(*sets, analysis_set_commands::kNewSet)) << "New > Analysis Set is disabled";
+    AnalysisSetList& list = sets->List();
+    const int row = list.SetCount() - 1;
+    ASSERT_GE(row, 0);
+    AnalysisSetGrid& grid = sets->SetGrid();
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_CLICK, &grid, row, analysis_set_grid::kColouredColumn);
+    grid.GetEventHandler()->ProcessEvent(click);
+    RunIdle();
+    ASSERT_TRUE(analysis_set_grid::CellBool(list, row, analysis_set_grid::kColouredColumn)) << "the set is not coloured";
+    EXPECT_TRUE(analysis_set_grid::CellBool(list, row, analysis_set_grid::kVisibleColumn));
+    // The floating window would stand over the view in the pictures.
+    sets->Hide();
+
+    ASSERT_FALSE(views.GetFilledSetColours()) << "the spots start outlined";
+    EXPECT_FALSE(MenuItem(1973).checked);
+    const wxImage outlined = Picture(view);
+    EXPECT_GT(DifferentPixels(plain, outlined), 50) << "the set colours changed nothing";
+    Screenshot("program-spots-outlined");
+
     ASSERT_TRUE(PressKey("D"));
-    EXPECT_NE(views.GetFilledSetColours(), filled);
-    EXPECT_EQ(MenuItem(1973).checked, views.GetFilledSetColours());
-    // The fill is drawn on the colours of shown, coloured analysis sets,
-    // which the batch experiment has none of: the picture stays.
+    EXPECT_TRUE(views.GetFilledSetColours());
+    EXPECT_TRUE(MenuItem(1973).checked);
+    const wxImage filled = Picture(view);
+    EXPECT_GT(DifferentPixels(outlined, filled), 500) << "D did not fill the spots";
     Screenshot("program-spots-filled");
+
+    // From the menu: outlined again, the picture as before.
+    ASSERT_TRUE(ChooseMenuItem(1973));
+    EXPECT_FALSE(views.GetFilledSetColours());
+    EXPECT_FALSE(MenuItem(1973).checked);
+    EXPECT_LT(DifferentPixels(outlined, Picture(view)), DifferentPixels(outlined, filled) / 10)
+        << "outlined again does not look as before";
+
+    sets->Show();
+    sets->Close(true);
+    RunIdle();
 }
 
 TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoRestores)
@@ -499,18 +568,10 @@ TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoR
     EXPECT_NE(refusal.find("Please delete spots before transforming the image"), std::string::npos) << refusal;
     EXPECT_EQ(Operations("FLIP_IMAGES"), flips) << "a refused flip was stored";
 
-    ViewStateBefore("INVERT_IMAGES");
-    ASSERT_FALSE(HasFatalFailure());
-    OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
-    ASSERT_NE(history, nullptr);
     const int restores = Operations("RESTORE_DATA");
-    testgui::AnswerNextModal(wxID_YES);
-    testgui::Click(*history->UndoButton());
-    RunIdle();
+    UndoThroughHistory("INVERT_IMAGES");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Operations("RESTORE_DATA"), restores + 1);
-    if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
-        still->Close(true);
-    RunIdle();
     EXPECT_EQ(Database().HistoryOperation(), 0) << "the undo ends the history view";
     view = ShownGelView();
     if (view == nullptr)
@@ -586,6 +647,60 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndTh
     EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
 }
 
+TEST_P(GelViewCommandsGui, ACropPolygonCopiedFromTheMenuIsPastedOnAnotherGelAndTheUndoTakesItAway)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* shown = ShownGelView();
+    ASSERT_NE(shown, nullptr);
+    Gel& first = *shown->GetGel();
+    Gel& second = *Window()->GetExperiment().Item(0)->Item(1);
+    ASSERT_NE(&first, &second);
+    ASSERT_FALSE(second.GetCropPolygon().IsValid()) << "the second gel starts with a polygon";
+    // The gels' ids: the undo may load the gels again.
+    const int firstId = first.DatabaseId();
+    const int secondId = second.DatabaseId();
+    const auto storedPoints = [this](int gel) {
+        return Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'GEL' AND info_type = 'CROP_POINT'"
+                     " AND valid_to IS NULL AND object_id = " +
+                     std::to_string(gel));
+    };
+
+    // Gel A: Create, three clicks and a right click; Edit > Crop Polygon >
+    // Copy.
+    testgui::Settle(Frame());
+    ASSERT_TRUE(ChooseMenuItem(12365)) << "Crop Polygon > Create is disabled";
+    DrawPolygon(*shown);
+    ASSERT_TRUE(first.GetCropPolygon().IsValid()) << "no crop polygon was made";
+    const std::vector<OutlinePoint> copied = first.GetCropPolygon().outline.points;
+    ASSERT_TRUE(ChooseMenuItem(12420)) << "Crop Polygon > Copy is disabled with a polygon";
+
+    // Gel B to the zoom view, as a person takes it there; Paste puts the
+    // copy on it alone.
+    TakeGelsToZoomView({{0, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    shown = ShownGelView();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetGel(), &second) << "the zoom view does not show the second gel";
+    const int pastes = Operations("PASTE_CROP_POLYGON");
+    const int firstStored = storedPoints(firstId);
+    ASSERT_TRUE(ChooseMenuItem(12366)) << "Crop Polygon > Paste is disabled after Copy";
+    EXPECT_EQ(Operations("PASTE_CROP_POLYGON"), pastes + 1) << "the paste is one operation";
+    ASSERT_TRUE(second.GetCropPolygon().IsValid()) << "the paste made no polygon on the second gel";
+    EXPECT_EQ(second.GetCropPolygon().outline.points, copied) << "the pasted polygon differs from the copy";
+    EXPECT_EQ(first.GetCropPolygon().outline.points, copied) << "the first gel's polygon changed";
+    EXPECT_EQ(storedPoints(secondId), static_cast<int>(copied.size()));
+    EXPECT_EQ(storedPoints(firstId), firstStored) << "the paste wrote to the first gel too";
+    Screenshot("program-crop-polygon-pasted-on-another-gel");
+
+    // Undo through the operation history: the second gel has no polygon
+    // again, the first keeps its own.
+    UndoThroughHistory("PASTE_CROP_POLYGON");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(storedPoints(secondId), 0) << "the undo left the pasted polygon";
+    EXPECT_EQ(storedPoints(firstId), firstStored) << "the undo took the first gel's polygon";
+}
+
 TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
 {
     EnterState(State::Step111);
@@ -619,15 +734,22 @@ TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
     RunIdle();
 }
 
-TEST_P(GelViewCommandsGui, ThePreMatchingFilterOpensFromThePopupOfAViewWithAComparison)
+TEST_P(GelViewCommandsGui, ThePreMatchingFilterFromThePopupStoresOneClipPerGestureAtSpotEditing)
 {
-    // At the spot-editing step a right click toggles the spot tools and
-    // opens no popup; the filter opens from the popup at the later steps.
+    // At the spot-editing step, the one step that stores clips, a right
+    // click in a gel view toggles the spot tools and opens no popup. The
+    // filter dialog opens from the popup at a later step and stays open
+    // (it is modeless); a gesture there is refused with the step that
+    // allows it, and after the step bar went back to that step the next
+    // gesture stores the clip.
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
     GelView& view = View();
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(view.GetComparison(), nullptr) << "the zoom view shows no comparison";
+    Gel* gel = view.GetGel();
+    ASSERT_NE(gel, nullptr);
+    const int gelId = gel->DatabaseId();
     PopupSeen seen;
     AnswerNextPopup(gel_view_commands::kPreMatchingFilter, seen);
     RightClick(view, wxPoint(20, 20));
@@ -652,21 +774,58 @@ TEST_P(GelViewCommandsGui, ThePreMatchingFilterOpensFromThePopupOfAViewWithAComp
     ASSERT_NE(slider, nullptr);
     const int width = slider->GetClientSize().x;
     const int middle = slider->GetClientSize().y / 2;
+    // One gesture on the real slider: the low handle taken at the left end,
+    // dragged right in two moves, let go.
+    const auto gesture = [&](int to) {
+        SendCanvasMouse(*slider, wxEVT_LEFT_DOWN, 5, middle, false, true);
+        SendCanvasMouse(*slider, wxEVT_MOTION, (5 + to) / 2, middle, false, true);
+        SendCanvasMouse(*slider, wxEVT_MOTION, to, middle, false, true);
+        SendCanvasMouse(*slider, wxEVT_LEFT_UP, to, middle, false, false);
+        RunIdle();
+    };
+    const auto storedClips = [this, gelId] {
+        return Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'GEL' AND valid_to IS NULL"
+                     " AND info_type IN ('CLIP_INTN_MIN', 'CLIP_INTN_MAX') AND object_id = " +
+                     std::to_string(gelId));
+    };
     const int clips = Operations("SET_INTN_CLIP");
+    ASSERT_EQ(storedClips(), 0) << "the gel starts with a clip";
     std::string refusal;
     testgui::AnswerNextModal(wxID_OK, &refusal);
-    SendCanvasMouse(*slider, wxEVT_LEFT_DOWN, 5, middle, false, true);
-    SendCanvasMouse(*slider, wxEVT_MOTION, width / 8, middle, false, true);
-    SendCanvasMouse(*slider, wxEVT_MOTION, width / 4, middle, false, true);
-    SendCanvasMouse(*slider, wxEVT_LEFT_UP, width / 4, middle, false, false);
-    RunIdle();
+    gesture(width / 4);
     EXPECT_GT(slider->GetLowValue(), 0.0);
-    // Clipping is allowed at the spot-editing step only: refused here, and
-    // nothing is stored.
     EXPECT_EQ(Operations("SET_INTN_CLIP"), clips) << "a clip was stored outside Spot Editing";
-    EXPECT_NE(refusal.find("This operation is available in following steps"), std::string::npos) << refusal;
-    dialog->Close(true);
+    EXPECT_EQ(storedClips(), 0);
+    EXPECT_NE(refusal.find("This operation is available in following steps:"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("Spot Editing"), std::string::npos) << "the refusal names no step: " << refusal;
+
+    // The step bar back to Spot Editing; the dialog stays.
+    GoToStep(103);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(rows::ShownWindow<PreMatchingFilterDialog>(), dialog) << "the step change closed the dialog";
+    gesture(width / 3);
+    EXPECT_EQ(Operations("SET_INTN_CLIP"), clips + 1) << "one gesture, one stored clip";
+    EXPECT_EQ(storedClips(), 2) << "the clip's two bounds are not stored on the gel";
+    const double low = slider->GetLowValue();
+    const double high = slider->GetHighValue();
+    ASSERT_GT(low, 0.0);
+    ASSERT_GT(high, low);
+    // Stored in the gel's intensity unit: the bounds keep their ratio.
+    const float minimum = gel->Info().ClipMinimum();
+    const float maximum = gel->Info().ClipMaximum();
+    ASSERT_GT(minimum, 0.0f);
+    EXPECT_NEAR(maximum / minimum, high / low, 1e-3 * high / low);
+    testgui::SaveScreenshot(*dialog, "program-pre-matching-filter-clip-stored");
+
+    // Closed as its close box closes it; the clip stays, and the undo
+    // takes it away.
+    dialog->Close();
     RunIdle();
+    EXPECT_EQ(rows::ShownWindow<PreMatchingFilterDialog>(), nullptr);
+    EXPECT_EQ(storedClips(), 2);
+    UndoThroughHistory("SET_INTN_CLIP");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(storedClips(), 0) << "the undo left the clip";
 }
 
 TEST_P(GelViewCommandsGui, RemoveFromViewClosesTheShownPairMatchWindow)

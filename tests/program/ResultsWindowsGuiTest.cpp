@@ -63,19 +63,7 @@ namespace {
 
 namespace c = analysis_set_commands;
 
-// Clicks an item of a tool window's own menu bar as GTK delivers the click;
-// false when the item is missing or disabled (nothing is sent then).
-bool ChooseWindowMenuItem(wxFrame& window, int id)
-{
-    testgui::ProcessPendingEvents();
-    wxMenuBar* bar = window.GetMenuBar();
-    wxMenuItem* item = bar != nullptr ? bar->FindItem(id) : nullptr;
-    if (item == nullptr || !gtkinput::IsSensitive(*item))
-        return false;
-    gtkinput::Activate(*item);
-    testgui::ProcessPendingEvents();
-    return true;
-}
+using rows::ChooseWindowMenuItem;
 
 // The pixels of the box around a spot's circle as the view painted it last,
 // counted by pen: the highlight pen (128, 255, 0) by a green well above its
