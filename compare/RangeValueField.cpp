@@ -1,13 +1,12 @@
 #include "compare/RangeValueField.h"
 
-// GTK entries take about 20 pixels of padding: 35 pixels, the classic
-// width, would show three digits of "%.4g".
-constexpr int kFieldWidth = 58;
-
 RangeValueField::RangeValueField(wxWindow* parent, wxWindowID id)
-    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1), wxTE_PROCESS_ENTER,
+    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                  wxDefaultValidator, "text")
 {
+    // Wide enough for a "%.4g" value with a sign ("-0.6008") in the theme's
+    // font and entry padding; a fixed pixel width cut the last digit.
+    SetInitialSize(GetSizeFromTextSize(GetTextExtent("-0.00000").x));
     Bind(wxEVT_KILL_FOCUS, &RangeValueField::OnKillFocus, this);
 }
 
