@@ -25,6 +25,10 @@ function(tq_define_wx_target)
   endif()
 endfunction()
 
+# Window tests start through this script, which puts them on the display
+# CTest gave them.
+set(TQ_ON_DISPLAY bash ${PROJECT_SOURCE_DIR}/tests/support/on_display.sh)
+
 # tq_gtest(NAME SOURCES ... [DEPS ...] [SHARDS n])
 # One GoogleTest executable per test folder, registered as three CTest
 # entries by test name:
@@ -60,17 +64,19 @@ function(tq_gtest name)
   # Experiment locks are named locks of the whole server, so two executables
   # testing on the one private server at once would see each other's locks.
   set_tests_properties(${name}.mariadb PROPERTIES LABELS mariadb RESOURCE_LOCK mariadb_server)
+  # Window tests get an X display of their own (tools/test hands out a few):
+  # two on one display would overlap and a screenshot of one would show the
+  # other.
   add_test(NAME ${name}.gui
-           COMMAND ${name} --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
+           COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  # Window tests share one X display: run at once, their windows overlap and
-  # a screenshot of one shows another.
-  set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_LOCK x_display)
-  # Window tests on the server need both: the display and the server.
+  set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_GROUPS x_displays:1)
+  # Window tests on the server need both: a display and the server.
   add_test(NAME ${name}.gui.mariadb
-           COMMAND ${name} --gtest_filter=*Gui.*/MariaDB:*Gui/*/MariaDB
+           COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*/MariaDB:*Gui/*/MariaDB
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name}.gui.mariadb PROPERTIES LABELS "gui;mariadb" RESOURCE_LOCK "x_display;mariadb_server")
+  set_tests_properties(${name}.gui.mariadb PROPERTIES LABELS "gui;mariadb" RESOURCE_GROUPS x_displays:1
+                       RESOURCE_LOCK mariadb_server)
   # An executable with no tests of a group passes that group trivially.
 endfunction()
 

@@ -29,31 +29,59 @@ build_fuzz_targets() {
   fi
 }
 
-# start_xvfb: starts a private X server when none is reachable and exports
-# DISPLAY; sets XVFB_PID for stop_xvfb.
-start_xvfb() {
-  XVFB_PID=""
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n
+# launch_xvfb: starts one private X server on the first free display number,
+# sets XVFB_DISPLAY to that number and appends its process id to XVFB_PIDS
+# (no subshell: stop_xvfb must see them).
+XVFB_PIDS=()
+launch_xvfb() {
+  local n pid
   for n in $(seq 90 140); do
     [ -e "/tmp/.X${n}-lock" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
+    pid=$!
     for _ in $(seq 1 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then XVFB_PIDS+=("$pid"); XVFB_DISPLAY=$n; return 0; fi
+      kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
+    kill "$pid" 2>/dev/null || true
   done
   echo "could not start Xvfb" >&2
   return 1
 }
 
+# start_xvfb: starts a private X server when none is reachable and exports
+# DISPLAY; stop_xvfb stops what was started.
+start_xvfb() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  launch_xvfb || return 1
+  export DISPLAY=":$XVFB_DISPLAY"
+}
+
+# start_test_displays FILE COUNT: COUNT displays for the window tests, the
+# first of them DISPLAY (start_xvfb first), the others private X servers,
+# written to FILE as a CTest resource spec ("x_displays", one slot each).
+# Window tests on different displays run at once without seeing each other.
+start_test_displays() {
+  local file=$1 count=$2 ids=() n
+  # The display in use counts when it is a local one (":N" or ":N.S").
+  [[ "${DISPLAY:-}" =~ ^:([0-9]+)(\.[0-9]+)?$ ]] && ids=("${BASH_REMATCH[1]}")
+  while [ ${#ids[@]} -lt "$count" ]; do
+    launch_xvfb || break
+    ids+=("$XVFB_DISPLAY")
+  done
+  {
+    printf '{"version":{"major":1,"minor":0},"local":[{"x_displays":['
+    local sep=""
+    for n in "${ids[@]}"; do printf '%s{"id":"d%s","slots":1}' "$sep" "$n"; sep=","; done
+    printf ']}]}\n'
+  } >"$file"
+}
+
 stop_xvfb() {
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
-  XVFB_PID=""
+  local pid
+  for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  XVFB_PIDS=()
 }
 
 # start_mariadb: a private MariaDB server on a socket in the folder $work,

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -190,7 +191,15 @@ bool SaveScreenshot(wxWindow& window, const std::string& name)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
-    return shot.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
+    // Window tests of one executable on two engines run at once on displays
+    // of their own and may save pictures of one name: each writes a file of
+    // its own and renames it, so a picture is one test's, never a mix.
+    std::filesystem::path part = file;
+    part += ".part" + std::to_string(wxGetProcessId());
+    if (!shot.SaveFile(wxString::FromUTF8(part.string()), wxBITMAP_TYPE_PNG))
+        return false;
+    std::filesystem::rename(part, file, error);
+    return !error;
 }
 
 void ExpectModal(ModalAnswer answer) { Answers().push_back(std::move(answer)); }
