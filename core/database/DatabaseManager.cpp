@@ -923,6 +923,23 @@ DatabaseManager::FetchResult DatabaseManager::Fetch()
     return FetchResult::Error;
 }
 
+DatabaseManager::FetchResult DatabaseManager::FetchBlock(const std::vector<odbc::BlockColumn>& columns,
+                                                        std::size_t rows, std::size_t& fetched)
+{
+    fetched = 0;
+    if (!RequireOpen())
+        return FetchResult::Error;
+    switch (connection_->FetchBlock(columns, rows, fetched)) {
+    case odbc::Status::Success:
+    case odbc::Status::SuccessWithInfo: return fetched > 0 ? FetchResult::Row : FetchResult::End;
+    case odbc::Status::NoData: fetched = 0; return FetchResult::End;
+    case odbc::Status::Error: break;
+    }
+    fetched = 0;
+    StatementFailed();
+    return FetchResult::Error;
+}
+
 template <typename T>
 bool DatabaseManager::ReadColumn(odbc::Status (odbc::Connection::*get)(int, T&, bool&), int column, T& value,
                                  bool* isNull)

@@ -162,6 +162,7 @@ public:
 
     void Close() override
     {
+        ReleaseBlock();
         prepared_.clear();
         pending_.clear();
         current_ = SQL_NULL_HSTMT;
@@ -184,6 +185,7 @@ public:
     {
         if (!stmt_)
             return;
+        ReleaseBlock();
         pending_.clear();
         SQLFreeStmt(current_, SQL_CLOSE);
         SQLFreeStmt(current_, SQL_RESET_PARAMS);
@@ -197,6 +199,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (keepsPrepared_ && !SwitchTo(stmt_.Get()))
             return Status::Error;
         return OnStatement(SQLExecDirect(current_, SqlText(sql), SQL_NTS));
@@ -206,6 +209,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (!keepsPrepared_)
             return OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
         return PrepareKept(sql);
@@ -239,6 +243,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (!BindPending()) {
             Forget(current_);
             return Status::Error;
@@ -264,7 +269,51 @@ public:
                 return Status::NoData;
             }
         }
+        ReleaseBlock();
         return OnStatement(SQLFetch(current_));
+    }
+
+    Status FetchBlock(const std::vector<BlockColumn>& columns, std::size_t rows, std::size_t& fetched) override
+    {
+        fetched = 0;
+        if (!Ready())
+            return Status::Error;
+        if (rows == 0)
+            return Status::Success;
+        for (const BlockColumn& c : columns)
+            if (!(c.cType == CType::Int64 || (c.cType == CType::Char && c.elementBytes > 0)))
+                return Connection::FetchBlock(columns, rows, fetched);
+        // The columns stay bound until the handle is used otherwise (a row
+        // fetch, another statement): undoing it here would clear a failed
+        // fetch's diagnostics before they are read.
+        ReleaseBlock();
+        blockHandle_ = current_;
+        blockStatus_.assign(rows, SQL_ROW_SUCCESS);
+        blockFetched_ = 0;
+        Status s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_BIND_TYPE,
+                                              reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_ARRAY_SIZE,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROWS_FETCHED_PTR, &blockFetched_, 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_STATUS_PTR, blockStatus_.data(), 0));
+        for (std::size_t c = 0; c < columns.size() && Succeeded(s); ++c) {
+            const BlockColumn& column = columns[c];
+            s = OnStatement(SQLBindCol(current_, static_cast<SQLUSMALLINT>(c + 1), ToC(column.cType), column.buffer,
+                                       column.cType == CType::Char ? column.elementBytes : 0,
+                                       reinterpret_cast<SQLLEN*>(column.indicators)));
+        }
+        if (Succeeded(s))
+            s = OnStatement(SQLFetch(current_));
+        if (!Succeeded(s))
+            return s;
+        fetched = std::min<std::size_t>(blockFetched_, rows);
+        for (std::size_t r = 0; r < fetched; ++r)
+            if (blockStatus_[r] == SQL_ROW_ERROR)
+                return Status::Error;
+        return s;
     }
 
     Status GetInt(int column, std::int64_t& value, bool& isNull) override
@@ -437,6 +486,19 @@ private:
         return s;
     }
 
+    // Undoes what FetchBlock left on its handle (bound columns, a row array),
+    // so that the handle reads a row a fetch again.
+    void ReleaseBlock()
+    {
+        if (blockHandle_ == SQL_NULL_HSTMT)
+            return;
+        SQLFreeStmt(blockHandle_, SQL_UNBIND);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        blockHandle_ = SQL_NULL_HSTMT;
+    }
+
     // Drops what `handle` holds from the kept statements; the handle stays
     // for its diagnostics and is reused for another statement.
     void Forget(SQLHSTMT handle)
@@ -531,6 +593,10 @@ private:
     std::size_t paramsetSize_ = 1;
     SQLSMALLINT lastType_ = SQL_HANDLE_DBC;
     ErrorList errors_;
+    // The handle FetchBlock left bound, its rows' states and count.
+    SQLHSTMT blockHandle_ = SQL_NULL_HSTMT;
+    std::vector<SQLUSMALLINT> blockStatus_;
+    SQLULEN blockFetched_ = 0;
 };
 
 // SQLConfigDataSource and SQLInstallerError live in the installer library,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -243,6 +244,131 @@ TEST_P(OdbcConnectionTest, ParameterArraysInsertManyRowsInOneExecute)
     bool isNull = true;
     ASSERT_TRUE(odbc::Succeeded(conn_->GetText(1, name, isNull)));
     EXPECT_EQ(name, "row 250");
+}
+
+// Rows read a block at a time, by the driver's row arrays and by this
+// layer's own row-by-row form, are the rows Fetch and the column reads give:
+// numbers at both ends of their range, NULLs, empty texts and texts cut to
+// the element with their whole length told, across every block boundary;
+// after a block the next row reads with Fetch, and blocks go on after it.
+TEST_P(OdbcConnectionTest, RowsFetchedInBlocksAreTheRowsFetchedOneByOne)
+{
+    Exec(*conn_, "CREATE TABLE t (k INT, i BIGINT, txt VARCHAR(20))");
+    constexpr std::size_t kRows = 300;
+    std::vector<std::int32_t> keys(kRows);
+    std::vector<std::int64_t> numbers(kRows);
+    std::vector<odbc::Length> numberLen(kRows, 0);
+    constexpr std::size_t kWidth = 21;
+    std::vector<char> texts(kRows * kWidth, '\0');
+    std::vector<odbc::Length> textLen(kRows);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        keys[r] = static_cast<std::int32_t>(r);
+        numbers[r] = r == 1   ? std::numeric_limits<std::int64_t>::min()
+                     : r == 2 ? std::numeric_limits<std::int64_t>::max()
+                              : static_cast<std::int64_t>(r * 2654435761u) - 4000000000;
+        numberLen[r] = r % 5 == 0 ? odbc::kNullData : 0;
+        const std::string text(r % 12, static_cast<char>('a' + r % 26));
+        std::memcpy(&texts[r * kWidth], text.data(), text.size());
+        textLen[r] = r % 7 == 0 ? odbc::kNullData : static_cast<odbc::Length>(text.size());
+    }
+    conn_->ResetStatement();
+    ASSERT_EQ(conn_->Prepare("INSERT INTO t (k, i, txt) VALUES (?, ?, ?)"), odbc::Status::Success);
+    ASSERT_TRUE(odbc::Succeeded(conn_->SetParamsetSize(kRows)));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        1, {odbc::Direction::Input, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0, keys.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        2, {odbc::Direction::Input, odbc::CType::Int64, odbc::SqlType::BigInt, 0, 0, numbers.data(), 0,
+            numberLen.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        3, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0, texts.data(),
+            static_cast<odbc::Length>(kWidth), textLen.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+    ASSERT_TRUE(conn_->Commit());
+
+    struct Read {
+        std::int64_t k = -1;
+        std::int64_t i = 0;
+        bool iNull = false;
+        std::string txt;
+        bool txtNull = false;
+    };
+    std::vector<Read> expected;
+    Exec(*conn_, "SELECT k, i, txt FROM t ORDER BY k");
+    while (conn_->Fetch() == odbc::Status::Success) {
+        Read row;
+        bool kNull = false;
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, row.k, kNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(2, row.i, row.iNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetText(3, row.txt, row.txtNull)));
+        expected.push_back(row);
+    }
+    ASSERT_EQ(expected.size(), kRows);
+    EXPECT_EQ(expected[1].i, std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(expected[5].iNull);
+    EXPECT_TRUE(expected[7].txtNull);
+    EXPECT_EQ(expected[12].txt, "");
+
+    struct Way {
+        const char* name;
+        std::size_t blockRows;
+        bool driver;  // else the layer's own row-by-row form
+    };
+    const Way ways[] = {{"driver, a row a block", 1, true},
+                        {"driver, 7 rows a block", 7, true},
+                        {"driver, 128 rows a block", 128, true},
+                        {"driver, more rows a block than there are", 1000, true},
+                        {"row by row, 7 rows a block", 7, false},
+                        {"row by row, more rows a block than there are", 1000, false}};
+    constexpr odbc::Length kElement = 4;  // three bytes and the NUL
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::size_t n = way.blockRows;
+        std::vector<std::int64_t> k(n), i(n);
+        std::vector<char> txt(n * kElement);
+        std::vector<odbc::Length> kInd(n), iInd(n), txtInd(n);
+        const std::vector<odbc::BlockColumn> columns{{odbc::CType::Int64, k.data(), 0, kInd.data()},
+                                                     {odbc::CType::Int64, i.data(), 0, iInd.data()},
+                                                     {odbc::CType::Char, txt.data(), kElement, txtInd.data()}};
+        Exec(*conn_, "SELECT k, i, txt FROM t ORDER BY k");
+        std::size_t next = 0;
+        for (int block = 0;; ++block) {
+            std::size_t fetched = 99;
+            const odbc::Status s = way.driver ? conn_->FetchBlock(columns, n, fetched)
+                                              : conn_->odbc::Connection::FetchBlock(columns, n, fetched);
+            if (s == odbc::Status::NoData) {
+                EXPECT_EQ(fetched, 0u);
+                break;
+            }
+            ASSERT_TRUE(odbc::Succeeded(s)) << "block " << block;
+            ASSERT_GT(fetched, 0u);
+            ASSERT_LE(fetched, n);
+            for (std::size_t r = 0; r < fetched; ++r, ++next) {
+                SCOPED_TRACE(next);
+                ASSERT_LT(next, expected.size());
+                const Read& want = expected[next];
+                EXPECT_EQ(k[r], want.k);
+                EXPECT_EQ(iInd[r] == odbc::kNullData, want.iNull);
+                if (!want.iNull)
+                    EXPECT_EQ(i[r], want.i);
+                EXPECT_EQ(txtInd[r] == odbc::kNullData, want.txtNull);
+                if (!want.txtNull) {
+                    EXPECT_EQ(txtInd[r], static_cast<odbc::Length>(want.txt.size()));
+                    EXPECT_EQ(std::string(&txt[r * kElement]), want.txt.substr(0, kElement - 1));
+                }
+            }
+            if (block == 0 && next < expected.size()) {
+                ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+                std::int64_t key = -1;
+                bool isNull = true;
+                ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, key, isNull)));
+                EXPECT_EQ(key, expected[next].k);
+                ++next;
+            }
+        }
+        EXPECT_EQ(next, expected.size());
+    }
+    // The handle reads a row a fetch again for the next statement.
+    EXPECT_EQ(Count(*conn_, "t"), static_cast<std::int64_t>(kRows));
 }
 
 // The journal prepares a few statements in turn within every operation; each
