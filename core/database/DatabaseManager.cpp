@@ -691,9 +691,11 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
     // An UPDATE or DELETE that matched no row answers "no data".
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
         return StatementFailed();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    WriteLog("###Elapsed time:" + std::to_string(ms));
+    if (log_.is_open()) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        WriteLog("###Elapsed time:" + std::to_string(ms));
+    }
     return true;
 }
 
@@ -748,9 +750,11 @@ bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParam
         reusedStatement_.clear();
         return StatementFailed();
     }
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    WriteLog("###Elapsed time:" + std::to_string(ms));
+    if (log_.is_open()) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        WriteLog("###Elapsed time:" + std::to_string(ms));
+    }
     return true;
 }
 

@@ -188,7 +188,12 @@ public:
         ReleaseBlock();
         pending_.clear();
         SQLFreeStmt(current_, SQL_CLOSE);
-        SQLFreeStmt(current_, SQL_RESET_PARAMS);
+        // A kept statement keeps its bindings in the driver: the next
+        // execution binds again only what changed (see BindPending).
+        if (KeptStatement* kept = Kept(current_))
+            kept->cleared = true;
+        else
+            SQLFreeStmt(current_, SQL_RESET_PARAMS);
         if (paramsetSize_ != 1) {
             SQLSetStmtAttr(current_, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
             paramsetSize_ = 1;
@@ -416,11 +421,71 @@ private:
 
     bool BindPending()
     {
-        for (const auto& [number, p] : pending_)
-            if (!Succeeded(Bind(current_, number, p)))
+        KeptStatement* kept = Kept(current_);
+        if (kept == nullptr) {
+            for (const auto& [number, p] : pending_)
+                if (!Succeeded(Bind(current_, number, p)))
+                    return false;
+            pending_.clear();
+            return true;
+        }
+        // A statement run again and again (a row a time) mostly binds the
+        // same buffers again: the driver's binding of a parameter costs more
+        // than its value, so only the parameters that differ from what the
+        // handle holds are bound. After a reset the bindings are the pending
+        // ones alone (other numbers than the handle holds start afresh);
+        // without one, the pending ones replace theirs among the others.
+        if (kept->cleared) {
+            const bool sameNumbers =
+                kept->bound.size() == pending_.size() &&
+                std::equal(pending_.begin(), pending_.end(), kept->bound.begin(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; });
+            if (!sameNumbers)
+                UnbindParameters(*kept);
+            kept->cleared = false;
+        }
+        for (const auto& [number, p] : pending_) {
+            auto held = std::find_if(kept->bound.begin(), kept->bound.end(),
+                                     [number = number](const auto& b) { return b.first == number; });
+            if (held != kept->bound.end() && SameBinding(held->second, p))
+                continue;
+            if (!Succeeded(Bind(current_, number, p))) {
+                UnbindParameters(*kept);
                 return false;
+            }
+            if (held != kept->bound.end())
+                held->second = p;
+            else
+                kept->bound.emplace_back(number, p);
+        }
         pending_.clear();
         return true;
+    }
+
+    static bool SameBinding(const Parameter& a, const Parameter& b)
+    {
+        return a.direction == b.direction && a.cType == b.cType && a.sqlType == b.sqlType &&
+               a.columnSize == b.columnSize && a.decimalDigits == b.decimalDigits && a.buffer == b.buffer &&
+               a.bufferLength == b.bufferLength && a.indicator == b.indicator;
+    }
+
+    struct KeptStatement;
+    // The kept statement of `handle`; null for the direct statement's.
+    KeptStatement* Kept(SQLHSTMT handle)
+    {
+        if (!keepsPrepared_ || handle == stmt_.Get())
+            return nullptr;
+        for (KeptStatement& k : prepared_)
+            if (k.handle.Get() == handle)
+                return &k;
+        return nullptr;
+    }
+
+    void UnbindParameters(KeptStatement& kept)
+    {
+        SQLFreeStmt(kept.handle.Get(), SQL_RESET_PARAMS);
+        kept.bound.clear();
+        kept.cleared = false;
     }
 
     std::string DbmsName()
@@ -442,7 +507,10 @@ private:
             SQLFreeStmt(current_, SQL_CLOSE);
             current_ = handle;
             SQLFreeStmt(current_, SQL_CLOSE);
-            SQLFreeStmt(current_, SQL_RESET_PARAMS);
+            if (KeptStatement* kept = Kept(current_))
+                kept->cleared = true;
+            else
+                SQLFreeStmt(current_, SQL_RESET_PARAMS);
         }
         return current_ != stmt_.Get() || BindPending();
     }
@@ -479,6 +547,7 @@ private:
         }
         slot->sql.clear();
         slot->lastUse = useClock_;
+        UnbindParameters(*slot);
         SwitchTo(slot->handle.Get());
         const Status s = OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
         if (Succeeded(s))
@@ -503,9 +572,12 @@ private:
     // for its diagnostics and is reused for another statement.
     void Forget(SQLHSTMT handle)
     {
-        for (KeptStatement& k : prepared_)
-            if (k.handle.Get() == handle)
+        for (KeptStatement& k : prepared_) {
+            if (k.handle.Get() == handle) {
                 k.sql.clear();
+                UnbindParameters(k);
+            }
+        }
     }
 
     bool EndTransaction(SQLSMALLINT how)
@@ -574,6 +646,11 @@ private:
         std::string sql;  // empty: nothing usable is prepared
         Handle<SQL_HANDLE_STMT> handle;
         std::uint64_t lastUse = 0;
+        // What the driver has bound on the handle, and whether a reset
+        // dropped those bindings since (they stay in the driver until the
+        // next execution binds).
+        std::vector<std::pair<int, Parameter>> bound;
+        bool cleared = false;
     };
     // More than one operation alternates between; each costs the driver a
     // compiled statement.

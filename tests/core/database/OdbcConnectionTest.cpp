@@ -475,6 +475,117 @@ TEST_P(OdbcConnectionTest, StatementsPreparedInTurnRunWithTheirOwnParametersAndR
     EXPECT_EQ(Count(*conn_, "t"), next);
 }
 
+// A statement run again binds what its own execution was given: values
+// changed in the same buffers, a buffer moved, a NULL, another type, and
+// (without a reset) one parameter bound anew beside the others it keeps.
+TEST_P(OdbcConnectionTest, AStatementRunAgainTakesTheBindingsOfItsOwnExecution)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT, n BIGINT, name VARCHAR(20))");
+    const std::string insert = std::string(GetParam() == Engine::SQLite ? "WITH q AS (SELECT 1) " : "") +
+                               "INSERT INTO t (id, n, name) VALUES (?, ?, ?)";
+    std::int64_t id = 0, numberA = 0, numberB = 0;
+    char textA[21] = {}, textB[21] = {}, numberText[21] = {};
+    odbc::Length textLength = 0, numberLength = 0;
+    const auto intParam = [](std::int64_t* buffer, odbc::Length* indicator) {
+        return odbc::Parameter{odbc::Direction::Input, odbc::CType::Int64, odbc::SqlType::BigInt, 0, 0, buffer,
+                               0, indicator};
+    };
+    const auto textParam = [&](char* buffer) {
+        return odbc::Parameter{odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0, buffer,
+                               21, &textLength};
+    };
+    const auto setText = [&](char* buffer, const std::string& text) {
+        std::snprintf(buffer, 21, "%s", text.c_str());
+        textLength = static_cast<odbc::Length>(text.size());
+    };
+    struct Run {
+        const char* name;
+        bool reset;  // else the statement runs again as it is, with `bind` added
+        std::function<void()> bind;
+        const char* expected;  // id, n, name as read back
+    };
+    const Run runs[] = {
+        {"first", true,
+         [&] {
+             id = 1, numberA = 10, setText(textA, "alpha");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "1 10 alpha"},
+        {"the same buffers with new values", true,
+         [&] {
+             id = 2, numberA = 20, setText(textA, "beta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "2 20 beta"},
+        {"the text in another buffer", true,
+         [&] {
+             id = 3, numberA = 30, setText(textB, "gamma");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textB));
+         },
+         "3 30 gamma"},
+        {"a NULL number", true,
+         [&] {
+             id = 4, numberA = 40, numberLength = odbc::kNullData, setText(textB, "delta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, &numberLength));
+             conn_->BindParameter(3, textParam(textB));
+         },
+         "4 NULL delta"},
+        {"the number as a text", true,
+         [&] {
+             id = 5, setText(numberText, "50"), setText(textA, "epsilon");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0,
+                                      numberText, 21, nullptr});
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "5 50 epsilon"},
+        {"the number in another buffer", true,
+         [&] {
+             id = 6, numberB = 60, setText(textA, "zeta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberB, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "6 60 zeta"},
+        {"again without a reset, the id bound anew", false,
+         [&] {
+             numberA = 70;
+             conn_->BindParameter(1, intParam(&numberA, nullptr));
+         },
+         "70 60 zeta"},
+    };
+    std::vector<std::string> expected;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.reset) {
+            conn_->ResetStatement();
+            ASSERT_EQ(conn_->Prepare(insert), odbc::Status::Success);
+        }
+        run.bind();
+        ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+        expected.push_back(run.expected);
+    }
+    std::vector<std::string> back;
+    Exec(*conn_, "SELECT id, n, name FROM t ORDER BY id");
+    while (conn_->Fetch() == odbc::Status::Success) {
+        std::int64_t rowId = 0, n = 0;
+        std::string name;
+        bool idNull = false, nNull = false, nameNull = false;
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, rowId, idNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(2, n, nNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetText(3, name, nameNull)));
+        back.push_back(std::to_string(rowId) + " " + (nNull ? std::string("NULL") : std::to_string(n)) + " " + name);
+    }
+    EXPECT_EQ(back, expected);
+}
+
 TEST_P(OdbcConnectionTest, ClosingRollsBackAndClosingTwiceIsHarmless)
 {
     Exec(*conn_, "CREATE TABLE t (id INT)");
