@@ -426,8 +426,8 @@ bool MatchRowStore::LoadVectors(int matchId, std::vector<StoredVector>& vectors)
                 StoredVector v;
                 v.spot0Id = null0[r] == odbc::kNullData ? 0 : static_cast<int>(spot0[r]);
                 v.spot1Id = null1[r] == odbc::kNullData ? 0 : static_cast<int>(spot1[r]);
-                // An empty letter leaves a NUL, which KindOfLetter reads as 'S'.
-                v.kind = KindOfLetter(letterLength[r] == odbc::kNullData ? 'S' : letters[r * kLetterBytes]);
+                const bool noLetter = letterLength[r] == odbc::kNullData || letterLength[r] == 0;
+                v.kind = KindOfLetter(noLetter ? 'S' : letters[r * kLetterBytes]);
                 vectors.push_back(v);
             }
             return true;

@@ -318,6 +318,21 @@ public:
         for (std::size_t r = 0; r < fetched; ++r)
             if (blockStatus_[r] == SQL_ROW_ERROR)
                 return Status::Error;
+        // MariaDB's driver fills a cut text to the element's end without
+        // the NUL: every text gets its NUL where it ends or is cut.
+        for (const BlockColumn& column : columns) {
+            if (column.cType != CType::Char)
+                continue;
+            char* const texts = static_cast<char*>(column.buffer);
+            const auto last = static_cast<std::size_t>(column.elementBytes) - 1;
+            for (std::size_t r = 0; r < fetched; ++r) {
+                const Length length = column.indicators[r];
+                if (length == kNullData)
+                    continue;
+                const std::size_t end = length < 0 ? last : std::min(static_cast<std::size_t>(length), last);
+                texts[r * (last + 1) + end] = '\0';
+            }
+        }
         return s;
     }
 
@@ -444,9 +459,18 @@ private:
                 UnbindParameters(*kept);
             kept->cleared = false;
         }
-        for (const auto& [number, p] : pending_) {
-            auto held = std::find_if(kept->bound.begin(), kept->bound.end(),
-                                     [number = number](const auto& b) { return b.first == number; });
+        // Statements of many rows bind hundreds of parameters: each is
+        // looked for where it was bound last time, and not at all when
+        // nothing was bound.
+        const bool fresh = kept->bound.empty();
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const auto& [number, p] = pending_[i];
+            auto held = kept->bound.end();
+            if (!fresh && i < kept->bound.size() && kept->bound[i].first == number)
+                held = kept->bound.begin() + static_cast<std::ptrdiff_t>(i);
+            else if (!fresh)
+                held = std::find_if(kept->bound.begin(), kept->bound.end(),
+                                    [number = number](const auto& b) { return b.first == number; });
             if (held != kept->bound.end() && SameBinding(held->second, p))
                 continue;
             if (!Succeeded(Bind(current_, number, p))) {

@@ -348,8 +348,9 @@ TEST_P(OdbcConnectionTest, RowsFetchedInBlocksAreTheRowsFetchedOneByOne)
                 const Read& want = expected[next];
                 EXPECT_EQ(k[r], want.k);
                 EXPECT_EQ(iInd[r] == odbc::kNullData, want.iNull);
-                if (!want.iNull)
+                if (!want.iNull) {
                     EXPECT_EQ(i[r], want.i);
+                }
                 EXPECT_EQ(txtInd[r] == odbc::kNullData, want.txtNull);
                 if (!want.txtNull) {
                     EXPECT_EQ(txtInd[r], static_cast<odbc::Length>(want.txt.size()));
