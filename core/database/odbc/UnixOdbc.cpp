@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -434,6 +435,12 @@ private:
                                             p.bufferLength, p.indicator));
     }
 
+    // A parameter as the driver has it bound, with the length it took.
+    struct BoundParameter {
+        int number;
+        Parameter parameter;
+        Length length;
+    };
     bool BindPending()
     {
         KeptStatement* kept = Kept(current_);
@@ -454,7 +461,7 @@ private:
             const bool sameNumbers =
                 kept->bound.size() == pending_.size() &&
                 std::equal(pending_.begin(), pending_.end(), kept->bound.begin(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; });
+                           [](const auto& a, const auto& b) { return a.first == b.number; });
             if (!sameNumbers)
                 UnbindParameters(*kept);
             kept->cleared = false;
@@ -466,25 +473,46 @@ private:
         for (std::size_t i = 0; i < pending_.size(); ++i) {
             const auto& [number, p] = pending_[i];
             auto held = kept->bound.end();
-            if (!fresh && i < kept->bound.size() && kept->bound[i].first == number)
+            if (!fresh && i < kept->bound.size() && kept->bound[i].number == number)
                 held = kept->bound.begin() + static_cast<std::ptrdiff_t>(i);
             else if (!fresh)
                 held = std::find_if(kept->bound.begin(), kept->bound.end(),
-                                    [number = number](const auto& b) { return b.first == number; });
-            if (held != kept->bound.end() && SameBinding(held->second, p))
+                                    [number = number](const auto& b) { return b.number == number; });
+            if (held != kept->bound.end() && SameBinding(held->parameter, p) && SameLength(*held, p))
                 continue;
             if (!Succeeded(Bind(current_, number, p))) {
-                UnbindParameters(*kept);
+                // Unbound at the next execution: unbinding now would clear
+                // the failure's diagnostics.
+                kept->bound.clear();
+                kept->cleared = true;
                 return false;
             }
+            const Length length = LengthOf(p);
             if (held != kept->bound.end())
-                held->second = p;
+                *held = {number, p, length};
             else
-                kept->bound.emplace_back(number, p);
+                kept->bound.push_back({number, p, length});
         }
         pending_.clear();
         return true;
     }
+
+    // The driver takes the length of a text or binary value when it is
+    // bound (of an array, once for the whole array): such a binding is kept
+    // only for a single row whose length is the one bound.
+    Length LengthOf(const Parameter& p) const
+    {
+        const bool measured = p.cType == CType::Char || p.cType == CType::Binary;
+        if (!measured || p.indicator == nullptr)
+            return 0;
+        return paramsetSize_ == 1 ? *p.indicator : kNoKeptLength;
+    }
+    bool SameLength(const BoundParameter& held, const Parameter& p) const
+    {
+        const Length length = LengthOf(p);
+        return length != kNoKeptLength && length == held.length;
+    }
+    static constexpr Length kNoKeptLength = std::numeric_limits<Length>::min();
 
     static bool SameBinding(const Parameter& a, const Parameter& b)
     {
@@ -596,10 +624,13 @@ private:
     // for its diagnostics and is reused for another statement.
     void Forget(SQLHSTMT handle)
     {
+        // Unbound at the next execution: unbinding now would clear the
+        // failure's diagnostics.
         for (KeptStatement& k : prepared_) {
             if (k.handle.Get() == handle) {
                 k.sql.clear();
-                UnbindParameters(k);
+                k.bound.clear();
+                k.cleared = true;
             }
         }
     }
@@ -673,7 +704,7 @@ private:
         // What the driver has bound on the handle, and whether a reset
         // dropped those bindings since (they stay in the driver until the
         // next execution binds).
-        std::vector<std::pair<int, Parameter>> bound;
+        std::vector<BoundParameter> bound;
         bool cleared = false;
     };
     // More than one operation alternates between; each costs the driver a
