@@ -53,6 +53,11 @@ public:
         return inner_->Execute();
     }
     odbc::Status Fetch() override { return inner_->Fetch(); }
+    odbc::Status FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
+                            std::size_t& fetched) override
+    {
+        return inner_->FetchBlock(columns, rows, fetched);
+    }
     odbc::Status GetInt(int c, std::int64_t& v, bool& n) override { return inner_->GetInt(c, v, n); }
     odbc::Status GetDouble(int c, double& v, bool& n) override { return inner_->GetDouble(c, v, n); }
     odbc::Status GetText(int c, std::string& v, bool& n) override { return inner_->GetText(c, v, n); }

@@ -8,10 +8,12 @@
 // shows: tagging the stored superspots, the table's rows, fetching the pairs'
 // vectors and linking them, the computation, creating the superspots,
 // storing them and reading them back (the superspots, then their spots'
-// links). "reading_only" reads every pair's match once more on its own, as
+// links), and each stage's processor time over all threads of this process
+// (<stage>_cpu_ms; the server's is its own). "reading_only" reads every pair's match once more on its own, as
 // the fetching stage does, without linking, "reading_rows" only the vector
 // rows, and "reading_ids" those rows' two spot ids without their kind: what
-// the database costs. Also: vector rows, statements, the
+// the database costs, each also as this process's processor time
+// (<part>_cpu_ms). Also: vector rows, statements, the
 // growth of the peak resident memory during the recalculation, and a hash
 // of the stored superspots (ids and spots, as read back) in the label, to
 // compare between builds; the one-thread run must give the same superspots.
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +47,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Processor time of every thread of this process so far.
+double CpuMs()
+{
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 constexpr int kGels = 50;
 constexpr int kProteins = 2220;
@@ -77,22 +86,29 @@ public:
     // Closes the open stage.
     void Stop() { Enter(""); }
     const std::map<std::string, double>& Milliseconds() const { return ms_; }
+    const std::map<std::string, double>& CpuMilliseconds() const { return cpuMs_; }
 
 private:
     void Enter(const std::string& stage)
     {
         const Clock::time_point now = Clock::now();
+        const double cpuNow = CpuMs();
         if (stage == stage_)
             return;
-        if (!stage_.empty())
+        if (!stage_.empty()) {
             ms_[stage_] += std::chrono::duration<double, std::milli>(now - since_).count();
+            cpuMs_[stage_] += cpuNow - cpuSince_;
+        }
         stage_ = stage;
         since_ = now;
+        cpuSince_ = cpuNow;
     }
 
     std::string stage_;
     Clock::time_point since_;
+    double cpuSince_ = 0;
     std::map<std::string, double> ms_;
+    std::map<std::string, double> cpuMs_;
 };
 
 void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
@@ -154,6 +170,8 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
             state.counters["statements" + suffix] = static_cast<double>(database.Statements() - statementsBefore);
             for (const auto& [stage, ms] : clock.Milliseconds())
                 state.counters[stage + "_ms" + suffix] = ms;
+            for (const auto& [stage, ms] : clock.CpuMilliseconds())
+                state.counters[stage + "_cpu_ms" + suffix] = ms;
             spotsOnlyHash[threads] = multimatchexperiment::HashSuperSpots(multiMatch, gels, false);
             if (threads == 0) {
                 char text[96];
@@ -168,6 +186,7 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
         // The database's part of the fetching stage: every pair read once
         // more, the copy dropped at once.
         const Clock::time_point start = Clock::now();
+        double cpuStart = CpuMs();
         for (std::size_t i = 0; i < gels.size(); ++i) {
             for (std::size_t j = i + 1; j < gels.size(); ++j) {
                 PairMatch copy(experiment, gels[i], gels[j], true);
@@ -175,6 +194,8 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
             }
         }
         state.counters["reading_only_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.counters["reading_only_cpu_ms"] = CpuMs() - cpuStart;
+        cpuStart = CpuMs();
         // Of that, the rows alone as the driver hands them over.
         const Clock::time_point rowsStart = Clock::now();
         std::vector<StoredVector> rows;
@@ -187,6 +208,8 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
         }
         state.counters["reading_rows_ms"] =
             std::chrono::duration<double, std::milli>(Clock::now() - rowsStart).count();
+        state.counters["reading_rows_cpu_ms"] = CpuMs() - cpuStart;
+        cpuStart = CpuMs();
         // The same rows without the kind, which linking does not read: what
         // a leaner read of the two spot ids would cost.
         const Clock::time_point idsStart = Clock::now();
@@ -204,6 +227,7 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
             }
         }
         state.counters["reading_ids_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - idsStart).count();
+        state.counters["reading_ids_cpu_ms"] = CpuMs() - cpuStart;
         benchmark::DoNotOptimize(idRows);
     }
     if (spotsOnlyHash[0] != spotsOnlyHash[1]) {

@@ -691,9 +691,11 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
     // An UPDATE or DELETE that matched no row answers "no data".
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
         return StatementFailed();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    WriteLog("###Elapsed time:" + std::to_string(ms));
+    if (log_.is_open()) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        WriteLog("###Elapsed time:" + std::to_string(ms));
+    }
     return true;
 }
 
@@ -748,9 +750,11 @@ bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParam
         reusedStatement_.clear();
         return StatementFailed();
     }
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    WriteLog("###Elapsed time:" + std::to_string(ms));
+    if (log_.is_open()) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        WriteLog("###Elapsed time:" + std::to_string(ms));
+    }
     return true;
 }
 
@@ -919,6 +923,23 @@ DatabaseManager::FetchResult DatabaseManager::Fetch()
     case odbc::Status::NoData: return FetchResult::End;
     case odbc::Status::Error: break;
     }
+    StatementFailed();
+    return FetchResult::Error;
+}
+
+DatabaseManager::FetchResult DatabaseManager::FetchBlock(const std::vector<odbc::BlockColumn>& columns,
+                                                        std::size_t rows, std::size_t& fetched)
+{
+    fetched = 0;
+    if (!RequireOpen())
+        return FetchResult::Error;
+    switch (connection_->FetchBlock(columns, rows, fetched)) {
+    case odbc::Status::Success:
+    case odbc::Status::SuccessWithInfo: return fetched > 0 ? FetchResult::Row : FetchResult::End;
+    case odbc::Status::NoData: fetched = 0; return FetchResult::End;
+    case odbc::Status::Error: break;
+    }
+    fetched = 0;
     StatementFailed();
     return FetchResult::Error;
 }

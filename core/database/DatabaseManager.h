@@ -250,6 +250,10 @@ public:
     // Reading the open result set: Fetch answers Row, End or Error.
     enum class FetchResult { Row, End, Error };
     FetchResult Fetch();
+    // The next rows of the open result set, at most `rows`, into the
+    // columns' arrays (odbc::BlockColumn); `fetched` tells how many. Row
+    // when some came, End (fetched 0) after the last one, Error.
+    FetchResult FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows, std::size_t& fetched);
     bool ReadInt(int column, int& value, bool* isNull = nullptr);
     bool ReadInt64(int column, std::int64_t& value, bool* isNull = nullptr);
     bool ReadDouble(int column, double& value, bool* isNull = nullptr);

@@ -23,6 +23,29 @@ QueryOutcome ForEachRow(DatabaseManager& db, const std::string& sql, const SqlPa
     return outcome;
 }
 
+QueryOutcome ForEachBlock(DatabaseManager& db, const std::string& sql, const SqlParams& params,
+                          const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
+                          const std::function<bool(std::size_t)>& onBlock)
+{
+    QueryOutcome outcome = QueryOutcome::Done;
+    if (!db.OpenQuery(sql, params)) {
+        outcome = QueryOutcome::StatementFailed;
+    } else {
+        for (;;) {
+            std::size_t fetched = 0;
+            const DatabaseManager::FetchResult r = db.FetchBlock(columns, rows, fetched);
+            if (r == DatabaseManager::FetchResult::End)
+                break;
+            if (r == DatabaseManager::FetchResult::Error || !onBlock(fetched)) {
+                outcome = QueryOutcome::ReadFailed;
+                break;
+            }
+        }
+    }
+    db.CloseQuery();
+    return outcome;
+}
+
 bool ReadIntOrZero(DatabaseManager& db, int column, int& value)
 {
     bool isNull = false;

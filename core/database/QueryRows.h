@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/database/SqlParam.h"
+#include "core/database/odbc/OdbcConnection.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class DatabaseManager;
 
@@ -20,6 +23,13 @@ enum class QueryOutcome {
 // whatever the outcome. Nothing is reported: callers choose their message.
 QueryOutcome ForEachRow(DatabaseManager& db, const std::string& sql, const SqlParams& params,
                         const std::function<bool()>& onRow);
+
+// ForEachRow that reads the rows a block at a time (at most `rows` each)
+// into the columns' arrays; `onBlock` hears how many came and returns false
+// when it cannot take them.
+QueryOutcome ForEachBlock(DatabaseManager& db, const std::string& sql, const SqlParams& params,
+                          const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
+                          const std::function<bool(std::size_t)>& onBlock);
 
 // Reads an integer column; NULL gives 0.
 bool ReadIntOrZero(DatabaseManager& db, int column, int& value);

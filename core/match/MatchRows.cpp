@@ -404,16 +404,32 @@ bool MatchRowStore::LoadVectors(int matchId, std::vector<StoredVector>& vectors)
 {
     if (LoadVectorsOfRowRun(matchId, vectors))
         return true;
-    std::string letter;
-    StoredVector v;
-    const QueryOutcome outcome = ForEachRow(
+    // A match has thousands of rows: they come a block at a time into
+    // arrays, the kind's letter cut to its first byte (all it is read by).
+    // NULL ids read as 0 and a NULL or empty letter as 'S'.
+    constexpr std::size_t kBlockRows = 1024;
+    constexpr odbc::Length kLetterBytes = 2;
+    std::vector<std::int64_t> spot0(kBlockRows), spot1(kBlockRows);
+    std::vector<char> letters(kBlockRows * kLetterBytes);
+    std::vector<odbc::Length> indicators(3 * kBlockRows);
+    const std::vector<odbc::BlockColumn> columns{
+        {odbc::CType::Int64, spot0.data(), 0, indicators.data()},
+        {odbc::CType::Int64, spot1.data(), 0, indicators.data() + kBlockRows},
+        {odbc::CType::Char, letters.data(), kLetterBytes, indicators.data() + 2 * kBlockRows}};
+    const QueryOutcome outcome = ForEachBlock(
         db_, "SELECT spot0_id, spot1_id, vec_type FROM tqt_vectors WHERE match_id = ?" + db_.VersionFilter(""),
-        {SqlParam::Int(matchId)}, [&] {
-            if (!ReadIntOrZero(db_, 1, v.spot0Id) || !ReadIntOrZero(db_, 2, v.spot1Id) ||
-                !ReadTextOrEmpty(db_, 3, letter))
-                return false;
-            v.kind = KindOfLetter(letter.empty() ? 'S' : letter[0]);
-            vectors.push_back(v);
+        {SqlParam::Int(matchId)}, columns, kBlockRows, [&](std::size_t rows) {
+            const odbc::Length* const null0 = indicators.data();
+            const odbc::Length* const null1 = null0 + kBlockRows;
+            const odbc::Length* const letterLength = null1 + kBlockRows;
+            for (std::size_t r = 0; r < rows; ++r) {
+                StoredVector v;
+                v.spot0Id = null0[r] == odbc::kNullData ? 0 : static_cast<int>(spot0[r]);
+                v.spot1Id = null1[r] == odbc::kNullData ? 0 : static_cast<int>(spot1[r]);
+                const bool noLetter = letterLength[r] == odbc::kNullData || letterLength[r] == 0;
+                v.kind = KindOfLetter(noLetter ? 'S' : letters[r * kLetterBytes]);
+                vectors.push_back(v);
+            }
             return true;
         });
     if (outcome != QueryOutcome::Done) {

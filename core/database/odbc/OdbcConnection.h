@@ -78,6 +78,18 @@ struct Parameter {
     Length* indicator = nullptr;  // null: a fixed-size value, or a NUL-terminated text
 };
 
+// One column of a block of rows read at once (ODBC's column-wise row-array
+// fetch): element r of `buffer` and `indicators` holds the value of row r.
+// Int64 columns are arrays of std::int64_t; Char columns arrays of
+// `elementBytes` bytes, each a NUL-terminated text cut to fit (the indicator
+// keeps the whole length). A NULL value sets its indicator to kNullData.
+struct BlockColumn {
+    CType cType = CType::Int64;  // Int64 or Char
+    void* buffer = nullptr;
+    Length elementBytes = 0;     // Char: bytes per element, the NUL included
+    Length* indicators = nullptr;
+};
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -102,6 +114,12 @@ public:
     virtual Status Execute() = 0;
     // Next row of the open result set; NoData after the last one.
     virtual Status Fetch() = 0;
+    // The next rows of the open result set, at most `rows`, into the
+    // columns' arrays (the result's first columns, in order); `fetched` tells
+    // how many came, NoData (fetched 0) after the last one. The rows that
+    // follow can be read with Fetch again. This base reads them one by one
+    // with Fetch and the column reads; a driver reads them in one call.
+    virtual Status FetchBlock(const std::vector<BlockColumn>& columns, std::size_t rows, std::size_t& fetched);
 
     // Column reads of the current row (columns count from 1). A NULL value
     // sets isNull and leaves the value as it was. Texts and binaries are read

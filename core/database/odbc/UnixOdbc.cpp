@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -162,6 +163,7 @@ public:
 
     void Close() override
     {
+        ReleaseBlock();
         prepared_.clear();
         pending_.clear();
         current_ = SQL_NULL_HSTMT;
@@ -184,9 +186,15 @@ public:
     {
         if (!stmt_)
             return;
+        ReleaseBlock();
         pending_.clear();
         SQLFreeStmt(current_, SQL_CLOSE);
-        SQLFreeStmt(current_, SQL_RESET_PARAMS);
+        // A kept statement keeps its bindings in the driver: the next
+        // execution binds again only what changed (see BindPending).
+        if (KeptStatement* kept = Kept(current_))
+            kept->cleared = true;
+        else
+            SQLFreeStmt(current_, SQL_RESET_PARAMS);
         if (paramsetSize_ != 1) {
             SQLSetStmtAttr(current_, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
             paramsetSize_ = 1;
@@ -197,6 +205,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (keepsPrepared_ && !SwitchTo(stmt_.Get()))
             return Status::Error;
         return OnStatement(SQLExecDirect(current_, SqlText(sql), SQL_NTS));
@@ -206,6 +215,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (!keepsPrepared_)
             return OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
         return PrepareKept(sql);
@@ -239,6 +249,7 @@ public:
     {
         if (!Ready())
             return Status::Error;
+        ReleaseBlock();
         if (!BindPending()) {
             Forget(current_);
             return Status::Error;
@@ -264,7 +275,66 @@ public:
                 return Status::NoData;
             }
         }
+        ReleaseBlock();
         return OnStatement(SQLFetch(current_));
+    }
+
+    Status FetchBlock(const std::vector<BlockColumn>& columns, std::size_t rows, std::size_t& fetched) override
+    {
+        fetched = 0;
+        if (!Ready())
+            return Status::Error;
+        if (rows == 0)
+            return Status::Success;
+        for (const BlockColumn& c : columns)
+            if (!(c.cType == CType::Int64 || (c.cType == CType::Char && c.elementBytes > 0)))
+                return Connection::FetchBlock(columns, rows, fetched);
+        // The columns stay bound until the handle is used otherwise (a row
+        // fetch, another statement): undoing it here would clear a failed
+        // fetch's diagnostics before they are read.
+        ReleaseBlock();
+        blockHandle_ = current_;
+        blockStatus_.assign(rows, SQL_ROW_SUCCESS);
+        blockFetched_ = 0;
+        Status s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_BIND_TYPE,
+                                              reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_ARRAY_SIZE,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROWS_FETCHED_PTR, &blockFetched_, 0));
+        if (Succeeded(s))
+            s = OnStatement(SQLSetStmtAttr(current_, SQL_ATTR_ROW_STATUS_PTR, blockStatus_.data(), 0));
+        for (std::size_t c = 0; c < columns.size() && Succeeded(s); ++c) {
+            const BlockColumn& column = columns[c];
+            s = OnStatement(SQLBindCol(current_, static_cast<SQLUSMALLINT>(c + 1), ToC(column.cType), column.buffer,
+                                       column.cType == CType::Char ? column.elementBytes : 0,
+                                       reinterpret_cast<SQLLEN*>(column.indicators)));
+        }
+        if (Succeeded(s))
+            s = OnStatement(SQLFetch(current_));
+        if (!Succeeded(s))
+            return s;
+        fetched = std::min<std::size_t>(blockFetched_, rows);
+        for (std::size_t r = 0; r < fetched; ++r)
+            if (blockStatus_[r] == SQL_ROW_ERROR)
+                return Status::Error;
+        // MariaDB's driver fills a cut text to the element's end without
+        // the NUL: every text gets its NUL where it ends or is cut.
+        for (const BlockColumn& column : columns) {
+            if (column.cType != CType::Char)
+                continue;
+            char* const texts = static_cast<char*>(column.buffer);
+            const auto last = static_cast<std::size_t>(column.elementBytes) - 1;
+            for (std::size_t r = 0; r < fetched; ++r) {
+                const Length length = column.indicators[r];
+                if (length == kNullData)
+                    continue;
+                const std::size_t end = length < 0 ? last : std::min(static_cast<std::size_t>(length), last);
+                texts[r * (last + 1) + end] = '\0';
+            }
+        }
+        return s;
     }
 
     Status GetInt(int column, std::int64_t& value, bool& isNull) override
@@ -365,13 +435,109 @@ private:
                                             p.bufferLength, p.indicator));
     }
 
+    // A parameter as the driver has it bound, with the length it took.
+    struct BoundParameter {
+        int number;
+        Parameter parameter;
+        Length length;
+    };
     bool BindPending()
     {
-        for (const auto& [number, p] : pending_)
-            if (!Succeeded(Bind(current_, number, p)))
+        KeptStatement* kept = Kept(current_);
+        if (kept == nullptr) {
+            for (const auto& [number, p] : pending_)
+                if (!Succeeded(Bind(current_, number, p)))
+                    return false;
+            pending_.clear();
+            return true;
+        }
+        // A statement run again and again (a row a time) mostly binds the
+        // same buffers again: the driver's binding of a parameter costs more
+        // than its value, so only the parameters that differ from what the
+        // handle holds are bound. After a reset the bindings are the pending
+        // ones alone (other numbers than the handle holds start afresh);
+        // without one, the pending ones replace theirs among the others.
+        if (kept->cleared) {
+            const bool sameNumbers =
+                kept->bound.size() == pending_.size() &&
+                std::equal(pending_.begin(), pending_.end(), kept->bound.begin(),
+                           [](const auto& a, const auto& b) { return a.first == b.number; });
+            if (!sameNumbers)
+                UnbindParameters(*kept);
+            kept->cleared = false;
+        }
+        // Statements of many rows bind hundreds of parameters: each is
+        // looked for where it was bound last time, and not at all when
+        // nothing was bound.
+        const bool fresh = kept->bound.empty();
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const auto& [number, p] = pending_[i];
+            auto held = kept->bound.end();
+            if (!fresh && i < kept->bound.size() && kept->bound[i].number == number)
+                held = kept->bound.begin() + static_cast<std::ptrdiff_t>(i);
+            else if (!fresh)
+                held = std::find_if(kept->bound.begin(), kept->bound.end(),
+                                    [number = number](const auto& b) { return b.number == number; });
+            if (held != kept->bound.end() && SameBinding(held->parameter, p) && SameLength(*held, p))
+                continue;
+            if (!Succeeded(Bind(current_, number, p))) {
+                // Unbound at the next execution: unbinding now would clear
+                // the failure's diagnostics.
+                kept->bound.clear();
+                kept->cleared = true;
                 return false;
+            }
+            const Length length = LengthOf(p);
+            if (held != kept->bound.end())
+                *held = {number, p, length};
+            else
+                kept->bound.push_back({number, p, length});
+        }
         pending_.clear();
         return true;
+    }
+
+    // The driver takes the length of a text or binary value when it is
+    // bound (of an array, once for the whole array): such a binding is kept
+    // only for a single row whose length is the one bound.
+    Length LengthOf(const Parameter& p) const
+    {
+        const bool measured = p.cType == CType::Char || p.cType == CType::Binary;
+        if (!measured || p.indicator == nullptr)
+            return 0;
+        return paramsetSize_ == 1 ? *p.indicator : kNoKeptLength;
+    }
+    bool SameLength(const BoundParameter& held, const Parameter& p) const
+    {
+        const Length length = LengthOf(p);
+        return length != kNoKeptLength && length == held.length;
+    }
+    static constexpr Length kNoKeptLength = std::numeric_limits<Length>::min();
+
+    static bool SameBinding(const Parameter& a, const Parameter& b)
+    {
+        return a.direction == b.direction && a.cType == b.cType && a.sqlType == b.sqlType &&
+               a.columnSize == b.columnSize && a.decimalDigits == b.decimalDigits && a.buffer == b.buffer &&
+               a.bufferLength == b.bufferLength && a.indicator == b.indicator;
+    }
+
+    struct KeptStatement;
+    // The kept statement of `handle`; null for the direct statement's.
+    KeptStatement* Kept(SQLHSTMT handle)
+    {
+        if (!keepsPrepared_ || handle == stmt_.Get())
+            return nullptr;
+        for (KeptStatement& k : prepared_)
+            if (k.handle.Get() == handle)
+                return &k;
+        return nullptr;
+    }
+
+    void UnbindParameters(KeptStatement& kept)
+    {
+        SQLFreeStmt(kept.handle.Get(), SQL_RESET_PARAMS);
+        kept.bound.clear();
+        kept.cleared = false;
     }
 
     std::string DbmsName()
@@ -393,7 +559,10 @@ private:
             SQLFreeStmt(current_, SQL_CLOSE);
             current_ = handle;
             SQLFreeStmt(current_, SQL_CLOSE);
-            SQLFreeStmt(current_, SQL_RESET_PARAMS);
+            if (KeptStatement* kept = Kept(current_))
+                kept->cleared = true;
+            else
+                SQLFreeStmt(current_, SQL_RESET_PARAMS);
         }
         return current_ != stmt_.Get() || BindPending();
     }
@@ -430,6 +599,7 @@ private:
         }
         slot->sql.clear();
         slot->lastUse = useClock_;
+        UnbindParameters(*slot);
         SwitchTo(slot->handle.Get());
         const Status s = OnStatement(SQLPrepare(current_, SqlText(sql), SQL_NTS));
         if (Succeeded(s))
@@ -437,13 +607,32 @@ private:
         return s;
     }
 
+    // Undoes what FetchBlock left on its handle (bound columns, a row array),
+    // so that the handle reads a row a fetch again.
+    void ReleaseBlock()
+    {
+        if (blockHandle_ == SQL_NULL_HSTMT)
+            return;
+        SQLFreeStmt(blockHandle_, SQL_UNBIND);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(blockHandle_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        blockHandle_ = SQL_NULL_HSTMT;
+    }
+
     // Drops what `handle` holds from the kept statements; the handle stays
     // for its diagnostics and is reused for another statement.
     void Forget(SQLHSTMT handle)
     {
-        for (KeptStatement& k : prepared_)
-            if (k.handle.Get() == handle)
+        // Unbound at the next execution: unbinding now would clear the
+        // failure's diagnostics.
+        for (KeptStatement& k : prepared_) {
+            if (k.handle.Get() == handle) {
                 k.sql.clear();
+                k.bound.clear();
+                k.cleared = true;
+            }
+        }
     }
 
     bool EndTransaction(SQLSMALLINT how)
@@ -512,6 +701,11 @@ private:
         std::string sql;  // empty: nothing usable is prepared
         Handle<SQL_HANDLE_STMT> handle;
         std::uint64_t lastUse = 0;
+        // What the driver has bound on the handle, and whether a reset
+        // dropped those bindings since (they stay in the driver until the
+        // next execution binds).
+        std::vector<BoundParameter> bound;
+        bool cleared = false;
     };
     // More than one operation alternates between; each costs the driver a
     // compiled statement.
@@ -531,6 +725,10 @@ private:
     std::size_t paramsetSize_ = 1;
     SQLSMALLINT lastType_ = SQL_HANDLE_DBC;
     ErrorList errors_;
+    // The handle FetchBlock left bound, its rows' states and count.
+    SQLHSTMT blockHandle_ = SQL_NULL_HSTMT;
+    std::vector<SQLUSMALLINT> blockStatus_;
+    SQLULEN blockFetched_ = 0;
 };
 
 // SQLConfigDataSource and SQLInstallerError live in the installer library,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -245,6 +246,132 @@ TEST_P(OdbcConnectionTest, ParameterArraysInsertManyRowsInOneExecute)
     EXPECT_EQ(name, "row 250");
 }
 
+// Rows read a block at a time, by the driver's row arrays and by this
+// layer's own row-by-row form, are the rows Fetch and the column reads give:
+// numbers at both ends of their range, NULLs, empty texts and texts cut to
+// the element with their whole length told, across every block boundary;
+// after a block the next row reads with Fetch, and blocks go on after it.
+TEST_P(OdbcConnectionTest, RowsFetchedInBlocksAreTheRowsFetchedOneByOne)
+{
+    Exec(*conn_, "CREATE TABLE t (k INT, i BIGINT, txt VARCHAR(20))");
+    constexpr std::size_t kRows = 300;
+    std::vector<std::int32_t> keys(kRows);
+    std::vector<std::int64_t> numbers(kRows);
+    std::vector<odbc::Length> numberLen(kRows, 0);
+    constexpr std::size_t kWidth = 21;
+    std::vector<char> texts(kRows * kWidth, '\0');
+    std::vector<odbc::Length> textLen(kRows);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        keys[r] = static_cast<std::int32_t>(r);
+        numbers[r] = r == 1   ? std::numeric_limits<std::int64_t>::min()
+                     : r == 2 ? std::numeric_limits<std::int64_t>::max()
+                              : static_cast<std::int64_t>(r * 2654435761u) - 4000000000;
+        numberLen[r] = r % 5 == 0 ? odbc::kNullData : 0;
+        const std::string text(r % 12, static_cast<char>('a' + r % 26));
+        std::memcpy(&texts[r * kWidth], text.data(), text.size());
+        textLen[r] = r % 7 == 0 ? odbc::kNullData : static_cast<odbc::Length>(text.size());
+    }
+    conn_->ResetStatement();
+    ASSERT_EQ(conn_->Prepare("INSERT INTO t (k, i, txt) VALUES (?, ?, ?)"), odbc::Status::Success);
+    ASSERT_TRUE(odbc::Succeeded(conn_->SetParamsetSize(kRows)));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        1, {odbc::Direction::Input, odbc::CType::Int32, odbc::SqlType::Integer, 0, 0, keys.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        2, {odbc::Direction::Input, odbc::CType::Int64, odbc::SqlType::BigInt, 0, 0, numbers.data(), 0,
+            numberLen.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->BindParameter(
+        3, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0, texts.data(),
+            static_cast<odbc::Length>(kWidth), textLen.data()})));
+    ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+    ASSERT_TRUE(conn_->Commit());
+
+    struct Read {
+        std::int64_t k = -1;
+        std::int64_t i = 0;
+        bool iNull = false;
+        std::string txt;
+        bool txtNull = false;
+    };
+    std::vector<Read> expected;
+    Exec(*conn_, "SELECT k, i, txt FROM t ORDER BY k");
+    while (conn_->Fetch() == odbc::Status::Success) {
+        Read row;
+        bool kNull = false;
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, row.k, kNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(2, row.i, row.iNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetText(3, row.txt, row.txtNull)));
+        expected.push_back(row);
+    }
+    ASSERT_EQ(expected.size(), kRows);
+    EXPECT_EQ(expected[1].i, std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(expected[5].iNull);
+    EXPECT_TRUE(expected[7].txtNull);
+    EXPECT_EQ(expected[12].txt, "");
+
+    struct Way {
+        const char* name;
+        std::size_t blockRows;
+        bool driver;  // else the layer's own row-by-row form
+    };
+    const Way ways[] = {{"driver, a row a block", 1, true},
+                        {"driver, 7 rows a block", 7, true},
+                        {"driver, 128 rows a block", 128, true},
+                        {"driver, more rows a block than there are", 1000, true},
+                        {"row by row, 7 rows a block", 7, false},
+                        {"row by row, more rows a block than there are", 1000, false}};
+    constexpr odbc::Length kElement = 4;  // three bytes and the NUL
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::size_t n = way.blockRows;
+        std::vector<std::int64_t> k(n), i(n);
+        std::vector<char> txt(n * kElement);
+        std::vector<odbc::Length> kInd(n), iInd(n), txtInd(n);
+        const std::vector<odbc::BlockColumn> columns{{odbc::CType::Int64, k.data(), 0, kInd.data()},
+                                                     {odbc::CType::Int64, i.data(), 0, iInd.data()},
+                                                     {odbc::CType::Char, txt.data(), kElement, txtInd.data()}};
+        Exec(*conn_, "SELECT k, i, txt FROM t ORDER BY k");
+        std::size_t next = 0;
+        for (int block = 0;; ++block) {
+            std::size_t fetched = 99;
+            const odbc::Status s = way.driver ? conn_->FetchBlock(columns, n, fetched)
+                                              : conn_->odbc::Connection::FetchBlock(columns, n, fetched);
+            if (s == odbc::Status::NoData) {
+                EXPECT_EQ(fetched, 0u);
+                break;
+            }
+            ASSERT_TRUE(odbc::Succeeded(s)) << "block " << block;
+            ASSERT_GT(fetched, 0u);
+            ASSERT_LE(fetched, n);
+            for (std::size_t r = 0; r < fetched; ++r, ++next) {
+                SCOPED_TRACE(next);
+                ASSERT_LT(next, expected.size());
+                const Read& want = expected[next];
+                EXPECT_EQ(k[r], want.k);
+                EXPECT_EQ(iInd[r] == odbc::kNullData, want.iNull);
+                if (!want.iNull) {
+                    EXPECT_EQ(i[r], want.i);
+                }
+                EXPECT_EQ(txtInd[r] == odbc::kNullData, want.txtNull);
+                if (!want.txtNull) {
+                    EXPECT_EQ(txtInd[r], static_cast<odbc::Length>(want.txt.size()));
+                    EXPECT_EQ(std::string(&txt[r * kElement]), want.txt.substr(0, kElement - 1));
+                }
+            }
+            if (block == 0 && next < expected.size()) {
+                ASSERT_EQ(conn_->Fetch(), odbc::Status::Success);
+                std::int64_t key = -1;
+                bool isNull = true;
+                ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, key, isNull)));
+                EXPECT_EQ(key, expected[next].k);
+                ++next;
+            }
+        }
+        EXPECT_EQ(next, expected.size());
+    }
+    // The handle reads a row a fetch again for the next statement.
+    EXPECT_EQ(Count(*conn_, "t"), static_cast<std::int64_t>(kRows));
+}
+
 // The journal prepares a few statements in turn within every operation; each
 // must run with its own parameters, give its own rows, and survive direct
 // statements, commits, a rollback, a failure and more statements than the
@@ -347,6 +474,117 @@ TEST_P(OdbcConnectionTest, StatementsPreparedInTurnRunWithTheirOwnParametersAndR
     ASSERT_TRUE(odbc::Succeeded(insertRow(next, "after the rollback")));
     EXPECT_EQ(nameOf(next), "after the rollback");
     EXPECT_EQ(Count(*conn_, "t"), next);
+}
+
+// A statement run again binds what its own execution was given: values
+// changed in the same buffers, a buffer moved, a NULL, another type, and
+// (without a reset) one parameter bound anew beside the others it keeps.
+TEST_P(OdbcConnectionTest, AStatementRunAgainTakesTheBindingsOfItsOwnExecution)
+{
+    Exec(*conn_, "CREATE TABLE t (id INT, n BIGINT, name VARCHAR(20))");
+    const std::string insert = std::string(GetParam() == Engine::SQLite ? "WITH q AS (SELECT 1) " : "") +
+                               "INSERT INTO t (id, n, name) VALUES (?, ?, ?)";
+    std::int64_t id = 0, numberA = 0, numberB = 0;
+    char textA[21] = {}, textB[21] = {}, numberText[21] = {};
+    odbc::Length textLength = 0, numberLength = 0;
+    const auto intParam = [](std::int64_t* buffer, odbc::Length* indicator) {
+        return odbc::Parameter{odbc::Direction::Input, odbc::CType::Int64, odbc::SqlType::BigInt, 0, 0, buffer,
+                               0, indicator};
+    };
+    const auto textParam = [&](char* buffer) {
+        return odbc::Parameter{odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0, buffer,
+                               21, &textLength};
+    };
+    const auto setText = [&](char* buffer, const std::string& text) {
+        std::snprintf(buffer, 21, "%s", text.c_str());
+        textLength = static_cast<odbc::Length>(text.size());
+    };
+    struct Run {
+        const char* name;
+        bool reset;  // else the statement runs again as it is, with `bind` added
+        std::function<void()> bind;
+        const char* expected;  // id, n, name as read back
+    };
+    const Run runs[] = {
+        {"first", true,
+         [&] {
+             id = 1, numberA = 10, setText(textA, "alpha");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "1 10 alpha"},
+        {"the same buffers with new values", true,
+         [&] {
+             id = 2, numberA = 20, setText(textA, "beta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "2 20 beta"},
+        {"the text in another buffer", true,
+         [&] {
+             id = 3, numberA = 30, setText(textB, "gamma");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, nullptr));
+             conn_->BindParameter(3, textParam(textB));
+         },
+         "3 30 gamma"},
+        {"a NULL number", true,
+         [&] {
+             id = 4, numberA = 40, numberLength = odbc::kNullData, setText(textB, "delta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberA, &numberLength));
+             conn_->BindParameter(3, textParam(textB));
+         },
+         "4 NULL delta"},
+        {"the number as a text", true,
+         [&] {
+             id = 5, setText(numberText, "50"), setText(textA, "epsilon");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0,
+                                      numberText, 21, nullptr});
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "5 50 epsilon"},
+        {"the number in another buffer", true,
+         [&] {
+             id = 6, numberB = 60, setText(textA, "zeta");
+             conn_->BindParameter(1, intParam(&id, nullptr));
+             conn_->BindParameter(2, intParam(&numberB, nullptr));
+             conn_->BindParameter(3, textParam(textA));
+         },
+         "6 60 zeta"},
+        {"again without a reset, the id bound anew", false,
+         [&] {
+             numberA = 70;
+             conn_->BindParameter(1, intParam(&numberA, nullptr));
+         },
+         "70 60 zeta"},
+    };
+    std::vector<std::string> expected;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.reset) {
+            conn_->ResetStatement();
+            ASSERT_EQ(conn_->Prepare(insert), odbc::Status::Success);
+        }
+        run.bind();
+        ASSERT_TRUE(odbc::Succeeded(conn_->Execute()));
+        expected.push_back(run.expected);
+    }
+    std::vector<std::string> back;
+    Exec(*conn_, "SELECT id, n, name FROM t ORDER BY id");
+    while (conn_->Fetch() == odbc::Status::Success) {
+        std::int64_t rowId = 0, n = 0;
+        std::string name;
+        bool idNull = false, nNull = false, nameNull = false;
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(1, rowId, idNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetInt(2, n, nNull)));
+        ASSERT_TRUE(odbc::Succeeded(conn_->GetText(3, name, nameNull)));
+        back.push_back(std::to_string(rowId) + " " + (nNull ? std::string("NULL") : std::to_string(n)) + " " + name);
+    }
+    EXPECT_EQ(back, expected);
 }
 
 TEST_P(OdbcConnectionTest, ClosingRollsBackAndClosingTwiceIsHarmless)

@@ -49,6 +49,11 @@ public:
         return s;
     }
     odbc::Status Fetch() override { return inner_->Fetch(); }
+    odbc::Status FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
+                            std::size_t& fetched) override
+    {
+        return inner_->FetchBlock(columns, rows, fetched);
+    }
     odbc::Status GetInt(int column, std::int64_t& value, bool& isNull) override
     {
         return inner_->GetInt(column, value, isNull);
