@@ -14,10 +14,14 @@
 //
 // Every test gets its own copy of the batch experiment (the account folder
 // restored from the cache, on MariaDB a copied database), so tests may
-// change it freely. A GTK critical about a widget or window that no longer
-// exists fails the test; the other GTK criticals and warnings are listed.
+// change it freely. The main window is 1280 x 1024 (the settings the
+// program starts with say so). The toolkit's criticals and warnings are
+// counted from before the start to after the end: a call on a widget or
+// window that no longer exists fails the test, and so does a widget laid
+// out below its minimum size; the others are listed.
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/program/ProgramStates.h"
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <filesystem>
@@ -171,6 +175,7 @@ private:
     // process must not meet.
     void ForgetProgramCaches();
 
+    std::unique_ptr<testgui::GtkLogWatch> gtkLog_;
     wxWeakRef<MainFrame> frame_;
     std::string databaseName_;  // MariaDB: this test's copy
     // MariaDB: another user's connection that holds the experiment's lock.

@@ -1,0 +1,42 @@
+#include "gui/FirstLayout.h"
+
+#include <wx/bookctrl.h>
+#include <wx/scrolwin.h>
+#include <wx/window.h>
+
+namespace {
+
+// A size given to a window becomes its smallest size in GTK's eyes, except
+// for the plain container that wxWidgets puts into a window of its own
+// (whose smallest size stays nothing). A scrolled window is wrapped in
+// GTK's scrolled window instead: sized at the notebook's whole client size
+// it would demand that room for good, more than the page gets. It needs no
+// size beforehand either, since it lays its children out at their own
+// smallest size at least (and scrolls).
+bool IsSizedFreely(wxWindow& page) { return dynamic_cast<wxScrollHelperBase*>(&page) == nullptr; }
+
+// Every notebook below `window`: its pages at its client size.
+void LayOutPagesBelow(wxWindow& window)
+{
+    auto* book = dynamic_cast<wxBookCtrlBase*>(&window);
+    for (wxWindow* child : window.GetChildren()) {
+        if (book != nullptr && book->FindPage(child) != wxNOT_FOUND && IsSizedFreely(*child))
+            LayOutAtSize(*child, book->GetClientSize());
+        else
+            LayOutPagesBelow(*child);
+    }
+}
+
+}  // namespace
+
+void LayOutAtSize(wxWindow& window, const wxSize& size)
+{
+    const wxSize before = window.GetSize();
+    window.SetSize(size);
+    // A window whose size did not change gets no size event.
+    if (window.GetSize() == before)
+        window.Layout();
+    LayOutPagesBelow(window);
+}
+
+void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page) { LayOutAtSize(page, book.GetClientSize()); }
