@@ -10,9 +10,8 @@ namespace {
 // for the plain container that wxWidgets puts into a window of its own
 // (whose smallest size stays nothing). A scrolled window is wrapped in
 // GTK's scrolled window instead: sized at the notebook's whole client size
-// it would demand that room for good, more than the page gets. It needs no
-// size beforehand either, since it lays its children out at their own
-// smallest size at least (and scrolls).
+// it would demand that room for good, more than the page gets. It is laid
+// out at its children's smallest size at least instead (it scrolls).
 bool IsSizedFreely(wxWindow& page) { return dynamic_cast<wxScrollHelperBase*>(&page) == nullptr; }
 
 // Every notebook below `window`: its pages at its client size.
@@ -20,10 +19,17 @@ void LayOutPagesBelow(wxWindow& window)
 {
     auto* book = dynamic_cast<wxBookCtrlBase*>(&window);
     for (wxWindow* child : window.GetChildren()) {
-        if (book != nullptr && book->FindPage(child) != wxNOT_FOUND && IsSizedFreely(*child))
+        const bool page = book != nullptr && book->FindPage(child) != wxNOT_FOUND;
+        if (page && IsSizedFreely(*child)) {
             LayOutAtSize(*child, book->GetClientSize());
-        else
-            LayOutPagesBelow(*child);
+            continue;
+        }
+        if (page && child->GetSizer() != nullptr) {
+            // Its children at their smallest size at least, whatever its own.
+            child->FitInside();
+            child->Layout();
+        }
+        LayOutPagesBelow(*child);
     }
 }
 

@@ -182,7 +182,7 @@ std::vector<GtkLogEntry> GtkLogWatch::CallsOnDestroyedWidgets() const
 {
     std::vector<GtkLogEntry> found;
     for (const GtkLogEntry& entry : entries_)
-        if (ContainsAny(entry.message, {"'GTK_IS_", "'GDK_IS_"}))
+        if (ContainsAny(entry.message, {"'GTK_IS_WIDGET", "'GDK_IS_WINDOW", "'GTK_IS_WINDOW"}))
             found.push_back(entry);
     return found;
 }

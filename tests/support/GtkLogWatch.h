@@ -47,9 +47,10 @@ public:
     std::size_t Warnings() const;
     // The entries whose message contains `text`.
     std::vector<GtkLogEntry> Matching(std::string_view text) const;
-    // Calls on a widget or window that was destroyed or never realised: a
-    // type check of GTK or GDK that failed ("assertion 'GTK_IS_WIDGET
-    // (widget)' failed").
+    // Calls on a widget or window that was destroyed or never realised: the
+    // type check of a widget, a window or a GDK window that failed
+    // ("assertion 'GTK_IS_WIDGET (widget)' failed", GDK_IS_WINDOW,
+    // GTK_IS_WINDOW).
     std::vector<GtkLogEntry> CallsOnDestroyedWidgets() const;
     // Widgets laid out below their minimum size: the box layout's
     // assertion on a negative size, "Negative content width/height" and
