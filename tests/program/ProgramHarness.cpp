@@ -197,7 +197,8 @@ void ProgramGui::RestoreAccount()
     SetVariable("HOME", account.home.string());
     SetVariable("XDG_CONFIG_HOME", account.config.string());
     SetVariable("XDG_DATA_HOME", account.data.string());
-    std::string settings = "xPos=0\nyPos=0\nwidth=1280\nheight=1024\nMaximized=0\n";
+    std::string settings = "xPos=0\nyPos=0\nwidth=" + std::to_string(mainWindowSize_.x) +
+                           "\nheight=" + std::to_string(mainWindowSize_.y) + "\nMaximized=0\n";
     if (Engine() == dbtest::Engine::MariaDB) {
         databaseName_ = CopyDatabase(cache.database);
         ASSERT_FALSE(databaseName_.empty()) << "cannot copy the batch experiment's database";

@@ -14,11 +14,11 @@
 //
 // Every test gets its own copy of the batch experiment (the account folder
 // restored from the cache, on MariaDB a copied database), so tests may
-// change it freely. The main window is 1280 x 1024 (the settings the
-// program starts with say so). The toolkit's criticals and warnings are
-// counted from before the start to after the end: a call on a widget or
-// window that no longer exists fails the test, and so does a widget laid
-// out below its minimum size; the others are listed.
+// change it freely. The main window has the size mainWindowSize_ names
+// (the settings the program starts with say so). The toolkit's criticals
+// and warnings are counted from before the start to after the end: a call
+// on a widget or window that no longer exists fails the test, and so does a
+// widget laid out below its minimum size; the others are listed.
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/program/ProgramStates.h"
 #include "tests/support/GtkLogWatch.h"
@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
 class DatabaseManager;
@@ -75,6 +76,11 @@ class ProgramGui : public GuiTest, public ::testing::WithParamInterface<dbtest::
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The main window's size in the settings the program starts with (set
+    // before SetUp): it fits the test display, whose screenshots then show
+    // all of it.
+    wxSize mainWindowSize_{1024, 740};
 
 public:
     // Public: the command table's rows drive the program through them.
