@@ -30,10 +30,14 @@ std::vector<CommandRow> AllRows()
 
 class CommandTableGui : public ProgramGui {
 protected:
-    // On a 1280 x 1024 screen; the harness fails a run that lays a widget
-    // out below its minimum there. (The test display is smaller: the
-    // screenshots show its part of the window.)
-    CommandTableGui() { mainWindowSize_ = wxSize(1280, 1024); }
+    // On a 1280 x 1024 screen, where no widget may be laid out below its
+    // minimum. (The test display is smaller: the screenshots show its part
+    // of the window.)
+    CommandTableGui()
+    {
+        mainWindowSize_ = wxSize(1280, 1024);
+        failOnSizing_ = true;
+    }
 
     State state_ = State::NoExperiment;
 

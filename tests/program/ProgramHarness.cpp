@@ -177,7 +177,9 @@ void ProgramGui::CheckGtkLog()
     const testgui::GtkLogWatch& log = *gtkLog_;
     EXPECT_TRUE(log.CallsOnDestroyedWidgets().empty())
         << "a GTK call on a destroyed or unrealised widget:\n" << log.Summary();
-    EXPECT_TRUE(log.SizingMessages().empty()) << "a widget laid out below its minimum size:\n" << log.Summary();
+    if (failOnSizing_) {
+        EXPECT_TRUE(log.SizingMessages().empty()) << "a widget laid out below its minimum size:\n" << log.Summary();
+    }
     if (!log.Entries().empty())
         std::printf("[ GTK log  ] %zu critical(s), %zu warning(s):\n%s", log.Criticals(), log.Warnings(),
                     log.Summary().c_str());

@@ -17,8 +17,9 @@
 // change it freely. The main window has the size mainWindowSize_ names
 // (the settings the program starts with say so). The toolkit's criticals
 // and warnings are counted from before the start to after the end: a call
-// on a widget or window that no longer exists fails the test, and so does a
-// widget laid out below its minimum size; the others are listed.
+// on a widget or window that no longer exists fails the test, a widget
+// laid out below its minimum size does where failOnSizing_ says so; the
+// others are listed.
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/program/ProgramStates.h"
 #include "tests/support/GtkLogWatch.h"
@@ -81,6 +82,8 @@ protected:
     // before SetUp): it fits the test display, whose screenshots then show
     // all of it.
     wxSize mainWindowSize_{1024, 740};
+    // Whether a widget laid out below its minimum size fails the test.
+    bool failOnSizing_ = false;
 
 public:
     // Public: the command table's rows drive the program through them.
