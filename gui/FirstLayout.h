@@ -18,13 +18,15 @@ class wxWindow;
 //
 // LayOutAtSize gives `window` the size `size` at once (its size event lays
 // out its children, theirs their own), and then gives the pages of every
-// notebook below it the notebook's client size, which lays the pages out
-// in turn, down to the last nested notebook. Sizes may be larger than the
-// toolkit gives later (a page is smaller by its notebook's tabs): a child
-// allocated too large is only clipped until the next layout, one too small
-// is a fault.
+// notebook below it the room they get: the notebook's client size less its
+// tab row and the frame around a page (as GTK measures them). That lays the
+// pages out in turn, down to the last nested notebook. A page must not be
+// given more: wxGTK keeps the size given to a page as its smallest size, and
+// GTK would allocate the notebook, and the page, below it. A page that
+// scrolls keeps its own size; its children are laid out at the page's room
+// or at their smallest size where that is more.
 void LayOutAtSize(wxWindow& window, const wxSize& size);
 
 // A page added to a notebook that has its size already: the page laid out
-// at the notebook's client size (as above) before GTK allocates it.
+// at the room it gets (as above) before GTK allocates it.
 void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page);
