@@ -435,6 +435,13 @@ void MainFrame::ShowWallpaperOrWindows()
     Layout();
 }
 
+void MainFrame::GiveClientWindowItsRoom()
+{
+    wxWindow* client = GetClientWindow();
+    if (client && wallpaper_ && wallpaper_->IsShown())
+        client->SetSize(wallpaper_->GetRect());
+}
+
 void MainFrame::OnClose(wxCloseEvent& event)
 {
     if (!CanCloseNow() && event.CanVeto()) {

@@ -117,6 +117,9 @@ private:
     // kExitNoDatabase instead of waiting for someone to connect.
     void EndBatchWithoutDatabase(const std::string& file, std::vector<std::string> reasons);
     void ShowWallpaperOrWindows();
+    // Gives the hidden client window the room the wallpaper has, which it
+    // takes when it shows: a new experiment window is laid out in it.
+    void GiveClientWindowItsRoom();
     // No operation runs and no modal dialog is open.
     static bool CanCloseNow();
 

@@ -141,6 +141,7 @@ bool MainFrame::CreateExperimentWindow(const std::string& name, int folderId, bo
         else
             OperationManager::CreateGroup(*experiment, 0, 0, false);
     }
+    GiveClientWindowItsRoom();
     GetClientWindow()->Hide();
     auto* window = new ExperimentWindow(this, *services_, *experiment);
     window->Activate();
@@ -163,6 +164,7 @@ bool MainFrame::OpenExperimentWindow(int experimentId)
         ExperimentWindowOpening() = false;
         return false;
     }
+    GiveClientWindowItsRoom();
     GetClientWindow()->Hide();
     auto* window = new ExperimentWindow(this, *services_, *experiment);
     window->Activate();

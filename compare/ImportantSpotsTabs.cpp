@@ -21,6 +21,10 @@ ImportantSpotsTabs::ImportantSpotsTabs(wxWindow* parent, const wxPoint& position
     }
     book_->SetSelection(0);
     viewSet_->SetChangeListener(listener);
+    // The notebook at the panel's size at once: GTK may allocate the panel
+    // before a size event lays it out, and a notebook left at its default
+    // size is far below its tab row's minimum, its pages at nothing.
+    Layout();
 }
 
 ImportantSpotsTabs::~ImportantSpotsTabs()

@@ -49,16 +49,18 @@ bool MatchMatrixFrame::ShowPairMatch(PairMatch* pair)
             return true;
         nextPage_ = window_->PreviousPage();
         PairMatchWindow* old = window_;
+        const wxSize room = old->GetSize();
         old->Hide();
         old->RemovePage(0);
-        window_ = new PairMatchWindow(this, experiment_, panel_, *pair);
+        window_ = new PairMatchWindow(this, experiment_, panel_, *pair, room);
         sizer_->Detach(old);
         DestroyWindow(old);
     } else {
+        const wxSize room = notebook_->GetSize();
         notebook_->Hide();
         sizer_->Detach(notebook_);
         notebook_->RemovePage(0);
-        window_ = new PairMatchWindow(this, experiment_, panel_, *pair);
+        window_ = new PairMatchWindow(this, experiment_, panel_, *pair, room);
     }
     sizer_->Add(window_, 1, wxEXPAND | wxALL, 2);
     Layout();

@@ -7,6 +7,7 @@
 #include "compare/GroupScatterPlot.h"
 #include "compare/PairScatterPanel.h"
 #include "core/base/Core.h"
+#include "gui/FirstLayout.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"
@@ -21,7 +22,7 @@
 #include <wx/sizer.h>
 
 PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel,
-                                 PairMatch& pair)
+                                 PairMatch& pair, const wxSize& room)
     : ToggleNotebook(owner, 0), experiment_(experiment), owner_(owner), gelA_(pair.Gel0()), gelB_(pair.Gel1())
 {
     match_ = std::make_unique<WarpedPairMatch>(&experiment, gelA_, gelB_);
@@ -60,6 +61,9 @@ PairMatchWindow::PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchM
         reportHost_->GetSizer()->Add(report_, 1, wxEXPAND);
     }
     building_ = false;
+    // Laid out while hidden: shown, GTK allocates it and its pages at once.
+    if (room.x > 0 && room.y > 0)
+        LayOutAtSize(*this, room);
     Show();
 }
 

@@ -57,7 +57,10 @@ public:
     static constexpr int kScatterPlotPage = 8;
     static constexpr int kReportPage = 9;
 
-    PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel, PairMatch& pair);
+    // `room`: the size the window gets once shown, in which it lays out its
+    // pages before it shows (none: as the owner's layout gives it later).
+    PairMatchWindow(wxWindow* owner, Experiment& experiment, MatchMatrixPanel* matrixPanel, PairMatch& pair,
+                    const wxSize& room = wxDefaultSize);
     ~PairMatchWindow() override;
 
     // "Match '%s' / '%s' contains %d primary, %d secondary and %d hand

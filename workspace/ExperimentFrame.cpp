@@ -15,6 +15,7 @@
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
+#include "gui/FirstLayout.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -224,6 +225,9 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
     added.SetEventObject(notebook_);
     notebook_->GetEventHandler()->ProcessEvent(added);
+    // Laid out at the room it gets before GTK first allocates it.
+    if (wxWindow* client = GetParent())
+        LayOutAtSize(*this, client->GetClientSize());
     Show();
     experiment_.EnsureLoaded();
     UpdateTitle();

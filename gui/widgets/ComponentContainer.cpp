@@ -121,8 +121,12 @@ bool ComponentContainer::Layout()
         SetVirtualSize(sizer->GetMinSize().x, 0);
         break;
     case kColumn:
-        SetScrollRate(0, 1);
-        SetVirtualSize(0, sizer->GetMinSize().y);
+        // Never narrower than its items' minimum: where the client is
+        // narrower (a vertical scroll bar took part of it), the column
+        // scrolls sideways rather than squeeze its items below their
+        // minimum.
+        SetScrollRate(1, 1);
+        SetVirtualSize(sizer->GetMinSize());
         break;
     case kGrid:
         if (columns_ > 0) {

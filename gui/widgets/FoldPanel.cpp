@@ -16,6 +16,20 @@ namespace {
 
 constexpr int kShrinkButtonWidth = 19;
 
+// The margin has room for a 19 x 16 button only, less than the padding and
+// minimum size GTK's theme puts around a button's content. The shrink button
+// keeps its frame but drops the padding, so its 11 x 11 bitmap fits and GTK
+// never lays its content out at a negative width.
+class FittedShrinkButton : public wxBitmapButton {
+public:
+    FittedShrinkButton(wxWindow* parent, const wxPoint& at)
+        : wxBitmapButton(parent, wxID_ANY, widget_bitmaps::Shrink(), at, wxSize(kShrinkButtonWidth, kFoldedHeight),
+                         wxBU_AUTODRAW, wxDefaultValidator, "button")
+    {
+        GTKApplyCssStyle("* { padding: 0; margin: 0; border-width: 1px; min-width: 0; min-height: 0; }");
+    }
+};
+
 }  // namespace
 
 FoldPanel::FoldPanel(wxWindow* parent)
@@ -57,9 +71,7 @@ void FoldPanel::AddSection(DrawableView& view)
 
     view.MoveView(wxPoint(kMargin, y));
 
-    auto* shrink = new wxBitmapButton(this, wxID_ANY, widget_bitmaps::Shrink(), wxPoint(0, y - kGap),
-                                      wxSize(kShrinkButtonWidth, kFoldedHeight), wxBU_AUTODRAW, wxDefaultValidator,
-                                      "button");
+    wxBitmapButton* shrink = new FittedShrinkButton(this, wxPoint(0, y - kGap));
     shrink->Bind(wxEVT_BUTTON, &FoldPanel::OnShrinkClicked, this);
 
     sections_.push_back({&view, shrink, plate, true});

@@ -30,6 +30,15 @@ std::vector<CommandRow> AllRows()
 
 class CommandTableGui : public ProgramGui {
 protected:
+    // On a 1280 x 1024 screen, where no widget may be laid out below its
+    // minimum. (The test display is smaller: the screenshots show its part
+    // of the window.)
+    CommandTableGui()
+    {
+        mainWindowSize_ = wxSize(1280, 1024);
+        failOnSizing_ = true;
+    }
+
     State state_ = State::NoExperiment;
 
     // Sends the row's command as its input does; false when a person could

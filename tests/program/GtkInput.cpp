@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 
 #include <cctype>
-#include <mutex>
-#include <sstream>
 
 #include <wx/defs.h>
 #include <wx/accel.h>
@@ -26,9 +24,6 @@ using EmitByName = void (*)(void* instance, const char* signal, ...);
 using TypeCheck = int (*)(void* instance, unsigned long type);
 using TypeGetter = unsigned long (*)();
 using DialogResponse = void (*)(void* dialog, int response);
-using LogFunc = void (*)(const char* domain, int level, const char* message, void* data);
-using SetDefaultHandler = LogFunc (*)(LogFunc handler, void* data);
-using DefaultHandler = void (*)(const char* domain, int level, const char* message, void* data);
 
 template <typename F>
 F Find(const char* name)
@@ -49,15 +44,12 @@ struct Gtk {
     ChildOf binChild = Find<ChildOf>("gtk_bin_get_child");
     Activator buttonClicked = Find<Activator>("gtk_button_clicked");
     DialogResponse dialogResponse = Find<DialogResponse>("gtk_dialog_response");
-    SetDefaultHandler setLogHandler = Find<SetDefaultHandler>("g_log_set_default_handler");
-    DefaultHandler defaultLogHandler = Find<DefaultHandler>("g_log_default_handler");
 
     bool Complete() const
     {
         return menuItemActivate && accelGroupsActivate && isSensitive && checkMenuItemGetActive && binChild &&
                buttonClicked && dialogResponse &&
-               checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName && setLogHandler &&
-               defaultLogHandler;
+               checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName;
     }
 };
 
@@ -67,43 +59,10 @@ const Gtk& Functions()
     return gtk;
 }
 
-// GLib's level bits.
-constexpr int kLevelCritical = 1 << 3;
-constexpr int kLevelWarning = 1 << 4;
-
 // GDK's modifier bits and key values.
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
 constexpr unsigned kAltMask = 1u << 3;
-
-struct LogState {
-    std::mutex mutex;
-    LogCounts counts;
-    std::ostringstream messages;
-};
-
-LogState& Log()
-{
-    static LogState state;
-    return state;
-}
-
-void CountMessage(const char* domain, int level, const char* message, void* data)
-{
-    {
-        const std::lock_guard<std::mutex> lock(Log().mutex);
-        const bool critical = (level & kLevelCritical) != 0;
-        const bool warning = (level & kLevelWarning) != 0;
-        if (critical)
-            ++Log().counts.criticals;
-        if (warning)
-            ++Log().counts.warnings;
-        if (critical || warning)
-            Log().messages << (domain ? domain : "") << (critical ? "-CRITICAL: " : "-WARNING: ")
-                           << (message ? message : "") << "\n";
-    }
-    Functions().defaultLogHandler(domain, level, message, data);
-}
 
 void* ToolItem(wxToolBar& toolBar, int id)
 {
@@ -198,36 +157,6 @@ bool ClickTool(wxToolBar& toolBar, int id)
         return false;
     Functions().buttonClicked(button);
     return true;
-}
-
-void InstallLogCounter()
-{
-    static const bool installed = [] {
-        if (!Functions().setLogHandler)
-            return false;
-        Functions().setLogHandler(&CountMessage, nullptr);
-        return true;
-    }();
-    (void)installed;
-}
-
-LogCounts CountedLog()
-{
-    const std::lock_guard<std::mutex> lock(Log().mutex);
-    return Log().counts;
-}
-
-std::string CountedMessages()
-{
-    const std::lock_guard<std::mutex> lock(Log().mutex);
-    return Log().messages.str();
-}
-
-void ResetLogCounter()
-{
-    const std::lock_guard<std::mutex> lock(Log().mutex);
-    Log().counts = {};
-    Log().messages.str({});
 }
 
 }  // namespace gtkinput

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 
 class wxMenu;
 class wxMenuItem;
@@ -48,18 +47,5 @@ bool IsToolSensitive(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
 // when the tool bar has no such tool.
 bool ClickTool(wxToolBar& toolBar, int id);
-
-// GLib messages of the domains Gtk, Gdk and GLib-GObject (and any other)
-// counted from Install on; each is also passed on to GLib's default
-// handler, so that it is still printed.
-struct LogCounts {
-    int criticals = 0;
-    int warnings = 0;
-};
-void InstallLogCounter();
-LogCounts CountedLog();
-// Every counted message ("domain-LEVEL: text"), oldest first.
-std::string CountedMessages();
-void ResetLogCounter();
 
 }  // namespace gtkinput

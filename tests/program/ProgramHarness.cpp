@@ -118,8 +118,8 @@ void ProgramGui::SetUp()
         return;
     TQ_REQUIRE_ENGINE(Engine());
     ASSERT_TRUE(gtkinput::Available()) << "GTK functions not found in the loaded libraries";
-    gtkinput::InstallLogCounter();
-    gtkinput::ResetLogCounter();
+    ASSERT_TRUE(testgui::GtkLogWatch::Available()) << "GLib's log functions not found";
+    gtkLog_ = std::make_unique<testgui::GtkLogWatch>();
     const BatchExperimentCache& cache = BatchExperimentFor(Engine());
     ASSERT_TRUE(cache.error.empty()) << cache.error;
     RestoreAccount();
@@ -172,14 +172,18 @@ void ProgramGui::ForgetProgramCaches()
 
 void ProgramGui::CheckGtkLog()
 {
-    const gtkinput::LogCounts counts = gtkinput::CountedLog();
-    const std::string messages = gtkinput::CountedMessages();
-    for (const char* dead : {"GTK_IS_WIDGET", "GDK_IS_WINDOW", "GTK_IS_WINDOW"})
-        EXPECT_EQ(messages.find(dead), std::string::npos)
-            << "a GTK call on a destroyed or unrealised widget:\n" << messages;
-    if (counts.criticals + counts.warnings > 0)
-        std::printf("[ GTK log  ] %d critical(s), %d warning(s):\n%s", counts.criticals, counts.warnings,
-                    messages.c_str());
+    if (!gtkLog_)
+        return;
+    const testgui::GtkLogWatch& log = *gtkLog_;
+    EXPECT_TRUE(log.CallsOnDestroyedWidgets().empty())
+        << "a GTK call on a destroyed or unrealised widget:\n" << log.Summary();
+    if (failOnSizing_) {
+        EXPECT_TRUE(log.SizingMessages().empty()) << "a widget laid out below its minimum size:\n" << log.Summary();
+    }
+    if (!log.Entries().empty())
+        std::printf("[ GTK log  ] %zu critical(s), %zu warning(s):\n%s", log.Criticals(), log.Warnings(),
+                    log.Summary().c_str());
+    gtkLog_.reset();
 }
 
 void ProgramGui::RestoreAccount()
@@ -195,7 +199,8 @@ void ProgramGui::RestoreAccount()
     SetVariable("HOME", account.home.string());
     SetVariable("XDG_CONFIG_HOME", account.config.string());
     SetVariable("XDG_DATA_HOME", account.data.string());
-    std::string settings = "xPos=0\nyPos=0\nwidth=1024\nheight=740\nMaximized=0\n";
+    std::string settings = "xPos=0\nyPos=0\nwidth=" + std::to_string(mainWindowSize_.x) +
+                           "\nheight=" + std::to_string(mainWindowSize_.y) + "\nMaximized=0\n";
     if (Engine() == dbtest::Engine::MariaDB) {
         databaseName_ = CopyDatabase(cache.database);
         ASSERT_FALSE(databaseName_.empty()) << "cannot copy the batch experiment's database";

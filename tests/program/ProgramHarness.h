@@ -14,10 +14,15 @@
 //
 // Every test gets its own copy of the batch experiment (the account folder
 // restored from the cache, on MariaDB a copied database), so tests may
-// change it freely. A GTK critical about a widget or window that no longer
-// exists fails the test; the other GTK criticals and warnings are listed.
+// change it freely. The main window has the size mainWindowSize_ names
+// (the settings the program starts with say so). The toolkit's criticals
+// and warnings are counted from before the start to after the end: a call
+// on a widget or window that no longer exists fails the test, a widget
+// laid out below its minimum size does where failOnSizing_ says so; the
+// others are listed.
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/program/ProgramStates.h"
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <filesystem>
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
 class DatabaseManager;
@@ -71,6 +77,13 @@ class ProgramGui : public GuiTest, public ::testing::WithParamInterface<dbtest::
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The main window's size in the settings the program starts with (set
+    // before SetUp): it fits the test display, whose screenshots then show
+    // all of it.
+    wxSize mainWindowSize_{1024, 740};
+    // Whether a widget laid out below its minimum size fails the test.
+    bool failOnSizing_ = false;
 
 public:
     // Public: the command table's rows drive the program through them.
@@ -171,6 +184,7 @@ private:
     // process must not meet.
     void ForgetProgramCaches();
 
+    std::unique_ptr<testgui::GtkLogWatch> gtkLog_;
     wxWeakRef<MainFrame> frame_;
     std::string databaseName_;  // MariaDB: this test's copy
     // MariaDB: another user's connection that holds the experiment's lock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 
@@ -60,6 +61,12 @@ void PrintStack()
     void* frames[64];
     const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, STDERR_FILENO);
+}
+
+bool ContainsAny(const std::string& text, std::initializer_list<std::string_view> parts)
+{
+    return std::any_of(parts.begin(), parts.end(),
+                       [&text](std::string_view part) { return text.find(part) != std::string::npos; });
 }
 
 bool StacksAsked() { return std::getenv("TESSARUNE_GTK_LOG_STACKS") != nullptr; }
@@ -167,6 +174,24 @@ std::vector<GtkLogEntry> GtkLogWatch::Matching(std::string_view text) const
     std::vector<GtkLogEntry> found;
     for (const GtkLogEntry& entry : entries_)
         if (entry.message.find(text) != std::string::npos)
+            found.push_back(entry);
+    return found;
+}
+
+std::vector<GtkLogEntry> GtkLogWatch::CallsOnDestroyedWidgets() const
+{
+    std::vector<GtkLogEntry> found;
+    for (const GtkLogEntry& entry : entries_)
+        if (ContainsAny(entry.message, {"'GTK_IS_WIDGET", "'GDK_IS_WINDOW", "'GTK_IS_WINDOW"}))
+            found.push_back(entry);
+    return found;
+}
+
+std::vector<GtkLogEntry> GtkLogWatch::SizingMessages() const
+{
+    std::vector<GtkLogEntry> found;
+    for (const GtkLogEntry& entry : entries_)
+        if (ContainsAny(entry.message, {"size >= 0", "Negative content", "allocate", "Allocating"}))
             found.push_back(entry);
     return found;
 }

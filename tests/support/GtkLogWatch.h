@@ -47,6 +47,15 @@ public:
     std::size_t Warnings() const;
     // The entries whose message contains `text`.
     std::vector<GtkLogEntry> Matching(std::string_view text) const;
+    // Calls on a widget or window that was destroyed or never realised: the
+    // type check of a widget, a window or a GDK window that failed
+    // ("assertion 'GTK_IS_WIDGET (widget)' failed", GDK_IS_WINDOW,
+    // GTK_IS_WINDOW).
+    std::vector<GtkLogEntry> CallsOnDestroyedWidgets() const;
+    // Widgets laid out below their minimum size: the box layout's
+    // assertion on a negative size, "Negative content width/height" and
+    // the other allocation warnings.
+    std::vector<GtkLogEntry> SizingMessages() const;
     // One line per distinct message, "<count> x <domain>: <message>", most
     // frequent first; empty when nothing was logged.
     std::string Summary() const;

@@ -274,7 +274,9 @@ wxSize ToolkitMinimum(wxWindow& window)
 
 void CollectUndersized(wxWindow& window, std::string& out)
 {
-    if (!window.IsShown())
+    // Not wxGTK's IsShown, which is false for the pages a notebook does not
+    // show: GTK allocates those too.
+    if (!window.wxWindowBase::IsShown())
         return;
     const wxSize size = window.GetSize();
     const wxSize minimum = ToolkitMinimum(window);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxBookCtrlBase;
+class wxWindow;
+
+// Laying out a window that GTK has not yet allocated, so that its first
+// allocation meets no child below the child's minimum size.
+//
+// wxGTK allocates every child at the size wxWidgets last gave it, and sends
+// the parent's size event (which lays the children out anew) only after
+// that. A window tree built at the default sizes (20 x 20, or squeezed by a
+// layout at that size) therefore meets its first allocation with notebooks,
+// tool bars and scroll bars far below their minimum: GTK logs a critical or
+// a warning for each. Notebook pages are worse still: only the notebook's
+// allocation sizes them, so their children wait one allocation longer.
+//
+// LayOutAtSize gives `window` the size `size` at once (its size event lays
+// out its children, theirs their own), and then gives the pages of every
+// notebook below it the room they get: the notebook's client size less its
+// tab row and the frame around a page (as GTK measures them). That lays the
+// pages out in turn, down to the last nested notebook. A page must not be
+// given more: wxGTK keeps the size given to a page as its smallest size, and
+// GTK would allocate the notebook, and the page, below it. A page that
+// scrolls keeps its own size; its children are laid out at the page's room
+// or at their smallest size where that is more.
+void LayOutAtSize(wxWindow& window, const wxSize& size);
+
+// A page added to a notebook that has its size already: the page laid out
+// at the room it gets (as above) before GTK allocates it.
+void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page);
