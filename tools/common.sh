@@ -31,13 +31,16 @@ build_fuzz_targets() {
 
 # launch_xvfb: starts one private X server on the first free display number,
 # sets XVFB_DISPLAY to that number and appends its process id to XVFB_PIDS
-# (no subshell: stop_xvfb must see them).
+# (no subshell: stop_xvfb must see them). "-noreset": by default the server
+# resets when its last client leaves and drops any client that connected
+# meanwhile, so a program started while a test's xwininfo poll closes could
+# not open the display.
 XVFB_PIDS=()
 launch_xvfb() {
   local n pid
   for n in $(seq 90 140); do
     [ -e "/tmp/.X${n}-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 50); do
       if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then XVFB_PIDS+=("$pid"); XVFB_DISPLAY=$n; return 0; fi
