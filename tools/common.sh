@@ -61,18 +61,19 @@ start_xvfb() {
   export DISPLAY=":$XVFB_DISPLAY"
 }
 
-# start_test_displays FILE COUNT: COUNT displays for the window tests, the
-# first of them DISPLAY (start_xvfb first), the others private X servers,
-# written to FILE as a CTest resource spec ("x_displays", one slot each).
-# Window tests on different displays run at once without seeing each other.
+# start_test_displays FILE COUNT: COUNT private X servers for the window
+# tests, written to FILE as a CTest resource spec ("x_displays", one slot
+# each), the first of them exported as DISPLAY. Window tests on different
+# displays run at once without seeing each other. A display the caller
+# already has is not used: its screen size and reset behaviour are unknown.
 start_test_displays() {
   local file=$1 count=$2 ids=() n
-  # The display in use counts when it is a local one (":N" or ":N.S").
-  [[ "${DISPLAY:-}" =~ ^:([0-9]+)(\.[0-9]+)?$ ]] && ids=("${BASH_REMATCH[1]}")
   while [ ${#ids[@]} -lt "$count" ]; do
     launch_xvfb || break
     ids+=("$XVFB_DISPLAY")
   done
+  [ ${#ids[@]} -gt 0 ] || return 1
+  export DISPLAY=":${ids[0]}"
   {
     printf '{"version":{"major":1,"minor":0},"local":[{"x_displays":['
     local sep=""
