@@ -1,7 +1,9 @@
 #include "analysis/ContourTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -104,14 +106,75 @@ bool IsNoCorner(const IntPoint& prev, const IntPoint& p, const IntPoint& next, f
     return dot * dot >= kCos2 * static_cast<double>(ix * ix + iy * iy) * static_cast<double>(ox * ox + oy * oy);
 }
 
-bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, float distanceLimit)
+// IsNoCorner reads nothing but the differences of the three points, so its
+// verdict depends on the step from the previous point and the step to the
+// next one alone. Traced outlines step by one pixel, and rounds of thinning
+// leave steps of a few: the verdicts of such steps are looked up in a table
+// that IsNoCorner itself filled; longer steps go to IsNoCorner.
+class NoCornerTable {
+public:
+    static constexpr int kNoCode = -1;
+
+    explicit NoCornerTable(float distanceLimit) : distanceLimit_(distanceLimit)
+    {
+        for (int a = 0; a < kSteps; ++a)
+            for (int b = 0; b < kSteps; ++b) {
+                const IntPoint p = StepOf(a);
+                const IntPoint step = StepOf(b);
+                verdicts_[static_cast<std::size_t>(a * kSteps + b)] =
+                    IsNoCorner({0, 0}, p, {p.x + step.x, p.y + step.y}, distanceLimit) ? 1 : 0;
+            }
+    }
+
+    // The code of the step from `from` to `to`, kNoCode when it is too long.
+    static int StepCode(const IntPoint& from, const IntPoint& to)
+    {
+        const int64_t dx = int64_t(to.x) - from.x, dy = int64_t(to.y) - from.y;
+        if (dx < -kReach || dx > kReach || dy < -kReach || dy > kReach)
+            return kNoCode;
+        return static_cast<int>((dy + kReach) * kSide + dx + kReach);
+    }
+
+    // IsNoCorner(prev, p, next) with the codes of the steps prev -> p and
+    // p -> next.
+    bool Judge(const IntPoint& prev, const IntPoint& p, const IntPoint& next, int in, int out) const
+    {
+        if (in != kNoCode && out != kNoCode)
+            return verdicts_[static_cast<std::size_t>(in * kSteps + out)] != 0;
+        return IsNoCorner(prev, p, next, distanceLimit_);
+    }
+
+private:
+    static constexpr int kReach = 3;
+    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kSteps = kSide * kSide;
+    static IntPoint StepOf(int code) { return {code % kSide - kReach, code / kSide - kReach}; }
+
+    float distanceLimit_;
+    std::array<uint8_t, kSteps * kSteps> verdicts_{};
+};
+
+const NoCornerTable& FirstPassTable()
 {
-    // The neighbours on the closed outline, without a division for each.
-    const std::size_t n = points.size();
-    const std::size_t before = i == 0 ? n - 1 : i - 1;
-    const std::size_t after = i + 1 == n ? 0 : i + 1;
-    return IsNoCorner(points[before], points[i], points[after], distanceLimit);
+    static const NoCornerTable table(kFirstPassDistance);
+    return table;
 }
+
+const NoCornerTable& SecondPassTable()
+{
+    static const NoCornerTable table(kSecondPassDistance);
+    return table;
+}
+
+bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, const NoCornerTable& table)
+{
+    const std::size_t n = points.size();
+    const IntPoint& before = points[i == 0 ? n - 1 : i - 1];
+    const IntPoint& after = points[i + 1 == n ? 0 : i + 1];
+    return table.Judge(before, points[i], after, NoCornerTable::StepCode(before, points[i]),
+                       NoCornerTable::StepCode(points[i], after));
+}
+
 
 void Thin(std::vector<IntPoint>& points)
 {
@@ -121,12 +184,22 @@ void Thin(std::vector<IntPoint>& points)
     // dropped one can change their verdict: the others are not judged again.
     thread_local std::vector<uint8_t> drop;
     thread_local std::vector<uint8_t> judge;
+    // steps[i]: the code of the step from point i - 1 to point i.
+    thread_local std::vector<int> steps;
+    const NoCornerTable& first = FirstPassTable();
     judge.assign(points.size(), 1);
     for (bool removed = true; removed && !points.empty();) {
         const std::size_t n = points.size();
         drop.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            drop[i] = judge[i] != 0 && IsNoCornerAt(points, i, kFirstPassDistance);
+        steps.resize(n);
+        steps[0] = NoCornerTable::StepCode(points[n - 1], points[0]);
+        for (std::size_t i = 1; i < n; ++i)
+            steps[i] = NoCornerTable::StepCode(points[i - 1], points[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t after = i + 1 == n ? 0 : i + 1;
+            drop[i] = judge[i] != 0 && first.Judge(points[i == 0 ? n - 1 : i - 1], points[i], points[after],
+                                                   steps[i], steps[after]);
+        }
         std::size_t kept = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (drop[i])
@@ -142,7 +215,7 @@ void Thin(std::vector<IntPoint>& points)
     for (bool removed = true; removed && points.size() > kKeepCorners;) {
         removed = false;
         for (std::size_t i = 0; i < points.size() && points.size() > kKeepCorners;) {
-            if (IsNoCornerAt(points, i, kSecondPassDistance)) {
+            if (IsNoCornerAt(points, i, SecondPassTable())) {
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
                 removed = true;
             } else {
@@ -389,8 +462,12 @@ void TraceMask(EditablePolygon& polygon, Image8& mask, int offsetX, int offsetY)
     Thin(points);
     if (points.empty())
         return;
+    // ToCoordinate of a whole number is that number held to the int16 range.
+    const auto coordinate = [](int value, int offset) {
+        return static_cast<int16_t>(std::clamp<int64_t>(int64_t(value) + offset, INT16_MIN, INT16_MAX));
+    };
     for (const IntPoint& p : points)
-        polygon.AddPoint({ToCoordinate(static_cast<double>(p.x) + offsetX), ToCoordinate(static_cast<double>(p.y) + offsetY)});
+        polygon.AddPoint({coordinate(p.x, offsetX), coordinate(p.y, offsetY)});
     polygon.AddPoint(polygon.outline.points.front());
 }
 
