@@ -7,7 +7,7 @@
 // the run beyond the gel itself (B/px), and the milliseconds of each step
 // of the detector (<step>_ms), and the processor time of the whole process
 // over all threads (cpu_ms, which a loaded machine distorts far less than
-// the wall time); with craters on and off, on one thread and on all.
+// the wall time) and its page faults (faults); with craters on and off, on one thread and on all.
 
 #include "analysis/SpotDetection.h"
 #include "analysis/WorkerPool.h"
@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -63,6 +65,14 @@ double ProcessCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The page faults of the process so far (minor and major).
+double ProcessFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 using bench::ResetPeak;
 using bench::StatusKib;
 
@@ -77,6 +87,7 @@ void BM_RunSpotDetection(benchmark::State& state)
     DetailedSpotList spots;
     double ms = 0;
     double cpuMs = 0;
+    double faults = 0;
     long extraKb = 0;
     std::vector<std::pair<std::string, double>> steps;
     for (auto _ : state) {
@@ -84,10 +95,12 @@ void BM_RunSpotDetection(benchmark::State& state)
         const long before = StatusKib("VmRSS:");
         ResetPeak();
         const double cpuStart = ProcessCpuMs();
+        const double faultsStart = ProcessFaults();
         const auto start = std::chrono::steady_clock::now();
         const SpotDetectionResult result = RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         cpuMs += ProcessCpuMs() - cpuStart;
+        faults += ProcessFaults() - faultsStart;
         bench::AddSteps(result.steps, steps);
         extraKb = std::max(extraKb, StatusKib("VmHWM:") - before);
     }
@@ -96,6 +109,7 @@ void BM_RunSpotDetection(benchmark::State& state)
     const double mp = static_cast<double>(gel.image.height) * gel.image.width / 1e6;
     state.counters["ms/MP"] = benchmark::Counter(ms / mp, benchmark::Counter::kAvgIterations);
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
     state.counters["spots"] = static_cast<double>(spots.size());
     state.counters["active"] = f.found;
     state.counters["recall"] = f.Recall();
