@@ -182,34 +182,61 @@ void Thin(std::vector<IntPoint>& points)
     // before any goes), while any is. A point is judged by itself and its
     // two neighbours, so after the first round only the points beside a
     // dropped one can change their verdict: the others are not judged again.
-    thread_local std::vector<uint8_t> drop;
-    thread_local std::vector<uint8_t> judge;
-    // steps[i]: the code of the step from point i - 1 to point i.
-    thread_local std::vector<int> steps;
+    // The points stay where they are, linked to their neighbours on the
+    // outline, until the pass is over: a round judges only the points
+    // beside those the round before dropped, and no round moves the others.
+    thread_local std::vector<int> before;
+    thread_local std::vector<int> after;
+    thread_local std::vector<int> judged;
+    thread_local std::vector<int> dropped;
+    thread_local std::vector<uint8_t> state;  // kAlive, kQueued (alive, judged next) or kGone
+    constexpr uint8_t kAlive = 0, kQueued = 1, kGone = 2;
     const NoCornerTable& first = FirstPassTable();
-    judge.assign(points.size(), 1);
-    for (bool removed = true; removed && !points.empty();) {
-        const std::size_t n = points.size();
-        drop.resize(n);
-        steps.resize(n);
-        steps[0] = NoCornerTable::StepCode(points[n - 1], points[0]);
-        for (std::size_t i = 1; i < n; ++i)
-            steps[i] = NoCornerTable::StepCode(points[i - 1], points[i]);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t after = i + 1 == n ? 0 : i + 1;
-            drop[i] = judge[i] != 0 && first.Judge(points[i == 0 ? n - 1 : i - 1], points[i], points[after],
-                                                   steps[i], steps[after]);
-        }
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (drop[i])
-                continue;
-            judge[kept] = drop[i == 0 ? n - 1 : i - 1] | drop[i + 1 == n ? 0 : i + 1];
-            points[kept++] = points[i];
-        }
-        removed = kept != n;
-        points.resize(kept);
+    const int n = static_cast<int>(points.size());
+    before.resize(points.size());
+    after.resize(points.size());
+    judged.resize(points.size());
+    state.assign(points.size(), kAlive);
+    for (int i = 0; i < n; ++i) {
+        before[static_cast<std::size_t>(i)] = i == 0 ? n - 1 : i - 1;
+        after[static_cast<std::size_t>(i)] = i + 1 == n ? 0 : i + 1;
+        judged[static_cast<std::size_t>(i)] = i;
     }
+    const auto at = [](std::vector<int>& links, int i) -> int& { return links[static_cast<std::size_t>(i)]; };
+    int alive = n;
+    while (!judged.empty() && alive > 0) {
+        dropped.clear();
+        for (const int i : judged) {
+            const IntPoint& previous = points[static_cast<std::size_t>(at(before, i))];
+            const IntPoint& point = points[static_cast<std::size_t>(i)];
+            const IntPoint& next = points[static_cast<std::size_t>(at(after, i))];
+            if (first.Judge(previous, point, next, NoCornerTable::StepCode(previous, point),
+                            NoCornerTable::StepCode(point, next)))
+                dropped.push_back(i);
+        }
+        for (const int i : dropped)
+            state[static_cast<std::size_t>(i)] = kGone;
+        // The survivors beside a dropped point, by the links of this round.
+        judged.clear();
+        for (const int i : dropped)
+            for (const int neighbour : {at(before, i), at(after, i)})
+                if (state[static_cast<std::size_t>(neighbour)] == kAlive) {
+                    state[static_cast<std::size_t>(neighbour)] = kQueued;
+                    judged.push_back(neighbour);
+                }
+        for (const int i : judged)
+            state[static_cast<std::size_t>(i)] = kAlive;
+        for (const int i : dropped) {
+            at(after, at(before, i)) = at(after, i);
+            at(before, at(after, i)) = at(before, i);
+        }
+        alive -= static_cast<int>(dropped.size());
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (state[i] != kGone)
+            points[kept++] = points[i];
+    points.resize(kept);
     // Second pass: one point at a time, its neighbours judged anew after
     // each removal, down to ten corners.
     for (bool removed = true; removed && points.size() > kKeepCorners;) {
