@@ -255,6 +255,30 @@ inline uint32_t NeighboursBelow(const uint16_t* values, const uint16_t* near, co
 #endif
 }
 
+// The lane bits of the neighbour block (kNeighbourLane) in walk order, by
+// two table look-ups: lanes 0-7 (the rows above and below) and lanes 8-11
+// (the pixel's own row).
+struct LaneBitTables {
+    std::array<uint8_t, 128> low{};
+    std::array<uint8_t, 8> high{};
+};
+constexpr LaneBitTables kWalkBitsOfLanes = [] {
+    LaneBitTables t;
+    for (int n = 0; n < 8; ++n) {
+        const int lane = kNeighbourLane[n];
+        if (lane < 7) {
+            for (std::size_t b = 0; b < t.low.size(); ++b)
+                if ((b >> lane) & 1u)
+                    t.low[b] = static_cast<uint8_t>(t.low[b] | (1u << n));
+        } else {
+            for (std::size_t b = 0; b < t.high.size(); ++b)
+                if ((b >> (lane - 8)) & 1u)
+                    t.high[b] = static_cast<uint8_t>(t.high[b] | (1u << n));
+        }
+    }
+    return t;
+}();
+
 // Which neighbours of the pixel at `at` (image offset; `window` in its
 // spot's window) a spot's collection takes, as bits in walk order: those
 // that do not rise above `value`, are not marked yet, lie within reach
@@ -296,7 +320,7 @@ inline uint32_t NeighboursOwned(const uint16_t* values, const uint16_t* claims, 
     };
     const auto bits = static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(owned(v, c, d, m), owned(vm, cm, dm, mm))));
-    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+    return kWalkBitsOfLanes.low[bits & 0x77u] | kWalkBitsOfLanes.high[(bits >> 8) & 5u];
 #else
     uint32_t bits = 0;
     for (int k = 0; k < 8; ++k) {
