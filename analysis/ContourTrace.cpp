@@ -129,10 +129,12 @@ public:
     // The code of the step from `from` to `to`, kNoCode when it is too long.
     static int StepCode(const IntPoint& from, const IntPoint& to)
     {
-        const int64_t dx = int64_t(to.x) - from.x, dy = int64_t(to.y) - from.y;
-        if (dx < -kReach || dx > kReach || dy < -kReach || dy > kReach)
+        // Shifted by the reach, a step within it lies in 0 .. 2 reach.
+        const auto ux = static_cast<uint64_t>(int64_t(to.x) - from.x + kReach);
+        const auto uy = static_cast<uint64_t>(int64_t(to.y) - from.y + kReach);
+        if (ux >= kSide || uy >= kSide)
             return kNoCode;
-        return static_cast<int>((dy + kReach) * kSide + dx + kReach);
+        return static_cast<int>(uy * kSide + ux);
     }
 
     // IsNoCorner(prev, p, next) with the codes of the steps prev -> p and
@@ -195,25 +197,29 @@ void Thin(std::vector<IntPoint>& points)
     const int n = static_cast<int>(points.size());
     before.resize(points.size());
     after.resize(points.size());
-    judged.resize(points.size());
+    judged.clear();
     state.assign(points.size(), kAlive);
     for (int i = 0; i < n; ++i) {
         before[static_cast<std::size_t>(i)] = i == 0 ? n - 1 : i - 1;
         after[static_cast<std::size_t>(i)] = i + 1 == n ? 0 : i + 1;
-        judged[static_cast<std::size_t>(i)] = i;
     }
     const auto at = [](std::vector<int>& links, int i) -> int& { return links[static_cast<std::size_t>(i)]; };
-    int alive = n;
-    while (!judged.empty() && alive > 0) {
-        dropped.clear();
-        for (const int i : judged) {
-            const IntPoint& previous = points[static_cast<std::size_t>(at(before, i))];
-            const IntPoint& point = points[static_cast<std::size_t>(i)];
-            const IntPoint& next = points[static_cast<std::size_t>(at(after, i))];
-            if (first.Judge(previous, point, next, NoCornerTable::StepCode(previous, point),
-                            NoCornerTable::StepCode(point, next)))
-                dropped.push_back(i);
-        }
+    // The first round judges every point (each step found once), the later
+    // ones the points beside those the round before dropped.
+    thread_local std::vector<int> stepIn;
+    stepIn.resize(points.size());
+    for (int i = 0; i < n; ++i)
+        stepIn[static_cast<std::size_t>(i)] =
+            NoCornerTable::StepCode(points[static_cast<std::size_t>(at(before, i))], points[static_cast<std::size_t>(i)]);
+    dropped.clear();
+    for (int i = 0; i < n; ++i) {
+        const int next = at(after, i);
+        if (first.Judge(points[static_cast<std::size_t>(at(before, i))], points[static_cast<std::size_t>(i)],
+                        points[static_cast<std::size_t>(next)], stepIn[static_cast<std::size_t>(i)],
+                        stepIn[static_cast<std::size_t>(next)]))
+            dropped.push_back(i);
+    }
+    while (!dropped.empty()) {
         for (const int i : dropped)
             state[static_cast<std::size_t>(i)] = kGone;
         // The survivors beside a dropped point, by the links of this round.
@@ -230,7 +236,15 @@ void Thin(std::vector<IntPoint>& points)
             at(after, at(before, i)) = at(after, i);
             at(before, at(after, i)) = at(before, i);
         }
-        alive -= static_cast<int>(dropped.size());
+        dropped.clear();
+        for (const int i : judged) {
+            const IntPoint& previous = points[static_cast<std::size_t>(at(before, i))];
+            const IntPoint& point = points[static_cast<std::size_t>(i)];
+            const IntPoint& next = points[static_cast<std::size_t>(at(after, i))];
+            if (first.Judge(previous, point, next, NoCornerTable::StepCode(previous, point),
+                            NoCornerTable::StepCode(point, next)))
+                dropped.push_back(i);
+        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
