@@ -177,7 +177,6 @@ bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, const NoCo
                        NoCornerTable::StepCode(points[i], after));
 }
 
-
 void Thin(std::vector<IntPoint>& points)
 {
     // First pass: drop every point that is no corner at once (all judged

@@ -26,12 +26,12 @@ int NextCell(const uint32_t* cells, int from, int end, uint32_t mask, uint32_t w
     const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
     const __m128i w = _mm_set1_epi32(static_cast<int>(want));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i zeroAllowed = nonZero ? _mm_setzero_si128() : _mm_set1_epi32(-1);
     for (; from + 4 <= end; from += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
-        const __m128i match = _mm_cmpeq_epi32(_mm_and_si128(c, m), w);
-        const __m128i allowed = _mm_or_si128(zeroAllowed, _mm_andnot_si128(_mm_cmpeq_epi32(c, zero), _mm_set1_epi32(-1)));
-        const int found = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(match, allowed)));
+        __m128i hits = _mm_cmpeq_epi32(_mm_and_si128(c, m), w);
+        if (nonZero)
+            hits = _mm_andnot_si128(_mm_cmpeq_epi32(c, zero), hits);
+        const int found = _mm_movemask_ps(_mm_castsi128_ps(hits));
         if (found != 0)
             return from + std::countr_zero(static_cast<unsigned>(found));
     }
