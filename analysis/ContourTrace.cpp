@@ -1,7 +1,9 @@
 #include "analysis/ContourTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -104,13 +106,75 @@ bool IsNoCorner(const IntPoint& prev, const IntPoint& p, const IntPoint& next, f
     return dot * dot >= kCos2 * static_cast<double>(ix * ix + iy * iy) * static_cast<double>(ox * ox + oy * oy);
 }
 
-bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, float distanceLimit)
+// IsNoCorner reads nothing but the differences of the three points, so its
+// verdict depends on the step from the previous point and the step to the
+// next one alone. Traced outlines step by one pixel, and rounds of thinning
+// leave steps of a few: the verdicts of such steps are looked up in a table
+// that IsNoCorner itself filled; longer steps go to IsNoCorner.
+class NoCornerTable {
+public:
+    static constexpr int kNoCode = -1;
+
+    explicit NoCornerTable(float distanceLimit) : distanceLimit_(distanceLimit)
+    {
+        for (int a = 0; a < kSteps; ++a)
+            for (int b = 0; b < kSteps; ++b) {
+                const IntPoint p = StepOf(a);
+                const IntPoint step = StepOf(b);
+                verdicts_[static_cast<std::size_t>(a * kSteps + b)] =
+                    IsNoCorner({0, 0}, p, {p.x + step.x, p.y + step.y}, distanceLimit) ? 1 : 0;
+            }
+    }
+
+    // The code of the step from `from` to `to`, kNoCode when it is too long.
+    static int StepCode(const IntPoint& from, const IntPoint& to)
+    {
+        // Shifted by the reach, a step within it lies in 0 .. 2 reach.
+        const auto ux = static_cast<uint64_t>(int64_t(to.x) - from.x + kReach);
+        const auto uy = static_cast<uint64_t>(int64_t(to.y) - from.y + kReach);
+        if (ux >= kSide || uy >= kSide)
+            return kNoCode;
+        return static_cast<int>(uy * kSide + ux);
+    }
+
+    // IsNoCorner(prev, p, next) with the codes of the steps prev -> p and
+    // p -> next.
+    bool Judge(const IntPoint& prev, const IntPoint& p, const IntPoint& next, int in, int out) const
+    {
+        if (in != kNoCode && out != kNoCode)
+            return verdicts_[static_cast<std::size_t>(in * kSteps + out)] != 0;
+        return IsNoCorner(prev, p, next, distanceLimit_);
+    }
+
+private:
+    static constexpr int kReach = 3;
+    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kSteps = kSide * kSide;
+    static IntPoint StepOf(int code) { return {code % kSide - kReach, code / kSide - kReach}; }
+
+    float distanceLimit_;
+    std::array<uint8_t, kSteps * kSteps> verdicts_{};
+};
+
+const NoCornerTable& FirstPassTable()
 {
-    // The neighbours on the closed outline, without a division for each.
+    static const NoCornerTable table(kFirstPassDistance);
+    return table;
+}
+
+const NoCornerTable& SecondPassTable()
+{
+    static const NoCornerTable table(kSecondPassDistance);
+    return table;
+}
+
+bool IsNoCornerAt(const std::vector<IntPoint>& points, std::size_t i, const NoCornerTable& table)
+{
     const std::size_t n = points.size();
-    const std::size_t before = i == 0 ? n - 1 : i - 1;
-    const std::size_t after = i + 1 == n ? 0 : i + 1;
-    return IsNoCorner(points[before], points[i], points[after], distanceLimit);
+    const IntPoint& before = points[i == 0 ? n - 1 : i - 1];
+    const IntPoint& after = points[i + 1 == n ? 0 : i + 1];
+    return table.Judge(before, points[i], after, NoCornerTable::StepCode(before, points[i]),
+                       NoCornerTable::StepCode(points[i], after));
 }
 
 void Thin(std::vector<IntPoint>& points)
@@ -119,30 +183,79 @@ void Thin(std::vector<IntPoint>& points)
     // before any goes), while any is. A point is judged by itself and its
     // two neighbours, so after the first round only the points beside a
     // dropped one can change their verdict: the others are not judged again.
-    thread_local std::vector<uint8_t> drop;
-    thread_local std::vector<uint8_t> judge;
-    judge.assign(points.size(), 1);
-    for (bool removed = true; removed && !points.empty();) {
-        const std::size_t n = points.size();
-        drop.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            drop[i] = judge[i] != 0 && IsNoCornerAt(points, i, kFirstPassDistance);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (drop[i])
-                continue;
-            judge[kept] = drop[i == 0 ? n - 1 : i - 1] | drop[i + 1 == n ? 0 : i + 1];
-            points[kept++] = points[i];
-        }
-        removed = kept != n;
-        points.resize(kept);
+    // The points stay where they are, linked to their neighbours on the
+    // outline, until the pass is over: a round judges only the points
+    // beside those the round before dropped, and no round moves the others.
+    thread_local std::vector<int> before;
+    thread_local std::vector<int> after;
+    thread_local std::vector<int> judged;
+    thread_local std::vector<int> dropped;
+    thread_local std::vector<uint8_t> state;  // kAlive, kQueued (alive, judged next) or kGone
+    constexpr uint8_t kAlive = 0, kQueued = 1, kGone = 2;
+    const NoCornerTable& first = FirstPassTable();
+    const int n = static_cast<int>(points.size());
+    before.resize(points.size());
+    after.resize(points.size());
+    judged.clear();
+    state.assign(points.size(), kAlive);
+    for (int i = 0; i < n; ++i) {
+        before[static_cast<std::size_t>(i)] = i == 0 ? n - 1 : i - 1;
+        after[static_cast<std::size_t>(i)] = i + 1 == n ? 0 : i + 1;
     }
+    const auto at = [](std::vector<int>& links, int i) -> int& { return links[static_cast<std::size_t>(i)]; };
+    // The first round judges every point (each step found once), the later
+    // ones the points beside those the round before dropped.
+    thread_local std::vector<int> stepIn;
+    stepIn.resize(points.size());
+    for (int i = 0; i < n; ++i)
+        stepIn[static_cast<std::size_t>(i)] =
+            NoCornerTable::StepCode(points[static_cast<std::size_t>(at(before, i))], points[static_cast<std::size_t>(i)]);
+    dropped.clear();
+    for (int i = 0; i < n; ++i) {
+        const int next = at(after, i);
+        if (first.Judge(points[static_cast<std::size_t>(at(before, i))], points[static_cast<std::size_t>(i)],
+                        points[static_cast<std::size_t>(next)], stepIn[static_cast<std::size_t>(i)],
+                        stepIn[static_cast<std::size_t>(next)]))
+            dropped.push_back(i);
+    }
+    while (!dropped.empty()) {
+        for (const int i : dropped)
+            state[static_cast<std::size_t>(i)] = kGone;
+        // The survivors beside a dropped point, by the links of this round.
+        judged.clear();
+        for (const int i : dropped)
+            for (const int neighbour : {at(before, i), at(after, i)})
+                if (state[static_cast<std::size_t>(neighbour)] == kAlive) {
+                    state[static_cast<std::size_t>(neighbour)] = kQueued;
+                    judged.push_back(neighbour);
+                }
+        for (const int i : judged)
+            state[static_cast<std::size_t>(i)] = kAlive;
+        for (const int i : dropped) {
+            at(after, at(before, i)) = at(after, i);
+            at(before, at(after, i)) = at(before, i);
+        }
+        dropped.clear();
+        for (const int i : judged) {
+            const IntPoint& previous = points[static_cast<std::size_t>(at(before, i))];
+            const IntPoint& point = points[static_cast<std::size_t>(i)];
+            const IntPoint& next = points[static_cast<std::size_t>(at(after, i))];
+            if (first.Judge(previous, point, next, NoCornerTable::StepCode(previous, point),
+                            NoCornerTable::StepCode(point, next)))
+                dropped.push_back(i);
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (state[i] != kGone)
+            points[kept++] = points[i];
+    points.resize(kept);
     // Second pass: one point at a time, its neighbours judged anew after
     // each removal, down to ten corners.
     for (bool removed = true; removed && points.size() > kKeepCorners;) {
         removed = false;
         for (std::size_t i = 0; i < points.size() && points.size() > kKeepCorners;) {
-            if (IsNoCornerAt(points, i, kSecondPassDistance)) {
+            if (IsNoCornerAt(points, i, SecondPassTable())) {
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
                 removed = true;
             } else {
@@ -389,8 +502,12 @@ void TraceMask(EditablePolygon& polygon, Image8& mask, int offsetX, int offsetY)
     Thin(points);
     if (points.empty())
         return;
+    // ToCoordinate of a whole number is that number held to the int16 range.
+    const auto coordinate = [](int value, int offset) {
+        return static_cast<int16_t>(std::clamp<int64_t>(int64_t(value) + offset, INT16_MIN, INT16_MAX));
+    };
     for (const IntPoint& p : points)
-        polygon.AddPoint({ToCoordinate(static_cast<double>(p.x) + offsetX), ToCoordinate(static_cast<double>(p.y) + offsetY)});
+        polygon.AddPoint({coordinate(p.x, offsetX), coordinate(p.y, offsetY)});
     polygon.AddPoint(polygon.outline.points.front());
 }
 

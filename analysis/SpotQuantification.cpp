@@ -206,14 +206,20 @@ const std::array<uint16_t, WindowMask::kSide * WindowMask::kSide>& WindowDistanc
     return table;
 }
 
-// Which neighbours of the pixel at `at` the walk takes, as bits in walk
-// order: those that do not rise above `value` (in `values`) and whose
-// `near` entry lies below their `far` entry (claims: the distance below the
-// claim), both tables laid out as the values with rows `stride` apart.
-// Reads the pixel's 3 x 4 block from column -1 to +2: the caller keeps
-// column +2 inside the image and inside what its claim may read.
-// On SSE2 the twelve pixels go through one comparison each; elsewhere the
-// eight neighbours in turn.
+// The lanes of the 3 x 4 block around a pixel (columns -1 to +2; the rows
+// above and below in lanes 0-3 and 4-7, the pixel's own row in lanes 8-11)
+// that hold its eight neighbours, in walk order.
+constexpr int kNeighbourLane[8] = {0, 1, 2, 8, 10, 4, 5, 6};
+
+// Which neighbours of the pixel at `at` a claim takes, as bits by their
+// lane (kNeighbourLane): those that do not rise above `value` (in `values`)
+// and whose `near` entry lies below their `far` entry (the distance below
+// the claim), both tables laid out as the values with rows `stride` apart.
+// A claim takes every pixel it reaches this way whatever the order of its
+// walk, so the bits need not be put in walk order. Reads the pixel's 3 x 4
+// block: the caller keeps column +2 inside the image and inside what its
+// claim may read. On SSE2 the twelve pixels go through one comparison
+// each; elsewhere the eight neighbours in turn.
 inline uint32_t NeighboursBelow(const uint16_t* values, const uint16_t* near, const uint16_t* far, std::ptrdiff_t at,
                                 std::ptrdiff_t stride, uint16_t value)
 {
@@ -236,19 +242,42 @@ inline uint32_t NeighboursBelow(const uint16_t* values, const uint16_t* near, co
         return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(c, b), zero),
                                 _mm_cmpeq_epi16(_mm_subs_epu16(a, top), zero));
     };
-    const auto bits =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(taken(v, n, f), taken(vm, nm, fm))));
-    // Lanes 0-2 above, 4-6 below, 8 and 10 left and right.
-    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+    constexpr uint32_t kNeighbourLanes = 0x0577u;  // lanes 0-2, 4-6, 8 and 10
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(taken(v, n, f), taken(vm, nm, fm)))) &
+           kNeighbourLanes;
 #else
     uint32_t bits = 0;
     for (int k = 0; k < 8; ++k) {
         const std::ptrdiff_t n = at + kNeighbourY[k] * stride + kNeighbourX[k];
-        bits |= static_cast<uint32_t>(values[n] <= value && near[n] < far[n]) << k;
+        bits |= static_cast<uint32_t>(values[n] <= value && near[n] < far[n]) << kNeighbourLane[k];
     }
     return bits;
 #endif
 }
+
+// The lane bits of the neighbour block (kNeighbourLane) in walk order, by
+// two table look-ups: lanes 0-7 (the rows above and below) and lanes 8-11
+// (the pixel's own row).
+struct LaneBitTables {
+    std::array<uint8_t, 128> low{};
+    std::array<uint8_t, 8> high{};
+};
+constexpr LaneBitTables kWalkBitsOfLanes = [] {
+    LaneBitTables t;
+    for (int n = 0; n < 8; ++n) {
+        const int lane = kNeighbourLane[n];
+        if (lane < 7) {
+            for (std::size_t b = 0; b < t.low.size(); ++b)
+                if ((b >> lane) & 1u)
+                    t.low[b] = static_cast<uint8_t>(t.low[b] | (1u << n));
+        } else {
+            for (std::size_t b = 0; b < t.high.size(); ++b)
+                if ((b >> (lane - 8)) & 1u)
+                    t.high[b] = static_cast<uint8_t>(t.high[b] | (1u << n));
+        }
+    }
+    return t;
+}();
 
 // Which neighbours of the pixel at `at` (image offset; `window` in its
 // spot's window) a spot's collection takes, as bits in walk order: those
@@ -291,7 +320,7 @@ inline uint32_t NeighboursOwned(const uint16_t* values, const uint16_t* claims, 
     };
     const auto bits = static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(owned(v, c, d, m), owned(vm, cm, dm, mm))));
-    return (bits & 7u) | ((bits >> 5) & 8u) | ((bits >> 6) & 16u) | ((bits << 1) & 0xE0u);
+    return kWalkBitsOfLanes.low[bits & 0x77u] | kWalkBitsOfLanes.high[(bits >> 8) & 5u];
 #else
     uint32_t bits = 0;
     for (int k = 0; k < 8; ++k) {
@@ -493,7 +522,7 @@ private:
 };
 
 // ClaimSpotDomain for a spot that WalksByOffsets, by image offsets from the
-// seed: the same walk, the same verdicts, the same claims. `kNearEdge` for
+// seed: the same verdicts and the same claims, in another order. `kNearEdge` for
 // a spot that does not walk inside, whose pixels carry their place to tell
 // which neighbours lie in the image.
 template <bool kNearEdge>
@@ -524,16 +553,26 @@ void ClaimByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, 
     // distance lies below its claim (beyond reach the distance is the
     // largest value, which no claim exceeds); the twelve pixels around are
     // tested at once and only the taken ones written (about one in eight).
-    // Near the image's edge the neighbours go one by one. The order is the
-    // scalar walk's.
-    const std::ptrdiff_t offsets[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+    // Near the image's edge the neighbours go one by one. The walk takes
+    // them in lane order, not in the scalar walk's: a claim takes the same
+    // pixels in any order.
+    // Offsets and steps by lane of the neighbour block (kNeighbourLane).
+    std::ptrdiff_t offsets[16] = {};
+    int8_t stepX[16] = {};
+    int8_t stepY[16] = {};
+    for (int n = 0; n < 8; ++n) {
+        const int lane = kNeighbourLane[n];
+        offsets[lane] = kNeighbourY[n] * s + kNeighbourX[n];
+        stepX[lane] = static_cast<int8_t>(kNeighbourX[n]);
+        stepY[lane] = static_cast<int8_t>(kNeighbourY[n]);
+    }
     const BlockLimits limits(source, spot.pixelX, spot.pixelY);
-    const auto take = [&](const Taken& p, int n) {
-        const std::ptrdiff_t at = p.at + offsets[n];
+    const auto take = [&](const Taken& p, int lane) {
+        const std::ptrdiff_t at = p.at + offsets[lane];
         claims[at] = distances[at];
         if constexpr (kNearEdge)
-            list[count++] = {static_cast<int32_t>(at), values[at], static_cast<int8_t>(p.dx + kNeighbourX[n]),
-                             static_cast<int8_t>(p.dy + kNeighbourY[n])};
+            list[count++] = {static_cast<int32_t>(at), values[at], static_cast<int8_t>(p.dx + stepX[lane]),
+                             static_cast<int8_t>(p.dy + stepY[lane])};
         else
             list[count++] = {static_cast<int32_t>(at), values[at], 0, 0};
     };
@@ -546,11 +585,12 @@ void ClaimByOffsets(const DetailedSpot& spot, GrayView source, DomainMode mode, 
             continue;
         }
         for (int n = 0; n < 8; ++n) {
+            const int lane = kNeighbourLane[n];
             const int x = spot.pixelX + p.dx + kNeighbourX[n];
             const int y = spot.pixelY + p.dy + kNeighbourY[n];
-            const std::ptrdiff_t at = p.at + offsets[n];
+            const std::ptrdiff_t at = p.at + offsets[lane];
             if (InsideImage(source, x, y) && values[at] <= p.value && distances[at] < claims[at])
-                take(p, n);
+                take(p, lane);
         }
     }
 }

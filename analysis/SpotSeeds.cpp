@@ -4,13 +4,59 @@
 #include "analysis/WorkerPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The first column in [from, end) whose cell has (cell & mask) == want and,
+// with `nonZero`, is not 0; end when there is none. Seeds and spot cells
+// are few among the cells: four cells at a time go through one test.
+int NextCell(const uint32_t* cells, int from, int end, uint32_t mask, uint32_t want, bool nonZero)
+{
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+    const __m128i w = _mm_set1_epi32(static_cast<int>(want));
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 4 <= end; from += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
+        __m128i hits = _mm_cmpeq_epi32(_mm_and_si128(c, m), w);
+        if (nonZero)
+            hits = _mm_andnot_si128(_mm_cmpeq_epi32(c, zero), hits);
+        const int found = _mm_movemask_ps(_mm_castsi128_ps(hits));
+        if (found != 0)
+            return from + std::countr_zero(static_cast<unsigned>(found));
+    }
+#endif
+    for (; from < end; ++from)
+        if ((cells[from] & mask) == want && (!nonZero || cells[from] != 0))
+            return from;
+    return end;
+}
+
+// The first column in [from, end) whose cell refers to a spot, else end.
+int NextSpotCell(const uint32_t* cells, int from, int end)
+{
+    return NextCell(cells, from, end, 1u, 0u, true);
+}
+
+// The first column in [from, end) whose flag word carries `bit`, else end.
+int NextFlagCell(const uint32_t* cells, int from, int end, uint32_t bit)
+{
+    if (std::has_single_bit(bit) && bit != 1u)
+        return NextCell(cells, from, end, 1u | bit, 1u | bit, false);
+    while (from < end && !HasFlag(cells[from], bit))
+        ++from;
+    return from;
+}
 
 // Calls visit(stripe, firstRow, endRow) for stripes of rows covering [first,
 // end) on the worker threads, and returns the number of stripes; each
@@ -121,10 +167,10 @@ void GrowSeedSpots(SpotLabelImage& labels, GrayView source, GrayView background,
             const uint16_t* row = source.RowAt(i);
             const uint16_t* back = background.RowAt(bi);
             const uint32_t* cells = labels.RowAt(i);
-            for (int bj = 0; bj < background.columns; ++bj) {
-                const int j = bj + offset;
-                if (!HasFlag(cells[j], seedBit))
-                    continue;
+            const int endJ = background.columns + offset;
+            for (int j = NextFlagCell(cells, offset, endJ, seedBit); j < endJ;
+                 j = NextFlagCell(cells, j + 1, endJ, seedBit)) {
+                const int bj = j - offset;
                 const int value = row[j];
                 out.push_back({i, j, value - static_cast<int>(back[bj]) > contrastLimit && value >= minimumValue});
             }
@@ -240,9 +286,8 @@ void MergeSeedsWithoutValley(GrayView source, const SpotLabelImage& labels, doub
         std::vector<std::pair<int32_t, int32_t>>& out = pairs[static_cast<std::size_t>(stripe)];
         for (int i = from; i < to; ++i) {
             const uint32_t* cells = labels.RowAt(i);
-            for (int j = k; j < source.columns - k; ++j) {
-                if (!IsSpotCell(cells[j]))
-                    continue;
+            const int endJ = source.columns - k;
+            for (int j = NextSpotCell(cells, k, endJ); j < endJ; j = NextSpotCell(cells, j + 1, endJ)) {
                 const int q = static_cast<int>(CellSpot(cells[j]));
                 const int value = source.RowAt(i)[j];
                 for (int di = -k; di <= k; ++di) {
@@ -297,9 +342,8 @@ void FinishSeedMerging(SeedSpots& seeds, SpotLabelImage& labels, DetailedSpotLis
     ForRowStripes(0, labels.Rows(), labels.Columns(), [&](int, int from, int to) {
         for (int i = from; i < to; ++i) {
             uint32_t* cells = labels.RowAt(i);
-            for (int j = 0; j < labels.Columns(); ++j) {
-                if (!IsSpotCell(cells[j]))
-                    continue;
+            const int endJ = labels.Columns();
+            for (int j = NextSpotCell(cells, 0, endJ); j < endJ; j = NextSpotCell(cells, j + 1, endJ)) {
                 const int32_t target = cellTarget[CellSpot(cells[j])];
                 cells[j] = target >= 0 ? SpotCell(static_cast<uint32_t>(target)) : kFreeCell;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -57,34 +58,57 @@ void TraceMaskBoundarySamples(const WindowMask& mask, GrayView source, int offse
     if (startX < 0)
         return;
     const std::size_t limit = 10 * static_cast<std::size_t>(2 * WindowMask::kSide);
+    // A box one cell inside the window keeps every neighbour of the walk in
+    // the window, and a box inside the image every sample: the walk then
+    // reads cells by their offsets and samples without tests.
+    constexpr int w = WindowMask::kSide;
+    const bool framed = mask.Left() >= 1 && mask.Top() >= 1 && mask.Right() <= w - 2 && mask.Bottom() <= w - 2;
+    const bool sampledInside = mask.Left() + offsetX >= 0 && mask.Top() + offsetY >= 0 &&
+                               mask.Right() + offsetX < source.columns && mask.Bottom() + offsetY < source.rows;
+    const uint8_t* cells = mask.Cells();
+    int offsets[8];
+    for (int d = 0; d < 8; ++d)
+        offsets[d] = kStepY[d] * w + kStepX[d];
     const auto sample = [&](int x, int y) {
         const int sx = x + offsetX;
         const int sy = y + offsetY;
-        if (sx >= 0 && sy >= 0 && sx < source.columns && sy < source.rows)
+        if (sampledInside || (sx >= 0 && sy >= 0 && sx < source.columns && sy < source.rows))
             ring.push_back(source.RowAt(sy)[sx]);
     };
-    int x = startX;
-    int y = startX;
-    int from = 0;  // the pixel before the start on the diagonal is clear
-    int firstDirection = -1;
-    while (ring.size() < limit) {
-        int direction = -1;
-        for (int n = 0; n < 8; ++n) {
-            const int d = (from + n) % 8;
-            if (mask.GetOrZero(x + kStepX[d], y + kStepY[d]) != 0) {
-                direction = d;
-                break;
+    const auto walk = [&](auto frame) {
+        const auto set = [&](int x, int y, int d) {
+            if constexpr (decltype(frame)::value)
+                return cells[y * w + x + offsets[d]] != 0;
+            else
+                return mask.GetOrZero(x + kStepX[d], y + kStepY[d]) != 0;
+        };
+        int x = startX;
+        int y = startX;
+        int from = 0;  // the pixel before the start on the diagonal is clear
+        int firstDirection = -1;
+        while (ring.size() < limit) {
+            int direction = -1;
+            for (int n = 0; n < 8; ++n) {
+                const int d = (from + n) & 7;
+                if (set(x, y, d)) {
+                    direction = d;
+                    break;
+                }
             }
+            if (direction < 0)
+                return;  // an isolated pixel has no boundary to walk
+            if (firstDirection < 0)
+                firstDirection = direction;
+            else if (x == startX && y == startX && direction == firstDirection)
+                return;
+            sample(x, y);
+            x += kStepX[direction];
+            y += kStepY[direction];
+            from = (direction + 5) & 7;
         }
-        if (direction < 0)
-            return;  // an isolated pixel has no boundary to walk
-        if (firstDirection < 0)
-            firstDirection = direction;
-        else if (x == startX && y == startX && direction == firstDirection)
-            return;
-        sample(x, y);
-        x += kStepX[direction];
-        y += kStepY[direction];
-        from = (direction + 5) % 8;
-    }
+    };
+    if (framed)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
 }

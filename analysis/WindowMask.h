@@ -38,6 +38,8 @@ public:
     uint8_t& Cell(int x, int y) { return cells_[Index(x, y)]; }
     // The same by window index y * kSide + x.
     uint8_t& CellAt(int index) { return cells_[static_cast<std::size_t>(index)]; }
+    // Every cell, rows of kSide.
+    const uint8_t* Cells() const { return cells_.data(); }
     void Include(int x, int y)
     {
         left_ = std::min(left_, x);

@@ -5,8 +5,9 @@
 // and precision of the active ones against the truth (a match within 2
 // pixels, true spots above 10 x the noise), and the peak resident memory of
 // the run beyond the gel itself (B/px), and the milliseconds of each step
-// of the detector (<step>_ms); with craters on and off, on one thread and on
-// all.
+// of the detector (<step>_ms), and the processor time of the whole process
+// over all threads (cpu_ms, which a loaded machine distorts far less than
+// the wall time) and its page faults (faults); with craters on and off, on one thread and on all.
 
 #include "analysis/SpotDetection.h"
 #include "analysis/WorkerPool.h"
@@ -20,6 +21,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
+
+#include <sys/resource.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -53,6 +57,22 @@ const PreparedGel& Gel(int index, bool craters)
     return it->second;
 }
 
+// The processor time of the process, all threads, in milliseconds.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The page faults of the process so far (minor and major).
+double ProcessFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 using bench::ResetPeak;
 using bench::StatusKib;
 
@@ -66,22 +86,30 @@ void BM_RunSpotDetection(benchmark::State& state)
     parameters.CraterDetection = craters;
     DetailedSpotList spots;
     double ms = 0;
+    double cpuMs = 0;
+    double faults = 0;
     long extraKb = 0;
     std::vector<std::pair<std::string, double>> steps;
     for (auto _ : state) {
         spots.clear();
         const long before = StatusKib("VmRSS:");
         ResetPeak();
+        const double cpuStart = ProcessCpuMs();
+        const double faultsStart = ProcessFaults();
         const auto start = std::chrono::steady_clock::now();
         const SpotDetectionResult result = RunSpotDetection(parameters, nullptr, gel.image, nullptr, nullptr, spots);
-        bench::AddSteps(result.steps, steps);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        cpuMs += ProcessCpuMs() - cpuStart;
+        faults += ProcessFaults() - faultsStart;
+        bench::AddSteps(result.steps, steps);
         extraKb = std::max(extraKb, StatusKib("VmHWM:") - before);
     }
     SetAnalysisThreadCount(0);
     const detectiongels::MatchFigures f = detectiongels::MatchToTruth(spots, gel.truth, 2.0, 10.0 * kNoise);
     const double mp = static_cast<double>(gel.image.height) * gel.image.width / 1e6;
     state.counters["ms/MP"] = benchmark::Counter(ms / mp, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
     state.counters["spots"] = static_cast<double>(spots.size());
     state.counters["active"] = f.found;
     state.counters["recall"] = f.Recall();
