@@ -11,10 +11,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -95,6 +99,34 @@ public:
 private:
     odbc::DriverManager& system_ = odbc::SystemDriverManager();
 };
+
+// The CPU time (user + system, milliseconds) the private MariaDB server has
+// used so far, read from /proc for the process tools/common.sh exports as
+// TESSARUNE_TEST_MARIADB_PID; negative when that is not known. The server's
+// share of a database benchmark is the difference around the timed part.
+inline double MariaDbServerCpuMs()
+{
+    const char* pid = std::getenv("TESSARUNE_TEST_MARIADB_PID");
+    if (pid == nullptr || *pid == '\0')
+        return -1;
+    std::ifstream stat(std::string("/proc/") + pid + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return -1;
+    // Fields after the command name (which may hold spaces), from the
+    // state (field 3): utime and stime are fields 14 and 15.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14)
+            ticks += std::strtod(field.c_str(), nullptr);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    return perSecond > 0 ? ticks * 1000.0 / static_cast<double>(perSecond) : -1;
+}
 
 // A fresh database of one engine behind a core, with its own images folder.
 class BenchDatabase {

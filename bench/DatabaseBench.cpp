@@ -254,10 +254,12 @@ void BM_StoreSpots(benchmark::State& state)
     DatabaseManager& db = database.Db();
     SpotRowStore rows(db);
     double seconds = 0;
+    double serverMs = 0;
     long statements = 0;
     std::int64_t stored = 0;
     for (auto _ : state) {
         const long before = database.Statements();
+        const double serverBefore = bench::MariaDbServerCpuMs();
         const auto start = std::chrono::steady_clock::now();
         for (Gel* gel : gels) {
             const int operation = db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId());
@@ -265,14 +267,24 @@ void BM_StoreSpots(benchmark::State& state)
             db.Commit();
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        serverMs += bench::MariaDbServerCpuMs() - serverBefore;
         statements += database.Statements() - before;
         stored += static_cast<std::int64_t>(kGels) * kSpotsPerGel;
         state.PauseTiming();
         db.ExecuteBound("DELETE FROM tqt_spots WHERE exper_id = ?", {SqlParam::Int(experiment->DatabaseId())});
         db.Commit();
+        // InnoDB removes the deleted rows and their index entries in the
+        // background (purge): wait for it here, or that work of resetting
+        // the table falls into the next iteration's timed storing.
+        if (mariaDb)
+            db.ExecuteSql("SET GLOBAL innodb_max_purge_lag_wait = 0");
         state.ResumeTiming();
     }
     state.counters["rows/s"] = static_cast<double>(stored) / seconds;
+    // The server's CPU time for storing (not for the deletes between the
+    // iterations; its background work of a store may run on into them).
+    if (mariaDb && bench::MariaDbServerCpuMs() >= 0)
+        state.counters["server us/row"] = serverMs * 1000.0 / static_cast<double>(stored);
     state.counters["statements/row"] = static_cast<double>(statements) / static_cast<double>(stored);
     state.counters["record bytes"] = static_cast<double>(recordBytes) / kSpotsPerGel;
     state.SetLabel(std::string(mariaDb ? "MariaDB" : "SQLite") + ": " + std::to_string(kGels) + " gels x " +

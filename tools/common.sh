@@ -90,7 +90,8 @@ stop_xvfb() {
 
 # start_mariadb: a private MariaDB server on a socket in the folder $work,
 # with a database, user and ODBC data source for the tests and benchmarks;
-# exports TESSARUNE_TEST_MARIADB and sets MARIADB_PID for stop_mariadb.
+# exports TESSARUNE_TEST_MARIADB (and the server's pid as
+# TESSARUNE_TEST_MARIADB_PID) and sets MARIADB_PID for stop_mariadb.
 start_mariadb() {
   local data="$work/mariadb" sock="$work/mariadb.sock"
   mariadb-install-db --no-defaults --user=root --datadir="$data" \
@@ -118,6 +119,8 @@ INI
   export ODBCINI="$work/odbc.ini"
   export TESSARUNE_TEST_MARIADB="DSN=tessarune_test;UID=tq_test;PWD=tq_test_pw"
   export TESSARUNE_TEST_MARIADB_SOCKET="$sock"
+  # the database benchmarks read the server's CPU time from /proc
+  export TESSARUNE_TEST_MARIADB_PID="$MARIADB_PID"
 }
 
 # stop_mariadb: stops the server start_mariadb started, by its pid.

@@ -4,6 +4,7 @@
 #include "core/base/Core.h"
 #include "core/database/DatabaseSchema.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -55,7 +57,40 @@ std::string FileUri(const std::filesystem::path& file)
 
 }  // namespace
 
-DatabaseManagerSQLite::DatabaseManagerSQLite(const Services& services) : DatabaseManager(services) {}
+namespace {
+
+// Sets up the SQLite library that the SQLite ODBC driver loads, once a
+// process and before its first connection (the library takes settings only
+// before it starts). Without memory statistics SQLite takes no global lock
+// and keeps no counts around each of its allocations; this SQLite build has
+// no per-connection small-block allocator, so a row written costs dozens of
+// them: writing object info rows spent 6 % of all instructions on the
+// statistics. Nothing here reads them (they serve sqlite3_memory_used and a
+// heap limit). The library is the one the driver links by name, so the
+// driver finds it already loaded; without it, or once started, nothing
+// changes.
+void SetUpSqliteLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;  // the driver brings its own or none: nothing to set
+        using ConfigFunction = int (*)(int, ...);
+        const auto config = reinterpret_cast<ConfigFunction>(dlsym(library, "sqlite3_config"));
+        constexpr int kConfigMemStatus = 9;  // SQLITE_CONFIG_MEMSTATUS of sqlite3.h, a fixed value
+        if (config != nullptr)
+            config(kConfigMemStatus, 0);
+        // The library stays loaded for the life of the process.
+    });
+}
+
+}  // namespace
+
+DatabaseManagerSQLite::DatabaseManagerSQLite(const Services& services) : DatabaseManager(services)
+{
+    SetUpSqliteLibrary();
+}
 
 DatabaseManagerSQLite::~DatabaseManagerSQLite()
 {

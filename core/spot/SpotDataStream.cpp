@@ -4,29 +4,38 @@
 #include "core/base/LittleEndian.h"
 #include "core/spot/RecordStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Moves one field at a time in the stream's direction, as little-endian
 // bytes. Reading a field the record does not have leaves zero bytes (the
 // stream copies nothing), and the stream's EndRecord reports the short
-// record.
+// record. Writing collects the record's bytes and hands them to the stream
+// in one piece (Finish): a call into the stream per field cost far more
+// than the bytes themselves.
 class FieldCodec {
 public:
-    explicit FieldCodec(RecordStream& stream) : stream_(stream), writing_(stream.IsWriting()) {}
+    FieldCodec(RecordStream& stream, std::size_t expectedBytes) : stream_(stream), writing_(stream.IsWriting())
+    {
+        if (writing_)
+            written_.resize(expectedBytes);
+    }
 
     bool Writing() const { return writing_; }
 
     void U32(uint32_t& value)
     {
+        if (writing_) {
+            Put<4>(value);
+            return;
+        }
         uint8_t b[4] = {};
-        if (writing_)
-            StoreU32le(value, b);
         stream_.Transfer(b, sizeof b);
-        if (!writing_)
-            value = LoadU32le(b);
+        value = LoadU32le(b);
     }
     void I32(int32_t& value)
     {
@@ -42,14 +51,13 @@ public:
     }
     void U16(uint16_t& value)
     {
-        uint8_t b[2] = {};
         if (writing_) {
-            b[0] = static_cast<uint8_t>(value);
-            b[1] = static_cast<uint8_t>(value >> 8);
+            Put<2>(value);
+            return;
         }
+        uint8_t b[2] = {};
         stream_.Transfer(b, sizeof b);
-        if (!writing_)
-            value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+        value = static_cast<uint16_t>(b[0] | (b[1] << 8));
     }
     void I16(int16_t& value)
     {
@@ -59,10 +67,13 @@ public:
     }
     void U8(uint8_t& value)
     {
-        uint8_t b = value;
+        if (writing_) {
+            Put<1>(value);
+            return;
+        }
+        uint8_t b = 0;
         stream_.Transfer(&b, 1);
-        if (!writing_)
-            value = b;
+        value = b;
     }
     void Bool(bool& value)
     {
@@ -73,6 +84,11 @@ public:
     // A field whose value is not kept: zeros when writing.
     void Discard(std::size_t n)
     {
+        if (writing_) {
+            for (std::size_t i = 0; i < n; ++i)
+                Put<1>(0);
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             uint8_t zero = 0;
             stream_.Transfer(&zero, 1);
@@ -85,10 +101,46 @@ public:
         else
             stream_.Skip(n);
     }
+    // Writing: appends the points, each as two int32 (the int16
+    // coordinates sign-extended).
+    void PutPoints(const std::vector<OutlinePoint>& points)
+    {
+        const std::size_t bytes = 8 * points.size();
+        if (written_.size() - used_ < bytes)
+            written_.resize(used_ + bytes);
+        uint8_t* out = written_.data() + used_;
+        for (const OutlinePoint& point : points) {
+            StoreU32le(static_cast<uint32_t>(static_cast<int32_t>(point.x)), out);
+            StoreU32le(static_cast<uint32_t>(static_cast<int32_t>(point.y)), out + 4);
+            out += 8;
+        }
+        used_ += bytes;
+    }
+    // Writing: hands the collected bytes to the stream.
+    void Finish()
+    {
+        if (writing_ && used_ > 0)
+            stream_.Transfer(written_.data(), used_);
+        used_ = 0;
+    }
 
 private:
+    // Appends the N low bytes of `value`, least significant first.
+    template <std::size_t N>
+    void Put(uint32_t value)
+    {
+        if (written_.size() - used_ < N)
+            written_.resize(std::max(written_.size() * 2, used_ + N));
+        uint8_t b[4];
+        StoreU32le(value, b);
+        std::memcpy(written_.data() + used_, b, N);
+        used_ += N;
+    }
+
     RecordStream& stream_;
     bool writing_;
+    std::vector<uint8_t> written_;  // the record so far: its first used_ bytes
+    std::size_t used_ = 0;
 };
 
 // Points travel as two int32 each; reading keeps the low 16 bits.
@@ -100,6 +152,10 @@ bool TransferPoints(FieldCodec& codec, RecordStream& stream, SpotOutline& outlin
         if (count < 0 || static_cast<uint64_t>(count) * 8 > stream.Remaining())
             return false;
         outline.points.assign(static_cast<std::size_t>(count), OutlinePoint{});
+    } else {
+        codec.PutPoints(outline.points);
+        outline.roundness = SpotOutline::kStale;
+        return true;
     }
     for (OutlinePoint& point : outline.points) {
         int32_t px = point.x;
@@ -117,7 +173,7 @@ bool TransferPoints(FieldCodec& codec, RecordStream& stream, SpotOutline& outlin
 
 bool SpotDataStream::Transfer(DetailedSpot& spot, RecordStream& stream)
 {
-    FieldCodec codec(stream);
+    FieldCodec codec(stream, stream.IsWriting() ? RecordSize(spot.outline.points.size()) : 0);
     const int length = stream.BeginRecord();
     int32_t version = kVersion;
     if (!codec.Writing() && length == kVersion0Size) {
@@ -187,5 +243,6 @@ bool SpotDataStream::Transfer(DetailedSpot& spot, RecordStream& stream)
     }
     if (version == 6 || version == 7)
         codec.U32(spot.legacySetMask);
+    codec.Finish();
     return stream.EndRecord();
 }

@@ -102,7 +102,10 @@ public:
         std::size_t width = 1;
         for (std::size_t i = 0, begin = 0; i < count_; begin = recordEnds_[i], ++i)
             width = std::max(width, recordEnds_[i] - begin);
-        slots_.assign(count_ * width, 0);
+        // Only each slot's first length bytes are sent: what lies past
+        // them (zeros, or an earlier batch's bytes) is never read.
+        if (slots_.size() < count_ * width)
+            slots_.resize(count_ * width);
         for (std::size_t i = 0, begin = 0; i < count_; begin = recordEnds_[i], ++i) {
             std::copy(records_.begin() + static_cast<std::ptrdiff_t>(begin),
                       records_.begin() + static_cast<std::ptrdiff_t>(recordEnds_[i]), slots_.begin() +

@@ -7,9 +7,11 @@
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -259,6 +261,35 @@ TEST_F(SqliteDatabaseTest, CreateNewDatabaseMakesAFileAndRefusesAnExistingOne)
     EXPECT_EQ(core_.askCalls[0].text, "Cannot create file '" + file.string() + "'\n(the file exists already)\n");
     UseFile(file);
     EXPECT_TRUE(Open()->IsOpen());
+}
+
+// In a fresh process (the death-test child runs the test binary again),
+// the first manager sets the SQLite library up before the driver starts it:
+// the library keeps no memory statistics, so the memory it reports in use
+// stays 0 while a database is open and written; otherwise it counts every
+// allocation. The rows still arrive.
+TEST_F(SqliteDatabaseTest, TheLibraryKeepsNoMemoryStatistics)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseFile(dir_ / "lab.db");
+    EXPECT_EXIT(
+        {
+            auto db = Open();
+            void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+            using MemoryUsed = long long (*)();
+            const auto used = library != nullptr
+                                  ? reinterpret_cast<MemoryUsed>(dlsym(library, "sqlite3_memory_used"))
+                                  : nullptr;
+            int rows = 0;
+            bool written = db->IsOpen() && db->ExecuteSql("CREATE TABLE probe (x INT)") &&
+                           db->ExecuteSql("INSERT INTO probe VALUES (1), (2), (3)");
+            db->Commit();
+            written = written && db->QueryValue("SELECT COUNT(*) FROM probe", rows) && rows == 3;
+            const long long bytes = used != nullptr ? used() : -1;
+            std::fprintf(stderr, "written %d, memory in use %lld\n", written ? 1 : 0, bytes);
+            std::exit(written && bytes == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "written 1, memory in use 0");
 }
 
 }  // namespace

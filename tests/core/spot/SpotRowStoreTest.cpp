@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,41 @@ TEST_P(SpotRowStoreTest, ManySpotsOfUnequalRecordsComeBackEachWithItsOwnRecord)
         EXPECT_EQ(b.intensity, a.intensity);
         EXPECT_EQ(b.flags, a.flags & ~Spot::kTransientFlags);
         ASSERT_EQ(b.outline.points, a.outline.points);
+    }
+}
+
+// A row the database refuses in the middle of a batch (a position that is
+// not a number, which neither engine stores in its NOT NULL column) is
+// reported, and after the caller rolls the operation back the same spots,
+// now with their position, are stored whole, each with its own record: a
+// failed batch leaves nothing behind that a later one would send.
+TEST_P(SpotRowStoreTest, ARowRefusedInTheMiddleOfABatchIsReportedAndTheNextStoreIsWhole)
+{
+    std::vector<std::unique_ptr<DetailedSpot>> spots;
+    std::vector<DetailedSpot*> pointers;
+    for (int id = 1; id <= 1500; ++id) {
+        spots.push_back(Detailed(id, static_cast<float>(id % 500), 0x800u, (id * 13) % 50));
+        pointers.push_back(spots.back().get());
+    }
+    spots[700]->x = std::numeric_limits<float>::quiet_NaN();
+    const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
+    Rows().StoreSpots(operation, *gel_, pointers, false);
+    EXPECT_EQ(ui_.errors.size(), 1u);
+    Db().Rollback();
+    EXPECT_EQ(Rows("1 = 1"), 0);
+
+    ui_.errors.clear();
+    spots[700]->x = 7.0f;
+    StoreSpots(pointers);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    std::vector<std::unique_ptr<DetailedSpot>> loaded;
+    Rows().LoadSpots(gel_->GetExperimentId(), gel_->DatabaseId(), loaded);
+    ASSERT_EQ(loaded.size(), spots.size());
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        SCOPED_TRACE(spots[i]->id);
+        ASSERT_EQ(loaded[i]->id, spots[i]->id);
+        EXPECT_EQ(loaded[i]->x, spots[i]->x);
+        EXPECT_EQ(loaded[i]->outline.points, spots[i]->outline.points);
     }
 }
 
