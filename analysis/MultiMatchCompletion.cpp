@@ -1,6 +1,9 @@
 #include "analysis/MultiMatchCompletion.h"
 
+#include "analysis/MultiMatchCompletionMemo.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -13,14 +16,17 @@ constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
 
 }  // namespace
 
-MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount)
+MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount,
+                                           MultiMatchCompletionMemo* memo)
     : rows_(rows),
       columnCount_(columnCount),
       offers_(Slot(columnCount)),
       slotLinks_(Slot(columnCount)),
       bestKey_(Slot(columnCount)),
       bestIndex_(Slot(columnCount)),
-      stale_(Slot(columnCount))
+      stale_(Slot(columnCount)),
+      memo_(memo),
+      stateMask_(MultiMatchCompletionMemo::MaskWords(columnCount))
 {
 }
 
@@ -34,7 +40,7 @@ void MultiMatchCompletion::Reset()
     }
 }
 
-void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
+void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value, uint32_t candidate)
 {
     members_ = members;
     Reset();
@@ -45,6 +51,8 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
     }
     OfferLinksOfMembers();
     AgreeNewOffers();
+    if (memo_ != nullptr)
+        StartState();
     for (;;) {
         int bestSlot = -1;
         int bestScore = 0;
@@ -60,10 +68,57 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
             }
         }
         if (bestSlot < 0 || bestScore < 1)
-            return;
+            break;
         const int32_t joined = offers_[Slot(bestSlot)][Slot(bestIndex_[Slot(bestSlot)])].row;
         value += bestScore;
+        if (memo_ == nullptr) {
+            Join(bestSlot, joined);
+            continue;
+        }
+        // The memo is asked before the join's own work: the state is known
+        // as soon as the row is chosen.
+        AddToState(bestSlot, joined);
+        if (MultiMatchCompletionMemo::IsCheckpoint(stateHash_)) {
+            members_[Slot(bestSlot)] = joined;
+            if (const std::optional<int32_t> rest = memo_->Find(stateHash_, stateMask_, members_)) {
+                value += *rest;
+                break;
+            }
+            checkpoints_.push_back({stateHash_, value});
+            checkpointMasks_.insert(checkpointMasks_.end(), stateMask_.begin(), stateMask_.end());
+        }
         Join(bestSlot, joined);
+    }
+    if (memo_ != nullptr)
+        LeaveStates(candidate, value);
+}
+
+void MultiMatchCompletion::StartState()
+{
+    stateHash_ = 0;
+    std::fill(stateMask_.begin(), stateMask_.end(), 0);
+    for (int c = 0; c < columnCount_; ++c) {
+        if (members_[Slot(c)] != kNone)
+            AddToState(c, members_[Slot(c)]);
+    }
+    checkpoints_.clear();
+    checkpointMasks_.clear();
+}
+
+void MultiMatchCompletion::AddToState(int slot, int32_t row)
+{
+    stateHash_ += MultiMatchCompletionMemo::Term(slot, row);
+    stateMask_[Slot(slot) / 64] |= uint64_t{1} << (Slot(slot) % 64);
+}
+
+// The members are final now: the checkpoints passed go to the memo with the
+// score gained after each.
+void MultiMatchCompletion::LeaveStates(uint32_t candidate, int32_t value)
+{
+    const std::size_t words = stateMask_.size();
+    for (std::size_t k = 0; k < checkpoints_.size(); ++k) {
+        memo_->Add(checkpoints_[k].hash, std::span<const uint64_t>(checkpointMasks_).subspan(k * words, words),
+                   candidate, value - checkpoints_[k].value);
     }
 }
 
@@ -191,21 +246,25 @@ void MultiMatchCompletion::AddOffer(int slot, int32_t row, int memberColumn)
 }
 
 // Over every column, without branches (the compiler vectorizes it): +1 where
-// the row links the member, -2 where it links another row.
+// the row links the member, -2 where it links another row. Counted as 3 for
+// each column where it links the member less 2 for each where both are
+// there: sums of comparisons, with no multiplication (which SSE2 lacks for
+// 32-bit lanes).
 void MultiMatchCompletion::AgreeNewOffers()
 {
     const int32_t* members = members_.data();
     for (const auto& [slot, index] : newOffers_) {
         Offered& offer = offers_[Slot(slot)][Slot(index)];
         const int32_t* links = rows_.LinksOf(offer.row);
-        int own = 0;
+        int same = 0;
+        int both = 0;
         for (int c = 0; c < columnCount_; ++c) {
             const int32_t link = links[c];
             const int32_t member = members[c];
-            const int counts = (link != kNone) & (member != kNone);
-            own += counts * (link == member ? 1 : -2);
+            same += (link == member) & (member != kNone);
+            both += (link != kNone) & (member != kNone);
         }
-        offer.ownAgreement = own;
+        offer.ownAgreement = 3 * same - 2 * both;
     }
     newOffers_.clear();
 }

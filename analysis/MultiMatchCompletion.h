@@ -2,6 +2,8 @@
 
 #include "analysis/MultiMatchRowNumbers.h"
 
+class MultiMatchCompletionMemo;
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,15 +24,20 @@
 // open offer and the links of the joined row, so a step costs what the
 // links involved cost, not the number of offers times the number of
 // members. Rows are read as numbers (MultiMatchRowNumbers).
+//
+// With a memo (MultiMatchCompletionMemo), a completion that reaches a state
+// a finished one passed takes that one's end at once, and a finished
+// completion leaves the states it passed there.
 class MultiMatchCompletion {
 public:
-    MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount);
+    // `memo` may be null (nothing shared); several completions may share one.
+    MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount, MultiMatchCompletionMemo* memo = nullptr);
 
-    // Completes the candidate whose members (one row number or kNone per
-    // column) are `members` and adds the scores of the joins to `value`. It
-    // changes nothing else, so completions of different candidates may run
-    // at the same time.
-    void Run(std::span<int32_t> members, int32_t& value);
+    // Completes candidate `candidate` (of the memo's list), whose members
+    // (one row number or kNone per column) are `members`, and adds the
+    // scores of the joins to `value`. It changes nothing else, so
+    // completions of different candidates may run at the same time.
+    void Run(std::span<int32_t> members, int32_t& value, uint32_t candidate);
 
 private:
     struct Offered {
@@ -47,6 +54,9 @@ private:
     void AgreeNewOffers();
     void Join(int slot, int32_t row);
     void FindSlotBest(int slot);
+    void StartState();
+    void AddToState(int slot, int32_t row);
+    void LeaveStates(uint32_t candidate, int32_t value);
 
     const MultiMatchRowNumbers& rows_;
     int columnCount_;
@@ -64,4 +74,16 @@ private:
     std::vector<NewOffer> newOffers_;  // made in this step, agreement still to find
     std::vector<const int32_t*> memberLinks_;  // the members' links, in column order
     std::vector<int> memberColumns_;
+
+    // The memo, and the state of the members: its hash, its filled columns,
+    // and the checkpoints passed (hash, score so far, filled columns).
+    MultiMatchCompletionMemo* memo_;
+    uint64_t stateHash_ = 0;
+    std::vector<uint64_t> stateMask_;
+    struct Checkpoint {
+        uint64_t hash;
+        int32_t value;
+    };
+    std::vector<Checkpoint> checkpoints_;
+    std::vector<uint64_t> checkpointMasks_;
 };
