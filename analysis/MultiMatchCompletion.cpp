@@ -274,7 +274,7 @@ void MultiMatchCompletion::AgreeNewOffers()
     newOffers_.clear();
 }
 
-void MultiMatchCompletion::FindSlotBest(int slot)
+inline void MultiMatchCompletion::FindSlotBest(int slot)
 {
     stale_[Slot(slot)] = 0;
     int best = -1;

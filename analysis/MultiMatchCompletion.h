@@ -53,7 +53,9 @@ private:
     void AddOffer(int slot, int32_t row, int memberColumn);
     void AgreeNewOffers();
     void Join(int slot, int32_t row);
-    void FindSlotBest(int slot);
+    // Inlined into the step loop: it runs some 16 times a step over a slot
+    // of one or two offers, where a call costs as much as the work.
+    [[gnu::always_inline]] inline void FindSlotBest(int slot);
     void StartState();
     void AddToState(int slot, int32_t row);
     void LeaveStates(uint32_t candidate, int32_t value);

@@ -111,8 +111,8 @@ TEST(MultiMatchCompletionMemo, CompletionsWithTheMemoEndAsCompletionsAlone)
         int threads;
     };
     const std::vector<Case> cases{
-        {"exact vectors, one thread", 0.0, 1},
-        {"5 % wrong vectors, one thread", 0.05, 1},
+        {"2 % wrong vectors, one thread", 0.02, 1},
+        {"10 % wrong vectors, one thread", 0.1, 1},
         {"20 % wrong vectors, four threads", 0.2, 4},
     };
     for (const Case& c : cases) {
@@ -132,6 +132,7 @@ TEST(MultiMatchCompletionMemo, CompletionsWithTheMemoEndAsCompletionsAlone)
         seeding.Run();
         MultiMatchFlatCandidates alone = seeding.Candidates();
         MultiMatchFlatCandidates shared = seeding.Candidates();
+        // Wrong vectors leave candidates to complete: more than one a protein.
         ASSERT_GT(alone.Count(), 300u);
         SetAnalysisThreadCount(1);
         CompleteAll(rows, alone, false);
