@@ -125,7 +125,7 @@ void MultiMatchCompletion::StartState()
     checkpointMasks_.clear();
 }
 
-void MultiMatchCompletion::AddToState(int slot, int32_t row)
+inline void MultiMatchCompletion::AddToState(int slot, int32_t row)
 {
     stateHash_ += MultiMatchCompletionMemo::Term(slot, row);
     stateMask_[Slot(slot) / 64] |= uint64_t{1} << (Slot(slot) % 64);
@@ -237,7 +237,7 @@ void MultiMatchCompletion::OfferLinksOf(int32_t member, int memberColumn)
     }
 }
 
-void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
+inline void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
 {
     ++slotLinks_[Slot(slot)];
     stale_[Slot(slot)] = 1;

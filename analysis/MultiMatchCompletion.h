@@ -49,7 +49,9 @@ private:
     void Reset();
     void OfferLinksOfMembers();
     void OfferLinksOf(int32_t member, int memberColumn);
-    void Offer(int slot, int32_t row, int memberColumn);
+    // Inlined where it is called: tens of millions of calls a run, each a
+    // few instructions of work.
+    [[gnu::always_inline]] inline void Offer(int slot, int32_t row, int memberColumn);
     void AddOffer(int slot, int32_t row, int memberColumn);
     void AgreeNewOffers();
     void Join(int slot, int32_t row);
@@ -57,7 +59,7 @@ private:
     // of one or two offers, where a call costs as much as the work.
     [[gnu::always_inline]] inline void FindSlotBest(int slot);
     void StartState();
-    void AddToState(int slot, int32_t row);
+    [[gnu::always_inline]] inline void AddToState(int slot, int32_t row);
     void LeaveStates(uint32_t candidate, int32_t value);
 
     const MultiMatchRowNumbers& rows_;
