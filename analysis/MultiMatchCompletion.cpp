@@ -1,10 +1,8 @@
 #include "analysis/MultiMatchCompletion.h"
 
-#include "analysis/MultiMatchCompletionMemo.h"
 #include "analysis/VectorClones.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -36,17 +34,14 @@ TQ_VECTOR_CLONES int AgreementOf(const int32_t* links, const int32_t* members, i
 
 }  // namespace
 
-MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount,
-                                           MultiMatchCompletionMemo* memo)
+MultiMatchCompletion::MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount)
     : rows_(rows),
       columnCount_(columnCount),
       offers_(Slot(columnCount)),
       slotLinks_(Slot(columnCount)),
       bestKey_(Slot(columnCount)),
       bestIndex_(Slot(columnCount)),
-      stale_(Slot(columnCount)),
-      memo_(memo),
-      stateMask_(MultiMatchCompletionMemo::MaskWords(columnCount))
+      stale_(Slot(columnCount))
 {
 }
 
@@ -60,7 +55,7 @@ void MultiMatchCompletion::Reset()
     }
 }
 
-void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value, uint32_t candidate)
+void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value)
 {
     members_ = members;
     Reset();
@@ -71,8 +66,6 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value, uint3
     }
     OfferLinksOfMembers();
     AgreeNewOffers();
-    if (memo_ != nullptr)
-        StartState();
     for (;;) {
         int bestSlot = -1;
         int bestScore = 0;
@@ -88,57 +81,10 @@ void MultiMatchCompletion::Run(std::span<int32_t> members, int32_t& value, uint3
             }
         }
         if (bestSlot < 0 || bestScore < 1)
-            break;
+            return;
         const int32_t joined = offers_[Slot(bestSlot)][Slot(bestIndex_[Slot(bestSlot)])].row;
         value += bestScore;
-        if (memo_ == nullptr) {
-            Join(bestSlot, joined);
-            continue;
-        }
-        // The memo is asked before the join's own work: the state is known
-        // as soon as the row is chosen.
-        AddToState(bestSlot, joined);
-        if (MultiMatchCompletionMemo::IsCheckpoint(stateHash_)) {
-            members_[Slot(bestSlot)] = joined;
-            if (const std::optional<int32_t> rest = memo_->Find(stateHash_, stateMask_, members_)) {
-                value += *rest;
-                break;
-            }
-            checkpoints_.push_back({stateHash_, value});
-            checkpointMasks_.insert(checkpointMasks_.end(), stateMask_.begin(), stateMask_.end());
-        }
         Join(bestSlot, joined);
-    }
-    if (memo_ != nullptr)
-        LeaveStates(candidate, value);
-}
-
-void MultiMatchCompletion::StartState()
-{
-    stateHash_ = 0;
-    std::fill(stateMask_.begin(), stateMask_.end(), 0);
-    for (int c = 0; c < columnCount_; ++c) {
-        if (members_[Slot(c)] != kNone)
-            AddToState(c, members_[Slot(c)]);
-    }
-    checkpoints_.clear();
-    checkpointMasks_.clear();
-}
-
-inline void MultiMatchCompletion::AddToState(int slot, int32_t row)
-{
-    stateHash_ += MultiMatchCompletionMemo::Term(slot, row);
-    stateMask_[Slot(slot) / 64] |= uint64_t{1} << (Slot(slot) % 64);
-}
-
-// The members are final now: the checkpoints passed go to the memo with the
-// score gained after each.
-void MultiMatchCompletion::LeaveStates(uint32_t candidate, int32_t value)
-{
-    const std::size_t words = stateMask_.size();
-    for (std::size_t k = 0; k < checkpoints_.size(); ++k) {
-        memo_->Add(checkpoints_[k].hash, std::span<const uint64_t>(checkpointMasks_).subspan(k * words, words),
-                   candidate, value - checkpoints_[k].value);
     }
 }
 

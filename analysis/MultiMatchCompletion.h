@@ -2,8 +2,6 @@
 
 #include "analysis/MultiMatchRowNumbers.h"
 
-class MultiMatchCompletionMemo;
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,20 +22,15 @@ class MultiMatchCompletionMemo;
 // open offer and the links of the joined row, so a step costs what the
 // links involved cost, not the number of offers times the number of
 // members. Rows are read as numbers (MultiMatchRowNumbers).
-//
-// With a memo (MultiMatchCompletionMemo), a completion that reaches a state
-// a finished one passed takes that one's end at once, and a finished
-// completion leaves the states it passed there.
 class MultiMatchCompletion {
 public:
-    // `memo` may be null (nothing shared); several completions may share one.
-    MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount, MultiMatchCompletionMemo* memo = nullptr);
+    MultiMatchCompletion(const MultiMatchRowNumbers& rows, int columnCount);
 
-    // Completes candidate `candidate` (of the memo's list), whose members
-    // (one row number or kNone per column) are `members`, and adds the
-    // scores of the joins to `value`. It changes nothing else, so
-    // completions of different candidates may run at the same time.
-    void Run(std::span<int32_t> members, int32_t& value, uint32_t candidate);
+    // Completes the candidate whose members (one row number or kNone per
+    // column) are `members` and adds the scores of the joins to `value`. It
+    // changes nothing else, so completions of different candidates may run
+    // at the same time.
+    void Run(std::span<int32_t> members, int32_t& value);
 
 private:
     struct Offered {
@@ -58,9 +51,6 @@ private:
     // Inlined into the step loop: it runs some 16 times a step over a slot
     // of one or two offers, where a call costs as much as the work.
     [[gnu::always_inline]] inline void FindSlotBest(int slot);
-    void StartState();
-    [[gnu::always_inline]] inline void AddToState(int slot, int32_t row);
-    void LeaveStates(uint32_t candidate, int32_t value);
 
     const MultiMatchRowNumbers& rows_;
     int columnCount_;
@@ -78,16 +68,4 @@ private:
     std::vector<NewOffer> newOffers_;  // made in this step, agreement still to find
     std::vector<const int32_t*> memberLinks_;  // the members' links, in column order
     std::vector<int> memberColumns_;
-
-    // The memo, and the state of the members: its hash, its filled columns,
-    // and the checkpoints passed (hash, score so far, filled columns).
-    MultiMatchCompletionMemo* memo_;
-    uint64_t stateHash_ = 0;
-    std::vector<uint64_t> stateMask_;
-    struct Checkpoint {
-        uint64_t hash;
-        int32_t value;
-    };
-    std::vector<Checkpoint> checkpoints_;
-    std::vector<uint64_t> checkpointMasks_;
 };

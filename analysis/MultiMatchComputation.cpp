@@ -2,7 +2,6 @@
 
 #include "analysis/HeapSort.h"
 #include "analysis/MultiMatchCompletion.h"
-#include "analysis/MultiMatchCompletionMemo.h"
 #include "analysis/MultiMatchParallelSort.h"
 #include "analysis/MultiMatchRowNumbers.h"
 #include "analysis/MultiMatchSeeding.h"
@@ -206,9 +205,7 @@ void Mark(MultiMatchRunStats* stats, const char* stage)
 // ranges from next to nothing for a full candidate to many joins for a seed
 // of two rows; so the blocks that free threads take in turn are cut to about
 // equal estimated work, many per thread, rather than to equal counts. Each
-// thread keeps its completion's lists from block to block. The completions
-// share a memo of the states passed (candidates of one protein seeded apart
-// often meet halfway), which changes no result, only the work.
+// thread keeps its completion's lists from block to block.
 void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& flat, int n)
 {
     const std::size_t count = flat.Count();
@@ -242,7 +239,6 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
     }
     blockStart.push_back(count);
 
-    MultiMatchCompletionMemo memo(flat, n);
     std::mutex spareMutex;
     std::vector<std::unique_ptr<MultiMatchCompletion>> spare;
     ParallelFor(static_cast<int>(blockStart.size() - 1), [&](int block) {
@@ -255,11 +251,10 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
             }
         }
         if (completion == nullptr)
-            completion = std::make_unique<MultiMatchCompletion>(rows, n, &memo);
+            completion = std::make_unique<MultiMatchCompletion>(rows, n);
         for (std::size_t c = blockStart[Slot(block)]; c < blockStart[Slot(block) + 1]; ++c) {
             const std::size_t index = order[c].second;
-            completion->Run(std::span<int32_t>(flat.members).subspan(index * width, width), flat.values[index],
-                            static_cast<uint32_t>(index));
+            completion->Run(std::span<int32_t>(flat.members).subspan(index * width, width), flat.values[index]);
         }
         const std::lock_guard<std::mutex> lock(spareMutex);
         spare.push_back(std::move(completion));
@@ -276,7 +271,7 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
     MultiMatchSeeding seeding(rows);
     seeding.Run();
     MultiMatchFlatCandidates& flat = seeding.Candidates();
-    // Room for the completions' memo.
+    // Only seeding reads them: less memory held through completion.
     rows.DropSlotLinks();
     Mark(stats, "seeding");
     CompleteAll(rows, flat, n);
