@@ -1,5 +1,7 @@
 #include "analysis/MultiMatchCompletion.h"
 
+#include "analysis/VectorClones.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,6 +12,25 @@ std::size_t Slot(int column)
 }
 
 constexpr int32_t kNone = MultiMatchRowNumbers::kNone;
+
+// A row's agreement with the members, over every column, without branches
+// (the compiler vectorizes it): +1 where the row links the member, -2 where
+// it links another row. Counted as 3 for each column where it links the
+// member less 2 for each where both are there: sums of comparisons, with no
+// multiplication (which SSE2 lacks for 32-bit lanes). Exact integers, so
+// both builds give the same.
+TQ_VECTOR_CLONES int AgreementOf(const int32_t* links, const int32_t* members, int columnCount)
+{
+    int same = 0;
+    int both = 0;
+    for (int c = 0; c < columnCount; ++c) {
+        const int32_t link = links[c];
+        const int32_t member = members[c];
+        same += (link == member) & (member != kNone);
+        both += (link != kNone) & (member != kNone);
+    }
+    return 3 * same - 2 * both;
+}
 
 }  // namespace
 
@@ -162,7 +183,7 @@ void MultiMatchCompletion::OfferLinksOf(int32_t member, int memberColumn)
     }
 }
 
-void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
+inline void MultiMatchCompletion::Offer(int slot, int32_t row, int memberColumn)
 {
     ++slotLinks_[Slot(slot)];
     stale_[Slot(slot)] = 1;
@@ -190,27 +211,16 @@ void MultiMatchCompletion::AddOffer(int slot, int32_t row, int memberColumn)
     offers.push_back({row, memberColumn, 0, 1});
 }
 
-// Over every column, without branches (the compiler vectorizes it): +1 where
-// the row links the member, -2 where it links another row.
 void MultiMatchCompletion::AgreeNewOffers()
 {
-    const int32_t* members = members_.data();
     for (const auto& [slot, index] : newOffers_) {
         Offered& offer = offers_[Slot(slot)][Slot(index)];
-        const int32_t* links = rows_.LinksOf(offer.row);
-        int own = 0;
-        for (int c = 0; c < columnCount_; ++c) {
-            const int32_t link = links[c];
-            const int32_t member = members[c];
-            const int counts = (link != kNone) & (member != kNone);
-            own += counts * (link == member ? 1 : -2);
-        }
-        offer.ownAgreement = own;
+        offer.ownAgreement = AgreementOf(rows_.LinksOf(offer.row), members_.data(), columnCount_);
     }
     newOffers_.clear();
 }
 
-void MultiMatchCompletion::FindSlotBest(int slot)
+inline void MultiMatchCompletion::FindSlotBest(int slot)
 {
     stale_[Slot(slot)] = 0;
     int best = -1;

@@ -42,11 +42,15 @@ private:
     void Reset();
     void OfferLinksOfMembers();
     void OfferLinksOf(int32_t member, int memberColumn);
-    void Offer(int slot, int32_t row, int memberColumn);
+    // Inlined where it is called: tens of millions of calls a run, each a
+    // few instructions of work.
+    [[gnu::always_inline]] inline void Offer(int slot, int32_t row, int memberColumn);
     void AddOffer(int slot, int32_t row, int memberColumn);
     void AgreeNewOffers();
     void Join(int slot, int32_t row);
-    void FindSlotBest(int slot);
+    // Inlined into the step loop: it runs some 16 times a step over a slot
+    // of one or two offers, where a call costs as much as the work.
+    [[gnu::always_inline]] inline void FindSlotBest(int slot);
 
     const MultiMatchRowNumbers& rows_;
     int columnCount_;

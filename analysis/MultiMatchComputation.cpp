@@ -266,11 +266,13 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
 CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
 {
     const int n = table.ColumnCount();
-    const MultiMatchRowNumbers rows(table);
+    MultiMatchRowNumbers rows(table);
     Mark(stats, "row_numbers");
     MultiMatchSeeding seeding(rows);
     seeding.Run();
     MultiMatchFlatCandidates& flat = seeding.Candidates();
+    // Only seeding reads them: less memory held through completion.
+    rows.DropSlotLinks();
     Mark(stats, "seeding");
     CompleteAll(rows, flat, n);
     Mark(stats, "completion");

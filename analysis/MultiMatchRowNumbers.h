@@ -40,6 +40,9 @@ public:
     int32_t SlotLink(int slot, int32_t row) const { return bySlot_[Index(slot) * rows_.size() + Index(row)]; }
     // Slot `slot`'s links of every row, by row number.
     const int32_t* SlotLinks(int slot) const { return bySlot_.data() + Index(slot) * rows_.size(); }
+    // Gives back the slot-by-slot links (SlotLink and SlotLinks may no
+    // longer be asked): only seeding reads them.
+    void DropSlotLinks() { MultiMatchUnfilledVector<int32_t>().swap(bySlot_); }
 
     static std::size_t Index(int32_t value) { return static_cast<std::size_t>(value); }
 
