@@ -182,6 +182,33 @@ bool MarkDiscExtremes(const Image16& image, SpotLabelImage& labels, int radius, 
 
 }  // namespace
 
+bool FillMarkingLocalMaxima(const Image16& image, SpotLabelImage& labels, int radius, uint32_t bit, uint32_t fill)
+{
+    const GrayView source = ViewOf(image);
+    const int rows = Shrunk(source.rows, radius);
+    const int columns = Shrunk(source.columns, radius);
+    if (labels.Rows() != source.rows || labels.Columns() != source.columns)
+        return true;
+    if (radius < 0 || source.IsEmpty() || rows <= 0 || columns <= 0) {
+        labels.FillRows(0, labels.Rows(), fill);
+        return true;
+    }
+    // The rows the disc does not fit are filled here; the others, with
+    // their margins, as their marks are written.
+    labels.FillRows(0, radius, fill);
+    labels.FillRows(radius + rows, source.rows, fill);
+    const auto margin = static_cast<std::size_t>(radius);
+    const auto right = static_cast<std::size_t>(labels.Stride() - radius - columns);
+    return ForEachExtremeMarkRow<Max>(source, radius, [&](int i, const uint8_t* equal) {
+        uint32_t* row = labels.RowAt(i + radius);
+        std::fill_n(row, margin, fill);
+        uint32_t* cells = row + radius;
+        for (int j = 0; j < columns; ++j)
+            cells[j] = fill | (equal[j] != 0 ? bit : 0u);
+        std::fill_n(cells + columns, right, fill);
+    });
+}
+
 bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks)
 {
     const int rows = Shrunk(source.rows, radius);

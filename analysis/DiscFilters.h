@@ -43,6 +43,9 @@ bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks);
 // edge that no pixel of its disc exceeds (ties count, so every pixel of a
 // flat top is marked). False when cancelled.
 bool MarkLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
+// Sets every label cell to `fill`, with `bit` added where MarkLocalMaxima
+// sets it: one pass over the raster where filling and marking take two.
+bool FillMarkingLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit, uint32_t fill);
 // The same for pixels that no pixel of their disc undercuts.
 bool MarkLocalMinima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
 

@@ -138,15 +138,13 @@ SpotDetectionResult RunSpotDetection(const DetectionParameters& parameters, cons
         return result;
     const int seedContrastLimit = IntLimit(static_cast<double>(derived.Noise * p.AnalysisContrastLimit));
 
-    // Every cell starts free; the stripes are filled on all threads, which
-    // also spreads the first touch of the raster's pages.
+    // Every cell starts free, with the maxima marked in the same pass; the
+    // stripes run on all threads, which also spreads the first touch of the
+    // raster's pages.
     SpotLabelImage labels(source.height, source.width, SpotLabelImage::UnsetCells{});
     if (labels.Rows() != source.height)
         return result;
-    const int fillStep = StripeRows(source.width);
-    ParallelFor((source.height + fillStep - 1) / fillStep,
-                [&](int i) { labels.FillRows(i * fillStep, (i + 1) * fillStep, kFreeCell); });
-    if (!MarkLocalMaxima(source, labels, kSeedRadius, kMaximumSeed))
+    if (!FillMarkingLocalMaxima(source, labels, kSeedRadius, kMaximumSeed, kFreeCell))
         return Cancelled(result, spots);
     YieldForProgress();
     if (!ProgressShouldContinue())

@@ -112,6 +112,33 @@ TEST(DiscFilters, LocalMaximaAndMinimaMatchTheReferenceAndSkipTheEdges)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(DiscFilters, FillingWhileMarkingMaximaEqualsFillingThenMarking)
+{
+    // Images the disc fits, barely fits, and does not fit at all; unset
+    // cells start as garbage, so every cell must be written.
+    struct Row {
+        const char* name;
+        int rows, columns;
+    };
+    const Row table[] = {{"several stripes", 700, 53}, {"one column inside", 9, 9}, {"too small", 8, 30},
+                         {"one pixel", 1, 1}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const Image16 image = NoisyImage(row.rows, row.columns, 9, 4);
+        SpotLabelImage expected(image.height, image.width);
+        expected.FillRows(0, image.height, kFreeCell | 0x40);
+        ASSERT_TRUE(MarkLocalMaxima(image, expected, 4, kMaximumSeed));
+        SpotLabelImage fused(image.height, image.width, SpotLabelImage::UnsetCells{});
+        fused.FillRows(0, image.height, 0xDEADBEEF);
+        ASSERT_TRUE(FillMarkingLocalMaxima(image, fused, 4, kMaximumSeed, kFreeCell | 0x40));
+        int differing = 0;
+        for (int r = 0; r < image.height; ++r)
+            for (int c = 0; c < image.width; ++c)
+                differing += fused.At(r, c) != expected.At(r, c);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(DiscFilters, EveryPixelOfAFlatTopIsAMaximum)
 {
     Image16 image = synthgel::FlatImage(20, 20, 100);
