@@ -456,10 +456,16 @@ void SortValuesDescending(std::vector<uint16_t>& values)
     }
     // A domain's values mostly span a narrow range: one counting pass over
     // it then does what the two byte passes do.
-    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    const std::size_t range = static_cast<std::size_t>(*highest - *lowest) + 1;
+    // Plain minimum and maximum without positions: the loop vectorises,
+    // where minmax_element goes value by value.
+    uint16_t lowest = values.front(), highest = values.front();
+    for (const uint16_t v : values) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    const std::size_t range = static_cast<std::size_t>(highest - lowest) + 1;
     if (range <= kCountingRange) {
-        const uint16_t base = *lowest;
+        const uint16_t base = lowest;
         thread_local std::vector<uint32_t> counts;
         counts.assign(range, 0);
         for (const uint16_t v : values)
