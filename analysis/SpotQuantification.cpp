@@ -935,11 +935,22 @@ void FillDomainHoles(WindowMask& mask, const DetailedSpot& spot, GrayView source
     const int ox = spot.pixelX - WindowMask::kCentre;
     const int oy = spot.pixelY - WindowMask::kCentre;
     mask.Clear();
-    for (const SpotPixel& p : pixels)
-        mask.Set(p.x - ox, p.y - oy);
-    if (!mask.Written())
+    // The box in locals, widened once: the mask's own box would be read
+    // back after every cell written, which may alias it.
+    int left = WindowMask::kSide, right = -1, top = WindowMask::kSide, bottom = -1;
+    for (const SpotPixel& p : pixels) {
+        const int x = p.x - ox;
+        const int y = p.y - oy;
+        mask.Cell(x, y) = 1;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    if (left > right)
         return;
-    const int left = mask.Left(), right = mask.Right(), top = mask.Top(), bottom = mask.Bottom();
+    mask.Include(left, top);
+    mask.Include(right, bottom);
     // The outside: a scanline fill from every free border pixel through
     // free 4-neighbours within the box. Each popped seed fills its whole
     // free run in the row and seeds one pixel of each free run touching it
