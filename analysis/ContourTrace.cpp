@@ -1,6 +1,7 @@
 #include "analysis/ContourTrace.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -338,14 +339,17 @@ void WalkBoundary(Image8& mask, std::vector<IntPoint>& walk)
         walk.push_back(previous);
         int next = -1;
         if (framed) {
+            // The foreground neighbours as bits by direction, turned so
+            // that bit t stands for direction + 5 + t: the first set bit is
+            // the step, found without a branch a neighbour.
             const uint8_t* at = mask.PixelAt(current.y, current.x);
-            for (int t = 0; t < 8; ++t) {
-                const int d = (direction + 5 + t) & 7;
-                if (at[offsets[d]] != 0) {
-                    next = d;
-                    break;
-                }
-            }
+            uint32_t bits = 0;
+            for (int d = 0; d < 8; ++d)
+                bits |= static_cast<uint32_t>(at[offsets[d]] != 0) << d;
+            const int first = (direction + 5) & 7;
+            const uint32_t turned = ((bits >> first) | (bits << (8 - first))) & 0xFFu;
+            if (turned != 0)
+                next = (first + std::countr_zero(turned)) & 7;
         } else {
             for (int t = 0; t < 8; ++t) {
                 const int d = (direction + 5 + t) % 8;  // (last direction - 3) mod 8, turning forward
