@@ -271,28 +271,36 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
 {
     const std::size_t count = flat.Count();
     const std::size_t width = Slot(n);
-    MultiMatchVector<std::pair<int32_t, uint32_t>> order(count);
+    MultiMatchUnfilledVector<int32_t> lowest(count);
     MultiMatchVector<uint32_t> work(count);
     ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
         for (std::size_t c = first; c < end; ++c) {
             const int32_t* members = flat.members.data() + c * width;
             const int32_t* firstMember = std::find_if(members, members + n, [](int32_t row) { return row != kNoRow; });
             const auto empty = static_cast<uint32_t>(std::count(members, members + n, kNoRow));
-            order[c] = {firstMember != members + n ? *firstMember : kNoRow, static_cast<uint32_t>(c)};
+            lowest[c] = firstMember != members + n ? *firstMember : kNoRow;
             work[c] = (empty + 1) * static_cast<uint32_t>(n);
         }
     });
-    std::sort(order.begin(), order.end());
+    // By lowest member, then by place: counted into their places.
+    std::vector<uint32_t> rowStart(rows.RowCount() + 2, 0);
     uint64_t total = 0;
-    for (const uint32_t w : work)
-        total += w;
+    for (std::size_t c = 0; c < count; ++c) {
+        ++rowStart[Slot(lowest[c] + 1) + 1];
+        total += work[c];
+    }
+    for (std::size_t r = 1; r < rowStart.size(); ++r)
+        rowStart[r] += rowStart[r - 1];
+    MultiMatchUnfilledVector<uint32_t> order(count);
+    for (std::size_t c = 0; c < count; ++c)
+        order[rowStart[Slot(lowest[c] + 1)]++] = static_cast<uint32_t>(c);
     // 64 blocks a thread: few enough that taking one costs nothing that
     // shows, enough that the last ones end close together.
     const uint64_t perBlock = std::max<uint64_t>(1, total / (64 * static_cast<uint64_t>(AnalysisThreadCount())));
     std::vector<std::size_t> blockStart{0};
     uint64_t sum = 0;
     for (std::size_t c = 0; c < count; ++c) {
-        sum += work[order[c].second];
+        sum += work[order[c]];
         if (sum >= perBlock && c + 1 < count) {
             blockStart.push_back(c + 1);
             sum = 0;
@@ -314,7 +322,7 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
         if (completion == nullptr)
             completion = std::make_unique<MultiMatchCompletion>(rows, n);
         for (std::size_t c = blockStart[Slot(block)]; c < blockStart[Slot(block) + 1]; ++c) {
-            const std::size_t index = order[c].second;
+            const std::size_t index = order[c];
             completion->Run(std::span<int32_t>(flat.members).subspan(index * width, width), flat.values[index]);
         }
         const std::lock_guard<std::mutex> lock(spareMutex);

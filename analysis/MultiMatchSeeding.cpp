@@ -79,10 +79,10 @@ void MultiMatchSeeding::Run()
     candidates_.members.reserve(room * Slot(n_));
     candidates_.values.reserve(room);
     reach_.reserve(room * words_);
-    // The seeds are appended on one thread, and a first write to a page of
-    // fresh memory costs a page fault (slow where huge pages must first be
-    // made): the pages of the two candidates per row expected are faulted
-    // on the workers beforehand.
+    // A first write to a page of fresh memory costs a page fault (slow where
+    // huge pages must first be made), and the seeds of a column are written
+    // in a burst between two waits for the workers: the pages of the two
+    // candidates per row expected are faulted on the workers beforehand.
     const std::size_t expected = std::min(room, 2 * rows_.TableRowCount());
     FaultPages(candidates_.members, expected * Slot(n_));
     FaultPages(candidates_.values, expected);
