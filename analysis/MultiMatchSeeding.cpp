@@ -181,7 +181,7 @@ void MultiMatchSeeding::SeedAgain(int k)
         candidates_.members.resize((before + from_.size()) * n);
         candidates_.values.resize(before + from_.size());
         reach_.resize((before + from_.size()) * words_);
-        ForEachBlockParallel(from_.size(), 64, [&](std::size_t first, std::size_t end) {
+        ForEachBlockParallel(from_.size(), 16, [&](std::size_t first, std::size_t end) {
             std::vector<int> columns;
             std::vector<int32_t> rows;
             for (std::size_t t = first; t < end; ++t) {
