@@ -32,8 +32,13 @@ void SpinWhile(const Waiting& waiting)
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-        if (turn % 64 == 0 && std::chrono::steady_clock::now() >= end)
+        if (turn % 64 != 0)
+            continue;
+        if (std::chrono::steady_clock::now() >= end)
             return;
+        // Where there are more threads than cores, the thread this one
+        // waits for may be waiting for this core.
+        std::this_thread::yield();
     }
 }
 
