@@ -18,23 +18,31 @@ void HeapSort(std::span<T> items, Before before)
     const std::size_t n = items.size();
     if (n < 2)
         return;
-    const auto siftDown = [&](std::size_t root, std::size_t end) {
+    // Sifts `value` down from `root` within [0, end): the item moving down
+    // is held aside and the larger children move up into the gap it leaves,
+    // which makes the comparisons and ends in the arrangement that swapping
+    // it down step by step gives. The larger child is picked without a
+    // branch: which child it is, is a coin toss the processor cannot guess.
+    const auto siftDown = [&items, &before](T value, std::size_t root, std::size_t end) {
         for (;;) {
             std::size_t child = 2 * root + 1;
             if (child >= end)
-                return;
-            if (child + 1 < end && before(items[child], items[child + 1]))
-                ++child;
-            if (!before(items[root], items[child]))
-                return;
-            std::swap(items[root], items[child]);
+                break;
+            if (child + 1 < end)
+                child += before(items[child], items[child + 1]) ? 1 : 0;
+            if (!before(value, items[child]))
+                break;
+            items[root] = std::move(items[child]);
             root = child;
         }
+        items[root] = std::move(value);
     };
     for (std::size_t i = n / 2; i-- > 0;)
-        siftDown(i, n);
+        siftDown(std::move(items[i]), i, n);
+    // The root swapped with the last item of the heap, which then sinks.
     for (std::size_t end = n - 1; end > 0; --end) {
-        std::swap(items[0], items[end]);
-        siftDown(0, end);
+        T last = std::move(items[end]);
+        items[end] = std::move(items[0]);
+        siftDown(std::move(last), 0, end);
     }
 }

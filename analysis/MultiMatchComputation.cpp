@@ -27,6 +27,10 @@ using CandidateList = std::vector<std::unique_ptr<MultiMatchCandidate>>;
 
 constexpr int32_t kNoRow = MultiMatchRowNumbers::kNone;
 
+// Longer than most serial gaps between the parallel steps of a run, short
+// beside the serial stages.
+constexpr int kSpinMicroseconds = 500;
+
 std::size_t Slot(int column)
 {
     return static_cast<std::size_t>(column);
@@ -47,9 +51,10 @@ void ClearUsed(MultiMatchTable& table, int columnEnd)
 // seeds: 198,000 candidates make 27,000 groups on 50 gels) never conflict
 // with each other, so the sums are formed per class of identical candidates,
 // each class listed once in the rows of its members. Fills `conflictSums`
-// and returns the number of classes.
+// and each candidate's class into `classOf`, and returns the number of
+// classes.
 std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatCandidates& flat, int n,
-                         MultiMatchVector<int64_t>& conflictSums)
+                         MultiMatchVector<int64_t>& conflictSums, MultiMatchUnfilledVector<uint32_t>& classOf)
 {
     const std::size_t count = flat.Count();
     const std::size_t width = Slot(n);
@@ -77,7 +82,7 @@ std::size_t SumConflicts(const MultiMatchRowNumbers& rows, const MultiMatchFlatC
             ++start;
         pieceStart[p] = start;
     }
-    MultiMatchUnfilledVector<uint32_t> classOf(count);
+    classOf.resize(count);
     std::vector<std::vector<uint32_t>> pieceRepresentatives(pieces);
     ParallelFor(static_cast<int>(pieces), [&](int piece) {
         std::vector<uint32_t>& representative = pieceRepresentatives[Slot(piece)];
@@ -189,6 +194,62 @@ double SortKey(int32_t value, int64_t conflictSum)
     return static_cast<double>(value) - 1e-6 * static_cast<double>(conflictSum);
 }
 
+// The candidates best first, in the order the heap sort of their keys gives
+// (the order of candidates of equal keys is part of the result). The heap
+// sort runs on each candidate's key rank and place, packed in one word: the
+// ranks, numbered in key order on the workers, compare as the keys do, so
+// it makes the comparisons and so the moves it makes on the candidates
+// themselves, while an item takes half the memory and compares without
+// floating point.
+MultiMatchVector<uint32_t> SortedBest(const MultiMatchFlatCandidates& flat,
+                                      const MultiMatchVector<int64_t>& conflictSums)
+{
+    struct Keyed {
+        double key;
+        uint32_t candidate;
+        // Lower keys first, then by place: a total order of distinct items.
+        bool operator<(const Keyed& other) const
+        {
+            return key < other.key || (key == other.key && candidate < other.candidate);
+        }
+    };
+    const std::size_t count = flat.Count();
+    MultiMatchUnfilledVector<Keyed> keyed(count);
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c)
+            keyed[c] = {SortKey(flat.values[c], conflictSums[c]), static_cast<uint32_t>(c)};
+    });
+    SortDistinctParallel(std::span<Keyed>(keyed));
+    // Rank = the number of distinct keys below the candidate's: each block
+    // counts its own key changes, and the blocks before it give its first.
+    constexpr std::size_t kPerBlock = 8192;
+    const std::size_t blocks = (count + kPerBlock - 1) / kPerBlock;
+    std::vector<uint32_t> blockRank(blocks + 1, 0);
+    ForEachBlockParallel(count, kPerBlock, [&](std::size_t first, std::size_t end) {
+        uint32_t changes = 0;
+        for (std::size_t i = std::max<std::size_t>(first, 1); i < end; ++i)
+            changes += keyed[i].key != keyed[i - 1].key ? 1 : 0;
+        blockRank[first / kPerBlock + 1] = changes;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockRank[b + 1] += blockRank[b];
+    MultiMatchUnfilledVector<uint64_t> ranked(count);
+    ForEachBlockParallel(count, kPerBlock, [&](std::size_t first, std::size_t end) {
+        uint64_t rank = blockRank[first / kPerBlock];
+        for (std::size_t i = first; i < end; ++i) {
+            rank += i > 0 && keyed[i].key != keyed[i - 1].key ? 1 : 0;
+            ranked[keyed[i].candidate] = rank << 32 | keyed[i].candidate;
+        }
+    });
+    HeapSort(std::span<uint64_t>(ranked), [](uint64_t a, uint64_t b) { return b >> 32 <= a >> 32; });
+    MultiMatchVector<uint32_t> sorted(count);
+    ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c)
+            sorted[c] = static_cast<uint32_t>(ranked[c]);
+    });
+    return sorted;
+}
+
 void Mark(MultiMatchRunStats* stats, const char* stage)
 {
     if (stats != nullptr)
@@ -210,28 +271,36 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
 {
     const std::size_t count = flat.Count();
     const std::size_t width = Slot(n);
-    MultiMatchVector<std::pair<int32_t, uint32_t>> order(count);
+    MultiMatchUnfilledVector<int32_t> lowest(count);
     MultiMatchVector<uint32_t> work(count);
     ForEachBlockParallel(count, 4096, [&](std::size_t first, std::size_t end) {
         for (std::size_t c = first; c < end; ++c) {
             const int32_t* members = flat.members.data() + c * width;
             const int32_t* firstMember = std::find_if(members, members + n, [](int32_t row) { return row != kNoRow; });
             const auto empty = static_cast<uint32_t>(std::count(members, members + n, kNoRow));
-            order[c] = {firstMember != members + n ? *firstMember : kNoRow, static_cast<uint32_t>(c)};
+            lowest[c] = firstMember != members + n ? *firstMember : kNoRow;
             work[c] = (empty + 1) * static_cast<uint32_t>(n);
         }
     });
-    std::sort(order.begin(), order.end());
+    // By lowest member, then by place: counted into their places.
+    std::vector<uint32_t> rowStart(rows.RowCount() + 2, 0);
     uint64_t total = 0;
-    for (const uint32_t w : work)
-        total += w;
+    for (std::size_t c = 0; c < count; ++c) {
+        ++rowStart[Slot(lowest[c] + 1) + 1];
+        total += work[c];
+    }
+    for (std::size_t r = 1; r < rowStart.size(); ++r)
+        rowStart[r] += rowStart[r - 1];
+    MultiMatchUnfilledVector<uint32_t> order(count);
+    for (std::size_t c = 0; c < count; ++c)
+        order[rowStart[Slot(lowest[c] + 1)]++] = static_cast<uint32_t>(c);
     // 64 blocks a thread: few enough that taking one costs nothing that
     // shows, enough that the last ones end close together.
     const uint64_t perBlock = std::max<uint64_t>(1, total / (64 * static_cast<uint64_t>(AnalysisThreadCount())));
     std::vector<std::size_t> blockStart{0};
     uint64_t sum = 0;
     for (std::size_t c = 0; c < count; ++c) {
-        sum += work[order[c].second];
+        sum += work[order[c]];
         if (sum >= perBlock && c + 1 < count) {
             blockStart.push_back(c + 1);
             sum = 0;
@@ -253,7 +322,7 @@ void CompleteAll(const MultiMatchRowNumbers& rows, MultiMatchFlatCandidates& fla
         if (completion == nullptr)
             completion = std::make_unique<MultiMatchCompletion>(rows, n);
         for (std::size_t c = blockStart[Slot(block)]; c < blockStart[Slot(block) + 1]; ++c) {
-            const std::size_t index = order[c].second;
+            const std::size_t index = order[c];
             completion->Run(std::span<int32_t>(flat.members).subspan(index * width, width), flat.values[index]);
         }
         const std::lock_guard<std::mutex> lock(spareMutex);
@@ -279,36 +348,29 @@ CandidateList AcceptedGroups(MultiMatchTable& table, MultiMatchRunStats* stats)
 
     const std::size_t count = flat.Count();
     MultiMatchVector<int64_t> conflictSums;
-    const std::size_t classes = SumConflicts(rows, flat, n, conflictSums);
+    MultiMatchUnfilledVector<uint32_t> classOf;
+    const std::size_t classes = SumConflicts(rows, flat, n, conflictSums, classOf);
     if (stats != nullptr) {
         stats->candidates = count;
         stats->distinctGroups = classes;
     }
     Mark(stats, "conflicts");
-    // The heap sort on the candidates' keys and places gives the order it
-    // gives on the candidates themselves: it sees the same comparisons. Each
-    // key travels with its place, so a comparison reads no other memory.
-    struct Keyed {
-        double key;
-        uint32_t candidate;
-    };
-    MultiMatchVector<Keyed> keyed(count);
-    for (std::size_t c = 0; c < count; ++c)
-        keyed[c] = {SortKey(flat.values[c], conflictSums[c]), static_cast<uint32_t>(c)};
-    HeapSort(std::span<Keyed>(keyed), [](const Keyed& a, const Keyed& b) { return b.key <= a.key; });
-    MultiMatchVector<uint32_t> sorted(count);
-    for (std::size_t c = 0; c < count; ++c)
-        sorted[c] = keyed[c].candidate;
+    const MultiMatchVector<uint32_t> sorted = SortedBest(flat, conflictSums);
     Mark(stats, "sort");
 
     // Greedy choice, best first: a candidate none of whose rows is taken is
     // accepted. Rows outside the table keep the marks seeding left them.
+    // Only the first candidate of a class is looked at: the others have its
+    // rows, taken by it or taken already when it came.
     ClearUsed(table, n);
     std::vector<uint8_t> used(rows.RowCount(), 0);
     for (std::size_t r = rows.TableRowCount(); r < rows.RowCount(); ++r)
         used[r] = rows.Row(static_cast<int32_t>(r))->used ? 1 : 0;
+    std::vector<uint8_t> classSeen(classes, 0);
     CandidateList accepted;
     for (const uint32_t c : sorted) {
+        if (std::exchange(classSeen[classOf[c]], uint8_t{1}) != 0)
+            continue;
         const int32_t* members = flat.members.data() + Slot(c) * Slot(n);
         if (std::any_of(members, members + n, [&used](int32_t row) { return row != kNoRow && used[Slot(row)] != 0; }))
             continue;
@@ -351,6 +413,9 @@ void RunMultiMatch(MultiMatchTable& table, MultiMatchResults& results, int /*mod
         row.accepted = nullptr;
     });
     if (n > 1) {
+        // Seeding alone runs over a thousand short parallel steps, one after
+        // another: the workers stay awake between them.
+        const WorkerSpin spin(kSpinMicroseconds);
         CandidateList accepted = AcceptedGroups(table, stats);
         for (auto& group : accepted)
             results.push_back(std::move(group));

@@ -79,10 +79,10 @@ void MultiMatchSeeding::Run()
     candidates_.members.reserve(room * Slot(n_));
     candidates_.values.reserve(room);
     reach_.reserve(room * words_);
-    // The seeds are appended on one thread, and a first write to a page of
-    // fresh memory costs a page fault (slow where huge pages must first be
-    // made): the pages of the two candidates per row expected are faulted
-    // on the workers beforehand.
+    // A first write to a page of fresh memory costs a page fault (slow where
+    // huge pages must first be made), and the seeds of a column are written
+    // in a burst between two waits for the workers: the pages of the two
+    // candidates per row expected are faulted on the workers beforehand.
     const std::size_t expected = std::min(room, 2 * rows_.TableRowCount());
     FaultPages(candidates_.members, expected * Slot(n_));
     FaultPages(candidates_.values, expected);
@@ -157,78 +157,49 @@ void MultiMatchSeeding::Extend(int k)
 // f, and each row g that f links in an earlier column j, taken when g links
 // every member so far. A taken seed marks its members before k used.
 //
-// The rows go in rounds of whole columns. At the start of a round, the seeds
-// of its rows that are still free are built on the worker threads (a seed's
-// members depend on the links only); then one thread goes through them in
-// row order, skips a row an earlier seed marked, marks the members of the
-// seeds it takes and appends them. A row free when it is reached was free
-// when its round began, so this takes exactly the seeds that taking row by
-// row takes. Rounds of one column build
-// only seeds of rows that the earlier columns' seeds left free (most rows
-// free when k starts are members of seeds of rows before them); with several
-// threads, columns with few free rows are joined into one round, as each
-// round costs a wake-up of the workers.
+// The rows go column by column. A seed of a row of column i marks rows of
+// the other columns only, so every row of column i still free when the
+// column starts is free when it is reached, and takes its seed: the seeds
+// of those rows are built on the worker threads straight into their places
+// at the end of the list, and mark their members there (the same mark
+// whichever thread sets it). Only the free rows of the columns after i
+// depend on column i's seeds. Most rows free when k starts are members of
+// seeds of the columns before theirs; a column left with a few free rows
+// is one block, which runs on this thread without waking the workers.
 void MultiMatchSeeding::SeedAgain(int k)
 {
     const std::size_t n = Slot(n_);
-    const std::size_t roundRows = 128 * Slot(AnalysisThreadCount() - 1);
-    for (int i = 0; i < k;) {
+    for (int i = 0; i < k; ++i) {
         from_.clear();
-        while (i < k && (from_.empty() || from_.size() < roundRows)) {
-            for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
-                if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
-                    from_.push_back(r);
-            }
-            ++i;
+        for (int32_t r = rows_.ColumnStart(i); r < rows_.ColumnStart(i + 1); ++r) {
+            if (used_[Index(r)] == 0 && rows_.SlotLink(k, r) != kNone)
+                from_.push_back(r);
         }
         if (from_.empty())
             continue;
-        // Grown only: fresh memory costs a page fault per page.
-        if (seedValues_.size() < from_.size()) {
-            seedMembers_.resize(from_.size() * n);
-            seedValues_.resize(from_.size());
-            seedReach_.resize(from_.size() * words_);
-        }
-        ForEachBlockParallel(from_.size(), 64, [&](std::size_t first, std::size_t end) {
+        const std::size_t before = candidates_.Count();
+        candidates_.members.resize((before + from_.size()) * n);
+        candidates_.values.resize(before + from_.size());
+        reach_.resize((before + from_.size()) * words_);
+        ForEachBlockParallel(from_.size(), 16, [&](std::size_t first, std::size_t end) {
             std::vector<int> columns;
             std::vector<int32_t> rows;
             for (std::size_t t = first; t < end; ++t) {
-                int32_t* members = seedMembers_.data() + t * n;
-                BuildSeed(k, from_[t], members, seedValues_[t], columns, rows);
-                uint64_t* reach = seedReach_.data() + t * words_;
+                const std::size_t c = before + t;
+                int32_t* members = candidates_.members.data() + c * n;
+                BuildSeed(k, from_[t], members, candidates_.values[c], columns, rows);
+                uint64_t* reach = reach_.data() + c * words_;
                 std::fill(reach, reach + words_, ~uint64_t{0});
                 for (std::size_t m = 0; m < n; ++m) {
                     if (members[m] == kNone)
                         continue;
                     for (std::size_t w = 0; w < words_; ++w)
                         reach[w] &= rowColumns_[Index(members[m]) * words_ + w];
+                    if (m < Slot(k))
+                        std::atomic_ref<uint8_t>(used_[Index(members[m])]).store(1, std::memory_order_relaxed);
                 }
             }
         });
-        taken_.clear();
-        for (std::size_t t = 0; t < from_.size(); ++t) {
-            if (used_[Index(from_[t])] != 0)
-                continue;
-            taken_.push_back(static_cast<uint32_t>(t));
-            const int32_t* seed = seedMembers_.data() + t * n;
-            for (int m = 0; m < k; ++m) {
-                if (seed[m] != kNone)
-                    used_[Index(seed[m])] = 1;
-            }
-        }
-        const std::size_t before = candidates_.Count();
-        candidates_.members.resize((before + taken_.size()) * n);
-        candidates_.values.resize(before + taken_.size());
-        reach_.resize((before + taken_.size()) * words_);
-        // On this thread: copying is quick, and another wait for the
-        // workers would cost more on a busy machine.
-        for (std::size_t x = 0; x < taken_.size(); ++x) {
-            const std::size_t t = taken_[x];
-            const std::size_t c = before + x;
-            std::copy_n(seedMembers_.data() + t * n, n, candidates_.members.data() + c * n);
-            candidates_.values[c] = seedValues_[t];
-            std::copy_n(seedReach_.data() + t * words_, words_, reach_.data() + c * words_);
-        }
     }
 }
 

@@ -24,13 +24,11 @@ struct MultiMatchFlatCandidates {
 // columns that link every member so far.
 //
 // Extension runs on the worker threads over the slot-by-slot links. Seeding
-// again goes through the earlier columns in rounds: the seeds of a round's
-// rows that are still free are built on the worker threads (a seed's members
-// depend on the links only), one thread then decides in row order which are
-// taken, skipping rows an earlier seed marked (only that thread reads and
-// sets the used marks) and appends the taken ones. The
-// candidates are those that seeding candidate by candidate gives, in the
-// same order.
+// again goes through the earlier columns one at a time: the seeds of a
+// column's rows that are still free are built on the worker threads (a
+// seed's members depend on the links only, and it marks rows of other
+// columns only). The candidates are those that seeding candidate by
+// candidate gives, in the same order.
 class MultiMatchSeeding {
 public:
     explicit MultiMatchSeeding(const MultiMatchRowNumbers& rows);
@@ -61,10 +59,5 @@ private:
     std::vector<uint8_t> used_;         // per row
     MultiMatchFlatCandidates candidates_;
     MultiMatchUnfilledVector<uint64_t> reach_;  // per candidate: columns every member links into
-    // Scratch of SeedAgain, kept across columns.
-    std::vector<int32_t> from_;
-    MultiMatchVector<int32_t> seedMembers_;
-    MultiMatchVector<int32_t> seedValues_;
-    MultiMatchVector<uint64_t> seedReach_;
-    std::vector<uint32_t> taken_;
+    std::vector<int32_t> from_;  // scratch of SeedAgain, kept across columns
 };

@@ -16,6 +16,32 @@ namespace {
 // ParallelFor there runs inline instead of waiting for a pool it occupies.
 thread_local bool insideTask = false;
 
+// How long a thread of the pool looks for what it waits for before it
+// sleeps (see WorkerSpin); 0: it sleeps at once.
+std::atomic<int> spinMicroseconds{0};
+
+// Returns once waiting() is false or the spin time has passed.
+template <class Waiting>
+void SpinWhile(const Waiting& waiting)
+{
+    const int micros = spinMicroseconds.load(std::memory_order_relaxed);
+    if (micros <= 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    for (unsigned turn = 1; waiting(); ++turn) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (turn % 64 != 0)
+            continue;
+        if (std::chrono::steady_clock::now() >= end)
+            return;
+        // Where there are more threads than cores, the thread this one
+        // waits for may be waiting for this core.
+        std::this_thread::yield();
+    }
+}
+
 // One job at a time. Indices are handed out under the mutex together with
 // the job's generation, so a worker that wakes late can never run an index of
 // a job other than the one it was woken for; the pieces are coarse (a stripe,
@@ -41,6 +67,7 @@ public:
         insideTask = true;
         Work(generation);
         insideTask = false;
+        SpinWhile([this] { return unfinished_.load(std::memory_order_acquire) != 0; });
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return unfinished_ == 0; });
         task_ = nullptr;
@@ -73,6 +100,7 @@ private:
             seen = generation_;
         }
         for (;;) {
+            SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen && !stop_.load(std::memory_order_relaxed); });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -112,9 +140,11 @@ private:
     const std::function<void(int)>* task_ = nullptr;
     int count_ = 0;
     int next_ = 0;
-    int unfinished_ = 0;
-    uint64_t generation_ = 0;
-    bool stop_ = false;
+    // Changed under mutex_ only; atomic so that a spinning thread may look
+    // at them without the lock.
+    std::atomic<int> unfinished_ = 0;
+    std::atomic<uint64_t> generation_ = 0;
+    std::atomic<bool> stop_ = false;
 };
 
 std::mutex threadsMutex;
@@ -138,6 +168,16 @@ int AnalysisThreadCount()
     if (requested > 0)
         return requested;
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+WorkerSpin::WorkerSpin(int microseconds)
+    : previous_(spinMicroseconds.exchange(std::max(microseconds, 0), std::memory_order_relaxed))
+{
+}
+
+WorkerSpin::~WorkerSpin()
+{
+    spinMicroseconds.store(previous_, std::memory_order_relaxed);
 }
 
 void SetAnalysisThreadCount(int threads)

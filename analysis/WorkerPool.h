@@ -17,6 +17,25 @@ int AnalysisThreadCount();
 // thread. Takes effect at the next ParallelFor.
 void SetAnalysisThreadCount(int threads);
 
+// While one lives, a worker thread that runs out of work looks for the next
+// job for up to `microseconds` before it sleeps, and ParallelFor's calling
+// thread looks as long for the end of its job: for runs of many short
+// parallel steps with little serial work between them, where waking a
+// sleeping thread (tens to hundreds of microseconds on a virtual machine)
+// costs as much as a step. Outside, the threads sleep at once: spinning
+// holds cores that other work of a busy machine needs. The previous setting
+// comes back when it ends.
+class WorkerSpin {
+public:
+    explicit WorkerSpin(int microseconds);
+    ~WorkerSpin();
+    WorkerSpin(const WorkerSpin&) = delete;
+    WorkerSpin& operator=(const WorkerSpin&) = delete;
+
+private:
+    int previous_;
+};
+
 // Calls task(i) for every i in [0, count) on the worker threads and the
 // calling thread, and returns when all calls have returned. A ParallelFor
 // inside a task runs on the thread of that task.

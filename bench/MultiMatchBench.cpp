@@ -108,6 +108,15 @@ void MultiMatchOneThread(benchmark::State& state)
     SetAnalysisThreadCount(0);
 }
 
+// The largest case on four threads: half of an eight-core machine, where
+// the threads' wait for each other shows without other work beside them.
+void MultiMatchFourThreads(benchmark::State& state)
+{
+    SetAnalysisThreadCount(4);
+    MultiMatch(state);
+    SetAnalysisThreadCount(0);
+}
+
 }  // namespace
 
 // Arguments: gels, all pairs (else to gel 0), by groups (else one phase).
@@ -118,3 +127,4 @@ BENCHMARK(MultiMatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(MultiMatchOneThread)->Args({50, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(MultiMatchFourThreads)->Args({50, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(5);
