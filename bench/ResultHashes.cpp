@@ -68,7 +68,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// A file in the temporary folder of this process's own: two runs at once
+// (before and after a change) must not write each other's exports.
+std::string TempFile(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
+}
 
 uint64_t HashFile(const std::string& path)
 {
@@ -241,7 +250,7 @@ void LargeMultiMatchCase()
 
 void ExportCases()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "tq_result_hashes.csv").string();
+    const std::string path = TempFile("tq_result_hashes.csv");
     for (int k = 0; k < 10; ++k) {
         bench::ResultsExperiment experiment(2 + k % 4, 2 + k % 3, 200 + 100 * k, static_cast<uint32_t>(k + 1));
         AnalysisSetList list(experiment.multiMatch.Comparison());
@@ -272,9 +281,8 @@ struct CommaDecimals : std::numpunct<char> {
 // same under a process locale with a decimal comma.
 void ShapedExportCases()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::string csv = (folder / "tq_result_hashes_shaped.csv").string();
-    const std::string html = (folder / "tq_result_hashes_shaped.htm").string();
+    const std::string csv = TempFile("tq_result_hashes_shaped.csv");
+    const std::string html = TempFile("tq_result_hashes_shaped.htm");
     for (const bool comma : {false, true}) {
         const std::locale previous =
             comma ? std::locale::global(std::locale(std::locale::classic(), new CommaDecimals)) : std::locale();
