@@ -222,6 +222,8 @@ void ComponentPanel::ToggleBackSide()
 
 void ComponentPanel::ToggleExpanded()
 {
+    if (expanded_)
+        openMinWidth_ = GetMinSize().x;
     expanded_ = !expanded_;
     if (foldButton_)
         foldButton_->SetBitmapLabel(expanded_ ? widget_bitmaps::Shrink() : widget_bitmaps::Expand());
@@ -245,7 +247,7 @@ void ComponentPanel::ToggleExpanded()
     // The container's sizer reads the minimum size: folded, the panel is
     // only its caption bar; open, at least the size it was made with.
     if (expanded_) {
-        size.x = std::max(size.x, frontMinSize_.x);
+        size.x = std::max({size.x, frontMinSize_.x, openMinWidth_});
         size.y = std::max(size.y, frontMinSize_.y);
     }
     SetMinSize(size);

@@ -154,6 +154,10 @@ private:
     bool expanded_ = true;
     int extraHeight_ = 0;
     wxSize frontMinSize_;
+    // The width the open panel asked for when it was folded: what a derived
+    // panel widened it to for its content (a group for its widest gel panel)
+    // is not in frontMinSize_ and must come back when it opens.
+    int openMinWidth_ = -1;
 
     wxDECLARE_EVENT_TABLE();
 };

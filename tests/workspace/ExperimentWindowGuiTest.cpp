@@ -844,6 +844,9 @@ TEST_P(ExperimentWindowGui, AGroupFoldsAndOpensWithAllItsGelPanels)
     ExperimentFrame& frame = Open(experiment);
     testgui::Settle(frame);
     GroupPanel& group = *Groups(frame).GetGroupPanel(0);
+    // As wide as its widest gel panel needs, which may be more than a
+    // group's usual width.
+    const int openWidth = group.GetMinSize().x;
     GelPanelOf(frame, 0, 1).ToggleExpanded();  // one gel folded alone
     ASSERT_FALSE(GelPanelOf(frame, 0, 1).IsExpanded());
 
@@ -865,6 +868,10 @@ TEST_P(ExperimentWindowGui, AGroupFoldsAndOpensWithAllItsGelPanels)
         EXPECT_GT(gel.GetMinSize().y, gel.GetThumbnail()->ThumbnailSize().y) << "gel panel " << i;
     }
     testgui::Settle(frame);
+    // Opened again, the group gets back the width its gel panels need: the
+    // panels' texts are not cut at the column's edge.
+    EXPECT_GE(group.GetMinSize().x, openWidth);
+    EXPECT_GE(group.GetSize().x, openWidth);
     testgui::SaveScreenshot(frame, "experiment-window-group-reopened");
 }
 
