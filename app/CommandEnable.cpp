@@ -36,10 +36,8 @@ std::optional<bool> Rule(int id, const CommandContext& c)
         return c.statisticsRows >= 1;
     if (id == 1922)
         return c.selectedSuperSpots >= 1;
-    // The tool windows do not open for a read-only experiment: their items
-    // are disabled then rather than dead.
     if (In(id, {1923, 1924}))
-        return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown && !c.readOnly;
+        return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown;
     if (In(id, {1926, 1930}))
         return c.currentStepId >= 103 && oneGel;
     // Without the image tool nothing can be acquired: the item that the

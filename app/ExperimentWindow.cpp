@@ -69,9 +69,8 @@ void ExperimentWindow::FillContext(CommandContext& context) const
 {
     auto& self = const_cast<ExperimentWindow&>(*this);
     Experiment& experiment = self.GetExperiment();
-    // The gels the window's commands work on (every gel while none is
-    // selected).
-    const std::vector<Gel*> gels = self.CommandGels();
+    // The gels the window's commands work on: the selected ones.
+    const std::vector<Gel*> gels = self.SelectedGels();
     context.gels = static_cast<int>(gels.size());
     if (gels.size() == 1) {
         Gel& gel = *gels.front();
@@ -213,7 +212,7 @@ std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
     constexpr int kCopyPoints = 12426;
     constexpr int kPastePoints = 12427;
     Experiment& experiment = GetExperiment();
-    const std::vector<Gel*> gels = CommandGels();
+    const std::vector<Gel*> gels = SelectedGels();
     switch (id) {
     case kDeleteCrop: {
         const OutlinePolygon none;
@@ -272,9 +271,7 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
     case kTakeToZoomViewAndTable:
     case kIncludeInAnalysis:
     case kRemoveFromAnalysis: {
-        // On the gels the commands are enabled for: the selected ones, or
-        // every gel while none is selected.
-        const std::vector<Gel*> gels = CommandGels();
+        const std::vector<Gel*> gels = SelectedGels();
         if (id != kTakeToZoomView) {
             SetGelsInAnalysis(gels, id != kRemoveFromAnalysis);
             ReloadStatistics();
@@ -343,10 +340,10 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
         command.SetEventObject(view);
         return view->GetEventHandler()->ProcessEvent(command);
     }
-    case kInvert: return OperationManager::InvertImages(GetExperiment(), CommandGels());
+    case kInvert: return OperationManager::InvertImages(GetExperiment(), SelectedGels());
     case kFlipHorizontally:
     case kFlipVertically:
-        return OperationManager::FlipImages(GetExperiment(), CommandGels(), id == kFlipHorizontally);
+        return OperationManager::FlipImages(GetExperiment(), SelectedGels(), id == kFlipHorizontally);
     case kClearSelectedMatch: {
         MultiMatch* match = GetActiveMatch();
         PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;

@@ -704,7 +704,7 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
     }
     if (id == 1986) {
         if (auto* frame = dynamic_cast<ExperimentFrame*>(&window))
-            RunReplicateQualityTest(this, frame->GetActiveMatch(), frame->CommandGels());
+            RunReplicateQualityTest(this, frame->GetActiveMatch(), frame->SelectedGels());
         return;
     }
     if (id == 1939) {

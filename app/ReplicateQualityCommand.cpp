@@ -36,6 +36,9 @@ void RunReplicateQualityTest(wxWindow* parent, MultiMatch* match, const std::vec
         ShowMessageBox("There are not enough matched spots for the calculation!", kProductName, wxOK, parent);
         return;
     }
+    // The text says how many pairs the factor rests on: the pairs used, not
+    // the number asked for, which two gels may not share.
+    report.spotPairs = quality.pairsUsed;
     report.replicateDeviation = quality.replicateDeviationFactor;
     report.groupAverageDeviation = quality.averageFactorSpread;
     report.regulationDeviation = quality.groupsFactorSpread;

@@ -15,6 +15,8 @@
 #include "export/ExportSpotListDialog.h"
 #include "export/PickListWriters.h"
 #include "export/PickerImage.h"
+#include "viewer/GelGrid.h"
+#include "viewer/GelView.h"
 #include "export/ProteinScapeClient.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -120,17 +122,26 @@ bool PickerImagePanel::RunPickerCommand(int id, Gel* gel)
 
 void PickerImagePanel::LoadPickerImageFromFile(Gel& gel)
 {
-    wxFileDialog dialog(GetDialogParent(this), "Select picker image file", "", "",
-                        "Linear image files (*.tif,*.jpg,*.png)|*.tif;*.jpg;*.png|FLA-series scanner files "
-                        "(*.inf,*.pcb)|*.inf;*.pcb|Typhoon-series scanner files (*.tsr,*.gel)|*.gel;*.tsr|Files "
-                        "(*.*)|*.*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
+    const char* const title = "Select picker image file";
+    const char* const filter =
+        "Linear image files (*.tif,*.jpg,*.png)|*.tif;*.jpg;*.png|FLA-series scanner files "
+        "(*.inf,*.pcb)|*.inf;*.pcb|Typhoon-series scanner files (*.tsr,*.gel)|*.gel;*.tsr|Files "
+        "(*.*)|*.*";
+    std::string path;
+    if (InstalledPathChooser()) {
+        path = InstalledPathChooser()(title, "", filter);
+    } else {
+        wxFileDialog dialog(GetDialogParent(this), title, "", "", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        path = dialog.GetPath().utf8_string();
+    }
+    if (path.empty())
         return;
     wxBusyCursor busy;
     StatusDialogScope scope(this);
     SetProgressText("Load and match picker image");
-    LoadAndMatchPickerImage(&gel, dialog.GetPath().utf8_string(), "");
+    LoadAndMatchPickerImage(&gel, path, "");
 }
 
 void PickerImagePanel::AcquireBrukerPickerImage(Gel& gel)
@@ -171,6 +182,15 @@ bool PickerImagePanel::LoadAndMatchPickerImage(Gel* gel, const std::string& path
         Spot* onPicker = superSpot->GetSpotOnGel(&pickerGel);
         if (onScanner != nullptr && onPicker != nullptr)
             onPicker->SetSuperSpotIdLink(onScanner->GetSuperSpotId());
+    }
+    // The page opens with the view of the gel the picker image was loaded
+    // for marked: that gel is the page's selected gel, which the pick-list
+    // commands (and the spot cutter wizard's Export) work on. With both views
+    // unmarked the page would have no selected gel at all.
+    GelGrid& sideBySide = view_->GetSideBySide();
+    for (int i = 0; i < sideBySide.GetCount(); ++i) {
+        if (GelView* shown = sideBySide.GetView(i); shown != nullptr && shown->GetGel() == scanner)
+            sideBySide.SetItemSelected(*shown, true);
     }
     Layout();
     if (view_->GetPageCount() > 0)

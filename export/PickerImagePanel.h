@@ -51,9 +51,10 @@ public:
     bool SendToProteinScape(Gel& gel);
     bool ExportToProteineer(Gel& gel);
 
-    // Replaces the save dialog of the pick lists (tests; null restores it):
-    // given its title, default file name and filter, the chosen path or the
-    // empty text. Returns the previous one.
+    // Replaces the file dialogs of the panel, the pick lists' save dialog and
+    // the picker image's open dialog (tests; null restores them): given its
+    // title, default file name and filter, the chosen path or the empty
+    // text. Returns the previous one.
     using PathChooser =
         std::function<std::string(const std::string& title, const std::string& name, const std::string& filter)>;
     static PathChooser SetPathChooser(PathChooser chooser);

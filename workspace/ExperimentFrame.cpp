@@ -12,6 +12,7 @@
 #include "core/journal/OperationCodes.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
+#include "core/settings/CoreSettings.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
@@ -373,12 +374,6 @@ std::vector<Gel*> ExperimentFrame::AllGels()
     return gels;
 }
 
-std::vector<Gel*> ExperimentFrame::CommandGels()
-{
-    std::vector<Gel*> gels = SelectedGels();
-    return gels.empty() ? AllGels() : gels;
-}
-
 void ExperimentFrame::CollectSelectedGels(std::vector<Gel*>& gels) { CollectSelection(&gels, nullptr, nullptr); }
 
 wxWindow* ExperimentFrame::GetCurrentComponent()
@@ -482,7 +477,9 @@ void ExperimentFrame::RefreshCharts()
 
 bool ExperimentFrame::ShowSpotExpressions()
 {
-    if (!overview_ || experiment_.IsReadOnly())
+    // A read-only experiment (a history view, one another user holds) shows
+    // its factor classes too; its edits are refused as every operation is.
+    if (!overview_)
         return false;
     auto* window = dynamic_cast<RegulationFactorsFrame*>(FindWindow(RegulationFactorsFrame::kWindowId));
     if (!window) {
@@ -501,7 +498,8 @@ bool ExperimentFrame::ShowSpotExpressions()
 
 AnalysisSetFrame* ExperimentFrame::ShowAnalysisSets()
 {
-    if (!overview_ || experiment_.IsReadOnly())
+    // Read-only experiments show their sets; the window then edits nothing.
+    if (!overview_)
         return nullptr;
     AnalysisSetList& list = overview_->GetChartBook().GetAnalysisSetList();
     AnalysisSetFrame* window = AnalysisSetFrame::FindFor(list);
@@ -783,7 +781,7 @@ bool ExperimentFrame::RunCommand(int id)
             zoomView_->GetExperimentPanel().AddGels();
         return true;
     case C::DETECT_SPOTS: {
-        const std::vector<Gel*> gels = CommandGels();
+        const std::vector<Gel*> gels = SelectedGels();
         const std::string refusal = AlreadyDetectedMessage(gels);
         // The operation leaves gels with spots alone; a command that finds
         // nothing else to do says why rather than doing nothing.
@@ -794,7 +792,7 @@ bool ExperimentFrame::RunCommand(int id)
         done = OperationManager::DetectSpots(experiment_, gels);
         break;
     }
-    case C::DELETE_SPOTS: done = OperationManager::DeleteSpots(experiment_, CommandGels()); break;
+    case C::DELETE_SPOTS: done = OperationManager::DeleteSpots(experiment_, SelectedGels()); break;
     // Deleting asks about the selected gels: never all of them unasked.
     case C::REMOVE_GELS: {
         const std::vector<Gel*> gels = SelectedGels();
@@ -812,11 +810,13 @@ bool ExperimentFrame::RunCommand(int id)
     case C::SET_MFA_TRIPLET: done = OperationManager::SetMfaTriplet(experiment_, SelectedGels()); break;
     case C::SET_MFA_IPS_IMAGES: done = OperationManager::SetMfaIpsImages(experiment_, SelectedGels()); break;
     case C::RESET_MFA_INFO: done = OperationManager::ResetMfaInfo(experiment_, SelectedGels()); break;
-    case C::INVERT_IMAGES: done = OperationManager::InvertImages(experiment_, CommandGels()); break;
+    case C::INVERT_IMAGES: done = OperationManager::InvertImages(experiment_, SelectedGels()); break;
     case kRecalculatePreMatchNormalization:
-        done = OperationManager::RenormalizeGels(experiment_, CommandGels()) >= 0;
+        done = OperationManager::RenormalizeGels(experiment_, SelectedGels()) >= 0;
         break;
-    case C::CLEAR_MATRIX: done = OperationManager::ClearMatrix(experiment_, false); break;
+    // The matches inside MFA sets stay: they are how a set's gels relate,
+    // not results of the experiment's pair matching.
+    case C::CLEAR_MATRIX: done = OperationManager::ClearMatrix(experiment_, true); break;
     case C::RECALC_PRIM_VECTORS:
     case C::RECALC_SCND_VECTORS:
         // The match shown: the pair-match window's pair, else every pair.
@@ -907,7 +907,19 @@ bool ExperimentFrame::RunStepOperation(int stepId)
     case 104: return RunCommand(C::PAIRMATCH_GELS);
     case 106: return RunCommand(C::MFA_QUANTIFY);
     case 107: return RunCommand(C::MULTIMATCH_SPOTS);
-    case 109: return RunCommand(experiment_.IsMfaMode() ? C::NORMALIZE_MFA_GELS : C::NORMALIZE_SPOTS);
+    case 109: {
+        // The normalization within the MFA sets first, when the settings ask
+        // for it; then the pair-match normalization that gives every gel its
+        // factor (as a batch's PROCESS does), unless the settings skip it.
+        CoreSettings& settings = experiment_.Settings();
+        settings.EnsureLoaded();
+        bool done = true;
+        if (experiment_.IsMfaMode() && settings.Live().RunMfaNormalization)
+            done = RunCommand(C::NORMALIZE_MFA_GELS);
+        if (!settings.Live().SkipPairMatchNormalization)
+            done = RunCommand(C::NORMALIZE_SPOTS) && done;
+        return done;
+    }
     case 110: return RunCommand(C::CREATE_AVERAGE_GELS);
     default: return true;
     }

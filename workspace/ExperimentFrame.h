@@ -102,10 +102,8 @@ public:
     // null.
     void CollectSelection(std::vector<Gel*>* gels, std::vector<wxWindow*>* markedViews,
                           std::vector<wxWindow*>* shownViews);
+    // What the window's commands work on: nothing when nothing is selected.
     std::vector<Gel*> SelectedGels();
-    // What an operation command works on: the selected gels, or every gel of
-    // the experiment when none is selected.
-    std::vector<Gel*> CommandGels();
     std::vector<Gel*> AllGels();
     // The window a generic command (print) goes to, or null: the quick
     // help when shown, the one marked view, the pair-match window's shown
@@ -124,11 +122,10 @@ public:
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
-    // The regulation factors window (1924) of a writable experiment, to
-    // the front; false for a read-only one.
+    // The regulation factors window (1924), to the front.
     bool ShowSpotExpressions();
-    // The "Analysis Sets" window (1923) of a writable experiment, reused
-    // and refilled when open, to the front; null for a read-only one.
+    // The "Analysis Sets" window (1923), reused and refilled when open, to
+    // the front.
     AnalysisSetFrame* ShowAnalysisSets();
 
     void RefreshViews();

@@ -48,6 +48,26 @@ std::string FormatLocalTime(const char* format)
     return std::string(text, length);
 }
 
+// While it lives, the experiment allows every operation, as PROCESS does
+// for its steps: nobody is there to move the step bar to the step a batch
+// command's operation belongs to, so a refusal would make the command one
+// that can never run.
+class EveryOperationAllowed {
+public:
+    explicit EveryOperationAllowed(Experiment& experiment)
+        : experiment_(experiment), before_(experiment.AllOperationsAllowed())
+    {
+        experiment_.SetAllOperationsAllowed(true);
+    }
+    ~EveryOperationAllowed() { experiment_.SetAllOperationsAllowed(before_); }
+    EveryOperationAllowed(const EveryOperationAllowed&) = delete;
+    EveryOperationAllowed& operator=(const EveryOperationAllowed&) = delete;
+
+private:
+    Experiment& experiment_;
+    bool before_;
+};
+
 // "HH:MM:SS" of a duration; the hours go on past 23.
 std::string FormatDuration(std::chrono::seconds duration)
 {
@@ -485,6 +505,8 @@ std::string BatchProcessor::ClearMatchMatrix(const std::string&)
 {
     const BatchRoutines routines = GetBatchRoutines();
     if (routines.clearMatrix) {
+        experiment_->EnsureLoaded();
+        const EveryOperationAllowed allowed(*experiment_);
         if (!routines.clearMatrix(*experiment_, false))
             FailLine();
     } else
@@ -496,6 +518,8 @@ std::string BatchProcessor::ClearSpots(const std::string&)
 {
     const BatchRoutines routines = GetBatchRoutines();
     if (routines.deleteSpots) {
+        experiment_->EnsureLoaded();
+        const EveryOperationAllowed allowed(*experiment_);
         if (!routines.deleteSpots(*experiment_, CollectExperimentGels(*experiment_)))
             FailLine();
     } else

@@ -68,6 +68,7 @@ ReplicateQuality ComputeMinimalSignificantFactor(MultiMatch& multiMatch, const G
             ratios.push_back(std::log(first / second));
     }
     const std::size_t n = ratios.size();
+    result.pairsUsed = static_cast<int>(n);
     if (n < kMinimumRatios)
         return result;
 

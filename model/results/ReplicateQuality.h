@@ -25,6 +25,9 @@ struct ReplicateQuality {
     double groupsFactorSpread = -1.0;
     double averageFactorSpread = -1.0;
     double replicateDeviationFactor = -1.0;
+    // The ratios the factors were computed from: the spot pairs used, which
+    // is fewer than asked for when the gels share fewer valid pairs.
+    int pairsUsed = 0;
 };
 
 // One superspot's spots on the two gels; either may be null.

@@ -72,6 +72,23 @@ std::string GelFile(const fs::path& folder, int group, int gel)
     return file.string();
 }
 
+// An MFA set is one gel scanned in three dyes: the three images share the
+// set's warp and differ in noise; Cy2 holds the pooled standard, Cy3 the
+// control sample, Cy5 the treated one with the regulated spots.
+void WriteMfaGel(const fs::path& file, int set, int dye)
+{
+    synthgel::GelSpec spec = SampleSpec();
+    const synthgel::Warp warp(kRows, kColumns, 1.5, 300 + static_cast<uint64_t>(set));
+    spec = synthgel::WarpedSpec(spec, warp, 400 + static_cast<uint64_t>(set * 3 + dye));
+    if (dye == 2) {
+        for (int i = 0; i < kRegulated; ++i) {
+            spec.spots[static_cast<std::size_t>(i)].amplitude *= 3.0;
+            spec.spots[static_cast<std::size_t>(kRegulated + i)].amplitude /= 3.0;
+        }
+    }
+    std::ofstream(file, std::ios::binary) << synthgel::TiffBytes(synthgel::Render(spec).image);
+}
+
 std::string ReadFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -232,6 +249,28 @@ const BatchExperimentCache& BatchExperimentFor(dbtest::Engine engine)
     if (found == made.end())
         found = made.emplace(engine, MakeBatchExperiment(engine)).first;
     return found->second;
+}
+
+const fs::path& MfaGelFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path made = Account().root / "mfa-gels";
+        fs::create_directories(made);
+        const char* const dyes[] = {"Cy2", "Cy3", "Cy5"};
+        for (int set = 0; set < kMfaSets; ++set) {
+            for (int dye = 0; dye < 3; ++dye) {
+                const std::string name = "gel0" + std::to_string(set + 1) + "_" + dyes[dye] + ".tif";
+                WriteMfaGel(made / name, set, dye);
+            }
+        }
+        return made;
+    }();
+    return folder;
+}
+
+fs::path BatchGelFile(dbtest::Engine engine, const std::string& name)
+{
+    return Account().root / ("batch-" + dbtest::EngineName(engine)) / "gels" / name;
 }
 
 std::string CopyDatabase(const std::string& source)

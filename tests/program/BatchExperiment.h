@@ -31,6 +31,16 @@ struct BatchExperimentCache {
 };
 const BatchExperimentCache& BatchExperimentFor(dbtest::Engine engine);
 
+// The image files of an MFA experiment, made once per process: kMfaSets
+// sets of three generated TIFF gels named gel0<set>_Cy2.tif (the pooled
+// standard), gel0<set>_Cy3.tif and gel0<set>_Cy5.tif, as a scanner of
+// three dyes writes them, in one folder of the account's root.
+inline constexpr int kMfaSets = 2;
+const std::filesystem::path& MfaGelFolder();
+
+// A gel image file the batch read for the experiment ("ctl1.tif" ...).
+std::filesystem::path BatchGelFile(dbtest::Engine engine, const std::string& name);
+
 // A new MariaDB database holding a copy of every table of `source`, rows
 // included; its name, empty when it could not be made.
 std::string CopyDatabase(const std::string& source);

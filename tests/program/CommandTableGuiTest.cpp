@@ -192,6 +192,12 @@ TEST_P(CommandTableGui, Step111) { RunState(State::Step111); }
 TEST_P(CommandTableGui, ReadOnly) { RunState(State::ReadOnly); }
 TEST_P(CommandTableGui, HistoryView) { RunState(State::HistoryView); }
 TEST_P(CommandTableGui, PairMatchShown) { RunState(State::PairMatch); }
+TEST_P(CommandTableGui, Step102) { RunState(State::Step102); }
+TEST_P(CommandTableGui, Step104) { RunState(State::Step104); }
+TEST_P(CommandTableGui, Step105WithAPairMatchShown) { RunState(State::Step105); }
+TEST_P(CommandTableGui, Step110) { RunState(State::Step110); }
+TEST_P(CommandTableGui, MfaExperiment) { RunState(State::Mfa); }
+TEST_P(CommandTableGui, PickerImageShown) { RunState(State::Picker); }
 
 TQ_PROGRAM_ENGINES(CommandTableGui);
 

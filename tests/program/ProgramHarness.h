@@ -49,6 +49,8 @@ namespace programtest {
 
 // The name of the experiment the batch file makes.
 inline constexpr const char* kBatchExperiment = "batch run";
+// The name of the MFA experiment the program makes (State::Mfa).
+inline constexpr const char* kMfaExperiment = "mfa run";
 // Its groups, three generated gels each.
 inline constexpr const char* kControlGroup = "control";
 inline constexpr const char* kTreatedGroup = "treated";
@@ -154,6 +156,13 @@ public:
     // Clicks every gel panel (Ctrl from the second on), then Browse >
     // Include in Analysis.
     void IncludeEveryGel();
+    // File > New Experiment... of the type MFA, then Edit > Image Loading
+    // Wizard... with the MFA gel files (MfaGelFolder): an MFA experiment of
+    // kMfaSets sets at Experiment Building, in its window.
+    void CreateMfaExperiment();
+    // File > Spot Picker > Load Picker Image... for the selected gel, its
+    // open dialog answered with `file`: the Spot Picker page shows it.
+    void LoadPickerImage(const std::filesystem::path& file);
     // Ends the program and starts it again on a fresh copy of the batch
     // experiment.
     void RestartProgram();

@@ -17,16 +17,25 @@
 #include "core/database/odbc/OdbcConnection.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
+#include "core/experiment/GelGroup.h"
 #include "core/journal/OperationHistoryRows.h"
+#include "export/PickerImagePanel.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentManagerDialog.h"
+#include "workspace/NewExperimentDialog.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include "tests/program/BatchExperiment.h"
 #include "tests/support/TestEnv.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/notebook.h>
+#include <wx/radiobox.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/wizard.h>
 
 namespace programtest {
 
@@ -41,28 +50,136 @@ const char* StateName(State state)
     case State::ReadOnly: return "read-only";
     case State::HistoryView: return "history view";
     case State::PairMatch: return "pair match shown";
+    case State::Step102: return "step 102";
+    case State::Step104: return "step 104";
+    case State::Step105: return "step 105 with a pair match shown";
+    case State::Step110: return "step 110";
+    case State::Mfa: return "MFA experiment";
+    case State::Picker: return "picker image shown";
     }
     return "?";
 }
 
 std::vector<State> AllStates()
 {
-    return {State::NoExperiment, State::Step101,  State::Step103,     State::Step103Selection,
-            State::Step111,      State::ReadOnly, State::HistoryView, State::PairMatch};
+    return {State::NoExperiment, State::Step101, State::Step102,     State::Step103,   State::Step103Selection,
+            State::Step104,      State::Step105, State::Step110,     State::Step111,   State::ReadOnly,
+            State::HistoryView,  State::PairMatch, State::Mfa,       State::Picker};
 }
 
 namespace {
 
 constexpr int kSelectAllSpots = 1981;
 constexpr int kIncludeInAnalysis = 1945;
+constexpr int kLoadPickerImage = 1926;
+constexpr int kImageLoadingWizard = 12454;
+// The type "MFA" of the new-experiment dialog.
+constexpr int kMfaExperimentType = 1;
+// "tif" among the wizard's image types.
+constexpr int kTiffType = 2;
+
+// The first window of the type below `window`, depth first, or null.
+template <typename Window>
+Window* Descendant(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* found = dynamic_cast<Window*>(child))
+            return found;
+        if (Window* inner = Descendant<Window>(*child))
+            return inner;
+    }
+    return nullptr;
+}
 
 }  // namespace
+
+void ProgramGui::CreateMfaExperiment()
+{
+    // File > New Experiment...: the manager, in its new-experiment mode, asks
+    // for the name and the type.
+    testgui::ExpectModal([](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<ExperimentManagerDialog*>(&dialog), nullptr) << testgui::DescribeDialog(dialog);
+        return static_cast<int>(wxID_NONE);
+    });
+    testgui::ExpectModal([](wxDialog& dialog) {
+        auto* fresh = dynamic_cast<NewExperimentDialog*>(&dialog);
+        EXPECT_NE(fresh, nullptr) << testgui::DescribeDialog(dialog);
+        if (fresh == nullptr)
+            return static_cast<int>(wxID_CANCEL);
+        fresh->NameField()->SetValue(kMfaExperiment);
+        fresh->TypeBox()->SetSelection(kMfaExperimentType);
+        return static_cast<int>(wxID_OK);
+    });
+    ASSERT_TRUE(ChooseMenuItem(cmd::kNewExperiment)) << "File > New Experiment... is disabled";
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            wxWindow* client = FrameAlive() ? Frame().GetClientWindow() : nullptr;
+            return Window() != nullptr && client != nullptr && client->IsShown();
+        },
+        "the new experiment's window"));
+    ASSERT_TRUE(Window()->GetExperiment().IsMfaMode()) << "the new experiment is no MFA experiment";
+
+    // Edit > Image Loading Wizard...: the folder of the sets' TIFF files;
+    // the default patterns Cy2, Cy3 and Cy5 name the set's three groups, and
+    // the Cy2 group is the pooled standard.
+    const std::string folder = MfaGelFolder().string();
+    testgui::ExpectModal(testgui::RunModalThen([folder](wxDialog& dialog) {
+        auto& wizard = dynamic_cast<wxWizard&>(dialog);
+        const auto next = [&wizard] {
+            testgui::Click(*wizard.FindWindow(wxID_FORWARD));
+            testgui::ProcessPendingEvents();
+        };
+        wxWizardPage* page = wizard.GetCurrentPage();
+        ASSERT_NE(page, nullptr);
+        Descendant<wxTextCtrl>(*page)->SetValue(wxString::FromUTF8(folder));
+        Descendant<wxChoice>(*page)->SetSelection(kTiffType);
+        next();
+        Descendant<wxGrid>(*wizard.GetCurrentPage())->SetCellValue(0, 2, "Yes");
+        next();
+        next();  // Finish
+    }));
+    ASSERT_TRUE(ChooseMenuItem(kImageLoadingWizard)) << "Edit > Image Loading Wizard... is disabled";
+    RunIdle();
+    int gels = 0;
+    Experiment& experiment = Window()->GetExperiment();
+    for (int g = 0; g < experiment.GetCount(); ++g)
+        gels += experiment.Item(g)->GetCount();
+    ASSERT_EQ(gels, 3 * kMfaSets) << "the wizard did not add the MFA gels";
+}
+
+void ProgramGui::LoadPickerImage(const std::filesystem::path& file)
+{
+    // The open dialog of "Load Picker Image..." answered with the file.
+    std::string asked;
+    PickerImagePanel::PathChooser previous = PickerImagePanel::SetPathChooser(
+        [&asked, file](const std::string& title, const std::string&, const std::string&) {
+            asked = title;
+            return file.string();
+        });
+    const bool sent = ChooseMenuItem(kLoadPickerImage);
+    PickerImagePanel::SetPathChooser(std::move(previous));
+    ASSERT_TRUE(sent) << "File > Spot Picker > Load Picker Image... is disabled";
+    EXPECT_EQ(asked, "Select picker image file");
+    RunIdle();
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->GetSpotPickerPage() != nullptr && window->GetSpotPickerPage()->HasPickerImage())
+        << "no picker image after Load Picker Image...";
+}
 
 void ProgramGui::EnterState(State state)
 {
     SCOPED_TRACE(StateName(state));
     if (state == State::NoExperiment)
         return;
+    if (state == State::Mfa) {
+        CreateMfaExperiment();
+        if (HasFatalFailure())
+            return;
+        TakeGelsToZoomView({{0, 0}});
+        RunIdle();
+        return;
+    }
     if (state == State::ReadOnly) {
         if (Engine() == dbtest::Engine::SQLite)
             GTEST_SKIP() << "the SQLite file has one user: no one else can hold an experiment";
@@ -88,6 +205,21 @@ void ProgramGui::EnterState(State state)
     case State::Step101:
         GoToStep(101);
         TakeGelsToZoomView({{0, 0}});
+        break;
+    case State::Step102:
+    case State::Step104:
+    case State::Step110:
+        GoToStep(state == State::Step102 ? 102 : state == State::Step104 ? 104 : 110);
+        TakeGelsToZoomView({{0, 0}});
+        break;
+    case State::Step105:
+        GoToStep(105);
+        ShowPairMatch();
+        break;
+    case State::Picker:
+        IncludeEveryGel();
+        TakeGelsToZoomView({{0, 0}});
+        LoadPickerImage(BatchGelFile(Engine(), "ctl1.tif"));
         break;
     case State::Step103:
     case State::Step103Selection:

@@ -16,8 +16,14 @@ enum class State : unsigned {
     ReadOnly = 1u << 5,          // as Step111, opened while another user holds it (MariaDB only)
     HistoryView = 1u << 6,       // as Step111, the history view of the operation history
     PairMatch = 1u << 7,         // Analysis, the Pair-Matches page with a pair match shown
+    Step102 = 1u << 8,           // Spot Detection, one gel view (ctl1) in the zoom view
+    Step104 = 1u << 9,           // Pair Matching, one gel view (ctl1) in the zoom view
+    Step105 = 1u << 10,          // Match Editing, the Pair-Matches page with a pair match shown
+    Step110 = 1u << 11,          // Average Gels, one gel view (ctl1) in the zoom view
+    Mfa = 1u << 12,              // a new MFA experiment of two gel sets at Experiment Building, one gel view
+    Picker = 1u << 13,           // as Step111, the Spot Picker page with a picker image of ctl1
 };
-inline constexpr unsigned kAllStates = 0xff;
+inline constexpr unsigned kAllStates = 0x3fff;
 
 // A set of states.
 struct States {
