@@ -11,6 +11,7 @@
 #include "app/GuiServices.h"
 #include "app/IdentificationServerDialog.h"
 #include "app/LogoWindow.h"
+#include "app/MainStatusBar.h"
 #include "app/MenuTable.h"
 #include "app/DeleteOperationHistoryDialog.h"
 #include "app/OperationHistoryDialog.h"
@@ -137,6 +138,13 @@ void MainFrame::CreateMenusAndToolbars()
     SetAutoLayout(true);
     ShowWallpaperOrWindows();
     LoadDefaultColorScheme();
+}
+
+wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* bar = new MainStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void MainFrame::BuildMenuBar()

@@ -107,6 +107,10 @@ public:
     WallpaperWindow* Wallpaper() const { return wallpaper_; }
     bool HasExperimentWindows() const;
 
+protected:
+    // The status line is a MainStatusBar.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
 private:
     void BuildMenuBar();
     void BuildTopRow();

@@ -170,6 +170,9 @@ void ExperimentNotebook::ShowOrHidePage(wxWindow* page, wxWindow* fallback, cons
         // A hidden window would be a page that cannot be selected.
         page->Show();
         InsertPage(static_cast<size_t>(after + 1), page, title, false);
+        // Its windows were laid out while it was no page, at whatever size
+        // it had then: they get the page's room before GTK allocates them.
+        LayOutNewPage(*this, *page);
         return;
     }
     for (int i = count - 1; i >= 0; --i) {

@@ -17,13 +17,26 @@ namespace programtest::rows {
 
 using S = State;
 
-// One gel view on screen (so one selected view and one selected gel).
-inline constexpr States kOneView = S::Step101 | S::Step103 | S::Step103Selection | S::Step111 | S::ReadOnly |
-                                   S::HistoryView;
+// One gel view on screen, so one selected view and one selected gel: the
+// zoom view's "Tab" page, and the Spot Picker page, whose view of the gel
+// the picker image was loaded for is marked.
+inline constexpr States kOneView = S::Step101 | S::Step102 | S::Step103 | S::Step103Selection | S::Step104 |
+                                   S::Step110 | S::Step111 | S::ReadOnly | S::HistoryView | S::Mfa | S::Picker;
+// ... in an experiment that can be changed.
+inline constexpr States kWritableOneView = Without(kOneView, S::ReadOnly | S::HistoryView);
+// The Pair-Matches page with a pair-match window: the window is the one
+// component, and no gel is selected (its first page shows no gel view).
+inline constexpr States kPairMatchWindow = S::PairMatch | S::Step105;
 // Gels in the analysis (the Experiment page's statistics have rows).
-inline constexpr States kStatistics = S::Step111 | S::ReadOnly | S::HistoryView | S::PairMatch;
+inline constexpr States kStatistics = S::Step111 | S::ReadOnly | S::HistoryView | S::PairMatch | S::Picker;
 // The Spot Editing step or later with one selected gel.
-inline constexpr States kPickerGel = S::Step103 | S::Step103Selection | S::Step111 | S::ReadOnly | S::HistoryView;
+inline constexpr States kPickerGel = S::Step103 | S::Step103Selection | S::Step104 | S::Step110 | S::Step111 |
+                                     S::ReadOnly | S::HistoryView | S::Picker;
+// Where a right click in the zoom view's gel view opens its popup: one gel
+// view on the screen, outside the spot editing step (there the right click
+// switches the spot tool).
+inline constexpr States kGelViewPopup =
+    S::Step101 | S::Step102 | S::Step104 | S::Step110 | S::Step111 | S::ReadOnly | S::HistoryView | S::Mfa;
 
 // The first shown top-level window of the type, or null.
 template <typename Window>
@@ -53,6 +66,13 @@ std::function<void(EffectContext&, const std::function<void()>&)> ShowsWindow()
     };
 }
 
+// Process > Clear Spots, answered Yes: the spots of the selected gel (the
+// gel of the one view) go in one operation; the other gels keep theirs.
+void ClearsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send);
+// Process > Detect Spots on the selected gel, whose spots were cleared
+// first: it has spots again, detected in one operation; the others keep
+// theirs.
+void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send);
 // Crop Polygon > Create: the polygon that three clicks give is stored as
 // one operation.
 void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send);

@@ -2,6 +2,8 @@
 #include "tests/program/CommandRowHelpers.h"
 
 #include "app/CommandIds.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -38,20 +40,21 @@ TQ_COMMAND_ROWS(EditMenu)
 {
     using namespace programtest;
     using namespace programtest::rows;
-    const States writableViews = S::Step101 | S::Step103 | S::Step103Selection | S::Step111;
+    // Crop polygons are made before the spot editing step is left.
+    const States cropSteps = S::Step101 | S::Step102 | S::Step103 | S::Step103Selection | S::Mfa;
     return {
-        Submenu(12414, "Image", kWritable),
-        Menu(12415, "Image > Invert", kWritable).EffectIn(S::Step101).Writes("INVERT_IMAGES").Destructive(),
-        Menu(12416, "Image > Rotate...", kWritable).Opens("Rotate"),
+        Submenu(12414, "Image", kWritableOneView).NeedsGel(),
+        Menu(12415, "Image > Invert", kWritableOneView).EffectIn(S::Step101).Writes("INVERT_IMAGES").Destructive(),
+        Menu(12416, "Image > Rotate...", kWritableOneView).Opens("Rotate"),
         // The gels have spots from the batch, which a flip would leave behind.
-        Menu(12417, "Image > Flip Horizontally", kWritable)
+        Menu(12417, "Image > Flip Horizontally", kWritableOneView)
             .EffectIn(S::Step101)
             .Opens("Please delete spots before transforming the image", wxID_OK),
-        Menu(12418, "Image > Flip Vertically", kWritable)
+        Menu(12418, "Image > Flip Vertically", kWritableOneView)
             .EffectIn(S::Step101)
             .Opens("Please delete spots before transforming the image", wxID_OK),
         Menu(12454, "Image Loading Wizard...", kWindow).Opens("Image Loading"),
-        Menu(12355, "Delete Gel Images", S::Step101)
+        Menu(12355, "Delete Gel Images", S::Step101 | S::Mfa).NeedsGel()
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("REMOVE_GELS");
                 std::string asked;
@@ -61,16 +64,39 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(context.program.Operations("REMOVE_GELS"), before + 1);
             })
             .Destructive(),
-        Submenu(12428, "MFA", kNone).Note("MFA experiments only; the batch experiment is a standard one"),
-        Menu(12357, "MFA > New MFA Group Set", kNone).Note("in the MFA submenu"),
-        Menu(12359, "MFA > Link MFA Gels", kNone).Note("in the MFA submenu"),
-        Menu(12361, "MFA > Unlink Images", kNone).Note("in the MFA submenu"),
-        Menu(12360, "MFA > Mark as Pooled Standard", kNone).Note("in the MFA submenu"),
-        Submenu(12419, "Crop Polygon", kWritable),
-        Menu(12365, "Crop Polygon > Create", S::Step101 | S::Step103 | S::Step103Selection)
+        Submenu(12428, "MFA", S::Mfa),
+        // A further set of three groups, the experiment's second.
+        Menu(12357, "MFA > New MFA Group Set", S::Mfa)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                Experiment& experiment = context.program.Window()->GetExperiment();
+                const int groups = experiment.GetCount();
+                const int before = context.program.Operations("CREATE_MFA_GROUP");
+                send();
+                EXPECT_EQ(context.program.Operations("CREATE_MFA_GROUP"), before + 1);
+                EXPECT_EQ(experiment.GetCount(), groups + 3);
+            })
+            .Destructive(),
+        Menu(12359, "MFA > Link MFA Gels", kNone).NeedsGel()
+            .Note("needs two selected gels; the MFA state shows one gel view (SelectedGelsGui links two)"),
+        // The gel of the one view leaves its MFA set.
+        Menu(12361, "MFA > Unlink Images", S::Mfa).NeedsGel()
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                Gel* gel = context.program.ShownGelView()->GetGel();
+                ASSERT_GT(gel->GetMfaIndex(), 0) << "the gel is in no MFA set";
+                const int before = context.program.Operations("RESET_MFA_INFO");
+                send();
+                EXPECT_EQ(context.program.Operations("RESET_MFA_INFO"), before + 1);
+                EXPECT_EQ(gel->GetMfaIndex(), 0);
+            })
+            .Destructive(),
+        Menu(12360, "MFA > Mark as Pooled Standard", S::Mfa).NeedsGel()
+            .Writes("SET_MFA_IPS_IMAGES")
+            .Destructive(),
+        Submenu(12419, "Crop Polygon", kWritableOneView).NeedsGel(),
+        Menu(12365, "Crop Polygon > Create", cropSteps).NeedsGel()
             .Does(CreatesCropPolygon)
             .Destructive(),
-        Menu(12368, "Crop Polygon > Delete", S::Step101 | S::Step103 | S::Step103Selection)
+        Menu(12368, "Crop Polygon > Delete", cropSteps)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 ASSERT_TRUE(context.program.ChooseMenuItem(12365));
                 GelView* view = context.program.ShownGelView();
@@ -81,24 +107,24 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(context.program.Operations("DELETE_CROP_POLYGON"), before + 1);
             })
             .Destructive(),
-        Menu(12420, "Crop Polygon > Copy", kNone).Note("no gel of the batch experiment has a crop polygon"),
+        Menu(12420, "Crop Polygon > Copy", kNone).NeedsGel().Note("no gel of the batch experiment has a crop polygon"),
         Menu(12366, "Crop Polygon > Paste", kNone).Note("nothing was copied"),
-        Menu(12436, "Edit Puzzle Info...", kWritable).Opens("Puzzle info"),
-        Submenu(12421, "Calibration", kWritable),
-        Menu(12422, "Calibration > Edit Points", writableViews).Does(OpensCalibrationEditor),
-        Menu(12424, "Calibration > Remove All Points", writableViews)
+        Menu(12436, "Edit Puzzle Info...", kWritableOneView).NeedsGel().Opens("Puzzle info"),
+        Submenu(12421, "Calibration", kWritableOneView).NeedsGel(),
+        Menu(12422, "Calibration > Edit Points", kWritableOneView).NeedsGel().Does(OpensCalibrationEditor),
+        Menu(12424, "Calibration > Remove All Points", kWritableOneView).NeedsGel()
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Count("SELECT COUNT(*) FROM tqt_object_info");
                 send();
                 EXPECT_NE(context.program.Count("SELECT COUNT(*) FROM tqt_object_info"), before)
                     << "no calibration was stored";
             }),
-        Menu(12425, "Calibration > Show Points", kWritable).Does(TogglesCheck(12425)),
-        Menu(12426, "Calibration > Copy Points", kNone).Note("no gel of the batch experiment is calibrated"),
+        Menu(12425, "Calibration > Show Points", kWritableOneView).Does(TogglesCheck(12425)),
+        Menu(12426, "Calibration > Copy Points", kNone).NeedsGel().Note("no gel of the batch experiment is calibrated"),
         Menu(12427, "Calibration > Paste Points", kNone).Note("nothing was copied"),
-        Menu(1985, "Edit Reference Marker", kWindow).Does(TogglesCheck(1985)),
-        Menu(1980, "Find Spot...", kOneView | S::PairMatch).Does(ShowsWindow<FindSpotDialog>()),
-        Key(1980, "Ctrl+F", "Find Spot... by its key", kOneView | S::PairMatch).Does(ShowsWindow<FindSpotDialog>()),
+        Menu(1985, "Edit Reference Marker", kOneView).NeedsGel().Does(TogglesCheck(1985)),
+        Menu(1980, "Find Spot...", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
+        Key(1980, "Ctrl+F", "Find Spot... by its key", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
         Menu(1981, "Select All Spots", kWindow)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {

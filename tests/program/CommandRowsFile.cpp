@@ -2,11 +2,39 @@
 #include "tests/program/CommandRowHelpers.h"
 
 #include "app/MainFrame.h"
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
+#include "core/match/MatchMatrix.h"
+#include "core/match/PairMatch.h"
+#include "core/spot/SpotList.h"
+#include "export/PickList.h"
+#include "export/PickerImagePanel.h"
 #include "export/SpotCutterWizard.h"
 #include "metadata/MetadataKeysFrame.h"
 #include "workspace/ExperimentFrame.h"
 
 #include <wx/defs.h>
+
+namespace {
+
+using namespace programtest;
+
+PickerState PickerOf(EffectContext& context)
+{
+    ExperimentFrame* window = context.program.Window();
+    auto* panel = window != nullptr ? dynamic_cast<PickerImagePanel*>(window->GetSpotPickerPage()) : nullptr;
+    return panel != nullptr ? panel->GetPickerState() : PickerState{};
+}
+
+PairMatch* PickerMatch(EffectContext& context)
+{
+    const PickerState picker = PickerOf(context);
+    if (!picker.HasPickerImage())
+        return nullptr;
+    return context.program.Window()->GetExperiment().GetMatchMatrix().FindMatch(picker.scannerGel, picker.pickerGel);
+}
+
+}  // namespace
 
 TQ_COMMAND_ROWS(FileMenu)
 {
@@ -26,7 +54,7 @@ TQ_COMMAND_ROWS(FileMenu)
         Menu(1913, "Import Experiment...", kAll).Opens("Select an experiment file to import"),
         Menu(1914, "Export Experiment...", kWindow).Opens("Export the experiment as..."),
         Submenu(1920, "Table", kStatistics),
-        Menu(12409, "Table > Import Superspot Metadata Values...", S::Step111 | S::PairMatch)
+        Menu(12409, "Table > Import Superspot Metadata Values...", S::Step111 | S::PairMatch | S::Picker)
             .Opens("Choose Superspot Metadata File..."),
         Menu(1921, "Table > Export Table to File...", kStatistics).Opens("Save results in file..."),
         Menu(1922, "Table > Generate HTML Report...", S::Step111 | S::ReadOnly)
@@ -35,14 +63,31 @@ TQ_COMMAND_ROWS(FileMenu)
         // GTK's open chooser takes no typed path before its file list has
         // loaded, which nothing here can wait for: the chooser showing is
         // the effect checked.
-        Menu(1926, "Spot Picker > Load Picker Image...", kPickerGel).Opens("Select picker image file"),
-        Menu(1927, "Spot Picker > Acquire Bruker Picker Image...", kNone)
+        Menu(1926, "Spot Picker > Load Picker Image...", kPickerGel).NeedsGel().Opens("Select picker image file"),
+        Menu(1927, "Spot Picker > Acquire Bruker Picker Image...", kNone).NeedsGel()
             .Note("the Bruker image tool does not exist here, so the item stays disabled"),
-        Menu(1928, "Spot Picker > Redo Picker Image Matching", kNone)
-            .Note("enabled only while the Spot Picker page shows a picker image; no state loads one"),
-        Menu(1929, "Spot Picker > Transform Spots to Picker Image", kNone)
-            .Note("enabled only while the Spot Picker page shows a picker image; no state loads one"),
-        Submenu(1930, "Spot Picker > Export Pick List To", kPickerGel),
+        // The picker image's matching runs again: vectors taken from its
+        // match come back.
+        Menu(1928, "Spot Picker > Redo Picker Image Matching", S::Picker)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                PairMatch* match = PickerMatch(context);
+                ASSERT_NE(match, nullptr) << "no match of the picker image";
+                match->Vectors().SetSize(0);
+                send();
+                match = PickerMatch(context);
+                ASSERT_NE(match, nullptr) << "the picker image's match went";
+                EXPECT_GT(match->Vectors().Count(), 0) << "no vectors after matching again";
+            }),
+        // The scanner gel's spots, moved through the match, become the
+        // picker image's spots.
+        Menu(1929, "Spot Picker > Transform Spots to Picker Image", S::Picker)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                const PickerState picker = PickerOf(context);
+                ASSERT_TRUE(picker.HasPickerImage());
+                send();
+                EXPECT_EQ(picker.pickerGel->Spots().GetCount(), picker.scannerGel->Spots().GetCount());
+            }),
+        Submenu(1930, "Spot Picker > Export Pick List To", kPickerGel).NeedsGel(),
         Menu(1932, "Export Pick List To > Marvello Cortinel ...", kPickerGel).EffectIn(S::Step111).Opens("Save"),
         Menu(1933, "Export Pick List To > Genetix GelPix...", kPickerGel).EffectIn(S::Step111).Opens("Export Spot List"),
         Menu(1934, "Export Pick List To > Amersham Ettan...", kPickerGel)
@@ -71,12 +116,12 @@ TQ_COMMAND_ROWS(FileMenu)
         Menu(1941, "Sarnoquel > Send Plate to Sarnoquel", kWindow).Opens("Send Plate to Sarnoquel"),
         Menu(1942, "Sarnoquel > Import Identification Data from Sarnoquel", kWindow)
             .Opens("Import Identification Data from Sarnoquel"),
-        Submenu(1915, "Export Image", kOneView),
+        Submenu(1915, "Export Image", kOneView).NeedsGel(),
         Menu(1916, "Export Image > To Clipboard", kOneView)
             .EffectIn(S::Step103)
             .Does(PutsAPictureOnTheClipboard),
         Menu(1917, "Export Image > To File...", kOneView).EffectIn(S::Step103).Opens("Save"),
-        Menu(1919, "Print...", kOneView | S::PairMatch).EffectIn(S::Step103).Opens("Poster Preview"),
+        Menu(1919, "Print...", kOneView | kPairMatchWindow).EffectIn(S::Step103).Opens("Poster Preview"),
         Menu(12442, "Metadata Keys...", S::NoExperiment | kWritable).Does(ShowsWindow<MetadataKeysFrame>()),
         Menu(1901, "Exit", kAll)
             .Does([](EffectContext& context, const std::function<void()>& send) {

@@ -95,8 +95,8 @@ TQ_COMMAND_ROWS(GelViewKeys)
                 ASSERT_NE(view->GetToolbar(), nullptr);
                 EXPECT_TRUE(view->GetToolbar()->IsShown());
             }),
-        Tool(spot_tools::kDraw, "Draw as the gel view uses it", step103).Does(ViewUses(spot_tools::kDraw)),
-        Tool(spot_tools::kSplit, "Split as the gel view uses it", step103).Does(ViewUses(spot_tools::kSplit)),
-        Tool(spot_tools::kDelete, "Delete as the gel view uses it", step103).Does(ViewUses(spot_tools::kDelete)),
+        Tool(spot_tools::kDraw, "Draw as the gel view uses it", step103).NeedsGel().Does(ViewUses(spot_tools::kDraw)),
+        Tool(spot_tools::kSplit, "Split as the gel view uses it", step103).NeedsGel().Does(ViewUses(spot_tools::kSplit)),
+        Tool(spot_tools::kDelete, "Delete as the gel view uses it", step103).NeedsGel().Does(ViewUses(spot_tools::kDelete)),
     };
 }

@@ -44,10 +44,8 @@ TQ_COMMAND_ROWS(GelViewPopup)
     using namespace programtest;
     using namespace programtest::rows;
     // The crop polygon's submenu: before the spot editing step.
-    const States beforeEditing = S::Step101;
-    // One gel view on screen, but not in the spot editing step: there a right
-    // click in a view switches the spot tool and opens no popup.
-    const States popupShown = S::Step101 | S::Step111 | S::ReadOnly | S::HistoryView;
+    const States beforeEditing = S::Step101 | S::Step102 | S::Mfa;
+    const States popupShown = kGelViewPopup;
     // A spot selection from the analysis step on (the history view starts
     // without one).
     const States spotSelection = S::Step111 | S::ReadOnly;

@@ -15,6 +15,7 @@
 #include "compare/RegulationFactorsFrame.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
 #include "gui/WindowHelpers.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "results/SpotTableCtrl.h"
@@ -262,11 +263,11 @@ TQ_COMMAND_ROWS(PanelPopups)
             }),
         // The group and gel items follow the work-flow: groups and gels are
         // added in the first step only.
-        Popup(12350, "Experiment panel > Add New Group", S::Step101, RightClickExperimentPanel)
+        Popup(12350, "Experiment panel > Add New Group", S::Step101 | S::Mfa, RightClickExperimentPanel)
             .EffectIn(S::Step101)
             .Does(AddsAGroup)
             .Destructive(),
-        Popup(12350, "Group container > Add New Group", S::Step101, RightClickGroupContainer)
+        Popup(12350, "Group container > Add New Group", S::Step101 | S::Mfa, RightClickGroupContainer)
             .EffectIn(S::Step101)
             .Does(AddsAGroup)
             .Destructive(),
@@ -290,17 +291,35 @@ TQ_COMMAND_ROWS(PanelPopups)
                 EXPECT_EQ(ExperimentOf(context).Item(0)->Name(), "renamed");
             })
             .Destructive(),
-        Popup(12354, "Group panel > Add New Images", S::Step101, RightClickGroupPanel)
+        Popup(12354, "Group panel > Add New Images", S::Step101 | S::Mfa, RightClickGroupPanel)
             .EffectIn(S::Step101)
             .Opens("Select image file"),
-        Popup(12354, "Gel list > Add new gels", S::Step101, RightClickGelList)
+        Popup(12354, "Gel list > Add new gels", S::Step101 | S::Mfa, RightClickGelList)
             .EffectIn(S::Step101)
             .Opens("Select image file"),
         Popup(1009, "Gel panel > Edit Metadata", kWindow, RightClickGelPanel)
             .EffectIn(S::Step101)
             .Does(ShowsWindow<MetadataPanelDialog>()),
-        Popup(12359, "Gel panel > Link MFA Gels", kNone, RightClickGelPanel)
-            .Note("MFA experiments only; the batch experiment is a standard one"),
+        // The first gel and a Ctrl-clicked second one of another group form
+        // a set of their own, the first as its pooled standard.
+        Popup(12359, "Gel panel > Link MFA Gels", S::Mfa, RightClickGelPanel)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                OnPanelsPage(context, [&](ExperimentPanel&) {
+                    context.program.ClearGelPanelSelection();
+                    context.program.ClickGelPanel(0, 0);
+                    context.program.ClickGelPanel(1, 1, true);
+                });
+                Experiment& experiment = ExperimentOf(context);
+                Gel* first = experiment.Item(0)->Item(0);
+                Gel* second = experiment.Item(1)->Item(1);
+                ASSERT_NE(first->GetMfaIndex(), second->GetMfaIndex()) << "the two gels are in one set already";
+                const int before = context.program.Operations("SET_MFA_TRIPLET");
+                send();
+                EXPECT_EQ(context.program.Operations("SET_MFA_TRIPLET"), before + 1);
+                EXPECT_EQ(first->GetMfaIndex(), second->GetMfaIndex()) << "the gels are in no set of their own";
+                EXPECT_TRUE(first->IsIpsGel()) << "the first gel is not the set's pooled standard";
+            })
+            .Destructive(),
 
         Popup(SpotTableCtrl::kSetReferenceGroups, "Spot table > Set reference groups...", spotTable,
               RightClickSpotTable)
@@ -312,11 +331,18 @@ TQ_COMMAND_ROWS(PanelPopups)
         Popup(SpotTableCtrl::kMetadata, "Spot table > Metadata...", kNone, RightClickSpotTable)
             .Note("needs exactly one selected superspot; the states select none or all"),
 
-        Popup(MatchMatrixCanvas::kRemoveMatch, "Match matrix > Remove match", S::PairMatch, RightClickMatchedCell)
+        Popup(MatchMatrixCanvas::kRemoveMatch, "Match matrix > Remove match", kPairMatchWindow, RightClickMatchedCell)
             // Matches are edited in their own step; at the analysis step the
             // journal refuses and says where.
+            .EffectIn(S::PairMatch)
             .Opens("This operation is available in following steps:\n- Match Editing", wxID_OK),
-        Popup(1, "Match matrix > column header > first group", S::PairMatch, RightClickMatrixHeader)
+        Popup(MatchMatrixCanvas::kRemoveMatch, "Match matrix > Remove match at the match editing step", kPairMatchWindow,
+              RightClickMatchedCell)
+            .EffectIn(S::Step105)
+            .Writes("REMOVE_MATCH")
+            .Destructive(),
+        Popup(1, "Match matrix > column header > first group", kPairMatchWindow, RightClickMatrixHeader)
+            .EffectIn(S::PairMatch)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
                 // Opened again, the menu checks the group the columns show.
@@ -331,8 +357,9 @@ TQ_COMMAND_ROWS(PanelPopups)
         Popup(gel_view_commands::kConfirmMatches, "Pair-match gel view > Manual Matching > Confirm Matches of Selected",
               kNone, RightClickPairGelView)
             .Note("needs a spot selection in the pair-match window; the pair match state has none"),
-        Popup(GroupScatterPlot::kShowOnlySelected, "Pair scatter plot > Show only selected spots", S::PairMatch,
+        Popup(GroupScatterPlot::kShowOnlySelected, "Pair scatter plot > Show only selected spots", kPairMatchWindow,
               RightClickPairScatterPlot)
+            .EffectIn(S::PairMatch)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
                 // Opened again, the menu shows the check the item got.
@@ -344,8 +371,9 @@ TQ_COMMAND_ROWS(PanelPopups)
                 EXPECT_NE(std::find(seen.checkedIds.begin(), seen.checkedIds.end(), GroupScatterPlot::kShowOnlySelected),
                           seen.checkedIds.end());
             }),
-        Popup(GroupScatterPlot::kCopyToClipboard, "Pair scatter plot > Copy to clipboard", S::PairMatch,
+        Popup(GroupScatterPlot::kCopyToClipboard, "Pair scatter plot > Copy to clipboard", kPairMatchWindow,
               RightClickPairScatterPlot)
+            .EffectIn(S::PairMatch)
             .Does(PutsAPictureOnTheClipboard),
         Popup(GroupScatterPlot::kAdjustLines, "Pair scatter plot > Adjust lines and colors", kNone,
               RightClickPairScatterPlot)

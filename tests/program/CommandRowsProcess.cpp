@@ -1,6 +1,7 @@
 // The Process menu and the Browse menu.
 #include "tests/program/CommandRowHelpers.h"
 
+#include "compare/MatchMatrixFrame.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "workspace/ExperimentFrame.h"
@@ -10,13 +11,41 @@ TQ_COMMAND_ROWS(ProcessMenu)
     using namespace programtest;
     using namespace programtest::rows;
     return {
-        Menu(12369, "Detect Spots", kNone).Note("spot detection is allowed at step 102 only, which no state shows"),
-        Menu(12370, "Clear Spots", kNone).Note("allowed at step 102 only"),
-        Menu(12431, "Recalculate Pre-Match Normalization", kNone).Note("enabled at step 102 only"),
-        Menu(12381, "Clear Match Matrix", kNone).Note("allowed at step 104 only"),
-        Menu(12384, "Clear Selected Match", kNone).Note("allowed at step 105 only"),
-        Menu(12385, "Recalculate Primary Vectors", kNone).Note("allowed at step 105 only"),
-        Menu(12386, "Recalculate Secondary Vectors", kNone).Note("allowed at step 105 only"),
+        // The spots of the one selected gel (ctl1) go, and come back by
+        // detection; the other gels keep theirs.
+        Menu(12369, "Detect Spots", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
+        Menu(12370, "Clear Spots", S::Step102).NeedsGel().Does(ClearsTheSelectedGelsSpots).Destructive(),
+        Menu(12431, "Recalculate Pre-Match Normalization", S::Step102).NeedsGel()
+            .Writes("APPLY_SD_PARAM_WIZ")
+            .Destructive(),
+        Menu(12381, "Clear Match Matrix", S::Step104)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                ASSERT_GT(context.program.Count("SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL"), 0);
+                const int before = context.program.Operations("CLEAR_MATRIX");
+                std::string asked;
+                testgui::AnswerNextModal(wxID_YES, &asked);
+                send();
+                EXPECT_NE(asked.find("Are you sure you want to delete all matches in the experiment?"),
+                          std::string::npos)
+                    << asked;
+                EXPECT_EQ(context.program.Operations("CLEAR_MATRIX"), before + 1);
+                EXPECT_EQ(context.program.Count("SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL"), 0)
+                    << "vectors are left";
+            })
+            .Destructive(),
+        // The pair of the shown pair-match window loses its vectors, and the
+        // window closes.
+        Menu(12384, "Clear Selected Match", S::Step105)
+            .Does([](EffectContext& context, const std::function<void()>& send) {
+                const int before = context.program.Operations("CLEAR_MATCH");
+                send();
+                EXPECT_EQ(context.program.Operations("CLEAR_MATCH"), before + 1);
+                EXPECT_EQ(context.program.Window()->GetPairMatchesPage()->GetPairMatchWindow(), nullptr)
+                    << "the pair-match window of the cleared match still shows";
+            })
+            .Destructive(),
+        Menu(12385, "Recalculate Primary Vectors", S::Step105).Writes("RECALC_PRIM_VECTORS").Destructive(),
+        Menu(12386, "Recalculate Secondary Vectors", S::Step105).Writes("RECALC_SCND_VECTORS").Destructive(),
     };
 }
 
@@ -31,22 +60,24 @@ TQ_COMMAND_ROWS(BrowseMenu)
         return count;
     };
     return {
-        Menu(1943, "Take to Zoom View", kWindow)
-            .EffectIn(S::PairMatch)
+        // The gel of the picker image goes to the zoom view, which was
+        // empty.
+        Menu(1943, "Take to Zoom View", kOneView).NeedsGel()
+            .EffectIn(S::Picker)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
                 std::vector<Gel*> shown;
                 context.program.Window()->GetZoomViewGels(shown);
                 EXPECT_FALSE(shown.empty()) << "no gel in the zoom view";
             }),
-        Menu(1944, "Take to Zoom View and Table", kWindow)
+        Menu(1944, "Take to Zoom View and Table", kOneView).NeedsGel()
             .EffectIn(S::Step101)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 send();
                 EXPECT_GE(inAnalysis(context), 1);
             }),
         // On the Pair-Matches page it closes the pair-match window.
-        Menu(1947, "Remove from View", kOneView | S::PairMatch)
+        Menu(1947, "Remove from View", kOneView | kPairMatchWindow)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -64,14 +95,14 @@ TQ_COMMAND_ROWS(BrowseMenu)
                 EXPECT_TRUE(shown.empty()) << "views are still there";
             })
             .Destructive(),
-        Menu(1945, "Include in Analysis", kWindow)
+        Menu(1945, "Include in Analysis", kOneView).NeedsGel()
             .EffectIn(S::Step103)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 const int before = inAnalysis(context);
                 send();
                 EXPECT_GT(inAnalysis(context), before);
             }),
-        Menu(1946, "Remove from Analysis", kWindow)
+        Menu(1946, "Remove from Analysis", kOneView).NeedsGel()
             .EffectIn(S::Step111)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 const int before = inAnalysis(context);

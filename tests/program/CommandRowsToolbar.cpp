@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "core/gel/Gel.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
 #include "results/AnalysisSetFrame.h"
 #include "workspace/ExperimentFrame.h"
 
@@ -39,23 +40,23 @@ TQ_COMMAND_ROWS(ToolBar)
         Tool(1911, "New", kAll).Opens("Database Experiment Manager"),
         Tool(1910, "Open", kAll).Opens("Database Experiment Manager"),
         Tool(1907, "History", kAll).Does(ShowsWindow<OperationHistoryDialog>()),
-        Tool(1943, "View", S::Step101 | step103 | S::Step111 | S::ReadOnly | S::HistoryView | S::PairMatch)
-            .EffectIn(S::PairMatch)
+        Tool(1943, "View", kOneView).NeedsGel()
+            .EffectIn(S::Picker)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
                 std::vector<Gel*> shown;
                 context.program.Window()->GetZoomViewGels(shown);
                 EXPECT_FALSE(shown.empty()) << "no gel in the zoom view";
             }),
-        Tool(12369, "Detect", kNone).Note("a tool of step 102, which no state shows"),
-        Tool(12371, "Wizard", kNone).Note("a tool of step 102, which no state shows"),
-        Tool(12445, "Select", step103).Does(TurnsOn(12445)),
-        Tool(12446, "Draw", step103).Does(TurnsOn(12446)),
-        Tool(12447, "Grow", step103).Does(TurnsOn(12447)),
-        Tool(12448, "Shrink", step103).Does(TurnsOn(12448)),
-        Tool(12449, "Split", step103).Does(TurnsOn(12449)),
-        Tool(12450, "Merge", step103).Does(TurnsOn(12450)),
-        Tool(12451, "Delete", step103).Does(TurnsOn(12451)),
-        Tool(1923, "Analysis Sets", S::Step111).Does(ShowsWindow<AnalysisSetFrame>()),
+        Tool(12369, "Detect", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
+        Tool(12371, "Wizard", S::Step102).NeedsGel().Does(ShowsWindow<SpotDetectionWizardDialog>()),
+        Tool(12445, "Select", step103).NeedsGel().Does(TurnsOn(12445)),
+        Tool(12446, "Draw", step103).NeedsGel().Does(TurnsOn(12446)),
+        Tool(12447, "Grow", step103).NeedsGel().Does(TurnsOn(12447)),
+        Tool(12448, "Shrink", step103).NeedsGel().Does(TurnsOn(12448)),
+        Tool(12449, "Split", step103).NeedsGel().Does(TurnsOn(12449)),
+        Tool(12450, "Merge", step103).NeedsGel().Does(TurnsOn(12450)),
+        Tool(12451, "Delete", step103).NeedsGel().Does(TurnsOn(12451)),
+        Tool(1923, "Analysis Sets", S::Step111 | S::ReadOnly | S::HistoryView).Does(ShowsWindow<AnalysisSetFrame>()),
     };
 }

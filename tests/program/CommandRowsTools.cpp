@@ -4,6 +4,7 @@
 #include "app/OperationHistoryDialog.h"
 #include "compare/ColourSchemeDialog.h"
 #include "compare/RegulationFactorsFrame.h"
+#include "gui/settings/SpotDetectionWizardDialog.h"
 #include "results/AnalysisSetFrame.h"
 #include "viewer/HistogramDialog.h"
 
@@ -11,17 +12,25 @@ TQ_COMMAND_ROWS(ToolsMenu)
 {
     using namespace programtest;
     using namespace programtest::rows;
-    const States writableViews = S::Step101 | S::Step103 | S::Step103Selection | S::Step111;
+    // The analysis step on the Experiment page with gels in the analysis:
+    // a read-only experiment shows its sets and factors too.
+    const States analysis = S::Step111 | S::ReadOnly | S::HistoryView;
     return {
         Menu(1907, "Operation History / Undo...", kAll).Does(ShowsWindow<OperationHistoryDialog>()),
-        Menu(12440, "Histogram...", writableViews).Does(ShowsWindow<HistogramDialog>()),
-        Key(12440, "H", "Histogram... by its key", writableViews).EffectIn(S::Step103).Does(ShowsWindow<HistogramDialog>()),
-        Menu(12441, "Color Scheme...", kWritable).Does(ShowsWindow<ColourSchemeDialog>()),
-        Menu(12371, "Parameter Wizard...", kNone).Note("allowed at step 102 only, which no state shows"),
-        Menu(1924, "Spot Expressions...", S::Step111).Does(ShowsWindow<RegulationFactorsFrame>()),
-        Key(1924, "Y", "Spot Expressions... by its key", S::Step111).Does(ShowsWindow<RegulationFactorsFrame>()),
-        Menu(1923, "Analysis Sets...", S::Step111).Does(ShowsWindow<AnalysisSetFrame>()),
-        Menu(1986, "Replicate Quality Test...", kNone).Note("needs exactly two selected gels; no state selects two"),
+        Menu(12440, "Histogram...", kWritableOneView).NeedsGel().Does(ShowsWindow<HistogramDialog>()),
+        Key(12440, "H", "Histogram... by its key", kWritableOneView)
+            .EffectIn(S::Step103)
+            .Does(ShowsWindow<HistogramDialog>()),
+        Menu(12441, "Color Scheme...", kWritableOneView).NeedsGel().Does(ShowsWindow<ColourSchemeDialog>()),
+        Menu(12371, "Parameter Wizard...", S::Step102).NeedsGel().Does(ShowsWindow<SpotDetectionWizardDialog>()),
+        Menu(1924, "Spot Expressions...", analysis).Does(ShowsWindow<RegulationFactorsFrame>()),
+        Key(1924, "Y", "Spot Expressions... by its key", analysis).Does(ShowsWindow<RegulationFactorsFrame>()),
+        Menu(1923, "Analysis Sets...", analysis).Does(ShowsWindow<AnalysisSetFrame>()),
+        // A read-only experiment's sets show, and its window edits nothing.
+        Menu(1923, "Analysis Sets... of a read-only experiment", analysis)
+            .EffectIn(S::HistoryView)
+            .Does(ShowsWindow<AnalysisSetFrame>()),
+        Menu(1986, "Replicate Quality Test...", kNone).NeedsGel().Note("needs exactly two selected gels; no state selects two"),
     };
 }
 

@@ -66,7 +66,7 @@ TQ_COMMAND_ROWS(ViewMenu)
                 EXPECT_NE(ZoomViews(context).AreScrollbarsShown(), before);
             }),
         Menu(1952, "Show Cross Hair", kAll).EffectIn(S::Step103).Does(Checks(1952)),
-        Menu(1956, "Toggle Color Mode", kWindow)
+        Menu(1956, "Toggle Color Mode", kOneView).NeedsGel()
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 Gel* gel = context.program.ShownGelView()->GetGel();
@@ -74,7 +74,7 @@ TQ_COMMAND_ROWS(ViewMenu)
                 send();
                 EXPECT_NE(gel->ColourDisplay(), before) << "the gel's display did not change";
             }),
-        Key(1956, "K", "Toggle Color Mode by its key", kWindow)
+        Key(1956, "K", "Toggle Color Mode by its key", kOneView)
             .EffectIn(S::Step111)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 Gel* gel = context.program.ShownGelView()->GetGel();

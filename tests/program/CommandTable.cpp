@@ -5,11 +5,16 @@
 #include "tests/program/ProgramHarness.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include "core/experiment/Experiment.h"
+#include "core/gel/Gel.h"
 #include "viewer/CalibrationEditorDialog.h"
+#include "workspace/ExperimentFrame.h"
 #include "viewer/GelView.h"
 #include "viewer/ImageCanvas.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
@@ -26,6 +31,12 @@ CommandRow& CommandRow::EffectIn(State state)
 CommandRow& CommandRow::Destructive()
 {
     destructive = true;
+    return *this;
+}
+
+CommandRow& CommandRow::NeedsGel()
+{
+    needsGel = true;
     return *this;
 }
 
@@ -141,6 +152,79 @@ bool ChooseWindowMenuItem(wxFrame& window, int id)
     gtkinput::Activate(*item);
     testgui::ProcessPendingEvents();
     return true;
+}
+
+namespace {
+
+// The stored spots of each gel of the experiment, by gel name.
+std::map<std::string, int> StoredSpots(EffectContext& context)
+{
+    std::map<std::string, int> spots;
+    ExperimentFrame* window = context.program.Window();
+    if (window == nullptr)
+        return spots;
+    const int experiment = window->GetExperiment().DatabaseId();
+    for (Gel* gel : window->AllGels()) {
+        spots[gel->GetName()] = context.program.Count(
+            "SELECT COUNT(*) FROM tqt_spots WHERE exper_id = " + std::to_string(experiment) +
+            " AND gel_id = " + std::to_string(gel->DatabaseId()) + " AND valid_to IS NULL");
+    }
+    return spots;
+}
+
+// Clear Spots on the selected gel, answered Yes; the question asked.
+std::string ClearSpots(EffectContext& context, const std::function<void()>& send)
+{
+    std::string asked;
+    testgui::AnswerNextModal(wxID_YES, &asked);
+    send();
+    return asked;
+}
+
+// The stored spots of every gel but `gel` are the same in both counts.
+void OnlyTheGelChanged(const std::map<std::string, int>& before, const std::map<std::string, int>& after,
+                       const std::string& gel)
+{
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [name, count] : before) {
+        if (name != gel) {
+            EXPECT_EQ(after.at(name), count) << "the spots of " << name << ", which is not selected, changed";
+        }
+    }
+}
+
+}  // namespace
+
+void ClearsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send)
+{
+    GelView* view = context.program.ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const std::string gel = view->GetGel()->GetName();
+    const std::map<std::string, int> before = StoredSpots(context);
+    ASSERT_GT(before.at(gel), 0) << gel << " has no spots to clear";
+    const int operations = context.program.Operations("DELETE_SPOTS");
+    const std::string asked = ClearSpots(context, send);
+    EXPECT_NE(asked.find("Are you sure you want to clear spots in selected gels?"), std::string::npos) << asked;
+    EXPECT_EQ(context.program.Operations("DELETE_SPOTS"), operations + 1);
+    const std::map<std::string, int> after = StoredSpots(context);
+    EXPECT_EQ(after.at(gel), 0) << "the selected gel keeps spots";
+    OnlyTheGelChanged(before, after, gel);
+}
+
+void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send)
+{
+    GelView* view = context.program.ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const std::string gel = view->GetGel()->GetName();
+    const std::map<std::string, int> before = StoredSpots(context);
+    ClearSpots(context, [&] { ASSERT_TRUE(context.program.ChooseMenuItem(12370)) << "Process > Clear Spots"; });
+    ASSERT_EQ(StoredSpots(context).at(gel), 0);
+    const int operations = context.program.Operations("DETECT_SPOTS");
+    send();
+    EXPECT_EQ(context.program.Operations("DETECT_SPOTS"), operations + 1);
+    const std::map<std::string, int> after = StoredSpots(context);
+    EXPECT_GT(after.at(gel), 0) << "no spots were detected on the selected gel";
+    OnlyTheGelChanged(before, after, gel);
 }
 
 void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send)

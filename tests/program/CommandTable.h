@@ -65,11 +65,15 @@ struct CommandRow {
     bool destructive = false;
     // A submenu entry: it opens its submenu and has no effect of its own.
     bool submenu = false;
+    // Its enable rule asks for a selected gel: with none selected it is
+    // disabled in every state (CommandTableGui checks it).
+    bool needsGel = false;
     std::string note;
 
     // ---- building -------------------------------------------------------
     CommandRow& EffectIn(State state);
     CommandRow& Destructive();
+    CommandRow& NeedsGel();
     CommandRow& Note(std::string text);
     // The command opens a modal dialog whose description (title, or "title:
     // message" of a message box) contains `text`; it is answered `answer`.

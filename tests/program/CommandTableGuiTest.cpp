@@ -101,6 +101,23 @@ protected:
         }
     }
 
+    // The commands whose rule asks for a gel, with no gel selected: each is
+    // disabled as the person sees it.
+    void CheckDisabledWithoutGel(State state, const std::vector<CommandRow>& rows)
+    {
+        SCOPED_TRACE("no gel selected");
+        ShowPanelsWithNoGelSelected();
+        if (HasFatalFailure())
+            return;
+        for (const CommandRow& row : rows) {
+            if (!row.needsGel)
+                continue;
+            SCOPED_TRACE(row.name);
+            EXPECT_FALSE(StateOf(row).reachable)
+                << row.id << " is enabled with no gel selected in the state \"" << StateName(state) << "\"";
+        }
+    }
+
     void RunEffect(State state, const CommandRow& row)
     {
         SCOPED_TRACE(row.name);
@@ -138,6 +155,11 @@ protected:
         }
         for (const CommandRow* row : mine) {
             RunEffect(state, *row);
+            if (HasFatalFailure())
+                return;
+        }
+        if (state != State::NoExperiment && Window() != nullptr) {
+            CheckDisabledWithoutGel(state, rows);
             if (HasFatalFailure())
                 return;
         }
@@ -182,6 +204,27 @@ TEST(CommandTable, EveryMenuItemAndToolHasARowWithAnEffect)
         if (toolRows.count(tool.id) == 0)
             missing << " tool " << tool.id << " (" << tool.label << ")";
     EXPECT_TRUE(missing.str().empty()) << "commands without a row:" << missing.str();
+}
+
+// The commands whose enable rule asks for a selected gel are marked so in
+// their rows, and the check without a gel covers each of them.
+TEST(CommandTable, EveryCommandThatNeedsAGelIsMarked)
+{
+    const std::set<int> gelRules = {1915, 1926,  1927,  1930,  1943,  1944,  1945,  1946,  1956,  1985,
+                                    1986, 12355, 12359, 12360, 12361, 12365, 12369, 12370, 12371, 12414,
+                                    12419, 12420, 12421, 12422, 12424, 12426, 12431, 12436, 12440, 12441};
+    std::set<int> marked;
+    for (const CommandRow& row : AllRows()) {
+        if (row.input == Input::Popup || row.input == Input::Key)
+            continue;
+        if (row.needsGel)
+            marked.insert(row.id);
+        else if (gelRules.count(row.id) != 0)
+            ADD_FAILURE() << row.name << ": its rule asks for a gel, but the row is not marked NeedsGel";
+    }
+    for (int id : gelRules) {
+        EXPECT_EQ(marked.count(id), 1u) << id << " has no row marked NeedsGel";
+    }
 }
 
 TEST_P(CommandTableGui, NoExperiment) { RunState(State::NoExperiment); }

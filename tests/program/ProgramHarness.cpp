@@ -26,6 +26,7 @@
 #include "workspace/GelPanelList.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
+#include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
@@ -461,6 +462,18 @@ void ProgramGui::ClearGelPanelSelection()
                 ClickGelPanel(group, gel, true);
         }
     }
+}
+
+void ProgramGui::ShowPanelsWithNoGelSelected()
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->GetNotebook().SelectPageOf(window->GetOverviewPage());
+    window->GetZoomView()->GetInnerNotebook().SetSelection(0);
+    RunIdle();
+    ClearGelPanelSelection();
+    RunIdle();
+    ASSERT_TRUE(window->SelectedGels().empty()) << "gels are still selected";
 }
 
 GelView* ProgramGui::ShownGelView()

@@ -140,6 +140,9 @@ public:
     void ClickGelPanel(int group, int gel, bool ctrl = false);
     // Ctrl-clicks every selected gel panel, so that none is selected.
     void ClearGelPanelSelection();
+    // The Experiment page with the experiment panel (the zoom view's
+    // "Overview" tab), no gel panel selected: no gel is selected.
+    void ShowPanelsWithNoGelSelected();
     // The gel view of the zoom view that shows on the screen, or null.
     GelView* ShownGelView();
     // Three left clicks on the view's canvas, then a right click: how a

@@ -217,8 +217,11 @@ void ProgramGui::EnterState(State state)
         ShowPairMatch();
         break;
     case State::Picker:
+        // The picker image of ctl1, chosen on the experiment panel; the zoom
+        // view stays empty.
         IncludeEveryGel();
-        TakeGelsToZoomView({{0, 0}});
+        ClearGelPanelSelection();
+        ClickGelPanel(0, 0);
         LoadPickerImage(BatchGelFile(Engine(), "ctl1.tif"));
         break;
     case State::Step103:

@@ -21,7 +21,7 @@ enum class State : unsigned {
     Step105 = 1u << 10,          // Match Editing, the Pair-Matches page with a pair match shown
     Step110 = 1u << 11,          // Average Gels, one gel view (ctl1) in the zoom view
     Mfa = 1u << 12,              // a new MFA experiment of two gel sets at Experiment Building, one gel view
-    Picker = 1u << 13,           // as Step111, the Spot Picker page with a picker image of ctl1
+    Picker = 1u << 13,           // Analysis, every gel in the analysis, the Spot Picker page with a picker image of ctl1
 };
 inline constexpr unsigned kAllStates = 0x3fff;
 
