@@ -97,9 +97,8 @@ std::string ReadFile(const fs::path& file)
     return text.str();
 }
 
-// Runs the program file with the arguments and the environment changed by
-// `overrides` (an empty value removes a variable); its exit status, or -1
-// when it could not run or did not end normally.
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& overrides)
 {
     std::vector<std::string> environment;
@@ -129,6 +128,8 @@ int RunProgram(const std::vector<std::string>& arguments, const std::map<std::st
         return -1;
     return WEXITSTATUS(status);
 }
+
+namespace {
 
 // One statement on the test server; the first error's description, empty
 // when it ran.

@@ -3,7 +3,9 @@
 #include "tests/core/database/DatabaseTestSupport.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace programtest {
 
@@ -40,6 +42,11 @@ const std::filesystem::path& MfaGelFolder();
 
 // A gel image file the batch read for the experiment ("ctl1.tif" ...).
 std::filesystem::path BatchGelFile(dbtest::Engine engine, const std::string& name);
+
+// Runs the program file with the arguments and the environment changed by
+// `overrides` (an empty value removes a variable); its exit status, or -1
+// when it could not run or did not end normally.
+int RunProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& overrides);
 
 // A new MariaDB database holding a copy of every table of `source`, rows
 // included; its name, empty when it could not be made.

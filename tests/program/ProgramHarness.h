@@ -162,13 +162,22 @@ public:
     // File > New Experiment... of the type MFA, then Edit > Image Loading
     // Wizard... with the MFA gel files (MfaGelFolder): an MFA experiment of
     // kMfaSets sets at Experiment Building, in its window.
-    void CreateMfaExperiment();
+    void CreateMfaExperiment(const std::string& name = kMfaExperiment);
     // File > Spot Picker > Load Picker Image... for the selected gel, its
     // open dialog answered with `file`: the Spot Picker page shows it.
     void LoadPickerImage(const std::filesystem::path& file);
     // Ends the program and starts it again on a fresh copy of the batch
     // experiment.
     void RestartProgram();
+    // Ends the program; the account and its database stay as they are, and
+    // StartProgram starts it again on them.
+    void StopProgram();
+    // Runs the program file (a process of its own, as a person or cron runs
+    // it) on this test's account and database with a batch file of the
+    // lines `batch`; its exit status. The program in this process must have
+    // ended first (the file database has one user). `protocol` gets the
+    // batch's protocol.
+    int RunBatch(const std::string& batch, std::string* protocol = nullptr);
     // Tools > Operation History / Undo...: the modeless dialog.
     OperationHistoryDialog* OpenOperationHistory();
     // In the operation history: selects the row of the latest operation of

@@ -28,6 +28,9 @@
 #include "tests/program/BatchExperiment.h"
 #include "tests/support/TestEnv.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
@@ -93,7 +96,7 @@ Window* Descendant(wxWindow& window)
 
 }  // namespace
 
-void ProgramGui::CreateMfaExperiment()
+void ProgramGui::CreateMfaExperiment(const std::string& name)
 {
     // File > New Experiment...: the manager, in its new-experiment mode, asks
     // for the name and the type.
@@ -101,12 +104,12 @@ void ProgramGui::CreateMfaExperiment()
         EXPECT_NE(dynamic_cast<ExperimentManagerDialog*>(&dialog), nullptr) << testgui::DescribeDialog(dialog);
         return static_cast<int>(wxID_NONE);
     });
-    testgui::ExpectModal([](wxDialog& dialog) {
+    testgui::ExpectModal([name](wxDialog& dialog) {
         auto* fresh = dynamic_cast<NewExperimentDialog*>(&dialog);
         EXPECT_NE(fresh, nullptr) << testgui::DescribeDialog(dialog);
         if (fresh == nullptr)
             return static_cast<int>(wxID_CANCEL);
-        fresh->NameField()->SetValue(kMfaExperiment);
+        fresh->NameField()->SetValue(wxString::FromUTF8(name));
         fresh->TypeBox()->SetSelection(kMfaExperimentType);
         return static_cast<int>(wxID_OK);
     });
@@ -263,7 +266,7 @@ void ProgramGui::IncludeEveryGel()
     ASSERT_TRUE(ChooseMenuItem(kIncludeInAnalysis)) << "Browse > Include in Analysis is disabled";
 }
 
-void ProgramGui::RestartProgram()
+void ProgramGui::StopProgram()
 {
     SetPopupPresenter({});
     if (frame_) {
@@ -273,6 +276,34 @@ void ProgramGui::RestartProgram()
     testgui::DestroyTopLevelWindows();
     StopApplication();
     ForgetProgramCaches();
+}
+
+int ProgramGui::RunBatch(const std::string& batch, std::string* protocol)
+{
+    EXPECT_FALSE(FrameAlive()) << "the program in this process still runs";
+    const std::filesystem::path file = Account().root / "run.txt";
+    std::ofstream(file) << batch;
+    std::vector<std::string> arguments = {TQ_PROGRAM_FILE};
+    if (Engine() == dbtest::Engine::MariaDB) {
+        arguments.push_back("-login");
+        arguments.push_back(testenv::MariaDbConnectionValue("UID"));
+    }
+    arguments.push_back(file.string());
+    // The environment of this test (its account, the database password) as
+    // it is; only the splash screen is left out.
+    const int status = RunProgram(arguments, {{"TESSARUNE_SPLASH_MS", "0"}});
+    if (protocol != nullptr) {
+        std::ifstream in(file.string() + ".out", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        *protocol = text.str();
+    }
+    return status;
+}
+
+void ProgramGui::RestartProgram()
+{
+    StopProgram();
     otherUser_.reset();
     if (!databaseName_.empty())
         DropDatabaseCopy(databaseName_);
