@@ -73,6 +73,7 @@
 #include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
+#include <wx/stattext.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
@@ -173,6 +174,27 @@ protected:
             count += group->GetGelList().GetCount();
         }
         return count;
+    }
+
+    // Clicks every gel panel, the first plainly and the others with Ctrl,
+    // as a person selects the gels the next command is to work on.
+    void SelectEveryGel(ExperimentFrame& window)
+    {
+        // The panels are where the selection is made: the Experiment page
+        // (the step bar may have shown a settings page) on its "Overview".
+        window.ShowPage(17);
+        window.GetZoomView()->GetInnerNotebook().SetSelection(0);
+        GelPanelCount(window);
+        GroupContainer& groups = window.GetZoomView()->GetExperimentPanel().GetGroupContainer();
+        bool first = true;
+        for (int g = 0; g < groups.GetCount(); ++g) {
+            GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
+            for (int i = 0; i < list.GetCount(); ++i) {
+                list.ClickItem(*list.GetItem(i), !first, false);
+                first = false;
+            }
+        }
+        frame->UpdateCommandStates();
     }
 
     int WindowCount()
@@ -555,6 +577,8 @@ TEST_F(ExperimentCommandsGui, DetectSpotsFromTheMenuStoresTheSpotsOfAnAddedGel)
     // The step bar takes the experiment on to spot detection.
     StepOnTo(window, 102);
     ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(12369)) << "no gel is selected";
+    SelectEveryGel(window);
     ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(12369));
 
     testgui::SendMenuCommand(*frame, 12369);
@@ -578,6 +602,7 @@ TEST_F(ExperimentCommandsGui, DetectSpotsOnAGelWithSpotsSaysWhyAndWorksAgainAfte
     Gel& gel = *window.AllGels().front();
     StepOnTo(window, 102);
     ASSERT_EQ(window.GetExperiment().GetWorkflow().GetCurrentStep().id, 102);
+    SelectEveryGel(window);
     testgui::SendMenuCommand(*frame, 12369);
     ASSERT_TRUE(gel.HasSpots());
     const int spots = gel.Spots().GetCount();
@@ -616,6 +641,7 @@ TEST_F(ExperimentCommandsGui, FiveClicksOfTheGrowToolGrowAHighlightedSpotFiveTim
     ExperimentFrame& first = ActiveWindow();
     ASSERT_EQ(AddGels(first, {WriteGel("gel.tif")}), 1);
     StepOnTo(first, 102);
+    SelectEveryGel(first);
     testgui::SendMenuCommand(*frame, 12369);
     ASSERT_TRUE(first.AllGels().front()->HasSpots());
     // Opened again, the spots and their outlines come from the database.
@@ -1120,6 +1146,8 @@ TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoGelsWithoutSuperspotsAsks
     ExperimentFrame& window = ActiveWindow();
     ASSERT_EQ(AddGels(window, {WriteGel("r1.tif"), WriteGel("r2.tif")}), 2);
     frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(1986)) << "no gel is selected";
+    SelectEveryGel(window);
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(1986)) << "two gels";
     std::string told;
     testgui::AnswerNextModal(wxID_OK, &told);
@@ -1156,6 +1184,7 @@ TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoProcessedReplicateGelsSho
     // The main window shows its experiment windows once it idles.
     wxIdleEvent idle;
     frame->ProcessWindowEvent(idle);
+    SelectEveryGel(window);
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(1986)) << "two gels";
     EXPECT_EQ(window.GetActiveMatch(), &window.GetExperiment().GetMultiMatch()) << "the Experiment page is shown";
 
@@ -1166,13 +1195,29 @@ TEST_F(ExperimentCommandsGui, ReplicateQualityTestOnTwoProcessedReplicateGelsSho
     });
     std::string caption;
     std::string factor;
+    std::string message;
     testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
         caption = d.GetTitle().utf8_string();
         factor = dynamic_cast<wxTextEntryDialog&>(d).GetValue().utf8_string();
+        // The message: the dialog's static texts.
+        for (wxWindow* child : d.GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                message += text->GetLabel().utf8_string() + "\n";
+        }
         d.EndModal(wxID_OK);
     }));
     testgui::SendMenuCommand(*frame, 1986);
     EXPECT_EQ(caption, "Minimal significant factor");
+    // The two gels share fewer pairs than the 500 asked for: the text names
+    // the pairs the factor rests on.
+    const int superspots = window.GetExperiment().GetMultiMatch().GetSuperSpotCount();
+    ASSERT_LT(superspots, 500);
+    EXPECT_EQ(message.find("Based on the 500 "), std::string::npos) << message;
+    const std::size_t based = message.find("Based on the ");
+    ASSERT_NE(based, std::string::npos) << message;
+    const int used = std::atoi(message.c_str() + based + std::string("Based on the ").size());
+    EXPECT_GE(used, 100) << message;
+    EXPECT_LE(used, superspots) << message;
     const double minimal = std::atof(factor.c_str());
     EXPECT_GT(minimal, 1.0) << factor;
     EXPECT_LT(minimal, 1.5) << factor << ": replicates a few percent apart";

@@ -302,6 +302,15 @@ TEST_F(ReopenedExperimentGui, TheStatusLineIsClearedWhenWorkStartedFromTheToolba
     ExperimentFrame* window = StartOnExperiment("status line", false);
     ASSERT_NE(window, nullptr);
     ChooseStep(window->GetExperiment().GetWorkflow(), 102);
+    // The gel the tool is to detect: its panel clicked, on the Experiment
+    // page's "Overview".
+    window->ShowPage(17);
+    window->GetZoomView()->GetInnerNotebook().SetSelection(0);
+    ExperimentPanel& panels = window->GetZoomView()->GetExperimentPanel();
+    panels.RebuildGroupPanels();
+    GroupPanel& group = *panels.GetGroupContainer().GetGroupPanel(0);
+    group.RebuildGelPanels();
+    group.GetGelList().ClickItem(*group.GetGelList().GetItem(0), false, false);
     testgui::Settle(*frame);
     wxToolBar* bar = frame->ToolBar();
     ASSERT_NE(bar, nullptr);

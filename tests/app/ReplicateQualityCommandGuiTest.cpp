@@ -119,7 +119,10 @@ TEST_F(ReplicateQualityCommandGui, TheResultShowsTheDerivationAndTheFactorToCopy
 
     EXPECT_EQ(caption, "Minimal significant factor");
     ReplicateQualityReport report;
-    report.spotPairs = 500;
+    // The pairs the factor rests on: the two gels share fewer than the 500
+    // asked for.
+    ASSERT_LT(expected.pairsUsed, 500);
+    report.spotPairs = expected.pairsUsed;
     report.groupSize = 3;
     report.trustFactor = 2.326;
     report.replicateDeviation = expected.replicateDeviationFactor;
@@ -127,7 +130,9 @@ TEST_F(ReplicateQualityCommandGui, TheResultShowsTheDerivationAndTheFactorToCopy
     report.regulationDeviation = expected.groupsFactorSpread;
     report.minimalFactor = expected.minimalSignificantFactor;
     EXPECT_EQ(message, ReplicateQualityMessage(report));
-    EXPECT_EQ(message.rfind("Based on the 500 highest intensity spot-pairs,\n", 0), 0u) << "N as asked, not as used";
+    EXPECT_EQ(message.rfind("Based on the " + std::to_string(expected.pairsUsed) + " highest intensity spot-pairs,\n", 0),
+              0u)
+        << "the pairs used, not the number asked for";
     EXPECT_NE(message.find("trust factor of 2.326\n"), std::string::npos);
     EXPECT_EQ(value, ReplicateQualityValue(report));
 }

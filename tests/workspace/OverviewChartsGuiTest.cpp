@@ -855,15 +855,20 @@ TEST_P(OverviewChartsGui, OneGroupShowsThreePagesAndZeroIntensitiesCountNowhere)
     EXPECT_EQ(Book(frame).GetFrequencyPie().Total(), 0.0);
 }
 
-TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoRegulationFactorsWindow)
+// A read-only experiment (another user's, or the history view) shows its
+// factor classes as any other does; its edits would be refused as every
+// operation of it is.
+TEST_P(OverviewChartsGui, AReadOnlyExperimentShowsItsRegulationFactorsWindow)
 {
     Experiment& experiment = MadeExperiment("read only", 2, 1);
     experiment.SetReadOnly(true);
     ExperimentFrame& frame = Open(experiment);
-    EXPECT_FALSE(frame.ShowSpotExpressions());
-    EXPECT_EQ(RegulationFactorsFrame::Current(), nullptr);
-    // Without gels in the analysis there is no chart book.
-    EXPECT_FALSE(frame.GetOverviewPage()->IsSplit());
+    EXPECT_TRUE(frame.ShowSpotExpressions());
+    RegulationFactorsFrame* factors = RegulationFactorsFrame::Current();
+    ASSERT_NE(factors, nullptr);
+    EXPECT_TRUE(factors->IsShown());
+    factors->Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 TEST_P(OverviewChartsGui, TheTwoRealScansOneInEachGroupPaintEveryPage)
@@ -1251,14 +1256,23 @@ TEST_P(OverviewChartsGui, SpotsAddedToASetAreHighlightedInTheZoomViewsUntilTheNe
     EXPECT_FALSE(views.GetShowUnmarkedSpots());
 }
 
-TEST_P(OverviewChartsGui, AReadOnlyExperimentOpensNoAnalysisSetsWindow)
+// A read-only experiment shows its analysis sets; the window stores
+// nothing when it closes.
+TEST_P(OverviewChartsGui, AReadOnlyExperimentShowsItsAnalysisSetsAndStoresNothing)
 {
     Experiment& experiment = MadeExperiment("read only sets", 2, 1);
     experiment.SetReadOnly(true);
     ExperimentFrame& frame = Open(experiment);
-    EXPECT_EQ(frame.ShowAnalysisSets(), nullptr);
-    EXPECT_FALSE(frame.RunCommand(1923));
-    EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), nullptr);
+    const std::size_t updates = OperationsOfType("UPDATE_ANALYSIS_SET").size();
+    const std::size_t creations = OperationsOfType("CREATE_ANALYSIS_SET").size();
+    AnalysisSetFrame* sets = frame.ShowAnalysisSets();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), sets);
+    EXPECT_TRUE(frame.RunCommand(1923)) << "shown again";
+    sets->Close(true);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(OperationsOfType("UPDATE_ANALYSIS_SET").size(), updates);
+    EXPECT_EQ(OperationsOfType("CREATE_ANALYSIS_SET").size(), creations);
 }
 
 // The model's "everything changed" notice rebuilds the charts of the page:

@@ -154,6 +154,29 @@ TEST_F(ReplicateQualityTest, NinetyNineUsablePairsGiveNoResultAHundredGiveOne)
     }
 }
 
+// Replicate quality named the number of pairs asked for (500) where two
+// gels shared 321: the pairs used are those the factors rest on.
+TEST_F(ReplicateQualityTest, ThePairsUsedAreTheUsableOnesUpToTheNumberAskedFor)
+{
+    struct Row {
+        const char* name;
+        int usable;
+        int maximum;
+        int used;
+    };
+    const Row rows[] = {{"fewer usable pairs than asked for", 321, 500, 321},
+                        {"more usable pairs than asked for", 321, 200, 200},
+                        {"too few for a result", 99, 500, 99}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Pair> pairs = SpreadPairs(row.usable, 1.25f);
+        // A pair without a spot on the second gel is not used.
+        pairs.push_back({500.0f, std::nullopt});
+        Make(pairs);
+        EXPECT_EQ(Run(2.0, 2, row.maximum).pairsUsed, row.used);
+    }
+}
+
 TEST_F(ReplicateQualityTest, ADeviationOfLnOnePointTwoGivesOnePointTwoToTheRootOfTwo)
 {
     Make(LnOnePointTwoPairs());
