@@ -23,3 +23,34 @@ ConnectionOptions TakeConnectionOptions(std::vector<std::string>& args);
 // program file, and not an option left without its value ("-login" at the
 // end, "-password" before another option), which names no file.
 std::optional<std::string> FindBatchFile(const std::vector<std::string>& args);
+
+// Why the connection options cannot be used, empty when they can: a value
+// that is not UTF-8 text (the database layer, the server and the settings
+// keep every text as UTF-8), named by its option but never shown.
+std::string UnusableConnectionOption(const ConnectionOptions& options);
+
+// The process arguments reach the program as the bytes the system passed:
+// a batch file name or an option value in any encoding, whatever the
+// locale. wxWidgets converts its copy through the locale's character set,
+// which turns a UTF-8 name into another name under the C locale (cron) and
+// drops a name that is not text at all; and GTK takes its own options out
+// of that copy. So the toolkit is handed a stand-in for every argument
+// that is not plain ASCII (ASCII survives every conversion), and the
+// arguments it leaves are turned back into the original bytes.
+//
+// The arguments for the toolkit: ASCII ones as they are, any other (and
+// one that would read as a stand-in) as the stand-in of its position; a
+// program file that is not ASCII as "tessarune". (A toolkit option's own
+// value that is not ASCII, such as "--class Käse", reaches GTK as its
+// stand-in.)
+std::vector<std::string> ArgumentsForToolkit(const std::vector<std::string>& process);
+// The arguments the program works with: those the toolkit left of
+// ArgumentsForToolkit(process), in order, with the original bytes; the
+// program file always first.
+std::vector<std::string> ArgumentsAfterToolkit(const std::vector<std::string>& process,
+                                               const std::vector<std::string>& left);
+
+// The process arguments as main received them, kept for the application's
+// start-up; empty until RememberProcessArguments.
+void RememberProcessArguments(int argc, char** argv);
+const std::vector<std::string>& ProcessArguments();

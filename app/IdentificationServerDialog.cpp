@@ -1,8 +1,10 @@
 #include "app/IdentificationServerDialog.h"
 
 #include "gui/MessageBox.h"
+#include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/ConfigStore.h"
+#include "core/base/Core.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -95,9 +97,21 @@ void SarnoquelServerDialog::OnTestServer(wxCommandEvent&)
     }
     std::string message;
     bool passed = false;
+    bool cancelled = false;
     {
-        wxBusyCursor busy;
+        // A server that accepts the connection and then says nothing keeps
+        // the test waiting for its whole time-out; the exchange yields to
+        // this scope while it waits, so that the status dialog's Cancel
+        // ends it.
+        StatusDialogScope status(this);
+        status.ShowText("Testing the connection to the Sarnoquel server");
         passed = TestSarnoquelConnection(server, port, message);
+        cancelled = !status.ShouldContinue();
+    }
+    if (cancelled) {
+        // The user stopped it: no verdict to show, the dialog stays.
+        ShowStatusText("The connection test was cancelled.");
+        return;
     }
     ShowMessageBox(wxString::FromUTF8((passed ? "Test successful.\n\n" : "Test failed.\n\n") + message), kProductName,
                    wxOK, this);

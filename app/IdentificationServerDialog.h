@@ -19,7 +19,9 @@ std::string SarnoquelUrlProblem(const std::string& url);
 std::string CompleteSarnoquelUrl(const std::string& url);
 
 // "Sarnoquel Connection Setup": server (IP or host name) and port with a
-// connection test, and the web-site URL with a button that opens it.
+// connection test, and the web-site URL with a button that opens it. The
+// test runs under the processing status dialog, whose Cancel ends it
+// without a verdict.
 class SarnoquelServerDialog : public wxDialog {
 public:
     static constexpr int kTestServerId = 6000;

@@ -1,6 +1,8 @@
 #include "app/MainApp.h"
 
+#include "app/CommandLine.h"
 #include "app/MainFrame.h"
+#include "app/ShellHooks.h"
 #include "app/Startup.h"
 #include "app/ProgramServices.h"
 #include "core/helpers/ExecutableFolder.h"
@@ -9,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,18 +35,39 @@ void CloseOnSignal(int)
         wxTheApp->ExitMainLoop();
 }
 
+// The arguments the program works with: the bytes main received, less the
+// toolkit's own options; wxWidgets' converted copy only when main did not
+// keep them.
+std::vector<std::string> ProgramArguments(const wxCmdLineArgsArray& toolkitArgs, int count)
+{
+    std::vector<std::string> left;
+    for (int i = 0; i < count; ++i)
+        left.push_back(toolkitArgs[i].utf8_string());
+    if (ProcessArguments().empty())
+        return left;
+    return ArgumentsAfterToolkit(ProcessArguments(), left);
+}
+
 }  // namespace
 
 bool MainApp::OnInit()
 {
+    StartupParameters parameters;
+    parameters.args = ProgramArguments(argv, argc);
+    // A value that cannot be used would otherwise reach the database as
+    // another text; an unattended run must not wait for anyone either.
+    std::vector<std::string> options = parameters.args;
+    if (const std::string problem = UnusableConnectionOption(TakeConnectionOptions(options)); !problem.empty()) {
+        std::fprintf(stderr, "tessarune: %s\n", problem.c_str());
+        SetProgramExitCode(kExitUnusableArgument);
+        return false;
+    }
+
     // Files that travel with the program are looked for beside it.
-    if (argc > 0)
-        SetExecutablePath(argv[0].utf8_string());
+    if (!parameters.args.empty())
+        SetExecutablePath(parameters.args.front());
     InstallProgramServices();
 
-    StartupParameters parameters;
-    for (int i = 0; i < argc; ++i)
-        parameters.args.push_back(argv[i].utf8_string());
     parameters.splashMilliseconds = SplashMillisecondsFromEnvironment(parameters.splashMilliseconds);
     parameters.passwordCipher = [](const std::string& plain) { return EncryptStoredPassword(plain); };
 

@@ -37,18 +37,21 @@ struct ShellHooks {
 // The hooks of this build: the database of the settings, opened with the
 // command-line values first (the database layer also takes the password from
 // TESSARUNE_DB_PASSWORD), and the core's batch interpreter, whose messages go
-// into the batch protocol. A batch run always ends the program when it is
-// done (its result is -1), whether or not the file ends with QUIT.
+// into the batch protocol. A batch run with a failed line (or whose file or
+// protocol could not be opened) ends the program when it is done (its
+// result is -1); one that ran every line ends it after QUIT only.
 ShellHooks DefaultShellHooks();
 
 // The exit code the program ends with (0 unless something set another).
 // A batch run ends with kExitBatchLineFailed when any line failed (an
 // unknown command, a command that failed, Cancel) or when its file or
 // protocol could not be opened, and with kExitNoDatabase when it could not
-// start because no database was reached;
-// Terminate in the database error dialog ends with
+// start because no database was reached; a command line whose arguments
+// cannot be used ends the start with kExitUnusableArgument (the reason on
+// stderr). Terminate in the database error dialog ends with
 // DatabaseManager::kTerminateExitCode (3).
 inline constexpr int kExitBatchLineFailed = 1;
 inline constexpr int kExitNoDatabase = 2;
+inline constexpr int kExitUnusableArgument = 2;
 void SetProgramExitCode(int code);
 int ProgramExitCode();

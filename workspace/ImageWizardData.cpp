@@ -198,9 +198,14 @@ void ImageWizardData::LoadSettings()
     }
     const int groupCount = static_cast<int>(groups.size());
     std::optional<int> firstGroup;
+    // The count comes from the settings file and may say anything (9e18
+    // kept the wizard from ever opening); the relations end at the first
+    // number that has none, as a save writes them from 0 without a gap.
     for (long a = 0; a < count; ++a) {
-        const DecodedRelation relation =
-            DecodeRelation(config_.ReadString(Key(kRelationKey) + std::to_string(a), ""));
+        const std::string key = Key(kRelationKey) + std::to_string(a);
+        if (!config_.Has(key))
+            break;
+        const DecodedRelation relation = DecodeRelation(config_.ReadString(key, ""));
         int index = GroupIndexOf(relation.group);
         if (index < 0) {
             if (groupCount == 0)

@@ -87,7 +87,8 @@ public:
     static bool IsValidProfileName(const std::string& name);
 
     // Reads the current profile's settings (relations mapped onto the
-    // experiment's groups).
+    // experiment's groups). The stored count of relations is read up to the
+    // first relation number that is missing.
     void LoadSettings();
     void SetImageFolder(const std::string& folder);
     void SetImageType(int index);

@@ -1,7 +1,9 @@
 #include "core/base/Core.h"
 
+#include "core/base/OutOfMemoryEnding.h"
 #include "core/database/DatabaseManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +28,29 @@ std::atomic<bool> outOfMemoryShown{false};
 
 constinit OutOfMemoryExit outOfMemoryExit = &ExitAfterOutOfMemory;
 
+// Taken (and so cleared) by the first allocation failure that calls it.
+std::atomic<OutOfMemoryEnding*> outOfMemoryEnding{nullptr};
+
+// The text of OutOfMemoryText in a buffer of the caller's, without
+// allocating.
+std::string_view FormatOutOfMemoryText(std::size_t size, char (&text)[96])
+{
+    const int length = std::snprintf(text, sizeof text, "Not enough memory (%zu). Application will be terminated!", size);
+    return {text, length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof text - 1)};
+}
+
 // The process's allocation-failure handler. The standard handler receives
 // no size, so the message shows 0. Returning would make operator new retry
 // and call the handler again, so it never returns normally.
 void HandleAllocationFailure()
 {
+    // The ending goes first, while nothing else has been asked of the
+    // exhausted heap: telling the user allocates, and a failure there comes
+    // back here, where the notice is not shown again and the process ends.
+    if (OutOfMemoryEnding* ending = outOfMemoryEnding.exchange(nullptr)) {
+        char text[96];
+        ending->EndForOutOfMemory(FormatOutOfMemoryText(0, text));
+    }
     OnOutOfMemory(0);
     outOfMemoryExit();
     // An exit hook that came back (tests): fail this allocation.
@@ -75,7 +95,8 @@ void ShowStatusText(const std::string& text)
 
 std::string OutOfMemoryText(std::size_t size)
 {
-    return "Not enough memory (" + std::to_string(size) + "). Application will be terminated!";
+    char text[96];
+    return std::string(FormatOutOfMemoryText(size, text));
 }
 
 int OnOutOfMemory(std::size_t size)
@@ -94,6 +115,11 @@ OutOfMemoryExit SetOutOfMemoryExit(OutOfMemoryExit exit)
     const OutOfMemoryExit previous = outOfMemoryExit;
     outOfMemoryExit = exit != nullptr ? exit : &ExitAfterOutOfMemory;
     return previous;
+}
+
+OutOfMemoryEnding* SetOutOfMemoryEnding(OutOfMemoryEnding* ending)
+{
+    return outOfMemoryEnding.exchange(ending);
 }
 
 void ResetOutOfMemoryNotice()

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -25,6 +25,11 @@
 namespace {
 
 constexpr const char* kFilePathSetting = "Access file path";
+
+// The byte of the database file whose lock keeps a second program out:
+// 2^62, far beyond SQLite's lock bytes (1 GiB and the 512 after it) and
+// beyond any file it could grow to.
+constexpr off_t kFileLockOffset = off_t{1} << 62;
 
 std::string SystemErrorText(int error)
 {
@@ -176,20 +181,38 @@ DatabaseManagerSQLite::LockResult DatabaseManagerSQLite::TakeFileLock(const std:
                                                                       std::string& error)
 {
     ReleaseFileLock();
-    const std::string lockPath = file.string() + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The lock is taken on the database file itself, so that it holds for
+    // the file whatever name reaches it: a symbolic link, a hard link, a
+    // bind mount or a second mount of the same file system all lead to the
+    // same lock. O_NONBLOCK: a named pipe planted under the name must not
+    // hold the open; only a regular file is a database.
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = lockPath + ": " + SystemErrorText(errno);
+        error = file.string() + ": " + SystemErrorText(errno);
         return LockResult::Failed;
     }
-    // flock belongs to the open file, so a second manager in the same
-    // process is refused like another program.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = file.string() + ": not a regular file";
+        return LockResult::Failed;
+    }
+    // An open-file-description lock on one byte far past anything SQLite
+    // locks (its lock bytes lie at 1 GiB) or stores: it belongs to this
+    // descriptor, so SQLite's own locks and the closing of its descriptors
+    // leave it alone, a second manager in the same process is refused like
+    // another program, and network file systems pass it to the server.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kFileLockOffset;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         const int e = errno;
         ::close(fd);
-        if (e == EWOULDBLOCK)
+        if (e == EAGAIN || e == EACCES)
             return LockResult::Busy;
-        error = lockPath + ": " + SystemErrorText(e);
+        error = file.string() + ": " + SystemErrorText(e);
         return LockResult::Failed;
     }
     lockFd_ = fd;
@@ -199,7 +222,7 @@ DatabaseManagerSQLite::LockResult DatabaseManagerSQLite::TakeFileLock(const std:
 void DatabaseManagerSQLite::ReleaseFileLock()
 {
     if (lockFd_ >= 0) {
-        ::flock(lockFd_, LOCK_UN);
+        // Closing the descriptor releases its lock.
         ::close(lockFd_);
         lockFd_ = -1;
     }

@@ -13,9 +13,10 @@
 // $XDG_DATA_HOME/Tessarune/tq_data.db, creates it from the schema in code
 // (under a temporary name, renamed into place only when complete) and makes
 // "tq_images" beside it as the default images folder. One program at a time
-// works on a file: an flock on "<file>.lock" beside it is held while the
-// connection is open. There are no sessions, so experiment locks do nothing;
-// spot records are real BLOBs.
+// works on a file: a lock on the database file itself (one byte that SQLite
+// never uses) is held while the connection is open, so that every name of
+// the file (links, bind mounts) meets the same lock. There are no sessions,
+// so experiment locks do nothing; spot records are real BLOBs.
 class DatabaseManagerSQLite : public DatabaseManager {
 public:
     explicit DatabaseManagerSQLite(const Services& services);
@@ -99,7 +100,7 @@ public:
     static std::string LoginName();
 
 private:
-    // Takes the lock beside `file`; "busy" when another program holds it.
+    // Takes the lock on `file`; "busy" when another program holds it.
     enum class LockResult { Taken, Busy, Failed };
     LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
     void ReleaseFileLock();

@@ -11,10 +11,13 @@
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <utility>
@@ -38,14 +41,14 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string FormatLocalTime(const char* format)
+// The current local time in the format, in a buffer of the caller's (the
+// protocol's last lines are written when memory has run out).
+std::string_view FormatLocalTime(const char* format, char (&text)[32])
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, length);
+    return {text, std::strftime(text, sizeof text, format, &local)};
 }
 
 // While it lives, the experiment allows every operation, as PROCESS does
@@ -69,12 +72,21 @@ private:
 };
 
 // "HH:MM:SS" of a duration; the hours go on past 23.
-std::string FormatDuration(std::chrono::seconds duration)
+std::string_view FormatDuration(std::chrono::seconds duration, char (&text)[48])
 {
     const long long total = duration.count() < 0 ? 0 : static_cast<long long>(duration.count());
-    char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    return text;
+    const int length =
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    return {text, length < 0 ? 0 : static_cast<std::size_t>(length)};
+}
+
+// A file that exists and is neither a regular file nor a folder: a named
+// pipe, a socket or a device. Reading one may wait for ever (a pipe without
+// a writer), out of reach of Cancel and of a signal.
+bool IsSpecialFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
 // The next command line: white space and line ends before it are skipped;
@@ -192,12 +204,14 @@ private:
 
 std::string FormatCurrentDate()
 {
-    return FormatLocalTime("%Y-%m-%d");
+    char text[32];
+    return std::string(FormatLocalTime("%Y-%m-%d", text));
 }
 
 std::string FormatCurrentTime()
 {
-    return FormatLocalTime("%H:%M:%S");
+    char text[32];
+    return std::string(FormatLocalTime("%H:%M:%S", text));
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -249,12 +263,13 @@ int BatchProcessor::RunFile(const std::string& path)
 
     result_ = 1;
     failedLines_ = 0;
-    const auto started = std::chrono::steady_clock::now();
+    started_ = std::chrono::steady_clock::now();
+    const ScopedOutOfMemoryEnding ending(*this);
     WriteHead(path);
     SetProgressText("Processing batch file");
 
     std::string line;
-    while (ReadCommandLine(batch, line)) {
+    while (!protocolEnded_ && ReadCommandLine(batch, line)) {
         if (line[0] == '#')
             continue;
         lineFailed_ = false;
@@ -273,15 +288,10 @@ int BatchProcessor::RunFile(const std::string& path)
         }
     }
 
-    // The last line ends with its line feed like every other line, so that
-    // tools that read the protocol line by line see it.
-    Write("\n\nTotal processing time: " +
-          FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)) +
-          "\n");
+    WriteTotalTime();
     batch.close();
     CloseExperiment();
-    protocol_.close();
-    if (protocol_.fail())
+    if (!protocol_.Close())
         core_.Ask("Cannot write protocol file '" + protocolPath + "'", true, false);
     return result_;
 }
@@ -289,8 +299,11 @@ int BatchProcessor::RunFile(const std::string& path)
 bool BatchProcessor::RunLine(const std::string& line)
 {
     SetProgressText(Head(line, kProgressTextLength));
-    WriteLogStart();
     const auto [word, argument] = SplitCommand(line);
+    runningWord_ = word;
+    runningArgument_ = argument;
+    stopReading_ = false;
+    WriteLogStart();
 
     const Command* command = nullptr;
     for (const Command& candidate : kCommands) {
@@ -314,7 +327,7 @@ bool BatchProcessor::RunLine(const std::string& line)
     }
     const std::string text = (this->*command->run)(argument);
     WriteLogEnd(word, text);
-    return result_ != -1;
+    return result_ != -1 && !stopReading_;
 }
 
 bool BatchProcessor::RequireExperiment()
@@ -382,24 +395,30 @@ std::string BatchProcessor::Delete(const std::string& name)
 
 std::string BatchProcessor::Open(const std::string& name)
 {
+    // The lines after an OPEN were written for the experiment it names:
+    // without it they would change the previous experiment (an EXPORT
+    // would write that one's table under the new name) or work on none.
+    // The run ends there, as it does at a line without its experiment.
+    stopReading_ = true;
     DatabaseManager* db = core_.Database();
     if (db == nullptr || !db->IsOpen()) {
-        FailLine();
+        FailLine("No database is connected; the experiment '" + name + "' cannot be opened.");
         return name;
     }
     const int id = ExperimentStore(*db).FindExperimentByName(&name, 0);
     if (id == 0) {
-        // Nothing changes, but the lines after it would work on no
-        // experiment or on the previous one.
-        FailLine();
+        FailLine("There is no experiment '" + name + "' in the top folder.");
         return name;
     }
     // Closed first: it releases the lock, also when the same experiment is
     // opened again.
     CloseExperiment();
     experiment_ = core_.OpenExperiment(id);
-    if (experiment_ == nullptr)
-        FailLine();
+    if (experiment_ == nullptr) {
+        FailLine();  // the core told why
+        return name;
+    }
+    stopReading_ = false;
     return name;
 }
 
@@ -427,9 +446,14 @@ std::string BatchProcessor::Group(const std::string& name)
 void BatchProcessor::AddGelFile(const std::string& path)
 {
     // A gel whose image cannot be loaded (a typing error, a file without
-    // read permission, a compressed TIFF) would be stored pointing at
+    // read permission, a file that is no image) would be stored pointing at
     // nothing; it is left out, the reason goes to the protocol and the run
-    // goes on with the gels that load.
+    // goes on with the gels that load. A pipe or a device is not even
+    // opened: its first read may never come back.
+    if (IsSpecialFile(path)) {
+        FailLine("The gel image '" + path + "' is not a regular file.");
+        return;
+    }
     Gel probe(nullptr, 0);
     probe.SetFilePath(path);
     const bool loaded = probe.AcquireImage();
@@ -531,7 +555,9 @@ std::string BatchProcessor::ClearSpots(const std::string&)
 
 void BatchProcessor::AddMessage(const std::string& text)
 {
-    if (!protocol_.is_open()) {
+    if (protocolEnded_)
+        return;
+    if (!protocol_.IsOpen()) {
         earlyMessages_.push_back(text);
         return;
     }
@@ -544,8 +570,10 @@ void BatchProcessor::AddMessage(const std::string& text)
 bool BatchProcessor::OpenProtocol(const std::string& path)
 {
     const std::string protocolPath = path + ".out";
-    protocol_.open(protocolPath, std::ios::binary | std::ios::trunc);
-    if (protocol_.is_open())
+    std::string error;
+    protocolEnded_ = false;
+    atLineStart_ = true;
+    if (protocol_.Create(protocolPath, error))
         return true;
     core_.Ask("Cannot open protocol file '" + protocolPath + "'", true, false);
     return false;
@@ -571,10 +599,10 @@ bool BatchProcessor::WriteProtocolOfUnstartedRun(const std::string& path)
         return false;
     if (!OpenProtocol(path))
         return false;
+    started_ = std::chrono::steady_clock::now();
     WriteHead(path);
-    Write("\n\nTotal processing time: " + FormatDuration(std::chrono::seconds(0)) + "\n");
-    protocol_.close();
-    return !protocol_.fail();
+    WriteTotalTime();
+    return protocol_.Close();
 }
 
 void BatchProcessor::WriteLogStart()
@@ -593,30 +621,63 @@ void BatchProcessor::WriteLogEnd(const std::string& command, const std::string& 
         WriteMessageLines(message);
 }
 
-void BatchProcessor::WriteMessageLines(const std::string& text)
+void BatchProcessor::WriteMessageLines(std::string_view text)
 {
     if (!atLineStart_)
         Write("\n");
-    std::size_t length = text.size();
-    while (length > 0 && text[length - 1] == '\n')
-        --length;
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
     std::size_t start = 0;
-    while (start <= length) {
+    while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos || end > length)
-            end = length;
-        Write("    " + text.substr(start, end - start) + "\n");
+        if (end == std::string_view::npos)
+            end = text.size();
+        Write("    ");
+        Write(text.substr(start, end - start));
+        Write("\n");
         start = end + 1;
     }
 }
 
-void BatchProcessor::Write(const std::string& text)
+void BatchProcessor::WriteTotalTime()
+{
+    char duration[48];
+    // The last line ends with its line feed like every other line, so that
+    // tools that read the protocol line by line see it.
+    Write("\n\nTotal processing time: ");
+    Write(FormatDuration(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_), duration));
+    Write("\n");
+}
+
+void BatchProcessor::EndForOutOfMemory(std::string_view message) noexcept
+{
+    if (!protocol_.IsOpen() || protocolEnded_)
+        return;
+    if (lineOpen_) {
+        char time[32];
+        Write(FormatLocalTime("%H:%M:%S", time));
+        Write("] ");
+        Write(runningWord_);
+        Write(" ");
+        Write(runningArgument_);
+        Write("\n");
+        lineOpen_ = false;
+    }
+    for (const std::string& pending : pendingMessages_)
+        WriteMessageLines(pending);
+    WriteMessageLines(message);
+    WriteTotalTime();
+    protocol_.Close();
+    protocolEnded_ = true;
+}
+
+void BatchProcessor::Write(std::string_view text)
 {
     if (text.empty())
         return;
-    protocol_ << text;
-    // Flushed at once, so that the protocol shows how far a batch got even
+    // Written at once, so that the protocol shows how far a batch got even
     // when the program does not come back from a command.
-    protocol_.flush();
+    protocol_.Write(text);
     atLineStart_ = text.back() == '\n';
 }

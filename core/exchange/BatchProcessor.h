@@ -1,7 +1,11 @@
 #pragma once
 
-#include <fstream>
+#include "core/base/OutOfMemoryEnding.h"
+#include "core/exchange/ProtocolFile.h"
+
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Core;
@@ -25,12 +29,14 @@ std::string FormatCurrentTime();
 //
 //   QUIT                   stop reading; RunFile returns -1
 //   DELETE name            delete the experiment of that name in the top folder
-//   OPEN name              open the experiment of that name in the top folder
+//   OPEN name              open the experiment of that name in the top folder;
+//                          a name not found there ends the run
 //   NEW name               create an experiment in the top folder
 //   GROUP name             (experiment) add a group of that name
 //   GEL path|folder|glob   (group) add one image file, every file of a
 //                          folder, or the files matching "folder/*.tif";
-//                          a file whose image cannot be loaded is told
+//                          a file whose image cannot be loaded, or that is
+//                          no regular file (a pipe, a device), is told
 //                          about and left out
 //   PROCESS [NO...]        (experiment) run the remaining processing steps
 //   EXPORT path            (experiment) write the superspot results table
@@ -41,7 +47,8 @@ std::string FormatCurrentTime();
 // one, the end of the file closes the last) and a current group. A command
 // that fails reports through its operation and the batch goes on; an
 // unknown command, or one without its argument, experiment or group, stops
-// the reading after the warning "Cannot process batch command:". The user
+// the reading after the warning "Cannot process batch command:", and so does
+// an OPEN that leaves the run without the experiment it named. The user
 // is told things through the core (Core::Ask); a shell that runs batches
 // unattended hands those texts back through AddMessage so they land in the
 // protocol under the command that caused them.
@@ -51,7 +58,12 @@ std::string FormatCurrentTime();
 // is not a command; FailedLines counts them, so that the caller can end the
 // run with a non-zero exit status. The protocol itself does not change: the
 // messages of a failure stand under its line.
-class BatchProcessor {
+//
+// The protocol replaces whatever stood under its name without following a
+// link planted there (ProtocolFile). While a file runs, a process that ends
+// for want of memory still closes the running line, writes the message
+// under it and the total time (OutOfMemoryEnding).
+class BatchProcessor : private OutOfMemoryEnding {
 public:
     explicit BatchProcessor(Core& core);
     // Closes a current experiment that is still open.
@@ -103,12 +115,20 @@ private:
     // Ends it: current time + "] " + command + " " + text, then the messages
     // that arrived meanwhile.
     void WriteLogEnd(const std::string& command, const std::string& text);
-    void WriteMessageLines(const std::string& text);
-    void Write(const std::string& text);
-    // Creates or empties "<path>.out"; false when it cannot be opened.
+    // Each line of the text indented under the protocol's last line; the
+    // writes below allocate nothing, for EndForOutOfMemory.
+    void WriteMessageLines(std::string_view text);
+    void Write(std::string_view text);
+    // "\n\nTotal processing time: HH:MM:SS\n" since the run started.
+    void WriteTotalTime();
+    // Makes a new "<path>.out"; false when it cannot be made.
     bool OpenProtocol(const std::string& path);
     // Lines 1 to 4 of the protocol, then the messages kept before it opened.
     void WriteHead(const std::string& path);
+    // Closes the running line (its command word and argument), writes its
+    // messages, `message` and the total time, and closes the protocol;
+    // later messages are not written.
+    void EndForOutOfMemory(std::string_view message) noexcept override;
     // The errors the database has reported so far (0 without a database).
     int DatabaseErrorCount() const;
 
@@ -139,7 +159,14 @@ private:
     Experiment* experiment_ = nullptr;
     GelGroup* group_ = nullptr;
 
-    std::ofstream protocol_;
+    ProtocolFile protocol_;
+    bool protocolEnded_ = false;  // closed before its time: nothing more goes in
+    std::chrono::steady_clock::time_point started_{};
+    // The running line's command word and argument, for a line that must be
+    // closed before its command came back.
+    std::string runningWord_;
+    std::string runningArgument_;
+    bool stopReading_ = false;   // the running command ends the run
     bool lineOpen_ = false;      // a command's line waits for its end
     bool atLineStart_ = true;    // the protocol's last character ended a line
     std::vector<std::string> pendingMessages_;

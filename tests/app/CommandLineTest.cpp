@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Row {
@@ -50,6 +52,60 @@ TEST(CommandLine, AnEmptyArgumentListIsHarmless)
     const ConnectionOptions options = TakeConnectionOptions(args);
     EXPECT_TRUE(options.login.empty());
     EXPECT_FALSE(FindBatchFile(args));
+}
+
+// The toolkit converts its copy of the arguments through the locale: a
+// UTF-8 name became another name under the C locale, and one that is not
+// UTF-8 was dropped. It sees stand-ins for those, and the program gets the
+// bytes back, in the order the toolkit left them after taking its own
+// options out.
+TEST(CommandLine, ArgumentsThatAreNotAsciiReachTheProgramAsTheirBytes)
+{
+    const std::string utf8 = "b\xC3\xA4tch.txt";
+    const std::string latin1 = "b\xE4tch.txt";
+    const std::string lookalike = "\x1Btessarune-argument-1";
+    const std::vector<std::string> process = {"/opt/t\xE4/tessarune", "--name", "x", utf8, "-password",
+                                              latin1, lookalike};
+    const std::vector<std::string> toolkit = ArgumentsForToolkit(process);
+    ASSERT_EQ(toolkit.size(), process.size());
+    EXPECT_EQ(toolkit[0], "tessarune") << "a program file that is not ASCII";
+    EXPECT_EQ(toolkit[1], "--name");
+    EXPECT_EQ(toolkit[2], "x");
+    EXPECT_EQ(toolkit[4], "-password");
+    for (const std::string& argument : toolkit) {
+        SCOPED_TRACE(argument);
+        EXPECT_TRUE(std::all_of(argument.begin(), argument.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    }
+    EXPECT_NE(toolkit[6], lookalike) << "an argument that reads as a stand-in is replaced too";
+
+    // GTK takes "--name x" out.
+    const std::vector<std::string> left = {toolkit[0], toolkit[3], toolkit[4], toolkit[5], toolkit[6]};
+    EXPECT_EQ(ArgumentsAfterToolkit(process, left),
+              (std::vector<std::string>{process[0], utf8, "-password", latin1, lookalike}));
+    EXPECT_EQ(ArgumentsAfterToolkit(process, toolkit), process) << "nothing taken out";
+    EXPECT_EQ(ArgumentsAfterToolkit({}, left), left) << "without the process arguments the toolkit's";
+}
+
+TEST(CommandLine, AConnectionValueThatIsNotUtf8CannotBeUsed)
+{
+    struct Row {
+        const char* name;
+        ConnectionOptions options;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"all empty", {}, ""},
+        {"UTF-8 and ASCII", {"lab", "b\xC3\xA4r", "p\xE2\x82\xAC"}, ""},
+        {"a Latin-1 login", {"lab", "b\xE4r", ""}, "the value of -login is not UTF-8 text"},
+        {"a cut password", {"", "", "p\xE2\x82"}, "the value of -password is not UTF-8 text"},
+        {"an encoded surrogate in the database", {"d\xED\xA0\x80", "", ""},
+         "the value of -database is not UTF-8 text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UnusableConnectionOption(row.options), row.problem);
+    }
 }
 
 }  // namespace

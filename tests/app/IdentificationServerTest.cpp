@@ -1,18 +1,23 @@
 // The identification-server settings with their checks and the ProteinScape
 // login: the rules without windows, then the dialogs driven through their
-// buttons.
+// buttons, the connection test also against the scripted server.
 #include "app/IdentificationServerDialog.h"
 #include "app/ProteinScapeLoginDialog.h"
+#include "export/IdServerOperations.h"
+#include "gui/ProcessingStatusDialog.h"
+#include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/MapConfigStore.h"
 #include "core/helpers/StoredPassword.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedIdServer.h"
 
 #include <optional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 namespace {
 
@@ -191,6 +196,53 @@ TEST_F(IdentificationServerGui, TestingTheUrlCompletesTheFieldBeforeOpeningIt)
     dialog.Run(server, port, url);
     EXPECT_EQ(emptyAnswer, "Tessarune: Please enter a valid URL.");
     EXPECT_EQ(opened_, std::vector<std::string>{"http://ids.example.org/web"});
+}
+
+// The connection test against a server that takes the connection and then
+// says nothing: it used to wait for the whole time-out (minutes for the
+// slowest servers) with the window frozen and no Cancel. It runs under the
+// status dialog now, whose Cancel ends it without a verdict; the setup
+// dialog stays open. The scripted server never answers, so only Cancel can
+// end the exchange.
+TEST_F(IdentificationServerGui, CancelInTheStatusDialogEndsATestOfASilentServer)
+{
+    SetSarnoquelConnectionTest(nullptr);  // the real exchange
+    const int previousTimeout = GetIdServerTimeout();
+    SetIdServerTimeout(0);  // no time-out: only Cancel ends the wait
+    ScriptedIdServer server;
+    server.ReplyRaw("", true);  // the server information, answered by silence
+    bool statusShown = false;
+    std::string statusText;
+    // Presses Cancel, as a user would, once the server holds the request.
+    wxTimer presser;
+    presser.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* scope = dynamic_cast<StatusDialogScope*>(ProgressScope::Current());
+        if (scope == nullptr || scope->Dialog() == nullptr || server.Requests().empty())
+            return;
+        presser.Stop();
+        statusShown = scope->Dialog()->IsShown();
+        statusText = scope->Dialog()->StatusText().utf8_string();
+        testgui::SaveScreenshot(*scope->Dialog(), "sarnoquel-connection-test-waiting");
+        testgui::Click(*scope->Dialog()->CancelButton());
+    });
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& d) {
+        auto& dialog = dynamic_cast<SarnoquelServerDialog&>(d);
+        dialog.ServerField()->ChangeValue("127.0.0.1");
+        dialog.PortField()->ChangeValue(server.PortText());
+        presser.Start(50);
+        testgui::Click(*d.FindWindow(SarnoquelServerDialog::kTestServerId));
+        EXPECT_FALSE(presser.IsRunning()) << "Cancel was pressed during the exchange";
+        EXPECT_TRUE(d.IsShown()) << "the setup dialog stays";
+        testgui::Click(*d.FindWindow(wxID_CANCEL));
+    }));
+    SarnoquelServerDialog dialog(nullptr);
+    std::string host, port, url;
+    EXPECT_EQ(dialog.Run(host, port, url), wxID_CANCEL);
+    SetIdServerTimeout(previousTimeout);
+    EXPECT_TRUE(statusShown);
+    EXPECT_EQ(statusText, "Testing the connection to the Sarnoquel server");
+    EXPECT_EQ(server.Requests().size(), 1u) << "one request, then Cancel";
+    EXPECT_EQ(server.Pending(), 0u);
 }
 
 class ProteinScapeLoginGui : public GuiTest {

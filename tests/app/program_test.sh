@@ -16,7 +16,9 @@
 # that stopped at an unknown command with exit code 1 and its protocol
 # complete, and one whose batch file or protocol cannot be opened with exit
 # code 1 after saying so on stderr. One that ran every line without QUIT
-# leaves the window open.
+# leaves the window open. Batch file names that are not ASCII run, under the
+# C locale too, as the bytes given; a connection option whose value is not
+# UTF-8 ends the program with code 2 and the reason on stderr.
 #
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -214,6 +216,47 @@ protocol="$work/typo/run.txt.out"
 grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] GRUOP ERROR - UNKNOWN COMMAND!$' "$protocol" || fail "no failed line in the protocol"
 grep -q '^Total processing time: ' "$protocol" || fail "the protocol has no end"
 ! grep -q '\] QUIT' "$protocol" || fail "the run went on after the unknown command"
+
+# Unattended runs (cron: the C locale) of batch files whose names are not
+# ASCII. The name reaches the program as the bytes the system passed: a
+# UTF-8 name used to turn into another name ("bÃ¤tch.txt", which does not
+# exist), and one that is not UTF-8 into the UTF-8 one (which then ran in
+# its place) or, under a UTF-8 locale, into nothing (no batch ran and the
+# window waited). Both files lie in one folder, each making its own
+# experiment; every run must end with 0 and the protocol beside its file.
+mkdir -p "$work/names"
+utf8_name=$(printf 'b\303\244tch.txt')
+latin1_name=$(printf 'b\344tch.txt')
+printf 'NEW from utf8\nQUIT\n' >"$work/names/$utf8_name"
+printf 'NEW from latin1\nQUIT\n' >"$work/names/$latin1_name"
+# check_named_run CASE LOCALE NAME EXPERIMENT
+check_named_run() {
+  LC_ALL=$2 run_batch "$1" "$work/names/$3"
+  [ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/$1/out" >&2; }
+  local protocol="$work/names/$3.out"
+  if [ -f "$protocol" ]; then
+    grep -qF "Batch file: $work/names/$3" "$protocol" || fail "the protocol names another batch file"
+    grep -Eq "^\[[0-9:]{8} - [0-9:]{8}\] NEW $4\$" "$protocol" || fail "the protocol has no NEW $4"
+    rm -f "$protocol"
+  else
+    fail "no protocol beside the batch file"
+  fi
+  local db="$work/$1/data/Tessarune/tq_data.db"
+  [ "$(sqlite3 "$db" "SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'EXPERIMENT'
+    AND info_type = 'NAME' AND value_str = '$4' AND valid_to IS NULL" 2>/dev/null)" = 1 ] ||
+    fail "the database holds no experiment '$4'"
+}
+check_named_run utf8-c C "$utf8_name" "from utf8"
+check_named_run latin1-c C "$latin1_name" "from latin1"
+check_named_run latin1-utf8 C.UTF-8 "$latin1_name" "from latin1"
+
+# A connection option whose value is not UTF-8 text cannot reach the
+# database as it was meant: the program says so on stderr and ends with 2
+# before it runs anything, without showing the value.
+LC_ALL=C run_batch badlogin -login "$(printf 'b\344r')" "$work/names/$utf8_name"
+[ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/badlogin/out" >&2; }
+grep -qF "tessarune: the value of -login is not UTF-8 text" "$work/badlogin/out" || fail "no reason on stderr"
+[ ! -e "$work/names/$utf8_name.out" ] || fail "the batch ran"
 
 # A batch that ran every line without QUIT leaves the window for the user to
 # go on with what it made; its protocol is complete.

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,9 +56,18 @@ TEST(ImageWizardData, StoredProfilesAreReadAndMappedOntoTheGroups)
         {"beyond the last group the last one",
          {{"IMGWIZ_GRPPATTERNRELCOUNT{P}", "5"},
           {"IMGWIZ_GRPPATTERNRELATION{P}0", "a{Treated"},
+          {"IMGWIZ_GRPPATTERNRELATION{P}1", "b{x"},
+          {"IMGWIZ_GRPPATTERNRELATION{P}2", "c{y"},
+          {"IMGWIZ_GRPPATTERNRELATION{P}3", "d{z"},
           {"IMGWIZ_GRPPATTERNRELATION{P}4", "e{gone~"}},
-         {{"", "Control"}, {"a", "Treated"}, {"e", "Control"}},
+         {{"a", "Treated"}, {"b", "Treated"}, {"c", "Control"}, {"d", "Control"}, {"e", "Control"}},
          {false, true, true}},
+        {"a missing relation number ends the relations",
+         {{"IMGWIZ_GRPPATTERNRELCOUNT{P}", "5"},
+          {"IMGWIZ_GRPPATTERNRELATION{P}0", "a{Treated"},
+          {"IMGWIZ_GRPPATTERNRELATION{P}4", "e{gone~"}},
+         {{"a", "Treated"}},
+         {false, true, false}},
         {"the image type is limited to 8",
          {{"IMGWIZ_IMAGETYPE{P}", "12"}},
          {{"Cy2", "Standard"}, {"Cy3", "Treated"}, {"Cy5", "Control"}},
@@ -76,6 +87,45 @@ TEST(ImageWizardData, StoredProfilesAreReadAndMappedOntoTheGroups)
     MapConfigStore config;
     config.WriteString("IMGWIZ_IMAGETYPE{Default}", "12");
     EXPECT_EQ(ImageWizardData(ThreeGroups(), config).ImageType(), 8);
+}
+
+// A settings store that fails the test, instead of looping on, when the
+// loading reads far more relation keys than are stored.
+class ReadCountingConfig : public MapConfigStore {
+public:
+    std::string ReadString(const std::string& key, const std::string& defaultValue) const override
+    {
+        if (key.starts_with("IMGWIZ_GRPPATTERNRELATION") && ++relationReads_ > kMostReads)
+            throw std::runtime_error("relation keys read without end");
+        return MapConfigStore::ReadString(key, defaultValue);
+    }
+    bool Has(const std::string& key) const override
+    {
+        if (key.starts_with("IMGWIZ_GRPPATTERNRELATION") && ++relationReads_ > kMostReads)
+            throw std::runtime_error("relation keys read without end");
+        return MapConfigStore::Has(key);
+    }
+    static constexpr int kMostReads = 100;
+    mutable int relationReads_ = 0;
+};
+
+// A hand-edited relation count of 9e18 made the loading read that many keys,
+// so the image wizard never opened. The relations stored are read and the
+// loading ends.
+TEST(ImageWizardData, AHugeStoredRelationCountReadsOnlyTheStoredRelations)
+{
+    for (const char* count : {"9000000000000000000", "2147483648", "3"}) {
+        SCOPED_TRACE(count);
+        ReadCountingConfig config;
+        config.WriteString("IMGWIZ_GRPPATTERNRELCOUNT{Default}", count);
+        config.WriteString("IMGWIZ_GRPPATTERNRELATION{Default}0", "Cy2{Standard~");
+        config.WriteString("IMGWIZ_GRPPATTERNRELATION{Default}1", "Cy5{Control");
+        std::optional<ImageWizardData> data;
+        ASSERT_NO_THROW(data.emplace(ThreeGroups(), config));
+        EXPECT_EQ(data->Relations(), (std::map<std::string, std::string>{{"Cy2", "Standard"}, {"Cy5", "Control"}}));
+        EXPECT_TRUE(data->IsIpsGroup(0));
+        EXPECT_FALSE(data->IsIpsGroup(2));
+    }
 }
 
 TEST(ImageWizardData, ProfileListingSkipsDefaultInParenthesesAndRefusesSlashes)

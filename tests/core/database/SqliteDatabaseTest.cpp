@@ -8,11 +8,15 @@
 #include "tests/support/TestEnv.h"
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -91,8 +95,8 @@ TEST_F(SqliteDatabaseTest, TheFirstStartCreatesTheDefaultFileWithItsImagesFolder
     // log and its index live beside the open file).
     for (const auto& entry : fs::directory_iterator(dir_ / "Tessarune")) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "tq_data.db" || name == "tq_data.db.lock" || name == "tq_images" ||
-                    name == "tq_data.db-wal" || name == "tq_data.db-shm")
+        EXPECT_TRUE(name == "tq_data.db" || name == "tq_images" || name == "tq_data.db-wal" ||
+                    name == "tq_data.db-shm")
             << entry.path();
     }
 
@@ -118,6 +122,90 @@ TEST_F(SqliteDatabaseTest, ASecondManagerOnTheSameFileIsRefused)
     first.reset();
     auto third = Open();
     EXPECT_TRUE(third->IsOpen()) << "the lock goes with the first manager";
+}
+
+// The lock was taken on the path's text ("<path>.lock"): the same file under
+// another name was opened by two programs at once, which then wrote into
+// one experiment. The lock is on the file, whatever name reaches it.
+TEST_F(SqliteDatabaseTest, TheSameFileUnderAnotherNameIsRefusedLikeTheFileItself)
+{
+    const fs::path file = dir_ / "data/lab.db";
+    fs::create_directories(file.parent_path());
+    UseFile(file);
+    auto first = Open();
+    ASSERT_TRUE(first->IsOpen());
+    fs::create_directories(dir_ / "other");
+    fs::create_symlink(file, dir_ / "other/link.db");
+    fs::create_hard_link(file, dir_ / "other/hard.db");
+    fs::create_directory_symlink(dir_ / "data", dir_ / "linked-folder");
+    const struct {
+        const char* name;
+        fs::path path;
+    } rows[] = {
+        {"a symbolic link to the file", dir_ / "other/link.db"},
+        {"a hard link", dir_ / "other/hard.db"},
+        {"a path through a linked folder", dir_ / "linked-folder/lab.db"},
+        {"a path with dots", dir_ / "other/../data/./lab.db"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        core_.askCalls.clear();
+        MapConfigStore other;
+        other.WriteLong("DB type", DatabaseManager::kSqlite);
+        other.WriteString("Access file path", row.path.string());
+        auto second = Open(other);
+        EXPECT_FALSE(second->IsOpen());
+        EXPECT_EQ(AskTexts(), std::vector<std::string>{"There is already a user connected to the Tessarune "
+                                                       "database.\nA database server is required to connect more "
+                                                       "users."});
+    }
+    EXPECT_TRUE(first->ExecuteSql("SELECT COUNT(*) FROM tqt_versions")) << "the first connection still works";
+    first.reset();
+    MapConfigStore later;
+    later.WriteLong("DB type", DatabaseManager::kSqlite);
+    later.WriteString("Access file path", (dir_ / "other/link.db").string());
+    EXPECT_TRUE(Open(later)->IsOpen()) << "the lock goes with the first manager";
+}
+
+// A second mount of the file (here a bind mount of the file onto another
+// path, made in a mount namespace of a child process, which is the second
+// program) leads to the same lock. Needs the right to mount; skipped
+// without it.
+TEST_F(SqliteDatabaseTest, TheSameFileThroughABindMountIsRefusedInAnotherProgram)
+{
+    const fs::path file = dir_ / "data/lab.db";
+    fs::create_directories(file.parent_path());
+    UseFile(file);
+    auto first = Open();
+    ASSERT_TRUE(first->IsOpen());
+    const fs::path mounted = dir_ / "mnt/lab.db";
+    fs::create_directories(mounted.parent_path());
+    std::ofstream(mounted).put('\0');
+
+    constexpr int kRefused = 0, kOpened = 1, kNoMount = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The mounts stay in the child's own namespace.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(file.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(kNoMount);
+        MapConfigStore config;
+        config.WriteLong("DB type", DatabaseManager::kSqlite);
+        config.WriteString("Access file path", mounted.string());
+        core_.askCalls.clear();
+        DatabaseManagerSQLite second(DatabaseServices{&config, &ui_, nullptr});
+        second.Open(core_, true);
+        const bool refused = !second.IsOpen() && core_.askCalls.size() == 1 &&
+                             core_.askCalls[0].text.starts_with("There is already a user connected");
+        ::_exit(refused ? kRefused : kOpened);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == kNoMount)
+        GTEST_SKIP() << "no right to mount here";
+    EXPECT_EQ(WEXITSTATUS(status), kRefused) << "the program behind the bind mount opened the file";
 }
 
 TEST_F(SqliteDatabaseTest, AMissingFileIsCreatedOnlyWhenTheUserSaysYes)

@@ -3,9 +3,11 @@
 // ends), the exact protocol, gels added from files, folders and patterns,
 // the routines table of the operations that later layers provide, and the
 // files that cannot be opened.
+#include "core/base/Core.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/ExperimentStore.h"
+#include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
@@ -16,15 +18,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,10 +234,13 @@ TEST_P(BatchInterpreterTest, EachBatchFileWritesItsProtocolLinesAndStopsOnlyWher
          {"No active experiment", "Cannot process batch command:\nCLEARMATCHMATRIX"}},
         {"CLEARSPOTS without an experiment", "clearspots\n", 1, {"[t - t] CLEARSPOTS ERROR - UNKNOWN COMMAND!"},
          {"No active experiment", "Cannot process batch command:\nclearspots"}},
-        {"OPEN and DELETE of names that do not exist change nothing", "OPEN nothing\nDELETE nothing\nQUIT\n", -1,
-         {"[t - t] OPEN nothing", "[t - t] DELETE nothing", "[t - t] QUIT "}, {}},
-        {"a failed OPEN keeps the current experiment", "NEW x\nOPEN nothing\nGROUP g\nQUIT\n", -1,
-         {"[t - t] NEW x", "[t - t] OPEN nothing", "[t - t] GROUP g", "[t - t] QUIT "}, {}},
+        {"DELETE of a name that does not exist changes nothing", "DELETE nothing\nQUIT\n", -1,
+         {"[t - t] DELETE nothing", "[t - t] QUIT "}, {}},
+        {"OPEN of a name that does not exist stops the reading", "OPEN nothing\nDELETE nothing\nQUIT\n", 1,
+         {"[t - t] OPEN nothing"}, {"There is no experiment 'nothing' in the top folder."}},
+        {"a failed OPEN ends the run before the lines meant for that experiment",
+         "NEW x\nOPEN nothing\nGROUP g\nQUIT\n", 1, {"[t - t] NEW x", "[t - t] OPEN nothing"},
+         {"There is no experiment 'nothing' in the top folder."}},
         {"operations not in this build are reported and the batch goes on",
          "NEW x\nPROCESS\nPROCESS no detection\nEXPORT /tmp/table.csv\nCLEARMATCHMATRIX\nCLEARSPOTS\nQUIT\n", -1,
          {"[t - t] NEW x", "[t - t] PROCESS ", "[t - t] PROCESS no detection", "[t - t] EXPORT /tmp/table.csv",
@@ -305,9 +321,37 @@ TEST_P(BatchInterpreterTest, DeleteEndsANamedExperimentAndLeavesTheCurrentOne)
 TEST_P(BatchInterpreterTest, WithoutADatabaseNewLeavesNoExperimentAndTheNextGroupStops)
 {
     core_.SetDatabase(nullptr);
-    EXPECT_EQ(Run("OPEN x\nDELETE x\nNEW x\nGROUP g\n"), 1);
-    EXPECT_EQ(Lines(), (Strings{"[t - t] OPEN x", "[t - t] DELETE x", "[t - t] NEW x",
-                                "[t - t] GROUP ERROR - UNKNOWN COMMAND!"}));
+    EXPECT_EQ(Run("DELETE x\nNEW x\nGROUP g\n"), 1);
+    EXPECT_EQ(Lines(), (Strings{"[t - t] DELETE x", "[t - t] NEW x", "[t - t] GROUP ERROR - UNKNOWN COMMAND!"}));
+    EXPECT_EQ(Run("OPEN x\nNEW y\n"), 1);
+    EXPECT_EQ(Lines(), Strings{"[t - t] OPEN x"});
+    EXPECT_EQ(AskTexts(core_), Strings{"No database is connected; the experiment 'x' cannot be opened."});
+}
+
+// An OPEN of a name not in the top folder used to fail without a word and
+// leave the previous experiment current: the EXPORT after it wrote that
+// experiment's table under the name of the one asked for. The reason is
+// told and the run ends, with the line failed (exit status 1).
+TEST_P(BatchInterpreterTest, AnOpenOfAMissingNameEndsTheRunInsteadOfGoingOnWithThePreviousExperiment)
+{
+    BatchRoutines routines;
+    routines.exportResultsTable = [&](Experiment& experiment, const std::string& path) {
+        return Record("export " + experiment.Name() + " " + path);
+    };
+    const ScopedBatchRoutines installed(routines);
+    // One of that name in a folder is not in the top folder.
+    Experiment& inFolder = Create("elsewhere", FolderStore(Db()).CreateFolder("sub", 0));
+    core_.Experiments().Remove(&inFolder, true);
+
+    EXPECT_EQ(Run("NEW previous\nOPEN elsewhere\nEXPORT imported.csv\nQUIT\n"), 1);
+    EXPECT_EQ(failedLines_, 1);
+    EXPECT_TRUE(calls_.empty()) << "nothing ran on the previous experiment";
+    EXPECT_EQ(Lines(), (Strings{"[t - t] NEW previous", "[t - t] OPEN elsewhere"}));
+    EXPECT_EQ(AskTexts(core_), Strings{"There is no experiment 'elsewhere' in the top folder."});
+    EXPECT_TRUE(core_.askCalls.at(0).warning);
+
+    EXPECT_EQ(Run("OPEN previous\nEXPORT found.csv\nQUIT\n"), -1) << "a name that is there opens as before";
+    EXPECT_EQ(calls_, Strings{"export previous found.csv"});
 }
 
 // ---- Gels -------------------------------------------------------------------------
@@ -369,6 +413,77 @@ TEST_P(BatchInterpreterTest, AGelThatCannotBeAddedIsReportedAndTheBatchGoesOn)
     EXPECT_EQ(core_.askCalls.front().text.rfind("Marvello image  '" + bad + "'load failed - width<0", 0), 0u);
     const Strings gels = GelNames(*OpenByName("x").Item(0));
     EXPECT_EQ(gels, (Strings{"c"}));
+}
+
+// Feeds a named pipe with bytes that are no image, to every reader that opens
+// it, until stopped: a reader that opens the pipe gets a writer and an end,
+// so a test that opens it by mistake fails on what it read instead of
+// waiting for ever.
+class PipeFeeder {
+public:
+    explicit PipeFeeder(const fs::path& pipe) : pipe_(pipe)
+    {
+        thread_ = std::thread([this] {
+            // A reader that closes before the bytes are written must not end
+            // the test process with SIGPIPE: the write fails instead.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            while (!stop_) {
+                // Blocks until a reader opens the pipe.
+                const int fd = ::open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return;
+                if (!stop_)
+                    ++opened_;
+                [[maybe_unused]] const ssize_t written = ::write(fd, "not an image", 12);
+                ::close(fd);
+            }
+        });
+    }
+    ~PipeFeeder()
+    {
+        stop_ = true;
+        // Opening the reading end lets the writer's waiting open return.
+        const int fd = ::open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    // How often a reader opened the pipe.
+    int Opened() const { return opened_; }
+
+private:
+    fs::path pipe_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opened_{0};
+    std::thread thread_;
+};
+
+// A GEL line naming a named pipe waited for ever in its first read, out of
+// reach of Cancel and of SIGTERM (the event loop never ran again). Only
+// regular files are read: the line fails with its reason, the pipe is
+// never opened and the run goes on.
+TEST_P(BatchInterpreterTest, AGelThatIsANamedPipeIsRefusedWithoutOpeningIt)
+{
+    const GelFolder folder;
+    const fs::path pipe = files_ / "scan.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    int opened = 0;
+    {
+        const PipeFeeder feeder(pipe);
+        EXPECT_EQ(Run("NEW x\nGROUP g\nGEL " + pipe.string() + "\nGEL " + folder.Scans() + "/c.jpg\nQUIT\n"), -1);
+        opened = feeder.Opened();
+    }
+    EXPECT_EQ(opened, 0) << "the pipe was opened";
+    EXPECT_EQ(failedLines_, 1);
+    EXPECT_EQ(AskTexts(core_), Strings{"The gel image '" + pipe.string() + "' is not a regular file."});
+    EXPECT_EQ(Lines().size(), 5u);
+    EXPECT_EQ(GelNames(*OpenByName("x").Item(0)), Strings{"c"});
 }
 
 // ---- Operations reached through the routines table --------------------------------
@@ -489,6 +604,45 @@ TEST_P(BatchInterpreterTest, EveryLineThatFailedCountsOnceForTheExitStatus)
     }
 }
 
+struct ProcessEnded : std::runtime_error {
+    ProcessEnded() : std::runtime_error("process ended") {}
+};
+
+[[noreturn]] void EndByThrowing()
+{
+    throw ProcessEnded();
+}
+
+// A run that ran out of memory ended the process with its protocol cut
+// inside the running line: no end of the line, no reason, no total time.
+// Before the process ends the line is closed, the message stands under it
+// and the protocol ends as every run's does.
+TEST_P(BatchInterpreterTest, RunningOutOfMemoryEndsTheProtocolWithItsMessageAndTheTotalTime)
+{
+    BatchRoutines routines;
+    routines.exportResultsTable = [](Experiment&, const std::string&) -> bool {
+        // What operator new calls when the heap is exhausted.
+        std::get_new_handler()();
+        return true;
+    };
+    const ScopedBatchRoutines installed(routines);
+    ResetOutOfMemoryNotice();
+    // The process would end here; the test's exit throws instead.
+    const OutOfMemoryExit previousExit = SetOutOfMemoryExit(&EndByThrowing);
+    EXPECT_THROW(Run("NEW x\nEXPORT table.csv\nQUIT\n"), ProcessEnded);
+    SetOutOfMemoryExit(previousExit);
+    ResetOutOfMemoryNotice();
+
+    const std::string protocol = Protocol();
+    EXPECT_EQ(Lines(), (Strings{"[t - t] NEW x", "[t - t] EXPORT table.csv",
+                                "    Not enough memory (0). Application will be terminated!"}));
+    EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(\n\n\nTotal processing time: \d\d:\d\d:\d\d\n$)")))
+        << protocol;
+    EXPECT_EQ(AskTexts(core_), Strings{"Not enough memory (0). Application will be terminated!"})
+        << "the user is told as before";
+    EXPECT_EQ(core_.Experiments().GetCount(), 0);
+}
+
 TQ_INSTANTIATE_ENGINES(BatchInterpreterTest);
 
 // ---- Without a database ---------------------------------------------------------
@@ -537,10 +691,10 @@ TEST_F(BatchProtocolTest, AProgressTextShowsTheFirstHundredCharactersWithoutCutt
     std::string longName;
     for (int i = 0; i < 60; ++i)
         longName += "\xC3\xA9";  // "é", two bytes each
-    EXPECT_EQ(Run("run.txt", "OPEN " + longName + "\nQUIT\n"), -1);
-    ASSERT_GE(scope.texts.size(), 2u);
+    EXPECT_EQ(Run("run.txt", "DELETE " + longName + "\nQUIT\n"), -1);
+    ASSERT_GE(scope.texts.size(), 3u);
     EXPECT_EQ(scope.texts[0], "Processing batch file");
-    EXPECT_EQ(scope.texts[1], "OPEN " + longName.substr(0, 94)) << "99 bytes: the 100th would split an é";
+    EXPECT_EQ(scope.texts[1], "DELETE " + longName.substr(0, 92)) << "99 bytes: the 100th would split an é";
     EXPECT_EQ(scope.texts[2], "QUIT");
 }
 
@@ -601,6 +755,52 @@ TEST_F(BatchProtocolTest, MessagesFromBeforeTheRunFollowTheHead)
     EXPECT_EQ(processor.RunFile(batch_.string()), -1);
     EXPECT_EQ(BodyLines(ReadText(batch_.string() + ".out")),
               (Strings{"    Tessarune: The default images folder is now '/data/tq_images'.", "[t - t] QUIT "}));
+}
+
+// The protocol was opened through whatever stood under its name: a symbolic
+// link planted there had the run overwrite the file it pointed to (or make
+// one where it pointed), and a hard link truncated the other name's file.
+// The protocol replaces the name itself; the other file keeps its bytes and
+// no temporary file is left behind.
+TEST_F(BatchProtocolTest, AProtocolReplacesALinkPlantedUnderItsNameAndLeavesItsTargetAlone)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& victim, const fs::path& protocol)> plant;
+        bool victimExists;
+    };
+    const Row rows[] = {
+        {"a symbolic link to a file", [](const fs::path& v, const fs::path& p) { fs::create_symlink(v, p); }, true},
+        {"a symbolic link to no file yet", [](const fs::path& v, const fs::path& p) { fs::create_symlink(v, p); },
+         false},
+        {"a hard link", [](const fs::path& v, const fs::path& p) { fs::create_hard_link(v, p); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testenv::TempDir folder;
+        const fs::path victim = folder / "victim.txt";
+        if (row.victimExists)
+            folder.WriteFile("victim.txt", "precious\n");
+        const fs::path batch = folder.WriteFile("run.txt", "QUIT\n");
+        const fs::path protocol = batch.string() + ".out";
+        row.plant(victim, protocol);
+
+        BatchProcessor processor(core_);
+        EXPECT_EQ(processor.RunFile(batch.string()), -1);
+        EXPECT_FALSE(fs::is_symlink(protocol));
+        EXPECT_EQ(BodyLines(ReadText(protocol)), Strings{"[t - t] QUIT "});
+        if (row.victimExists)
+            EXPECT_EQ(ReadText(victim), "precious\n");
+        else
+            EXPECT_FALSE(fs::exists(victim)) << "a file was made where the link pointed";
+        Strings names;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, row.victimExists ? (Strings{"run.txt", "run.txt.out", "victim.txt"})
+                                          : (Strings{"run.txt", "run.txt.out"}));
+    }
+    EXPECT_TRUE(core_.askCalls.empty());
 }
 
 TEST_F(BatchProtocolTest, NulBytesAndBinaryGarbageStopTheBatchCleanly)

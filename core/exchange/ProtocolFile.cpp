@@ -1,0 +1,92 @@
+#include "core/exchange/ProtocolFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// Names tried before giving up: each one already taken is a stale file of
+// an earlier run (or one planted in its way), never a busy name of ours.
+constexpr int kNameAttempts = 16;
+
+// ".<name>.<16 random hex digits>" beside `path`; hidden, so that a folder
+// listing of a run in progress shows only the protocol itself.
+std::string TemporaryName(const std::filesystem::path& path)
+{
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        random ^= static_cast<std::uint64_t>(::getpid()) << 20 ^ static_cast<std::uint64_t>(std::rand());
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random));
+    return (path.parent_path() / ("." + path.filename().string() + suffix)).string();
+}
+
+}  // namespace
+
+ProtocolFile::~ProtocolFile()
+{
+    Close();
+}
+
+bool ProtocolFile::Create(const std::string& path, std::string& error)
+{
+    Close();
+    failed_ = false;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        temporary = TemporaryName(path);
+        // O_EXCL: a name that exists in any form, a link included, is not
+        // opened.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // The rename replaces the name itself: a link standing there is removed,
+    // and the file it pointed to stays as it was.
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void ProtocolFile::Write(std::string_view text) noexcept
+{
+    if (fd_ < 0 || failed_)
+        return;
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd_, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            failed_ = true;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool ProtocolFile::Close() noexcept
+{
+    if (fd_ < 0)
+        return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed && !failed_;
+}
