@@ -37,9 +37,10 @@ set(TQ_ON_DISPLAY bash ${PROJECT_SOURCE_DIR}/tests/support/on_display.sh)
 #   NAME.gui      suites whose name ends in "Gui" (label gui, needs a display)
 # With SHARDS n (n > 1) the first group is n entries NAME.shard1 .. NAME.shardn
 # instead, GoogleTest's shards of it (each test in exactly one), which CTest
-# runs side by side on several cores.
+# runs side by side on several cores. GUI_SHARDS n does the same for
+# NAME.gui (NAME.gui.shard1 ..), each shard on a display of its own.
 function(tq_gtest name)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;GUI_SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tq_test_support GTest::gtest GTest::gmock)
   set(data_dir ${PROJECT_SOURCE_DIR}/../shared/data)
@@ -67,10 +68,22 @@ function(tq_gtest name)
   # Window tests get an X display of their own (tools/test hands out a few):
   # two on one display would overlap and a screenshot of one would show the
   # other.
-  add_test(NAME ${name}.gui
-           COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
-           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_GROUPS x_displays:1)
+  if(ARG_GUI_SHARDS AND ARG_GUI_SHARDS GREATER 1)
+    math(EXPR last "${ARG_GUI_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      add_test(NAME ${name}.gui.shard${number}
+               COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
+               WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+      set_tests_properties(${name}.gui.shard${number} PROPERTIES LABELS gui RESOURCE_GROUPS x_displays:1
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_GUI_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    add_test(NAME ${name}.gui
+             COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*:*Gui/*-*/MariaDB
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${name}.gui PROPERTIES LABELS gui RESOURCE_GROUPS x_displays:1)
+  endif()
   # Window tests on the server need both: a display and the server.
   add_test(NAME ${name}.gui.mariadb
            COMMAND ${TQ_ON_DISPLAY} $<TARGET_FILE:${name}> --gtest_filter=*Gui.*/MariaDB:*Gui/*/MariaDB
