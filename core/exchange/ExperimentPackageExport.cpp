@@ -474,13 +474,14 @@ bool ExpExchanger::Export(Experiment& experiment, const std::string& path)
     }
     Writer writer(core_, stream_, file, experiment, temporary.Path());
     const bool written = writer.Write();
-    const bool closed = file.Close();
-    if (!closed) {
+    // Cancelled, or a gel image was not written (the user was told): the
+    // temporary folder goes, the unfinished package file with it.
+    if (!written && file.Ok())
+        return false;
+    if (!written || !file.Close()) {
         core_.Ask("Cannot save " + packageFolder + "/" + fileName + "\n(" + file.Error() + ")", true, false);
         return false;
     }
-    if (!written)
-        return false;  // cancelled, or a gel image was not written: the temporary folder goes
     fs::remove_all(temporary.Path() + "/.staging", ec);
     if (!MoveIntoPlace(temporary.Path(), packageFolder)) {
         core_.Ask("Cannot create folder in " + folder, true, false);

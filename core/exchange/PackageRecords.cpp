@@ -18,6 +18,8 @@ void WriteHead(uint8_t tag, PackageFile& file, uint32_t length)
 
 }  // namespace
 
+PackageFile::PackageFile() = default;
+
 PackageFile::~PackageFile() = default;
 
 bool PackageFile::OpenForReading(const std::string& path)

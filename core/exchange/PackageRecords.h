@@ -31,7 +31,7 @@ public:
     // No record of a package comes near this; larger lengths are damage.
     static constexpr int32_t kMaxRecordLength = 256 * 1024 * 1024;
 
-    PackageFile() = default;
+    PackageFile();
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
