@@ -103,4 +103,17 @@ const std::string& FullDisk::Reason() const
     return tmpfs_ != nullptr ? tmpfs_->Reason() : none;
 }
 
+void ForEachFullDisk(const std::vector<FullDiskRow>& rows,
+                     const std::function<void(const FullDisk& disk, int row)>& body)
+{
+    int number = 0;
+    for (const FullDiskRow& row : rows) {
+        ++number;
+        const FullDisk disk(row.kind, row.freeBytes);
+        SCOPED_TRACE(disk.Describe());
+        if (disk.CanRun())
+            body(disk, number);
+    }
+}
+
 }  // namespace testenv

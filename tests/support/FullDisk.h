@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -87,5 +89,16 @@ private:
     std::unique_ptr<DiskSpaceLimit> limit_;
     std::filesystem::path folder_;
 };
+
+// One row of a full-disk test: how the disk fills, and the bytes it has free.
+struct FullDiskRow {
+    FullDiskKind kind;
+    uint64_t freeBytes;
+};
+
+// Runs `body` on the disk of each row that can run here, under the row's
+// trace, with the row's number (from 1) for names that must differ.
+void ForEachFullDisk(const std::vector<FullDiskRow>& rows,
+                     const std::function<void(const FullDisk& disk, int row)>& body);
 
 }  // namespace testenv

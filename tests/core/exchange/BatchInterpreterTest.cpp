@@ -379,17 +379,11 @@ TEST_P(BatchInterpreterTest, AGelWhoseImageCannotBeStoredFailsItsLine)
 {
     const GelFolder folder;
     using testenv::FullDiskKind;
-    const std::pair<FullDiskKind, uint64_t> rows[] = {{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 0},
-                                                       {FullDiskKind::WriteSeam, 100}};
-    int n = 0;
-    for (const auto& [kind, freeBytes] : rows) {
-        testenv::FullDisk disk(kind, freeBytes);
-        SCOPED_TRACE(disk.Describe());
-        if (!disk.CanRun())
-            continue;
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 0}, {FullDiskKind::WriteSeam, 100}},
+                             [&](const testenv::FullDisk& disk, int row) {
         Db().SetDefaultImagesPath(disk.Folder().string());
         Db().Commit();
-        const std::string name = "full" + std::to_string(++n);
+        const std::string name = "full" + std::to_string(row);
         EXPECT_EQ(Run("NEW " + name + "\nGROUP g\nGEL " + folder.Scans() + "/a.png\nGEL " + folder.Scans() +
                       "/c.jpg\nQUIT\n"),
                   -1);
@@ -402,7 +396,7 @@ TEST_P(BatchInterpreterTest, AGelWhoseImageCannotBeStoredFailsItsLine)
         // Nothing half written is left in the experiment's folder.
         for (const auto& entry : fs::recursive_directory_iterator(disk.Folder()))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
-    }
+    });
     Db().SetDefaultImagesPath(images_.string());
     Db().Commit();
 }

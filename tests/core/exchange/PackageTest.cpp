@@ -159,18 +159,11 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
     const uint64_t firstGel = fs::file_size(out_ / "pkg" / "a.tif");
     const int folder = FindOrCreateImportFolder(Db());
     using testenv::FullDiskKind;
-    const std::pair<FullDiskKind, uint64_t> rows[] = {
-        {FullDiskKind::Tmpfs, PageRoundedSize(firstGel)},
-        {FullDiskKind::WriteSeam, 0},
-        {FullDiskKind::WriteSeam, firstGel + 10},
-    };
-    int n = 0;
-    for (const auto& [kind, freeBytes] : rows) {
-        testenv::FullDisk disk(kind, freeBytes);
-        SCOPED_TRACE(disk.Describe());
-        if (!disk.CanRun())
-            continue;
-        const std::string name = "full" + std::to_string(++n);
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, PageRoundedSize(firstGel)},
+                              {FullDiskKind::WriteSeam, 0},
+                              {FullDiskKind::WriteSeam, firstGel + 10}},
+                             [&](const testenv::FullDisk& disk, int row) {
+        const std::string name = "full" + std::to_string(row);
         Db().SetDefaultImagesPath(disk.Folder().string());
         Db().Commit();
         core_.askCalls.clear();
@@ -192,7 +185,7 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
         // No half-written image is left in the experiment's folder.
         for (const auto& entry : fs::recursive_directory_iterator(disk.Folder()))
             EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
-    }
+    });
     Db().SetDefaultImagesPath(images_.string());
     Db().Commit();
 }

@@ -1,13 +1,13 @@
 // Keys and annotations of every annotated entity travel in an experiment
 // package into a fresh database, and the XML export carries them.
 #include "core/match/MatchAnalysis.h"
-#include "core/match/PairMatch.h"
 #include "core/operation/OperationManager.h"
 #include "model/metadata/MetadataKeyText.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/MetadataServices.h"
 #include "model/metadata/ObjectAnnotations.h"
 #include "tests/core/exchange/PackageTestFixture.h"
+#include "tests/core/gel/UnmovedWarp.h"
 
 namespace {
 
@@ -192,16 +192,7 @@ TEST_P(MetadataPackageTest, TheXmlExportWithAverageGelsAndMultiLineAnnotationsIs
         GTEST_SKIP() << "xmllint is not installed (tools/setup installs libxml2-utils)";
     // The analysis layer's warp: each gel's pixels unmoved on the average's frame.
     matchanalysis::Services services;
-    services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warped) {
-        const Image16& target = match.Gel0()->RawImage();
-        const Image16& source = match.Gel1()->RawImage();
-        Image16& out = warped.RawImage();
-        out.Create(target.height, target.width, target.width);
-        out.Fill(0);
-        for (int row = 0; row < std::min(out.height, source.height); ++row)
-            for (int column = 0; column < std::min(out.width, source.width); ++column)
-                *out.PixelAt(row, column) = *source.PixelAt(row, column);
-    };
+    services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warped) { WarpUnmoved(match, warped); };
     matchanalysis::Services previous = matchanalysis::SetServices(std::move(services));
 
     Experiment& source = BuildSource();

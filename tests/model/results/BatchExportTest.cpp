@@ -286,22 +286,17 @@ TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
 TEST_P(BatchExportTest, AnExportOntoAFullDiskFailsItsLineAndLeavesNoTable)
 {
     using testenv::FullDiskKind;
-    const std::pair<FullDiskKind, uint64_t> rows[] = {{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 10}};
-    int n = 0;
-    for (const auto& [kind, freeBytes] : rows) {
-        testenv::FullDisk disk(kind, freeBytes);
-        SCOPED_TRACE(disk.Describe());
-        if (!disk.CanRun())
-            continue;
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 10}},
+                             [&](const testenv::FullDisk& disk, int row) {
         core_.askCalls.clear();
         const fs::path table = disk.Folder() / "results.csv";
-        EXPECT_EQ(Run("NEW full" + std::to_string(++n) + "\nEXPORT " + table.string() + "\nQUIT\n"), -1);
+        EXPECT_EQ(Run("NEW full" + std::to_string(row) + "\nEXPORT " + table.string() + "\nQUIT\n"), -1);
         EXPECT_EQ(failedLines_, 1);
         ASSERT_EQ(core_.askCalls.size(), 1u);
         EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot write file\n(", 0), 0u) << core_.askCalls[0].text;
         EXPECT_NE(core_.askCalls[0].text.find("No space left on device"), std::string::npos);
         EXPECT_TRUE(fs::is_empty(disk.Folder())) << "no table cut short, no temporary file";
-    }
+    });
 }
 
 // GEL lines whose image cannot be loaded used to store gels that point at
