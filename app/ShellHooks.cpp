@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "gui/Unattended.h"
 #include "core/exchange/BatchProcessor.h"
+#include "core/exchange/UnfinishedImports.h"
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "export/ProteinScapeClient.h"
@@ -56,7 +57,10 @@ ShellHooks DefaultShellHooks()
     hooks.openDatabase = [](Core& core, const ConnectionOptions& options) {
         GetCommandLineConnection() = {options.database, options.login, options.password};
         core.OpenDatabase(true);
-        return core.Database() != nullptr && core.Database()->IsOpen();
+        const bool opened = core.Database() != nullptr && core.Database()->IsOpen();
+        if (opened)
+            TellUnfinishedImports(core);
+        return opened;
     };
     hooks.commitPending = [](Core& core) {
         if (DatabaseManager* database = core.Database())

@@ -1,6 +1,7 @@
 #include "export/PickerImagePanel.h"
 
 #include "compare/PairMatchWindow.h"
+#include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
@@ -23,7 +24,7 @@
 #include "gui/WindowHelpers.h"
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
@@ -55,6 +56,11 @@ void TellProteinScape(const std::string& text, bool error)
 std::string CannotOpenPickListMessage(const std::string& path)
 {
     return "Cannot open the file+'" + path + "'!";
+}
+
+std::string CannotWritePickListMessage(const std::string& path, const std::string& reason)
+{
+    return "Cannot write the file '" + path + "'!\n(" + reason + ")";
 }
 
 PickerImagePanel::PickerImagePanel(wxWindow* parent, wxWindowID id, wxWindow* experimentWindow)
@@ -323,13 +329,25 @@ std::string PickerImagePanel::AskPickListPath(Gel& gel, const std::string& exten
 
 namespace {
 
-// Opens the pick-list file for writing, or tells why not.
-bool OpenPickListFile(std::ofstream& out, const std::string& path, wxWindow* parent)
+// Whether the pick-list file could be opened for writing (under a temporary
+// name beside it); tells why not.
+bool OpenPickListFile(const OutputFile& out, wxWindow* parent)
 {
-    out.open(path, std::ios::binary | std::ios::trunc);
-    if (out)
+    if (out.IsOpen())
         return true;
-    ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR, parent);
+    ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(out.Path())), kProductName, wxOK | wxICON_ERROR,
+                   parent);
+    return false;
+}
+
+// Puts the written file under its name; a failed write (a full disk) is told
+// and leaves nothing there.
+bool CommitPickListFile(OutputFile& out, wxWindow* parent)
+{
+    if (out.Commit())
+        return true;
+    ShowMessageBox(wxString::FromUTF8(CannotWritePickListMessage(out.Path(), out.Error())), kProductName,
+                   wxOK | wxICON_ERROR, parent);
     return false;
 }
 
@@ -341,11 +359,15 @@ bool PickerImagePanel::WriteCortinelPickList(Gel& gel)
     if (!PrepareJob(gel, job))
         return false;
     const std::string path = AskPickListPath(gel, ".csv", kCsvFilter);
-    std::ofstream out;
-    if (path.empty() || !OpenPickListFile(out, path, this))
+    if (path.empty())
+        return false;
+    OutputFile out(path);
+    if (!OpenPickListFile(out, this))
         return false;
     wxBusyCursor busy;
-    return ::WriteCortinelPickList(out, job);
+    // Rows written before a picked mark that could not be stored stay.
+    const bool complete = ::WriteCortinelPickList(out.Stream(), job);
+    return CommitPickListFile(out, this) && complete;
 }
 
 bool PickerImagePanel::WriteGelPixPickList(Gel& gel)
@@ -358,11 +380,14 @@ bool PickerImagePanel::WriteGelPixPickList(Gel& gel)
         return false;
     const PickFieldChoice choice = fields.Choice();
     const std::string path = AskPickListPath(gel, ".csv", kCsvFilter);
-    std::ofstream out;
-    if (path.empty() || !OpenPickListFile(out, path, this))
+    if (path.empty())
+        return false;
+    OutputFile out(path);
+    if (!OpenPickListFile(out, this))
         return false;
     wxBusyCursor busy;
-    return ::WriteGelPixPickList(out, job, choice);
+    const bool complete = ::WriteGelPixPickList(out.Stream(), job, choice);
+    return CommitPickListFile(out, this) && complete;
 }
 
 bool PickerImagePanel::WriteEttanPickList(Gel& gel)
@@ -388,12 +413,14 @@ bool PickerImagePanel::WriteEttanPickList(Gel& gel)
     if (!PrepareJob(gel, job))
         return false;
     const std::string path = AskPickListPath(gel, ".txt", "TXT (Ettan Picklist)|*.txt");
-    std::ofstream out;
-    if (path.empty() || !OpenPickListFile(out, path, this))
+    if (path.empty())
+        return false;
+    OutputFile out(path);
+    if (!OpenPickListFile(out, this))
         return false;
     wxBusyCursor busy;
-    ::WriteEttanPickList(out, job);
-    return true;
+    ::WriteEttanPickList(out.Stream(), job);
+    return CommitPickListFile(out, this);
 }
 
 bool PickerImagePanel::WriteTdsPickList(Gel& gel, const std::string& filter)
@@ -402,12 +429,14 @@ bool PickerImagePanel::WriteTdsPickList(Gel& gel, const std::string& filter)
     if (!PrepareJob(gel, job))
         return false;
     const std::string path = AskPickListPath(gel, ".tds", filter);
-    std::ofstream out;
-    if (path.empty() || !OpenPickListFile(out, path, this))
+    if (path.empty())
+        return false;
+    OutputFile out(path);
+    if (!OpenPickListFile(out, this))
         return false;
     wxBusyCursor busy;
-    ::WriteTdsPickList(out, job);
-    return true;
+    ::WriteTdsPickList(out.Stream(), job);
+    return CommitPickListFile(out, this);
 }
 
 bool PickerImagePanel::WriteXcisePickList(Gel& gel)
@@ -461,10 +490,10 @@ bool PickerImagePanel::SendToProteinScape(Gel& gel)
         return false;
     }
     BrukerTemporaryFile file;
-    std::ofstream out;
+    std::optional<OutputFile> out;
     if (file.IsOpen())
-        out.open(file.Path(), std::ios::binary | std::ios::trunc);
-    if (!file.IsOpen() || !out) {
+        out.emplace(file.Path().string());
+    if (!out || !out->IsOpen()) {
         ShowMessageBox("Cannot open temporary file '" + wxString::FromUTF8(file.Path().string()) + "'!",
                        kProductName, wxOK | wxICON_WARNING, this);
         return false;
@@ -473,8 +502,10 @@ bool PickerImagePanel::SendToProteinScape(Gel& gel)
     if (!PrepareJob(gel, job))
         return false;
     wxBusyCursor busy;
-    WriteBrukerSpotList(out, job, BrukerDateText());
-    out.close();
+    WriteBrukerSpotList(out->Stream(), job, BrukerDateText());
+    // A list cut short is not sent.
+    if (!CommitPickListFile(*out, this))
+        return false;
     const std::string reference = gel.PickerImagePath().value_or("");
     return SendSpotListToProteinScape(gel.Info().SourcePath(), reference, file.Path().string(), login.database,
                                       login.user, login.password, TellProteinScape);
@@ -492,14 +523,17 @@ bool PickerImagePanel::ExportToProteineer(Gel& gel)
         return false;
     }
     const std::filesystem::path list = folder / "spotlist2.xml";
-    std::ofstream out(list, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    OutputFile out(list.string());
+    if (!out.IsOpen()) {
         ShowMessageBox("Cannot open the file!", kProductName, wxOK | wxICON_ERROR, this);
         return false;
     }
     wxBusyCursor busy;
-    WriteBrukerSpotList(out, job, BrukerDateText());
-    out.close();
+    WriteBrukerSpotList(out.Stream(), job, BrukerDateText());
+    // The picker would read a list cut short: nothing is left, and the
+    // workbook is not opened.
+    if (!CommitPickListFile(out, this))
+        return false;
     const std::filesystem::path workbook = folder / "spotlist2.xls";
     if (!std::filesystem::exists(workbook, error)) {
         ShowMessageBox("Excel file for Bruker picker access is missing.", kProductName, wxOK | wxICON_ERROR, this);

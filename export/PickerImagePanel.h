@@ -82,3 +82,7 @@ private:
 // "Cannot open the file+'" + path + "'!": the message of a pick list that
 // cannot be written (its odd quoting is what users of the program know).
 std::string CannotOpenPickListMessage(const std::string& path);
+// "Cannot write the file '" + path + "'!" and the reason on a line of its
+// own: a pick list whose writing failed (a full disk); nothing was left
+// under its name.
+std::string CannotWritePickListMessage(const std::string& path, const std::string& reason);

@@ -462,7 +462,11 @@ void BatchProcessor::AddGelFile(const std::string& path)
         FailLine(probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded."));
         return;
     }
-    group_->AddGelForFile(path);
+    // An image that could not be stored in the experiment's folder (a full
+    // disk) has been told about ("Cannot save gel: ..."); the line fails.
+    bool imageStored = false;
+    if (group_->AddGelForFile(path, &imageStored) == nullptr || !imageStored)
+        FailLine();
 }
 
 std::string BatchProcessor::AddGels(const std::string& path)

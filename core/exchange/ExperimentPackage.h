@@ -19,14 +19,18 @@ class PackageFile;
 // information, pair matches with vectors and meshes, experiment information
 // and analysis sets. The package is built in a hidden temporary folder
 // beside the target and renamed into place only when every byte was written,
-// so a cancelled or failed export leaves nothing that looks like a package.
+// so a cancelled or failed export leaves nothing that looks like a package;
+// a gel image that cannot be written ("Cannot save gel: ...") fails it.
 //
 // Import reads a package into a new experiment under one IMPORT_EXPERIMENT
-// operation. Ids of the package are mapped to the new ones as they come;
-// references to ids the package did not define before drop what needs them.
-// A damaged record length (negative, above the cap or past the end of the
-// file), a version other than 2, or a gel image that cannot be read stop the
-// reader; the experiment then keeps what was stored and is named "<name>
+// operation. The experiment is made as "<name> [importing]" and gets its own
+// name in the import's last commit, so an import stopped in any way is seen
+// as unfinished (UnfinishedImports.h). Ids of the package are mapped to the
+// new ones as they come; references to ids the package did not define
+// before drop what needs them. A damaged record length (negative, above the
+// cap or past the end of the file), a version other than 2, or a gel image
+// that cannot be read or cannot be stored in the experiment's folder stop
+// the reader; the experiment's rows are then ended and it is named "<name>
 // [aborted]". Image names must be plain file names inside the package
 // folder. Only the "EXPERIMENT" (own values) and "ANALYS_SET" information
 // dumps are taken; every value reaches the database as a bound parameter.

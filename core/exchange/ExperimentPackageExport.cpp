@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -131,19 +132,18 @@ protected:
 class ExpExchanger::Writer {
 public:
     Writer(Core& core, PackageRecordStream& stream, PackageFile& file, Experiment& experiment,
-           const std::string& folder, const std::string& packageFileName)
+           const std::string& folder)
         : core_(core),
           stream_(stream),
           file_(file),
           experiment_(experiment),
           db_(*experiment.GetOpenDatabase()),
           folder_(folder),
-          packageFileName_(packageFileName),
           metadata_(GetPackageMetadata())
     {
     }
 
-    // False when cancelled or when a write failed.
+    // False when cancelled or when a write failed (a gel image among them).
     bool Write()
     {
         experiment_.EnsureLoaded();
@@ -235,8 +235,12 @@ private:
             for (int i = 0; i < group->GetCount(); ++i) {
                 Gel* gel = group->Item(i);
                 SetProgressText("Exporting " + gel->GetName() + "...");
-                const std::string imageName = WriteGelImage(*gel);
-                WriteTextRecord(tag::kGelFile, file_, imageName);
+                const std::optional<std::string> imageName = WriteGelImage(*gel);
+                // A package without one of its gels would import only up to
+                // that gel: the export fails, and nothing of it stays.
+                if (!imageName)
+                    return false;
+                WriteTextRecord(tag::kGelFile, file_, *imageName);
                 WriteIntRecord(tag::kGelTime, file_, gel->ImageModificationTime());
                 WriteGelBlock(*gel);
                 if (!Continue())
@@ -247,9 +251,9 @@ private:
     }
 
     // Writes the gel's image file into the package folder under a name no
-    // other gel of the package has; the name, or the package file's own name
-    // when the image could not be written (an import stops at that gel).
-    std::string WriteGelImage(Gel& gel)
+    // other gel of the package has; the name, or nothing after the warning
+    // "Cannot save gel: ..." when the image could not be written.
+    std::optional<std::string> WriteGelImage(Gel& gel)
     {
         const std::string staging = folder_ + "/.staging";
         std::error_code ec;
@@ -264,7 +268,7 @@ private:
             cause = "cause[#3]: '" + ec.message() + "', gel path='" + folder_ + "/" + name + "'";
         }
         core_.Ask("Cannot save gel: " + gel.GetName() + "\n(" + *cause + ")", true, false);
-        return packageFileName_;
+        return std::nullopt;
     }
 
     std::string UniqueImageName(const std::string& name)
@@ -421,7 +425,6 @@ private:
     Experiment& experiment_;
     DatabaseManager& db_;
     std::string folder_;
-    std::string packageFileName_;
     PackageMetadata* metadata_;
     std::vector<int32_t> currentSuperSpots_;
     std::set<std::string> usedImageNames_;
@@ -469,15 +472,16 @@ bool ExpExchanger::Export(Experiment& experiment, const std::string& path)
         core_.Ask("Cannot open " + packageFolder + "/" + fileName + " for saving", true, false);
         return false;
     }
-    Writer writer(core_, stream_, file, experiment, temporary.Path(), fileName);
+    Writer writer(core_, stream_, file, experiment, temporary.Path());
     const bool written = writer.Write();
-    const bool closed = file.Close();
-    if (!closed) {
+    // Cancelled, or a gel image was not written (the user was told): the
+    // temporary folder goes, the unfinished package file with it.
+    if (!written && file.Ok())
+        return false;
+    if (!written || !file.Close()) {
         core_.Ask("Cannot save " + packageFolder + "/" + fileName + "\n(" + file.Error() + ")", true, false);
         return false;
     }
-    if (!written)
-        return false;  // cancelled: the temporary folder goes
     fs::remove_all(temporary.Path() + "/.staging", ec);
     if (!MoveIntoPlace(temporary.Path(), packageFolder)) {
         core_.Ask("Cannot create folder in " + folder, true, false);

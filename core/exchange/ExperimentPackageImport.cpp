@@ -21,6 +21,7 @@
 #include "core/exchange/PackageMetadata.h"
 #include "core/exchange/PackageRecords.h"
 #include "core/exchange/PackageTags.h"
+#include "core/exchange/UnfinishedImports.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/QueryRows.h"
 #include "core/base/SaturatingCast.h"
@@ -119,6 +120,10 @@ public:
         YieldForProgress();
         return complete && ProgressShouldContinue();
     }
+
+    // Why the reader stopped when the package itself is sound (a gel image
+    // that could not be stored); empty otherwise.
+    const std::string& Failure() const { return failure_; }
 
 private:
     struct Value {
@@ -504,7 +509,13 @@ private:
         }
         db_.Commit();
         GroupRowStore(db_).AddGelRow(operation_, *gel);
-        SaveGelImage(operation_, *gel);
+        // Without its stored image the gel would point into the package
+        // folder, which the user may remove: the import fails instead
+        // (SaveGelImage has told why).
+        if (!SaveGelImage(operation_, *gel)) {
+            failure_ = "the image of gel " + gel->GetName() + " could not be stored in the experiment's folder";
+            return false;
+        }
         gel->ImageFileMapping().Close();
         gel_ = gel;
         spotsWanted_ = !gel->HasSpots();
@@ -884,6 +895,7 @@ private:
     std::map<std::string, Gel*> gelsByKey_;
     std::map<std::string, Gel*> gelsByFile_;
 
+    std::string failure_;
     std::string entity_;
     PackageCompleteness completeness_;
     Value value_;
@@ -1003,7 +1015,12 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
         importError_ = "it is not an experiment package (its first bytes are not the package mark)";
         return false;
     }
-    std::string name = experiment.Name();
+    const std::string name = experiment.Name();
+    // The rows are committed as they come, so a stop of any kind (a crash,
+    // a kill, the power) leaves what was stored so far. The experiment is
+    // therefore made under a name that says so, and gets its own name only
+    // in the last commit, when the import is complete.
+    experiment.SetName(ExperimentStore(*db).MakeUniqueExperimentName(ImportingExperimentName(name), folderId));
     const int operation = db->BeginOperation("IMPORT_EXPERIMENT", 0);
     if (operation < 1) {
         importError_ = "the database did not take the new experiment";
@@ -1030,9 +1047,13 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
             gel->Info().SetFilePath(operation, gel->GetFilePath());
         }
         KeepDefaultsOfRefusedSettings(experiment, operation);
-    } else {
-        name = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
-        if (!file.Ok())
+    }
+    std::string finalName = name;
+    if (!complete) {
+        finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
+        if (!reader.Failure().empty())
+            importError_ = reader.Failure();
+        else if (!file.Ok())
             importError_ = file.Error();
         else if (!ProgressShouldContinue())
             importError_ = "the import was cancelled";
@@ -1042,11 +1063,11 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
         else
             importError_ = "the package ends at byte " + std::to_string(file.Size()) +
                            " before all that its records announce arrived";
-        importError_ += "; nothing of it is kept, the empty experiment '" + name + "' marks the attempt";
+        importError_ += "; nothing of it is kept, the empty experiment '" + finalName + "' marks the attempt";
         DiscardImportedContents(*db, operation, id);
     }
     FolderStore folders(*db);
-    folders.RenameExperiment(operation, id, name);
+    folders.RenameExperiment(operation, id, finalName);
     folders.MoveExperiment(operation, id, folderId);
     experiment.Attributes().SaveGelsPath(operation);
     OperationJournal(*db).CloseOperation(operation, id);

@@ -1,18 +1,12 @@
 #include "core/exchange/PackageRecords.h"
 
 #include "core/base/LittleEndian.h"
+#include "core/base/OutputFile.h"
 
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
-
-std::string SystemError()
-{
-    return std::strerror(errno);
-}
 
 void WriteHead(uint8_t tag, PackageFile& file, uint32_t length)
 {
@@ -24,10 +18,13 @@ void WriteHead(uint8_t tag, PackageFile& file, uint32_t length)
 
 }  // namespace
 
+PackageFile::PackageFile() = default;
+
 PackageFile::~PackageFile() = default;
 
 bool PackageFile::OpenForReading(const std::string& path)
 {
+    out_.reset();
     file_.reset(std::fopen(path.c_str(), "rb"));
     path_ = path;
     error_.clear();
@@ -47,24 +44,29 @@ bool PackageFile::OpenForReading(const std::string& path)
 
 bool PackageFile::OpenForWriting(const std::string& path)
 {
-    file_.reset(std::fopen(path.c_str(), "wb"));
+    file_.reset();
+    out_ = std::make_unique<OutputFile>(path);
     path_ = path;
     error_.clear();
     writing_ = true;
     position_ = 0;
     size_ = 0;
-    return file_ != nullptr;
+    if (out_->IsOpen())
+        return true;
+    out_.reset();
+    return false;
 }
 
 bool PackageFile::Close()
 {
-    if (!file_)
+    if (out_) {
+        std::unique_ptr<OutputFile> out = std::move(out_);
+        if (!out->Commit())
+            Fail(out->Error());
         return Ok();
-    std::FILE* f = file_.release();
-    if (writing_ && std::fflush(f) != 0)
-        Fail("cannot write " + path_ + ": " + SystemError());
-    if (std::fclose(f) != 0 && writing_)
-        Fail("cannot close " + path_ + ": " + SystemError());
+    }
+    if (file_)
+        file_.reset();
     return Ok();
 }
 
@@ -77,10 +79,11 @@ bool PackageFile::Fail(const std::string& what)
 
 void PackageFile::WriteBytes(const void* data, std::size_t n)
 {
-    if (!file_ || !writing_ || !Ok() || n == 0)
+    if (!out_ || !Ok() || n == 0)
         return;
-    if (std::fwrite(data, 1, n, file_.get()) != n) {
-        Fail("cannot write " + path_ + " at byte " + std::to_string(position_) + ": " + SystemError());
+    out_->Write(data, n);
+    if (!out_->Ok()) {
+        Fail(out_->Error());
         return;
     }
     position_ += n;

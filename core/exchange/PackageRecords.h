@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class OutputFile;
+
 // PackageFile: an experiment package file open for reading or for writing,
 // with the checks the record layer needs.
 //
@@ -19,26 +21,30 @@
 // that remain before anything is read or allocated. The first damage (a
 // negative length, one above kMaxRecordLength, one that runs past the end of
 // the file, a read that fails) is remembered with its byte offset and makes
-// every later read fail: the reader checks Ok() and stops. Writing checks
-// every write; the first failure is remembered the same way and Close()
-// reports it, so a package is never taken as written when a byte was lost.
+// every later read fail: the reader checks Ok() and stops. Writing goes to a
+// temporary file beside the target (OutputFile) and checks every write; the
+// first failure is remembered the same way and Close() reports it, so a
+// package is never taken as written when a byte was lost, and the file
+// appears under its name only when it was written whole.
 class PackageFile {
 public:
     // No record of a package comes near this; larger lengths are damage.
     static constexpr int32_t kMaxRecordLength = 256 * 1024 * 1024;
 
-    PackageFile() = default;
+    PackageFile();
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
     bool OpenForReading(const std::string& path);
     bool OpenForWriting(const std::string& path);
-    // Flushes and closes; false when any write or the close failed. Closing
-    // a closed file is true when nothing failed.
+    // Closes; a file written is flushed, synced and put under its name.
+    // False when any write, the sync, the close or the rename failed (nothing
+    // is left under the name then). Closing a closed file is true when
+    // nothing failed.
     bool Close();
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || out_ != nullptr; }
     bool IsWriting() const { return writing_; }
     // No damage and no failed write so far.
     bool Ok() const { return error_.empty(); }
@@ -64,7 +70,8 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file_;
+    std::unique_ptr<std::FILE, Closer> file_;  // reading
+    std::unique_ptr<OutputFile> out_;          // writing
     std::string path_;
     std::string error_;
     uint64_t size_ = 0;

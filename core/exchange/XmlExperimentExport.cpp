@@ -1,6 +1,7 @@
 #include "core/exchange/XmlExperimentExport.h"
 
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Euid.h"
 #include "core/experiment/Experiment.h"
@@ -17,9 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <map>
-#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -69,9 +68,13 @@ constexpr const char* kDocumentType[] = {
     "<!ATTLIST key name CDATA #IMPLIED>",
     "<!ATTLIST key prefix CDATA #IMPLIED>",
     "<!ELEMENT annot (value,comment,suffix)>",
-    "<!ELEMENT value (#PCDATA)>",
-    "<!ELEMENT comment (#PCDATA)>",
-    "<!ELEMENT suffix (#PCDATA)>",
+    // The three texts are written as multi-line texts, their line breaks as
+    // <br/>: mixed content, so that the document is valid against its own
+    // document type.
+    "<!ELEMENT value (#PCDATA|br)*>",
+    "<!ELEMENT comment (#PCDATA|br)*>",
+    "<!ELEMENT suffix (#PCDATA|br)*>",
+    "<!ELEMENT br EMPTY>",
     "]>",
 };
 
@@ -96,21 +99,11 @@ std::string SpotId(int gel, int spot)
 // The document's text, written through one checked file.
 class XmlOut {
 public:
-    explicit XmlOut(std::FILE* file) : file_(file) {}
-    void operator()(const std::string& text)
-    {
-        if (ok_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-            ok_ = false;
-    }
-    bool Ok() const { return ok_; }
+    explicit XmlOut(OutputFile& file) : file_(file) {}
+    void operator()(const std::string& text) { file_.Write(text.data(), text.size()); }
 
 private:
-    std::FILE* file_;
-    bool ok_ = true;
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    OutputFile& file_;
 };
 
 class Document {
@@ -266,18 +259,17 @@ bool XmlExperimentExporter::Export(Experiment& experiment, const std::string& pa
 {
     if (experiment.GetOpenDatabase() == nullptr)
         return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w+b"));
+    // Written beside the path and put under it only when whole.
+    OutputFile file(path);
     Core* core = experiment.GetOwnerCore();
-    if (!file) {
+    if (!file.IsOpen()) {
         if (core != nullptr)
             core->Ask("Cannot open " + path + " for saving", true, false);
         return false;
     }
-    XmlOut out(file.get());
+    XmlOut out(file);
     Document(experiment, out).Write();
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!out.Ok() || !flushed || !closed) {
+    if (!file.Commit()) {
         if (core != nullptr)
             core->Ask("Cannot save " + path, true, false);
         return false;

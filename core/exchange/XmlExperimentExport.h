@@ -23,8 +23,9 @@ public:
     // Not supported: nothing is read.
     virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
     // Writes the document; false, after the warning "Cannot open <path> for
-    // saving", when the file cannot be created, and false after a failed
-    // write.
+    // saving", when the file cannot be created, and false, after "Cannot
+    // save <path>", when a write failed (the document is written beside the
+    // path and put under it only when whole, so nothing is left then).
     virtual bool Export(Experiment& experiment, const std::string& path);
 };
 

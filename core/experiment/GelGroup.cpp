@@ -12,6 +12,7 @@
 #include "core/base/StoredOrder.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -231,12 +232,16 @@ Gel* GelGroup::AddNewGel(int gelId)
     return Adopt(std::make_unique<Gel>(this, gelId));
 }
 
-Gel* GelGroup::AddGelForFile(const std::string& path)
+Gel* GelGroup::AddGelForFile(const std::string& path, bool* imageStored)
 {
     Gel* gel = AddNewGel(0);
     gel->SetFilePath(path);
-    if (OperationManager::AddGels(*experiment_, {gel}, false))
+    std::vector<Gel*> unstored;
+    if (OperationManager::AddGels(*experiment_, {gel}, false, &unstored)) {
+        if (imageStored != nullptr)
+            *imageStored = unstored.empty();
         return gel;
+    }
     Remove(gel, true);
     return nullptr;
 }

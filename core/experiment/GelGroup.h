@@ -86,7 +86,9 @@ public:
     Gel* AddNewGel(int gelId);
     // A new gel for an image file, stored by the ADD_GEL operation; null,
     // with no gel left behind, when the operation was refused or failed.
-    Gel* AddGelForFile(const std::string& path);
+    // `imageStored`, when given, tells whether the image was written into
+    // the experiment's folder (the gel keeps pointing at its file if not).
+    Gel* AddGelForFile(const std::string& path, bool* imageStored = nullptr);
 
 protected:
     void OnAccess() override;

@@ -35,6 +35,23 @@ std::string MillimetreText(uint32_t micrometres)
     return text;
 }
 
+// "id" and an operation id, or a counter that keeps apart the files of gels
+// of one name ("id57", "id57_2", "id_2").
+bool IsImageFileIdSuffix(const std::string& suffix)
+{
+    if (suffix.size() <= 2 || suffix.compare(0, 2, "id") != 0)
+        return false;
+    const auto digitsFrom = [&](std::size_t at) {
+        while (at < suffix.size() && suffix[at] >= '0' && suffix[at] <= '9')
+            ++at;
+        return at;
+    };
+    const std::size_t end = digitsFrom(2);
+    if (end == suffix.size())
+        return true;
+    return suffix[end] == '_' && end + 1 < suffix.size() && digitsFrom(end + 1) == suffix.size();
+}
+
 }  // namespace
 
 std::string GelNameFromPath(const std::string& path)
@@ -45,9 +62,7 @@ std::string GelNameFromPath(const std::string& path)
         name.erase(dot);  // the extension
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) {
         const std::string suffix = name.substr(dot + 1);
-        const bool idNumber = suffix.size() > 2 && suffix.compare(0, 2, "id") == 0 &&
-                              suffix.find_first_not_of("0123456789", 2) == std::string::npos;
-        if (suffix == "gel" || idNumber)
+        if (suffix == "gel" || IsImageFileIdSuffix(suffix))
             name.erase(dot);
     }
     return name;

@@ -1,5 +1,6 @@
 #include "core/gel/GelImageFile.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/LittleEndian.h"
 
 #include <algorithm>
@@ -87,20 +88,8 @@ private:
 
     void WriteAll(const uint8_t* data, size_t n)
     {
-        while (n > 0 && error_ == 0) {
-            const ssize_t written = ::write(fd_, data, n);
-            if (written < 0) {
-                if (errno != EINTR)
-                    error_ = errno;
-                continue;
-            }
-            if (written == 0) {
-                error_ = EIO;
-                break;
-            }
-            data += written;
-            n -= static_cast<size_t>(written);
-        }
+        if (error_ == 0)
+            error_ = WriteAllBytes(fd_, data, n);
     }
 
     int fd_;
@@ -288,15 +277,36 @@ std::string GelImageFileName(const std::string& gelName, int operationId)
 
 std::string FreeGelImageFileName(const std::string& folder, const std::string& gelName, int operationId)
 {
-    std::string name = GelImageFileName(gelName, operationId);
-    const std::string id = operationId > 0 ? std::to_string(operationId) : std::string();
-    std::string zeros;
-    std::error_code ec;
-    while (std::filesystem::exists(std::filesystem::path(folder) / name, ec)) {
-        zeros += '0';
-        name = SafeGelFileName(gelName) + ".id" + zeros + id + ".tif";
+    const std::string counted =
+        SafeGelFileName(gelName) + ".id" + (operationId > 0 ? std::to_string(operationId) : std::string()) + "_";
+    const auto nameOf = [&](uint64_t n) {
+        return n <= 1 ? GelImageFileName(gelName, operationId) : counted + std::to_string(n) + ".tif";
+    };
+    const auto taken = [&](uint64_t n) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::path(folder) / nameOf(n), ec);
+    };
+    if (!taken(1))
+        return nameOf(1);
+    // The counters of one name are handed out in order, so the taken ones
+    // run from 1 without a gap: its end is found by doubling, then halving,
+    // in a few probes however many gels share the name. A gap (a file
+    // removed) only means that a free name is found sooner; every name
+    // returned was probed free.
+    uint64_t low = 1;  // taken
+    uint64_t high = 2;
+    while (taken(high)) {
+        low = high;
+        high *= 2;
     }
-    return name;
+    while (high - low > 1) {
+        const uint64_t middle = low + (high - low) / 2;
+        if (taken(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return nameOf(high);
 }
 
 bool IsForeignImagePath(const std::string& path)

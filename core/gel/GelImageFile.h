@@ -62,11 +62,12 @@ std::string GelImageFileName(const std::string& gelName, int operationId);
 // The gel's image file name in `folder` that no file there takes yet: the
 // name of GelImageFileName, or, when a file has it (another gel of the same
 // name written by the same operation: "a.tif", "a.gel.tif", "a.TIF" and
-// "a.id9.tif" all name their gel "a"), the same name with one, two, ...
-// zeros before the operation id ("a.id09.tif", "a.id009.tif"; ".id0.tif",
-// ".id00.tif" without an id). GelNameFromPath gives the gel's name for each
-// of them, and no operation's own name has a zero there, so the file of
-// another operation is never taken and files are found as before.
+// "a.id9.tif" all name their gel "a"), the same name with a counter after
+// the operation id ("a.id9_2.tif", "a.id9_3.tif"; "a.id_2.tif" without an
+// id). GelNameFromPath gives the gel's name for each of them, and no
+// operation's own name has a counter, so the file of another operation is
+// never taken and files are found as before. A few existence probes find
+// the next counter however many gels share the name.
 std::string FreeGelImageFileName(const std::string& folder, const std::string& gelName, int operationId);
 
 // A gel name as a file name in the gels folder: separators ('/', '\') and

@@ -88,8 +88,11 @@ public:
 
     // ADD_GEL (ADD_MFA_GELS with `mfa`): each gel gets its row, its image
     // file is found and written into the experiment's folder, and its
-    // attributes are stored (with `mfa` also its MFA triplet).
-    static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa);
+    // attributes are stored (with `mfa` also its MFA triplet). A gel whose
+    // image could not be written there ("Cannot save gel: ...") keeps
+    // pointing at its file and is appended to `unstoredImages` when given.
+    static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa,
+                        std::vector<Gel*>* unstoredImages = nullptr);
     // REMOVE_GELS: each gel's data ends and the gel leaves its group
     // (deleted).
     static bool DeleteGels(Experiment& experiment, const std::vector<Gel*>& gels);

@@ -47,7 +47,8 @@ std::vector<Gel*> TransformableGels(const std::vector<Gel*>& gels)
 
 }  // namespace
 
-bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa)
+bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa,
+                               std::vector<Gel*>* unstoredImages)
 {
     if (gels.empty())
         return true;
@@ -65,8 +66,11 @@ bool OperationManager::AddGels(Experiment& experiment, const std::vector<Gel*>& 
             LocateGelImage(*gel);
             // A gel whose image could not be copied keeps pointing at its
             // source, so that it can be found and loaded later.
-            if (!SaveGelImage(operation, *gel))
+            if (!SaveGelImage(operation, *gel)) {
                 gel->Info().StoreFilePath(operation);
+                if (unstoredImages != nullptr)
+                    unstoredImages->push_back(gel);
+            }
             gel->Info().SaveAttributes(operation);
             if (mfa)
                 gel->Info().SetMfaInfo(operation, gel->GetMfaIndex(), gel->IsIpsGel());

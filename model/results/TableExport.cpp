@@ -3,6 +3,7 @@
 #include "model/results/GroupStatistics.h"
 
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -40,18 +40,29 @@ constexpr const char* kHtmlHeadAfter =
     "<table>\n <col width=64 span=1 align=right>\n";
 constexpr const char* kColumnLine = " <col width=64 span=1 align=right>\n";
 
-void TellUser(const std::string& text)
+void TellUser(const std::string& text, bool warning = false)
 {
     if (Core* core = GetCore())
-        core->Ask(text, false, false);
+        core->Ask(text, warning, false);
 }
 
-bool OpenForWriting(std::ofstream& file, const std::string& path)
+// The file is written under a temporary name beside the path and appears
+// under it only when whole.
+bool OpenForWriting(OutputFile& file)
 {
-    file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (file.is_open())
+    if (file.IsOpen())
         return true;
     TellUser("Cannot open file");
+    return false;
+}
+
+// Puts the file under its name; a failed write (a full disk) is told and
+// leaves nothing there.
+bool CommitWritten(OutputFile& file)
+{
+    if (file.Commit())
+        return true;
+    TellUser("Cannot write file\n(" + file.Error() + ")", true);
     return false;
 }
 
@@ -187,7 +198,7 @@ void PrefetchSpots(const std::vector<Spot*>& spots)
 // The comma-separated form. Cells are formed into one buffer that goes to
 // the file in large blocks; each column is located and prepared once, and
 // only the spots of the row are looked up per row.
-void WriteCsvTable(std::ofstream& file, TableCellSource& source)
+void WriteCsvTable(std::ostream& file, TableCellSource& source)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     SuperSpotGridTable& table = source.GetTable();
@@ -264,15 +275,16 @@ void WriteCsvTable(std::ofstream& file, TableCellSource& source)
 
 bool WriteTable(const std::string& path, TableCellSource& source, bool html)
 {
-    std::ofstream file;
-    if (!OpenForWriting(file, path))
+    OutputFile output(path);
+    if (!OpenForWriting(output))
         return false;
+    std::ostream& file = output.Stream();
     // The cells of one superspot's group ask the two-sample tests of the
     // same pair one after another.
     const results::LogSampleReuse sharedSamples;
     if (!html) {
         WriteCsvTable(file, source);
-        return true;
+        return CommitWritten(output);
     }
     SuperSpotGridTable& table = source.GetTable();
     const int columns = table.GetNumberCols();
@@ -320,7 +332,7 @@ bool WriteTable(const std::string& path, TableCellSource& source, bool html)
         file << " </tr>\n";
     }
     file << "</table>\n\n</body>\n\n</html>\n";
-    return true;
+    return CommitWritten(output);
 }
 
 // A name in a tab-separated file, which has no quoting: a tab or a line
@@ -394,9 +406,12 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
     const int gels = comparison != nullptr ? comparison->GelCount() : 0;
     const RowFilter filter(source);
 
-    std::ofstream spots;
-    if (!OpenForWriting(spots, path))
+    // Each file appears under its name when whole: a failure of the second
+    // leaves the first, as one that cannot be opened does.
+    OutputFile spotsFile(path);
+    if (!OpenForWriting(spotsFile))
         return false;
+    std::ostream& spots = spotsFile.Stream();
     spots << "GelName\tSpotID\tX\tY\tIntensity\n";
     char line[512];
     for (int g = 0; g < gels; ++g) {
@@ -413,11 +428,13 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
         }
         spots << '\n';
     }
-    spots.close();
-
-    std::ofstream matches;
-    if (!OpenForWriting(matches, matchPath))
+    if (!CommitWritten(spotsFile))
         return false;
+
+    OutputFile matchesFile(matchPath);
+    if (!OpenForWriting(matchesFile))
+        return false;
+    std::ostream& matches = matchesFile.Stream();
     for (int g = 0; g < gels; ++g) {
         Gel* gel = comparison->GelAt(g);
         matches << (g > 0 ? "\t" : "") << TabSeparatedText(gel != nullptr ? gel->GetName() : std::string());
@@ -432,5 +449,5 @@ bool ExportMatchTables(const std::string& path, TableCellSource& source)
         }
         matches << '\n';
     }
-    return true;
+    return CommitWritten(matchesFile);
 }

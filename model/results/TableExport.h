@@ -17,8 +17,10 @@ class TableCellSource;
 // numbers, so gaps show where rows were left out.
 //
 // A file that cannot be opened is reported to the user as "Cannot open
-// file"; the result is then false. Write errors after opening are not
-// detected.
+// file"; the result is then false. Each file is written under a temporary
+// name beside it and appears under its name only when whole: a write that
+// fails (a full disk) is reported as "Cannot write file" with the reason,
+// leaves nothing under the name, and the result is false.
 bool ExportGridTable(const std::string& path, TableCellSource& source);
 
 // The match export: `path` lists every exported superspot's spot on each

@@ -17,11 +17,14 @@
 #include "core/journal/Workflow.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
+#include "core/base/ConfigStore.h"
+#include "export/BrukerSpotList.h"
 #include "export/PickerImagePanel.h"
 #include "export/SpotCutterWizard.h"
 #include "export/SpotPickerPage.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/app/ScopedEnv.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticGel.h"
@@ -250,6 +253,50 @@ TEST_F(SpotPickerGui, APickListIsWrittenFromTheMenuAndAMissingFolderIsRefused)
     testgui::SendMenuCommand(*frame, 1931);
     EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + workbook + "'!");
     EXPECT_EQ(PickOperations(), before);
+}
+
+// The pick lists never checked their writes: on a full disk a cutter file
+// was cut mid-row and reported as written.
+TEST_F(SpotPickerGui, APickListOntoAFullDiskIsReportedAndNoFileIsLeft)
+{
+    ExperimentFrame& window = StartWithOneGel();
+    window.GetExperiment().SetAllOperationsAllowed(true);
+    SelectTheGel(window);
+    using testenv::FullDiskKind;
+    struct Row {
+        int command;
+        const char* file;
+        bool fieldDialog;  // GelPix asks for its fields first
+    };
+    const Row rows[] = {{1932, "picks.csv", false},
+                        {1933, "gelpix.csv", true},
+                        {1937, "xcise.tds", false},
+                        {1938, "propic.tds", false},
+                        {1936, "spotlist2.xml", false}};
+    for (const FullDiskKind kind : {FullDiskKind::Tmpfs, FullDiskKind::WriteSeam}) {
+        for (const Row& row : rows) {
+            testenv::FullDisk disk(kind, kind == FullDiskKind::Tmpfs ? 0 : 10);
+            SCOPED_TRACE(std::string(row.file) + ", " + disk.Describe());
+            if (!disk.CanRun())
+                continue;
+            const fs::path path = disk.Folder() / row.file;
+            // The Proteineer list goes into its export folder.
+            GetConfigStore().WriteString(kProteineerFolderSetting, disk.Folder().string());
+            gel->Spots().DeselectAll();
+            testgui::AnswerNextModal(wxID_YES);  // pick all active spots
+            if (row.fieldDialog)
+                testgui::AnswerNextModal(wxID_OK);
+            SaveAs(path.string());
+            std::string refusal;
+            testgui::AnswerNextModal(wxID_OK, &refusal);
+            testgui::SendMenuCommand(*frame, row.command);
+            EXPECT_EQ(refusal.rfind("Tessarune: Cannot write the file '" + path.string() + "'!\n(cannot write '", 0),
+                      0u)
+                << refusal;
+            EXPECT_NE(refusal.find("No space left on device"), std::string::npos) << refusal;
+            EXPECT_TRUE(fs::is_empty(disk.Folder())) << "no list cut short, no temporary file";
+        }
+    }
 }
 
 }  // namespace

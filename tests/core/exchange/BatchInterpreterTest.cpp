@@ -12,6 +12,7 @@
 #include "core/gel/GelLists.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/core/image/ImageFileWriters.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/TestEnv.h"
@@ -484,6 +485,35 @@ TEST_P(BatchInterpreterTest, AGelThatIsANamedPipeIsRefusedWithoutOpeningIt)
     EXPECT_EQ(AskTexts(core_), Strings{"The gel image '" + pipe.string() + "' is not a regular file."});
     EXPECT_EQ(Lines().size(), 5u);
     EXPECT_EQ(GelNames(*OpenByName("x").Item(0)), Strings{"c"});
+}
+
+// A GEL whose image could not be stored in the experiment's folder (a full
+// disk) was told about ("Cannot save gel"), but its line counted as run:
+// the batch ended with exit status 0.
+TEST_P(BatchInterpreterTest, AGelWhoseImageCannotBeStoredFailsItsLine)
+{
+    const GelFolder folder;
+    using testenv::FullDiskKind;
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 0}, {FullDiskKind::WriteSeam, 100}},
+                             [&](const testenv::FullDisk& disk, int row) {
+        Db().SetDefaultImagesPath(disk.Folder().string());
+        Db().Commit();
+        const std::string name = "full" + std::to_string(row);
+        EXPECT_EQ(Run("NEW " + name + "\nGROUP g\nGEL " + folder.Scans() + "/a.png\nGEL " + folder.Scans() +
+                      "/c.jpg\nQUIT\n"),
+                  -1);
+        EXPECT_EQ(failedLines_, 2) << "each GEL line failed";
+        const Strings told = AskTexts(core_);
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0].rfind("Cannot save gel: a\n(", 0), 0u) << told[0];
+        EXPECT_EQ(told[1].rfind("Cannot save gel: c\n(", 0), 0u) << told[1];
+        EXPECT_NE(told[0].find("No space left on device"), std::string::npos) << told[0];
+        // Nothing half written is left in the experiment's folder.
+        for (const auto& entry : fs::recursive_directory_iterator(disk.Folder()))
+            EXPECT_TRUE(entry.is_directory()) << entry.path();
+    });
+    Db().SetDefaultImagesPath(images_.string());
+    Db().Commit();
 }
 
 // ---- Operations reached through the routines table --------------------------------

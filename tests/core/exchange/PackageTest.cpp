@@ -7,10 +7,12 @@
 #include "core/exchange/PackageTags.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/settings/CoreSettings.h"
+#include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -94,6 +96,98 @@ TEST_P(PackageTest, ACancelledExportLeavesNothingThatLooksLikeAPackage)
         EXPECT_FALSE(ExpExchanger(core_).Export(source, (out_ / "run").string()));
         EXPECT_TRUE(fs::is_empty(out_.Path()));
     }
+}
+
+// The pages of a tmpfs that a file of that size takes.
+uint64_t PageRoundedSize(uint64_t bytes)
+{
+    constexpr uint64_t kPage = 4096;
+    return (bytes + kPage - 1) / kPage * kPage;
+}
+
+// An export whose gel image could not be written (a full disk) said "Cannot
+// save gel" and then put the package folder into place with the gels that
+// fit: a package that imports only up to the missing gel.
+TEST_P(PackageTest, AnExportOntoAFullDiskFailsAndLeavesNothingThatLooksLikeAPackage)
+{
+    Experiment& source = BuildSource();
+    // What a whole export writes: three gel image files, then the package
+    // file as it is put under its name.
+    uint64_t whole = 0;
+    {
+        testenv::DiskSpaceLimit unlimited(std::numeric_limits<uint64_t>::max());
+        ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "whole").string()));
+        whole = unlimited.Written();
+    }
+    const uint64_t firstGel = fs::file_size(out_ / "whole" / "a.tif");
+    using testenv::FullDiskKind;
+    struct Row {
+        FullDiskKind kind;
+        uint64_t freeBytes;
+        std::string said;  // how the warning begins; "" for the package file's
+    };
+    const Row rows[] = {
+        {FullDiskKind::Tmpfs, PageRoundedSize(firstGel), "Cannot save gel: "},
+        {FullDiskKind::WriteSeam, 0, "Cannot save gel: a\n(cause[#3]: 'cannot write"},
+        {FullDiskKind::WriteSeam, firstGel + 10, "Cannot save gel: b\n(cause[#3]: 'cannot write"},
+        {FullDiskKind::WriteSeam, whole - 1, ""},
+    };
+    for (const Row& row : rows) {
+        testenv::FullDisk disk(row.kind, row.freeBytes);
+        SCOPED_TRACE(disk.Describe());
+        if (!disk.CanRun())
+            continue;
+        core_.askCalls.clear();
+        EXPECT_FALSE(ExpExchanger(core_).Export(source, (disk.Folder() / "run").string()));
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        const std::string said =
+            row.said.empty() ? "Cannot save " + (disk.Folder() / "run" / "run.exp").string() + "\n(" : row.said;
+        EXPECT_EQ(core_.askCalls[0].text.rfind(said, 0), 0u) << core_.askCalls[0].text;
+        EXPECT_NE(core_.askCalls[0].text.find("No space left on device"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(disk.Folder())) << "no package folder and no temporary one";
+    }
+}
+
+// An import whose gel images could not be stored in the experiment's folder
+// (a full disk) succeeded: its gels pointed into the package folder.
+TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
+{
+    Experiment& source = BuildSource();
+    ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "pkg").string()));
+    const fs::path package = out_ / "pkg" / "pkg.exp";
+    // The stored image of a gel is as large as its file in the package.
+    const uint64_t firstGel = fs::file_size(out_ / "pkg" / "a.tif");
+    const int folder = FindOrCreateImportFolder(Db());
+    using testenv::FullDiskKind;
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, PageRoundedSize(firstGel)},
+                              {FullDiskKind::WriteSeam, 0},
+                              {FullDiskKind::WriteSeam, firstGel + 10}},
+                             [&](const testenv::FullDisk& disk, int row) {
+        const std::string name = "full" + std::to_string(row);
+        Db().SetDefaultImagesPath(disk.Folder().string());
+        Db().Commit();
+        core_.askCalls.clear();
+        std::string reason;
+        EXPECT_FALSE(ImportExperimentPackage(core_, package.string(), name, folder, &reason));
+        EXPECT_NE(reason.find("could not be stored in the experiment's folder"), std::string::npos) << reason;
+        ASSERT_FALSE(core_.askCalls.empty());
+        EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot save gel: ", 0), 0u) << core_.askCalls[0].text;
+        const std::string aborted = name + " [aborted]";
+        const Strings names = ExperimentNamesIn(folder);
+        EXPECT_EQ(std::count(names.begin(), names.end(), aborted), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << "nothing under the plain name";
+        const int id = ExperimentStore(Db()).FindExperimentByName(&aborted, folder);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND object_type = 'GEL' "
+                        "AND valid_to IS NULL",
+                        {SqlParam::Int(id)}),
+                  0)
+            << "no gel is kept";
+        // No half-written image is left in the experiment's folder.
+        for (const auto& entry : fs::recursive_directory_iterator(disk.Folder()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    });
+    Db().SetDefaultImagesPath(images_.string());
+    Db().Commit();
 }
 
 TEST_P(PackageTest, ByteFlipsInEveryRecordAreCleanErrors)

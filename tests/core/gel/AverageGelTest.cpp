@@ -12,6 +12,7 @@
 #include "core/match/PairMatch.h"
 
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/gel/UnmovedWarp.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,7 @@ protected:
         matchanalysis::Services services;
         services.computeWarpForMatch = [this](Core*, PairMatch& match, Gel& warped) {
             ++warps;
-            // Gel 1's pixels on gel 0's frame, unmoved; 0 where gel 1 has none.
-            const Image16& target = match.Gel0()->RawImage();
-            const Image16& source = match.Gel1()->RawImage();
-            Image16& out = warped.RawImage();
-            out.Create(target.height, target.width, target.width);
-            out.Fill(0);
-            for (int row = 0; row < std::min(out.height, source.height); ++row)
-                for (int column = 0; column < std::min(out.width, source.width); ++column)
-                    *out.PixelAt(row, column) = *source.PixelAt(row, column);
+            WarpUnmoved(match, warped);
             if (cancelAtWarp == warps)
                 ProgressScope::Current()->Cancel();
         };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -200,9 +201,9 @@ TEST(GelImageFile, ASecondGelOfOneNameInOneOperationGetsAFileOfItsOwnThatKeepsTh
         int operation;
         std::vector<std::string> expected;  // the names given one after the other
     } rows[] = {
-        {"a", 9, {"a.id9.tif", "a.id09.tif", "a.id009.tif"}},
-        {"b", -1, {"b.tif", "b.id0.tif", "b.id00.tif"}},
-        {"../c", 4, {"___c.id4.tif", "___c.id04.tif"}},
+        {"a", 9, {"a.id9.tif", "a.id9_2.tif", "a.id9_3.tif"}},
+        {"b", -1, {"b.tif", "b.id_2.tif", "b.id_3.tif"}},
+        {"../c", 4, {"___c.id4.tif", "___c.id4_2.tif"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,8 +215,34 @@ TEST(GelImageFile, ASecondGelOfOneNameInOneOperationGetsAFileOfItsOwnThatKeepsTh
             EXPECT_EQ(GelNameFromPath(folder + "/" + name), SafeGelFileName(row.name));
         }
     }
-    // Another operation's name is not disturbed by the zeros.
+    // Another operation's name is not disturbed by the counters.
     EXPECT_EQ(FreeGelImageFileName(folder, "a", 90), "a.id90.tif");
+    // Files of older versions, whose names had zeros there, keep their names.
+    EXPECT_EQ(GelNameFromPath(folder + "/a.id009.tif"), "a");
+}
+
+// Each further gel of one name got one more '0' in its file name, found by
+// probing every shorter name first: the 250th gel of a name had no file name
+// the file system takes ("File name too long").
+TEST(GelImageFile, ManyGelsOfOneNameGetShortNamesOfTheirOwn)
+{
+    testenv::TempDir dir;
+    const std::string folder = dir.Path().string();
+    std::set<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = FreeGelImageFileName(folder, "gel", 57);
+        ASSERT_LE(name.size(), std::string("gel.id57_300.tif").size()) << name;
+        uint64_t offset = 0, bytes = 0;
+        ASSERT_FALSE(WriteGelImageFile(folder + "/" + name, {}, Image16{}, Ramp(2, 2), offset, bytes)) << name;
+        EXPECT_EQ(GelNameFromPath(folder + "/" + name), "gel");
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 300u);
+    // A gap left by a removed file does no harm: the name found is free.
+    std::filesystem::remove(dir / "gel.id57_100.tif");
+    const std::string reused = FreeGelImageFileName(folder, "gel", 57);
+    EXPECT_FALSE(std::filesystem::exists(dir / reused)) << reused;
+    EXPECT_EQ(GelNameFromPath(folder + "/" + reused), "gel");
 }
 
 TEST(GelImageFile, OtherFormatsAreLeftToTheirReaders)

@@ -1,10 +1,13 @@
 // Keys and annotations of every annotated entity travel in an experiment
 // package into a fresh database, and the XML export carries them.
+#include "core/match/MatchAnalysis.h"
+#include "core/operation/OperationManager.h"
 #include "model/metadata/MetadataKeyText.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/MetadataServices.h"
 #include "model/metadata/ObjectAnnotations.h"
 #include "tests/core/exchange/PackageTestFixture.h"
+#include "tests/core/gel/UnmovedWarp.h"
 
 namespace {
 
@@ -177,6 +180,46 @@ TEST_P(MetadataPackageTest, OlderAnnotationTextsWithAnUnquotedSuffixStillRead)
     EXPECT_EQ(Lines(id, id, kEntityExperiment), Strings{"Remark=v|c|P9"});
     EXPECT_EQ(metadata->ExportObjectAnnotations(id, id, kEntityExperiment), "\"Remark\";\"v\";\"c\";\"P9\"\n");
     EXPECT_EQ(metadata->ExportObjectAnnotations(id, id + 1000, kEntityExperiment), "");
+}
+
+// The three texts of an annotation are written as multi-line texts, their
+// line breaks as <br/>, but the document type declared them text only:
+// xmllint --valid refused the export of every experiment with an average
+// gel ("No declaration for element br"), whose description has two lines.
+TEST_P(MetadataPackageTest, TheXmlExportWithAverageGelsAndMultiLineAnnotationsIsValid)
+{
+    if (!fs::exists("/usr/bin/xmllint"))
+        GTEST_SKIP() << "xmllint is not installed (tools/setup installs libxml2-utils)";
+    // The analysis layer's warp: each gel's pixels unmoved on the average's frame.
+    matchanalysis::Services services;
+    services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warped) { WarpUnmoved(match, warped); };
+    matchanalysis::Services previous = matchanalysis::SetServices(std::move(services));
+
+    Experiment& source = BuildSource();
+    source.SetAllOperationsAllowed(true);
+    source.Settings().EnsureLoaded();
+    source.Settings().Live().CreateAverageGelImages = true;
+    const bool averaged = OperationManager::CreateAverageGels(source);
+    matchanalysis::SetServices(std::move(previous));
+    ASSERT_TRUE(averaged);
+    GelGroup& group = *source.Item(0);
+    ASSERT_TRUE(group.Item(0)->IsAverageGel());
+    const std::string description = group.Item(0)->Info().Annotation();
+    ASSERT_NE(description.find('\n'), std::string::npos) << "the average gel's description has two lines";
+    const int experimentId = source.DatabaseId();
+    Annotate(kEntityExperiment, experimentId, experimentId);
+    Annotate(kEntityGel, group.Item(1)->DatabaseId(), experimentId);
+
+    const fs::path xml = out_ / "averaged.xml";
+    ASSERT_TRUE(ExportExperiment(core_, source, xml.string()));
+    const std::string document = ReadAll(xml);
+    // The texts stay as they are written: their line breaks as <br/>.
+    EXPECT_NE(document.find("<comment>a&#32;&#34;c&#34;;&#32;d<br/>e</comment>"), std::string::npos);
+    EXPECT_NE(document.find("average&#32;gel&#32;for&#32;group"), std::string::npos);
+    EXPECT_NE(document.find(".<br/>&#32;Average&#32;spot&#32;percentage"), std::string::npos)
+        << document.substr(0, 6000);
+    const std::string command = "/usr/bin/xmllint --valid --noout '" + xml.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << document.substr(0, 6000);
 }
 
 TQ_INSTANTIATE_ENGINES(MetadataPackageTest);

@@ -14,6 +14,7 @@
 #include "model/results/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
@@ -278,6 +279,24 @@ TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
     EXPECT_FALSE(fs::exists(out_ / "missing"));
+}
+
+// An EXPORT onto a full disk wrote part of the table and its line counted
+// as run: the batch ended with exit status 0.
+TEST_P(BatchExportTest, AnExportOntoAFullDiskFailsItsLineAndLeavesNoTable)
+{
+    using testenv::FullDiskKind;
+    testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 10}},
+                             [&](const testenv::FullDisk& disk, int row) {
+        core_.askCalls.clear();
+        const fs::path table = disk.Folder() / "results.csv";
+        EXPECT_EQ(Run("NEW full" + std::to_string(row) + "\nEXPORT " + table.string() + "\nQUIT\n"), -1);
+        EXPECT_EQ(failedLines_, 1);
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot write file\n(", 0), 0u) << core_.askCalls[0].text;
+        EXPECT_NE(core_.askCalls[0].text.find("No space left on device"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(disk.Folder())) << "no table cut short, no temporary file";
+    });
 }
 
 // GEL lines whose image cannot be loaded used to store gels that point at

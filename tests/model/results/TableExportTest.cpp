@@ -8,6 +8,7 @@
 #include "model/results/TableExport.h"
 
 #include "tests/model/results/ResultsTableFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
@@ -248,6 +249,52 @@ TEST_F(TableExportTest, AFileThatCannotBeOpenedIsReported)
         ASSERT_EQ(core_.askCalls.size(), 1u);
         EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
         EXPECT_FALSE(core_.askCalls[0].question);
+    }
+}
+
+// The exports never checked their writes: on a full disk the table was cut
+// short and reported as written.
+TEST_F(TableExportTest, AnExportOntoAFullDiskIsReportedAndLeavesNoFileUnderItsName)
+{
+    // The spots file of the match export, written whole elsewhere: a disk
+    // with a little more room takes it and fails on the second file.
+    ASSERT_TRUE(ExportGridTable((dir_ / "whole.gdt").string(), source_));
+    const uint64_t spotsFile = std::filesystem::file_size(dir_ / "whole.gdt");
+    using testenv::FullDiskKind;
+    struct Row {
+        const char* name;
+        FullDiskKind kind;
+        uint64_t freeBytes;
+        std::vector<std::string> left;  // the files under their names afterwards
+    };
+    const Row rows[] = {
+        {"results.csv", FullDiskKind::Tmpfs, 0, {}},
+        {"results.csv", FullDiskKind::WriteSeam, 0, {}},
+        {"results.csv", FullDiskKind::WriteSeam, 100, {}},
+        {"results.htm", FullDiskKind::Tmpfs, 0, {}},
+        {"results.htm", FullDiskKind::WriteSeam, 1000, {}},
+        {"x.gdt", FullDiskKind::Tmpfs, 0, {}},
+        {"x.gdt", FullDiskKind::WriteSeam, 10, {}},
+        // The spots file is whole and stays; the match file is not there.
+        {"x.gdt", FullDiskKind::WriteSeam, spotsFile + 10, {"x.gdt"}},
+    };
+    for (const Row& row : rows) {
+        testenv::FullDisk disk(row.kind, row.freeBytes);
+        SCOPED_TRACE(std::string(row.name) + ", " + disk.Describe());
+        if (!disk.CanRun())
+            continue;
+        core_.askCalls.clear();
+        EXPECT_FALSE(ExportGridTable((disk.Folder() / row.name).string(), source_));
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot write file\n(cannot write '", 0), 0u) << core_.askCalls[0].text;
+        EXPECT_NE(core_.askCalls[0].text.find("No space left on device"), std::string::npos);
+        EXPECT_TRUE(core_.askCalls[0].warning);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(disk.Folder()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, row.left) << "no file cut short, no temporary file";
+        for (const std::string& name : row.left)
+            EXPECT_EQ(ReadFile(disk.Folder() / name), ReadFile(dir_ / "whole.gdt"));
     }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// OutputFile: a file that appears under its name only when every byte of it
+// was written. It is written under a hidden temporary name in the same
+// folder ("." + name + ".XXXXXX", created exclusively, so a link planted
+// there is not followed); Commit() flushes it, syncs it, closes it, checks
+// each of these and renames it into place, replacing what stood under the
+// name. On any failure, and when the object goes without Commit(), the
+// temporary file is removed and what stood under the name stays as it was.
+//
+// Bytes go through WriteAllBytes (FileWrites.h) in blocks of 64 KiB. The
+// first failure is kept: later writes do nothing, the stream's badbit is
+// set, and Commit() returns false with the reason in Error() ("cannot write
+// '<path>': No space left on device").
+class OutputFile {
+public:
+    // Creates the temporary file beside `path`; IsOpen() tells whether that
+    // worked, Error() why not.
+    explicit OutputFile(std::string path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // No failure so far.
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    // A binary stream into the file.
+    std::ostream& Stream() { return stream_; }
+    void Write(const void* data, std::size_t n);
+
+    // Flushes, syncs and closes the temporary file; false when a write, the
+    // sync or the close failed (the temporary file is then removed).
+    bool Finish();
+    // Finish(), then the rename into place; false when either failed.
+    bool Commit();
+    // Removes the temporary file now; nothing appears under the name.
+    void Discard();
+
+private:
+    class Buffer;
+
+    bool Fail(int error, const char* what);
+    // Hands bytes to the file; false after a failure.
+    bool WriteThrough(const void* data, std::size_t n);
+
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::string error_;
+    std::unique_ptr<Buffer> buffer_;
+    std::ostream stream_;
+};
