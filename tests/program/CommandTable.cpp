@@ -173,7 +173,7 @@ std::map<std::string, int> StoredSpots(EffectContext& context)
 }
 
 // Clear Spots on the selected gel, answered Yes; the question asked.
-std::string ClearSpots(EffectContext& context, const std::function<void()>& send)
+std::string ClearSpots(const std::function<void()>& send)
 {
     std::string asked;
     testgui::AnswerNextModal(wxID_YES, &asked);
@@ -203,7 +203,7 @@ void ClearsTheSelectedGelsSpots(EffectContext& context, const std::function<void
     const std::map<std::string, int> before = StoredSpots(context);
     ASSERT_GT(before.at(gel), 0) << gel << " has no spots to clear";
     const int operations = context.program.Operations("DELETE_SPOTS");
-    const std::string asked = ClearSpots(context, send);
+    const std::string asked = ClearSpots(send);
     EXPECT_NE(asked.find("Are you sure you want to clear spots in selected gels?"), std::string::npos) << asked;
     EXPECT_EQ(context.program.Operations("DELETE_SPOTS"), operations + 1);
     const std::map<std::string, int> after = StoredSpots(context);
@@ -217,7 +217,7 @@ void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<voi
     ASSERT_NE(view, nullptr);
     const std::string gel = view->GetGel()->GetName();
     const std::map<std::string, int> before = StoredSpots(context);
-    ClearSpots(context, [&] { ASSERT_TRUE(context.program.ChooseMenuItem(12370)) << "Process > Clear Spots"; });
+    ClearSpots([&] { ASSERT_TRUE(context.program.ChooseMenuItem(12370)) << "Process > Clear Spots"; });
     ASSERT_EQ(StoredSpots(context).at(gel), 0);
     const int operations = context.program.Operations("DETECT_SPOTS");
     send();
