@@ -52,6 +52,7 @@
 
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GtkLogWatch.h"
+#include "tests/support/GelPanelClicks.h"
 #include "tests/support/GuiTestSupport.h"
 #include "viewer/LabelPropertiesDialog.h"
 #include "tests/support/GelTiff.h"
@@ -185,15 +186,7 @@ protected:
         window.ShowPage(17);
         window.GetZoomView()->GetInnerNotebook().SetSelection(0);
         GelPanelCount(window);
-        GroupContainer& groups = window.GetZoomView()->GetExperimentPanel().GetGroupContainer();
-        bool first = true;
-        for (int g = 0; g < groups.GetCount(); ++g) {
-            GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
-            for (int i = 0; i < list.GetCount(); ++i) {
-                list.ClickItem(*list.GetItem(i), !first, false);
-                first = false;
-            }
-        }
+        testgui::ClickEveryGelPanel(window.GetZoomView()->GetExperimentPanel());
         frame->UpdateCommandStates();
     }
 
@@ -486,15 +479,7 @@ TEST_F(ExperimentCommandsGui, AnOrdinarySessionCallsNoDestroyedWidget)
     testgui::Settle(*frame);
     ExperimentFrame& window = ActiveWindow();
     const int id = window.GetExperiment().DatabaseId();
-    GroupContainer& groups = window.GetZoomView()->GetExperimentPanel().GetGroupContainer();
-    bool first = true;
-    for (int g = 0; g < groups.GetCount(); ++g) {
-        GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            list.ClickItem(*list.GetItem(i), !first, false);
-            first = false;
-        }
-    }
+    testgui::ClickEveryGelPanel(window.GetZoomView()->GetExperimentPanel());
     testgui::SendMenuCommand(*frame, 1944);  // Take to Zoom View and Table
     testgui::Settle(*frame);
 

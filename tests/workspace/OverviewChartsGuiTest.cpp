@@ -54,6 +54,7 @@
 #include "model/results/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/GelPanelClicks.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GtkLogWatch.h"
 #include "tests/support/SyntheticGel.h"
@@ -195,15 +196,7 @@ protected:
     // Selects every gel panel and runs "Take to Zoom View and Table".
     void TakeAll(ExperimentFrame& frame)
     {
-        GroupContainer& groups = frame.GetZoomView()->GetExperimentPanel().GetGroupContainer();
-        bool first = true;
-        for (int g = 0; g < groups.GetCount(); ++g) {
-            GelPanelList& list = groups.GetGroupPanel(g)->GetGelList();
-            for (int i = 0; i < list.GetCount(); ++i) {
-                list.ClickItem(*list.GetItem(i), !first, false);
-                first = false;
-            }
-        }
+        testgui::ClickEveryGelPanel(frame.GetZoomView()->GetExperimentPanel());
         ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
         frame.Maximize();
         Settle();
