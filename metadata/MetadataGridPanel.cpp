@@ -49,7 +49,7 @@ MetadataGridPanel::MetadataGridPanel(wxWindow* parent, wxWindowID id, const wxPo
     grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &MetadataGridPanel::OnCellLeftClick, this);
 }
 
-void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int entity)
+void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int entity, int journalExperimentId)
 {
     wxGridUpdateLocker lock(grid_);
     grid_->ClearGrid();
@@ -62,6 +62,7 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
         objectId_ = -1;
         experimentId_ = -1;
         entity_ = 0;
+        journalExperimentId_ = 0;
         layout_ = {};
         grid_->ForceRefresh();
         grid_->Enable(false);
@@ -70,6 +71,7 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
     objectId_ = objectId;
     experimentId_ = experimentId;
     entity_ = entity;
+    journalExperimentId_ = journalExperimentId;
     if (core_ != nullptr)
         SetMetadataCore(core_);
     MetadataRegistry& registry = GetMetadataRegistry();
@@ -146,6 +148,9 @@ void MetadataGridPanel::EditValue(int row, int line)
     if (key == nullptr)
         return;
     ObjectAnnotations& annotations = GetObjectAnnotations(objectId_, experimentId_, entity_);
+    // The cached object is shared: another window may have reached the
+    // superspot through another experiment since.
+    annotations.SetJournalExperiment(journalExperimentId_);
     if (key->IsOptionType()) {
         MetadataValueSelectDialog dialog(*key, shown, this, wxID_ANY,
                                          key->IsMultiSelect() ? "Select one or many items..." : "Pick one item...");

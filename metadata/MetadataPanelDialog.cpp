@@ -143,7 +143,9 @@ void MetadataPanelDialog::OnTreeSelChanged(wxTreeEvent& event)
     SetTitle(title);
     if (data->objectId != -1) {
         wxBusyCursor busy;
-        grid_->ShowAnnotations(data->objectId, data->experimentId, data->entity);
+        const MetadataTreeItemData* experimentData = experimentItem.IsOk() ? tree_->Data(experimentItem) : nullptr;
+        grid_->ShowAnnotations(data->objectId, data->experimentId, data->entity,
+                               experimentData != nullptr ? experimentData->experimentId : 0);
     }
 }
 
