@@ -68,6 +68,10 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
         grid_->Enable(false);
         return;
     }
+    // Another object starts at the top left, whatever was scrolled to for
+    // the last one.
+    if (objectId != objectId_ || experimentId != experimentId_ || entity != entity_)
+        grid_->Scroll(0, 0);
     objectId_ = objectId;
     experimentId_ = experimentId;
     entity_ = entity;
@@ -118,8 +122,11 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
 
 void MetadataGridPanel::OnCellLeftClick(wxGridEvent& event)
 {
+    // Not passed on: the grid would make the clicked cell its current one,
+    // which shows no mark in this grid, and scroll it wholly into view,
+    // which slides the key column out of sight ("escription") whenever a
+    // value cell is wider than the room beside the keys.
     ClickCell(event.GetRow(), event.GetCol());
-    event.Skip();
 }
 
 void MetadataGridPanel::ClickCell(int line, int column)

@@ -46,6 +46,10 @@ FindSpotListCtrl::FindSpotListCtrl(wxWindow* parent, wxWindowID id)
 FindSpotTextCtrl::FindSpotTextCtrl(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxTextCtrl(parent, id, "", wxDefaultPosition, size, 0, wxDefaultValidator, "text")
 {
+    // The bold font that marks the active search is taller in GTK's entry:
+    // the size of the normal font stays, so that the rows keep their height
+    // whichever field is marked.
+    SetMinSize(wxSize(size.x, GetBestSize().y));
 }
 
 FindSpotDialog::FindSpotDialog(wxWindow* parent, FindSpotHost& host)

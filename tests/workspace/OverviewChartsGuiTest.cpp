@@ -1103,6 +1103,54 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsWindowShowsManySetsAndOddNames)
     Settle();
 }
 
+// Regression: the grid's headers "Colored" and "Selected" ran into each
+// other, and the window made larger went on drawing its grid in the area it
+// had before.
+TEST_P(OverviewChartsGui, TheAnalysisSetsGridShowsItsHeadersWholeAndAnEnlargedWindowFillsItsNewArea)
+{
+    Experiment& experiment = MadeExperiment("sets grid", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    AnalysisSet* set = list.Sets().AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &list.Sets()));
+    set->SetName("Chaperones");
+    AnalysisSetFrame::RememberedGeometry() = {};
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    AnalysisSetGrid& grid = window->SetGrid();
+    const wxFont labelFont = grid.GetLabelFont();
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        const wxString title = grid.GetColLabelValue(col);
+        SCOPED_TRACE(title.utf8_string());
+        int width = 0;
+        int height = 0;
+        grid.GetTextExtent(title, &width, &height, nullptr, nullptr, &labelFont);
+        EXPECT_GE(grid.GetColSize(col), width + 8) << "the header does not fit its column";
+    }
+    testgui::SaveScreenshot(*window, "analysis-sets-grid-headers");
+
+    // Made larger, the window's grid takes the new area; opened again it
+    // has the size it was closed with, filled as well.
+    const wxSize before = grid.GetClientSize();
+    window->SetSize(window->GetSize() + wxSize(300, 200));
+    Settle();
+    const wxSize after = grid.GetClientSize();
+    EXPECT_GE(after.x, before.x + 250) << "the grid kept its old width";
+    EXPECT_GE(after.y, before.y + 150) << "the grid kept its old height";
+    testgui::SaveScreenshot(*window, "analysis-sets-window-enlarged");
+    window->Close();
+    Settle();
+    window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    EXPECT_EQ(window->SetGrid().GetClientSize(), after) << "opened again, the grid is not laid out to the window";
+    testgui::SaveScreenshot(*window, "analysis-sets-window-reopened");
+    window->Close();
+    Settle();
+    AnalysisSetFrame::RememberedGeometry() = {};
+}
+
 // What a gel view shows around a spot: the pixels of the box of its circle
 // on the canvas as the view painted it last, counted by pen. The circles are
 // drawn smoothed over the grey gel, so a pen is told by its hue: the
