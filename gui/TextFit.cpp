@@ -6,6 +6,16 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
+namespace {
+
+// The width that shows `text` whole in the field with its entry padding.
+int FieldWidthFor(wxTextCtrl& field, const wxString& text, int minimum)
+{
+    return std::max(minimum, field.GetSizeFromTextSize(field.GetTextExtent(text).x).x);
+}
+
+}  // namespace
+
 int WidthToShow(const wxWindow& window, const wxString& text, int minimum, int padding, const wxFont* font)
 {
     int width = 0;
@@ -16,6 +26,15 @@ int WidthToShow(const wxWindow& window, const wxString& text, int minimum, int p
 
 void WidenToShow(wxTextCtrl& field, const wxString& widest, int minimum)
 {
-    const wxSize needed = field.GetSizeFromTextSize(field.GetTextExtent(widest).x);
-    field.SetInitialSize(wxSize(std::max(minimum, needed.x), -1));
+    field.SetInitialSize(wxSize(FieldWidthFor(field, widest, minimum), -1));
+    // GTK knows an entry's padding only once the entry is styled in its
+    // shown window, which is later: the width is checked again then.
+    field.CallAfter([&field, widest, minimum] {
+        const int width = FieldWidthFor(field, widest, minimum);
+        if (width <= field.GetMinSize().x)
+            return;
+        field.SetMinSize(wxSize(width, field.GetMinSize().y));
+        if (wxWindow* parent = field.GetParent())
+            parent->Layout();
+    });
 }

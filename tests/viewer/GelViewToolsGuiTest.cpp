@@ -4,6 +4,7 @@
 // and gels the tools leave alone. Generated gels with known spots.
 
 #include "viewer/GelView.h"
+#include "viewer/GelViewHost.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/SpotChangeListener.h"
@@ -51,6 +52,17 @@ public:
     int PressedTool() override { return pressed; }
     void PressTool(int id) override { pressed = id; }
     int pressed = spot_tools::kSelect;
+};
+
+// The window of the views as far as the status line goes: the texts the
+// views show there, in order.
+class StatusHost : public GelViewHost {
+public:
+    void SetStatusText(const wxString& text) override { texts.push_back(text.utf8_string()); }
+    void OnViewClicked(ImageView&, wxMouseEvent&) override {}
+    void UpdateExaggerationControls() override {}
+    void ShowExaggeration() override {}
+    std::vector<std::string> texts;
 };
 
 using Corners = std::vector<OutlinePoint>;
@@ -114,7 +126,7 @@ protected:
             comparison->AddGel(gel);
 
         frame_->SetSize(wxSize(520, 420));
-        view = new GelView(frame_, set, gels[0], nullptr, comparison.get());
+        view = new GelView(frame_, set, gels[0], &host, comparison.get());
         view->SetChangeListener(&listener);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
@@ -176,6 +188,7 @@ protected:
     GelViewSet set;
     GelView* view = nullptr;
     FakeToolBar tools;
+    StatusHost host;
     RecordingListener listener;
     int menus = 0;
 
@@ -223,6 +236,22 @@ TEST_P(GelViewToolsGui, ASplitLineAcrossTwoSpotsSplitsBoth)
     EXPECT_EQ(gels[0]->Spots().GetCount(), before + 2);
     Paint();
     testgui::SaveScreenshot(*frame_, "gelview-split");
+}
+
+// Regression: the press that begins a split shows the gel's spot counts,
+// which the status line kept after the split had added spots.
+TEST_P(GelViewToolsGui, AfterASplitTheStatusLineShowsTheGelsNewSpotCount)
+{
+    tools.pressed = spot_tools::kSplit;
+    Mouse(wxEVT_LEFT_DOWN, ClientOf(30, 100), true);
+    ASSERT_FALSE(host.texts.empty());
+    EXPECT_NE(host.texts.back().find(" 4 spots (4 active)"), std::string::npos) << host.texts.back();
+    Mouse(wxEVT_MOTION, ClientOf(60, 100), true);
+    Mouse(wxEVT_MOTION, ClientOf(110, 100), true);
+    Mouse(wxEVT_LEFT_UP, ClientOf(110, 100));
+    ASSERT_EQ(gels[0]->Spots().GetCount(), 6);
+    EXPECT_EQ(host.texts.back(), gels[0]->GetDescription());
+    EXPECT_NE(host.texts.back().find(" 6 spots (6 active)"), std::string::npos) << host.texts.back();
 }
 
 TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByADrag)
