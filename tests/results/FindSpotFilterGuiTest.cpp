@@ -63,6 +63,17 @@ protected:
 
     SuperSpot& SuperSpotAt(int index) { return *experiment_->GetMultiMatch().Comparison().GetSuperSpot(index); }
 
+    // Gives the superspot a "Description" of one value in the annotation
+    // cache, where the search looks.
+    static void Describe(const SuperSpot& superSpot, const std::string& text, const std::string& comment = "")
+    {
+        const int descriptionKey = EnsureMetadataKey("Description", kEntitySuperSpot, true);
+        ASSERT_GT(descriptionKey, 0);
+        MetadataAnnotation row;
+        row.values = {MetadataValue{text, comment, "", false}};
+        GetObjectAnnotations(superSpot.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
+    }
+
     FindSpotDialog* dialog_ = nullptr;
     RecordingListener listener_;
     int centred_ = 0;
@@ -72,13 +83,9 @@ TEST_P(FindSpotGui, IdsNegativeNumbersAndAnnotationTextsAreSearchedAsTheirKindAs
 {
     SuperSpot& named = SuperSpotAt(1);
     SuperSpot& other = SuperSpotAt(2);
-    const int descriptionKey = EnsureMetadataKey("Description", kEntitySuperSpot, true);
-    ASSERT_GT(descriptionKey, 0);
-    MetadataAnnotation row;
-    row.values = {MetadataValue{"Protein Kinase A", "kinase of the liver", "", false}};
-    GetObjectAnnotations(named.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
-    row.values = {MetadataValue{"Albumin", "", "", false}};
-    GetObjectAnnotations(other.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
+    Describe(named, "Protein Kinase A", "kinase of the liver");
+    Describe(other, "Albumin");
+    ASSERT_FALSE(HasFatalFailure());
     const int named_id = named.DatabaseId();
     const std::string idText = std::to_string(other.GetDisplayId());
 
@@ -143,12 +150,8 @@ TEST_P(FindSpotGui, APixelPositionFindsTheNearestSpotAndEmptyFieldsMeanNoValue)
 // after a search.
 TEST_P(FindSpotGui, TheResultsShowTheirHeaderWholeInBlackAndEscClosesTheDialog)
 {
-    SuperSpot& named = SuperSpotAt(1);
-    const int descriptionKey = EnsureMetadataKey("Description", kEntitySuperSpot, true);
-    ASSERT_GT(descriptionKey, 0);
-    MetadataAnnotation row;
-    row.values = {MetadataValue{"Heat shock protein 70", "", "", false}};
-    GetObjectAnnotations(named.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
+    Describe(SuperSpotAt(1), "Heat shock protein 70");
+    ASSERT_FALSE(HasFatalFailure());
 
     FindSpotDialog& dialog = Dialog();
     testgui::Settle(dialog);

@@ -4,7 +4,6 @@
 // and gels the tools leave alone. Generated gels with known spots.
 
 #include "viewer/GelView.h"
-#include "viewer/GelViewHost.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/SpotChangeListener.h"
@@ -43,6 +42,7 @@
 namespace {
 
 namespace cmd = gel_view_commands;
+using gelviewtest::RecordingHost;
 using gelviewtest::RecordingListener;
 using gelviewtest::Settle;
 
@@ -52,17 +52,6 @@ public:
     int PressedTool() override { return pressed; }
     void PressTool(int id) override { pressed = id; }
     int pressed = spot_tools::kSelect;
-};
-
-// The window of the views as far as the status line goes: the texts the
-// views show there, in order.
-class StatusHost : public GelViewHost {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text.utf8_string()); }
-    void OnViewClicked(ImageView&, wxMouseEvent&) override {}
-    void UpdateExaggerationControls() override {}
-    void ShowExaggeration() override {}
-    std::vector<std::string> texts;
 };
 
 using Corners = std::vector<OutlinePoint>;
@@ -188,7 +177,7 @@ protected:
     GelViewSet set;
     GelView* view = nullptr;
     FakeToolBar tools;
-    StatusHost host;
+    RecordingHost host;
     RecordingListener listener;
     int menus = 0;
 

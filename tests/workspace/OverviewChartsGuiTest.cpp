@@ -271,6 +271,16 @@ protected:
 
     static uint32_t PixelAt(const OffscreenBitmap& picture, int x, int y) { return picture.At(x, y); }
 
+    // The width of a column's label in the grid's label font.
+    static int LabelWidth(const wxGrid& grid, int col)
+    {
+        const wxFont font = grid.GetLabelFont();
+        int width = 0;
+        int height = 0;
+        grid.GetTextExtent(grid.GetColLabelValue(col), &width, &height, nullptr, nullptr, &font);
+        return width;
+    }
+
     testenv::TempDir dir_;
     wxMDIParentFrame* parent_ = nullptr;
 
@@ -486,14 +496,11 @@ TEST_P(OverviewChartsGui, AtTwelveEightyByTenTwentyFourTheTableHasRoomAndItsHead
     EXPECT_GE(rowsShown, 10) << "superspot rows in sight below the gel names";
     EXPECT_FALSE(GetConfigStore().Has(kOverviewSashKey)) << "laying out stores no ratio the user did not choose";
 
-    const wxFont labelFont = table.GetLabelFont();
     for (int col = 0; col < table.GetNumberCols(); ++col) {
-        const wxString label = table.GetColLabelValue(col);
-        SCOPED_TRACE(label.utf8_string());
+        SCOPED_TRACE(table.GetColLabelValue(col).utf8_string());
+        EXPECT_GT(table.GetColSize(col), LabelWidth(table, col));
         int width = 0;
         int height = 0;
-        table.GetTextExtent(label, &width, &height, nullptr, nullptr, &labelFont);
-        EXPECT_GT(table.GetColSize(col), width);
         const wxString name = table.GetCellValue(0, col);
         if (name.empty())
             continue;
@@ -1305,14 +1312,9 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsGridShowsItsHeadersWholeAndAnEnlargedWi
     ASSERT_NE(window, nullptr);
     Settle();
     AnalysisSetGrid& grid = window->SetGrid();
-    const wxFont labelFont = grid.GetLabelFont();
     for (int col = 0; col < grid.GetNumberCols(); ++col) {
-        const wxString title = grid.GetColLabelValue(col);
-        SCOPED_TRACE(title.utf8_string());
-        int width = 0;
-        int height = 0;
-        grid.GetTextExtent(title, &width, &height, nullptr, nullptr, &labelFont);
-        EXPECT_GE(grid.GetColSize(col), width + 8) << "the header does not fit its column";
+        SCOPED_TRACE(grid.GetColLabelValue(col).utf8_string());
+        EXPECT_GE(grid.GetColSize(col), LabelWidth(grid, col) + 8) << "the header does not fit its column";
     }
     testgui::SaveScreenshot(*window, "analysis-sets-grid-headers");
 
