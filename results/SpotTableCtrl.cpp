@@ -161,8 +161,13 @@ void SpotTableCtrl::FitColumnsToRowsInView()
 {
     const int columns = GetNumberCols();
     const int rows = GetNumberRows();
-    // Row 0 holds the gel names, which FitColumnsToHeaders fits.
-    if (adapter_ == nullptr || columns < 1 || rows < 2)
+    // Row 0 holds the gel names, which FitColumnsToHeaders fits. While the
+    // model has other rows or columns than the grid (a rebuild is on its
+    // way, which measures again), a column's width set here would give the
+    // grid widths for its old columns only, and spans of the model's
+    // header cells would reach past them.
+    if (adapter_ == nullptr || columns < 1 || rows < 2 || adapter_->GetNumberCols() != columns ||
+        adapter_->GetNumberRows() != rows)
         return;
     const wxPoint origin = CalcUnscrolledPosition(wxPoint(0, 0));
     const int height = std::max(GetGridWindow()->GetClientSize().y, GetDefaultRowSize());
