@@ -49,6 +49,7 @@
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
@@ -131,6 +132,18 @@ protected:
         up.SetPosition(at);
         up.SetEventObject(&view.GetCanvas());
         view.GetCanvas().GetEventHandler()->ProcessEvent(up);
+        RunIdle();
+    }
+    // A split line dragged across the spot, from left to right.
+    void DragSplitLine(GelView& view, const Spot& spot)
+    {
+        const wxPoint from = ClientOf(view, spot.x - spot.r - 3, spot.y);
+        const wxPoint to = ClientOf(view, spot.x + spot.r + 3, spot.y);
+        Mouse(view, wxEVT_MOTION, from);
+        Mouse(view, wxEVT_LEFT_DOWN, from, true);
+        Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
+        Mouse(view, wxEVT_MOTION, to, true);
+        Mouse(view, wxEVT_LEFT_UP, to);
         RunIdle();
     }
     // The pointer rests over the point: what the hover timer then does.
@@ -296,16 +309,8 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     ASSERT_TRUE(ClickTool(spot_tools::kSplit));
     spots = VisibleSpots(view);
     ASSERT_FALSE(spots.empty());
-    const Spot& split = *spots[0];
-    const wxPoint from = ClientOf(view, split.x - split.r - 3, split.y);
-    const wxPoint to = ClientOf(view, split.x + split.r + 3, split.y);
     const int splits = Operations("SPLIT_SPOT");
-    Mouse(view, wxEVT_MOTION, from);
-    Mouse(view, wxEVT_LEFT_DOWN, from, true);
-    Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
-    Mouse(view, wxEVT_MOTION, to, true);
-    Mouse(view, wxEVT_LEFT_UP, to);
-    RunIdle();
+    DragSplitLine(view, *spots[0]);
     EXPECT_GE(Operations("SPLIT_SPOT"), splits + 1) << "Split";
 
     // Merge: the two halves touch.
@@ -359,6 +364,32 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     UndoThroughHistory("DRAW_SPOT");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CurrentSpots(), spotsBefore) << "the undo did not bring the spots back";
+}
+
+// Regression: the status line kept the spot counts that the press of a
+// split showed, and it described a gel of an experiment closed since.
+TEST_P(GelViewCommandsGui, TheStatusLineShowsTheCountsAfterASplitAndNothingAfterClose)
+{
+    EnterState(State::Step103);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_TRUE(ClickTool(spot_tools::kSplit));
+    const std::vector<Spot*> spots = VisibleSpots(view);
+    ASSERT_FALSE(spots.empty());
+    const int before = view.GetGel()->SpotCount();
+    DragSplitLine(view, *spots[0]);
+    ASSERT_GT(view.GetGel()->SpotCount(), before) << "nothing was split";
+    const wxString shown = Frame().GetStatusBar()->GetStatusText(0);
+    EXPECT_EQ(shown.utf8_string(), view.GetGel()->GetDescription());
+    EXPECT_NE(shown.Find(wxString::Format(" %d spots (", view.GetGel()->SpotCount())), wxNOT_FOUND) << shown;
+    // The frame's picture ends above its status line: the line's own.
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-after-split");
+
+    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment is disabled";
+    RunIdle();
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(0).utf8_string(), "")
+        << "the status line describes a gel of a closed window";
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-after-close");
 }
 
 TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
