@@ -120,7 +120,9 @@ void GroupScatterPlot::Recalculate(bool repaint)
 
 void GroupScatterPlot::Sides(const ComparedSuperSpot& superSpot, float& x, float& y) const
 {
-    comparison_->GetComparedIntensities(superSpot, y, x);
+    const ScatterValues values = ScatterPointValues(*comparison_, superSpot);
+    x = values.x;
+    y = values.y;
 }
 
 void GroupScatterPlot::ComputeRange()
@@ -217,12 +219,14 @@ bool GroupScatterPlot::PointOf(const ComparedSuperSpot& superSpot, ScatterPixel&
     return true;
 }
 
-std::string GroupScatterPlot::SideText(bool xSide) const
+ScatterAxisTexts GroupScatterPlot::AxisTexts() const { return ScatterAxes(*comparison_, axisLabels_); }
+
+std::string GroupScatterPlot::HoverText(int x, int y) const
 {
-    std::string first = "Y";
-    std::string second = "X";
-    comparison_->GetIntensityAxisLabels(axisLabels_, first, second);
-    return xSide ? second : first;
+    const int dy = plot_.y + plot_.height - y - 1;
+    const double valueX = range_.ValueAtFraction(static_cast<double>(x - plot_.x) / plot_.width);
+    const double valueY = range_.ValueAtFraction(static_cast<double>(dy) / plot_.height);
+    return ScatterHoverText(AxisTexts(), valueX, valueY, range_.smallest);
 }
 
 void GroupScatterPlot::LayOut()
@@ -350,8 +354,9 @@ void GroupScatterPlot::Draw(wxDC& dc)
             dc.DrawText(label, x0 - 5 - extent.x, y - extent.y / 2);
         }
     }
-    const wxString yTitle = "Log. " + wxString::FromUTF8(SideText(false));
-    const wxString xTitle = "Log. " + wxString::FromUTF8(SideText(true));
+    const ScatterAxisTexts axes = AxisTexts();
+    const wxString yTitle = "Log. " + wxString::FromUTF8(axes.y);
+    const wxString xTitle = "Log. " + wxString::FromUTF8(axes.x);
     dc.DrawText(yTitle, x0, y0 - textHeight - 1);
     const wxSize xExtent = dc.GetTextExtent(xTitle);
     dc.DrawText(xTitle, x1 - xExtent.x, y1 - xExtent.y - 4);
@@ -498,14 +503,7 @@ void GroupScatterPlot::OnMouse(wxMouseEvent& event)
             status_->SetStatusText("");
             return;
         }
-        const double valueX = range_.ValueAtFraction(static_cast<double>(x - plot_.x) / plot_.width);
-        const double valueY = range_.ValueAtFraction(static_cast<double>(dy) / plot_.height);
-        const bool noFactor = valueY < 0.1 * range_.smallest;
-        char text[512];
-        std::snprintf(text, sizeof text, "%s: %.3g, %s: %.3g, Regulation factor: %s", SideText(true).c_str(), valueX,
-                      SideText(false).c_str(), noFactor ? 0.0 : valueY,
-                      noFactor ? "N.A." : Format3g(valueX / valueY).utf8_str().data());
-        status_->SetStatusText(text);
+        status_->SetStatusText(HoverText(x, y));
     }
 }
 

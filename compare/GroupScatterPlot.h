@@ -88,6 +88,12 @@ public:
     const std::vector<bool>& ClassFlags() const { return classFlags_; }
     wxMenu& Menu() { return menu_; }
 
+    // The texts of the X and Y axes (titles and hover read-out).
+    ScatterAxisTexts AxisTexts() const;
+    // The status text that hovering at the client point (x, y) inside the
+    // plot shows.
+    std::string HoverText(int x, int y) const;
+
     // Where a superspot's point lies (false when it is not shown).
     bool PointOf(const ComparedSuperSpot& superSpot, ScatterPixel& point, int* cls = nullptr) const;
 
@@ -125,7 +131,6 @@ private:
     // The sides of every superspot, kept from the last range computation:
     // painting then only asks which are active and selected.
     void CacheSides();
-    std::string SideText(bool xSide) const;
 
     // The plot, axes, boundaries and labels in client coordinates.
     void Draw(wxDC& dc);

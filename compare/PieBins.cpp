@@ -37,6 +37,16 @@ int FactorPieBin(double factor, std::span<const double> limits)
     return bins - 1;
 }
 
+std::vector<int> FactorPieCounts(std::span<const float> factors, std::span<const double> limits)
+{
+    std::vector<int> counts(std::max<std::size_t>(limits.size(), 1), 0);
+    for (const float factor : factors) {
+        if (factor >= 0.0f)
+            ++counts[static_cast<std::size_t>(FactorPieBin(factor, limits))];
+    }
+    return counts;
+}
+
 std::vector<std::string> FactorPieLabels(std::span<const double> limits)
 {
     const int bins = std::max(static_cast<int>(limits.size()), 1);

@@ -31,6 +31,12 @@ std::vector<PieSliceData> FrequencyPieSlices(std::span<const int> frequencies, i
 // limit that lies above the factor, else the last bin. One bin without
 // limits.
 int FactorPieBin(double factor, std::span<const double> limits);
+// The superspots in each bin of the factor pie, from their regulation
+// factors. A factor that is not available (negative: the protein is missing
+// from the reference group, or a group mixes gels with and without puzzle
+// fractions) has no class: it is counted in no bin, for 0 would put a
+// protein found only in the compared group among the most down-regulated.
+std::vector<int> FactorPieCounts(std::span<const float> factors, std::span<const double> limits);
 // A class limit as the pie labels write it, "%.2lf".
 std::string FormatLimit(double limit);
 // The labels "low-high" of the bins: "0" below the first, "INF" above the

@@ -30,6 +30,7 @@ public:
     void SetBrushes(std::vector<wxBrush> brushes) { brushes_ = std::move(brushes); }
     void SetLabels(std::vector<wxString> labels) { labels_ = std::move(labels); }
     void SetTitle(const wxString& title) { title_ = title; }
+    const wxString& Title() const { return title_; }
     const std::vector<double>& Values() const { return values_; }
     double Total() const { return total_; }
 

@@ -5,6 +5,7 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "core/operation/OperationManager.h"
 #include "gui/MessageBox.h"
+#include "gui/TextFit.h"
 #include "model/results/AnalysisSetList.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
@@ -56,6 +57,12 @@ RegulationFactorsPanel::RegulationFactorsPanel(wxWindow* parent, const wxSize& f
                                      wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     upperField_ = new wxTextCtrl(this, kUpperField, FormatFactorField(upper_), wxDefaultPosition, wxSize(60, -1),
                                  wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    // Each field shows a factor of the scale as "%.3lf", the widest being
+    // the upper limit's "1000.000".
+    const wxString widest = FormatFactorField(1000.0);
+    WidenToShow(*lowerField_, widest, 60);
+    WidenToShow(*separatorField_, widest, 80);
+    WidenToShow(*upperField_, widest, 60);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->AddSpacer(10);

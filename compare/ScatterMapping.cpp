@@ -1,6 +1,9 @@
 #include "compare/ScatterMapping.h"
 
+#include "core/multimatch/GelComparison.h"
+
 #include <cmath>
+#include <cstdio>
 
 double ScatterRange::Fraction(double value) const
 {
@@ -154,4 +157,33 @@ std::vector<ScatterPixel> ScatterClassRegion(const ScatterRange& range, const Sc
     for (const Fractions& f : polygon)
         pixels.push_back(ToPixel(rect, f));
     return pixels;
+}
+
+ScatterAxisTexts ScatterAxes(const GelComparison& comparison, PairMatch* axisLabels)
+{
+    ScatterAxisTexts axes;
+    // The comparison gives the X text first: the side its intensities give
+    // second.
+    comparison.GetIntensityAxisLabels(axisLabels, axes.x, axes.y);
+    return axes;
+}
+
+ScatterValues ScatterPointValues(const GelComparison& comparison, const ComparedSuperSpot& superSpot)
+{
+    ScatterValues values;
+    // The comparison gives its first side (Y) first.
+    comparison.GetComparedIntensities(superSpot, values.y, values.x);
+    return values;
+}
+
+std::string ScatterHoverText(const ScatterAxisTexts& axes, double x, double y, double smallest)
+{
+    const bool noFactor = y < 0.1 * smallest;
+    char factor[32] = "N.A.";
+    if (!noFactor)
+        std::snprintf(factor, sizeof factor, "%.3g", x / y);
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s: %.3g, %s: %.3g, Regulation factor: %s", axes.x.c_str(), x,
+                  axes.y.c_str(), noFactor ? 0.0 : y, factor);
+    return text;
 }

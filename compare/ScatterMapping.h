@@ -1,8 +1,13 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
+
+class ComparedSuperSpot;
+class GelComparison;
+class PairMatch;
 
 // The logarithmic axes of the group scatter plot. Both axes span the same
 // decades, scaled so that the largest intensity of either side sits at
@@ -62,3 +67,27 @@ bool ScatterBoundaryLine(const ScatterRange& range, const ScatterRect& rect, dou
 // pixels; empty when the class has no area in the plot.
 std::vector<ScatterPixel> ScatterClassRegion(const ScatterRange& range, const ScatterRect& rect,
                                              std::span<const double> boundaries, int cls);
+
+// The texts that name the plot's axes: X is the comparison's second side
+// (its second compared group, or compared gel 1), Y its first, so that a
+// protein up in the second side lies towards the X axis's title and its
+// factor X / Y reads as up. "X" and "Y" while the comparison names neither
+// (no pair match and no results hub).
+struct ScatterAxisTexts {
+    std::string x = "X";
+    std::string y = "Y";
+};
+ScatterAxisTexts ScatterAxes(const GelComparison& comparison, PairMatch* axisLabels);
+
+// A superspot's values on the axes titled by ScatterAxes: X its intensity
+// on the comparison's second side, Y on its first (0 where it has none).
+struct ScatterValues {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+ScatterValues ScatterPointValues(const GelComparison& comparison, const ComparedSuperSpot& superSpot);
+
+// The hover read-out at the values (x, y): "<X text>: x, <Y text>: y,
+// Regulation factor: x / y", the numbers as "%.3g"; when y lies below a
+// tenth of the smallest intensity it shows as 0 and the factor as "N.A.".
+std::string ScatterHoverText(const ScatterAxisTexts& axes, double x, double y, double smallest);

@@ -6,6 +6,25 @@
 
 namespace {
 
+// GTK's folder chooser shows its message as the window title, which holds
+// one line: the message's lines are joined by blanks.
+wxString TitleOf(const std::string& message)
+{
+    std::string title;
+    bool blank = false;
+    for (const char c : message) {
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+            blank = !title.empty();
+            continue;
+        }
+        if (blank)
+            title += ' ';
+        blank = false;
+        title += c;
+    }
+    return wxString::FromUTF8(title);
+}
+
 ReportFolderChooserFunction& Replacement()
 {
     static ReportFolderChooserFunction chooser;
@@ -20,7 +39,7 @@ std::optional<std::string> ChooseReportFolder(wxWindow* parent, const std::strin
         return chooser(parent, message, start);
     // The status dialog's events wait while the folder dialog is up.
     const YieldBlock holdYielding;
-    wxDirDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(start), wxDD_DEFAULT_STYLE);
+    wxDirDialog dialog(parent, TitleOf(message), wxString::FromUTF8(start), wxDD_DEFAULT_STYLE);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return std::nullopt;
     return dialog.GetPath().utf8_string();

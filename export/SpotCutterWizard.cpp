@@ -3,6 +3,7 @@
 #include "core/gel/Gel.h"
 #include "export/CMVIdServerExport.h"
 #include "export/SarnoquelSession.h"
+#include "export/SpotCutterBitmap.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 
@@ -50,7 +51,7 @@ private:
 SpotCutterWizard::SpotCutterWizard(wxWindow* mainWindow, Selection selection)
     : mainWindow_(mainWindow), selection_(std::move(selection)), session_(std::make_unique<SarnoquelSession>())
 {
-    Create(mainWindow, wxID_ANY, "Spot Cutter Wizard", wxNullBitmap, wxDefaultPosition,
+    Create(mainWindow, wxID_ANY, "Spot Cutter Wizard", SpotCutterWizardBitmap(), wxDefaultPosition,
            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     // The gel of page 2 is the one selected now, whatever happens later.
     Gel* gel = GetSelectedGel();
@@ -227,8 +228,9 @@ bool SpotCutterWizard::SendPlates()
                 i < static_cast<std::size_t>(kPlateRows) ? plateGrid_->GetCellValue(static_cast<int>(i), 0) : "";
             if (name.empty()) {
                 status.ShowDialog(false);
-                // Counted from 1, as the grid's rows are to the user.
-                ShowMessageBox(wxString::Format("Invalid plate name for plate %d.", static_cast<int>(i + 1)),
+                // Plates are numbered from 0 here (the send dialog's
+                // message counts from 1).
+                ShowMessageBox(wxString::Format("Invalid plate name for plate %d.", static_cast<int>(i)),
                                kProductName, wxOK | wxICON_INFORMATION, this);
                 return false;
             }

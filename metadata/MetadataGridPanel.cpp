@@ -49,7 +49,7 @@ MetadataGridPanel::MetadataGridPanel(wxWindow* parent, wxWindowID id, const wxPo
     grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &MetadataGridPanel::OnCellLeftClick, this);
 }
 
-void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int entity)
+void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int entity, int journalExperimentId)
 {
     wxGridUpdateLocker lock(grid_);
     grid_->ClearGrid();
@@ -62,14 +62,20 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
         objectId_ = -1;
         experimentId_ = -1;
         entity_ = 0;
+        journalExperimentId_ = 0;
         layout_ = {};
         grid_->ForceRefresh();
         grid_->Enable(false);
         return;
     }
+    // Another object starts at the top left, whatever was scrolled to for
+    // the last one.
+    if (objectId != objectId_ || experimentId != experimentId_ || entity != entity_)
+        grid_->Scroll(0, 0);
     objectId_ = objectId;
     experimentId_ = experimentId;
     entity_ = entity;
+    journalExperimentId_ = journalExperimentId;
     if (core_ != nullptr)
         SetMetadataCore(core_);
     MetadataRegistry& registry = GetMetadataRegistry();
@@ -116,8 +122,11 @@ void MetadataGridPanel::ShowAnnotations(int objectId, int experimentId, int enti
 
 void MetadataGridPanel::OnCellLeftClick(wxGridEvent& event)
 {
+    // Not passed on: the grid would make the clicked cell its current one,
+    // which shows no mark in this grid, and scroll it wholly into view,
+    // which slides the key column out of sight ("escription") whenever a
+    // value cell is wider than the room beside the keys.
     ClickCell(event.GetRow(), event.GetCol());
-    event.Skip();
 }
 
 void MetadataGridPanel::ClickCell(int line, int column)
@@ -146,6 +155,9 @@ void MetadataGridPanel::EditValue(int row, int line)
     if (key == nullptr)
         return;
     ObjectAnnotations& annotations = GetObjectAnnotations(objectId_, experimentId_, entity_);
+    // The cached object is shared: another window may have reached the
+    // superspot through another experiment since.
+    annotations.SetJournalExperiment(journalExperimentId_);
     if (key->IsOptionType()) {
         MetadataValueSelectDialog dialog(*key, shown, this, wxID_ANY,
                                          key->IsMultiSelect() ? "Select one or many items..." : "Pick one item...");

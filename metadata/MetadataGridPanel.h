@@ -25,10 +25,12 @@ public:
 
     void SetCore(Core* core) { core_ = core; }
     // Fills the grid with the object's keys and values; a negative object
-    // or experiment id empties and disables it.
-    void ShowAnnotations(int objectId, int experimentId, int entity);
+    // or experiment id empties and disables it. A superspot (experiment id
+    // 0) is shown as reached through `journalExperimentId`, whose operation
+    // history then lists the edits made here.
+    void ShowAnnotations(int objectId, int experimentId, int entity, int journalExperimentId = 0);
     // Fills it again for the object shown.
-    void RefreshAnnotations() { ShowAnnotations(objectId_, experimentId_, entity_); }
+    void RefreshAnnotations() { ShowAnnotations(objectId_, experimentId_, entity_, journalExperimentId_); }
 
     wxGrid* Grid() const { return grid_; }
     const AnnotationGridLayout& Layout() const { return layout_; }
@@ -54,4 +56,5 @@ private:
     int objectId_ = -1;
     int experimentId_ = -1;
     int entity_ = 0;
+    int journalExperimentId_ = 0;
 };

@@ -76,6 +76,15 @@ MetadataPanelDialog::MetadataPanelDialog(Core* core, wxWindow* parent, wxWindowI
                              static_cast<wxWindow*>(grid_->Grid()->GetGridWindow())})
         window->Bind(wxEVT_KEY_UP, &MetadataPanelDialog::OnKeyUp, this);
     Bind(wxEVT_CLOSE_WINDOW, &MetadataPanelDialog::OnClose, this);
+    // Esc closes the panel through the same close as its frame's box: a
+    // dialog without a Cancel button would ignore it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 MetadataPanelDialog::~MetadataPanelDialog()
@@ -143,7 +152,9 @@ void MetadataPanelDialog::OnTreeSelChanged(wxTreeEvent& event)
     SetTitle(title);
     if (data->objectId != -1) {
         wxBusyCursor busy;
-        grid_->ShowAnnotations(data->objectId, data->experimentId, data->entity);
+        const MetadataTreeItemData* experimentData = experimentItem.IsOk() ? tree_->Data(experimentItem) : nullptr;
+        grid_->ShowAnnotations(data->objectId, data->experimentId, data->entity,
+                               experimentData != nullptr ? experimentData->experimentId : 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetTreeCtrl.h"
+#include "gui/TextFit.h"
 #include "results/GridTextEditor.h"
 #include "model/results/AnalysisSetGridCells.h"
 #include "model/results/AnalysisSetList.h"
@@ -116,8 +117,12 @@ AnalysisSetGrid::AnalysisSetGrid(wxWindow* parent, AnalysisSetList& list, Analys
     SetColLabelSize(20);
     SetDefaultRowSize(20);
     const int widths[g::kColumns] = {30, 120, 120, 60, 60, 60, 60};
+    const wxFont labelFont = GetLabelFont();
     for (int col = 0; col < g::kColumns; ++col) {
-        SetColSize(col, widths[col]);
+        // The titles in the theme's bold label font need more than the
+        // classic widths: "Colored" and "Selected" ran into each other.
+        SetColSize(col, WidthToShow(*this, wxString::FromUTF8(g::ColumnTitle(col)), widths[col], kColumnTextPadding,
+                                    &labelFont));
         auto* attr = new wxGridCellAttr;
         if (col == g::kColourColumn) {
             attr->SetReadOnly();

@@ -6,6 +6,7 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
+#include "gui/TextFit.h"
 #include "model/metadata/AnnotationSearch.h"
 #include "model/results/FindSpotSearch.h"
 #include "viewer/SpotChangeListener.h"
@@ -45,6 +46,10 @@ FindSpotListCtrl::FindSpotListCtrl(wxWindow* parent, wxWindowID id)
 FindSpotTextCtrl::FindSpotTextCtrl(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxTextCtrl(parent, id, "", wxDefaultPosition, size, 0, wxDefaultValidator, "text")
 {
+    // The bold font that marks the active search is taller in GTK's entry:
+    // the size of the normal font stays, so that the rows keep their height
+    // whichever field is marked.
+    SetMinSize(wxSize(size.x, GetBestSize().y));
 }
 
 FindSpotDialog::FindSpotDialog(wxWindow* parent, FindSpotHost& host)
@@ -84,7 +89,7 @@ FindSpotDialog::FindSpotDialog(wxWindow* parent, FindSpotHost& host)
     column->Add(grid, 0, wxALL, 6);
 
     resultList_ = new FindSpotListCtrl(this, wxID_ANY);
-    resultList_->AppendColumn("SuperSpot-ID", wxLIST_FORMAT_LEFT, 80);
+    resultList_->AppendColumn("SuperSpot-ID", wxLIST_FORMAT_LEFT, WidthToShow(*resultList_, "SuperSpot-ID", 80));
     resultList_->AppendColumn("Text", wxLIST_FORMAT_LEFT, 800);
     column->Add(resultList_, 1, wxEXPAND | wxALL, 6);
     SetSizerAndFit(column);
@@ -106,6 +111,16 @@ FindSpotDialog::FindSpotDialog(wxWindow* parent, FindSpotHost& host)
     resultList_->Bind(wxEVT_LIST_KEY_DOWN, [](wxListEvent&) {});
     Bind(wxEVT_TIMER, &FindSpotDialog::OnTimer, this, kTimerId);
     Bind(wxEVT_LEFT_DOWN, [](wxMouseEvent&) {});
+    // Esc closes the dialog as its title bar's close box does (it stays,
+    // hidden, for the next "Find Spot..."): without a Cancel button the
+    // dialog would not react to it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
     UpdateFonts();
 }
 
@@ -255,8 +270,11 @@ void FindSpotDialog::ShowResults(bool coloured)
     for (std::size_t i = 0; i < results_.size(); ++i) {
         const long row = resultList_->InsertItem(static_cast<long>(i), wxString::Format("%d", results_[i].superSpotId));
         resultList_->SetItem(row, 1, wxString::FromUTF8(results_[i].text));
+        // The ids of a text search would be blue and their texts black, but
+        // GTK's list draws a row in one colour: the texts decide, as the
+        // column a person reads.
         if (coloured)
-            resultList_->SetItemTextColour(row, *wxBLUE);
+            resultList_->SetItemTextColour(row, *wxBLACK);
     }
 }
 

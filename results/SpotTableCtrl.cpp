@@ -68,6 +68,12 @@ SpotTableCtrl::SpotTableCtrl(wxWindow* parent, AnalysisSetList& analysisSets)
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChooseColumns(); }, kChooseColumns);
     Bind(wxEVT_MENU, &SpotTableCtrl::OnClearSelection, this, kClearSelection);
     Bind(wxEVT_MENU, &SpotTableCtrl::OnMetadata, this, kMetadata);
+    // Rows come into view by scrolling, keys, the wheel and resizing: each
+    // ends in a paint of the cells.
+    GetGridWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitColumnsToRowsInView(); });
+    });
     for (const auto& type :
          {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
           wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
@@ -145,8 +151,56 @@ void SpotTableCtrl::UpdateGrid()
         AdjustScrollbars();
     }
     FitColumnsToHeaders();
+    measured_ = {-1, -1, -1};
+    FitColumnsToRowsInView();
     AnalysisSetList::SetActive(&analysisSets_);
     UpdateScrollRate();
+}
+
+void SpotTableCtrl::FitColumnsToRowsInView()
+{
+    const int columns = GetNumberCols();
+    const int rows = GetNumberRows();
+    // Row 0 holds the gel names, which FitColumnsToHeaders fits. While the
+    // model has other rows or columns than the grid (a rebuild is on its
+    // way, which measures again), a column's width set here would give the
+    // grid widths for its old columns only, and spans of the model's
+    // header cells would reach past them.
+    if (adapter_ == nullptr || columns < 1 || rows < 2 || adapter_->GetNumberCols() != columns ||
+        adapter_->GetNumberRows() != rows)
+        return;
+    const wxPoint origin = CalcUnscrolledPosition(wxPoint(0, 0));
+    const int height = std::max(GetGridWindow()->GetClientSize().y, GetDefaultRowSize());
+    const int first = std::max(1, YToRow(origin.y, true));
+    const int last = std::max(first, YToRow(origin.y + height - 1, true));
+    const std::tuple<int, int, int> span{first, last, columns};
+    if (span == measured_)
+        return;
+    measured_ = span;
+    // The cell renderers keep a few pixels from each border.
+    constexpr int kPadding = 8;
+    BeginBatch();
+    for (int col = 0; col < columns; ++col) {
+        wxString longest;
+        int longestRow = first;
+        for (int row = first; row <= last; ++row) {
+            const wxString text = GetCellValue(row, col);
+            if (text.length() > longest.length()) {
+                longest = text;
+                longestRow = row;
+            }
+        }
+        if (longest.empty())
+            continue;
+        // Bold, as the rows of selected superspots are drawn.
+        const wxFont font = GetCellFont(longestRow, col).Bold();
+        int width = 0;
+        int textHeight = 0;
+        GetTextExtent(longest, &width, &textHeight, nullptr, nullptr, &font);
+        if (width + kPadding > GetColSize(col))
+            SetColSize(col, width + kPadding);
+    }
+    EndBatch();
 }
 
 void SpotTableCtrl::FitColumnsToHeaders()
@@ -279,6 +333,7 @@ void SpotTableCtrl::ClickCell(int row, int col, bool control, bool shift)
     if (row < 0) {
         if (col >= 0) {
             GetTableModel().SortByColumnIndex(col);
+            measured_ = {-1, -1, -1};  // other rows come into view
             ForceRefresh();
         }
         return;

@@ -5,6 +5,7 @@
 #include <wx/grid.h>
 
 #include <memory>
+#include <tuple>
 
 class AnalysisSetList;
 class Gel;
@@ -79,6 +80,12 @@ private:
     // Widens columns whose label or gel name (spread over the gel's columns)
     // does not fit; never narrows one.
     void FitColumnsToHeaders();
+    // Widens the columns whose texts in the rows in view need more room, as
+    // the rows come into view: numbers are right-aligned, and a column
+    // narrower than one shows its last digits only ("1800.000" for
+    // 61800.000). Measures the longest text of each column; never narrows
+    // one. Nothing while the rows in view are the ones measured last.
+    void FitColumnsToRowsInView();
     // Tells the grid how many rows and columns the model has now.
     void SyncCounts();
     Gel* GelOfClick(int col) const;
@@ -92,4 +99,7 @@ private:
     SuperSpot* highlighted_ = nullptr;
     bool ignoreNextShow_ = false;
     wxPoint popupPosition_;
+    // The rows and column count measured last (first row, last row,
+    // columns); reset by every rebuild of the grid.
+    std::tuple<int, int, int> measured_{-1, -1, -1};
 };

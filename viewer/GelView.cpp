@@ -193,9 +193,14 @@ void GelView::ShowStatus(wxMouseEvent& event)
 {
     if (GetHost() == nullptr)
         return;
-    if (gel_ != nullptr)
-        GetHost()->SetStatusText(wxString::FromUTF8(gel_->GetDescription()));
+    ShowDescription();
     GetHost()->OnViewClicked(*this, event);
+}
+
+void GelView::ShowDescription()
+{
+    if (GetHost() != nullptr && gel_ != nullptr)
+        GetHost()->SetStatusText(wxString::FromUTF8(gel_->GetDescription()));
 }
 
 void GelView::AddToolbarTools()
@@ -256,7 +261,12 @@ void GelView::OnSpotsChanged(bool redrawViews, bool notifyListener)
 {
     if (redrawViews)
         gelViewSet_.RedrawAll();
-    if (notifyListener && changeListener_ != nullptr)
+    if (!notifyListener)
+        return;
+    // The press that began the edit showed the gel's spot counts as they
+    // were.
+    ShowDescription();
+    if (changeListener_ != nullptr)
         changeListener_->RefreshCharts();
 }
 

@@ -146,6 +146,8 @@ public:
     void BeginPrinting(wxMemoryDC& memory, wxDC& printer) override;
     void EndPrinting() override;
     void ShowStatus(wxMouseEvent& event) override;
+    // The gel's description with its spot counts in the host's status line.
+    void ShowDescription();
     void SetActive(bool active) override;
     void PaintOverlays(wxDC& dc, int originX, int originY, double zoom, int width, int height) override;
     bool OnMouse(wxMouseEvent& event) override;

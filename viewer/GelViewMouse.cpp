@@ -525,8 +525,8 @@ bool GelView::ApplyTool(wxMouseEvent& event, int tool)
                         DeselectAll();
                         if (Spot* again = spotList_->FindById(id))
                             again->SetSelected(true);
-                    } else if (changeListener_ != nullptr) {
-                        changeListener_->RefreshCharts();
+                    } else {
+                        OnSpotsChanged(false, true);
                     }
                 }
             }

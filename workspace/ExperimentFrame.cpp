@@ -278,6 +278,7 @@ void ExperimentFrame::OnClose(wxCloseEvent& event)
     if (sets)
         sets->Close(true);
     closing_ = true;
+    core_.SetStatusText("");  // it may describe a gel of this experiment
     event.Skip();  // the framework destroys the window
 }
 

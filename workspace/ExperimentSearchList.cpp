@@ -6,6 +6,7 @@
 #include "core/experiment/Folders.h"
 #include "core/experiment/SearchTerms.h"
 #include "gui/MessageBox.h"
+#include "gui/TextFit.h"
 #include "workspace/ExperimentManagerDialog.h"
 
 #include <wx/textctrl.h>
@@ -20,6 +21,8 @@ ExperimentSearchList::ExperimentSearchList(ExperimentManagerDialog& manager, Cor
     } columns[] = {{"Name", 110}, {"Type", 40}, {"Date", 70}, {"User", 50}, {"Search Results", 2000}};
     for (const auto& column : columns)
         AppendColumn(column.title, wxLIST_FORMAT_LEFT, column.width);
+    // Every engine writes the creation date as "YYYY.MM.DD".
+    SetColumnWidth(kDateColumn, WidthToShow(*this, "0000.00.00", 70));
     SetActivationCommand(true);
     Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &ExperimentSearchList::OnBeginLabelEdit, this);
     Bind(wxEVT_LIST_END_LABEL_EDIT, &ExperimentSearchList::OnEndLabelEdit, this);

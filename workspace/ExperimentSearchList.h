@@ -19,6 +19,7 @@ class ExperimentManagerDialog;
 class ExperimentSearchList : public ReportListCtrl {
 public:
     static constexpr int kId = 502;
+    static constexpr int kDateColumn = 2;
 
     ExperimentSearchList(ExperimentManagerDialog& manager, Core& core);
 

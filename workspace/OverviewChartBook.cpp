@@ -297,7 +297,7 @@ void OverviewChartBook::UpdateFactorPie()
     if (limits.empty())
         brushes.push_back(wxBrush(wxColour(2, 176, 202)));
     const std::vector<std::string> labelTexts = FactorPieLabels(limits);
-    std::vector<int> counts(labelTexts.size(), 0);
+    std::vector<float> factors;
     for (int i = 0; i < comparison_.GetSuperSpotCount(); ++i) {
         SuperSpot* superSpot = comparison_.GetSuperSpot(i);
         if (superSpot == nullptr)
@@ -305,10 +305,14 @@ void OverviewChartBook::UpdateFactorPie()
         const ComparedSuperSpot compared(*superSpot, comparison_);
         if (!compared.HasActiveSpot())
             continue;
-        const float factor =
-            results::GroupRegulationFactor(table.GetGroupSpots(compared, a), table.GetGroupSpots(compared, b));
-        ++counts[static_cast<std::size_t>(FactorPieBin(factor, limits))];
+        factors.push_back(
+            results::GroupRegulationFactor(table.GetGroupSpots(compared, a), table.GetGroupSpots(compared, b)));
     }
+    const std::vector<int> counts = FactorPieCounts(factors, limits);
+    // The superspots the slices show: those without a factor are in none.
+    int counted = 0;
+    for (const int count : counts)
+        counted += count;
     factorPie_->ClearValues();
     std::vector<wxString> labels;
     for (std::size_t j = 0; j < counts.size(); ++j) {
@@ -319,7 +323,7 @@ void OverviewChartBook::UpdateFactorPie()
     factorPie_->SetLabels(std::move(labels));
     factorPie_->SetTitle(wxString::Format("%s / %s\nNumber of matches: %d",
                                           wxString::FromUTF8(analysisSets_->GetGroupName(b)),
-                                          wxString::FromUTF8(analysisSets_->GetGroupName(a)), table.GetRowCount()));
+                                          wxString::FromUTF8(analysisSets_->GetGroupName(a)), counted));
     factorPie_->Refresh(false);
 }
 

@@ -106,8 +106,11 @@ std::vector<HistoryRowSelection> ExperimentHistoryRows::SelectionsOf(const Schem
 
     if (table.name == "tqt_object_info") {
         // Superspots and matches have no experiment of their own; their
-        // object info follows the experiment's superspot sets and matches.
-        selections.push_back({"exper_id IS NULL AND object_type = 'SUPER_SPOT' AND object_id IN (SELECT ss_id FROM "
+        // object info follows the experiment's superspot sets and matches:
+        // a superspot's texts ('SUPER_SPOT') and its metadata annotations
+        // ('SUPERSPOT') alike.
+        selections.push_back({"exper_id IS NULL AND object_type IN ('SUPER_SPOT', 'SUPERSPOT') AND object_id IN "
+                              "(SELECT ss_id FROM "
                               "tqt_superspot_sets WHERE exper_id = " +
                                   e + ")",
                               true, "Restore annotations..."});

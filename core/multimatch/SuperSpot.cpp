@@ -335,7 +335,11 @@ void SuperSpot::SaveAnnotations(int operation, const std::string& name, const st
     // Stored whether or not the superspot had the annotation before: texts
     // kept only in the cache would be gone when the experiment is opened
     // again.
-    g_metadata->Store(operation, databaseId_, annotationKeyId_, values);
+    // An edit of its own belongs to the superspot's experiment, whose
+    // operation history lists and undoes it.
+    const Experiment* experiment = GetExperiment();
+    g_metadata->Store(operation, experiment != nullptr ? experiment->DatabaseId() : 0, databaseId_, annotationKeyId_,
+                      values);
 }
 
 void SuperSpot::LoadAnnotations(int operation)

@@ -36,8 +36,9 @@ public:
     // Whether that annotation is marked present (stored).
     virtual bool IsPresent(int32_t superSpotId, int32_t keyId) = 0;
     // Stores the values under the operation (its own "MD_ANNOT_MODIFY" when
-    // the operation is negative).
-    virtual void Store(int operation, int32_t superSpotId, int32_t keyId,
+    // the operation is negative, journaled for the experiment: superspot
+    // rows carry none).
+    virtual void Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
                        const std::vector<SuperSpotAnnotationValue>& values) = 0;
     // Replaces the cached values only.
     virtual void SetValues(int32_t superSpotId, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& values) = 0;

@@ -223,7 +223,7 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
                 if (!present)
                     continue;
                 metadata->SetValues(superSpotId, key, gathered);
-                metadata->Store(-1, superSpotId, key, gathered);
+                metadata->Store(-1, experiment.DatabaseId(), superSpotId, key, gathered);
             }
         }
         for (const auto& [superSpotId, superSpot] : touched) {

@@ -47,10 +47,11 @@ public:
         return GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot).Get(keyId).present;
     }
 
-    void Store(int operation, int32_t superSpotId, int32_t keyId,
+    void Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
                const std::vector<SuperSpotAnnotationValue>& values) override
     {
         ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
+        annotations.SetJournalExperiment(experimentId);
         annotations.Get(keyId);
         const bool made = annotations.Table().FindRow(keyId) == nullptr;
         if (made)

@@ -109,7 +109,7 @@ bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool e
     if (db == nullptr)
         return false;
     if (operation < 0)
-        operation = db->BeginOperation("MD_ANNOT_MODIFY", experimentId_ > 0 ? experimentId_ : 0);
+        operation = db->BeginOperation("MD_ANNOT_MODIFY", JournalExperimentId());
     if (operation < 1)
         return false;
     const MetadataValueList copy = values;  // `values` may be the row's own list
@@ -172,7 +172,7 @@ bool ObjectAnnotations::Delete(int keyId)
         return false;
     // The row goes only once the operation began, so that a window never
     // shows a deletion that was not stored.
-    const int operation = db->BeginOperation("MD_ANNOT_DELETE", experimentId_ > 0 ? experimentId_ : 0);
+    const int operation = db->BeginOperation("MD_ANNOT_DELETE", JournalExperimentId());
     if (operation < 1)
         return false;
     table_.Remove(keyId);

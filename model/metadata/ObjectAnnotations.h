@@ -2,6 +2,7 @@
 
 #include "model/metadata/MetadataAnnotation.h"
 
+#include <algorithm>
 #include <functional>
 
 class DatabaseManager;
@@ -17,7 +18,10 @@ class DatabaseManager;
 // MD_VALUE_SUFFIX and MD_VALUE_COMMENT rows below it.
 //
 // Each change is one journaled operation; the cache follows the database:
-// when an operation cannot begin, neither changes.
+// when an operation cannot begin, neither changes. The operation belongs to
+// the object's experiment, so that its operation history lists the change
+// and can undo it; a superspot's rows carry none, so its changes go to the
+// experiment it was reached through (SetJournalExperiment).
 class ObjectAnnotations {
 public:
     ObjectAnnotations() = default;
@@ -29,6 +33,13 @@ public:
     int ObjectId() const { return objectId_; }
     int ExperimentId() const { return experimentId_; }
     int Entity() const { return entity_; }
+    // The experiment whose journal takes the object's operations: its own;
+    // for a superspot the one set last (0, none, until then).
+    int JournalExperimentId() const { return experimentId_ > 0 ? experimentId_ : journalExperimentId_; }
+    // The experiment through which the user reaches a superspot (superspot
+    // ids are global, and an experiment built from others shares them);
+    // ignored for objects that have an experiment of their own.
+    void SetJournalExperiment(int experimentId) { journalExperimentId_ = std::max(experimentId, 0); }
     bool IsLoaded() const { return loaded_; }
     MetadataValueTable& Table() { return table_; }
     const MetadataValueTable& Table() const { return table_; }
@@ -66,6 +77,7 @@ private:
     int objectId_ = 0;
     int experimentId_ = 0;
     int entity_ = 0;
+    int journalExperimentId_ = 0;
 };
 
 // The cached annotations of the object, made (not loaded) on first request.

@@ -341,6 +341,29 @@ TEST(PieBins, FactorPieHasOneSlicePerClassSet)
     EXPECT_EQ(FactorPieBin(7.0, std::vector<double>{}), 0);
 }
 
+// Regression: a protein missing from the reference group (factor not
+// available, -1) was counted in the lowest slice, as down-regulated.
+TEST(PieBins, AFactorThatIsNotAvailableCountsInNoSlice)
+{
+    const std::vector<double> limits = {0.5, 2.0, 1000.0};
+    struct Row {
+        const char* name;
+        std::vector<float> factors;
+        std::vector<int> counts;
+    } const rows[] = {
+        {"missing from the reference group", {-1.0f, -1.0f, 9.8f}, {0, 0, 1}},
+        {"missing from the compared group is down", {0.0f, 0.1f, 1.0f}, {2, 1, 0}},
+        {"only factors not available", {-1.0f}, {0, 0, 0}},
+        {"no superspot", {}, {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FactorPieCounts(row.factors, limits), row.counts);
+    }
+    EXPECT_EQ(FactorPieCounts(std::vector<float>{-1.0f, 3.0f}, std::vector<double>{}), std::vector<int>{1})
+        << "one class without limits";
+}
+
 }  // namespace
 
 namespace {

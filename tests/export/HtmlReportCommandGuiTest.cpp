@@ -14,6 +14,7 @@
 
 #include <fstream>
 
+#include <wx/dirdlg.h>
 #include <wx/frame.h>
 
 namespace {
@@ -79,6 +80,28 @@ TEST_F(HtmlReportCommandGui, TheReportLandsInAFolderNamedAfterTheExperimentAndTo
                              "author.htm", "xml/spots.xml", "img/gelgroup_0.png", "img/5_0.png", "make/makeall.sh"})
         EXPECT_TRUE(fs::is_regular_file(report / file)) << file;
     EXPECT_EQ(opened_, std::vector<std::string>{(report / "toc.htm").string()});
+}
+
+// Regression: GTK's folder chooser shows its message as the window title,
+// which held the message's line break.
+TEST_F(HtmlReportCommandGui, TheFolderChooserIsTitledWithTheMessageOnOneLine)
+{
+    const ReportFolderChooserFunction replaced = SetReportFolderChooser(nullptr);
+    std::string title;
+    testgui::ExpectModal(testgui::RunModalThen([&title](wxDialog& dialog) {
+        auto* chooser = dynamic_cast<wxDirDialogBase*>(&dialog);
+        ASSERT_NE(chooser, nullptr) << "not the folder chooser";
+        title = chooser->GetMessage().utf8_string();
+        // No screenshot: GTK's chooser is a native dialog that a window's
+        // picture does not hold, and the title is the window manager's to
+        // draw.
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    Generate();
+    SetReportFolderChooser(replaced);
+    EXPECT_EQ(title, "Please choose a directory for the HTML-Report. Inside this directory a new directory will be "
+                     "created using the experiment name.");
+    EXPECT_TRUE(opened_.empty()) << "cancelled, nothing opens";
 }
 
 TEST_F(HtmlReportCommandGui, ExperimentNamesThatArePathsStayInsideTheChosenFolder)

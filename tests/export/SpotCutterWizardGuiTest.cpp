@@ -1,13 +1,16 @@
 // The spot cutter wizard under Xvfb on a stored experiment: its six pages,
 // the cut list read into the plate grid, a plate sent to the scripted
-// server, the plate named by its row counted from 1, and the commands its
-// first buttons send to the main window.
+// server, the plate named by its number counted from 0, the wizard's own
+// picture, and the commands its first buttons send to the main window.
 #include "export/CMVIdServerExport.h"
 #include "export/SarnoquelSession.h"
 #include "export/SpotCutterWizard.h"
 #include "tests/export/IdServerGuiFixture.h"
 
+#include <set>
+
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/grid.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
@@ -58,6 +61,19 @@ TEST_P(SpotCutterWizardGui, ItsSixPagesLeadFromThePickerToTheAnnotations)
     EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(0));
     testgui::SaveScreenshot(wizard, "spot-cutter-wizard-choose-picker");
 
+    // Its picture beside the pages: drawn, not blank.
+    const wxBitmap& picture = wizard.GetBitmap();
+    ASSERT_TRUE(picture.IsOk()) << "the wizard has no picture";
+    EXPECT_EQ(picture.GetSize(), wxSize(120, 280));
+    const wxImage pixels = picture.ConvertToImage();
+    std::set<unsigned long> colours;
+    for (int y = 0; y < pixels.GetHeight(); y += 2) {
+        for (int x = 0; x < pixels.GetWidth(); x += 2)
+            colours.insert(static_cast<unsigned long>(pixels.GetRed(x, y)) << 16 | pixels.GetGreen(x, y) << 8 |
+                           pixels.GetBlue(x, y));
+    }
+    EXPECT_GT(colours.size(), 20u) << "a blank picture";
+
     wizard.ShowPage(wizard.GetPage(1));
     testgui::ProcessPendingEvents();
     bool named = false;
@@ -100,7 +116,9 @@ TEST_P(SpotCutterWizardGui, ACutListFillsThePlatesAndAPlateGoesToTheServer)
     testgui::SaveScreenshot(wizard, "spot-cutter-wizard-annotations");
 }
 
-TEST_P(SpotCutterWizardGui, AnEmptyPlateNameNamesItsRowCountedFromOne)
+// Regression: the message counted the plates from 1 (plate 3 for the third
+// row), where the wizard's plates are counted from 0.
+TEST_P(SpotCutterWizardGui, AnEmptyPlateNameNamesItsPlateCountedFromZero)
 {
     if (!hasScan_)
         GTEST_SKIP() << "the real gel scan is missing";
@@ -111,7 +129,7 @@ TEST_P(SpotCutterWizardGui, AnEmptyPlateNameNamesItsRowCountedFromOne)
     std::string seen;
     testgui::AnswerNextModal(wxID_OK, &seen);
     EXPECT_FALSE(wizard.SendPlates());
-    EXPECT_EQ(seen, "Tessarune: Invalid plate name for plate 3.");
+    EXPECT_EQ(seen, "Tessarune: Invalid plate name for plate 2.");
     EXPECT_TRUE(server_.Requests().empty());
     EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(4));
 }

@@ -312,6 +312,69 @@ TEST_P(MetadataPanelGui, ClosingThePanelForgetsItAndAnEmptyObjectDisablesTheGrid
     EXPECT_EQ(MetadataPanelDialog::Current(), nullptr);
 }
 
+// Regression: a superspot reached from a gel view's "Metadata..." was
+// edited under an operation without experiment, which the experiment's
+// operation history does not list; the grid opened scrolled sideways (the
+// key column read "escription"), and only the window frame closed the panel.
+TEST_P(MetadataPanelGui, ASuperSpotOpenedForAnExperimentIsEditedInItsHistoryShownFromTheLeftAndEscCloses)
+{
+    SuperSpot* target = nullptr;
+    for (Spot& spot : FirstGel().Spots().Spots()) {
+        if ((target = spot.GetSuperSpot()) != nullptr)
+            break;
+    }
+    ASSERT_NE(target, nullptr);
+    MetadataKey key("Remark", kEntitySuperSpot, kValueTypeSingleLine);
+    ASSERT_TRUE(key.Create());
+    const int remark = GetMetadataRegistry().File(key).GetId();
+    // What the gel view's and the spot table's "Metadata..." open.
+    ShowMetadataPanel(target->GetDisplayId(), 0, kEntitySuperSpot, experimentId_, true, frame_, &core_);
+    MetadataPanelDialog* panel = MetadataPanelDialog::Current();
+    ASSERT_NE(panel, nullptr);
+    panel->SetSize(640, 480);
+    testgui::Settle(*panel);
+    MetadataGridPanel& grid = *panel->GridPanel();
+    ASSERT_EQ(grid.ObjectId(), target->GetDisplayId());
+    ASSERT_EQ(grid.Entity(), kEntitySuperSpot);
+    int column = -1;
+    int row = -1;
+    grid.Grid()->GetViewStart(&column, &row);
+    EXPECT_EQ(column, 0) << "the grid opens scrolled sideways";
+    EXPECT_EQ(grid.Grid()->GetCellValue(0, 0), "Description");
+    testgui::SaveScreenshot(*panel, "metadata-panel-superspot");
+
+    testgui::ExpectModal([](wxDialog& dialog) {
+        dynamic_cast<MetadataTextValueDialog&>(dialog).TextField()->SetValue("chaperone");
+        return MetadataTextValueDialog::kOk;
+    });
+    // A press on the value cell, as the mouse gives it to the grid's cells:
+    // the cell lies partly outside the view.
+    wxWindow& cells = *grid.Grid()->GetGridWindow();
+    const wxRect cell = grid.Grid()->CellToRect(LineOf(grid, "Remark"), 1);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+        testgui::SendMouse(cells, type, cell.x + 20, cell.y + cell.height / 2);
+    testgui::Settle(*panel);
+    grid.Grid()->GetViewStart(&column, &row);
+    EXPECT_EQ(column, 0) << "the click scrolled the key column out of view";
+    testgui::SaveScreenshot(*panel, "metadata-panel-superspot-edited");
+    const std::vector<std::string> modifies = OperationsOfType("MD_ANNOT_MODIFY");
+    ASSERT_FALSE(modifies.empty());
+    EXPECT_EQ(Column("SELECT exper_id FROM tqt_operations WHERE id = ?", {SqlParam::Int(std::stoi(modifies.back()))}),
+              std::vector<std::string>{std::to_string(experimentId_)})
+        << "the edit is not in the experiment's history";
+    const MetadataAnnotation& stored = GetObjectAnnotations(target->GetDisplayId(), 0, kEntitySuperSpot).Get(remark);
+    ASSERT_EQ(stored.values.size(), 1u);
+    EXPECT_EQ(stored.values[0].text, "chaperone");
+
+    // Esc, wherever the focus is in the panel, closes it as its frame does.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(grid.Grid()->GetGridWindow());
+    grid.Grid()->GetGridWindow()->GetEventHandler()->ProcessEvent(escape);
+    testgui::ProcessPendingEvents();
+    EXPECT_EQ(MetadataPanelDialog::Current(), nullptr) << "Esc did not close the panel";
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, MetadataPanelGui, ::testing::Values(::dbtest::Engine::SQLite),
                          ::dbtest::EngineParamName());
 

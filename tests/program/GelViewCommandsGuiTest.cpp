@@ -23,7 +23,9 @@
 #include "model/results/AnalysisSetCommandStates.h"
 #include "model/results/AnalysisSetGridCells.h"
 #include "model/results/AnalysisSetList.h"
+#include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataPanelDialog.h"
+#include "metadata/MetadataTextValueDialog.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetGrid.h"
 #include "results/PreMatchingFilterDialog.h"
@@ -49,6 +51,7 @@
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
@@ -131,6 +134,18 @@ protected:
         up.SetPosition(at);
         up.SetEventObject(&view.GetCanvas());
         view.GetCanvas().GetEventHandler()->ProcessEvent(up);
+        RunIdle();
+    }
+    // A split line dragged across the spot, from left to right.
+    void DragSplitLine(GelView& view, const Spot& spot)
+    {
+        const wxPoint from = ClientOf(view, spot.x - spot.r - 3, spot.y);
+        const wxPoint to = ClientOf(view, spot.x + spot.r + 3, spot.y);
+        Mouse(view, wxEVT_MOTION, from);
+        Mouse(view, wxEVT_LEFT_DOWN, from, true);
+        Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
+        Mouse(view, wxEVT_MOTION, to, true);
+        Mouse(view, wxEVT_LEFT_UP, to);
         RunIdle();
     }
     // The pointer rests over the point: what the hover timer then does.
@@ -229,6 +244,41 @@ protected:
         RunIdle();
     }
 
+    // Selects the first shown spot of a superspot by a click and chooses
+    // "Metadata..." from the view's popup there; the panel it opened (null
+    // when none), and the superspot in `clicked`.
+    MetadataPanelDialog* OpenMetadataOfAClickedSuperspot(SuperSpot*& clicked)
+    {
+        GelView& view = View();
+        if (HasFailure() || !ChooseMenuItem(1982))
+            return nullptr;
+        Spot* linked = nullptr;
+        for (Spot* spot : VisibleSpots(view)) {
+            if (spot->GetSuperSpot() != nullptr) {
+                linked = spot;
+                break;
+            }
+        }
+        if (linked == nullptr) {
+            ADD_FAILURE() << "no spot of a superspot shows";
+            return nullptr;
+        }
+        const wxPoint at = ClientOf(view, linked->x, linked->y);
+        Click(view, at);
+        clicked = Selection() != nullptr ? Selection()->GetSingleSelectedSuperSpot() : nullptr;
+        if (clicked == nullptr) {
+            ADD_FAILURE() << "the click selected no superspot";
+            return nullptr;
+        }
+        testgui::Settle(Frame());  // the view counts its selected spots as it paints
+        PopupSeen seen;
+        AnswerNextPopup(1984, seen);
+        RightClick(view, at);
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.chosen) << "Metadata... is disabled";
+        return rows::ShownWindow<MetadataPanelDialog>();
+    }
+
     GelComparison* Selection()
     {
         MultiMatch* match = Window() != nullptr ? Window()->GetActiveMatch() : nullptr;
@@ -296,16 +346,8 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     ASSERT_TRUE(ClickTool(spot_tools::kSplit));
     spots = VisibleSpots(view);
     ASSERT_FALSE(spots.empty());
-    const Spot& split = *spots[0];
-    const wxPoint from = ClientOf(view, split.x - split.r - 3, split.y);
-    const wxPoint to = ClientOf(view, split.x + split.r + 3, split.y);
     const int splits = Operations("SPLIT_SPOT");
-    Mouse(view, wxEVT_MOTION, from);
-    Mouse(view, wxEVT_LEFT_DOWN, from, true);
-    Mouse(view, wxEVT_MOTION, wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2), true);
-    Mouse(view, wxEVT_MOTION, to, true);
-    Mouse(view, wxEVT_LEFT_UP, to);
-    RunIdle();
+    DragSplitLine(view, *spots[0]);
     EXPECT_GE(Operations("SPLIT_SPOT"), splits + 1) << "Split";
 
     // Merge: the two halves touch.
@@ -359,6 +401,32 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     UndoThroughHistory("DRAW_SPOT");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CurrentSpots(), spotsBefore) << "the undo did not bring the spots back";
+}
+
+// Regression: the status line kept the spot counts that the press of a
+// split showed, and it described a gel of an experiment closed since.
+TEST_P(GelViewCommandsGui, TheStatusLineShowsTheCountsAfterASplitAndNothingAfterClose)
+{
+    EnterState(State::Step103);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView& view = View();
+    ASSERT_TRUE(ClickTool(spot_tools::kSplit));
+    const std::vector<Spot*> spots = VisibleSpots(view);
+    ASSERT_FALSE(spots.empty());
+    const int before = view.GetGel()->SpotCount();
+    DragSplitLine(view, *spots[0]);
+    ASSERT_GT(view.GetGel()->SpotCount(), before) << "nothing was split";
+    const wxString shown = Frame().GetStatusBar()->GetStatusText(0);
+    EXPECT_EQ(shown.utf8_string(), view.GetGel()->GetDescription());
+    EXPECT_NE(shown.Find(wxString::Format(" %d spots (", view.GetGel()->SpotCount())), wxNOT_FOUND) << shown;
+    // The frame's picture ends above its status line: the line's own.
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-after-split");
+
+    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment is disabled";
+    RunIdle();
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(0).utf8_string(), "")
+        << "the status line describes a gel of a closed window";
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-after-close");
 }
 
 TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
@@ -705,33 +773,54 @@ TEST_P(GelViewCommandsGui, ThePopupOpensTheMetadataPanelOfTheSelectedSuperspot)
 {
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
-    GelView& view = View();
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(ChooseMenuItem(1982));
-    std::vector<Spot*> spots = VisibleSpots(view);
-    Spot* linked = nullptr;
-    for (Spot* spot : spots) {
-        if (spot->GetSuperSpot() != nullptr) {
-            linked = spot;
-            break;
-        }
-    }
-    ASSERT_NE(linked, nullptr) << "no spot of a superspot shows";
-    const wxPoint at = ClientOf(view, linked->x, linked->y);
-    Click(view, at);
-    ASSERT_NE(Selection(), nullptr);
-    ASSERT_NE(Selection()->GetSingleSelectedSuperSpot(), nullptr) << "the click selected no superspot";
-    testgui::Settle(Frame());  // the view counts its selected spots as it paints
-    PopupSeen seen;
-    AnswerNextPopup(1984, seen);
-    RightClick(view, at);
-    EXPECT_TRUE(seen.shown);
-    EXPECT_TRUE(seen.chosen) << "Metadata... is disabled";
-    MetadataPanelDialog* panel = rows::ShownWindow<MetadataPanelDialog>();
+    SuperSpot* clicked = nullptr;
+    MetadataPanelDialog* panel = OpenMetadataOfAClickedSuperspot(clicked);
     EXPECT_NE(panel, nullptr) << "the metadata panel did not open";
     if (panel != nullptr)
         panel->Close(true);
     RunIdle();
+}
+
+// Regression: the annotation edited in the panel that the popup's
+// "Metadata..." opens was journaled without an experiment: the
+// experiment's operation history did not list it, nor could it undo it.
+TEST_P(GelViewCommandsGui, AnAnnotationEditedFromThePopupIsInTheExperimentsHistoryWhichUndoesIt)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    SuperSpot* clicked = nullptr;
+    MetadataPanelDialog* panel = OpenMetadataOfAClickedSuperspot(clicked);
+    ASSERT_NE(panel, nullptr) << "the metadata panel did not open";
+    const int32_t superSpotId = clicked->GetDisplayId();
+    const std::string before = clicked->Name();
+    testgui::Settle(*panel);
+    MetadataGridPanel& grid = *panel->GridPanel();
+    ASSERT_EQ(grid.ObjectId(), superSpotId);
+    ASSERT_EQ(grid.Grid()->GetCellValue(0, 0), "Description");
+    // A click on its value, as the mouse gives it to the grid's cells.
+    testgui::ExpectModal([](wxDialog& dialog) {
+        dynamic_cast<MetadataTextValueDialog&>(dialog).TextField()->SetValue("chaperone");
+        return MetadataTextValueDialog::kOk;
+    });
+    const wxRect cell = grid.Grid()->CellToRect(0, 1);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+        testgui::SendMouse(*grid.Grid()->GetGridWindow(), type, cell.x + 20, cell.y + cell.height / 2);
+    RunIdle();
+    EXPECT_EQ(grid.Grid()->GetCellValue(0, 1), "chaperone");
+    testgui::SaveScreenshot(*panel, "program-metadata-panel-superspot-edited");
+    panel->Close(true);
+    RunIdle();
+    SuperSpot* shown = Window()->GetExperiment().GetMultiMatch().FindSuperSpot(superSpotId);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Name(), "chaperone");
+
+    // Listed among the experiment's operations (the undo fails the test
+    // when it is not), and undone there.
+    UndoThroughHistory("MD_ANNOT_MODIFY");
+    ASSERT_FALSE(HasFatalFailure());
+    shown = Window()->GetExperiment().GetMultiMatch().FindSuperSpot(superSpotId);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Name(), before) << "the undo left the edited text";
 }
 
 TEST_P(GelViewCommandsGui, ThePreMatchingFilterFromThePopupStoresOneClipPerGestureAtSpotEditing)

@@ -13,6 +13,7 @@
 #include "viewer/SpotChangeListener.h"
 
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/radiobox.h>
 
 #include <string>
@@ -62,6 +63,17 @@ protected:
 
     SuperSpot& SuperSpotAt(int index) { return *experiment_->GetMultiMatch().Comparison().GetSuperSpot(index); }
 
+    // Gives the superspot a "Description" of one value in the annotation
+    // cache, where the search looks.
+    static void Describe(const SuperSpot& superSpot, const std::string& text, const std::string& comment = "")
+    {
+        const int descriptionKey = EnsureMetadataKey("Description", kEntitySuperSpot, true);
+        ASSERT_GT(descriptionKey, 0);
+        MetadataAnnotation row;
+        row.values = {MetadataValue{text, comment, "", false}};
+        GetObjectAnnotations(superSpot.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
+    }
+
     FindSpotDialog* dialog_ = nullptr;
     RecordingListener listener_;
     int centred_ = 0;
@@ -71,13 +83,9 @@ TEST_P(FindSpotGui, IdsNegativeNumbersAndAnnotationTextsAreSearchedAsTheirKindAs
 {
     SuperSpot& named = SuperSpotAt(1);
     SuperSpot& other = SuperSpotAt(2);
-    const int descriptionKey = EnsureMetadataKey("Description", kEntitySuperSpot, true);
-    ASSERT_GT(descriptionKey, 0);
-    MetadataAnnotation row;
-    row.values = {MetadataValue{"Protein Kinase A", "kinase of the liver", "", false}};
-    GetObjectAnnotations(named.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
-    row.values = {MetadataValue{"Albumin", "", "", false}};
-    GetObjectAnnotations(other.DatabaseId(), 0, kEntitySuperSpot).Table().Set(descriptionKey, row);
+    Describe(named, "Protein Kinase A", "kinase of the liver");
+    Describe(other, "Albumin");
+    ASSERT_FALSE(HasFatalFailure());
     const int named_id = named.DatabaseId();
     const std::string idText = std::to_string(other.GetDisplayId());
 
@@ -135,6 +143,47 @@ TEST_P(FindSpotGui, APixelPositionFindsTheNearestSpotAndEmptyFieldsMeanNoValue)
     Dialog().Search();
     ASSERT_EQ(Dialog().Results().size(), 1u);
     EXPECT_EQ(Dialog().Results()[0].superSpotId, spot.GetSuperSpotId());
+}
+
+// Regression: the result header read "SuperSpot-I", the texts of a text
+// search were blue, Esc did not close the dialog, and the ID field grew
+// after a search.
+TEST_P(FindSpotGui, TheResultsShowTheirHeaderWholeInBlackAndEscClosesTheDialog)
+{
+    Describe(SuperSpotAt(1), "Heat shock protein 70");
+    ASSERT_FALSE(HasFatalFailure());
+
+    FindSpotDialog& dialog = Dialog();
+    testgui::Settle(dialog);
+    wxTextCtrl& field = *dialog.Field(FindSpotDialog::kIdField);
+    const wxSize before = field.GetSize();
+    testgui::SaveScreenshot(dialog, "find-spot-empty");
+
+    // Typed and searched as a person does: the text events, then the button.
+    field.SetValue("heat shock");
+    testgui::Click(*dialog.FindWindow(FindSpotDialog::kSearchButton));
+    testgui::Settle(dialog);
+    ASSERT_EQ(dialog.Results().size(), 1u);
+    EXPECT_EQ(field.GetSize(), before) << "the ID field changed its size";
+
+    wxListCtrl& list = *dialog.ResultList();
+    int width = 0;
+    int height = 0;
+    list.GetTextExtent("SuperSpot-ID", &width, &height);
+    EXPECT_GE(list.GetColumnWidth(0), width + 12) << "the header is cut";
+    EXPECT_EQ(list.GetItemText(0, 1), "Heat shock protein 70");
+    EXPECT_EQ(list.GetItemTextColour(0), *wxBLACK) << "the text column is drawn in the row's colour";
+    testgui::SaveScreenshot(dialog, "find-spot-text-found");
+
+    // Esc in the field closes the dialog as its close box does: hidden, kept
+    // for the next "Find Spot...".
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&field);
+    field.GetEventHandler()->ProcessEvent(escape);
+    testgui::ProcessPendingEvents();
+    EXPECT_FALSE(dialog.IsShown()) << "Esc did not close the dialog";
+    EXPECT_FALSE(dialog.IsBeingDeleted());
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, FindSpotGui, ::testing::Values(::dbtest::Engine::SQLite),

@@ -36,14 +36,7 @@ namespace {
 using gelviewtest::RecordingListener;
 using gelviewtest::Settle;
 
-class RecordingHost : public GelViewHost {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text.ToStdString()); }
-    void OnViewClicked(ImageView&, wxMouseEvent&) override {}
-    void UpdateExaggerationControls() override {}
-    void ShowExaggeration() override {}
-    std::vector<std::string> texts;
-};
+using gelviewtest::RecordingHost;
 
 // Spots of the generated gel: (x, y, sigma), with square outlines.
 struct SpotPlace {

@@ -1,14 +1,16 @@
 #pragma once
 
-// What the gel view tests share: a recording change listener, letting GTK
-// paint, and mouse events at image points of a view.
+// What the gel view tests share: a recording change listener and host,
+// letting GTK paint, and mouse events at image points of a view.
 #include "viewer/GelView.h"
+#include "viewer/GelViewHost.h"
 #include "core/spot/Spot.h"
 #include "viewer/ImageCanvas.h"
 #include "viewer/SpotChangeListener.h"
 
 #include "tests/support/GuiTestSupport.h"
 
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
@@ -24,6 +26,17 @@ public:
 
     std::vector<int> reasons;
     int refreshes = 0;
+};
+
+// A view's window as far as the status line goes: the texts the views show
+// there, in order.
+class RecordingHost : public GelViewHost {
+public:
+    void SetStatusText(const wxString& text) override { texts.push_back(text.utf8_string()); }
+    void OnViewClicked(ImageView&, wxMouseEvent&) override {}
+    void UpdateExaggerationControls() override {}
+    void ShowExaggeration() override {}
+    std::vector<std::string> texts;
 };
 
 // An active spot `id` at (x, y) with radius r and a square outline around

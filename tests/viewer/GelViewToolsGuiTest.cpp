@@ -42,6 +42,7 @@
 namespace {
 
 namespace cmd = gel_view_commands;
+using gelviewtest::RecordingHost;
 using gelviewtest::RecordingListener;
 using gelviewtest::Settle;
 
@@ -114,7 +115,7 @@ protected:
             comparison->AddGel(gel);
 
         frame_->SetSize(wxSize(520, 420));
-        view = new GelView(frame_, set, gels[0], nullptr, comparison.get());
+        view = new GelView(frame_, set, gels[0], &host, comparison.get());
         view->SetChangeListener(&listener);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
@@ -176,6 +177,7 @@ protected:
     GelViewSet set;
     GelView* view = nullptr;
     FakeToolBar tools;
+    RecordingHost host;
     RecordingListener listener;
     int menus = 0;
 
@@ -223,6 +225,22 @@ TEST_P(GelViewToolsGui, ASplitLineAcrossTwoSpotsSplitsBoth)
     EXPECT_EQ(gels[0]->Spots().GetCount(), before + 2);
     Paint();
     testgui::SaveScreenshot(*frame_, "gelview-split");
+}
+
+// Regression: the press that begins a split shows the gel's spot counts,
+// which the status line kept after the split had added spots.
+TEST_P(GelViewToolsGui, AfterASplitTheStatusLineShowsTheGelsNewSpotCount)
+{
+    tools.pressed = spot_tools::kSplit;
+    Mouse(wxEVT_LEFT_DOWN, ClientOf(30, 100), true);
+    ASSERT_FALSE(host.texts.empty());
+    EXPECT_NE(host.texts.back().find(" 4 spots (4 active)"), std::string::npos) << host.texts.back();
+    Mouse(wxEVT_MOTION, ClientOf(60, 100), true);
+    Mouse(wxEVT_MOTION, ClientOf(110, 100), true);
+    Mouse(wxEVT_LEFT_UP, ClientOf(110, 100));
+    ASSERT_EQ(gels[0]->Spots().GetCount(), 6);
+    EXPECT_EQ(host.texts.back(), gels[0]->GetDescription());
+    EXPECT_NE(host.texts.back().find(" 6 spots (6 active)"), std::string::npos) << host.texts.back();
 }
 
 TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByADrag)

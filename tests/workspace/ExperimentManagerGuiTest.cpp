@@ -231,6 +231,22 @@ TEST_P(ExperimentManagerGui, DeletingTwoExperimentsWritesTwoOperationsAndDuplica
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"keep", "Copy of keep"}));
 }
 
+// Regression: the 70-pixel "Date" column cut the creation dates.
+TEST_P(ExperimentManagerGui, TheDateColumnShowsTheCreationDateWhole)
+{
+    Create("dated");
+    ExperimentManagerDialog& manager = Open();
+    ExperimentSearchList& list = *manager.List();
+    const int row = RowOf(list, "dated");
+    ASSERT_NE(row, -1);
+    const wxString date = list.GetItemText(row, ExperimentSearchList::kDateColumn);
+    EXPECT_EQ(date.length(), 10u) << "a date \"YYYY.MM.DD\": " << date.utf8_string();
+    // The list's cells keep a few pixels from their borders.
+    EXPECT_GE(list.GetColumnWidth(ExperimentSearchList::kDateColumn), list.GetTextExtent(date).x + 8)
+        << "the column cuts " << date.utf8_string();
+    testgui::SaveScreenshot(manager, "experiment-manager-dates");
+}
+
 TEST_P(ExperimentManagerGui, CancellingTheStatusDialogReportsWhichExperimentsWereDeleted)
 {
     for (const char* name : {"a", "b", "c"})

@@ -488,6 +488,32 @@ TEST_P(ExperimentWindowGui, AZoomViewSpotClickReachesTheWizardAndTheSelectedGelB
     testgui::Settle(frame);
 }
 
+// Regression: the status line went on describing a gel of an experiment
+// whose window had closed, with its spot counts.
+TEST_P(ExperimentWindowGui, ClosingTheWindowClearsTheStatusLineThatDescribesItsGel)
+{
+    Experiment& experiment = Create("status line");
+    GelGroup& group = GeneratedGroup(experiment, 1, 82);
+    experiment.SetAllOperationsAllowed(true);
+    ASSERT_TRUE(OperationManager::DetectSpots(experiment, {group.Item(0)}));
+    ExperimentFrame& frame = Open(experiment);
+    frame.Maximize();
+    Click(GelsOf(frame, 0), 0);
+    ASSERT_TRUE(frame.RunCommand(1944));
+    testgui::Settle(frame);
+    GelView& view = *frame.GetZoomView()->GetTableBook()->GetView(0);
+    gelviewtest::Paint(view);
+    const wxPoint at = gelviewtest::ClientOf(view, 1.0f, 1.0f);
+    gelviewtest::SendMouse(view, wxEVT_LEFT_DOWN, at, {.left = true});
+    gelviewtest::SendMouse(view, wxEVT_LEFT_UP, at);
+    ASSERT_FALSE(core_.statusTexts.empty());
+    EXPECT_EQ(core_.statusTexts.back(), group.Item(0)->GetDescription());
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+    ASSERT_FALSE(core_.statusTexts.empty());
+    EXPECT_EQ(core_.statusTexts.back(), "") << "the status line still describes a gel of the closed window";
+}
+
 TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheirGels)
 {
     struct Row {

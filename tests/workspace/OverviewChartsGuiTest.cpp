@@ -27,6 +27,7 @@
 #include "compare/GroupScatterPlot.h"
 #include "compare/PieChart.h"
 #include "compare/ReferenceGroupsDialog.h"
+#include "compare/ScatterMapping.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "compare/RegulationFactorsPanel.h"
 
@@ -35,7 +36,9 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "core/base/ConfigStore.h"
 #include "core/experiment/Experiment.h"
+#include "core/gel/Calibration.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelInfo.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/operation/OperationManager.h"
@@ -51,6 +54,7 @@
 #include "model/results/AnalysisSetCommandStates.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/ColumnCatalogue.h"
+#include "model/results/GroupStatistics.h"
 #include "model/results/SuperSpotGridTable.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
@@ -115,9 +119,10 @@ protected:
 
     // Groups of generated gels of one sample: the same spots moved a little
     // by a smooth warp on each gel; the second group's first spots twice as
-    // strong, so that the groups differ.
+    // strong, so that the groups differ, and its weakest other spot
+    // `weakSpotFactor` times as strong.
     void AddGeneratedGroups(Experiment& experiment, int groups, int gelsPerGroup,
-                            const std::vector<std::string>& names = {})
+                            const std::vector<std::string>& names = {}, double weakSpotFactor = 1.0)
     {
         synthgel::GelSpec base;
         base.rows = 220;
@@ -142,6 +147,13 @@ protected:
                 if (g == 1) {
                     for (std::size_t s = 0; s < 4; ++s)
                         spec.spots[s].amplitude *= 2.0;
+                    // A weak one: the strongest spots set the normalization.
+                    std::size_t weakest = 4;
+                    for (std::size_t s = 5; s < spec.spots.size(); ++s) {
+                        if (base.spots[s].amplitude < base.spots[weakest].amplitude)
+                            weakest = s;
+                    }
+                    spec.spots[weakest].amplitude *= weakSpotFactor;
                 }
                 const std::string name = (static_cast<std::size_t>(n) < names.size()
                                               ? names[static_cast<std::size_t>(n)]
@@ -251,6 +263,16 @@ protected:
     }
 
     static uint32_t PixelAt(const OffscreenBitmap& picture, int x, int y) { return picture.At(x, y); }
+
+    // The width of a column's label in the grid's label font.
+    static int LabelWidth(const wxGrid& grid, int col)
+    {
+        const wxFont font = grid.GetLabelFont();
+        int width = 0;
+        int height = 0;
+        grid.GetTextExtent(grid.GetColLabelValue(col), &width, &height, nullptr, nullptr, &font);
+        return width;
+    }
 
     testenv::TempDir dir_;
     wxMDIParentFrame* parent_ = nullptr;
@@ -467,14 +489,11 @@ TEST_P(OverviewChartsGui, AtTwelveEightyByTenTwentyFourTheTableHasRoomAndItsHead
     EXPECT_GE(rowsShown, 10) << "superspot rows in sight below the gel names";
     EXPECT_FALSE(GetConfigStore().Has(kOverviewSashKey)) << "laying out stores no ratio the user did not choose";
 
-    const wxFont labelFont = table.GetLabelFont();
     for (int col = 0; col < table.GetNumberCols(); ++col) {
-        const wxString label = table.GetColLabelValue(col);
-        SCOPED_TRACE(label.utf8_string());
+        SCOPED_TRACE(table.GetColLabelValue(col).utf8_string());
+        EXPECT_GT(table.GetColSize(col), LabelWidth(table, col));
         int width = 0;
         int height = 0;
-        table.GetTextExtent(label, &width, &height, nullptr, nullptr, &labelFont);
-        EXPECT_GT(table.GetColSize(col), width);
         const wxString name = table.GetCellValue(0, col);
         if (name.empty())
             continue;
@@ -504,6 +523,53 @@ TEST_P(OverviewChartsGui, AtTwelveEightyByTenTwentyFourTheTableHasRoomAndItsHead
         SCOPED_TRACE(text);
         EXPECT_TRUE(log.Matching(text).empty()) << log.Summary();
     }
+}
+
+// Regression: a column narrower than its numbers showed their last digits
+// only: the MW column read "1800.000" for 61800.000.
+TEST_P(OverviewChartsGui, TheSpotTablesNumbersShowWholeInTheRowsInView)
+{
+    Experiment& experiment = MadeExperiment("molecular weights");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    // Molecular weights of 250 kDa at the top to 20 kDa at the bottom.
+    for (Gel* gel : frame.GetOverviewPage()->GetStatistics().Gels()) {
+        Calibration& calibration = gel->Info().GetCalibration();
+        calibration.SetPoint(20, 0, -1, -1, 250000, -1);
+        calibration.SetPoint(20, 220, -1, -1, 20000, -1);
+        ASSERT_TRUE(calibration.HasMwAxis());
+    }
+    SpotTableCtrl& table = Book(frame).GetSpotTable();
+    table.GetTableModel().SetColumnVisible(column_id::kMw, true);
+    ShowPage(frame, OverviewChartBook::kSpotTablePage);
+    table.RebuildTable();
+    Settle();
+
+    const auto expectWhole = [&table](const char* where) {
+        SCOPED_TRACE(where);
+        const wxPoint origin = table.CalcUnscrolledPosition(wxPoint(0, 0));
+        const int first = std::max(1, table.YToRow(origin.y, true));
+        const int last = table.YToRow(origin.y + table.GetGridWindow()->GetClientSize().y - 1, true);
+        int mwCells = 0;
+        for (int row = first; row <= last; ++row) {
+            for (int col = 0; col < table.GetNumberCols(); ++col) {
+                const wxString text = table.GetCellValue(row, col);
+                const wxFont font = table.GetCellFont(row, col);
+                int width = 0;
+                int height = 0;
+                table.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+                EXPECT_GE(table.GetColSize(col), width + 4)
+                    << "row " << row << ", " << table.GetColLabelValue(col).utf8_string() << ": " << text.utf8_string();
+                mwCells += table.GetColLabelValue(col) == "MW" && text.length() >= 9 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(mwCells, 0) << "no molecular weight of six digits in view";
+    };
+    expectWhole("the first rows");
+    testgui::SaveScreenshot(frame, "spot-table-molecular-weights");
+    table.MakeCellVisible(table.GetNumberRows() - 1, 0);
+    Settle();
+    expectWhole("the last rows");
 }
 
 TEST_P(OverviewChartsGui, TheSpotTablesSortHiddenColumnsAndReferencesComeBackWhenTheExperimentIsOpenedAgain)
@@ -623,6 +689,108 @@ TEST_P(OverviewChartsGui, TheBarChartsScalingAndAverageViewComeBackWhenTheExperi
     EXPECT_FALSE(Book(frame).GetBarCharts().GetAverageViewMode());
 }
 
+// The value that a hover text gives after "<text>: ", or -1.
+double HoverValue(const std::string& hover, const std::string& text)
+{
+    const std::size_t at = hover.find(text + ": ");
+    return at == std::string::npos ? -1.0 : std::atof(hover.c_str() + at + text.size() + 2);
+}
+
+// Regression: the titles and the hover read-out named the axes the wrong
+// way round, so that a protein up ten-fold in the second group read as down
+// ten-fold.
+TEST_P(OverviewChartsGui, AProteinTenFoldUpInTheSecondGroupLiesTowardsTheAxisTitledWithIt)
+{
+    Experiment& experiment = Create("ten-fold");
+    AddGeneratedGroups(experiment, 2, 3, {}, 10.0);
+    Process(experiment);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    ASSERT_NE(Book(frame).GetScatterPlot(), nullptr);
+    GroupScatterPlot& plot = *Book(frame).GetScatterPlot();
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    const std::string first = list.GetGroupName(list.FirstComparedGroup());
+    const std::string second = list.GetGroupName(list.SecondComparedGroup());
+    ASSERT_NE(first, second);
+
+    // The protein that is up most in the second group: the generated one.
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    SuperSpot* up = nullptr;
+    ScatterValues upValues;
+    for (int i = 0; i < comparison.GetSuperSpotCount(); ++i) {
+        SuperSpot* superSpot = comparison.GetSuperSpot(i);
+        const ScatterValues values = ScatterPointValues(comparison, ComparedSuperSpot(*superSpot, comparison));
+        if (values.y > 0.0f && (up == nullptr || values.x / values.y > upValues.x / upValues.y)) {
+            up = superSpot;
+            upValues = values;
+        }
+    }
+    ASSERT_NE(up, nullptr);
+    EXPECT_GT(upValues.x / upValues.y, 5.0f) << "the generated spot is not up in the second group";
+
+    const ScatterAxisTexts axes = plot.AxisTexts();
+    EXPECT_EQ(axes.x, "Average Intensity in " + second) << "the X axis shows the second group";
+    EXPECT_EQ(axes.y, "Average Intensity in " + first);
+    ScatterPixel point;
+    ASSERT_TRUE(plot.PointOf(ComparedSuperSpot(*up, comparison), point));
+    const ScatterRect& rect = plot.PlotRect();
+    const int alongSecond = point.x - rect.x;
+    const int alongFirst = rect.y + rect.height - 1 - point.y;
+    EXPECT_GT(alongSecond, alongFirst + 20) << "the point lies off the diagonal towards the second group's axis";
+
+    const std::string hover = plot.HoverText(point.x, point.y);
+    SCOPED_TRACE(hover);
+    EXPECT_NEAR(HoverValue(hover, axes.x), upValues.x, 0.1 * upValues.x) << "the second group's value";
+    EXPECT_NEAR(HoverValue(hover, axes.y), upValues.y, 0.1 * upValues.y) << "the first group's value";
+    EXPECT_GT(HoverValue(hover, "Regulation factor"), 5.0);
+    testgui::SaveScreenshot(frame, "scatter-plot-ten-fold-up");
+}
+
+// Regression: a protein missing from the reference group (its factor not
+// available) was counted in the lowest slice, as down-regulated.
+TEST_P(OverviewChartsGui, AProteinMissingFromTheReferenceGroupCountsInNoSliceOfTheFactorPie)
+{
+    Experiment& experiment = MadeExperiment("missing in control");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    const SuperSpotGridTable& table = list.Table();
+    const int reference = list.FirstComparedGroup();
+    const int compared = list.SecondComparedGroup();
+    GelComparison& comparison = frame.GetOverviewPage()->GetStatistics();
+    // Three proteins lose their spots' intensity in the reference group.
+    ASSERT_GE(comparison.GetSuperSpotCount(), 6);
+    for (int i = 0; i < 3; ++i) {
+        for (Spot* spot : table.GetGroupSpots(*comparison.GetSuperSpot(i), reference)) {
+            if (spot != nullptr)
+                spot->intensity = 0.0f;
+        }
+    }
+    frame.RefreshCharts();
+    ShowPage(frame, OverviewChartBook::kFactorPiePage);
+
+    int withFactor = 0;
+    int notAvailable = 0;
+    for (int i = 0; i < comparison.GetSuperSpotCount(); ++i) {
+        const ComparedSuperSpot superSpot(*comparison.GetSuperSpot(i), comparison);
+        if (!superSpot.HasActiveSpot())
+            continue;
+        const float factor = results::GroupRegulationFactor(table.GetGroupSpots(superSpot, reference),
+                                                            table.GetGroupSpots(superSpot, compared));
+        ++(factor < 0.0f ? notAvailable : withFactor);
+    }
+    ASSERT_GE(notAvailable, 3) << "the proteins without intensity in the reference group have a factor";
+    PieChart& pie = *Book(frame).GetFactorPie();
+    double shown = 0.0;
+    for (const double value : pie.Values())
+        shown += value;
+    EXPECT_EQ(shown, withFactor) << "proteins without a factor are counted in a slice";
+    EXPECT_NE(pie.Title().Find(wxString::Format("Number of matches: %d", withFactor)), wxNOT_FOUND)
+        << pie.Title().utf8_string();
+    testgui::SaveScreenshot(frame, "factor-pie-without-not-available");
+}
+
 TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion)
 {
     Experiment& experiment = MadeExperiment("scatter");
@@ -674,6 +842,31 @@ TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion
     EXPECT_NE(PixelAt(plot.Picture(), rect.x + 8, rect.y + 2), MakePixelWord(209, 239, 245))
         << "the other class stays white";
     testgui::SaveScreenshot(frame, "scatter-plot-class-selected");
+}
+
+// Regression: the 60-pixel limit fields showed "1000.C" for "1000.000".
+TEST_P(OverviewChartsGui, TheRegulationFactorsLimitFieldsShowTheirValuesWhole)
+{
+    Experiment& experiment = MadeExperiment("factor limits");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ASSERT_TRUE(frame.ShowSpotExpressions());
+    RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+    ASSERT_NE(window, nullptr);
+    RegulationFactorsPanel& panel = window->Panel();
+    testgui::Settle(*window);
+    EXPECT_EQ(panel.Field(RegulationFactorsPanel::kUpperField).GetValue(), "1000.000");
+    panel.Field(RegulationFactorsPanel::kSeparatorField).ChangeValue("1000.000");
+    for (const int id :
+         {RegulationFactorsPanel::kLowerField, RegulationFactorsPanel::kSeparatorField, RegulationFactorsPanel::kUpperField}) {
+        wxTextCtrl& field = panel.Field(id);
+        SCOPED_TRACE(field.GetValue().utf8_string());
+        const wxSize needed = field.GetSizeFromTextSize(field.GetTextExtent(field.GetValue()).x);
+        EXPECT_GE(field.GetSize().x, needed.x) << "the field cuts its value";
+    }
+    testgui::SaveScreenshot(*window, "regulation-factors-limits");
+    window->Close(true);
+    testgui::ProcessPendingEvents();
 }
 
 TEST_P(OverviewChartsGui, TheRegulationFactorsWindowJournalsInsertionsAndDragsButNotClicks)
@@ -1099,6 +1292,49 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsWindowShowsManySetsAndOddNames)
     testgui::SaveScreenshot(*window, "analysis-sets-window-sets");
     window->Close();
     Settle();
+}
+
+// Regression: the grid's headers "Colored" and "Selected" ran into each
+// other, and the window made larger went on drawing its grid in the area it
+// had before.
+TEST_P(OverviewChartsGui, TheAnalysisSetsGridShowsItsHeadersWholeAndAnEnlargedWindowFillsItsNewArea)
+{
+    Experiment& experiment = MadeExperiment("sets grid", 2, 2);
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    AnalysisSet* set = list.Sets().AppendSet(std::make_unique<AnalysisSet>(list.NextSetId(), &list.Sets()));
+    set->SetName("Chaperones");
+    AnalysisSetFrame::RememberedGeometry() = {};
+    AnalysisSetFrame* window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    AnalysisSetGrid& grid = window->SetGrid();
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        SCOPED_TRACE(grid.GetColLabelValue(col).utf8_string());
+        EXPECT_GE(grid.GetColSize(col), LabelWidth(grid, col) + 8) << "the header does not fit its column";
+    }
+    testgui::SaveScreenshot(*window, "analysis-sets-grid-headers");
+
+    // Made larger, the window's grid takes the new area; opened again it
+    // has the size it was closed with, filled as well.
+    const wxSize before = grid.GetClientSize();
+    window->SetSize(window->GetSize() + wxSize(300, 200));
+    Settle();
+    const wxSize after = grid.GetClientSize();
+    EXPECT_GE(after.x, before.x + 250) << "the grid kept its old width";
+    EXPECT_GE(after.y, before.y + 150) << "the grid kept its old height";
+    testgui::SaveScreenshot(*window, "analysis-sets-window-enlarged");
+    window->Close();
+    Settle();
+    window = frame.ShowAnalysisSets();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    EXPECT_EQ(window->SetGrid().GetClientSize(), after) << "opened again, the grid is not laid out to the window";
+    testgui::SaveScreenshot(*window, "analysis-sets-window-reopened");
+    window->Close();
+    Settle();
+    AnalysisSetFrame::RememberedGeometry() = {};
 }
 
 // What a gel view shows around a spot: the pixels of the box of its circle

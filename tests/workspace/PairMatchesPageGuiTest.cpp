@@ -32,6 +32,9 @@
 #include "compare/ImportantSpotsTabs.h"
 #include "compare/ImportantSpotsView.h"
 #include "compare/PairScatterPanel.h"
+#include "compare/ScatterMapping.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/multimatch/SuperSpot.h"
 #include "export/SpotPickerPage.h"
 #include "viewer/GelGrid.h"
 #include "viewer/GelView.h"
@@ -46,6 +49,7 @@
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -495,6 +499,37 @@ TEST_P(PairMatchesPageGui, TheShownScatterPlotIsTheComponentThatPrintsItself)
     postScript << in.rdbuf();
     EXPECT_EQ(postScript.str().rfind("%!PS", 0), 0u);
     EXPECT_NE(postScript.str().find("Log. "), std::string::npos) << "the axis titles are printed";
+
+    // The X axis shows gel B, the second gel of the pair, as titles and the
+    // hover read-out say (they had the gels the wrong way round); the point
+    // whose gels differ most gives each gel its own value.
+    const ScatterAxisTexts axes = plot.AxisTexts();
+    EXPECT_EQ(axes.x, "Intensity in " + window->GelB()->GetName());
+    EXPECT_EQ(axes.y, "Intensity in " + window->GelA()->GetName());
+    GelComparison& comparison = window->GetComparison();
+    SuperSpot* apart = nullptr;
+    ScatterValues apartValues;
+    const auto spread = [](const ScatterValues& v) { return std::abs(std::log(v.x / v.y)); };
+    for (int i = 0; i < comparison.GetSuperSpotCount(); ++i) {
+        const ScatterValues values =
+            ScatterPointValues(comparison, ComparedSuperSpot(*comparison.GetSuperSpot(i), comparison));
+        if (values.x > 0.0f && values.y > 0.0f && (apart == nullptr || spread(values) > spread(apartValues))) {
+            apart = comparison.GetSuperSpot(i);
+            apartValues = values;
+        }
+    }
+    ASSERT_NE(apart, nullptr);
+    ASSERT_GT(spread(apartValues), std::log(1.5)) << "no point whose gels differ";
+    ScatterPixel point;
+    ASSERT_TRUE(plot.PointOf(ComparedSuperSpot(*apart, comparison), point));
+    const std::string hover = plot.HoverText(point.x, point.y);
+    SCOPED_TRACE(hover);
+    const auto valueAfter = [&hover](const std::string& text) {
+        const std::size_t at = hover.find(text + ": ");
+        return at == std::string::npos ? -1.0 : std::atof(hover.c_str() + at + text.size() + 2);
+    };
+    EXPECT_NEAR(valueAfter(axes.x), apartValues.x, 0.1 * apartValues.x) << "gel B's value";
+    EXPECT_NEAR(valueAfter(axes.y), apartValues.y, 0.1 * apartValues.y) << "gel A's value";
 
     testgui::SaveScreenshot(frame, "experimentwindow-pair-scatter");
     // The printed page, as a picture to look at.

@@ -681,7 +681,7 @@ public:
         return values[superSpotId];
     }
     bool IsPresent(int32_t, int32_t) override { return true; }
-    void Store(int, int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
+    void Store(int, int32_t, int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
     {
         values[superSpotId] = v;
     }

@@ -19,7 +19,7 @@ std::string OwnRows(const SchemaTable& table, int experimentId)
     const std::string e = std::to_string(experimentId);
     if (table.name == "tqt_object_info")
         return "(o.exper_id = " + e +
-               " OR (o.exper_id IS NULL AND o.object_type = 'SUPER_SPOT' AND o.object_id IN (SELECT ss_id FROM "
+               " OR (o.exper_id IS NULL AND o.object_type IN ('SUPER_SPOT', 'SUPERSPOT') AND o.object_id IN (SELECT ss_id FROM "
                "tqt_superspot_sets WHERE exper_id = " +
                e +
                ")) OR (o.exper_id IS NULL AND o.object_type = 'MATCH' AND o.object_id IN (SELECT id FROM tqt_matches "

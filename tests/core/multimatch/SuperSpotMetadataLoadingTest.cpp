@@ -38,7 +38,7 @@ public:
         return found != values.end() ? found->second : AnnotationValues{};
     }
     bool IsPresent(int32_t superSpotId, int32_t keyId) override { return present.contains({superSpotId, keyId}); }
-    void Store(int, int32_t superSpotId, int32_t keyId, const AnnotationValues& stored) override
+    void Store(int, int32_t, int32_t superSpotId, int32_t keyId, const AnnotationValues& stored) override
     {
         values[{superSpotId, keyId}] = stored;
         present.insert({superSpotId, keyId});
@@ -54,7 +54,7 @@ public:
                         const std::string& comment) override
     {
         descriptions.push_back(std::to_string(superSpotId) + ":" + text + "|" + urlSuffix + "|" + comment);
-        Store(-1, superSpotId, kDescriptionKey, {{text, comment, urlSuffix, 0}});
+        Store(-1, 0, superSpotId, kDescriptionKey, {{text, comment, urlSuffix, 0}});
     }
     bool HasAnyAnnotation(int32_t superSpotId) override
     {
@@ -224,7 +224,7 @@ TEST_P(SuperSpotMetadataLoadingTest, AVirtualExperimentsSuperSpotTakesOverTheAnn
     StoreSet({current.get()});
     for (SuperSpot* linked : {first.get(), second.get()}) {
         WriteAnnotationRow(linked->DatabaseId(), kDescriptionKey);
-        fake_.Store(-1, linked->DatabaseId(), kDescriptionKey,
+        fake_.Store(-1, 0, linked->DatabaseId(), kDescriptionKey,
                     {{"from " + std::to_string(linked->DatabaseId()), "", "", 0}});
     }
     fake_.stores = 0;

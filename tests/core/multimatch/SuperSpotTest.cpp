@@ -227,7 +227,7 @@ public:
     std::optional<int32_t> FindDescriptionKey() override { return key; }
     std::vector<SuperSpotAnnotationValue> ReadValues(int32_t, int32_t) override { return values; }
     bool IsPresent(int32_t, int32_t) override { return present; }
-    void Store(int operation, int32_t, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& v) override
+    void Store(int operation, int32_t, int32_t, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& v) override
     {
         stored.push_back({operation, keyId, v.at(0).text + "|" + v.at(0).comment + "|" + v.at(0).urlSuffix});
     }

@@ -1,5 +1,8 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentSearch.h"
+#include "core/journal/HistoryRestore.h"
+#include "core/journal/OperationHistoryRows.h"
+#include "core/multimatch/MultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "model/metadata/MetadataKeyImport.h"
 #include "model/metadata/MetadataServices.h"
@@ -201,6 +204,64 @@ TEST_P(MetadataModelTest, TextsSavedOnASuperSpotWithoutAnAnnotationAreReadBackFr
     EXPECT_EQ(again.Name(), "Tubulin");
     EXPECT_EQ(again.Annotation(), "cut twice");
     EXPECT_EQ(again.Url(), "P07437");
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
+// Regression: a superspot's annotation edited in the metadata panel (reached
+// from a gel view's "Metadata...") was journaled without an experiment, so
+// the experiment's operation history neither listed nor undid it.
+TEST_P(MetadataModelTest, ASuperSpotAnnotationEditBelongsToItsExperimentWhoseHistoryListsAndUndoesIt)
+{
+    const std::vector<int32_t> ids = MakeThreeSuperSpots();
+    const int experimentId = experiment_->DatabaseId();
+    const int remark = StoredKey("Remark", kEntitySuperSpot, kValueTypeMultiLine).GetId();
+    const auto experimentOf = [this](const std::string& operation) {
+        return Column("SELECT exper_id FROM tqt_operations WHERE id = ?", {SqlParam::Int(std::stoi(operation))});
+    };
+    const std::vector<std::string> ownExperiment{std::to_string(experimentId)};
+
+    ObjectAnnotations& annotations = GetObjectAnnotations(ids[0], 0, kEntitySuperSpot);
+    annotations.SetJournalExperiment(experimentId);
+    annotations.Get(remark);
+    ASSERT_TRUE(annotations.SetValues(remark, {MetadataValue{"kinase", "", "", false}}, false));
+    ASSERT_TRUE(annotations.Store(remark, {MetadataValue{"phosphatase", "", "", false}}, true, nullptr, -1));
+    const std::vector<std::string> modifies = OperationsOfType("MD_ANNOT_MODIFY");
+    ASSERT_GE(modifies.size(), 2u);
+    const int added = std::stoi(modifies[modifies.size() - 2]);
+    const int replaced = std::stoi(modifies.back());
+    EXPECT_EQ(experimentOf(modifies[modifies.size() - 2]), ownExperiment);
+    EXPECT_EQ(experimentOf(modifies.back()), ownExperiment);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'SUPERSPOT' AND exper_id IS NOT NULL"),
+              0)
+        << "the rows keep the superspot's empty experiment column";
+
+    OperationHistoryRows history(core_);
+    history.Load(experimentId);
+    EXPECT_GE(history.RowOf(added), 0) << "the experiment's history lists the edit";
+    EXPECT_GE(history.RowOf(replaced), 0);
+    EXPECT_EQ(history.CellText(static_cast<std::size_t>(history.RowOf(replaced)), 3), "MD_ANNOT_MODIFY");
+
+    // Undoing the replacement brings the first text back; undoing the first
+    // edit leaves the superspot without the annotation.
+    ASSERT_GT(HistoryRestore(Db()).RestoreExperimentState(experimentId, replaced - 1), 0);
+    ClearAnnotationCache();
+    EXPECT_EQ(TextsOf(GetObjectAnnotations(ids[0], 0, kEntitySuperSpot).Get(remark)),
+              std::vector<std::string>{"kinase||"});
+    ASSERT_GT(HistoryRestore(Db()).RestoreExperimentState(experimentId, added - 1), 0);
+    ClearAnnotationCache();
+    EXPECT_FALSE(GetObjectAnnotations(ids[0], 0, kEntitySuperSpot).Get(remark).present);
+
+    // A deletion, and a text edited in the spot table, belong to the
+    // superspot's experiment too.
+    ObjectAnnotations& again = GetObjectAnnotations(ids[2], 0, kEntitySuperSpot);
+    again.SetJournalExperiment(experimentId);
+    const int description = GetSuperSpotMetadata()->FindDescriptionKey().value_or(-1);
+    ASSERT_TRUE(again.Get(description).present);
+    ASSERT_TRUE(again.Delete(description));
+    EXPECT_EQ(experimentOf(OperationsOfType("MD_ANNOT_DELETE").back()), ownExperiment);
+    SuperSpot* shown = Reloaded().SuperSpots().front();
+    shown->SaveAnnotations(-1, "Tubulin", "", "");
+    EXPECT_EQ(experimentOf(OperationsOfType("MD_ANNOT_MODIFY").back()), ownExperiment);
     EXPECT_TRUE(ui_.errors.empty());
 }
 
