@@ -32,6 +32,7 @@
 #include "export/ImportIdentificationDialog.h"
 #include "export/SendPlateDialog.h"
 #include "gui/widgets/SystemConfigCommand.h"
+#include "gui/MenuKeys.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/Unattended.h"
@@ -105,6 +106,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& position, const wxSiz
     Bind(wxEVT_TIMER, &MainFrame::OnTimer, this, cmd::kMaximizeTimer);
     Bind(wxEVT_TIMER, &MainFrame::OnTimer, this, cmd::kCommitTimer);
     Bind(wxEVT_IDLE, &MainFrame::OnIdle, this);
+    // The menus' keys work whatever window of the frame has the focus.
+    GiveMenuKeysPriority(*this);
 }
 
 MainFrame::~MainFrame()

@@ -50,6 +50,15 @@ SpotTableCtrl::SpotTableCtrl(wxWindow* parent, AnalysisSetList& analysisSets)
     // accelerator would take it from an open cell editor, which needs it to
     // cancel the edit.
     Bind(wxEVT_KEY_DOWN, &SpotTableCtrl::OnKeyDown, this);
+    // Escape is the table's own key: its char hook keeps it from the main
+    // window's menus (whose Escape deselects too, but leaves the grid's own
+    // selection) and lets it on to OnKeyDown.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && !IsCellEditControlEnabled())
+            event.DoAllowNextEvent();
+        else
+            event.Skip();
+    });
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &SpotTableCtrl::OnCellLeftClick, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &SpotTableCtrl::OnCellLeftClick, this);
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [](wxGridEvent&) {});

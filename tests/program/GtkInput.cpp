@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include <wx/defs.h>
 #include <wx/accel.h>
@@ -24,6 +26,18 @@ using EmitByName = void (*)(void* instance, const char* signal, ...);
 using TypeCheck = int (*)(void* instance, unsigned long type);
 using TypeGetter = unsigned long (*)();
 using DialogResponse = void (*)(void* dialog, int response);
+using NewEvent = void* (*)(int type);
+using FreeEvent = void (*)(void* event);
+using SetDevice = void (*)(void* event, void* device);
+using DoEvent = void (*)(void* event);
+using GetDefault = void* (*)();
+using GetFrom = void* (*)(void* object);
+using KeymapEntries = int (*)(void* keymap, unsigned keyval, void* keys, int* count);
+using KeyvalCase = unsigned (*)(unsigned keyval);
+using ServerTime = std::uint32_t (*)(void* window);
+using WindowOrigin = int (*)(void* window, int* x, int* y);
+using IsAncestor = int (*)(void* widget, void* ancestor);
+using Free = void (*)(void* memory);
 
 template <typename F>
 F Find(const char* name)
@@ -44,12 +58,37 @@ struct Gtk {
     ChildOf binChild = Find<ChildOf>("gtk_bin_get_child");
     Activator buttonClicked = Find<Activator>("gtk_button_clicked");
     DialogResponse dialogResponse = Find<DialogResponse>("gtk_dialog_response");
+    // A GDK event made here and handed to GTK's own dispatch.
+    NewEvent eventNew = Find<NewEvent>("gdk_event_new");
+    FreeEvent eventFree = Find<FreeEvent>("gdk_event_free");
+    SetDevice eventSetDevice = Find<SetDevice>("gdk_event_set_device");
+    SetDevice eventSetSourceDevice = Find<SetDevice>("gdk_event_set_source_device");
+    DoEvent mainDoEvent = Find<DoEvent>("gtk_main_do_event");
+    GetDefault displayGetDefault = Find<GetDefault>("gdk_display_get_default");
+    GetFrom displayGetDefaultSeat = Find<GetFrom>("gdk_display_get_default_seat");
+    GetFrom seatGetKeyboard = Find<GetFrom>("gdk_seat_get_keyboard");
+    GetFrom seatGetPointer = Find<GetFrom>("gdk_seat_get_pointer");
+    GetFrom keymapForDisplay = Find<GetFrom>("gdk_keymap_get_for_display");
+    KeymapEntries keymapEntries = Find<KeymapEntries>("gdk_keymap_get_entries_for_keyval");
+    KeyvalCase keyvalToUpper = Find<KeyvalCase>("gdk_keyval_to_upper");
+    ServerTime serverTime = Find<ServerTime>("gdk_x11_get_server_time");
+    WindowOrigin windowOrigin = Find<WindowOrigin>("gdk_window_get_origin");
+    GetFrom widgetWindow = Find<GetFrom>("gtk_widget_get_window");
+    GetFrom widgetToplevel = Find<GetFrom>("gtk_widget_get_toplevel");
+    GetFrom windowGetFocus = Find<GetFrom>("gtk_window_get_focus");
+    IsAncestor widgetIsAncestor = Find<IsAncestor>("gtk_widget_is_ancestor");
+    GetFrom objectRef = Find<GetFrom>("g_object_ref");
+    Free free = Find<Free>("g_free");
 
     bool Complete() const
     {
         return menuItemActivate && accelGroupsActivate && isSensitive && checkMenuItemGetActive && binChild &&
                buttonClicked && dialogResponse &&
-               checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName;
+               checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName && eventNew && eventFree &&
+               eventSetDevice && eventSetSourceDevice && mainDoEvent && displayGetDefault &&
+               displayGetDefaultSeat && seatGetKeyboard && seatGetPointer && keymapForDisplay && keymapEntries &&
+               keyvalToUpper && serverTime && windowOrigin && widgetWindow && widgetToplevel && windowGetFocus &&
+               widgetIsAncestor && objectRef && free;
     }
 };
 
@@ -63,6 +102,69 @@ const Gtk& Functions()
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
 constexpr unsigned kAltMask = 1u << 3;
+constexpr unsigned kButton1Mask = 1u << 8;
+
+// GDK's event types and the GTK 3 layouts of the two events made here
+// (GdkEventKey, GdkEventButton), and of a keyboard map entry.
+constexpr int kButtonPress = 4;
+constexpr int kButtonRelease = 7;
+constexpr int kKeyPress = 8;
+constexpr int kKeyRelease = 9;
+struct KeyEvent {
+    int type;
+    void* window;
+    std::int8_t sendEvent;
+    std::uint32_t time;
+    unsigned state;
+    unsigned keyval;
+    int length;
+    char* string;
+    std::uint16_t hardwareKeycode;
+    std::uint8_t group;
+    unsigned isModifier : 1;
+};
+struct ButtonEvent {
+    int type;
+    void* window;
+    std::int8_t sendEvent;
+    std::uint32_t time;
+    double x;
+    double y;
+    double* axes;
+    unsigned state;
+    unsigned button;
+    void* device;
+    double xRoot;
+    double yRoot;
+};
+struct KeymapKey {
+    unsigned keycode;
+    int group;
+    int level;
+};
+
+// The time of the next event made here: after the X server's time, and never
+// the same twice (wxWidgets drops an event that equals the one before it).
+std::uint32_t NextEventTime(void* gdkWindow)
+{
+    static std::uint32_t last = 0;
+    last = std::max(last + 1, Functions().serverTime(gdkWindow));
+    return last;
+}
+
+void* Seat()
+{
+    return Functions().displayGetDefaultSeat(Functions().displayGetDefault());
+}
+
+// GTK takes the event as if it came from the X server, and frees it.
+void Dispatch(void* event, void* device)
+{
+    Functions().eventSetDevice(event, device);
+    Functions().eventSetSourceDevice(event, device);
+    Functions().mainDoEvent(event);
+    Functions().eventFree(event);
+}
 
 void* ToolItem(wxToolBar& toolBar, int id)
 {
@@ -111,6 +213,14 @@ unsigned KeyvalOf(int keyCode)
     case WXK_BACK: return 0xff08;
     case WXK_RETURN: return 0xff0d;
     case WXK_TAB: return 0xff09;
+    case WXK_HOME: return 0xff50;
+    case WXK_LEFT: return 0xff51;
+    case WXK_UP: return 0xff52;
+    case WXK_RIGHT: return 0xff53;
+    case WXK_DOWN: return 0xff54;
+    case WXK_NUMPAD_MULTIPLY: return 0xffaa;
+    case WXK_NUMPAD_ADD: return 0xffab;
+    case WXK_NUMPAD_SUBTRACT: return 0xffad;
     default: break;
     }
     if (keyCode >= WXK_F1 && keyCode <= WXK_F12)
@@ -132,6 +242,82 @@ unsigned ModifiersOf(int accelFlags)
     if (accelFlags & wxACCEL_ALT)
         mask |= kAltMask;
     return mask;
+}
+
+bool PressKey(wxWindow& topLevel, unsigned keyval, unsigned modifiers)
+{
+    const Gtk& gtk = Functions();
+    void* toplevel = gtk.widgetToplevel(topLevel.GetHandle());
+    void* gdkWindow = toplevel != nullptr ? gtk.widgetWindow(toplevel) : nullptr;
+    if (gdkWindow == nullptr)
+        return false;
+    // A person holding Shift types the upper-case letter.
+    if (modifiers & kShiftMask)
+        keyval = gtk.keyvalToUpper(keyval);
+    KeymapKey* keys = nullptr;
+    int count = 0;
+    void* keymap = gtk.keymapForDisplay(gtk.displayGetDefault());
+    if (!gtk.keymapEntries(keymap, keyval, &keys, &count) || count == 0)
+        return false;
+    KeymapKey key = keys[0];
+    for (int i = 1; i < count; ++i) {
+        if (keys[i].group < key.group || (keys[i].group == key.group && keys[i].level < key.level))
+            key = keys[i];
+    }
+    gtk.free(keys);
+    if (key.level == 1)
+        modifiers |= kShiftMask;
+    void* keyboard = gtk.seatGetKeyboard(Seat());
+    for (const int type : {kKeyPress, kKeyRelease}) {
+        void* made = gtk.eventNew(type);
+        auto* event = static_cast<KeyEvent*>(made);
+        event->window = gtk.objectRef(gdkWindow);
+        event->sendEvent = 0;
+        event->time = NextEventTime(gdkWindow);
+        event->state = modifiers;
+        event->keyval = keyval;
+        event->hardwareKeycode = static_cast<std::uint16_t>(key.keycode);
+        event->group = static_cast<std::uint8_t>(key.group);
+        Dispatch(made, keyboard);
+    }
+    return true;
+}
+
+void Click(wxWindow& window, int x, int y)
+{
+    const Gtk& gtk = Functions();
+    void* gdkWindow = window.GTKGetDrawingWindow();
+    if (gdkWindow == nullptr)
+        gdkWindow = gtk.widgetWindow(window.GetHandle());
+    if (gdkWindow == nullptr)
+        return;
+    int originX = 0;
+    int originY = 0;
+    gtk.windowOrigin(gdkWindow, &originX, &originY);
+    void* pointer = gtk.seatGetPointer(Seat());
+    for (const int type : {kButtonPress, kButtonRelease}) {
+        void* made = gtk.eventNew(type);
+        auto* event = static_cast<ButtonEvent*>(made);
+        event->window = gtk.objectRef(gdkWindow);
+        event->sendEvent = 0;
+        event->time = NextEventTime(gdkWindow);
+        event->x = x;
+        event->y = y;
+        event->state = type == kButtonRelease ? kButton1Mask : 0;
+        event->button = 1;
+        event->xRoot = originX + x;
+        event->yRoot = originY + y;
+        Dispatch(made, pointer);
+    }
+}
+
+bool HasKeyboardFocus(wxWindow& window)
+{
+    const Gtk& gtk = Functions();
+    void* widget = window.GetHandle();
+    void* toplevel = widget != nullptr ? gtk.widgetToplevel(widget) : nullptr;
+    void* focus = toplevel != nullptr ? gtk.windowGetFocus(toplevel) : nullptr;
+    return focus != nullptr && (focus == widget || gtk.widgetIsAncestor(focus, widget) != 0);
 }
 
 void Accept(wxWindow& dialog)

@@ -37,6 +37,24 @@ bool ActivateAccelerator(wxWindow& topLevel, unsigned keyval, unsigned modifiers
 unsigned KeyvalOf(int keyCode);
 unsigned ModifiersOf(int accelFlags);
 
+// Presses and releases the key (a GDK key value, with a GDK modifier mask) on
+// the top-level window as the X server's key event reaches GTK: the window's
+// focused widget has it first, the accelerators of the window's menus get it
+// when that widget leaves it. Shift is added where the keyboard map types
+// the key value with it ("*" on most maps). False when no key of the map
+// types the key value.
+bool PressKey(wxWindow& topLevel, unsigned keyval, unsigned modifiers);
+
+// Presses and releases the left mouse button at the client point of the
+// window, as GTK gets a click from the X server: the window's own mouse
+// handling runs, and where it leaves the click, GTK's and wxWidgets' (which
+// give a window the focus on a click).
+void Click(wxWindow& window, int x, int y);
+
+// Whether the keyboard focus of the window's top-level window is the
+// window's widget or a widget inside it (what GTK sends key presses to).
+bool HasKeyboardFocus(wxWindow& window);
+
 // Ends a dialog whose window is a GTK dialog (the file and folder
 // choosers) with the response of its accept button, as a click on it does;
 // it must be running modally.
