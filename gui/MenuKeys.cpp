@@ -84,7 +84,7 @@ bool IsMenuKey(const wxAcceleratorEntry& accelerator, const wxKeyEvent& key)
         return false;
     const int pressed = key.GetKeyCode();
     if (wanted > ' ' && wanted < 127)
-        return std::toupper(pressed) == std::toupper(wanted);
+        return pressed > ' ' && pressed < 127 && std::toupper(pressed) == std::toupper(wanted);
     return pressed == wanted;
 }
 

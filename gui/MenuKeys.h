@@ -13,11 +13,11 @@ class wxMenuItem;
 // wxWidgets draws itself hands every printable key it leaves to the input
 // method, which takes it as typed text. So a gel view's canvas, which keeps
 // every key it does not use, and any such window, which leaves "S" to the
-// input method, kept the menus from their keys. Here the menus have a key
-// first, as the program's keys were laid out, unless the focus keeps it:
-// a text field (typing stays typing), a window on the way from the focus up
-// to the frame whose accelerator table names the key (a gel view's Escape,
-// Delete and navigation keys), or one whose char hook takes it.
+// input method, kept the menus from their keys. Here a menu key means the
+// same wherever the focus is: the menus have it first, unless the focus
+// keeps it: a text field (typing stays typing), a window on the way from the
+// focus up to the frame whose accelerator table names the key (a gel view's
+// Escape, Delete and navigation keys), or one whose char hook takes it.
 //
 // A key reaches its menu item only while the item and the menus above it are
 // enabled; a check item toggles first, as on a click, and the command leaves

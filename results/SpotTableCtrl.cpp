@@ -46,18 +46,19 @@ SpotTableCtrl::SpotTableCtrl(wxWindow* parent, AnalysisSetList& analysisSets)
     popupMenu_->Append(kChooseColumns, "Columns...", "Shown table columns");
     popupMenu_->Append(kMetadata, "Metadata...", "View and edit spot annotations in current gel image");
 
-    // Escape reaches OnKeyDown rather than an accelerator table: an
-    // accelerator would take it from an open cell editor, which needs it to
-    // cancel the edit.
+    // Escape is the table's own key, taken by the char hook (a key pressed in
+    // the table, before the main window's menus, whose Escape deselects too
+    // but leaves the grid's own selection) and by OnKeyDown (a key sent to
+    // the table), rather than by an accelerator table: an accelerator would
+    // take it from an open cell editor, which needs it to cancel the edit.
     Bind(wxEVT_KEY_DOWN, &SpotTableCtrl::OnKeyDown, this);
-    // Escape is the table's own key: its char hook keeps it from the main
-    // window's menus (whose Escape deselects too, but leaves the grid's own
-    // selection) and lets it on to OnKeyDown.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && !IsCellEditControlEnabled())
-            event.DoAllowNextEvent();
-        else
+        if (!ClearsSelection(event)) {
             event.Skip();
+            return;
+        }
+        wxCommandEvent command(wxEVT_MENU, kClearSelection);
+        OnClearSelection(command);
     });
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &SpotTableCtrl::OnCellLeftClick, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &SpotTableCtrl::OnCellLeftClick, this);
@@ -457,7 +458,7 @@ void SpotTableCtrl::OnKeyDown(wxKeyEvent& event)
     case WXK_RIGHT: Scroll(x + 1, y); break;
     case WXK_DOWN: Scroll(x, y + 1); break;
     case WXK_ESCAPE:
-        if (!IsCellEditControlEnabled() && event.GetModifiers() == wxMOD_NONE) {
+        if (ClearsSelection(event)) {
             wxCommandEvent command(wxEVT_MENU, kClearSelection);
             OnClearSelection(command);
             return;
@@ -471,6 +472,12 @@ void SpotTableCtrl::OnKeyDown(wxKeyEvent& event)
         return;
     }
     AdjustScrollbars();
+}
+
+bool SpotTableCtrl::ClearsSelection(const wxKeyEvent& event) const
+{
+    // An open cell editor has Escape to itself.
+    return event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && !IsCellEditControlEnabled();
 }
 
 void SpotTableCtrl::OnClearSelection(wxCommandEvent&)

@@ -68,6 +68,8 @@ public:
 
 private:
     void OnKeyDown(wxKeyEvent& event);
+    // Escape without modifiers while no cell editor is open.
+    bool ClearsSelection(const wxKeyEvent& event) const;
     void OnCellLeftClick(wxGridEvent& event);
     void OnCellDoubleClick(wxGridEvent& event);
     void OnLabelRightClick(wxGridEvent& event);

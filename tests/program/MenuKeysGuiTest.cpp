@@ -31,7 +31,6 @@
 #include "tests/program/ProgramHarness.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -97,7 +96,7 @@ private:
 
 class MenuKeysGui : public ProgramGui {
 public:
-    // Presses the key ("S", "Ctrl+O", "Num +") on the main window as GTK
+    // Presses the key ("S", "Ctrl+O", "Esc") on the main window as GTK
     // delivers it; the focus decides where it goes.
     void PressKeyInFocus(const std::string& key)
     {
@@ -142,8 +141,14 @@ struct FocusPlace {
     std::function<wxWindow*(MenuKeysGui&)> focus;
     // Keys that must find their item enabled with the focus there.
     std::vector<std::string> mustReach;
-    // Keys the window keeps as its own: their menu commands do not come.
-    std::vector<std::string> keeps = {};
+    // A key the window keeps as its own (its menu command does not come),
+    // and what the window does with it.
+    struct Kept {
+        std::string key;
+        // Presses the key through `press` and checks what it did.
+        std::function<void(MenuKeysGui&, const std::function<void()>& press)> check;
+    };
+    std::vector<Kept> keeps = {};
 };
 
 wxWindow* GelViewWithSelection(MenuKeysGui& program)
@@ -222,8 +227,11 @@ TEST_P(MenuKeysGui, EveryMenuKeyReachesItsCommandWhateverWindowHasTheFocus)
         {"an image view of the pair-match window", State::Step105, ImageViewOfPairMatch,
          {"S", "Ctrl+S", "Ctrl+T", "Ctrl+O", "Ctrl+R", "Ctrl+W", "V", "G"}},
         {"the spot table", State::Step111, SpotTable, {"S", "O", "Ctrl+S", "Ctrl+F", "Y", "Q", "*", "Esc"},
-         // Escape clears the table's selection.
-         {"Esc"}},
+         {{"Esc", [](MenuKeysGui& p, const std::function<void()>& press) {
+               ASSERT_TRUE(p.Selection() != nullptr && p.Selection()->HasSelection()) << "nothing to clear";
+               press();
+               EXPECT_FALSE(p.Selection()->HasSelection()) << "the table's Escape left the selection";
+           }}}},
         {"a gel panel", State::Step103Selection, GelPanelOfOverview, {"S", "O", "Ctrl+S", "Ctrl+O", "Ins", "*"}},
     };
     const std::vector<MenuKey> keys = MenuKeys();
@@ -254,16 +262,20 @@ TEST_P(MenuKeysGui, EveryMenuKeyReachesItsCommandWhateverWindowHasTheFocus)
             SCOPED_TRACE(key.key);
             RunIdle();
             const bool enabled = MenuItem(key.id).reachable;
-            const auto named = [&key](const std::vector<std::string>& list) {
-                return std::find(list.begin(), list.end(), key.key) != list.end();
-            };
-            EXPECT_TRUE(enabled || !named(place.mustReach)) << "its item " << key.id << " is disabled here";
+            const bool must = std::find(place.mustReach.begin(), place.mustReach.end(), key.key) !=
+                              place.mustReach.end();
+            EXPECT_TRUE(enabled || !must) << "its item " << key.id << " is disabled here";
+            const auto kept = std::find_if(place.keeps.begin(), place.keeps.end(),
+                                           [&key](const FocusPlace::Kept& k) { return k.key == key.key; });
             catcher.seen.clear();
+            if (kept != place.keeps.end()) {
+                kept->check(*this, [&] { PressKeyInFocus(key.key); });
+                EXPECT_TRUE(catcher.seen.empty()) << "the window did not keep its key";
+                continue;
+            }
             PressKeyInFocus(key.key);
             ASSERT_FALSE(HasFatalFailure());
-            if (named(place.keeps)) {
-                EXPECT_TRUE(catcher.seen.empty()) << "the window did not keep its key";
-            } else if (enabled) {
+            if (enabled) {
                 // Once, and nothing else: a window that keeps the key as its
                 // own passes on the same command (a gel view's Escape).
                 EXPECT_EQ(catcher.seen.size(), 1u) << "the command of item " << key.id << " did not come once";
@@ -348,7 +360,7 @@ TEST_P(MenuKeysGui, TheGelViewsOwnKeysWorkWithTheFocusInTheView)
         if (step.keyCode != 'W')
             EXPECT_TRUE(gtkinput::HasKeyboardFocus(canvas)) << "the key moved the focus";
     }
-    Screenshot("main-gel-view-3d-by-key");
+    Screenshot("program-gel-view-3d-by-key");
 }
 
 // A text field of the experiment window keeps the keys that type: "S"
