@@ -1,6 +1,8 @@
 #pragma once
 
 
+#include <wx/gdicmn.h>
+
 class wxMenu;
 class wxMenuItem;
 class wxToolBar;
@@ -47,5 +49,22 @@ bool IsToolSensitive(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
 // when the tool bar has no such tool.
 bool ClickTool(wxToolBar& toolBar, int id);
+
+// The mouse as a person moves and clicks it. GTK lays its windows out and
+// handles queued events only while an event loop runs: the caller runs one
+// between the calls.
+//
+// Moves the pointer to `at`, a point in the client area of `window`.
+bool MovePointer(wxWindow& window, const wxPoint& at);
+// Whether the window under the pointer, the one GDK gives a click there
+// (the deepest, once laid out), is `window` or one of its children.
+bool IsUnderPointer(wxWindow& window);
+// Puts the left-button events that GDK makes of a person's clicks into
+// GDK's queue, for the window under the pointer: press and release, and for
+// a double click (clicks 2) a second press, the double press GDK adds after
+// it, and a second release. `modifiers` is a GDK modifier mask (ModifiersOf)
+// held during all of them. False when the pointer is on no window of this
+// program.
+bool PutClicks(unsigned modifiers, int clicks);
 
 }  // namespace gtkinput

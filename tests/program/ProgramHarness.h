@@ -138,6 +138,11 @@ public:
     int CurrentStep();
     // Clicks the gel panel (group g, gel i), with Ctrl for a further one.
     void ClickGelPanel(int group, int gel, bool ctrl = false);
+    // A person's clicks on the gel panel (group g, gel i) with the mouse: the
+    // pointer on its thumbnail and GDK's button events there (gtkinput::
+    // PutClicks), Ctrl held for `ctrl`; `clicks` 2 is a double click. The
+    // panel must be in view.
+    void MouseClickGelPanel(int group, int gel, bool ctrl = false, int clicks = 1);
     // Ctrl-clicks every selected gel panel, so that none is selected.
     void ClearGelPanelSelection();
     // The Experiment page with the experiment panel (the zoom view's
