@@ -3,12 +3,12 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <vector>
 
 #include <wx/defs.h>
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
-#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace gtkinput {
@@ -29,9 +29,6 @@ using NoArgument = void* (*)();
 using OneArgument = void* (*)(void*);
 using Warp = void (*)(void* device, void* screen, int x, int y);
 using WindowAtPosition = void* (*)(void* device, int* x, int* y);
-using NewEvent = void* (*)(int type);
-using EventWithObject = void (*)(void* event, void* object);
-using PutEvent = void (*)(const void* event);
 using UserData = void (*)(void* window, void** data);
 using IsAncestor = int (*)(void* widget, void* ancestor);
 
@@ -61,12 +58,6 @@ struct Gtk {
     Activator displaySync = Find<Activator>("gdk_display_sync");
     Warp deviceWarp = Find<Warp>("gdk_device_warp");
     WindowAtPosition windowAtPosition = Find<WindowAtPosition>("gdk_device_get_window_at_position");
-    NewEvent eventNew = Find<NewEvent>("gdk_event_new");
-    EventWithObject eventSetDevice = Find<EventWithObject>("gdk_event_set_device");
-    EventWithObject eventSetSourceDevice = Find<EventWithObject>("gdk_event_set_source_device");
-    PutEvent eventPut = Find<PutEvent>("gdk_event_put");
-    Activator eventFree = Find<Activator>("gdk_event_free");
-    OneArgument objectRef = Find<OneArgument>("g_object_ref");
     UserData windowUserData = Find<UserData>("gdk_window_get_user_data");
     IsAncestor isAncestor = Find<IsAncestor>("gtk_widget_is_ancestor");
 
@@ -76,7 +67,6 @@ struct Gtk {
                buttonClicked && dialogResponse &&
                checkMenuItemType && isA && toolbarNthItem && toolbarCount && emitByName && defaultDisplay &&
                defaultSeat && seatPointer && defaultScreen && displaySync && deviceWarp && windowAtPosition &&
-               eventNew && eventSetDevice && eventSetSourceDevice && eventPut && eventFree && objectRef &&
                windowUserData && isAncestor;
     }
 };
@@ -91,28 +81,6 @@ const Gtk& Functions()
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
 constexpr unsigned kAltMask = 1u << 3;
-constexpr unsigned kButton1Mask = 1u << 8;
-
-// GDK's event types of a button, and the layout of its GdkEventButton
-// (GDK 3), whose fields the program sees as a click's.
-constexpr int kButtonPress = 4;
-constexpr int kDoubleButtonPress = 5;
-constexpr int kButtonRelease = 7;
-
-struct GdkEventButtonFields {
-    int type;
-    void* window;
-    signed char sendEvent;
-    unsigned time;
-    double x;
-    double y;
-    double* axes;
-    unsigned state;
-    unsigned button;
-    void* device;
-    double xRoot;
-    double yRoot;
-};
 
 void* ToolItem(wxToolBar& toolBar, int id)
 {
@@ -123,48 +91,44 @@ void* ToolItem(wxToolBar& toolBar, int id)
     return Functions().toolbarNthItem(gtkBar, position);
 }
 
-// The pointer, the GDK window under it (the deepest one, as GDK finds the
-// window a button event belongs to) and where in it, and on the screen.
-struct Under {
-    void* pointer = nullptr;
-    void* window = nullptr;
-    wxPoint at;
-    wxPoint root;
-};
-
-Under WindowUnderPointer()
+// The GDK window under the pointer: the deepest one, as GDK finds the
+// window that a button event there belongs to.
+void* WindowUnderPointer()
 {
     const Gtk& gtk = Functions();
-    Under under;
     void* display = gtk.defaultDisplay();
-    under.pointer = display != nullptr ? gtk.seatPointer(gtk.defaultSeat(display)) : nullptr;
-    if (under.pointer == nullptr)
-        return under;
-    under.window = gtk.windowAtPosition(under.pointer, &under.at.x, &under.at.y);
-    under.root = wxGetMousePosition();
-    return under;
+    void* pointer = display != nullptr ? gtk.seatPointer(gtk.defaultSeat(display)) : nullptr;
+    if (pointer == nullptr)
+        return nullptr;
+    int x = 0;
+    int y = 0;
+    return gtk.windowAtPosition(pointer, &x, &y);
 }
 
-// Puts one left-button event for the window under the pointer.
-void PutButtonEvent(int type, const Under& under, unsigned state)
+// The X server's test extension (libXtst, which GTK does not load itself)
+// and the few Xlib calls around it.
+struct XTest {
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    using FakeButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
+    using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
+    using QueryExtension = int (*)(void* display, int* event, int* error, int* major, int* minor);
+    using KeysymToKeycode = unsigned char (*)(void* display, unsigned long keysym);
+    using Sync = int (*)(void* display, int discard);
+    FakeButton fakeButton = library ? reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
+    FakeKey fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    QueryExtension query =
+        library ? reinterpret_cast<QueryExtension>(dlsym(library, "XTestQueryExtension")) : nullptr;
+    KeysymToKeycode keycodeOf = Find<KeysymToKeycode>("XKeysymToKeycode");
+    Sync sync = Find<Sync>("XSync");
+    OneArgument xDisplayOf = Find<OneArgument>("gdk_x11_display_get_xdisplay");
+
+    bool Complete() const { return fakeButton && fakeKey && query && keycodeOf && sync && xDisplayOf; }
+};
+
+const XTest& ServerInput()
 {
-    const Gtk& gtk = Functions();
-    void* event = gtk.eventNew(type);
-    auto* fields = static_cast<GdkEventButtonFields*>(event);
-    fields->window = gtk.objectRef(under.window);  // the event's reference, freed with it
-    fields->sendEvent = 0;
-    fields->time = 0;  // the server's current time, for a grab that the event starts
-    fields->x = under.at.x;
-    fields->y = under.at.y;
-    fields->axes = nullptr;
-    fields->state = state;
-    fields->button = 1;
-    fields->xRoot = under.root.x;
-    fields->yRoot = under.root.y;
-    gtk.eventSetDevice(event, under.pointer);
-    gtk.eventSetSourceDevice(event, under.pointer);
-    gtk.eventPut(event);  // puts a copy
-    gtk.eventFree(event);
+    static const XTest xtest;
+    return xtest;
 }
 
 }  // namespace
@@ -268,28 +232,42 @@ bool MovePointer(wxWindow& window, const wxPoint& at)
 
 bool IsUnderPointer(wxWindow& window)
 {
-    const Under under = WindowUnderPointer();
-    if (under.window == nullptr)
+    void* under = WindowUnderPointer();
+    if (under == nullptr)
         return false;
     void* widget = nullptr;
-    Functions().windowUserData(under.window, &widget);
+    Functions().windowUserData(under, &widget);
     void* own = window.GetHandle();
     return widget != nullptr && (widget == own || Functions().isAncestor(widget, own) != 0);
 }
 
-bool PutClicks(unsigned modifiers, int clicks)
+bool Click(unsigned modifiers, int clicks)
 {
-    const Under under = WindowUnderPointer();
-    if (under.window == nullptr)
+    const XTest& x = ServerInput();
+    void* gdkDisplay = Functions().defaultDisplay();
+    void* display = x.Complete() && gdkDisplay != nullptr ? x.xDisplayOf(gdkDisplay) : nullptr;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !x.query(display, &event, &error, &major, &minor))
         return false;
-    const unsigned held = modifiers | kButton1Mask;
-    for (int click = 1; click <= clicks; ++click) {
-        PutButtonEvent(kButtonPress, under, modifiers);
-        // GDK follows the second press of a double click with a double press.
-        if (click == 2)
-            PutButtonEvent(kDoubleButtonPress, under, modifiers);
-        PutButtonEvent(kButtonRelease, under, held);
+    // The modifier keys, held around the clicks.
+    std::vector<unsigned> keys;
+    if (modifiers & kControlMask)
+        keys.push_back(x.keycodeOf(display, 0xffe3));  // Control_L
+    if (modifiers & kShiftMask)
+        keys.push_back(x.keycodeOf(display, 0xffe1));  // Shift_L
+    if (modifiers & kAltMask)
+        keys.push_back(x.keycodeOf(display, 0xffe9));  // Alt_L
+    constexpr unsigned long kNow = 0;
+    for (unsigned key : keys)
+        x.fakeKey(display, key, 1, kNow);
+    for (int click = 0; click < clicks; ++click) {
+        x.fakeButton(display, 1, 1, kNow);
+        x.fakeButton(display, 1, 0, kNow);
     }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        x.fakeKey(display, *key, 0, kNow);
+    // Once the server has made the events, they wait for the event loop.
+    x.sync(display, 0);
     return true;
 }
 

@@ -59,12 +59,12 @@ bool MovePointer(wxWindow& window, const wxPoint& at);
 // Whether the window under the pointer, the one GDK gives a click there
 // (the deepest, once laid out), is `window` or one of its children.
 bool IsUnderPointer(wxWindow& window);
-// Puts the left-button events that GDK makes of a person's clicks into
-// GDK's queue, for the window under the pointer: press and release, and for
-// a double click (clicks 2) a second press, the double press GDK adds after
-// it, and a second release. `modifiers` is a GDK modifier mask (ModifiersOf)
-// held during all of them. False when the pointer is on no window of this
-// program.
-bool PutClicks(unsigned modifiers, int clicks);
+// Clicks the left button where the pointer is, `clicks` times in a row,
+// through the X server's test extension, with the modifier keys of the GDK
+// mask `modifiers` (ModifiersOf) held: the server makes the button and key
+// events a person's mouse and keyboard make, and GDK makes of a quick second
+// click its double click (press, double press, release). False when the
+// server has no test extension.
+bool Click(unsigned modifiers, int clicks);
 
 }  // namespace gtkinput
