@@ -11,7 +11,9 @@
 #include "viewer/GelGrid.h"
 #include "viewer/GelTableBook.h"
 #include "viewer/GelView.h"
+#include "viewer/ImageCanvas.h"
 #include "viewer/ViewCommands.h"
+#include "viewer/View3DWindow.h"
 #include "viewer/ZoomToolbar.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
@@ -28,7 +30,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/evtloop.h>
 #include <wx/notebook.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 namespace programtest {
@@ -131,7 +136,8 @@ TEST_P(GelPanelMouseGui, DoubleClickingAGelPanelShowsItsGelOnTheTabPage)
 }
 
 // The views' tool rows on the "Tab" page: the middle of three pages shown,
-// its view's "Show overview" and "Show 3D view" tools on and off again.
+// its view's "Show overview" and "Show 3D view" tools on and off again; the
+// 3-D exaggeration slider shows while the page's 3-D view is open.
 TEST_P(GelPanelMouseGui, TheOverviewAnd3DToolsOfAViewOnTheTabPageKeepItsPageShown)
 {
     EnterState(State::Step101);
@@ -143,10 +149,19 @@ TEST_P(GelPanelMouseGui, TheOverviewAnd3DToolsOfAViewOnTheTabPageKeepItsPageShow
     GelTableBook& book = *zoom.GetTableBook();
     ASSERT_GE(book.GetPageCount(), 3u);
     constexpr int kPage = 1;
+    // GTK lays the shown page out from a running event loop, as the person
+    // sees it before clicking.
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
     book.SetSelection(kPage);
-    RunIdle();
     GelView* view = book.GetView(kPage);
     ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [view] {
+            const wxSize size = view->GetCanvas().GetClientSize();
+            return size.x > 0 && size.y > 0;
+        },
+        "the page laid out"));
     ASSERT_EQ(ShownGelView(), view);
     ASSERT_NE(view->GetToolbar(), nullptr);
     wxToolBar& tools = view->GetToolbar()->GetToolBar();
@@ -156,25 +171,35 @@ TEST_P(GelPanelMouseGui, TheOverviewAnd3DToolsOfAViewOnTheTabPageKeepItsPageShow
         const char* name;
         int tool;
         std::function<bool(GelView&)> done;
+        bool exaggeration;       // the 3-D exaggeration slider shown
         const char* screenshot;  // or null
     };
     const Row rows[] = {
-        {"Show overview on", kShowOverviewTool, [](GelView& v) { return v.GetOverview() != nullptr; }, nullptr},
-        {"Show overview off", kShowOverviewTool, [](GelView& v) { return v.GetOverview() == nullptr; }, nullptr},
-        {"Show 3D view on", gel_view_commands::kToggle3D, [](GelView& v) { return v.Is3DShown(); }, "zoom-view-tab-3d"},
-        {"Show 3D view off", gel_view_commands::kToggle3D, [](GelView& v) { return !v.Is3DShown(); }, nullptr},
+        {"Show overview on", kShowOverviewTool, [](GelView& v) { return v.GetOverview() != nullptr; }, false, nullptr},
+        {"Show overview off", kShowOverviewTool, [](GelView& v) { return v.GetOverview() == nullptr; }, false, nullptr},
+        {"Show 3D view on", gel_view_commands::kToggle3D,
+         [](GelView& v) {
+             const auto* relief = dynamic_cast<const View3DWindow*>(v.GetAlternativeWindow());
+             return v.Is3DShown() && relief != nullptr && !relief->IsRaising();
+         },
+         true, "zoom-view-tab-3d"},
+        {"Show 3D view off", gel_view_commands::kToggle3D, [](GelView& v) { return !v.Is3DShown(); }, false,
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(gtkinput::IsToolSensitive(tools, row.tool)) << "the tool is disabled";
         ASSERT_TRUE(gtkinput::ClickTool(tools, row.tool));
         RunIdle();
-        // The 3-D view flattens before it goes: a guard, not a timing.
+        // The 3-D view rises after it comes and flattens before it goes: a
+        // guard, not a timing.
         ASSERT_TRUE(WaitUntil([&] { return row.done(*view); }, row.name));
         RunIdle();
         EXPECT_EQ(book.GetSelection(), kPage) << "the tab book shows another gel";
         EXPECT_EQ(ShownGelView(), view);
         EXPECT_EQ(zoom.GetInnerNotebook().GetSelection(), kTabPage);
+        EXPECT_EQ(zoom.GetExaggerationSlider().IsShown(), row.exaggeration);
+        EXPECT_EQ(zoom.GetExaggerationLabel().IsShown(), row.exaggeration);
         if (row.screenshot != nullptr)
             Screenshot(row.screenshot);
     }
