@@ -105,8 +105,8 @@ void* WindowUnderPointer()
     return gtk.windowAtPosition(pointer, &x, &y);
 }
 
-// The X server's test extension (libXtst, which GTK does not load itself)
-// and the few Xlib calls around it.
+// The X server's test extension (libXtst, which wxWidgets' GTK library
+// links) and the few Xlib calls around it.
 struct XTest {
     void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     using FakeButton = int (*)(void* display, unsigned button, int press, unsigned long delay);

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <wx/gdicmn.h>
 
 class wxMenu;

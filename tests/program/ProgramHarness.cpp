@@ -476,14 +476,13 @@ void ProgramGui::MouseClickGelPanel(int group, int gel, bool ctrl, int clicks)
     // One click after another goes 10 pixels beside the last: GDK makes a
     // double click of two quick clicks at one place.
     const int beside = (mouseClicks_++ % 2) * 10;
-    ASSERT_TRUE(WaitUntil(
-        [&thumbnail, beside] {
-            const wxSize size = thumbnail.GetClientSize();
-            return gtkinput::MovePointer(thumbnail, wxPoint(size.x / 2 + beside, size.y / 2)) &&
-                   gtkinput::IsUnderPointer(thumbnail);
-        },
-                          "the pointer over the thumbnail of gel panel " + std::to_string(group) + "/" +
-                              std::to_string(gel)));
+    const auto pointerOnThumbnail = [&thumbnail, beside] {
+        const wxSize size = thumbnail.GetClientSize();
+        return gtkinput::MovePointer(thumbnail, wxPoint(size.x / 2 + beside, size.y / 2)) &&
+               gtkinput::IsUnderPointer(thumbnail);
+    };
+    ASSERT_TRUE(WaitUntil(pointerOnThumbnail, "the pointer over the thumbnail of gel panel " +
+                                                  std::to_string(group) + "/" + std::to_string(gel)));
     const unsigned modifiers = ctrl ? gtkinput::ModifiersOf(wxACCEL_CTRL) : 0;
     ASSERT_TRUE(gtkinput::Click(modifiers, clicks)) << "the X server has no test extension";
     RunIdle();
