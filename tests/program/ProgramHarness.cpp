@@ -128,8 +128,9 @@ void ProgramGui::SetUp()
     RestoreAccount();
     if (HasFatalFailure())
         return;
-    // A click on a panel is a press and a release at the same place: no
-    // drag starts (the platform's drag would wait for a real mouse).
+    // A panel dragged with the mouse drops nothing: the platform's drag
+    // would wait for a real mouse. (A click starts no drag; tests that press
+    // through the X server may put the platform's drag back.)
     ComponentPanel::SetDragRunner([](ComponentPanel&, const wxString&, const wxPoint& press) {
         return ComponentPanel::DragOutcome{wxDragNone, press};
     });
