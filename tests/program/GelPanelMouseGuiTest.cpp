@@ -1,6 +1,7 @@
 // The gel panels and the zoom view's "Tab" page under a person's mouse: the
-// clicks are GDK's button events on the panels (a double click as GDK
-// delivers one), the view tools are clicked in the views' own tool rows.
+// clicks on the panels are the X server's button events (a double click is
+// what GDK makes of two quick ones), the view tools are clicked in the
+// views' own tool rows.
 // A plain click selects one gel across all groups, Ctrl adds or takes away
 // one; a double click takes the gel to the "Tab" page; the overview and 3-D
 // tools of a view there leave that view's page shown.
@@ -62,9 +63,9 @@ protected:
     }
 };
 
-// The case: two gels of the control group selected, then a plain
-// click on a treated gel; the window's selection (what every gel command
-// reads) kept all three.
+// Two gels of the control group selected, then a plain click on a treated
+// gel: the window's selection, which every gel command reads, used to keep
+// all three.
 TEST_P(GelPanelMouseGui, APlainClickSelectsOnlyItsGelInEveryGroupAndCtrlTogglesOne)
 {
     EnterState(State::Step101);
@@ -100,8 +101,9 @@ TEST_P(GelPanelMouseGui, APlainClickSelectsOnlyItsGelInEveryGroupAndCtrlTogglesO
     Screenshot("experiment-panel-one-gel-selected");
 }
 
-// GTK delivers a double click as press, release, press, double press,
+// GDK delivers a double click as press, release, press, double press,
 // release; the platform's own drag and drop is in place, as in the program.
+// A drag that started on the press used to take the second click.
 TEST_P(GelPanelMouseGui, DoubleClickingAGelPanelShowsItsGelOnTheTabPage)
 {
     EnterState(State::Step101);  // ctl1 in the zoom view
@@ -171,20 +173,23 @@ TEST_P(GelPanelMouseGui, TheOverviewAnd3DToolsOfAViewOnTheTabPageKeepItsPageShow
         const char* name;
         int tool;
         std::function<bool(GelView&)> done;
+        bool checked;            // the tool shows itself pressed
         bool exaggeration;       // the 3-D exaggeration slider shown
         const char* screenshot;  // or null
     };
     const Row rows[] = {
-        {"Show overview on", kShowOverviewTool, [](GelView& v) { return v.GetOverview() != nullptr; }, false, nullptr},
-        {"Show overview off", kShowOverviewTool, [](GelView& v) { return v.GetOverview() == nullptr; }, false, nullptr},
+        {"Show overview on", kShowOverviewTool, [](GelView& v) { return v.GetOverview() != nullptr; }, true, false,
+         nullptr},
+        {"Show overview off", kShowOverviewTool, [](GelView& v) { return v.GetOverview() == nullptr; }, false, false,
+         nullptr},
         {"Show 3D view on", gel_view_commands::kToggle3D,
          [](GelView& v) {
              const auto* relief = dynamic_cast<const View3DWindow*>(v.GetAlternativeWindow());
              return v.Is3DShown() && relief != nullptr && !relief->IsRaising();
          },
-         true, "zoom-view-tab-3d"},
+         true, true, "zoom-view-tab-3d"},
         {"Show 3D view off", gel_view_commands::kToggle3D, [](GelView& v) { return !v.Is3DShown(); }, false,
-         nullptr},
+         false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -198,6 +203,7 @@ TEST_P(GelPanelMouseGui, TheOverviewAnd3DToolsOfAViewOnTheTabPageKeepItsPageShow
         EXPECT_EQ(book.GetSelection(), kPage) << "the tab book shows another gel";
         EXPECT_EQ(ShownGelView(), view);
         EXPECT_EQ(zoom.GetInnerNotebook().GetSelection(), kTabPage);
+        EXPECT_EQ(view->GetToolbar()->IsToolChecked(row.tool), row.checked);
         EXPECT_EQ(zoom.GetExaggerationSlider().IsShown(), row.exaggeration);
         EXPECT_EQ(zoom.GetExaggerationLabel().IsShown(), row.exaggeration);
         if (row.screenshot != nullptr)
