@@ -6,7 +6,11 @@ GelGrid::GelGrid(wxWindow* parent) : SelectableContainer(parent, 0, kGrid, false
 
 GelView* GelGrid::GetView(int index) const { return dynamic_cast<GelView*>(GetItem(index)); }
 
-void GelGrid::AddComponent(GelView& view, Gel*) { InsertView(view, false); }
+void GelGrid::AddComponent(GelView& view, Gel*)
+{
+    InsertView(view, false);
+    view.SetKeepAlive(true);
+}
 
 void GelGrid::InsertView(GelView& view, bool atFront) { AddItem(view, atFront); }
 

@@ -17,7 +17,8 @@ public:
     explicit GelGrid(wxWindow* parent);
 
     GelView* GetView(int index) const;
-    // Appends a view at the end (1007).
+    // Appends a view at the end (1007) and keeps it alive (ViewPanel):
+    // its tools hide it while they exchange its windows.
     void AddComponent(GelView& view, Gel* gel);
     // Inserts a view at the front or the end (1007).
     void InsertView(GelView& view, bool atFront);

@@ -30,6 +30,7 @@ void GelTableBook::AddGelComponent(GelView& view, Gel* gel)
     // A tab shows the name as given: "&" is no mnemonic here.
     AddPageWithSwatch(view, gel ? wxControl::EscapeMnemonics(wxString::FromUTF8(gel->GetName())) : wxString(),
                       wxColour(colour.red, colour.green, colour.blue), wxNullColour);
+    view.SetKeepAlive(true);
 }
 
 void GelTableBook::AddPageWithSwatch(wxWindow& view, const wxString& title, const wxColour& colour,

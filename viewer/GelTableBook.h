@@ -15,7 +15,9 @@ public:
 
     GelView* GetView(int page) const;
     // A page for the view titled with the gel's name, with the colour of its
-    // group (or the colour of no group).
+    // group (or the colour of no group); the view is kept alive (ViewPanel),
+    // so that its tools, which hide it while they exchange its windows, leave
+    // its page shown.
     void AddGelComponent(GelView& view, Gel* gel);
     // Adds the view as the last page with a 10 x 10 swatch of the colours,
     // selects it and sends 1007.

@@ -1,5 +1,7 @@
 #include "viewer/ViewPanel.h"
 
+#include <wx/bookctrl.h>
+
 ViewPanel::ViewPanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
     : wxPanel(parent, id, position, size, style, "panel")
 {
@@ -17,8 +19,23 @@ void ViewPanel::DoSetSize(int x, int y, int width, int height, int sizeFlags)
     wxPanel::DoSetSize(x, y, width, height, sizeFlags);
 }
 
+bool ViewPanel::IsBookPage() const
+{
+    const auto* book = dynamic_cast<const wxBookCtrlBase*>(GetParent());
+    return book != nullptr && book->FindPage(this) != wxNOT_FOUND;
+}
+
 bool ViewPanel::Show(bool show)
 {
+    if (keepAlive_ && IsBookPage()) {
+        // The book places its pages itself and hides those not selected; a
+        // page whose native window is hidden makes GTK select another page.
+        const bool changed = show != IsShown();
+        m_isShown = show;
+        if (show)
+            Redraw();
+        return changed;
+    }
     if (!keepAlive_ || width_ <= 0)
         return wxPanel::Show(show);
     const bool changed = show != IsShown();

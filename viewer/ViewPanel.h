@@ -6,7 +6,9 @@
 // panel parks its native window off-screen at (15000, 15000) instead of
 // hiding it, so that views that are switched often (pair-match panes, the
 // zoom view) keep their native state; showing moves it back to the last
-// placement the layout gave it.
+// placement the layout gave it. A page of a book control is neither hidden
+// nor moved: the book places it, and hiding a page's native window would
+// make GTK show another page.
 class ViewPanel : public wxPanel {
 public:
     ViewPanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
@@ -23,6 +25,8 @@ protected:
 
 private:
     static constexpr int kParkedPosition = 15000;
+
+    bool IsBookPage() const;
 
     bool keepAlive_ = false;
     int x_ = 0;

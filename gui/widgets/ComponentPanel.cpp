@@ -287,6 +287,8 @@ void ComponentPanel::OnMouse(wxMouseEvent& event)
     const bool onCaption = source == captionButton_;
 
     if (event.LeftDClick() && !onCaption) {
+        // The release that ends a double click is no further click.
+        press_.reset();
         OnDoubleClick();
         return;
     }
@@ -297,26 +299,53 @@ void ComponentPanel::OnMouse(wxMouseEvent& event)
             PopupMenuAt(*source, menu, event.GetPosition());
         return;
     }
-    if (!event.LeftDown()) {
-        // Whatever the panel does not use goes on to the window it happened
-        // in (the caption button's own handling included).
-        event.Skip();
+    if (event.LeftDown()) {
+        press_.reset();
+        // A press on the caption button is taken here, not by the native
+        // button: the drag or the click replaces its own click.
+        if (!foldButton_ || event.ControlDown()) {
+            ClickAt(event);
+            return;
+        }
+        // The drag waits for the mouse to move. GTK's drag takes the mouse
+        // from the moment it starts, so one started on the press would swallow
+        // the second press of a double click.
+        press_ = PendingPress{event, source->ClientToScreen(event.GetPosition())};
         return;
     }
-    // A press on the caption button is taken here, not by the native
-    // button: the drag or the click below replaces its own click.
-    if (!foldButton_ || event.ControlDown()) {
-        ClickAt(event);
+    if (press_ && event.Dragging() && event.LeftIsDown()) {
+        const wxPoint at = source->ClientToScreen(event.GetPosition());
+        if (component_rules::IsClickAfterDrag(false, at.x - press_->screen.x, at.y - press_->screen.y))
+            return;  // not yet away from the press
+        const PendingPress press = *press_;
+        press_.reset();
+        RunDrag(press);
         return;
     }
-    const wxPoint press = source->ClientToScreen(event.GetPosition());
+    if (press_ && event.LeftUp()) {
+        // Released where it was pressed: the drag never started, a click.
+        wxMouseEvent click = press_->event;
+        press_.reset();
+        ClickAt(click);
+        return;
+    }
+    // Whatever the panel does not use goes on to the window it happened in
+    // (the caption button's own handling included).
+    event.Skip();
+}
+
+void ComponentPanel::RunDrag(const PendingPress& press)
+{
     wxWeakRef<ComponentPanel> self(this);
-    const DragOutcome outcome = CurrentDragRunner()(*this, wxString::FromUTF8(DragText()), press);
+    const DragOutcome outcome = CurrentDragRunner()(*this, wxString::FromUTF8(DragText()), press.screen);
     if (!self)
         return;  // the drop removed this panel
     const bool done = outcome.result == wxDragCopy || outcome.result == wxDragMove;
-    if (component_rules::IsClickAfterDrag(done, outcome.release.x - press.x, outcome.release.y - press.y))
-        ClickAt(event);
+    if (component_rules::IsClickAfterDrag(done, outcome.release.x - press.screen.x,
+                                          outcome.release.y - press.screen.y)) {
+        wxMouseEvent click = press.event;
+        ClickAt(click);
+    }
 }
 
 void ComponentPanel::ClickAt(wxMouseEvent& event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -42,6 +43,11 @@ inline constexpr int kLastOperationCommand = 12406;
 // "TQcomponent.<parent id>.<panel id>" names it, and the panel it is dropped
 // on moves it within their shared container or hands it to its own child
 // container. Derived classes fill in the hooks.
+//
+// A left press on a panel with a fold button becomes a drag once the mouse,
+// still held, has moved 3 pixels from the press; released before, it is a
+// click. A Ctrl press, or one on a panel without a fold button, is a click
+// at once.
 //
 // Every panel is in a process-wide list of live panels from construction to
 // destruction (or until its container removes it); drops resolve only live
@@ -139,6 +145,13 @@ private:
     void OnCommandRange(wxCommandEvent& event);
     void OnWizardFinishedEvent(wxWizardEvent& event);
     void OnCaptionToggled(wxCommandEvent& event);
+    // A left press that may still become a click or a drag: the event (its
+    // window and modifiers) and where it was, in screen coordinates.
+    struct PendingPress {
+        wxMouseEvent event;
+        wxPoint screen;
+    };
+    void RunDrag(const PendingPress& press);
     void ClickAt(wxMouseEvent& event);
     void ShowCaptionPushed();
 
@@ -158,6 +171,7 @@ private:
     // panel widened it to for its content (a group for its widest gel panel)
     // is not in frontMinSize_ and must come back when it opens.
     int openMinWidth_ = -1;
+    std::optional<PendingPress> press_;
 
     wxDECLARE_EVENT_TABLE();
 };

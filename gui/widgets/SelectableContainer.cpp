@@ -57,6 +57,16 @@ bool SelectableContainer::HasSelection() const
 
 void SelectableContainer::ClickItem(wxWindow& item, bool ctrl, bool shift)
 {
+    if (IndexOf(&item) < 0)
+        return;
+    if (!ctrl) {
+        // The container's own deselect-all command: after this container it
+        // goes on up the window parents, so that the containers that hold
+        // this one (the groups around a group's gels) deselect theirs too.
+        wxCommandEvent deselect(wxEVT_MENU, component_ids::kDeselectAll);
+        deselect.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(deselect);
+    }
     const int index = IndexOf(&item);
     if (index < 0)
         return;

@@ -57,7 +57,9 @@ public:
     // Moves the source item to the target's index (taken before the move);
     // nothing when either is not an item or both are the same.
     void MoveItem(wxWindow& source, wxWindow& target);
-    // The selection rule of a click on the item with these modifiers.
+    // The selection rule of a click on the item with these modifiers; without
+    // Ctrl the deselect-all command (1000) goes through this container and
+    // its parents first.
     void ClickItem(wxWindow& item, bool ctrl, bool shift);
 
     // Searched from the last item; -1 when absent.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <vector>
 
 #include <wx/defs.h>
 #include <wx/accel.h>
@@ -38,6 +39,11 @@ using ServerTime = std::uint32_t (*)(void* window);
 using WindowOrigin = int (*)(void* window, int* x, int* y);
 using IsAncestor = int (*)(void* widget, void* ancestor);
 using Free = void (*)(void* memory);
+using NoArgument = void* (*)();
+using OneArgument = void* (*)(void*);
+using Warp = void (*)(void* device, void* screen, int x, int y);
+using WindowAtPosition = void* (*)(void* device, int* x, int* y);
+using UserData = void (*)(void* window, void** data);
 
 template <typename F>
 F Find(const char* name)
@@ -79,6 +85,11 @@ struct Gtk {
     IsAncestor widgetIsAncestor = Find<IsAncestor>("gtk_widget_is_ancestor");
     GetFrom objectRef = Find<GetFrom>("g_object_ref");
     Free free = Find<Free>("g_free");
+    OneArgument defaultScreen = Find<OneArgument>("gdk_display_get_default_screen");
+    Activator displaySync = Find<Activator>("gdk_display_sync");
+    Warp deviceWarp = Find<Warp>("gdk_device_warp");
+    WindowAtPosition windowAtPosition = Find<WindowAtPosition>("gdk_device_get_window_at_position");
+    UserData windowUserData = Find<UserData>("gdk_window_get_user_data");
 
     bool Complete() const
     {
@@ -88,7 +99,8 @@ struct Gtk {
                eventSetDevice && eventSetSourceDevice && mainDoEvent && displayGetDefault &&
                displayGetDefaultSeat && seatGetKeyboard && seatGetPointer && keymapForDisplay && keymapEntries &&
                keyvalToUpper && serverTime && windowOrigin && widgetWindow && widgetToplevel && windowGetFocus &&
-               widgetIsAncestor && objectRef && free;
+               widgetIsAncestor && objectRef && free &&
+               defaultScreen && displaySync && deviceWarp && windowAtPosition && windowUserData;
     }
 };
 
@@ -173,6 +185,46 @@ void* ToolItem(wxToolBar& toolBar, int id)
     if (position < 0 || gtkBar == nullptr || position >= Functions().toolbarCount(gtkBar))
         return nullptr;
     return Functions().toolbarNthItem(gtkBar, position);
+}
+
+// The GDK window under the pointer: the deepest one, as GDK finds the
+// window that a button event there belongs to.
+void* WindowUnderPointer()
+{
+    const Gtk& gtk = Functions();
+    void* display = gtk.displayGetDefault();
+    void* pointer = display != nullptr ? gtk.seatGetPointer(gtk.displayGetDefaultSeat(display)) : nullptr;
+    if (pointer == nullptr)
+        return nullptr;
+    int x = 0;
+    int y = 0;
+    return gtk.windowAtPosition(pointer, &x, &y);
+}
+
+// The X server's test extension (libXtst, which wxWidgets' GTK library
+// links) and the few Xlib calls around it.
+struct XTest {
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    using FakeButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
+    using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
+    using QueryExtension = int (*)(void* display, int* event, int* error, int* major, int* minor);
+    using KeysymToKeycode = unsigned char (*)(void* display, unsigned long keysym);
+    using Sync = int (*)(void* display, int discard);
+    FakeButton fakeButton = library ? reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
+    FakeKey fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    QueryExtension query =
+        library ? reinterpret_cast<QueryExtension>(dlsym(library, "XTestQueryExtension")) : nullptr;
+    KeysymToKeycode keycodeOf = Find<KeysymToKeycode>("XKeysymToKeycode");
+    Sync sync = Find<Sync>("XSync");
+    OneArgument xDisplayOf = Find<OneArgument>("gdk_x11_display_get_xdisplay");
+
+    bool Complete() const { return fakeButton && fakeKey && query && keycodeOf && sync && xDisplayOf; }
+};
+
+const XTest& ServerInput()
+{
+    static const XTest xtest;
+    return xtest;
 }
 
 }  // namespace
@@ -342,6 +394,60 @@ bool ClickTool(wxToolBar& toolBar, int id)
     if (button == nullptr)
         return false;
     Functions().buttonClicked(button);
+    return true;
+}
+
+bool MovePointer(wxWindow& window, const wxPoint& at)
+{
+    const Gtk& gtk = Functions();
+    void* display = gtk.displayGetDefault();
+    void* pointer = display != nullptr ? gtk.seatGetPointer(gtk.displayGetDefaultSeat(display)) : nullptr;
+    if (pointer == nullptr)
+        return false;
+    const wxPoint root = window.ClientToScreen(at);
+    gtk.deviceWarp(pointer, gtk.defaultScreen(display), root.x, root.y);
+    gtk.displaySync(display);
+    return true;
+}
+
+bool IsUnderPointer(wxWindow& window)
+{
+    void* under = WindowUnderPointer();
+    if (under == nullptr)
+        return false;
+    void* widget = nullptr;
+    Functions().windowUserData(under, &widget);
+    void* own = window.GetHandle();
+    return widget != nullptr && (widget == own || Functions().widgetIsAncestor(widget, own) != 0);
+}
+
+bool Click(unsigned modifiers, int clicks)
+{
+    const XTest& x = ServerInput();
+    void* gdkDisplay = Functions().displayGetDefault();
+    void* display = x.Complete() && gdkDisplay != nullptr ? x.xDisplayOf(gdkDisplay) : nullptr;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !x.query(display, &event, &error, &major, &minor))
+        return false;
+    // The modifier keys, held around the clicks.
+    std::vector<unsigned> keys;
+    if (modifiers & kControlMask)
+        keys.push_back(x.keycodeOf(display, 0xffe3));  // Control_L
+    if (modifiers & kShiftMask)
+        keys.push_back(x.keycodeOf(display, 0xffe1));  // Shift_L
+    if (modifiers & kAltMask)
+        keys.push_back(x.keycodeOf(display, 0xffe9));  // Alt_L
+    constexpr unsigned long kNow = 0;
+    for (unsigned key : keys)
+        x.fakeKey(display, key, 1, kNow);
+    for (int click = 0; click < clicks; ++click) {
+        x.fakeButton(display, 1, 1, kNow);
+        x.fakeButton(display, 1, 0, kNow);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        x.fakeKey(display, *key, 0, kNow);
+    // Once the server has made the events, they wait for the event loop.
+    x.sync(display, 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/gdicmn.h>
 
 class wxMenu;
 class wxMenuItem;
@@ -65,5 +66,22 @@ bool IsToolSensitive(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
 // when the tool bar has no such tool.
 bool ClickTool(wxToolBar& toolBar, int id);
+
+// The mouse as a person moves and clicks it. GTK lays its windows out and
+// handles queued events only while an event loop runs: the caller runs one
+// between the calls.
+//
+// Moves the pointer to `at`, a point in the client area of `window`.
+bool MovePointer(wxWindow& window, const wxPoint& at);
+// Whether the window under the pointer, the one GDK gives a click there
+// (the deepest, once laid out), is `window` or one of its children.
+bool IsUnderPointer(wxWindow& window);
+// Clicks the left button where the pointer is, `clicks` times in a row,
+// through the X server's test extension, with the modifier keys of the GDK
+// mask `modifiers` (ModifiersOf) held: the server makes the button and key
+// events a person's mouse and keyboard make, and GDK makes of a quick second
+// click its double click (press, double press, release). False when the
+// server has no test extension.
+bool Click(unsigned modifiers, int clicks);
 
 }  // namespace gtkinput

@@ -24,6 +24,7 @@
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GelPanelList.h"
+#include "workspace/GelThumbnailCanvas.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
 #include "workspace/OverviewPage.h"
@@ -44,6 +45,7 @@
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
@@ -126,8 +128,9 @@ void ProgramGui::SetUp()
     RestoreAccount();
     if (HasFatalFailure())
         return;
-    // A click on a panel is a press and a release at the same place: no
-    // drag starts (the platform's drag would wait for a real mouse).
+    // A panel dragged with the mouse drops nothing: the platform's drag
+    // would wait for a real mouse. (A click starts no drag; tests that press
+    // through the X server may put the platform's drag back.)
     ComponentPanel::SetDragRunner([](ComponentPanel&, const wxString&, const wxPoint& press) {
         return ComponentPanel::DragOutcome{wxDragNone, press};
     });
@@ -447,6 +450,42 @@ void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
     release.SetEventObject(&panel);
     release.SetControlDown(ctrl);
     panel.GetEventHandler()->ProcessEvent(release);
+    RunIdle();
+}
+
+void ProgramGui::MouseClickGelPanel(int group, int gel, bool ctrl, int clicks)
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
+    ASSERT_LT(group, groups.GetCount());
+    GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
+    ASSERT_LT(gel, gels.GetCount());
+    GelPanel& panel = *gels.GetGelPanel(gel);
+    ASSERT_TRUE(panel.IsShownOnScreen()) << "gel panel " << group << "/" << gel << " is not shown";
+    wxWindow& thumbnail = *panel.GetThumbnail();
+    // GTK lays its windows out and hands queued input on only from a running
+    // event loop.
+    std::unique_ptr<wxEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        loop = std::make_unique<wxEventLoop>();
+        active = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
+    // Until GTK has laid the panels out, the thumbnail's place on the screen
+    // is not yet where wxWidgets puts it: the pointer follows it there.
+    // One click after another goes 10 pixels beside the last: GDK makes a
+    // double click of two quick clicks at one place.
+    const int beside = (mouseClicks_++ % 2) * 10;
+    const auto pointerOnThumbnail = [&thumbnail, beside] {
+        const wxSize size = thumbnail.GetClientSize();
+        return gtkinput::MovePointer(thumbnail, wxPoint(size.x / 2 + beside, size.y / 2)) &&
+               gtkinput::IsUnderPointer(thumbnail);
+    };
+    ASSERT_TRUE(WaitUntil(pointerOnThumbnail, "the pointer over the thumbnail of gel panel " +
+                                                  std::to_string(group) + "/" + std::to_string(gel)));
+    const unsigned modifiers = ctrl ? gtkinput::ModifiersOf(wxACCEL_CTRL) : 0;
+    ASSERT_TRUE(gtkinput::Click(modifiers, clicks)) << "the X server has no test extension";
     RunIdle();
 }
 

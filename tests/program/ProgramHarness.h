@@ -138,6 +138,11 @@ public:
     int CurrentStep();
     // Clicks the gel panel (group g, gel i), with Ctrl for a further one.
     void ClickGelPanel(int group, int gel, bool ctrl = false);
+    // A person's clicks on the gel panel (group g, gel i) with the mouse: the
+    // pointer on its thumbnail, the left button pressed and released through
+    // the X server (gtkinput::Click), Ctrl held for `ctrl`; `clicks` 2 is a
+    // double click. The panel must be in view.
+    void MouseClickGelPanel(int group, int gel, bool ctrl = false, int clicks = 1);
     // Ctrl-clicks every selected gel panel, so that none is selected.
     void ClearGelPanelSelection();
     // The Experiment page with the experiment panel (the zoom view's
@@ -206,6 +211,7 @@ private:
     void ForgetProgramCaches();
 
     std::unique_ptr<testgui::GtkLogWatch> gtkLog_;
+    int mouseClicks_ = 0;  // MouseClickGelPanel's
     wxWeakRef<MainFrame> frame_;
     std::string databaseName_;  // MariaDB: this test's copy
     // MariaDB: another user's connection that holds the experiment's lock.

@@ -67,9 +67,11 @@ public:
     ComponentContainer* GetChildContainer() const override { return child_; }
     wxWindow* GetContentWindow() const override { return child_ ? static_cast<wxWindow*>(child_) : content_; }
     void OnBackTextChanged(const wxString& text) override { backTexts.push_back(text); }
+    void OnDoubleClick() override { ++doubleClicks; }
     TestContainer* Child() const { return child_; }
 
     std::vector<wxString> backTexts;
+    int doubleClicks = 0;
 
 private:
     wxPanel* content_ = nullptr;
@@ -134,6 +136,31 @@ protected:
     }
 
     static void PressOn(wxWindow& window) { testgui::SendMouse(window, wxEVT_LEFT_DOWN, 5, 5); }
+    static void ReleaseOn(wxWindow& window, int moved = 0)
+    {
+        testgui::SendMouse(window, wxEVT_LEFT_UP, 5 + moved, 5);
+    }
+    static void ClickOn(wxWindow& window)
+    {
+        PressOn(window);
+        ReleaseOn(window);
+    }
+    // The mouse moved `moved` pixels right with the left button held.
+    static void MoveHeld(wxWindow& window, int moved)
+    {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(wxPoint(5 + moved, 5));
+        event.SetEventObject(&window);
+        event.SetLeftDown(true);
+        window.GetEventHandler()->ProcessEvent(event);
+    }
+    // Pressed and moved away with the button held: the drag starts (the
+    // platform's drag then has the mouse until it ends).
+    static void DragFrom(wxWindow& window)
+    {
+        PressOn(window);
+        MoveHeld(window, 10);
+    }
 
     static std::vector<wxWindow*> SizerWindows(wxWindow& window)
     {
@@ -204,9 +231,8 @@ TEST_F(ComponentPanelGui, FoldingAndUnfoldingKeepsTheBackSide)
     EXPECT_EQ(a->GetCaptionButton()->GetLabel(), "[Back]");
 
     // A click on the caption of the back side turns the panel round; the
-    // press reaches the panel although it happened on the caption button.
-    DropOn(nullptr);
-    PressOn(*a->GetCaptionButton());
+    // click reaches the panel although it happened on the caption button.
+    ClickOn(*a->GetCaptionButton());
     EXPECT_FALSE(a->IsBackSideShown());
     EXPECT_EQ(a->GetCaptionButton()->GetLabel(), "Group 1");
     EXPECT_FALSE(a->GetCaptionButton()->GetValue());
@@ -253,7 +279,7 @@ TEST_F(ComponentPanelGui, DraggingAPanelOntoAnotherOfTheSameContainerMovesIt)
     AddPanel(*row, "C");
 
     DropOn(b);
-    PressOn(*a);
+    DragFrom(*a);
     ASSERT_EQ(dragTexts_.size(), 1u);
     const auto ids = component_rules::ParseDragText(dragTexts_[0].utf8_string());
     ASSERT_TRUE(ids.has_value()) << dragTexts_[0];
@@ -264,20 +290,60 @@ TEST_F(ComponentPanelGui, DraggingAPanelOntoAnotherOfTheSameContainerMovesIt)
     EXPECT_TRUE(row->clicks.empty()) << "a drop is no click";
 
     DropOn(a);
-    PressOn(*a);
+    DragFrom(*a);
     EXPECT_EQ(row->moves.size(), 1u) << "a drop on itself is refused";
 }
 
-TEST_F(ComponentPanelGui, APressReleasedWithinTwoPixelsIsAClickAndThreePixelsIsNot)
+// A press becomes a drag once the held mouse is 3 pixels away; released
+// before, it is a click. A drag that ends neither copied nor moved with the
+// mouse back within 2 pixels of the press is a click too.
+TEST_F(ComponentPanelGui, APressIsAClickUntilTheHeldMouseIsThreePixelsAway)
+{
+    struct Row {
+        const char* name;
+        int moved;     // with the button held
+        int released;  // where the drag ends (when one starts)
+        bool drag;
+        bool click;
+    };
+    const Row rows[] = {
+        {"released without moving", 0, 0, false, true},
+        {"moved 2 pixels, released", 2, 0, false, true},
+        {"moved 3 pixels: a drag, released there", 3, 3, true, false},
+        {"a drag released back 2 pixels from the press", 3, 2, true, true},
+    };
+    TestContainer* row = MakeContainer(ComponentContainer::kRow);
+    TestPanel* a = AddPanel(*row, "A");
+    for (const Row& each : rows) {
+        SCOPED_TRACE(each.name);
+        dragTexts_.clear();
+        row->clicks.clear();
+        DropOn(nullptr, each.released);
+        PressOn(*a);
+        EXPECT_TRUE(row->clicks.empty()) << "a press is not yet a click";
+        MoveHeld(*a, each.moved);
+        if (!each.drag)
+            ReleaseOn(*a, each.moved);
+        EXPECT_EQ(dragTexts_.size(), each.drag ? 1u : 0u);
+        EXPECT_EQ(row->clicks, each.click ? std::vector<ComponentPanel*>{a} : std::vector<ComponentPanel*>{});
+    }
+}
+
+// What GTK makes of a double click: press, release, press, double click,
+// release. The first click selects, the double click reaches the panel, and
+// the release that ends it is no further click; no drag starts.
+TEST_F(ComponentPanelGui, ADoubleClickReachesThePanelAfterOneClick)
 {
     TestContainer* row = MakeContainer(ComponentContainer::kRow);
     TestPanel* a = AddPanel(*row, "A");
-    DropOn(nullptr, 2);
+    DropOn(nullptr);
+    ClickOn(*a);
     PressOn(*a);
+    testgui::SendMouse(*a, wxEVT_LEFT_DCLICK, 5, 5);
+    ReleaseOn(*a);
     EXPECT_EQ(row->clicks, (std::vector<ComponentPanel*>{a}));
-    DropOn(nullptr, 3);
-    PressOn(*a);
-    EXPECT_EQ(row->clicks.size(), 1u);
+    EXPECT_EQ(a->doubleClicks, 1);
+    EXPECT_TRUE(dragTexts_.empty());
 }
 
 TEST_F(ComponentPanelGui, APanelWithoutFoldButtonIsClickedWithoutADrag)
@@ -285,7 +351,7 @@ TEST_F(ComponentPanelGui, APanelWithoutFoldButtonIsClickedWithoutADrag)
     TestContainer* row = MakeContainer(ComponentContainer::kRow);
     TestPanel* a = AddPanel(*row, "A", false, false);
     DropOn(nullptr, 50);
-    PressOn(*a);
+    DragFrom(*a);
     EXPECT_TRUE(dragTexts_.empty());
     EXPECT_EQ(row->clicks, (std::vector<ComponentPanel*>{a}));
 }
@@ -313,12 +379,12 @@ TEST_F(ComponentPanelGui, APanelDroppedOnAnotherGroupGoesToThatGroupsChildContai
     TestPanel* gel = AddPanel(*first->Child(), "Gel 1");
 
     DropOn(second);
-    PressOn(*gel);
+    DragFrom(*gel);
     EXPECT_EQ(second->Child()->accepted, (std::vector<ComponentPanel*>{gel}));
     EXPECT_TRUE(groups->moves.empty());
 
     DropOn(first);
-    PressOn(*gel);
+    DragFrom(*gel);
     EXPECT_TRUE(first->Child()->accepted.empty()) << "its own group does not take it again";
 }
 
