@@ -10,6 +10,7 @@
 #include "compare/MatchMatrixFrame.h"
 #include "compare/PairMatchWindow.h"
 #include "core/base/Image16.h"
+#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/image/RasterSource.h"
 #include "core/match/WarpedPairMatch.h"
@@ -21,7 +22,6 @@
 #include "viewer/GelView.h"
 #include "viewer/GelViewLabelLayout.h"
 #include "viewer/ImageCanvas.h"
-#include "viewer/OffscreenBitmap.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
@@ -33,6 +33,7 @@
 #include "tests/program/CommandRowHelpers.h"
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
+#include "tests/program/ViewPicture.h"
 
 #include <string>
 #include <vector>
@@ -45,42 +46,6 @@ namespace {
 constexpr int kShowOverlays = 1972;
 constexpr int kColourScheme = 12441;
 constexpr int kShowSpotIds = 1960;
-
-// The picture a view's canvas paints, as it paints it.
-OffscreenBitmap Picture(GelView& view)
-{
-    OffscreenBitmap picture;
-    view.RenderSnapshot(picture, false);
-    return picture;
-}
-
-int DifferentPixels(const OffscreenBitmap& a, const OffscreenBitmap& b)
-{
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return a.GetWidth() * a.GetHeight();
-    int different = 0;
-    for (int y = 0; y < a.GetHeight(); ++y) {
-        for (int x = 0; x < a.GetWidth(); ++x)
-            different += (a.At(x, y) & 0xffffff) != (b.At(x, y) & 0xffffff) ? 1 : 0;
-    }
-    return different;
-}
-
-// Pixels whose red, green and blue are not all alike.
-int ColouredPixels(const OffscreenBitmap& picture)
-{
-    int coloured = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y) {
-        for (int x = 0; x < picture.GetWidth(); ++x) {
-            const uint32_t p = picture.At(x, y);
-            const uint32_t r = (p >> 16) & 0xff;
-            const uint32_t g = (p >> 8) & 0xff;
-            const uint32_t b = p & 0xff;
-            coloured += r != g || g != b ? 1 : 0;
-        }
-    }
-    return coloured;
-}
 
 // The pixels of the raster that differ from `image` (all of them when the
 // sizes differ).
@@ -102,6 +67,9 @@ long DifferingPixels(RasterSource& raster, const Image16& image)
 
 class ViewImagesGui : public ProgramGui {
 protected:
+    // The picture of the view's canvas on the screen.
+    wxImage Picture(GelView& view) { return ScreenPicture(Frame(), view.GetCanvas()); }
+
     // File > Open Experiment...: in the manager the batch experiment is
     // duplicated with the tool bar's Duplicate (its question answered Yes),
     // then both rows are selected and loaded. The two windows, in the order
@@ -211,7 +179,7 @@ TEST_P(ViewImagesGui, ShowOverlaysShowsTheOtherGelWarpedOntoEachGelsViewAndThenT
         auto* view = dynamic_cast<GelView*>(pair->GetPage(row.page));
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->GetGel(), row.gel);
-        const OffscreenBitmap own = Picture(*view);
+        const wxImage own = Picture(*view);
         ASSERT_GT(own.GetWidth() * own.GetHeight(), 10000);
         ASSERT_TRUE(MenuItem(kShowOverlays).reachable) << "View > Show Overlays is disabled";
         EXPECT_FALSE(MenuItem(kShowOverlays).checked);
@@ -231,7 +199,7 @@ TEST_P(ViewImagesGui, ShowOverlaysShowsTheOtherGelWarpedOntoEachGelsViewAndThenT
         RasterSource* shown = view->GetDisplayedImage();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(DifferingPixels(*shown, expected), 0) << "the view does not show the warped image";
-        const OffscreenBitmap warped = Picture(*view);
+        const wxImage warped = Picture(*view);
         EXPECT_GT(DifferentPixels(own, warped), own.GetWidth() * own.GetHeight() / 20)
             << "the view draws the gel's own picture";
         Screenshot(row.shot);
@@ -257,21 +225,23 @@ TEST_P(ViewImagesGui, ColorSchemeShowsAGreyGelInColourAndLeavesAColouredOneSo)
         ASSERT_TRUE(PressKey("K"));
     }
     ASSERT_FALSE(gel->ColourDisplay());
-    const OffscreenBitmap grey = Picture(*view);
+    const wxImage grey = Picture(*view);
 
     ASSERT_TRUE(ChooseMenuItem(kColourScheme)) << "Tools > Color Scheme... is disabled";
     RunIdle();
     EXPECT_TRUE(gel->ColourDisplay()) << "the selected grey gel stays grey";
     ColourSchemeDialog* dialog = rows::ShownWindow<ColourSchemeDialog>();
     EXPECT_NE(dialog, nullptr) << "no colour scheme dialog";
-    const OffscreenBitmap coloured = Picture(*view);
-    EXPECT_GT(ColouredPixels(coloured), ColouredPixels(grey) + grey.GetWidth() * grey.GetHeight() / 10)
-        << "the view still draws the gel grey";
     Screenshot("program-color-scheme-grey-gel");
+    // Closed first: the picture is read from the screen, where the dialog
+    // may lie over the view.
     if (dialog != nullptr) {
         dialog->Close(true);
         RunIdle();
     }
+    const wxImage coloured = Picture(*view);
+    EXPECT_GT(ColouredPixels(coloured), ColouredPixels(grey) + grey.GetWidth() * grey.GetHeight() / 10)
+        << "the view still draws the gel grey";
 
     // Its key on a gel in colour already: the gel stays in colour.
     ASSERT_TRUE(PressKey("R"));
