@@ -159,7 +159,7 @@ bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bo
     return true;
 }
 
-bool CreateWarpedImage(PairMatch& match, Image16& out)
+bool CreateWarpedImage(PairMatch& match, Image16& out, bool ontoSecondGel)
 {
     Gel* gel0 = match.Gel0();
     Gel* gel1 = match.Gel1();
@@ -170,8 +170,12 @@ bool CreateWarpedImage(PairMatch& match, Image16& out)
     GelImageLock image0(*gel0);
     if (gel1->HasLoadError() || gel0->HasLoadError() || !image1.Ok() || !image0.Ok())
         return false;
+    // The inverse mesh lies over gel 1 and points into gel 0.
+    Gel& source = ontoSecondGel ? *gel0 : *gel1;
+    Gel& target = ontoSecondGel ? *gel1 : *gel0;
+    const TransformMesh& mesh = ontoSecondGel ? match.InverseMesh() : match.ForwardMesh();
     Image16 warped;
-    if (!WarpImageThroughMesh(gel1->RawImage(), gel0->RawImage(), match.ForwardMesh(), warped))
+    if (!WarpImageThroughMesh(source.RawImage(), target.RawImage(), mesh, warped))
         return false;
     out = std::move(warped);
     return true;
@@ -191,14 +195,14 @@ void TransferSpotsThroughMatch(PairMatch& match, Gel& source, Gel& target)
     }
 }
 
-void ComputeWarpForMatch(PairMatch& match, Gel& warpGel)
+void ComputeWarpForMatch(PairMatch& match, Gel& warpGel, bool ontoSecondGel)
 {
-    Gel* gel1 = match.Gel1();
-    if (gel1 == nullptr)
+    Gel* source = ontoSecondGel ? match.Gel0() : match.Gel1();
+    if (source == nullptr)
         return;
-    CreateWarpedImage(match, warpGel.RawImage());
-    TransferSpotsThroughMatch(match, *gel1, warpGel);
-    warpGel.CopyIntensityRange(gel1);
+    CreateWarpedImage(match, warpGel.RawImage(), ontoSecondGel);
+    TransferSpotsThroughMatch(match, *source, warpGel);
+    warpGel.CopyIntensityRange(source);
 }
 
 void RegisterPairMatching()
@@ -209,6 +213,9 @@ void RegisterPairMatching()
     };
     services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warpedGel) {
         ComputeWarpForMatch(match, warpedGel);
+    };
+    services.computeMirroredWarpForMatch = [](Core*, PairMatch& match, Gel& warpedGel) {
+        ComputeWarpForMatch(match, warpedGel, true);
     };
     matchanalysis::SetServices(std::move(services));
 }

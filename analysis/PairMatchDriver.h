@@ -35,16 +35,19 @@ bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bo
 void EstimateGelOffset(Gel& a, Gel& b, int& dx, int& dy);
 
 // Warps gel 1's image through the forward mesh into an image of gel 0's
-// size. False, with `out` unchanged, when either image is not available.
-bool CreateWarpedImage(PairMatch& match, Image16& out);
+// size, or with `ontoSecondGel` gel 0's image through the inverse mesh into
+// an image of gel 1's size. False, with `out` unchanged, when either image
+// is not available.
+bool CreateWarpedImage(PairMatch& match, Image16& out, bool ontoSecondGel = false);
 
 // Appends to the target gel's spot list a copy of every spot of `source`
 // (one of the match's gels), moved through the match onto the other gel.
 void TransferSpotsThroughMatch(PairMatch& match, Gel& source, Gel& target);
 
 // Fills the warp gel with gel 1's image warped onto gel 0, gel 1's spots
-// moved through the match, and gel 1's display range.
-void ComputeWarpForMatch(PairMatch& match, Gel& warpGel);
+// moved through the match, and gel 1's display range; with `ontoSecondGel`
+// the same of gel 0 onto gel 1.
+void ComputeWarpForMatch(PairMatch& match, Gel& warpGel, bool ontoSecondGel = false);
 
 // Fills the core's pair-match slot (core/match/MatchAnalysis.h) with the routines
 // above.

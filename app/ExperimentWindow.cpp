@@ -12,6 +12,7 @@
 #include "core/gel/GelInfo.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
+#include "core/match/WarpedPairMatch.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/operation/OperationManager.h"
@@ -20,6 +21,7 @@
 #include "gui/MessageBox.h"
 #include "model/results/AnalysisSetList.h"
 #include "viewer/CalibrationEditorDialog.h"
+#include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"
@@ -264,7 +266,7 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
     constexpr int kZoomTabPage = 18;
     constexpr int kToggleColourMode = 1956;
     constexpr int kShowSpotIds = 1960;
-    constexpr int kShowOverlays = 1972;
+    constexpr int kColourScheme = 12441;
     constexpr int kFilledOutlined = 1973;
     switch (id) {
     case kTakeToZoomView:
@@ -307,6 +309,18 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
             views->SetDisplayRange(gel->ColourDisplay() ? 0 : 1, -1, -1, gel);
         return true;
     }
+    case kColourScheme: {
+        // A scheme shows only on gels in colour display: every selected gel
+        // still grey changes to it before the scheme dialog opens.
+        GelViewSet* views = GetActiveViewSet();
+        if (views == nullptr)
+            return false;
+        for (Gel* gel : SelectedGels()) {
+            if (!gel->ColourDisplay())
+                views->SetDisplayRange(1, -1, -1, gel);
+        }
+        return true;
+    }
     case kShowSpotIds: {
         // The ids cycle through none, names and ids; the item is checked
         // while they show.
@@ -318,16 +332,7 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
             bar->Check(id, views->GetSpotIdMode() != 0);
         return true;
     }
-    case kShowOverlays: {
-        // The item is checked only while a view shows a warped image of a
-        // pair match; without a current pair match there is none to show.
-        MultiMatch* match = GetActiveMatch();
-        if (match != nullptr && match->GetPairMatch() != nullptr)
-            return false;
-        if (wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr; bar && bar->FindItem(id))
-            bar->Check(id, false);
-        return true;
-    }
+    case kShowOverlays: return ToggleOverlay();
     case kFilledOutlined: {
         // To the first selected view, or the set's first view without one.
         std::vector<wxWindow*> marked;
@@ -355,6 +360,39 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
     }
     default: return std::nullopt;
     }
+}
+
+bool ExperimentWindow::ToggleOverlay()
+{
+    // One gel in one view, on the current pair match: the view shows the
+    // pair's other gel warped onto this gel's geometry in place of the
+    // gel's own image, and the next time its own image again. The item is
+    // checked exactly while a warped image shows; the click has flipped it.
+    std::vector<Gel*> gels;
+    std::vector<wxWindow*> marked;
+    CollectSelection(&gels, &marked, nullptr);
+    auto* view = marked.size() == 1 ? dynamic_cast<GelView*>(marked.front()) : nullptr;
+    MultiMatch* match = GetActiveMatch();
+    auto* pair = match != nullptr ? dynamic_cast<WarpedPairMatch*>(match->GetPairMatch()) : nullptr;
+    bool acted = false;
+    bool warped = false;
+    if (view != nullptr && pair != nullptr && gels.size() == 1 && view->GetGel() == gels.front()) {
+        RasterSource& own = GelDisplaySource(*gels.front());
+        WarpedGel* onto = pair->GetWarpedGelOnto(gels.front());
+        if (view->GetDisplayedImage() == &own && onto != nullptr)
+            view->SetDisplayedImage(&GelDisplaySource(*onto));
+        else
+            view->SetDisplayedImage(&own);
+        warped = view->GetDisplayedImage() != &own;
+        acted = true;
+    }
+    if (GelViewSet* views = GetActiveViewSet()) {
+        views->SetOverlayCheck(warped);
+    } else if (wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr) {
+        if (bar->FindItem(kShowOverlays) != nullptr)
+            bar->Check(kShowOverlays, warped);
+    }
+    return acted;
 }
 
 bool ExperimentWindow::TryAfter(wxEvent& event)

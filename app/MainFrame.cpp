@@ -732,8 +732,10 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         return;
     }
     if (id == 12441) {
-        // One colour scheme dialog for the process; its edits redraw the
-        // views of the selected view's set.
+        // The selected grey gels change to colour display first. One colour
+        // scheme dialog for the process; its edits redraw the views of the
+        // selected view's set.
+        window.RunCommand(id);
         ColourSchemeDialog::ShowShared(this, dynamic_cast<ImageView*>(window.SelectedView()));
         return;
     }

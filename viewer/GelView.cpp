@@ -33,17 +33,6 @@ namespace cmd = gel_view_commands;
 
 namespace {
 
-// Display raster sources of the gels shown, made on first use and kept
-// while the program runs, as the gel's own would be.
-RasterSource& DisplaySourceOf(Gel& gel)
-{
-    static std::map<const Gel*, std::unique_ptr<GelImageSource>> sources;
-    auto& source = sources[&gel];
-    if (source == nullptr || &source->GetGel() != &gel)
-        source = std::make_unique<GelImageSource>(gel);
-    return *source;
-}
-
 wxColour ToWx(const RgbColour& colour) { return {colour.red, colour.green, colour.blue}; }
 
 bool AllowsManualMatching(Gel* gel)
@@ -75,6 +64,17 @@ RgbColour GroupColourOf(const Gel* gel)
 }
 
 }  // namespace
+
+// Made on first use and kept while the program runs, as the gel's own
+// would be.
+RasterSource& GelDisplaySource(Gel& gel)
+{
+    static std::map<const Gel*, std::unique_ptr<GelImageSource>> sources;
+    auto& source = sources[&gel];
+    if (source == nullptr || &source->GetGel() != &gel)
+        source = std::make_unique<GelImageSource>(gel);
+    return *source;
+}
 
 GelViewWindowHooks& GetGelViewWindowHooks()
 {
@@ -137,7 +137,7 @@ void GelView::SetGel(Gel* gel)
         return;
     if (GetHost() != nullptr)
         GetHost()->SetStatusText("Loading " + wxString::FromUTF8(gel->GetFileName()) + "...");
-    GetCanvas().SetSource(&DisplaySourceOf(*gel));
+    GetCanvas().SetSource(&GelDisplaySource(*gel));
     if (GetHost() != nullptr)
         GetHost()->SetStatusText("Ready");
     gel_ = gel;

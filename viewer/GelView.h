@@ -84,6 +84,11 @@ struct GelViewWindowHooks {
 };
 GelViewWindowHooks& GetGelViewWindowHooks();
 
+// What a gel view draws of a gel (its raw or processed image with its
+// display range); one source per gel, so a view can tell by the source
+// whether it shows this gel's image.
+RasterSource& GelDisplaySource(Gel& gel);
+
 // GelView: the image view of one gel. Its canvas shows the gel through the
 // gel's display raster source; over it go the spot overlay with its colour
 // rules, superspot letters and estimated positions, labels, match vectors

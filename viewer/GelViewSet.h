@@ -36,6 +36,7 @@ inline constexpr int kHidePrimaryVectors = 1968;
 inline constexpr int kHideSecondaryVectors = 1969;
 inline constexpr int kHideHandVectors = 1970;
 inline constexpr int kShowGrids = 1971;
+inline constexpr int kShowOverlays = 1972;
 inline constexpr int kFilledSetColours = 1973;
 inline constexpr int kPointSelectedSpots = 1974;
 inline constexpr int kEditReferenceMarker = 1985;
@@ -85,6 +86,8 @@ public:
         return IsChecked(gel_view_checks::kShowCrossHair) || IsChecked(gel_view_checks::kEditReferenceMarker);
     }
     void SetSynchronizeColours(bool on) { SetChecked(gel_view_checks::kSynchronizeColours, on); }
+    // "Show Overlays" is checked exactly while a view shows a warped image.
+    void SetOverlayCheck(bool on) { SetChecked(gel_view_checks::kShowOverlays, on); }
 
     // ---- Shared display state ---------------------------------------------------
 

@@ -77,6 +77,13 @@ void ImageCanvas::SetSource(RasterSource* source)
     Refresh(false);
 }
 
+void ImageCanvas::ReplaceSource(RasterSource* source)
+{
+    source_ = source;
+    pictureValid_ = false;
+    Refresh(false);
+}
+
 int ImageCanvas::ScaledWidth() const
 {
     return source_ == nullptr || zoom_ <= 0 ? 0 : Trunc(source_->GetWidth() * zoom_);

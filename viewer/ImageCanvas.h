@@ -32,6 +32,9 @@ public:
     ~ImageCanvas() override;
 
     void SetSource(RasterSource* source);
+    // Shows `source` in place of the current one, keeping zoom, place and
+    // history: a picture of the same geometry (another image of the gel).
+    void ReplaceSource(RasterSource* source);
     RasterSource* GetSource() const { return source_; }
     // zoom < 0 only centres; x, y are the centre in set coordinates.
     void SetView(double zoom, int x, int y);

@@ -243,6 +243,15 @@ void ImageView::PresentMenu(wxMenu& menu, const wxPoint& at)
         Presenter()(*canvas_, menu, at);
 }
 
+void ImageView::SetDisplayedImage(RasterSource* image)
+{
+    if (canvas_ != nullptr)
+        canvas_->ReplaceSource(image);
+    Redraw();
+}
+
+RasterSource* ImageView::GetDisplayedImage() const { return canvas_ != nullptr ? canvas_->GetSource() : nullptr; }
+
 void ImageView::Redraw()
 {
     if (canvas_ != nullptr) {

@@ -61,6 +61,11 @@ public:
     const wxColour& GetBarColour() const { return barColour_; }
     void SetTitle(const wxString& title);
     const wxString& GetTitle() const { return title_; }
+    // The image the canvas shows: for a gel view the gel's own image or a
+    // warped image of a pair match on the gel's geometry. Setting it keeps
+    // zoom and place, and the view redraws.
+    void SetDisplayedImage(RasterSource* image);
+    RasterSource* GetDisplayedImage() const;
     // Puts `window` in the canvas's place (the 3-D view of a gel view);
     // ShowCanvas puts the canvas back.
     void ShowAlternativeWindow(wxWindow* window);

@@ -224,6 +224,13 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, kSpotExpressions);
+    // The spot labels of every window take their table texts from one hub:
+    // the window the person turns to makes it its own.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive() && !closing_ && overview_)
+            overview_->GetChartBook().MakeLabelSource();
+    });
 
     RestoreGuiState();
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);

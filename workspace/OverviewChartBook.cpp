@@ -12,16 +12,19 @@
 #include "core/experiment/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
+#include "gui/MessageBox.h"
 #include "gui/ScreenPlacement.h"
 #include "model/results/AnalysisSetList.h"
 #include "results/SpotTableCtrl.h"
 #include "model/results/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/SpotLabelLayout.h"
 #include "workspace/GuiState.h"
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include <wx/choice.h>
+#include <wx/mdi.h>
 #include <wx/utils.h>
 
 namespace {
@@ -57,6 +60,17 @@ bool ShowReferenceGroups(wxWindow* parent, AnalysisSetList& list, wxPoint screen
     // may lie left of the screen: the dialog stays whole on it.
     MoveOnScreen(dialog, screenPoint);
     return dialog.ShowModal() == wxID_OK;
+}
+
+// Whether the window lies in the main window's active child frame (or in
+// no child frame at all).
+bool InActiveChildFrame(wxWindow& window)
+{
+    for (wxWindow* w = &window; w != nullptr; w = w->GetParent()) {
+        if (auto* child = dynamic_cast<wxMDIChildFrame*>(w))
+            return child->GetMDIParent() == nullptr || child->GetMDIParent()->GetActiveChild() == child;
+    }
+    return true;
 }
 
 }  // namespace
@@ -336,8 +350,21 @@ void OverviewChartBook::PlaceColumnChoice()
     columns_->Raise();
 }
 
+void OverviewChartBook::MakeLabelSource()
+{
+    if (AnalysisSetList::Active() == analysisSets_.get())
+        return;
+    AnalysisSetList::SetActive(analysisSets_.get());
+    ResetAllLabelLayouts();
+}
+
 void OverviewChartBook::OnSize(wxSizeEvent& event)
 {
+    // A book on the screen is its window's: its hub gives the labels their
+    // texts. The books of the windows behind the active one are resized
+    // with it but do not show.
+    if (IsShownWithParents(this) && InActiveChildFrame(*this))
+        MakeLabelSource();
     event.Skip();
     PlaceColumnChoice();
 }

@@ -60,6 +60,9 @@ public:
     void ShowGroupPages(bool show);
     void UpdateFrequencyPie();
     void UpdateFactorPie();
+    // Makes the hub the one whose table the spot labels read; when that
+    // changes, every label is measured and drawn again.
+    void MakeLabelSource();
 
 private:
     void OnSize(wxSizeEvent& event);

@@ -43,4 +43,10 @@ void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel)
         routine(core, match, warpedGel);
 }
 
+void ComputeMirroredWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel)
+{
+    if (const auto routine = Slot().Get().computeMirroredWarpForMatch)
+        routine(core, match, warpedGel);
+}
+
 }  // namespace matchanalysis

@@ -23,6 +23,9 @@ struct Services {
     // resampled onto the first gel's geometry, building the meshes first
     // when they are missing.
     std::function<void(Core* core, PairMatch& match, Gel& warpedGel)> computeWarpForMatch;
+    // The mirror of the above: the match's first gel resampled onto the
+    // second gel's geometry through the inverse mesh.
+    std::function<void(Core* core, PairMatch& match, Gel& warpedGel)> computeMirroredWarpForMatch;
 };
 
 // Installs the routines and returns the previous ones (empty at start).
@@ -34,5 +37,6 @@ Services SetServices(Services services);
 // the warped image stays empty.
 bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly);
 void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
+void ComputeMirroredWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
 
 }  // namespace matchanalysis

@@ -4,7 +4,7 @@
 
 bool WarpedGel::AcquireImage()
 {
-    return owner_.EnsureWarpedImage();
+    return ontoSecondGel_ ? owner_.EnsureMirroredWarpedImage() : owner_.EnsureWarpedImage();
 }
 
 void WarpedGel::Reset()
@@ -16,6 +16,7 @@ void WarpedGel::Reset()
 WarpedPairMatch::WarpedPairMatch(Experiment* experiment, Gel* gel0, Gel* gel1)
     : PairMatch(experiment, gel0, gel1, true),
       warped_(*this, gel0->Group()),
+      mirrored_(*this, gel1->Group(), true),
       warpedOverlay_(*gel0, warped_, false),
       plainOverlay_(*gel0, *gel1, false),
       differenceOverlay_(*gel0, warped_, true)
@@ -35,7 +36,27 @@ bool WarpedPairMatch::EnsureWarpedImage()
     return true;
 }
 
+bool WarpedPairMatch::EnsureMirroredWarpedImage()
+{
+    EnsureMeshes();
+    if (InverseMesh().IsEmpty())
+        Recompute(0, false, true);
+    if (mirrored_.RawImage().height == 0 || mirrored_.RawImage().width == 0)
+        matchanalysis::ComputeMirroredWarpForMatch(Gel0()->GetCore(), *this, mirrored_);
+    return true;
+}
+
+WarpedGel* WarpedPairMatch::GetWarpedGelOnto(const Gel* gel)
+{
+    if (gel != nullptr && gel == Gel0())
+        return &warped_;
+    if (gel != nullptr && gel == Gel1())
+        return &mirrored_;
+    return nullptr;
+}
+
 void WarpedPairMatch::InvalidateWarpedImage()
 {
     warped_.Reset();
+    mirrored_.Reset();
 }

@@ -376,7 +376,11 @@ TEST_P(PairMatchDriverTest, TheOffsetComesFromPuzzleShiftsThenLandmarksThenSpotC
     EXPECT_EQ(dy, 0);
 }
 
-TEST_P(PairMatchDriverTest, TheWarpedGelShowsGel1OnGel0)
+// Each gel of a pair has a warped image on its geometry: the other gel
+// brought onto it through the match (gel 1 through the forward mesh onto
+// gel 0, gel 0 through the inverse mesh onto gel 1), with the other gel's
+// spots moved near their partners on this gel.
+TEST_P(PairMatchDriverTest, EachGelsWarpedImageShowsTheOtherGelOnIt)
 {
     matchpairs::PairSpec spec = WarpedSpec(400);
     GelPair pair = MakeGelPair(spec, 1250, 1030);
@@ -385,26 +389,44 @@ TEST_P(PairMatchDriverTest, TheWarpedGelShowsGel1OnGel0)
         ASSERT_NE(experiment_->GetMatchMatrix().GetOrCreateMatch(-1, pair.gel0, pair.gel1), nullptr);
     }
     WarpedPairMatch warped(experiment_, pair.gel0, pair.gel1);
-    RecordingProgressScope scope;
-    ASSERT_TRUE(warped.EnsureWarpedImage());
-
-    const Image16& image = warped.GetWarpedGel().RawImage();
-    EXPECT_EQ(image.width, spec.width);
-    EXPECT_EQ(image.height, spec.height);
-    EXPECT_EQ(*image.PixelAt(spec.height / 2, spec.width / 2), 900);
-    SpotList& moved = warped.GetWarpedGel().Spots();
-    ASSERT_EQ(moved.GetCount(), pair.gel1->SpotCount());
-    int near = 0;
-    int common = 0;
-    for (int j = 0; j < moved.GetCount(); ++j) {
-        const int a = pair.truth.truthOfB[static_cast<size_t>(j)];
-        if (a < 0)
-            continue;
-        ++common;
-        const Spot& original = pair.gel0->Spots()[a];
-        near += std::hypot(moved[j].x - original.x, moved[j].y - original.y) < 3.0 ? 1 : 0;
+    EXPECT_EQ(warped.GetWarpedGelOnto(pair.gel0), &warped.GetWarpedGel());
+    EXPECT_EQ(warped.GetWarpedGelOnto(nullptr), nullptr);
+    const struct {
+        const char* name;
+        Gel* onto;
+        Gel* from;
+        int width;
+        int height;
+    } rows[] = {
+        {"gel 1 onto gel 0", pair.gel0, pair.gel1, spec.width, spec.height},
+        {"gel 0 onto gel 1", pair.gel1, pair.gel0, 1250, 1030},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WarpedGel* image = warped.GetWarpedGelOnto(row.onto);
+        ASSERT_NE(image, nullptr);
+        RecordingProgressScope scope;
+        ASSERT_TRUE(image->AcquireImage());
+        const Image16& raw = image->RawImage();
+        EXPECT_EQ(raw.width, row.width);
+        EXPECT_EQ(raw.height, row.height);
+        EXPECT_EQ(*raw.PixelAt(raw.height / 2, raw.width / 2), 900);
+        SpotList& moved = image->Spots();
+        ASSERT_EQ(moved.GetCount(), row.from->SpotCount());
+        int near = 0;
+        int common = 0;
+        for (int b = 0; b < pair.gel1->SpotCount(); ++b) {
+            const int a = pair.truth.truthOfB[static_cast<size_t>(b)];
+            if (a < 0)
+                continue;
+            ++common;
+            // The moved copy of one partner against the other partner.
+            const Spot& copy = moved[row.from == pair.gel1 ? b : a];
+            const Spot& partner = row.onto->Spots()[row.onto == pair.gel0 ? a : b];
+            near += std::hypot(copy.x - partner.x, copy.y - partner.y) < 3.0 ? 1 : 0;
+        }
+        EXPECT_GE(near, 0.9 * common);
     }
-    EXPECT_GE(near, 0.9 * common);
 }
 
 TQ_INSTANTIATE_ENGINES(PairMatchDriverTest);
