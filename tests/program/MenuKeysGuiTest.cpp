@@ -357,8 +357,9 @@ TEST_P(MenuKeysGui, TheGelViewsOwnKeysWorkWithTheFocusInTheView)
         PressKeyInFocus(step.keyCode, step.flags);
         ASSERT_FALSE(HasFatalFailure());
         step.check();
-        if (step.keyCode != 'W')
+        if (step.keyCode != 'W') {
             EXPECT_TRUE(gtkinput::HasKeyboardFocus(canvas)) << "the key moved the focus";
+        }
     }
     Screenshot("program-gel-view-3d-by-key");
 }
