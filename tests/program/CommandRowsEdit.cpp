@@ -1,7 +1,7 @@
 // The Edit menu.
 #include "tests/program/CommandRowHelpers.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"

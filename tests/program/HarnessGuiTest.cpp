@@ -2,7 +2,7 @@
 // database, File > Open opens the experiment the real program made, and the
 // input reaches the program the way GTK delivers it (the menu as the event
 // object, accelerators that a disabled item leaves dead, tools, popups).
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"

@@ -1,6 +1,6 @@
 #include "tests/program/ProgramHarness.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"

@@ -3,7 +3,7 @@
 // the operation history's buttons and a click on the match matrix.
 #include "tests/program/ProgramHarness.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"

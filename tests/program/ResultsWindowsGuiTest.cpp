@@ -5,7 +5,7 @@
 // zoom view; the metadata panel (Metadata...) closes before the operation
 // history shows an earlier state; the range-condition grid's group list and
 // parameter choice edit a condition that the window's close stores.
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
