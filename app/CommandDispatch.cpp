@@ -86,7 +86,7 @@ constexpr std::array kActions = {
     CommandAction{cmd::kToggleScrollbars, N::None, W::None, nullptr},
     CommandAction{cmd::kShowCrossHair, N::None, W::None, nullptr},
     CommandAction{cmd::kToggleColorMode, N::None, W::None, nullptr},
-    CommandAction{cmd::kUseFilteredImage, N::OneView, W::ResendToView, nullptr},
+    CommandAction{cmd::kUseFilteredImageData, N::OneView, W::ResendToView, nullptr},
     CommandAction{cmd::kSynchronizeColorScheme, N::OneView, W::ResendToView, nullptr},
     CommandAction{cmd::kShowSpotIds, N::None, W::None, nullptr},
     CommandAction{cmd::kShowOverlays, N::OneView, W::None, nullptr},

@@ -28,17 +28,17 @@ std::optional<bool> Rule(int id, const CommandContext& c)
     if (In(id, {cmd::kCloseExperiment, cmd::kExportExperiment, cmd::kSendPlateToSarnoquel,
                 cmd::kImportIdentificationData, cmd::kClearMatchMatrix, cmd::kMetadataPanel, cmd::kImageLoadingWizard}))
         return c.windowActive;
-    if (In(id, {cmd::kExportImageMenu, cmd::kHistogram}))
+    if (In(id, {cmd::kExportImageSubmenu, cmd::kHistogram}))
         return oneView && oneGel;
     if (id == cmd::kPrint)
         return c.hasCurrentComponent;
-    if (id == cmd::kTableMenu)
+    if (id == cmd::kTableSubmenu)
         return c.statisticsRows >= 1;
     if (id == cmd::kGenerateHtmlReport)
         return c.selectedSuperSpots >= 1;
     if (In(id, {cmd::kAnalysisSets, cmd::kSpotExpressions}))
         return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown;
-    if (In(id, {cmd::kLoadPickerImage, cmd::kExportPickListMenu}))
+    if (In(id, {cmd::kLoadPickerImage, cmd::kExportPickListSubmenu}))
         return c.currentStepId >= 103 && oneGel;
     // Without the image tool nothing can be acquired: the item that the
     // start-up disabled stays disabled.
@@ -50,8 +50,8 @@ std::optional<bool> Rule(int id, const CommandContext& c)
     if (In(id, {cmd::kRedoPickerImageMatching, cmd::kTransformSpotsToPickerImage}))
         return c.pickerPageShown;
     if (In(id, {cmd::kTakeToZoomView, cmd::kTakeToZoomViewAndTable, cmd::kIncludeInAnalysis, cmd::kRemoveFromAnalysis,
-                cmd::kDeleteGelImages, cmd::kDetectSpots, cmd::kClearSpots, cmd::kImageMenu, cmd::kCropPolygonMenu,
-                cmd::kCalibrationMenu}))
+                cmd::kDeleteGelImages, cmd::kDetectSpots, cmd::kClearSpots, cmd::kImageSubmenu,
+                cmd::kCropPolygonSubmenu, cmd::kCalibrationSubmenu}))
         return gelsNoWizard;
     if (id == cmd::kRemoveFromView)
         return c.selectedViews >= 1;
@@ -91,7 +91,7 @@ std::optional<bool> Rule(int id, const CommandContext& c)
         return oneGel && c.gelCalibrated;
     if (id == cmd::kPasteCalibrationPoints)
         return c.calibrationClipboardCalibrated;
-    if (id == cmd::kMfaMenu)
+    if (id == cmd::kMfaSubmenu)
         return c.mfaExperiment;
     if (In(id, {cmd::kReactivateSelectedSpots, cmd::kDeactivateSelectedSpots}))
         return c.hasSelection && c.selectionNotEmpty && c.currentStepId == 103;

@@ -23,16 +23,16 @@
     X(kCloseExperiment, 1912)                                                   \
     X(kImportExperiment, 1913)                                                  \
     X(kExportExperiment, 1914)                                                  \
-    X(kTableMenu, 1920)                                                         \
+    X(kTableSubmenu, 1920)                                                      \
     X(kImportSuperSpotMetadataValues, 12409)                                    \
     X(kExportTableToFile, 1921)                                                 \
     X(kGenerateHtmlReport, 1922)                                                \
-    X(kSpotPickerMenu, 1925)                                                    \
+    X(kSpotPickerSubmenu, 1925)                                                 \
     X(kLoadPickerImage, 1926)                                                   \
     X(kAcquireBrukerPickerImage, 1927)                                          \
     X(kRedoPickerImageMatching, 1928)                                           \
     X(kTransformSpotsToPickerImage, 1929)                                       \
-    X(kExportPickListMenu, 1930)                                                \
+    X(kExportPickListSubmenu, 1930)                                             \
     X(kPickListToExcel, 1931)                                                   \
     X(kPickListToCortinel, 1932)                                                \
     X(kPickListToGelPix, 1933)                                                  \
@@ -42,35 +42,35 @@
     X(kPickListToXcise, 1937)                                                   \
     X(kPickListToProPic, 1938)                                                  \
     X(kSpotCutterWizard, 1939)                                                  \
-    X(kSarnoquelMenu, 1940)                                                     \
+    X(kSarnoquelSubmenu, 1940)                                                  \
     X(kSendPlateToSarnoquel, 1941)                                              \
     X(kImportIdentificationData, 1942)                                          \
-    X(kExportImageMenu, 1915)                                                   \
+    X(kExportImageSubmenu, 1915)                                                \
     X(kExportImageToClipboard, 1916)                                            \
     X(kExportImageToFile, 1917)                                                 \
     X(kPrint, 1919)                                                             \
     X(kMetadataKeys, 12442)                                                     \
     X(kExit, 1901)                                                              \
     /* Edit */                                                                  \
-    X(kImageMenu, 12414)                                                        \
+    X(kImageSubmenu, 12414)                                                     \
     X(kInvertImages, 12415)                                                     \
     X(kRotateImages, 12416)                                                     \
     X(kFlipHorizontally, 12417)                                                 \
     X(kFlipVertically, 12418)                                                   \
     X(kImageLoadingWizard, 12454)                                               \
     X(kDeleteGelImages, OperationCode::REMOVE_GELS)                             \
-    X(kMfaMenu, 12428)                                                          \
+    X(kMfaSubmenu, 12428)                                                       \
     X(kNewMfaGroupSet, OperationCode::CREATE_MFA_GROUP)                         \
     X(kLinkMfaGels, OperationCode::SET_MFA_TRIPLET)                             \
     X(kUnlinkImages, OperationCode::RESET_MFA_INFO)                             \
     X(kMarkAsPooledStandard, OperationCode::SET_MFA_IPS_IMAGES)                 \
-    X(kCropPolygonMenu, 12419)                                                  \
+    X(kCropPolygonSubmenu, 12419)                                               \
     X(kCreateCropPolygon, OperationCode::CREATE_CROP_POLYGON)                   \
     X(kDeleteCropPolygon, OperationCode::DELETE_CROP_POLYGON)                   \
     X(kCopyCropPolygon, 12420)                                                  \
     X(kPasteCropPolygon, OperationCode::PASTE_CROP_POLYGON)                     \
     X(kEditPuzzleInfo, 12436)                                                   \
-    X(kCalibrationMenu, 12421)                                                  \
+    X(kCalibrationSubmenu, 12421)                                               \
     X(kEditCalibrationPoints, 12422)                                            \
     X(kRemoveAllCalibrationPoints, 12424)                                       \
     X(kShowCalibrationPoints, 12425)                                            \
@@ -104,7 +104,7 @@
     X(kToggleScrollbars, 1951)                                                  \
     X(kShowCrossHair, 1952)                                                     \
     X(kToggleColorMode, 1956)                                                   \
-    X(kUseFilteredImage, 12433)                                                 \
+    X(kUseFilteredImageData, 12433)                                             \
     X(kLabelProperties, 12434)                                                  \
     X(kShowCropLines, 1958)                                                     \
     X(kShowSpots, 1959)                                                         \
@@ -115,7 +115,7 @@
     X(kHighlightPickedSpots, 1963)                                              \
     X(kShowTransparent3D, 1955)                                                 \
     X(kPointSelectedSpots, 1974)                                                \
-    X(kVectorsMenu, 1966)                                                       \
+    X(kVectorsSubmenu, 1966)                                                    \
     X(kShowVectors, 1967)                                                       \
     X(kHidePrimaryVectors, 1968)                                                \
     X(kHideSecondaryVectors, 1969)                                              \
@@ -126,7 +126,7 @@
     X(kSynchronizeColorScheme, 1957)                                            \
     X(kSynchronize3DViews, 1954)                                                \
     X(kAnimate3DViews, 1953)                                                    \
-    X(kBackgroundMenu, 1978)                                                    \
+    X(kBackgroundSubmenu, 1978)                                                 \
     X(kNoBackground, 1975)                                                      \
     X(kGrayBackground, 1976)                                                    \
     X(kColoredBackground, 1977)                                                 \
