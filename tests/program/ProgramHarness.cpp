@@ -516,7 +516,7 @@ void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels
         ClickGelPanel(group, gel, !first);
         first = false;
     }
-    ASSERT_TRUE(ChooseMenuItem(1943)) << "Browse > Take to Zoom View is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kTakeToZoomView)) << "Browse > Take to Zoom View is disabled";
     RunIdle();
 }
 
