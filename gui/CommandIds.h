@@ -202,6 +202,7 @@ inline constexpr int kLastCommand = 12455;
 inline constexpr int kFirstExperimentCommand = OperationCode::kFirst;
 inline constexpr int kLastExperimentCommand = 12452;
 
+// Ids of the main frame's timers and step bar: no commands.
 inline constexpr int kMaximizeTimer = 12457;  // one-shot, 20 ms
 inline constexpr int kCommitTimer = 12458;    // every 500 ms
 inline constexpr int kStepBar = 27635;
