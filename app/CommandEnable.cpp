@@ -1,11 +1,9 @@
 #include "app/CommandEnable.h"
 
 #include "core/journal/OperationCodes.h"
+#include "gui/CommandIds.h"
 
 namespace {
-
-constexpr int kFirstExperimentCommand = 12346;
-constexpr int kLastExperimentCommand = 12452;
 
 bool In(int id, std::initializer_list<int> ids)
 {
@@ -22,86 +20,90 @@ std::optional<bool> Rule(int id, const CommandContext& c)
     const bool oneGel = c.gels == 1;
     const bool oneView = c.selectedViews == 1;
     const bool gelsNoWizard = c.gels >= 1 && !c.wizardOpen;
-    if (In(id, {1907, 1911, 12410, 12442, 1910, 1913}))
+    if (In(id, {cmd::kOperationHistory, cmd::kNewExperiment, cmd::kSetDefaultImagesFolder, cmd::kMetadataKeys,
+                cmd::kOpenExperiment, cmd::kImportExperiment}))
         return c.databaseOpen;
-    if (id == 1908)
+    if (id == cmd::kDeleteOperationHistory)
         return !c.windowActive && c.databaseOpen;
-    if (In(id, {1912, 1914, 1941, 1942, 12381, 12443, 12454}))
+    if (In(id, {cmd::kCloseExperiment, cmd::kExportExperiment, cmd::kSendPlateToSarnoquel,
+                cmd::kImportIdentificationData, cmd::kClearMatchMatrix, cmd::kMetadataPanel, cmd::kImageLoadingWizard}))
         return c.windowActive;
-    if (In(id, {1915, 12440}))
+    if (In(id, {cmd::kExportImageSubmenu, cmd::kHistogram}))
         return oneView && oneGel;
-    if (id == 1919)
+    if (id == cmd::kPrint)
         return c.hasCurrentComponent;
-    if (id == 1920)
+    if (id == cmd::kTableSubmenu)
         return c.statisticsRows >= 1;
-    if (id == 1922)
+    if (id == cmd::kGenerateHtmlReport)
         return c.selectedSuperSpots >= 1;
-    if (In(id, {1923, 1924}))
+    if (In(id, {cmd::kAnalysisSets, cmd::kSpotExpressions}))
         return c.currentStepId >= 111 && c.statisticsRows >= 1 && c.experimentPageShown;
-    if (In(id, {1926, 1930}))
+    if (In(id, {cmd::kLoadPickerImage, cmd::kExportPickListSubmenu}))
         return c.currentStepId >= 103 && oneGel;
     // Without the image tool nothing can be acquired: the item that the
     // start-up disabled stays disabled.
-    if (id == 1927)
+    if (id == cmd::kAcquireBrukerPickerImage)
         return c.imageToolAvailable && c.currentStepId >= 103 && oneGel;
     // The spot cutter wizard works on the active experiment's selected gel.
-    if (id == 1939)
+    if (id == cmd::kSpotCutterWizard)
         return c.windowActive;
-    if (In(id, {1928, 1929}))
+    if (In(id, {cmd::kRedoPickerImageMatching, cmd::kTransformSpotsToPickerImage}))
         return c.pickerPageShown;
-    if ((id >= 1943 && id <= 1946) || In(id, {12355, 12369, 12370, 12414, 12419, 12421}))
+    if (In(id, {cmd::kTakeToZoomView, cmd::kTakeToZoomViewAndTable, cmd::kIncludeInAnalysis, cmd::kRemoveFromAnalysis,
+                cmd::kDeleteGelImages, cmd::kDetectSpots, cmd::kClearSpots, cmd::kImageSubmenu,
+                cmd::kCropPolygonSubmenu, cmd::kCalibrationSubmenu}))
         return gelsNoWizard;
-    if (id == 1947)
+    if (id == cmd::kRemoveFromView)
         return c.selectedViews >= 1;
-    if (id == 1948)
+    if (id == cmd::kRemoveAllFromView)
         return c.views >= 1;
-    if (In(id, {1956, 12441}))
+    if (In(id, {cmd::kToggleColorMode, cmd::kColorScheme}))
         return c.gels >= 1;
-    if (id == 1980)
+    if (id == cmd::kFindSpot)
         return oneView || c.statisticsRows >= 1;
-    if (In(id, {1981, 1982, 1983}))
+    if (In(id, {cmd::kSelectAllSpots, cmd::kDeselectAllSpots, cmd::kInvertSpotSelection}))
         return c.hasSelection;
-    if (id == 1985)
+    if (id == cmd::kEditReferenceMarker)
         return c.gels >= 1;
-    if (id == 1986)
+    if (id == cmd::kReplicateQualityTest)
         return c.gels == 2;
-    if (id == 12359)
+    if (id == cmd::kLinkMfaGels)
         return c.gels >= 2;
-    if (In(id, {12360, 12361, 12436}))
+    if (In(id, {cmd::kMarkAsPooledStandard, cmd::kUnlinkImages, cmd::kEditPuzzleInfo}))
         return gelsNoWizard;
-    if (id == 12365)
+    if (id == cmd::kCreateCropPolygon)
         return oneGel && oneView && !c.gelIsAverage;
-    if (id == 12366)
+    if (id == cmd::kPasteCropPolygon)
         return c.cropClipboardFilled;
-    if (In(id, {12371, 12372}))
+    if (In(id, {cmd::kParameterWizard, cmd::kPreMatchingFilter}))
         return oneView && oneGel && c.gelAllowsSpotEditing;
-    if (id == 12384)
+    if (id == cmd::kClearSelectedMatch)
         return c.hasCurrentPairMatch;
-    if (In(id, {12385, 12386}))
+    if (In(id, {cmd::kRecalculatePrimaryVectors, cmd::kRecalculateSecondaryVectors}))
         return c.hasMatch;
-    if (id == 12411)
+    if (id == cmd::kDatabaseSettings)
         return !c.windowActive;
-    if (id == 12420)
+    if (id == cmd::kCopyCropPolygon)
         return oneGel && c.gelHasCropPolygon;
-    if (In(id, {12422, 12424}))
+    if (In(id, {cmd::kEditCalibrationPoints, cmd::kRemoveAllCalibrationPoints}))
         return !c.calibrationEditorOpen && oneGel && oneView && !c.gelIsAverage;
-    if (id == 12426)
+    if (id == cmd::kCopyCalibrationPoints)
         return oneGel && c.gelCalibrated;
-    if (id == 12427)
+    if (id == cmd::kPasteCalibrationPoints)
         return c.calibrationClipboardCalibrated;
-    if (id == 12428)
+    if (id == cmd::kMfaSubmenu)
         return c.mfaExperiment;
-    if (In(id, {12429, 12430}))
+    if (In(id, {cmd::kReactivateSelectedSpots, cmd::kDeactivateSelectedSpots}))
         return c.hasSelection && c.selectionNotEmpty && c.currentStepId == 103;
-    if (id == 12431)
+    if (id == cmd::kRecalculatePreMatchNormalization)
         return c.gels >= 1 && c.currentStepId == 102;
-    if (In(id, {12437, 12438}))
+    if (In(id, {cmd::kCreateDatabase, cmd::kConnectToDatabase}))
         return !c.windowActive && c.dataSourceRegistered;
-    if (id == 12439)
+    if (id == cmd::kImportDatabase)
         return !c.windowActive && c.databaseOpen && c.sqlServerEngine;
-    if (In(id, {12445, 12447, 12448}))
+    if (In(id, {cmd::kSelectSpotsTool, cmd::kGrowSpotsTool, cmd::kShrinkSpotsTool}))
         return oneGel;
-    if (In(id, {12446, 12449, 12450, 12451}))
+    if (In(id, {cmd::kDrawSpotsTool, cmd::kSplitSpotsTool, cmd::kMergeSpotsTool, cmd::kDeleteSpotsTool}))
         return oneGel && c.gelAllowsSpotEditing;
     return std::nullopt;
 }
@@ -110,7 +112,7 @@ std::optional<bool> Rule(int id, const CommandContext& c)
 
 std::optional<bool> CommandEnabled(int id, const CommandContext& context)
 {
-    const bool experimentCommand = id >= kFirstExperimentCommand && id <= kLastExperimentCommand;
+    const bool experimentCommand = id >= cmd::kFirstExperimentCommand && id <= cmd::kLastExperimentCommand;
     std::optional<bool> enabled;
     if (experimentCommand && context.windowActive && !context.readOnly)
         enabled = true;

@@ -47,7 +47,8 @@ struct CommandContext {
 
 // The enabled state of command `id` in `context`, or nothing when no rule
 // names the id and the item keeps its state. Operation codes and the
-// experiment's own commands (12346..12452) are enabled by default with a
-// writable experiment and are disabled for a read-only one, and operation
-// codes also when the experiment does not allow them now.
+// experiment's own commands (cmd::kFirstExperimentCommand to
+// cmd::kLastExperimentCommand) are enabled by default with a writable
+// experiment and are disabled for a read-only one, and operation codes also
+// when the experiment does not allow them now.
 std::optional<bool> CommandEnabled(int id, const CommandContext& context);

@@ -3,7 +3,7 @@
 #include "app/CommandEnable.h"
 #include "app/MainFrame.h"
 #include "app/WorkflowStepBar.h"
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "core/experiment/CalibrationTemplate.h"
 #include "core/experiment/CropTemplate.h"
 #include "core/experiment/Experiment.h"
@@ -170,11 +170,11 @@ bool ExperimentWindow::RunCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunSelectionCommand(int id)
 {
-    constexpr int kSelectAll = 1981;
-    constexpr int kDeselectAll = 1982;
-    constexpr int kInvert = 1983;
-    constexpr int kReactivate = 12429;
-    constexpr int kDeactivate = 12430;
+    constexpr int kSelectAll = cmd::kSelectAllSpots;
+    constexpr int kDeselectAll = cmd::kDeselectAllSpots;
+    constexpr int kInvert = cmd::kInvertSpotSelection;
+    constexpr int kReactivate = cmd::kReactivateSelectedSpots;
+    constexpr int kDeactivate = cmd::kDeactivateSelectedSpots;
     if (id != kSelectAll && id != kDeselectAll && id != kInvert && id != kReactivate && id != kDeactivate)
         return std::nullopt;
     GelComparison* selection = ActiveSelection();
@@ -207,12 +207,12 @@ std::optional<bool> ExperimentWindow::RunSelectionCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
 {
-    constexpr int kDeleteCrop = 12368;
-    constexpr int kCopyCrop = 12420;
-    constexpr int kPasteCrop = 12366;
-    constexpr int kRemovePoints = 12424;
-    constexpr int kCopyPoints = 12426;
-    constexpr int kPastePoints = 12427;
+    constexpr int kDeleteCrop = cmd::kDeleteCropPolygon;
+    constexpr int kCopyCrop = cmd::kCopyCropPolygon;
+    constexpr int kPasteCrop = cmd::kPasteCropPolygon;
+    constexpr int kRemovePoints = cmd::kRemoveAllCalibrationPoints;
+    constexpr int kCopyPoints = cmd::kCopyCalibrationPoints;
+    constexpr int kPastePoints = cmd::kPasteCalibrationPoints;
     Experiment& experiment = GetExperiment();
     const std::vector<Gel*> gels = SelectedGels();
     switch (id) {
@@ -253,21 +253,22 @@ std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunViewCommand(int id)
 {
-    constexpr int kInvert = 12415;
-    constexpr int kFlipHorizontally = 12417;
-    constexpr int kFlipVertically = 12418;
-    constexpr int kClearSelectedMatch = 12384;
-    constexpr int kRemoveFromView = 1947;
-    constexpr int kRemoveAllFromView = 1948;
-    constexpr int kTakeToZoomView = 1943;
-    constexpr int kTakeToZoomViewAndTable = 1944;
-    constexpr int kIncludeInAnalysis = 1945;
-    constexpr int kRemoveFromAnalysis = 1946;
+    constexpr int kInvert = cmd::kInvertImages;
+    constexpr int kFlipHorizontally = cmd::kFlipHorizontally;
+    constexpr int kFlipVertically = cmd::kFlipVertically;
+    constexpr int kClearSelectedMatch = cmd::kClearSelectedMatch;
+    constexpr int kRemoveFromView = cmd::kRemoveFromView;
+    constexpr int kRemoveAllFromView = cmd::kRemoveAllFromView;
+    constexpr int kTakeToZoomView = cmd::kTakeToZoomView;
+    constexpr int kTakeToZoomViewAndTable = cmd::kTakeToZoomViewAndTable;
+    constexpr int kIncludeInAnalysis = cmd::kIncludeInAnalysis;
+    constexpr int kRemoveFromAnalysis = cmd::kRemoveFromAnalysis;
     constexpr int kZoomTabPage = 18;
-    constexpr int kToggleColourMode = 1956;
-    constexpr int kShowSpotIds = 1960;
-    constexpr int kColourScheme = 12441;
-    constexpr int kFilledOutlined = 1973;
+    constexpr int kToggleColourMode = cmd::kToggleColorMode;
+    constexpr int kShowSpotIds = cmd::kShowSpotIds;
+    constexpr int kShowOverlays = cmd::kShowOverlays;
+    constexpr int kColourScheme = cmd::kColorScheme;
+    constexpr int kFilledOutlined = cmd::kSpotColorsFilledOutlined;
     switch (id) {
     case kTakeToZoomView:
     case kTakeToZoomViewAndTable:

@@ -9,6 +9,7 @@
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "gui/MessageBox.h"
 #include "results/SpotTableHooks.h"
 #include "viewer/GelViewSet.h"
@@ -19,10 +20,10 @@
 
 std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
 {
-    constexpr int kMetadata = 1984;
-    constexpr int kRemoveFromView = 1947;
-    constexpr int kRecalculatePrimaryVectors = 12385;
-    constexpr int kRecalculateSecondaryVectors = 12386;
+    constexpr int kMetadata = cmd::kSuperSpotMetadata;
+    constexpr int kRemoveFromView = cmd::kRemoveFromView;
+    constexpr int kRecalculatePrimaryVectors = cmd::kRecalculatePrimaryVectors;
+    constexpr int kRecalculateSecondaryVectors = cmd::kRecalculateSecondaryVectors;
     switch (id) {
     case kMetadata: {
         // The single selected superspot of the experiment's comparison; a

@@ -5,7 +5,7 @@
 #include "app/FrameSpotToolBar.h"
 #include "app/CommandDispatch.h"
 #include "app/CommandEnable.h"
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/DatabaseCommands.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
@@ -181,16 +181,16 @@ void MainFrame::BuildMenuBar()
             }
             if (row.kind != MenuKind::Separator)
                 commandIds_.push_back(row.id);
-            if (row.id == 1927) {
+            if (row.id == cmd::kAcquireBrukerPickerImage) {
                 const bool imageTool = hooks_.imageToolAvailable && hooks_.imageToolAvailable();
-                menu->Enable(1927, imageTool);
+                menu->Enable(cmd::kAcquireBrukerPickerImage, imageTool);
             }
         }
         closeTo(0);
         bar->Append(open.front().menu, spec.title);
     }
-    bar->Enable(1935, proteinScape);
-    bar->Enable(1906, proteinScape);
+    bar->Enable(cmd::kPickListToProteinScape, proteinScape);
+    bar->Enable(cmd::kProteinScapeLogin, proteinScape);
 
     long background = 2;
     long matrixMode = 1;
@@ -199,7 +199,7 @@ void MainFrame::BuildMenuBar()
         config->Read("/MatchMatrixMode", &matrixMode, 1L);
     }
     bar->Check(BackgroundItemForMode(background), true);
-    bar->Check(1979, matrixMode != 0);
+    bar->Check(cmd::kCompactMatchMatrix, matrixMode != 0);
     for (int id : InitiallyCheckedItems())
         bar->Check(id, true);
     SetMenuBar(bar);
@@ -408,7 +408,7 @@ void MainFrame::UpdateCommandStates()
         experimentWindow->UpdateCurrentGel();
     for (int id : commandIds_) {
         const std::optional<bool> enabled = CommandEnabled(id, context);
-        if (id == 12371 || id == 12372)
+        if (id == cmd::kParameterWizard || id == cmd::kPreMatchingFilter)
             wizardAvailable_ = enabled.value_or(false);
         if (!enabled)
             continue;
@@ -416,7 +416,7 @@ void MainFrame::UpdateCommandStates()
             item->Enable(*enabled);
         if (toolBar_->FindById(id) && toolBar_->GetToolEnabled(id) != *enabled)
             toolBar_->EnableTool(id, *enabled);
-        if (id == 1985 && !*enabled) {
+        if (id == cmd::kEditReferenceMarker && !*enabled) {
             if (wxMenuItem* item = bar->FindItem(id); item && item->IsChecked())
                 item->Check(false);
         }
@@ -575,8 +575,8 @@ void MainFrame::OnOptionsCommand(wxCommandEvent& event)
 
 namespace {
 
-constexpr int kFirstSpotTool = 12445;
-constexpr int kLastSpotTool = 12451;
+constexpr int kFirstSpotTool = cmd::kSelectSpotsTool;
+constexpr int kLastSpotTool = cmd::kDeleteSpotsTool;
 constexpr int kExperimentPage = 17;
 
 // The ids the frame binds to handlers of its own: they never reach the
@@ -635,9 +635,9 @@ void MainFrame::OnCommand(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    if (id >= 1975 && id <= 1977) {
+    if (id >= cmd::kNoBackground && id <= cmd::kColoredBackground) {
         if (wxConfigBase* config = wxConfigBase::Get(false))
-            config->Write("/BackgroundMode", static_cast<long>(id - 1975));
+            config->Write("/BackgroundMode", static_cast<long>(id - cmd::kNoBackground));
         if (wallpaper_) {
             wallpaper_->LoadBackground();
             wallpaper_->Refresh(true);
@@ -658,8 +658,8 @@ void MainFrame::OnCommand(wxCommandEvent& event)
         }
         return;
     }
-    if (id == 1979) {
-        const bool checked = GetMenuBar() && GetMenuBar()->IsChecked(1979);
+    if (id == cmd::kCompactMatchMatrix) {
+        const bool checked = GetMenuBar() && GetMenuBar()->IsChecked(cmd::kCompactMatchMatrix);
         if (wxConfigBase* config = wxConfigBase::Get(false))
             config->Write("/MatchMatrixMode", checked ? 1L : 0L);
         if (ExperimentCommandTarget* window = ActiveExperimentWindow())
@@ -673,7 +673,7 @@ void MainFrame::OnCommand(wxCommandEvent& event)
     // The enable rules again: a disabled item's accelerator may still fire.
     if (const std::optional<bool> enabled = CommandEnabled(id, context); enabled && !*enabled)
         return;
-    if (id == 1912) {
+    if (id == cmd::kCloseExperiment) {
         window->CloseWindow();
         return;
     }
@@ -696,42 +696,42 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
                                      const CommandContext& context)
 {
     const int id = event.GetId();
-    if (id == 12371) {
+    if (id == cmd::kParameterWizard) {
         // The wizard works on the gel views of the experiment window.
         OpenSpotDetectionWizard(this, dynamic_cast<SpotDetectionWizardViews*>(&window),
                                 CommandEnabled(id, context).value_or(false));
         return;
     }
-    if (id == 12409) {
+    if (id == cmd::kImportSuperSpotMetadataValues) {
         ImportSuperSpotMetadataValues(this, window.GetExperiment());
         return;
     }
-    if (id == 1922) {
+    if (id == cmd::kGenerateHtmlReport) {
         if (AnalysisSetList* list = window.GetAnalysisSetList()) {
             auto* parent = dynamic_cast<wxWindow*>(&window);
             GenerateHtmlReport(parent ? parent : this, *list);
         }
         return;
     }
-    if (id == 1986) {
+    if (id == cmd::kReplicateQualityTest) {
         if (auto* frame = dynamic_cast<ExperimentFrame*>(&window))
             RunReplicateQualityTest(this, frame->GetActiveMatch(), frame->SelectedGels());
         return;
     }
-    if (id == 1939) {
+    if (id == cmd::kSpotCutterWizard) {
         OpenSpotCutterWizard(this, window, [this] { return ActiveExperimentWindow(); });
         return;
     }
-    if (id == 1941 || id == 1942) {
+    if (id == cmd::kSendPlateToSarnoquel || id == cmd::kImportIdentificationData) {
         // The identification-server dialogs, over the experiment window.
         auto* parent = dynamic_cast<wxWindow*>(&window);
-        if (id == 1941)
+        if (id == cmd::kSendPlateToSarnoquel)
             SendPlateDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
         else
             ImportIdentificationDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
         return;
     }
-    if (id == 12441) {
+    if (id == cmd::kColorScheme) {
         // The selected grey gels change to colour display first. One colour
         // scheme dialog for the process; its edits redraw the views of the
         // selected view's set.
@@ -739,20 +739,20 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         ColourSchemeDialog::ShowShared(this, dynamic_cast<ImageView*>(window.SelectedView()));
         return;
     }
-    if (id == 12429 || id == 12430) {
+    if (id == cmd::kReactivateSelectedSpots || id == cmd::kDeactivateSelectedSpots) {
         if (!CommandNeedMet(CommandNeed::EditingStep, context))
             return;
         if (window.CountSelectedSuperSpots() >= 2 &&
-            !GetCore()->Ask(id == 12429 ? "Are you sure you want to activate selected spots?"
-                                        : "Are you sure you want to deactivate selected spots?",
+            !GetCore()->Ask(id == cmd::kReactivateSelectedSpots ? "Are you sure you want to activate selected spots?"
+                                                                 : "Are you sure you want to deactivate selected spots?",
                             false, true))
             return;
         wxBusyCursor busy;
         window.RunCommand(id);
         return;
     }
-    if (id == 1964 && context.views >= 1 && GetMenuBar()->IsChecked(1964) && services_->Database() &&
-        services_->Database()->DatabaseType() == DatabaseManager::kSqlite) {
+    if (id == cmd::kShowSpotOutlines && context.views >= 1 && GetMenuBar()->IsChecked(cmd::kShowSpotOutlines) &&
+        services_->Database() && services_->Database()->DatabaseType() == DatabaseManager::kSqlite) {
         // Once per run: outlines make the file database slow.
         if (outlineWarnings_++ == 0)
             GetCore()->Ask("This option can be very slow when you are using the file based database.\n"
@@ -780,7 +780,7 @@ void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTar
         break;
     }
     case CommandWrap::None:
-        if (id == 1919)
+        if (id == cmd::kPrint)
             ResendEvent(*this, event, window.CurrentComponent());
         else
             window.RunCommand(id);

@@ -67,7 +67,8 @@ public:
     // The context of the commands now (database, window, selection).
     CommandContext BuildCommandContext(const ExperimentCommandTarget* window) const;
 
-    // Set by the updates of 12371 and 12372: the parameter wizard can run.
+    // Set by the updates of cmd::kParameterWizard and cmd::kPreMatchingFilter:
+    // the parameter wizard can run.
     bool WizardAvailable() const { return wizardAvailable_; }
 
     // After a new experiment window was built (with the client area hidden):

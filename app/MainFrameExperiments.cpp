@@ -5,7 +5,7 @@
 
 #include "app/MainFrame.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommands.h"
 #include "app/ExperimentWindow.h"
 #include "app/GuiServices.h"

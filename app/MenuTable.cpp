@@ -1,5 +1,7 @@
 #include "app/MenuTable.h"
 
+#include "gui/CommandIds.h"
+
 #include <array>
 
 namespace {
@@ -211,7 +213,8 @@ std::vector<MenuRow> HelpMenu()
     };
 }
 
-constexpr std::array<int, 4> kInitiallyChecked = {1959, 1961, 1958, 1953};
+constexpr std::array<int, 4> kInitiallyChecked = {cmd::kShowSpots, cmd::kShowOnlyActiveSpots, cmd::kShowCropLines,
+                                                   cmd::kAnimate3DViews};
 
 }  // namespace
 
@@ -230,18 +233,18 @@ std::span<const int> InitiallyCheckedItems() { return kInitiallyChecked; }
 int BackgroundItemForMode(long mode)
 {
     if (mode == 0)
-        return 1975;
+        return cmd::kNoBackground;
     if (mode == 1)
-        return 1976;
-    return 1977;
+        return cmd::kGrayBackground;
+    return cmd::kColoredBackground;
 }
 
 const std::vector<ToolRow>& FixedTools()
 {
     static const std::vector<ToolRow> tools = {
-        {0, 1911, "New", "I_NEW", "New experiment", ToolKind::Normal},
-        {0, 1910, "Open", "I_OPEN", "Open experiment", ToolKind::Normal},
-        {0, 1907, "History", "I_HISTORY", "Operation history / Undo", ToolKind::Normal},
+        {0, cmd::kNewExperiment, "New", "I_NEW", "New experiment", ToolKind::Normal},
+        {0, cmd::kOpenExperiment, "Open", "I_OPEN", "Open experiment", ToolKind::Normal},
+        {0, cmd::kOperationHistory, "History", "I_HISTORY", "Operation history / Undo", ToolKind::Normal},
     };
     return tools;
 }
@@ -250,26 +253,27 @@ const std::vector<ToolRow>& StepTools()
 {
     static const std::vector<ToolRow> tools = [] {
         const auto view = [](int step) {
-            return ToolRow{step, 1943, "View", "I_ZOOMVIEW", "Take to zoomview", ToolKind::Normal};
+            return ToolRow{step, cmd::kTakeToZoomView, "View", "I_ZOOMVIEW", "Take to zoomview", ToolKind::Normal};
         };
         constexpr ToolKind radio = ToolKind::Radio;
         std::vector<ToolRow> rows = {
             view(101),
             view(102),
-            {102, 12369, "Detect", "I_DETECT", "Detect spots", ToolKind::Normal},
-            {102, 12371, "Wizard", "I_PARWIZ", "Parameter wizard", ToolKind::Normal},
+            {102, cmd::kDetectSpots, "Detect", "I_DETECT", "Detect spots", ToolKind::Normal},
+            {102, cmd::kParameterWizard, "Wizard", "I_PARWIZ", "Parameter wizard", ToolKind::Normal},
             view(103),
-            {103, 12445, "Select", "I_SELECT", "Select spots", radio},
-            {103, 12446, "Draw", "I_DRAW", "Draw spots", radio},
-            {103, 12447, "Grow", "I_GROW", "Grow spots", radio},
-            {103, 12448, "Shrink", "I_SHRINK", "Shrink spots", radio},
-            {103, 12449, "Split", "I_SPLIT", "Split spots", radio},
-            {103, 12450, "Merge", "I_MERGE", "Merge spots", radio},
-            {103, 12451, "Delete", "I_DELETE", "Delete spots", radio},
+            {103, cmd::kSelectSpotsTool, "Select", "I_SELECT", "Select spots", radio},
+            {103, cmd::kDrawSpotsTool, "Draw", "I_DRAW", "Draw spots", radio},
+            {103, cmd::kGrowSpotsTool, "Grow", "I_GROW", "Grow spots", radio},
+            {103, cmd::kShrinkSpotsTool, "Shrink", "I_SHRINK", "Shrink spots", radio},
+            {103, cmd::kSplitSpotsTool, "Split", "I_SPLIT", "Split spots", radio},
+            {103, cmd::kMergeSpotsTool, "Merge", "I_MERGE", "Merge spots", radio},
+            {103, cmd::kDeleteSpotsTool, "Delete", "I_DELETE", "Delete spots", radio},
         };
         for (int step : {104, 105, 107, 108, 109, 110, 111})
             rows.push_back(view(step));
-        rows.push_back({111, 1923, "Analysis Sets", "I_ANSETS", "Show analysis sets dialog", ToolKind::Normal});
+        rows.push_back(
+            {111, cmd::kAnalysisSets, "Analysis Sets", "I_ANSETS", "Show analysis sets dialog", ToolKind::Normal});
         return rows;
     }();
     return tools;

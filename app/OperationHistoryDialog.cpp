@@ -1,6 +1,6 @@
 #include "app/OperationHistoryDialog.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "gui/DataToolWindowRegistry.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"

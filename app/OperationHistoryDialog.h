@@ -62,8 +62,9 @@ private:
 // selected one, and moves the database's history view: View shows the state
 // before the selected operation, Return the current state, Undo restores the
 // viewed state as a new operation. Each of them has the parent (the main
-// frame) reload the active experiment by the menu command 1909. The list
-// exports to a semicolon-separated file from its context menu.
+// frame) reload the active experiment by the command
+// cmd::kReloadExperiment. The list exports to a semicolon-separated file from
+// its context menu.
 //
 // The dialog shows itself when made and destroys itself when closed (Close,
 // Escape or the window's close box); it reopens where it was last closed

@@ -10,6 +10,7 @@
 #include "gui/MessageBox.h"
 #include "gui/WindowHelpers.h"
 #include "model/results/AnalysisSetList.h"
+#include "model/results/ColumnCatalogue.h"
 #include "model/results/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotChangeListener.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr const char* kExportFailed = "(Enhanced) Windows Meta File export failed!";
 
 // The table column each sort submenu sorts by, in menu order.
-constexpr int kSortColumns[] = {12356, 12355, 12357, 12359, 12361};
+constexpr int kSortColumns[] = {column_id::kAverage, column_id::kRegulationFactor, column_id::kCoefficientOfVariation,
+                                column_id::kTTest, column_id::kMannWhitney};
 
 struct SortMenuText {
     int id;

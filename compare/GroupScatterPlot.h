@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/ScatterMapping.h"
+#include "gui/CommandIds.h"
 #include "gui/widgets/Printing.h"
 #include "viewer/OffscreenBitmap.h"
 
@@ -41,7 +42,7 @@ class GroupScatterPlot : public wxWindow {
 public:
     // Menu ids: wxWidgets takes ids below 32767 only, so the plot's own
     // commands sit 30000 below their traditional numbers (56849 ...).
-    static constexpr int kAdjustLines = 1924;
+    static constexpr int kAdjustLines = cmd::kSpotExpressions;
     static constexpr int kShowOnlySelected = 26849;
     static constexpr int kCopyToClipboard = 26850;
     static constexpr int kGroupForY = 26851;
@@ -49,7 +50,7 @@ public:
     static constexpr int kFirstGroupItem = 26853;
     static constexpr int kClearClassSelection = 27900;
     // "Print...": the plot on one page.
-    static constexpr int kPrint = 1919;
+    static constexpr int kPrint = cmd::kPrint;
 
     // Group mode.
     GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisSetList& list, SpotChangeListener* listener);

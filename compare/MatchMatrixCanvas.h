@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/MatchMatrixGeometry.h"
+#include "gui/CommandIds.h"
 
 #include <functional>
 #include <vector>
@@ -26,7 +27,7 @@ class wxScrollBar;
 // separators sizes the cells. The gel lists are rebuilt by every paint.
 class MatchMatrixCanvas : public wxWindow {
 public:
-    static constexpr int kRemoveMatch = 12383;
+    static constexpr int kRemoveMatch = cmd::kRemoveMatch;
 
     // Shows a popup menu and returns the chosen id (wxID_NONE when none);
     // tests answer menus with it instead of the modal popup.

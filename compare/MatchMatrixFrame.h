@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/CommandIds.h"
+
 #include <wx/panel.h>
 
 class Experiment;
@@ -19,7 +21,7 @@ class wxNotebook;
 // back to the notebook before a window goes and is never deleted with it.
 class MatchMatrixFrame : public wxPanel {
 public:
-    static constexpr int kRemoveFromView = 1947;
+    static constexpr int kRemoveFromView = cmd::kRemoveFromView;
 
     MatchMatrixFrame(wxWindow* parent, wxWindowID id, Experiment& experiment);
     ~MatchMatrixFrame() override;

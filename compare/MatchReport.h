@@ -2,6 +2,7 @@
 
 #include "compare/CoalescedRun.h"
 #include "compare/ComparisonBarListener.h"
+#include "gui/CommandIds.h"
 #include "gui/widgets/FoldPanel.h"
 #include "gui/widgets/Printing.h"
 
@@ -25,14 +26,14 @@ class WarpedPairMatch;
 // heading with the experiment, both gels and the number of matches, a pie
 // of the matched spot pairs per class of their intensity ratio B / A, and
 // the important-spots view. Bar edits change the window's comparison at
-// once and recount the pie. "Print..." (1919) prints every open section
-// scaled to one page.
+// once and recount the pie. "Print..." (cmd::kPrint) prints every open
+// section scaled to one page.
 //
 // The counts come from the stored match of the pair when the experiment's
 // matrix holds one, else from the window's own match.
 class MatchReport : public FoldPanel, public ComparisonBarListener {
 public:
-    static constexpr int kPrint = 1919;
+    static constexpr int kPrint = cmd::kPrint;
 
     MatchReport(wxWindow* parent, Core* core, GelViewSet& viewSet, WarpedPairMatch& match,
                 GelComparison& comparison, RasterSource& overlay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/CommandIds.h"
 #include "gui/widgets/ToggleNotebook.h"
 #include "viewer/GelViewHost.h"
 
@@ -44,7 +45,7 @@ class wxPanel;
 // page brings it up to date from the comparison.
 class PairMatchWindow : public ToggleNotebook, public GelViewHost {
 public:
-    static constexpr int kRemoveFromView = 1947;
+    static constexpr int kRemoveFromView = cmd::kRemoveFromView;
     // Page indexes of the full layout.
     static constexpr int kMatrixPage = 0;
     static constexpr int kWarpedPage = 1;

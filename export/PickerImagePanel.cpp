@@ -16,6 +16,7 @@
 #include "export/ExportSpotListDialog.h"
 #include "export/PickListWriters.h"
 #include "export/PickerImage.h"
+#include "gui/CommandIds.h"
 #include "viewer/GelGrid.h"
 #include "viewer/GelView.h"
 #include "export/ProteinScapeClient.h"
@@ -112,14 +113,14 @@ bool PickerImagePanel::RunPickerCommand(int id, Gel* gel)
     if (experiment == nullptr || !CheckOperationAllowed(*experiment, OperationCode::PICK_SPOTS))
         return false;
     switch (id) {
-    case 1931: return WriteExcelPickList(*gel);
-    case 1932: return WriteCortinelPickList(*gel);
-    case 1933: return WriteGelPixPickList(*gel);
-    case 1934: return WriteEttanPickList(*gel);
-    case 1935: return SendToProteinScape(*gel);
-    case 1936: return ExportToProteineer(*gel);
-    case 1937: return WriteXcisePickList(*gel);
-    case 1938: return WriteProPicPickList(*gel);
+    case cmd::kPickListToExcel: return WriteExcelPickList(*gel);
+    case cmd::kPickListToCortinel: return WriteCortinelPickList(*gel);
+    case cmd::kPickListToGelPix: return WriteGelPixPickList(*gel);
+    case cmd::kPickListToEttan: return WriteEttanPickList(*gel);
+    case cmd::kPickListToProteinScape: return SendToProteinScape(*gel);
+    case cmd::kPickListToProteineer: return ExportToProteineer(*gel);
+    case cmd::kPickListToXcise: return WriteXcisePickList(*gel);
+    case cmd::kPickListToProPic: return WriteProPicPickList(*gel);
     default: return false;
     }
 }

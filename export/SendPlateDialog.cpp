@@ -5,6 +5,7 @@
 #include "core/gel/Gel.h"
 #include "export/GelSelectionDialog.h"
 #include "export/SarnoquelSession.h"
+#include "gui/CommandIds.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 
@@ -23,9 +24,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-// The main window's command "Setup Sarnoquel Connection...".
-constexpr int kServerSettingsCommand = 12435;
 
 wxString Utf8(const std::string& text)
 {
@@ -58,7 +56,7 @@ wxTextCtrl* AddFieldRow(wxStaticBoxSizer* box, const char* label, int buttonId, 
 void OpenIdentificationServerSettings()
 {
     if (wxWindow* main = GetMainWindow()) {
-        wxCommandEvent command(wxEVT_MENU, kServerSettingsCommand);
+        wxCommandEvent command(wxEVT_MENU, cmd::kIdentificationServerSetup);
         command.SetEventObject(main);
         main->GetEventHandler()->ProcessEvent(command);
     }

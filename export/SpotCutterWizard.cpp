@@ -4,6 +4,7 @@
 #include "export/CMVIdServerExport.h"
 #include "export/SarnoquelSession.h"
 #include "export/SpotCutterBitmap.h"
+#include "gui/CommandIds.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kLoadPickerImageCommand = 1926;
-constexpr int kCortinelCommand = 1932;
 
 // A page: its title in bold at 4/3 of the window font, then its content.
 class SpotCutterWizardPage : public wxWizardPageSimple {
@@ -159,12 +158,12 @@ void SpotCutterWizard::SetMainStatus(const wxString& text)
 
 void SpotCutterWizard::OnLoadPickerImage(wxCommandEvent&)
 {
-    SendToMainWindow(kLoadPickerImageCommand);
+    SendToMainWindow(cmd::kLoadPickerImage);
 }
 
 void SpotCutterWizard::OnExportCutList(wxCommandEvent&)
 {
-    SendToMainWindow(kCortinelCommand);
+    SendToMainWindow(cmd::kPickListToCortinel);
 }
 
 void SpotCutterWizard::OnImportCutList(wxCommandEvent&)

@@ -18,9 +18,9 @@ class wxRadioBox;
 // choose the cutter, load its camera image, export the cut list, import the
 // list the cutter wrote, send the sample plates to the identification
 // server and import the curated identifications. The pages trigger the main
-// window's commands (1926, 1932) and the identification-server session the
-// wizard owns. It runs modeless and destroys itself when finished or
-// cancelled.
+// window's commands (cmd::kLoadPickerImage, cmd::kPickListToCortinel) and
+// the identification-server session the wizard owns. It runs modeless and
+// destroys itself when finished or cancelled.
 class SpotCutterWizard : public wxWizard {
 public:
     // Button ids of the pages.

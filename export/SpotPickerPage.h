@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/CommandIds.h"
+
 class Gel;
 class PairMatchWindow;
 class wxWindow;
@@ -10,13 +12,14 @@ class wxWindow;
 class SpotPickerPage {
 public:
     // Command ids of the main window's "Spot Picker" menu.
-    static constexpr int kLoadPickerImage = 1926;
-    static constexpr int kAcquirePickerImage = 1927;
-    static constexpr int kRedoMatching = 1928;
-    static constexpr int kTransformSpots = 1929;
-    static constexpr int kFirstPickList = 1931;  // 1931 .. 1938: the pick lists
-    static constexpr int kLastPickList = 1938;
-    static constexpr int kSpotCutterWizard = 1939;
+    static constexpr int kLoadPickerImage = cmd::kLoadPickerImage;
+    static constexpr int kAcquirePickerImage = cmd::kAcquireBrukerPickerImage;
+    static constexpr int kRedoMatching = cmd::kRedoPickerImageMatching;
+    static constexpr int kTransformSpots = cmd::kTransformSpotsToPickerImage;
+    // The pick-list exports: every id from the first to the last.
+    static constexpr int kFirstPickList = cmd::kPickListToExcel;
+    static constexpr int kLastPickList = cmd::kPickListToProPic;
+    static constexpr int kSpotCutterWizard = cmd::kSpotCutterWizard;
 
     virtual ~SpotPickerPage() = default;
     virtual wxWindow* Window() = 0;

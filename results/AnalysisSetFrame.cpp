@@ -6,6 +6,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "gui/DataToolWindowRegistry.h"
 #include "gui/MessageBox.h"
 #include "gui/ScreenPlacement.h"
@@ -31,7 +32,6 @@ using Kind = c::ItemKind;
 
 namespace {
 
-constexpr int kSpotExpressionsCommand = 1924;
 const char* const kNoSetTitle = "Range Conditions: No Analysis Set selected";
 
 // The menu command of each operator in "Modify Set Operation".
@@ -454,7 +454,7 @@ void AnalysisSetFrame::OnBeginLabelEdit(wxTreeEvent& event)
         // The bands of automatic factor sets are edited in the regulation
         // factors window, which the experiment window opens.
         if (GetParent() != nullptr) {
-            wxCommandEvent open(wxEVT_MENU, kSpotExpressionsCommand);
+            wxCommandEvent open(wxEVT_MENU, cmd::kSpotExpressions);
             GetParent()->GetEventHandler()->ProcessEvent(open);
         }
         if (RegulationFactorsFrame* regulation = RegulationFactorsFrame::Current())

@@ -1,5 +1,6 @@
 #pragma once
 
 // Fills the hooks through which lower floors open the results windows:
-// the gel view's pre-matching filter (12372). Called once at start-up.
+// the gel view's pre-matching filter (cmd::kPreMatchingFilter). Called once
+// at start-up.
 void InstallResultsWindows();

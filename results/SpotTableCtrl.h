@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/CommandIds.h"
 #include "results/SpotTableHooks.h"
 
 #include <wx/grid.h>
@@ -34,7 +35,7 @@ public:
     static constexpr int kSetReferenceGroups = 981;
     static constexpr int kChooseColumns = 982;
     static constexpr int kClearSelection = 1000;
-    static constexpr int kMetadata = 1984;
+    static constexpr int kMetadata = cmd::kSuperSpotMetadata;
 
     SpotTableCtrl(wxWindow* parent, AnalysisSetList& analysisSets);
     ~SpotTableCtrl() override;

@@ -6,7 +6,8 @@ class ViewSet;
 // CalibrationEditorHost: what the calibration point editor needs of the gel
 // view that opened it (GelView implements it): the gel, the view set whose
 // views the plot centres on a point, a repaint of the view, the check item
-// 12425 "Show Points", and word that the editor is gone.
+// cmd::kShowCalibrationPoints "Show Points", and word that the editor is
+// gone.
 class CalibrationEditorHost {
 public:
     virtual ~CalibrationEditorHost() = default;

@@ -11,7 +11,7 @@ public:
     virtual ~DisplayRangeTarget() = default;
 
     virtual void SetDisplayRange(int colourMode, int minimum, int maximum, Gel* gel) = 0;
-    // The check item 1957 "Synchronize Color Scheme".
+    // The check item cmd::kSynchronizeColorScheme "Synchronize Color Scheme".
     virtual bool IsSynchronizeColours() const = 0;
     virtual void SetSynchronizeColours(bool on) = 0;
 };

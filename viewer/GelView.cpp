@@ -29,7 +29,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-namespace cmd = gel_view_commands;
+namespace view_cmd = gel_view_commands;
 
 namespace {
 
@@ -49,10 +49,10 @@ bool IsIpsOrPlain(Gel* gel) { return gel->GetMfaIndex() == 0 || gel->IsIpsGel();
 // The gel view's own keys after the navigation keys of every image view.
 void AppendViewAccelerators(std::vector<wxAcceleratorEntry>& list)
 {
-    list.emplace_back(wxACCEL_NORMAL, WXK_ESCAPE, cmd::kEscape);
-    list.emplace_back(wxACCEL_NORMAL, WXK_NUMPAD_MULTIPLY, cmd::kKeypadStar);
-    list.emplace_back(wxACCEL_NORMAL, WXK_DELETE, cmd::kDeactivateSelectedSpots);
-    list.emplace_back(wxACCEL_NORMAL, 'W', cmd::kToggle3D);
+    list.emplace_back(wxACCEL_NORMAL, WXK_ESCAPE, view_cmd::kEscape);
+    list.emplace_back(wxACCEL_NORMAL, WXK_NUMPAD_MULTIPLY, view_cmd::kKeypadStar);
+    list.emplace_back(wxACCEL_NORMAL, WXK_DELETE, view_cmd::kDeactivateSelectedSpots);
+    list.emplace_back(wxACCEL_NORMAL, 'W', view_cmd::kToggle3D);
 }
 
 // The colour of the gel's group; light grey without one.
@@ -88,9 +88,9 @@ const std::vector<wxAcceleratorEntry>& GelView::Accelerators()
         std::vector<wxAcceleratorEntry> list = ImageView::NavigationAccelerators();
         AppendViewAccelerators(list);
         // The accelerators that the popup menu's labels define.
-        list.emplace_back(wxACCEL_NORMAL, 'N', cmd::kMatchWithSelected);
-        list.emplace_back(wxACCEL_NORMAL, 'U', cmd::kUnmatchFromSelected);
-        list.emplace_back(wxACCEL_CTRL, 'N', cmd::kConfirmMatches);
+        list.emplace_back(wxACCEL_NORMAL, 'N', view_cmd::kMatchWithSelected);
+        list.emplace_back(wxACCEL_NORMAL, 'U', view_cmd::kUnmatchFromSelected);
+        list.emplace_back(wxACCEL_CTRL, 'N', view_cmd::kConfirmMatches);
         return list;
     }();
     return entries;
@@ -210,16 +210,16 @@ void GelView::AddToolbarTools()
         return;
     }
     wxToolBar& tools = toolbar->GetToolBar();
-    if (tools.FindById(cmd::kToggle3D) == nullptr) {
+    if (tools.FindById(view_cmd::kToggle3D) == nullptr) {
         const wxSize size = tools.GetToolBitmapSize();
         tools.InsertSeparator(0);
-        tools.InsertTool(8, cmd::kToggle3D, "", wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_TOOLBAR, size),
+        tools.InsertTool(8, view_cmd::kToggle3D, "", wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_TOOLBAR, size),
                          wxNullBitmap, wxITEM_CHECK, "Show 3D view");
         const RgbColour colour = GroupColourOf(gel_);
-        tools.InsertTool(1, cmd::kGroupColourTool, "", MakeColourSwatch(9, 9, ToWx(colour), ToWx(colour)));
+        tools.InsertTool(1, view_cmd::kGroupColourTool, "", MakeColourSwatch(9, 9, ToWx(colour), ToWx(colour)));
         tools.InsertSeparator(2);
     }
-    toolbar->ToggleTool(cmd::kToggle3D, shown3D_);
+    toolbar->ToggleTool(view_cmd::kToggle3D, shown3D_);
     ImageView::AddToolbarTools();
 }
 
@@ -246,7 +246,7 @@ void GelView::Set3DShown(bool shown)
 {
     shown3D_ = shown;
     if (GetToolbar() != nullptr)
-        GetToolbar()->ToggleTool(cmd::kToggle3D, shown);
+        GetToolbar()->ToggleTool(view_cmd::kToggle3D, shown);
     if (GetHost() != nullptr)
         GetHost()->UpdateExaggerationControls();
 }
@@ -302,55 +302,56 @@ void GelView::BuildPopupMenu(wxMenu* menu, std::vector<wxAcceleratorEntry>* acce
         AppendViewAccelerators(*accelerators);
     if (menu == nullptr)
         return;
-    if (kind == cmd::kPointMenu) {
-        menu->Append(cmd::kSelectAllPoints, "Select all");
-        menu->Append(cmd::kDeselectAllPoints, "Deselect all");
-        menu->Append(cmd::kDeleteSelectedPoints, "Delete selected");
-        menu->Append(cmd::kCopyCropPolygon, "Copy Polygon");
+    if (kind == view_cmd::kPointMenu) {
+        menu->Append(view_cmd::kSelectAllPoints, "Select all");
+        menu->Append(view_cmd::kDeselectAllPoints, "Deselect all");
+        menu->Append(view_cmd::kDeleteSelectedPoints, "Delete selected");
+        menu->Append(view_cmd::kCopyCropPolygon, "Copy Polygon");
         return;
     }
     Experiment* experiment = gel_ != nullptr ? gel_->GetExperiment() : nullptr;
     const bool atOrPast = [&](int step) {
         return experiment != nullptr && experiment->GetWorkflow().IsAtOrPastStep(step);
     }(108);
-    menu->Append(cmd::kMetadata, "Metadata...", "View and edit spot metadata in current gel image");
-    menu->Enable(cmd::kMetadata, selectedCount_ > 0 && atOrPast);
+    menu->Append(view_cmd::kMetadata, "Metadata...", "View and edit spot metadata in current gel image");
+    menu->Enable(view_cmd::kMetadata, selectedCount_ > 0 && atOrPast);
 
     auto* crop = new wxMenu;
-    crop->Append(cmd::kCreateCropPolygon, "Create", "Create a crop polygon");
-    crop->Append(cmd::kDeleteCropPolygon, "Delete", "Delete crop polygons");
-    crop->Append(cmd::kCopyCropPolygon, "Copy", "Copy the crop polygon");
-    crop->Append(cmd::kPasteCropPolygon, "Paste", "Paste the crop polygon");
-    menu->Append(cmd::kCropPolygonMenu, "Crop Polygon", crop);
+    crop->Append(view_cmd::kCreateCropPolygon, "Create", "Create a crop polygon");
+    crop->Append(view_cmd::kDeleteCropPolygon, "Delete", "Delete crop polygons");
+    crop->Append(view_cmd::kCopyCropPolygon, "Copy", "Copy the crop polygon");
+    crop->Append(view_cmd::kPasteCropPolygon, "Paste", "Paste the crop polygon");
+    menu->Append(view_cmd::kCropPolygonMenu, "Crop Polygon", crop);
 
     auto* calibration = new wxMenu;
-    calibration->Append(cmd::kEditCalibrationPoints, "Edit Point(s)", "Edit calibration points");
-    calibration->Append(cmd::kAddCalibrationPoint, "Add Point", "Add calibration point");
-    menu->Append(cmd::kCalibrationMenu, "Calibration", calibration);
+    calibration->Append(view_cmd::kEditCalibrationPoints, "Edit Point(s)", "Edit calibration points");
+    calibration->Append(view_cmd::kAddCalibrationPoint, "Add Point", "Add calibration point");
+    menu->Append(view_cmd::kCalibrationMenu, "Calibration", calibration);
 
     auto* matching = new wxMenu;
-    matching->Append(cmd::kMatchWithSelected, "Match With Selected\tN");
-    matching->Append(cmd::kUnmatchFromSelected, "Unmatch From Selected\tU");
-    matching->Append(cmd::kConfirmMatches, "Confirm Matches of Selected\tCtrl+N",
+    matching->Append(view_cmd::kMatchWithSelected, "Match With Selected\tN");
+    matching->Append(view_cmd::kUnmatchFromSelected, "Unmatch From Selected\tU");
+    matching->Append(view_cmd::kConfirmMatches, "Confirm Matches of Selected\tCtrl+N",
                      "Confirm the matches of the selected spots");
-    menu->Append(cmd::kManualMatchingMenu, "Manual Matching", matching);
+    menu->Append(view_cmd::kManualMatchingMenu, "Manual Matching", matching);
     // The intensity clip before matching: only a view of a comparison opens
     // the dialog.
     menu->AppendSeparator();
-    menu->Append(cmd::kPreMatchingFilter, "Pre-Matching Filter...", "Filter the spots by intensity before matching");
-    menu->Enable(cmd::kPreMatchingFilter, comparison_ != nullptr && gel_ != nullptr);
+    menu->Append(view_cmd::kPreMatchingFilter, "Pre-Matching Filter...",
+                 "Filter the spots by intensity before matching");
+    menu->Enable(view_cmd::kPreMatchingFilter, comparison_ != nullptr && gel_ != nullptr);
 
     const bool usable = gel_ != nullptr && gel_->Group() != nullptr && !gel_->IsAverageGel();
     const bool beforeEditing =
         experiment != nullptr && !experiment->GetWorkflow().IsAtOrPastStep(spot_tools::kSpotEditingStep);
-    menu->Enable(cmd::kCropPolygonMenu, usable && beforeEditing);
-    menu->Enable(cmd::kCalibrationMenu, usable);
-    menu->Enable(cmd::kManualMatchingMenu, usable);
+    menu->Enable(view_cmd::kCropPolygonMenu, usable && beforeEditing);
+    menu->Enable(view_cmd::kCalibrationMenu, usable);
+    menu->Enable(view_cmd::kManualMatchingMenu, usable);
     const bool confirm = gel_ != nullptr && AllowsManualMatching(gel_) && selectedCount_ > 0 && IsIpsOrPlain(gel_);
     const bool highlighted = gelViewSet_.GetHighlightedSpot() != nullptr;
-    matching->Enable(cmd::kConfirmMatches, confirm);
-    matching->Enable(cmd::kMatchWithSelected, confirm && highlighted);
-    matching->Enable(cmd::kUnmatchFromSelected, confirm && highlighted);
+    matching->Enable(view_cmd::kConfirmMatches, confirm);
+    matching->Enable(view_cmd::kMatchWithSelected, confirm && highlighted);
+    matching->Enable(view_cmd::kUnmatchFromSelected, confirm && highlighted);
 }
 
 void GelView::ShowManualMatchingProblem(const char* heading, const std::string& text)
@@ -430,57 +431,57 @@ void GelView::OnCommand(wxCommandEvent& event)
     const int id = event.GetId();
     if (gel_ != nullptr) {
         switch (id) {
-        case cmd::kMatchWithSelected: {
+        case view_cmd::kMatchWithSelected: {
             wxBusyCursor busy;
             MatchWithSelected();
             break;
         }
-        case cmd::kUnmatchFromSelected: {
+        case view_cmd::kUnmatchFromSelected: {
             wxBusyCursor busy;
             UnmatchFromSelected();
             break;
         }
-        case cmd::kConfirmMatches:
+        case view_cmd::kConfirmMatches:
             if (comparison_ != nullptr && selectedCount_ > 0 && IsIpsOrPlain(gel_)) {
                 wxBusyCursor busy;
                 comparison_->ConfirmSelectedSuperSpots();
             }
             break;
-        case cmd::kUseFilteredImage:
-        case cmd::kUseFilteredImageMenu:
+        case view_cmd::kUseFilteredImage:
+        case view_cmd::kUseFilteredImageMenu:
             gel_->SetShowProcessedImage(!gel_->ShowsProcessedImage());
             break;
         default: break;
         }
     }
     switch (id) {
-    case cmd::kFilledSetColours:
+    case view_cmd::kFilledSetColours:
         gelViewSet_.SetFilledSetColours(!gelViewSet_.GetFilledSetColours());
         gelViewSet_.SetChecked(gel_view_checks::kFilledSetColours, gelViewSet_.GetFilledSetColours());
         RedrawSetAndFocus();
         return;
-    case cmd::kSynchronizeColours:
+    case view_cmd::kSynchronizeColours:
         RefreshHistogram();
         RedrawSetAndFocus();
         return;
-    case cmd::kSelectAllPoints:
-    case cmd::kDeselectAllPoints:
-    case cmd::kDeleteSelectedPoints: CropPointCommand(id); return;
-    case cmd::kEscape:
-    case cmd::kDeactivateSelectedSpots:
+    case view_cmd::kSelectAllPoints:
+    case view_cmd::kDeselectAllPoints:
+    case view_cmd::kDeleteSelectedPoints: CropPointCommand(id); return;
+    case view_cmd::kEscape:
+    case view_cmd::kDeactivateSelectedSpots:
         if (!CropEscapeOrDelete(id))
             event.Skip();
         RedrawSetAndFocus();
         return;
-    case cmd::kCreateCropPolygon: StartCropPolygon(); return;
-    case cmd::kPreMatchingFilter:
+    case view_cmd::kCreateCropPolygon: StartCropPolygon(); return;
+    case view_cmd::kPreMatchingFilter:
         // The filter dialog belongs to the results windows, which install
         // the hook; only a view with a comparison opens it.
         if (comparison_ != nullptr && GetGelViewWindowHooks().preMatchingFilter)
             GetGelViewWindowHooks().preMatchingFilter(*this);
         return;
-    case cmd::kHistogram: ShowHistogramDialog(); return;
-    case cmd::kToggle3D:
+    case view_cmd::kHistogram: ShowHistogramDialog(); return;
+    case view_cmd::kToggle3D:
         gelViewSet_.SetLast3DClickPlain(event.GetEventType() != wxEVT_TOOL_RCLICKED);
         if (gelViewSet_.IsChecked(gel_view_checks::kSynchronize3D))
             gelViewSet_.Toggle3DViews();
@@ -489,7 +490,7 @@ void GelView::OnCommand(wxCommandEvent& event)
         if (GetHost() != nullptr)
             GetHost()->UpdateExaggerationControls();
         return;
-    case cmd::k3DClosed: {
+    case view_cmd::k3DClosed: {
         // A flattened 3-D window gives the canvas its place back and goes;
         // one that was replaced meanwhile only goes.
         wxWindow* alternative = GetAlternativeWindow();
@@ -503,8 +504,8 @@ void GelView::OnCommand(wxCommandEvent& event)
         Redraw();
         return;
     }
-    case cmd::kEditCalibrationPoints:
-    case cmd::kAddCalibrationPoint: {
+    case view_cmd::kEditCalibrationPoints:
+    case view_cmd::kAddCalibrationPoint: {
         if (HasCapture())
             ReleaseMouse();
         if (gel_ == nullptr || !GetGelViewWindowHooks().editCalibration)
@@ -519,16 +520,16 @@ void GelView::OnCommand(wxCommandEvent& event)
             x = static_cast<float>(std::max(image.x, 0));
             y = static_cast<float>(std::max(image.y, 0));
         }
-        GetGelViewWindowHooks().editCalibration(*this, id == cmd::kAddCalibrationPoint, x, y, intensity);
+        GetGelViewWindowHooks().editCalibration(*this, id == view_cmd::kAddCalibrationPoint, x, y, intensity);
         return;
     }
-    case cmd::kMatchWithSelected:
-    case cmd::kUnmatchFromSelected:
-    case cmd::kConfirmMatches:
-    case cmd::kUseFilteredImage:
-    case cmd::kToggleColourMode:
-    case cmd::kUseFilteredImageMenu:
-    case cmd::kColourScheme: RedrawSetAndFocus(); return;
+    case view_cmd::kMatchWithSelected:
+    case view_cmd::kUnmatchFromSelected:
+    case view_cmd::kConfirmMatches:
+    case view_cmd::kUseFilteredImage:
+    case view_cmd::kToggleColourMode:
+    case view_cmd::kUseFilteredImageMenu:
+    case view_cmd::kColourScheme: RedrawSetAndFocus(); return;
     default: event.Skip(); return;
     }
 }

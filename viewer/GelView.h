@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/CommandIds.h"
 #include "viewer/ImageView.h"
 #include "viewer/SpotLabelLayout.h"
 
@@ -41,30 +42,31 @@ inline constexpr int kDeleteSelectedPoints = 110;
 inline constexpr int kUseFilteredImage = 111;
 inline constexpr int k3DClosed = 95;
 inline constexpr int kGroupColourTool = 208;
-inline constexpr int kToggleColourMode = 1956;
-inline constexpr int kSynchronizeColours = 1957;
-inline constexpr int kFilledSetColours = 1973;
-inline constexpr int kEscape = 1982;
-inline constexpr int kKeypadStar = 1983;
-inline constexpr int kMetadata = 1984;
-inline constexpr int kCreateCropPolygon = 12365;
-inline constexpr int kPasteCropPolygon = 12366;
-inline constexpr int kModifyCropPolygon = 12367;
-inline constexpr int kDeleteCropPolygon = 12368;
-inline constexpr int kPreMatchingFilter = 12372;
-inline constexpr int kCopyCropPolygon = 12420;
-inline constexpr int kEditCalibrationPoints = 12422;
-inline constexpr int kAddCalibrationPoint = 12423;
-inline constexpr int kDeactivateSelectedSpots = 12430;
-inline constexpr int kUseFilteredImageMenu = 12433;
-inline constexpr int kHistogram = 12440;
-inline constexpr int kColourScheme = 12441;  // "Color Scheme...": the views redraw
+inline constexpr int kToggleColourMode = cmd::kToggleColorMode;
+inline constexpr int kSynchronizeColours = cmd::kSynchronizeColorScheme;
+inline constexpr int kFilledSetColours = cmd::kSpotColorsFilledOutlined;
+inline constexpr int kEscape = cmd::kDeselectAllSpots;
+inline constexpr int kKeypadStar = cmd::kInvertSpotSelection;
+inline constexpr int kMetadata = cmd::kSuperSpotMetadata;
+inline constexpr int kCreateCropPolygon = cmd::kCreateCropPolygon;
+inline constexpr int kPasteCropPolygon = cmd::kPasteCropPolygon;
+inline constexpr int kModifyCropPolygon = OperationCode::MODIFY_CROP_POLYGON;
+inline constexpr int kDeleteCropPolygon = cmd::kDeleteCropPolygon;
+inline constexpr int kPreMatchingFilter = cmd::kPreMatchingFilter;
+inline constexpr int kCopyCropPolygon = cmd::kCopyCropPolygon;
+inline constexpr int kEditCalibrationPoints = cmd::kEditCalibrationPoints;
+inline constexpr int kAddCalibrationPoint = cmd::kAddCalibrationPoint;
+inline constexpr int kDeactivateSelectedSpots = cmd::kDeactivateSelectedSpots;
+inline constexpr int kUseFilteredImageMenu = cmd::kUseFilteredImageData;
+inline constexpr int kHistogram = cmd::kHistogram;
+inline constexpr int kColourScheme = cmd::kColorScheme;  // "Color Scheme...": the views redraw
 }  // namespace gel_view_commands
 
 // Where the windows that other parts of the viewer build are opened from a
-// gel view: the 3-D view (tool 103), the histogram dialog (12440) and the
-// calibration editor (12422, 12423). Until a window is installed its hook
-// is empty and the command does nothing.
+// gel view: the 3-D view (tool 103), the histogram dialog (cmd::kHistogram)
+// and the calibration editor (cmd::kEditCalibrationPoints,
+// cmd::kAddCalibrationPoint). Until a window is installed its hook is empty
+// and the command does nothing.
 struct GelViewWindowHooks {
     // Shows or hides the view's 3-D window; returns whether it is shown now.
     std::function<bool(GelView& view)> toggle3DView;
@@ -77,9 +79,11 @@ struct GelViewWindowHooks {
     std::function<void(GelView& view)> refreshHistogram;
     // A Shift click at the image point (x, y) while the histogram is shown.
     std::function<void(GelView& view, int x, int y)> markHistogram;
-    // `addPoint` for 12423; (x, y) the image point and its intensity.
+    // `addPoint` for cmd::kAddCalibrationPoint; (x, y) the image point and
+    // its intensity.
     std::function<void(GelView& view, bool addPoint, float x, float y, float intensity)> editCalibration;
-    // 12372, for a view that shows a comparison: the pre-matching filter.
+    // cmd::kPreMatchingFilter, for a view that shows a comparison: the
+    // pre-matching filter.
     std::function<void(GelView& view)> preMatchingFilter;
 };
 GelViewWindowHooks& GetGelViewWindowHooks();
@@ -127,7 +131,8 @@ public:
     const wxRegion& GetLabelRegion() const { return labelRegion_; }
 
     // The spot tool in use: 0 outside the spot-editing step or without the
-    // tools, else the pressed one of 12445-12451.
+    // tools, else the pressed one of the spot tools (cmd::kSelectSpotsTool
+    // to cmd::kDeleteSpotsTool).
     int GetActiveTool();
     // Everything deselected: all compared gels, or this gel's spots.
     void DeselectAll();

@@ -37,7 +37,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-namespace cmd = gel_view_commands;
+namespace view_cmd = gel_view_commands;
 
 namespace {
 
@@ -539,7 +539,7 @@ bool GelView::ApplyTool(wxMouseEvent& event, int tool)
             DeselectAll();
             spot->SetSelected(!spot->selected);
             SyncSuperSpotSelection(spot);
-            wxCommandEvent deactivate(wxEVT_MENU, cmd::kDeactivateSelectedSpots);
+            wxCommandEvent deactivate(wxEVT_MENU, view_cmd::kDeactivateSelectedSpots);
             deactivate.SetEventObject(this);
             GetEventHandler()->ProcessEvent(deactivate);
         }
@@ -638,8 +638,8 @@ bool GelView::HandleCropPolygon(wxMouseEvent& event)
 void GelView::OpenPointMenu(const wxPoint& at)
 {
     wxMenu menu;
-    BuildPopupMenu(&menu, nullptr, cmd::kPointMenu);
-    menu.Enable(cmd::kCopyCropPolygon, true);
+    BuildPopupMenu(&menu, nullptr, view_cmd::kPointMenu);
+    menu.Enable(view_cmd::kCopyCropPolygon, true);
     PresentMenu(menu, at);
 }
 
@@ -648,9 +648,9 @@ void GelView::CropPointCommand(int id)
     if (gel_ == nullptr)
         return;
     OutlinePolygon& polygon = gel_->GetCropPolygon();
-    if (id == cmd::kSelectAllPoints) {
+    if (id == view_cmd::kSelectAllPoints) {
         polygon.SelectAllPoints();
-    } else if (id == cmd::kDeselectAllPoints) {
+    } else if (id == view_cmd::kDeselectAllPoints) {
         polygon.DeselectAllPoints();
     } else if (gel_->CanModifyCropPolygon()) {
         polygon.DeleteSelectedPoints();
@@ -668,7 +668,7 @@ bool GelView::CropEscapeOrDelete(int id)
                                                            [](uint8_t flag) { return flag != 0; });
     if (!selected)
         return false;
-    if (id == cmd::kEscape) {
+    if (id == view_cmd::kEscape) {
         polygon.DeselectAllPoints();
         return true;
     }

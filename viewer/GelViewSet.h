@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/CommandIds.h"
 #include "viewer/ViewSet.h"
 
 #include <cstddef>
@@ -18,32 +19,32 @@ struct Spot;
 // Check items of the main window's View and Edit menus that the gel views
 // read at the moment of drawing (no view keeps its own copy).
 namespace gel_view_checks {
-inline constexpr int kShowCrossHair = 1952;
-inline constexpr int kAnimate3D = 1953;
-inline constexpr int kSynchronize3D = 1954;
-inline constexpr int kTransparent3D = 1955;
-inline constexpr int kToggleColourMode = 1956;
-inline constexpr int kSynchronizeColours = 1957;
-inline constexpr int kShowCropLines = 1958;
-inline constexpr int kShowSpots = 1959;
-inline constexpr int kShowSpotIds = 1960;
-inline constexpr int kShowOnlyActiveSpots = 1961;
-inline constexpr int kShowSimpleIds = 1962;
-inline constexpr int kHighlightPickedSpots = 1963;
-inline constexpr int kShowSpotOutlines = 1964;
-inline constexpr int kShowVectors = 1967;
-inline constexpr int kHidePrimaryVectors = 1968;
-inline constexpr int kHideSecondaryVectors = 1969;
-inline constexpr int kHideHandVectors = 1970;
-inline constexpr int kShowGrids = 1971;
-inline constexpr int kShowOverlays = 1972;
-inline constexpr int kFilledSetColours = 1973;
-inline constexpr int kPointSelectedSpots = 1974;
-inline constexpr int kEditReferenceMarker = 1985;
-inline constexpr int kShowCalibrationPoints = 12425;
+inline constexpr int kShowCrossHair = cmd::kShowCrossHair;
+inline constexpr int kAnimate3D = cmd::kAnimate3DViews;
+inline constexpr int kSynchronize3D = cmd::kSynchronize3DViews;
+inline constexpr int kTransparent3D = cmd::kShowTransparent3D;
+inline constexpr int kToggleColourMode = cmd::kToggleColorMode;
+inline constexpr int kSynchronizeColours = cmd::kSynchronizeColorScheme;
+inline constexpr int kShowCropLines = cmd::kShowCropLines;
+inline constexpr int kShowSpots = cmd::kShowSpots;
+inline constexpr int kShowSpotIds = cmd::kShowSpotIds;
+inline constexpr int kShowOnlyActiveSpots = cmd::kShowOnlyActiveSpots;
+inline constexpr int kShowSimpleIds = cmd::kShowSimpleIds;
+inline constexpr int kHighlightPickedSpots = cmd::kHighlightPickedSpots;
+inline constexpr int kShowSpotOutlines = cmd::kShowSpotOutlines;
+inline constexpr int kShowVectors = cmd::kShowVectors;
+inline constexpr int kHidePrimaryVectors = cmd::kHidePrimaryVectors;
+inline constexpr int kHideSecondaryVectors = cmd::kHideSecondaryVectors;
+inline constexpr int kHideHandVectors = cmd::kHideHandMatchVectors;
+inline constexpr int kShowGrids = cmd::kShowTransformationGrids;
+inline constexpr int kShowOverlays = cmd::kShowOverlays;
+inline constexpr int kFilledSetColours = cmd::kSpotColorsFilledOutlined;
+inline constexpr int kPointSelectedSpots = cmd::kPointSelectedSpots;
+inline constexpr int kEditReferenceMarker = cmd::kEditReferenceMarker;
+inline constexpr int kShowCalibrationPoints = cmd::kShowCalibrationPoints;
 
-// The state an item has when the program starts (on: 1953, 1958, 1959,
-// 1961).
+// The state an item has when the program starts (on: kAnimate3D,
+// kShowCropLines, kShowSpots, kShowOnlyActiveSpots).
 bool DefaultState(int id);
 }  // namespace gel_view_checks
 
@@ -92,8 +93,8 @@ public:
     // ---- Shared display state ---------------------------------------------------
 
     int GetSpotIdMode() const { return spotIdMode_; }
-    // 0 -> 1 -> 2 -> 0; every label layout is reset; 1960 carries its check
-    // mark while the mode is not 0.
+    // 0 -> 1 -> 2 -> 0; every label layout is reset; cmd::kShowSpotIds
+    // carries its check mark while the mode is not 0.
     void CycleSpotIdMode();
     bool GetFilledSetColours() const { return filledSetColours_; }
     void SetFilledSetColours(bool on) { filledSetColours_ = on; }

@@ -2,7 +2,8 @@
 
 // Fills the gel view's window hooks (GetGelViewWindowHooks): tool 103 puts
 // a 3-D window in the place of the view's canvas and flattens it again,
-// 12440 shows the histogram dialog of the view's gel (created once per view
-// and kept), a Shift click marks the histogram, and 12422 / 12423 open the
-// program's one calibration point editor. Called once at start-up.
+// cmd::kHistogram shows the histogram dialog of the view's gel (created once
+// per view and kept), a Shift click marks the histogram, and
+// cmd::kEditCalibrationPoints / cmd::kAddCalibrationPoint open the program's
+// one calibration point editor. Called once at start-up.
 void InstallGelViewWindows();

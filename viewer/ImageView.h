@@ -33,10 +33,12 @@ class wxMouseEvent;
 // when none is given). Subclasses (gel views, pair-match panes) customise it
 // through the virtual hooks below.
 //
-// Commands: 200-207, 209-217 and 1947 (view_commands), received from the
-// toolbar, the accelerators or the context menu; 1916 (copy to the
-// clipboard), 1917 (save as TIFF) and 1919 (poster printing) that the main
-// window sends to the selected view (ImageExport.h, PosterPrintJob.h).
+// Commands: 200-207, 209-217 and cmd::kRemoveFromView (view_commands),
+// received from the toolbar, the accelerators or the context menu;
+// cmd::kExportImageToClipboard (copy to the clipboard),
+// cmd::kExportImageToFile (save as TIFF) and cmd::kPrint (poster printing)
+// that the main window sends to the selected view (ImageExport.h,
+// PosterPrintJob.h).
 class ImageView : public ViewPanel, public ViewSetMember {
 public:
     // Most zoom toolbars that exist at one time; further views show none.

@@ -72,7 +72,7 @@ private:
 // landscape (A4 when it names no paper).
 wxSize EstimatedPosterPageSize(const wxPrintData& data);
 
-// Poster printing of the view (command 1919): the "Poster Preview" dialog
+// Poster printing of the view (cmd::kPrint): the "Poster Preview" dialog
 // with the configured values, which it writes back after "Print"; then the
 // print dialog, which prints the job on the chosen printer. False when the
 // view shows nothing, the preview is cancelled or nothing was printed.

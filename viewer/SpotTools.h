@@ -1,15 +1,17 @@
 #pragma once
 
+#include "gui/CommandIds.h"
+
 // The spot editing tools: radio tools of the main window's tool row in the
 // group of the spot-editing step (103).
 namespace spot_tools {
-inline constexpr int kSelect = 12445;
-inline constexpr int kDraw = 12446;
-inline constexpr int kGrow = 12447;
-inline constexpr int kShrink = 12448;
-inline constexpr int kSplit = 12449;
-inline constexpr int kMerge = 12450;
-inline constexpr int kDelete = 12451;
+inline constexpr int kSelect = cmd::kSelectSpotsTool;
+inline constexpr int kDraw = cmd::kDrawSpotsTool;
+inline constexpr int kGrow = cmd::kGrowSpotsTool;
+inline constexpr int kShrink = cmd::kShrinkSpotsTool;
+inline constexpr int kSplit = cmd::kSplitSpotsTool;
+inline constexpr int kMerge = cmd::kMergeSpotsTool;
+inline constexpr int kDelete = cmd::kDeleteSpotsTool;
 inline constexpr int kSpotEditingStep = 103;
 }  // namespace spot_tools
 
@@ -21,7 +23,7 @@ public:
     virtual ~SpotToolBar() = default;
     // Whether the toolbar holds the tools at all.
     virtual bool HasTools() = 0;
-    // The first of 12445-12451 that is pressed, or 0.
+    // The first of the spot tools that is pressed, or 0.
     virtual int PressedTool() = 0;
     // Presses `id` alone among the radio tools.
     virtual void PressTool(int id) = 0;

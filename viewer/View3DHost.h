@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/CommandIds.h"
+
 #include <wx/gdicmn.h>
 
 class Gel;
@@ -14,13 +16,13 @@ class wxMouseEvent;
 class View3DHost {
 public:
     // Check items of the View menu that the 3-D view reads.
-    static constexpr int kShowCrossHair = 1952;
-    static constexpr int kAnimate3D = 1953;
-    static constexpr int kSynchronize3D = 1954;
-    static constexpr int kTransparent3D = 1955;
-    static constexpr int kShowSpots = 1959;
-    static constexpr int kShowOnlyActiveSpots = 1961;
-    static constexpr int kShowSpotOutlines = 1964;
+    static constexpr int kShowCrossHair = cmd::kShowCrossHair;
+    static constexpr int kAnimate3D = cmd::kAnimate3DViews;
+    static constexpr int kSynchronize3D = cmd::kSynchronize3DViews;
+    static constexpr int kTransparent3D = cmd::kShowTransparent3D;
+    static constexpr int kShowSpots = cmd::kShowSpots;
+    static constexpr int kShowOnlyActiveSpots = cmd::kShowOnlyActiveSpots;
+    static constexpr int kShowSpotOutlines = cmd::kShowSpotOutlines;
     // The command the 3-D view posts to its parent when it has flattened.
     static constexpr int k3DClosed = 95;
 

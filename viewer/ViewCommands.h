@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/CommandIds.h"
+
 // Command and tool ids of the image views and their toolbars (200-229), and
 // the main window's commands that the views receive or read.
 namespace view_commands {
@@ -26,13 +28,13 @@ inline constexpr int kAddBookmark = 219;
 inline constexpr int kFirstBookmark = 220;  // 220-229: bookmarks 1 to 10
 
 // Main window commands.
-inline constexpr int kCopyToClipboard = 1916;
-inline constexpr int kSaveImage = 1917;
-inline constexpr int kPrint = 1919;
-inline constexpr int kRemoveFromView = 1947;
-inline constexpr int kToggleToolbars = 1950;
-inline constexpr int kToggleScrollbars = 1951;
-inline constexpr int kShowCrossHair = 1952;       // check item
-inline constexpr int kEditReferenceMarker = 1985;  // check item
+inline constexpr int kCopyToClipboard = cmd::kExportImageToClipboard;
+inline constexpr int kSaveImage = cmd::kExportImageToFile;
+inline constexpr int kPrint = cmd::kPrint;
+inline constexpr int kRemoveFromView = cmd::kRemoveFromView;
+inline constexpr int kToggleToolbars = cmd::kToggleToolbars;
+inline constexpr int kToggleScrollbars = cmd::kToggleScrollbars;
+inline constexpr int kShowCrossHair = cmd::kShowCrossHair;              // check item
+inline constexpr int kEditReferenceMarker = cmd::kEditReferenceMarker;  // check item
 
 }  // namespace view_commands

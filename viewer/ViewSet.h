@@ -35,8 +35,9 @@ public:
     // Two views within this many pixels at one zoom are one history entry.
     static constexpr int kHistoryTolerance = 5;
 
-    // Reads a check item of the main window's View menu (1952 "Show Cross
-    // Hair", 1985 "Edit Reference Marker") at the moment it matters.
+    // Reads a check item of the main window's View menu
+    // (cmd::kShowCrossHair "Show Cross Hair", cmd::kEditReferenceMarker "Edit
+    // Reference Marker") at the moment it matters.
     using CheckStateReader = std::function<bool(int id)>;
 
     // The reader defaults to the main window's menu bar (false when there is

@@ -16,6 +16,7 @@
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
+#include "gui/CommandIds.h"
 #include "gui/FirstLayout.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -49,33 +50,7 @@
 
 namespace {
 
-// Menu ids of commands that are no operation codes of their own.
-constexpr int kRecalculatePreMatchNormalization = 12431;
-constexpr int kNewMfaGroupSet = 12357;
 constexpr int kMfaGroupSetSize = 3;
-constexpr int kReloadCommand = 1909;
-constexpr int kFindSpot = 1980;
-constexpr int kExportTable = 1921;
-constexpr int kTakeToZoomView = 1943;
-constexpr int kTakeToZoomViewAndTable = 1944;
-constexpr int kIncludeInAnalysis = 1945;
-constexpr int kRemoveFromAnalysis = 1946;
-constexpr int kAddMfaGels = 12358;
-constexpr int kImageLoadingWizard = 12454;
-constexpr int kRemoveFromView = 1947;
-constexpr int kToggleToolbars = 1950;
-constexpr int kToggleScrollbars = 1951;
-constexpr int kShowCrossHair = 1952;
-constexpr int kSpotExpressions = 1924;
-constexpr int kRotate = 12416;
-constexpr int kEditPuzzleInfo = 12436;
-constexpr int kAnalysisSets = 1923;
-constexpr int kSelectAllSpots = 1981;
-constexpr int kDeselectAllSpots = 1982;
-constexpr int kInvertSpotSelection = 1983;
-constexpr int kSuperSpotMetadata = 1984;
-constexpr int kReactivateSpots = 12429;
-constexpr int kDeactivateSpots = 12430;
 constexpr int kSuperSpotEntity = 5;
 
 constexpr int kExperimentPage = 17;
@@ -223,7 +198,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, kSpotExpressions);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, cmd::kSpotExpressions);
     // The spot labels of every window take their table texts from one hub:
     // the window the person turns to makes it its own.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
@@ -721,23 +696,23 @@ bool ExperimentFrame::RunCommand(int id)
         return *done;
     bool done = false;
     switch (id) {
-    case kReloadCommand: ReloadExperiment(); return true;
-    case kFindSpot:
+    case cmd::kReloadExperiment: ReloadExperiment(); return true;
+    case cmd::kFindSpot:
         if (!findSpot_)
             findSpot_ = std::make_unique<ExperimentFindSpot>(*this);
         findSpot_->Show();
         return true;
-    case kSpotExpressions: return ShowSpotExpressions();
-    case kRotate: RotateImagesCommand(*this, SelectedGels()); return true;
-    case kEditPuzzleInfo: EditPuzzleInfoCommand(*this, SelectedGels()); return true;
-    case kAnalysisSets: return ShowAnalysisSets() != nullptr;
-    case kExportTable:
+    case cmd::kSpotExpressions: return ShowSpotExpressions();
+    case cmd::kRotateImages: RotateImagesCommand(*this, SelectedGels()); return true;
+    case cmd::kEditPuzzleInfo: EditPuzzleInfoCommand(*this, SelectedGels()); return true;
+    case cmd::kAnalysisSets: return ShowAnalysisSets() != nullptr;
+    case cmd::kExportTableToFile:
         if (!overview_)
             return false;
         overview_->GetChartBook().GetSpotTable().SaveResults();
         return true;
-    case kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
-    case kTakeToZoomViewAndTable: {
+    case cmd::kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
+    case cmd::kTakeToZoomViewAndTable: {
         const std::vector<Gel*> gels = SelectedGels();
         SetGelsInAnalysis(gels, true);
         ReloadStatistics();
@@ -745,12 +720,12 @@ bool ExperimentFrame::RunCommand(int id)
         ShowPage(kZoomTabPage);
         return true;
     }
-    case kIncludeInAnalysis:
-    case kRemoveFromAnalysis:
-        SetGelsInAnalysis(SelectedGels(), id == kIncludeInAnalysis);
+    case cmd::kIncludeInAnalysis:
+    case cmd::kRemoveFromAnalysis:
+        SetGelsInAnalysis(SelectedGels(), id == cmd::kIncludeInAnalysis);
         ReloadStatistics();
         return true;
-    case kRemoveFromView: {
+    case cmd::kRemoveFromView: {
         // Each selected view goes through the window that holds it: the
         // zoom view removes its two views of the gel, a pair-match or picker
         // window closes (its owner does that once the command returned).
@@ -760,34 +735,34 @@ bool ExperimentFrame::RunCommand(int id)
             wxWindow* holder = view->GetParent();
             if (holder == nullptr)
                 continue;
-            wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
+            wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
             remove.SetEventObject(view);
             holder->GetEventHandler()->ProcessEvent(remove);
         }
         return !marked.empty();
     }
-    case kToggleToolbars:
-    case kToggleScrollbars:
+    case cmd::kToggleToolbars:
+    case cmd::kToggleScrollbars:
         if (GelViewSet* viewSet = GetActiveViewSet()) {
-            viewSet->ToggleBars(id == kToggleToolbars, id == kToggleScrollbars);
+            viewSet->ToggleBars(id == cmd::kToggleToolbars, id == cmd::kToggleScrollbars);
             return true;
         }
         return false;
-    case kShowCrossHair:
+    case cmd::kShowCrossHair:
         if (GelViewSet* viewSet = GetActiveViewSet()) {
             // The menu has toggled the item already; the views read it. Read
             // as before, the cross hairs drawn while it was on go away.
             wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr;
-            const bool now = bar && bar->FindItem(kShowCrossHair) && bar->IsChecked(kShowCrossHair);
-            if (bar && bar->FindItem(kShowCrossHair))
-                bar->Check(kShowCrossHair, !now);
+            const bool now = bar && bar->FindItem(cmd::kShowCrossHair) && bar->IsChecked(cmd::kShowCrossHair);
+            if (bar && bar->FindItem(cmd::kShowCrossHair))
+                bar->Check(cmd::kShowCrossHair, !now);
             viewSet->ShowCrossHairAt(-100, -100);
-            if (bar && bar->FindItem(kShowCrossHair))
-                bar->Check(kShowCrossHair, now);
+            if (bar && bar->FindItem(cmd::kShowCrossHair))
+                bar->Check(cmd::kShowCrossHair, now);
         }
         return true;
-    case kAddMfaGels:
-    case kImageLoadingWizard:
+    case cmd::kAddMfaGels:
+    case cmd::kImageLoadingWizard:
         if (zoomView_)
             zoomView_->GetExperimentPanel().AddGels();
         return true;
@@ -817,12 +792,12 @@ bool ExperimentFrame::RunCommand(int id)
     case C::CREATE_GROUP:
         done = zoomView_ ? zoomView_->GetExperimentPanel().AddNewGroup() : experiment_.CreateGroup() != nullptr;
         break;
-    case kNewMfaGroupSet: done = OperationManager::CreateMfaGroups(experiment_, kMfaGroupSetSize); break;
+    case cmd::kNewMfaGroupSet: done = OperationManager::CreateMfaGroups(experiment_, kMfaGroupSetSize); break;
     case C::SET_MFA_TRIPLET: done = OperationManager::SetMfaTriplet(experiment_, SelectedGels()); break;
     case C::SET_MFA_IPS_IMAGES: done = OperationManager::SetMfaIpsImages(experiment_, SelectedGels()); break;
     case C::RESET_MFA_INFO: done = OperationManager::ResetMfaInfo(experiment_, SelectedGels()); break;
     case C::INVERT_IMAGES: done = OperationManager::InvertImages(experiment_, SelectedGels()); break;
-    case kRecalculatePreMatchNormalization:
+    case cmd::kRecalculatePreMatchNormalization:
         done = OperationManager::RenormalizeGels(experiment_, SelectedGels()) >= 0;
         break;
     // The matches inside MFA sets stay: they are how a set's gels relate,
@@ -851,35 +826,36 @@ std::optional<bool> ExperimentFrame::RunSelectionCommand(int id)
     using C = OperationCode;
     GelComparison* selection = GetActiveSelection();
     switch (id) {
-    case kSelectAllSpots:
-    case kInvertSpotSelection: {
+    case cmd::kSelectAllSpots:
+    case cmd::kInvertSpotSelection: {
         if (selection == nullptr)
             return false;
-        if (id == kSelectAllSpots)
+        if (id == cmd::kSelectAllSpots)
             selection->DeselectAllSpots();
         GelViewSet* viewSet = GetActiveViewSet();
         selection->InvertSelection(viewSet == nullptr || viewSet->ShowOnlyActiveSpots());
         return true;
     }
-    case kDeselectAllSpots:
+    case cmd::kDeselectAllSpots:
         if (selection == nullptr)
             return false;
         selection->DeselectAllSpots();
         if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
             wizard->OnSpotSelection(nullptr, nullptr, true);
         return true;
-    case kSuperSpotMetadata:
+    case cmd::kSuperSpotMetadata:
         if (SuperSpot* superSpot = experiment_.GetMultiMatch().Comparison().GetSingleSelectedSuperSpot()) {
             ShowSuperSpotMetadata(*superSpot);
             return true;
         }
         return false;
-    case kReactivateSpots:
-    case kDeactivateSpots: {
+    case cmd::kReactivateSelectedSpots:
+    case cmd::kDeactivateSelectedSpots: {
         // The question for two or more superspots is the main window's.
         if (selection == nullptr || !selection->HasSelection())
             return false;
-        const bool done = OperationManager::ActivateSpots(experiment_, selection->Gels(), id == kReactivateSpots);
+        const bool done =
+            OperationManager::ActivateSpots(experiment_, selection->Gels(), id == cmd::kReactivateSelectedSpots);
         selection->DeselectAllSpots();
         RefreshGelViews();
         RefreshCharts();

@@ -117,15 +117,16 @@ public:
     // operations) on the window's selection; false when it failed, did
     // nothing or is not one this window runs.
     bool RunCommand(int id);
-    // The metadata of the superspot (command 1984 of the gel views' popup).
+    // The metadata of the superspot (cmd::kSuperSpotMetadata of the gel views'
+    // popup).
     void ShowSuperSpotMetadata(SuperSpot& superSpot);
     // The operation of work-flow step `stepId`, run by the step bar; true
     // for steps without one.
     bool RunStepOperation(int stepId);
-    // The regulation factors window (1924), to the front.
+    // The regulation factors window (cmd::kSpotExpressions), to the front.
     bool ShowSpotExpressions();
-    // The "Analysis Sets" window (1923), reused and refilled when open, to
-    // the front.
+    // The "Analysis Sets" window (cmd::kAnalysisSets), reused and refilled
+    // when open, to the front.
     AnalysisSetFrame* ShowAnalysisSets();
 
     void RefreshViews();

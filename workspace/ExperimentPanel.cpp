@@ -9,6 +9,7 @@
 #include "core/experiment/GroupRows.h"
 #include "core/gel/Gel.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "model/metadata/MetadataRegistry.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kShowHideId = 1010;
-constexpr int kAddNewGroup = 12350;
 constexpr int kExperimentEntity = 2;
 const char* const kExperimentHint = "Type the experiment description here...";
 const wxColour kCaptionColour(240, 240, 240);
@@ -138,8 +138,8 @@ void ExperimentPanel::FillContextMenu(wxMenu& menu)
     menu.Append(component_ids::kEdit, "Edit Metadata", "");
     menu.AppendSeparator();
     menu.Append(kShowHideId, "Show/Hide Experiment ID", "");
-    menu.Append(kAddNewGroup, "Add New Group", "");
-    menu.Enable(kAddNewGroup, CanAddGroup(experiment_));
+    menu.Append(cmd::kAddNewGroup, "Add New Group", "");
+    menu.Enable(cmd::kAddNewGroup, CanAddGroup(experiment_));
 }
 
 void ExperimentPanel::OnCommand(wxCommandEvent& event)
@@ -151,7 +151,7 @@ void ExperimentPanel::OnCommand(wxCommandEvent& event)
         if (ExperimentView* view = experiment_.View())
             view->RefreshCharts();
         break;
-    case kAddNewGroup:
+    case cmd::kAddNewGroup:
         AddNewGroup();
         break;
     default:

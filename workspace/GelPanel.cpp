@@ -7,6 +7,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/widgets/ForwardEvents.h"
 #include "model/metadata/MetadataRegistry.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int kCaptionHeight = 17;
 constexpr int kGelEntity = 4;
-constexpr int kLinkMfaGels = 12359;
+constexpr int kLinkMfaGels = cmd::kLinkMfaGels;
 constexpr int kShowTabPage = 18;
 
 wxColour ToWx(const RgbColour& colour) { return wxColour(colour.red, colour.green, colour.blue); }

@@ -5,6 +5,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kAddImages = 12354;
+constexpr int kAddImages = cmd::kAddNewImages;
 
 // What the file dialog remembers while the program runs.
 struct ImageFileChoice {

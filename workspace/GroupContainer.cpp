@@ -4,6 +4,7 @@
 #include "core/experiment/ExperimentView.h"
 #include "core/gel/Gel.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "workspace/GroupPanel.h"
 
 #include <wx/dcclient.h>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kAddNewGroup = 12350;
 constexpr int kSpacing = 4;
 
 }  // namespace
@@ -119,6 +119,6 @@ bool CanAddGroup(const Experiment& experiment)
 
 void GroupContainer::FillContextMenu(wxMenu& menu)
 {
-    menu.Append(kAddNewGroup, "Add New Group", "");
-    menu.Enable(kAddNewGroup, CanAddGroup(experiment_));
+    menu.Append(cmd::kAddNewGroup, "Add New Group", "");
+    menu.Enable(cmd::kAddNewGroup, CanAddGroup(experiment_));
 }

@@ -10,6 +10,7 @@
 #include "core/helpers/ColourModels.h"
 #include "core/journal/OperationCodes.h"
 #include "core/operation/OperationManager.h"
+#include "gui/CommandIds.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "model/metadata/MetadataRegistry.h"
@@ -30,9 +31,9 @@
 
 namespace {
 
-constexpr int kAddImages = 12354;
+constexpr int kAddImages = cmd::kAddNewImages;
 constexpr int kAddFromPicker = 1061;
-constexpr int kSetGroupName = 12407;
+constexpr int kSetGroupName = cmd::kSetGroupName;
 constexpr int kGroupEntity = 3;
 constexpr double kBodyLightness = 0.95;
 // Borders of the gel list and of its panels, both sides.

@@ -2,6 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
+#include "gui/CommandIds.h"
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExaggerationScale.h"
 #include "workspace/ExperimentPanel.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kOverviewPage = 0;
 constexpr int kGridPage = 1;
 constexpr int kTabPage = 2;
-constexpr int kRemoveFromView = 1947;
 
 const wxString kColumnChoices[] = {"Fit on page", "1 column",  "2 columns", "3 columns", "4 columns",
                                    "5 columns",   "6 columns", "7 columns", "8 columns", "9 columns"};
@@ -88,7 +88,7 @@ ZoomViewPanel::ZoomViewPanel(wxWindow* parent, wxWindowID id, Experiment& experi
     slider_->Bind(wxEVT_SCROLL_BOTTOM, &ZoomViewPanel::OnExaggerationSlider, this);
     Bind(wxEVT_MENU, &ZoomViewPanel::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ZoomViewPanel::OnComponentsChanged, this, container_ids::kComponentsRemoved);
-    Bind(wxEVT_MENU, &ZoomViewPanel::OnRemoveView, this, kRemoveFromView);
+    Bind(wxEVT_MENU, &ZoomViewPanel::OnRemoveView, this, cmd::kRemoveFromView);
     // The panel is a page of the experiment window's notebook, which shows
     // and hides it: a page hidden here would make GTK select another page.
 }

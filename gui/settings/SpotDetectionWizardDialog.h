@@ -110,9 +110,10 @@ private:
     friend void CancelSpotDetectionWizard();
 };
 
-// Command 12371: opens the wizard on the views' selected gel when `allowed`
-// (one view and one gel that is not a channel gel of an MFA set), does
-// nothing while one is open, and otherwise tells the user where to use it.
+// cmd::kParameterWizard: opens the wizard on the views' selected gel when
+// `allowed` (one view and one gel that is not a channel gel of an MFA set),
+// does nothing while one is open, and otherwise tells the user where to use
+// it.
 // The wizard, or null.
 SpotDetectionWizardDialog* OpenSpotDetectionWizard(wxWindow* parent, SpotDetectionWizardViews* views, bool allowed);
 

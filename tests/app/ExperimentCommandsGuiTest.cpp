@@ -4,7 +4,7 @@
 // imported into "Imported Experiments" and exported again, and the default
 // colour scheme.
 #include "app/CommandEnable.h"
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"

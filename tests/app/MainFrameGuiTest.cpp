@@ -1,5 +1,5 @@
 #include "app/Artwork.h"
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/DatabaseCommands.h"
 #include "app/DatabaseErrorDialog.h"
 #include "app/GuiServices.h"

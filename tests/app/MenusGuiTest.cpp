@@ -1,5 +1,5 @@
 #include "app/CommandEnable.h"
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"

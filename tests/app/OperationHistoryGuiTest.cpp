@@ -1,7 +1,7 @@
 // The operation history dialog on a stored SQLite database: the list, the
 // history view (View and Return), Undo with its refusals, the export and the
 // question about open data windows.
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/OperationHistoryDialog.h"
 #include "gui/DataToolWindowRegistry.h"
 #include "metadata/MetadataPanelDialog.h"

@@ -5,7 +5,7 @@
 // ended. The program starts on a batch that makes the experiment (and
 // processes it); everything after that is sent as the step bar, the menus
 // and the toolbar send it, the toolbar with the real pointer.
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"

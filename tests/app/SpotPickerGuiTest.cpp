@@ -3,7 +3,7 @@
 // cutter wizard's two refusals before it opens, and a pick list written
 // from the menu, or refused with its message for a folder that does not
 // exist (no spot marked then).
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"

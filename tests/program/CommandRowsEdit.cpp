@@ -1,7 +1,7 @@
 // The Edit menu.
 #include "tests/program/CommandRowHelpers.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"
@@ -43,18 +43,19 @@ TQ_COMMAND_ROWS(EditMenu)
     // Crop polygons are made before the spot editing step is left.
     const States cropSteps = S::Step101 | S::Step102 | S::Step103 | S::Step103Selection | S::Mfa;
     return {
-        Submenu(12414, "Image", kWritableOneView).NeedsGel(),
-        Menu(12415, "Image > Invert", kWritableOneView).EffectIn(S::Step101).Writes("INVERT_IMAGES").Destructive(),
-        Menu(12416, "Image > Rotate...", kWritableOneView).Opens("Rotate"),
+        Submenu(cmd::kImageSubmenu, "Image", kWritableOneView).NeedsGel(),
+        Menu(cmd::kInvertImages, "Image > Invert", kWritableOneView).EffectIn(S::Step101).Writes("INVERT_IMAGES")
+            .Destructive(),
+        Menu(cmd::kRotateImages, "Image > Rotate...", kWritableOneView).Opens("Rotate"),
         // The gels have spots from the batch, which a flip would leave behind.
-        Menu(12417, "Image > Flip Horizontally", kWritableOneView)
+        Menu(cmd::kFlipHorizontally, "Image > Flip Horizontally", kWritableOneView)
             .EffectIn(S::Step101)
             .Opens("Please delete spots before transforming the image", wxID_OK),
-        Menu(12418, "Image > Flip Vertically", kWritableOneView)
+        Menu(cmd::kFlipVertically, "Image > Flip Vertically", kWritableOneView)
             .EffectIn(S::Step101)
             .Opens("Please delete spots before transforming the image", wxID_OK),
-        Menu(12454, "Image Loading Wizard...", kWindow).Opens("Image Loading"),
-        Menu(12355, "Delete Gel Images", S::Step101 | S::Mfa).NeedsGel()
+        Menu(cmd::kImageLoadingWizard, "Image Loading Wizard...", kWindow).Opens("Image Loading"),
+        Menu(cmd::kDeleteGelImages, "Delete Gel Images", S::Step101 | S::Mfa).NeedsGel()
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("REMOVE_GELS");
                 std::string asked;
@@ -64,9 +65,9 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(context.program.Operations("REMOVE_GELS"), before + 1);
             })
             .Destructive(),
-        Submenu(12428, "MFA", S::Mfa),
+        Submenu(cmd::kMfaSubmenu, "MFA", S::Mfa),
         // A further set of three groups, the experiment's second.
-        Menu(12357, "MFA > New MFA Group Set", S::Mfa)
+        Menu(cmd::kNewMfaGroupSet, "MFA > New MFA Group Set", S::Mfa)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 Experiment& experiment = context.program.Window()->GetExperiment();
                 const int groups = experiment.GetCount();
@@ -76,10 +77,10 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(experiment.GetCount(), groups + 3);
             })
             .Destructive(),
-        Menu(12359, "MFA > Link MFA Gels", kNone).NeedsGel()
+        Menu(cmd::kLinkMfaGels, "MFA > Link MFA Gels", kNone).NeedsGel()
             .Note("needs two selected gels; the MFA state shows one gel view (SelectedGelsGui links two)"),
         // The gel of the one view leaves its MFA set.
-        Menu(12361, "MFA > Unlink Images", S::Mfa).NeedsGel()
+        Menu(cmd::kUnlinkImages, "MFA > Unlink Images", S::Mfa).NeedsGel()
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 Gel* gel = context.program.ShownGelView()->GetGel();
                 ASSERT_GT(gel->GetMfaIndex(), 0) << "the gel is in no MFA set";
@@ -89,16 +90,16 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(gel->GetMfaIndex(), 0);
             })
             .Destructive(),
-        Menu(12360, "MFA > Mark as Pooled Standard", S::Mfa).NeedsGel()
+        Menu(cmd::kMarkAsPooledStandard, "MFA > Mark as Pooled Standard", S::Mfa).NeedsGel()
             .Writes("SET_MFA_IPS_IMAGES")
             .Destructive(),
-        Submenu(12419, "Crop Polygon", kWritableOneView).NeedsGel(),
-        Menu(12365, "Crop Polygon > Create", cropSteps).NeedsGel()
+        Submenu(cmd::kCropPolygonSubmenu, "Crop Polygon", kWritableOneView).NeedsGel(),
+        Menu(cmd::kCreateCropPolygon, "Crop Polygon > Create", cropSteps).NeedsGel()
             .Does(CreatesCropPolygon)
             .Destructive(),
-        Menu(12368, "Crop Polygon > Delete", cropSteps)
+        Menu(cmd::kDeleteCropPolygon, "Crop Polygon > Delete", cropSteps)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                ASSERT_TRUE(context.program.ChooseMenuItem(12365));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kCreateCropPolygon));
                 GelView* view = context.program.ShownGelView();
                 ASSERT_NE(view, nullptr);
                 context.program.DrawPolygon(*view);
@@ -107,25 +108,31 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(context.program.Operations("DELETE_CROP_POLYGON"), before + 1);
             })
             .Destructive(),
-        Menu(12420, "Crop Polygon > Copy", kNone).NeedsGel().Note("no gel of the batch experiment has a crop polygon"),
-        Menu(12366, "Crop Polygon > Paste", kNone).Note("nothing was copied"),
-        Menu(12436, "Edit Puzzle Info...", kWritableOneView).NeedsGel().Opens("Puzzle info"),
-        Submenu(12421, "Calibration", kWritableOneView).NeedsGel(),
-        Menu(12422, "Calibration > Edit Points", kWritableOneView).NeedsGel().Does(OpensCalibrationEditor),
-        Menu(12424, "Calibration > Remove All Points", kWritableOneView).NeedsGel()
+        Menu(cmd::kCopyCropPolygon, "Crop Polygon > Copy", kNone).NeedsGel()
+            .Note("no gel of the batch experiment has a crop polygon"),
+        Menu(cmd::kPasteCropPolygon, "Crop Polygon > Paste", kNone).Note("nothing was copied"),
+        Menu(cmd::kEditPuzzleInfo, "Edit Puzzle Info...", kWritableOneView).NeedsGel().Opens("Puzzle info"),
+        Submenu(cmd::kCalibrationSubmenu, "Calibration", kWritableOneView).NeedsGel(),
+        Menu(cmd::kEditCalibrationPoints, "Calibration > Edit Points", kWritableOneView).NeedsGel()
+            .Does(OpensCalibrationEditor),
+        Menu(cmd::kRemoveAllCalibrationPoints, "Calibration > Remove All Points", kWritableOneView).NeedsGel()
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Count("SELECT COUNT(*) FROM tqt_object_info");
                 send();
                 EXPECT_NE(context.program.Count("SELECT COUNT(*) FROM tqt_object_info"), before)
                     << "no calibration was stored";
             }),
-        Menu(12425, "Calibration > Show Points", kWritableOneView).Does(TogglesCheck(12425)),
-        Menu(12426, "Calibration > Copy Points", kNone).NeedsGel().Note("no gel of the batch experiment is calibrated"),
-        Menu(12427, "Calibration > Paste Points", kNone).Note("nothing was copied"),
-        Menu(1985, "Edit Reference Marker", kOneView).NeedsGel().Does(TogglesCheck(1985)),
-        Menu(1980, "Find Spot...", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
-        Key(1980, "Ctrl+F", "Find Spot... by its key", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
-        Menu(1981, "Select All Spots", kWindow)
+        Menu(cmd::kShowCalibrationPoints, "Calibration > Show Points", kWritableOneView)
+            .Does(TogglesCheck(cmd::kShowCalibrationPoints)),
+        Menu(cmd::kCopyCalibrationPoints, "Calibration > Copy Points", kNone).NeedsGel()
+            .Note("no gel of the batch experiment is calibrated"),
+        Menu(cmd::kPasteCalibrationPoints, "Calibration > Paste Points", kNone).Note("nothing was copied"),
+        Menu(cmd::kEditReferenceMarker, "Edit Reference Marker", kOneView).NeedsGel()
+            .Does(TogglesCheck(cmd::kEditReferenceMarker)),
+        Menu(cmd::kFindSpot, "Find Spot...", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
+        Key(cmd::kFindSpot, "Ctrl+F", "Find Spot... by its key", kOneView | kPairMatchWindow)
+            .Does(ShowsWindow<FindSpotDialog>()),
+        Menu(cmd::kSelectAllSpots, "Select All Spots", kWindow)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -133,7 +140,7 @@ TQ_COMMAND_ROWS(EditMenu)
                 ASSERT_NE(selection, nullptr);
                 EXPECT_TRUE(selection->HasSelection());
             }),
-        Menu(1982, "Deselect All Spots", kWindow)
+        Menu(cmd::kDeselectAllSpots, "Deselect All Spots", kWindow)
             .EffectIn(S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -141,7 +148,7 @@ TQ_COMMAND_ROWS(EditMenu)
                 ASSERT_NE(selection, nullptr);
                 EXPECT_FALSE(selection->HasSelection());
             }),
-        Menu(1983, "Invert Spot Selection", kWindow)
+        Menu(cmd::kInvertSpotSelection, "Invert Spot Selection", kWindow)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -149,7 +156,7 @@ TQ_COMMAND_ROWS(EditMenu)
                 ASSERT_NE(selection, nullptr);
                 EXPECT_TRUE(selection->HasSelection());
             }),
-        Menu(12430, "Deactivate Selected Spots", S::Step103Selection)
+        Menu(cmd::kDeactivateSelectedSpots, "Deactivate Selected Spots", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("DEACTIVATE_SPOTS");
                 testgui::AnswerNextModal(wxID_YES);
@@ -157,22 +164,22 @@ TQ_COMMAND_ROWS(EditMenu)
                 EXPECT_EQ(context.program.Operations("DEACTIVATE_SPOTS"), before + 1);
             })
             .Destructive(),
-        Menu(12429, "Reactivate Selected Spots", S::Step103Selection)
+        Menu(cmd::kReactivateSelectedSpots, "Reactivate Selected Spots", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 // Deactivated first, so that there is something to bring
                 // back; inactive spots can be selected once they show.
                 testgui::AnswerNextModal(wxID_YES);
-                ASSERT_TRUE(context.program.ChooseMenuItem(12430));
-                if (context.program.MenuItem(1961).checked) {
-                    ASSERT_TRUE(context.program.ChooseMenuItem(1961));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kDeactivateSelectedSpots));
+                if (context.program.MenuItem(cmd::kShowOnlyActiveSpots).checked) {
+                    ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kShowOnlyActiveSpots));
                 }
-                ASSERT_TRUE(context.program.ChooseMenuItem(1981));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kSelectAllSpots));
                 const int before = context.program.Operations("ACTIVATE_SPOTS");
                 testgui::AnswerNextModal(wxID_YES);
                 send();
                 EXPECT_EQ(context.program.Operations("ACTIVATE_SPOTS"), before + 1);
             })
             .Destructive(),
-        Menu(12443, "Metadata...", kWritable).Does(ShowsWindow<MetadataPanelDialog>()),
+        Menu(cmd::kMetadataPanel, "Metadata...", kWritable).Does(ShowsWindow<MetadataPanelDialog>()),
     };
 }

@@ -5,6 +5,7 @@
 
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"
+#include "gui/CommandIds.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotTools.h"
@@ -55,11 +56,12 @@ TQ_COMMAND_ROWS(GelViewKeys)
     using namespace programtest::rows;
     const States step103 = S::Step103 | S::Step103Selection;
     return {
-        Key(1982, "Esc", "Deselect All Spots by its key", kWindow)
+        Key(cmd::kDeselectAllSpots, "Esc", "Deselect All Spots by its key", kWindow)
             .EffectIn(S::Step103Selection)
             .Does(LeavesSelection(false)),
-        Key(1983, "*", "Invert Spot Selection by its key", kWindow).EffectIn(S::Step103).Does(LeavesSelection(true)),
-        Key(12430, "Del", "Deactivate Selected Spots by its key", S::Step103Selection)
+        Key(cmd::kInvertSpotSelection, "*", "Invert Spot Selection by its key", kWindow).EffectIn(S::Step103)
+            .Does(LeavesSelection(true)),
+        Key(cmd::kDeactivateSelectedSpots, "Del", "Deactivate Selected Spots by its key", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("DEACTIVATE_SPOTS");
                 testgui::AnswerNextModal(wxID_YES);
@@ -67,21 +69,21 @@ TQ_COMMAND_ROWS(GelViewKeys)
                 EXPECT_EQ(context.program.Operations("DEACTIVATE_SPOTS"), before + 1);
             })
             .Destructive(),
-        Key(1960, "I", "Show Spot Ids by its key", kAll)
+        Key(cmd::kShowSpotIds, "I", "Show Spot Ids by its key", kAll)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = ZoomViews(context).GetSpotIdMode();
                 send();
                 EXPECT_EQ(ZoomViews(context).GetSpotIdMode(), (before + 1) % 3);
             }),
-        Key(1973, "D", "Spot Colors Filled/Outlined by its key", kAll)
+        Key(cmd::kSpotColorsFilledOutlined, "D", "Spot Colors Filled/Outlined by its key", kAll)
             .EffectIn(S::Step111)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const bool before = ZoomViews(context).GetFilledSetColours();
                 send();
                 EXPECT_NE(ZoomViews(context).GetFilledSetColours(), before);
             }),
-        Key(1950, "Ctrl+T", "Toggle Toolbars by its key", kAll)
+        Key(cmd::kToggleToolbars, "Ctrl+T", "Toggle Toolbars by its key", kAll)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 // A hidden toolbar is destroyed; shown again it is made anew.

@@ -2,6 +2,7 @@
 // metadata, the crop polygon, calibration and manual matching items.
 #include "tests/program/CommandRowHelpers.h"
 
+#include "gui/CommandIds.h"
 #include "viewer/CalibrationEditorDialog.h"
 #include "core/gel/Gel.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -52,9 +53,9 @@ TQ_COMMAND_ROWS(GelViewPopup)
     return {
         // Enabled with a spot selection from the analysis step on; it shows
         // the metadata of the one selected superspot.
-        Popup(1984, "Gel view > Metadata...", spotSelection, RightClickShownGelView)
+        Popup(cmd::kSuperSpotMetadata, "Gel view > Metadata...", spotSelection, RightClickShownGelView)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                ASSERT_TRUE(context.program.ChooseMenuItem(1982)) << "Edit > Deselect All Spots";
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kDeselectAllSpots)) << "Edit > Deselect All Spots";
                 ASSERT_TRUE(ClickASpot(context)) << "no spot found to click";
                 send();
                 context.program.RunIdle();
@@ -64,46 +65,48 @@ TQ_COMMAND_ROWS(GelViewPopup)
                     panel->Close(true);
                 context.program.RunIdle();
             }),
-        Popup(12365, "Gel view > Crop Polygon > Create", beforeEditing, RightClickShownGelView)
+        Popup(cmd::kCreateCropPolygon, "Gel view > Crop Polygon > Create", beforeEditing, RightClickShownGelView)
             .Does(CreatesCropPolygon)
             .Destructive(),
-        Popup(12368, "Gel view > Crop Polygon > Delete", beforeEditing, RightClickShownGelView)
+        Popup(cmd::kDeleteCropPolygon, "Gel view > Crop Polygon > Delete", beforeEditing, RightClickShownGelView)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                ASSERT_TRUE(context.program.ChooseMenuItem(12365));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kCreateCropPolygon));
                 context.program.DrawPolygon(*context.program.ShownGelView());
                 // While the polygon shows, a right click opens its point
                 // menu: the crop lines are hidden first.
-                ASSERT_TRUE(context.program.MenuItem(1958).checked);
-                ASSERT_TRUE(context.program.ChooseMenuItem(1958));
+                ASSERT_TRUE(context.program.MenuItem(cmd::kShowCropLines).checked);
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kShowCropLines));
                 const int before = context.program.Operations("DELETE_CROP_POLYGON");
                 send();
                 EXPECT_EQ(context.program.Operations("DELETE_CROP_POLYGON"), before + 1);
             })
             .Destructive(),
-        Popup(12420, "Gel view > Crop Polygon > Copy", beforeEditing, RightClickShownGelView)
+        Popup(cmd::kCopyCropPolygon, "Gel view > Crop Polygon > Copy", beforeEditing, RightClickShownGelView)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 // With the polygon shown, its point menu has Copy as well.
-                ASSERT_TRUE(context.program.ChooseMenuItem(12365));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kCreateCropPolygon));
                 context.program.DrawPolygon(*context.program.ShownGelView());
-                EXPECT_FALSE(context.program.MenuItem(12366).enabled) << "the clipboard is filled already";
+                EXPECT_FALSE(context.program.MenuItem(cmd::kPasteCropPolygon).enabled)
+                    << "the clipboard is filled already";
                 send();
-                EXPECT_TRUE(context.program.MenuItem(12366).enabled) << "Edit > Crop Polygon > Paste has nothing";
+                EXPECT_TRUE(context.program.MenuItem(cmd::kPasteCropPolygon).enabled)
+                    << "Edit > Crop Polygon > Paste has nothing";
             })
             .Destructive(),
-        Popup(12366, "Gel view > Crop Polygon > Paste", beforeEditing, RightClickShownGelView)
+        Popup(cmd::kPasteCropPolygon, "Gel view > Crop Polygon > Paste", beforeEditing, RightClickShownGelView)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                ASSERT_TRUE(context.program.ChooseMenuItem(12365));
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kCreateCropPolygon));
                 context.program.DrawPolygon(*context.program.ShownGelView());
-                ASSERT_TRUE(context.program.ChooseMenuItem(12420)) << "Edit > Crop Polygon > Copy";
-                ASSERT_TRUE(context.program.ChooseMenuItem(12368)) << "Edit > Crop Polygon > Delete";
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kCopyCropPolygon)) << "Edit > Crop Polygon > Copy";
+                ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kDeleteCropPolygon)) << "Edit > Crop Polygon > Delete";
                 const int before = context.program.Operations("PASTE_CROP_POLYGON");
                 send();
                 EXPECT_EQ(context.program.Operations("PASTE_CROP_POLYGON"), before + 1);
             })
             .Destructive(),
-        Popup(12422, "Gel view > Calibration > Edit Point(s)", popupShown, RightClickShownGelView)
+        Popup(cmd::kEditCalibrationPoints, "Gel view > Calibration > Edit Point(s)", popupShown, RightClickShownGelView)
             .Does(OpensCalibrationEditor),
-        Popup(12423, "Gel view > Calibration > Add Point", popupShown, RightClickShownGelView)
+        Popup(cmd::kAddCalibrationPoint, "Gel view > Calibration > Add Point", popupShown, RightClickShownGelView)
             .EffectIn(S::Step111)
             .Does(OpensCalibrationEditor),
         Popup(gel_view_commands::kMatchWithSelected, "Gel view > Manual Matching > Match With Selected", kNone,

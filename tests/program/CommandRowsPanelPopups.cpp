@@ -16,6 +16,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
+#include "gui/CommandIds.h"
 #include "gui/WindowHelpers.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "results/SpotTableCtrl.h"
@@ -263,18 +264,18 @@ TQ_COMMAND_ROWS(PanelPopups)
             }),
         // The group and gel items follow the work-flow: groups and gels are
         // added in the first step only.
-        Popup(12350, "Experiment panel > Add New Group", S::Step101 | S::Mfa, RightClickExperimentPanel)
+        Popup(cmd::kAddNewGroup, "Experiment panel > Add New Group", S::Step101 | S::Mfa, RightClickExperimentPanel)
             .EffectIn(S::Step101)
             .Does(AddsAGroup)
             .Destructive(),
-        Popup(12350, "Group container > Add New Group", S::Step101 | S::Mfa, RightClickGroupContainer)
+        Popup(cmd::kAddNewGroup, "Group container > Add New Group", S::Step101 | S::Mfa, RightClickGroupContainer)
             .EffectIn(S::Step101)
             .Does(AddsAGroup)
             .Destructive(),
         Popup(1009, "Group panel > Edit Metadata", kWindow, RightClickGroupPanel)
             .EffectIn(S::Step101)
             .Does(ShowsWindow<MetadataPanelDialog>()),
-        Popup(12407, "Group panel > Set Group Name", kWritable, RightClickGroupPanel)
+        Popup(cmd::kSetGroupName, "Group panel > Set Group Name", kWritable, RightClickGroupPanel)
             .EffectIn(S::Step101)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("MODIFY_GROUP_NAME");
@@ -291,10 +292,10 @@ TQ_COMMAND_ROWS(PanelPopups)
                 EXPECT_EQ(ExperimentOf(context).Item(0)->Name(), "renamed");
             })
             .Destructive(),
-        Popup(12354, "Group panel > Add New Images", S::Step101 | S::Mfa, RightClickGroupPanel)
+        Popup(cmd::kAddNewImages, "Group panel > Add New Images", S::Step101 | S::Mfa, RightClickGroupPanel)
             .EffectIn(S::Step101)
             .Opens("Select image file"),
-        Popup(12354, "Gel list > Add new gels", S::Step101 | S::Mfa, RightClickGelList)
+        Popup(cmd::kAddNewImages, "Gel list > Add new gels", S::Step101 | S::Mfa, RightClickGelList)
             .EffectIn(S::Step101)
             .Opens("Select image file"),
         Popup(1009, "Gel panel > Edit Metadata", kWindow, RightClickGelPanel)
@@ -302,7 +303,7 @@ TQ_COMMAND_ROWS(PanelPopups)
             .Does(ShowsWindow<MetadataPanelDialog>()),
         // The first gel and a Ctrl-clicked second one of another group form
         // a set of their own, the first as its pooled standard.
-        Popup(12359, "Gel panel > Link MFA Gels", S::Mfa, RightClickGelPanel)
+        Popup(cmd::kLinkMfaGels, "Gel panel > Link MFA Gels", S::Mfa, RightClickGelPanel)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 OnPanelsPage(context, [&](ExperimentPanel&) {
                     context.program.ClearGelPanelSelection();

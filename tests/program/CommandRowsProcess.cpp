@@ -4,6 +4,7 @@
 #include "compare/MatchMatrixFrame.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "gui/CommandIds.h"
 #include "workspace/ExperimentFrame.h"
 
 TQ_COMMAND_ROWS(ProcessMenu)
@@ -13,12 +14,12 @@ TQ_COMMAND_ROWS(ProcessMenu)
     return {
         // The spots of the one selected gel (ctl1) go, and come back by
         // detection; the other gels keep theirs.
-        Menu(12369, "Detect Spots", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
-        Menu(12370, "Clear Spots", S::Step102).NeedsGel().Does(ClearsTheSelectedGelsSpots).Destructive(),
-        Menu(12431, "Recalculate Pre-Match Normalization", S::Step102).NeedsGel()
+        Menu(cmd::kDetectSpots, "Detect Spots", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
+        Menu(cmd::kClearSpots, "Clear Spots", S::Step102).NeedsGel().Does(ClearsTheSelectedGelsSpots).Destructive(),
+        Menu(cmd::kRecalculatePreMatchNormalization, "Recalculate Pre-Match Normalization", S::Step102).NeedsGel()
             .Writes("APPLY_SD_PARAM_WIZ")
             .Destructive(),
-        Menu(12381, "Clear Match Matrix", S::Step104)
+        Menu(cmd::kClearMatchMatrix, "Clear Match Matrix", S::Step104)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 ASSERT_GT(context.program.Count("SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL"), 0);
                 const int before = context.program.Operations("CLEAR_MATRIX");
@@ -35,7 +36,7 @@ TQ_COMMAND_ROWS(ProcessMenu)
             .Destructive(),
         // The pair of the shown pair-match window loses its vectors, and the
         // window closes.
-        Menu(12384, "Clear Selected Match", S::Step105)
+        Menu(cmd::kClearSelectedMatch, "Clear Selected Match", S::Step105)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("CLEAR_MATCH");
                 send();
@@ -44,8 +45,10 @@ TQ_COMMAND_ROWS(ProcessMenu)
                     << "the pair-match window of the cleared match still shows";
             })
             .Destructive(),
-        Menu(12385, "Recalculate Primary Vectors", S::Step105).Writes("RECALC_PRIM_VECTORS").Destructive(),
-        Menu(12386, "Recalculate Secondary Vectors", S::Step105).Writes("RECALC_SCND_VECTORS").Destructive(),
+        Menu(cmd::kRecalculatePrimaryVectors, "Recalculate Primary Vectors", S::Step105).Writes("RECALC_PRIM_VECTORS")
+            .Destructive(),
+        Menu(cmd::kRecalculateSecondaryVectors, "Recalculate Secondary Vectors", S::Step105)
+            .Writes("RECALC_SCND_VECTORS").Destructive(),
     };
 }
 
@@ -62,7 +65,7 @@ TQ_COMMAND_ROWS(BrowseMenu)
     return {
         // The gel of the picker image goes to the zoom view, which was
         // empty.
-        Menu(1943, "Take to Zoom View", kOneView).NeedsGel()
+        Menu(cmd::kTakeToZoomView, "Take to Zoom View", kOneView).NeedsGel()
             .EffectIn(S::Picker)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -70,14 +73,14 @@ TQ_COMMAND_ROWS(BrowseMenu)
                 context.program.Window()->GetZoomViewGels(shown);
                 EXPECT_FALSE(shown.empty()) << "no gel in the zoom view";
             }),
-        Menu(1944, "Take to Zoom View and Table", kOneView).NeedsGel()
+        Menu(cmd::kTakeToZoomViewAndTable, "Take to Zoom View and Table", kOneView).NeedsGel()
             .EffectIn(S::Step101)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 send();
                 EXPECT_GE(inAnalysis(context), 1);
             }),
         // On the Pair-Matches page it closes the pair-match window.
-        Menu(1947, "Remove from View", kOneView | kPairMatchWindow)
+        Menu(cmd::kRemoveFromView, "Remove from View", kOneView | kPairMatchWindow)
             .EffectIn(S::Step103)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -86,7 +89,7 @@ TQ_COMMAND_ROWS(BrowseMenu)
                 EXPECT_TRUE(shown.empty()) << "the view is still there";
             })
             .Destructive(),
-        Menu(1948, "Remove All from View", kOneView)
+        Menu(cmd::kRemoveAllFromView, "Remove All from View", kOneView)
             .EffectIn(S::Step111)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -95,14 +98,14 @@ TQ_COMMAND_ROWS(BrowseMenu)
                 EXPECT_TRUE(shown.empty()) << "views are still there";
             })
             .Destructive(),
-        Menu(1945, "Include in Analysis", kOneView).NeedsGel()
+        Menu(cmd::kIncludeInAnalysis, "Include in Analysis", kOneView).NeedsGel()
             .EffectIn(S::Step103)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 const int before = inAnalysis(context);
                 send();
                 EXPECT_GT(inAnalysis(context), before);
             }),
-        Menu(1946, "Remove from Analysis", kOneView).NeedsGel()
+        Menu(cmd::kRemoveFromAnalysis, "Remove from Analysis", kOneView).NeedsGel()
             .EffectIn(S::Step111)
             .Does([inAnalysis](EffectContext& context, const std::function<void()>& send) {
                 const int before = inAnalysis(context);

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "core/gel/Gel.h"
+#include "gui/CommandIds.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "results/AnalysisSetFrame.h"
 #include "workspace/ExperimentFrame.h"
@@ -21,7 +22,7 @@ std::function<void(EffectContext&, const std::function<void()>&)> TurnsOn(int id
     return [id](EffectContext& context, const std::function<void()>& send) {
         send();
         EXPECT_TRUE(context.program.Tool(id).checked) << "the tool is not on";
-        for (int other = 12445; other <= 12451; ++other) {
+        for (int other = cmd::kSelectSpotsTool; other <= cmd::kDeleteSpotsTool; ++other) {
             if (other != id) {
                 EXPECT_FALSE(context.program.Tool(other).checked) << other << " is on as well";
             }
@@ -37,10 +38,10 @@ TQ_COMMAND_ROWS(ToolBar)
     using namespace programtest::rows;
     const States step103 = S::Step103 | S::Step103Selection;
     return {
-        Tool(1911, "New", kAll).Opens("Database Experiment Manager"),
-        Tool(1910, "Open", kAll).Opens("Database Experiment Manager"),
-        Tool(1907, "History", kAll).Does(ShowsWindow<OperationHistoryDialog>()),
-        Tool(1943, "View", kOneView).NeedsGel()
+        Tool(cmd::kNewExperiment, "New", kAll).Opens("Database Experiment Manager"),
+        Tool(cmd::kOpenExperiment, "Open", kAll).Opens("Database Experiment Manager"),
+        Tool(cmd::kOperationHistory, "History", kAll).Does(ShowsWindow<OperationHistoryDialog>()),
+        Tool(cmd::kTakeToZoomView, "View", kOneView).NeedsGel()
             .EffectIn(S::Picker)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 send();
@@ -48,15 +49,16 @@ TQ_COMMAND_ROWS(ToolBar)
                 context.program.Window()->GetZoomViewGels(shown);
                 EXPECT_FALSE(shown.empty()) << "no gel in the zoom view";
             }),
-        Tool(12369, "Detect", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
-        Tool(12371, "Wizard", S::Step102).NeedsGel().Does(ShowsWindow<SpotDetectionWizardDialog>()),
-        Tool(12445, "Select", step103).NeedsGel().Does(TurnsOn(12445)),
-        Tool(12446, "Draw", step103).NeedsGel().Does(TurnsOn(12446)),
-        Tool(12447, "Grow", step103).NeedsGel().Does(TurnsOn(12447)),
-        Tool(12448, "Shrink", step103).NeedsGel().Does(TurnsOn(12448)),
-        Tool(12449, "Split", step103).NeedsGel().Does(TurnsOn(12449)),
-        Tool(12450, "Merge", step103).NeedsGel().Does(TurnsOn(12450)),
-        Tool(12451, "Delete", step103).NeedsGel().Does(TurnsOn(12451)),
-        Tool(1923, "Analysis Sets", S::Step111 | S::ReadOnly | S::HistoryView).Does(ShowsWindow<AnalysisSetFrame>()),
+        Tool(cmd::kDetectSpots, "Detect", S::Step102).NeedsGel().Does(DetectsTheSelectedGelsSpots).Destructive(),
+        Tool(cmd::kParameterWizard, "Wizard", S::Step102).NeedsGel().Does(ShowsWindow<SpotDetectionWizardDialog>()),
+        Tool(cmd::kSelectSpotsTool, "Select", step103).NeedsGel().Does(TurnsOn(cmd::kSelectSpotsTool)),
+        Tool(cmd::kDrawSpotsTool, "Draw", step103).NeedsGel().Does(TurnsOn(cmd::kDrawSpotsTool)),
+        Tool(cmd::kGrowSpotsTool, "Grow", step103).NeedsGel().Does(TurnsOn(cmd::kGrowSpotsTool)),
+        Tool(cmd::kShrinkSpotsTool, "Shrink", step103).NeedsGel().Does(TurnsOn(cmd::kShrinkSpotsTool)),
+        Tool(cmd::kSplitSpotsTool, "Split", step103).NeedsGel().Does(TurnsOn(cmd::kSplitSpotsTool)),
+        Tool(cmd::kMergeSpotsTool, "Merge", step103).NeedsGel().Does(TurnsOn(cmd::kMergeSpotsTool)),
+        Tool(cmd::kDeleteSpotsTool, "Delete", step103).NeedsGel().Does(TurnsOn(cmd::kDeleteSpotsTool)),
+        Tool(cmd::kAnalysisSets, "Analysis Sets", S::Step111 | S::ReadOnly | S::HistoryView)
+            .Does(ShowsWindow<AnalysisSetFrame>()),
     };
 }

@@ -1,5 +1,6 @@
 #include "tests/program/CommandTable.h"
 
+#include "gui/CommandIds.h"
 #include "tests/program/CommandRowHelpers.h"
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
@@ -217,7 +218,7 @@ void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<voi
     ASSERT_NE(view, nullptr);
     const std::string gel = view->GetGel()->GetName();
     const std::map<std::string, int> before = StoredSpots(context);
-    ClearSpots([&] { ASSERT_TRUE(context.program.ChooseMenuItem(12370)) << "Process > Clear Spots"; });
+    ClearSpots([&] { ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kClearSpots)) << "Process > Clear Spots"; });
     ASSERT_EQ(StoredSpots(context).at(gel), 0);
     const int operations = context.program.Operations("DETECT_SPOTS");
     send();

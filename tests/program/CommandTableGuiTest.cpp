@@ -6,6 +6,7 @@
 #include "tests/program/CommandTable.h"
 
 #include "app/MenuTable.h"
+#include "gui/CommandIds.h"
 #include "gui/WindowHelpers.h"
 #include "tests/program/ProgramHarness.h"
 
@@ -210,9 +211,15 @@ TEST(CommandTable, EveryMenuItemAndToolHasARowWithAnEffect)
 // their rows, and the check without a gel covers each of them.
 TEST(CommandTable, EveryCommandThatNeedsAGelIsMarked)
 {
-    const std::set<int> gelRules = {1915, 1926,  1927,  1930,  1943,  1944,  1945,  1946,  1956,  1985,
-                                    1986, 12355, 12359, 12360, 12361, 12365, 12369, 12370, 12371, 12414,
-                                    12419, 12420, 12421, 12422, 12424, 12426, 12431, 12436, 12440, 12441};
+    const std::set<int> gelRules = {
+        cmd::kExportImageSubmenu, cmd::kLoadPickerImage, cmd::kAcquireBrukerPickerImage, cmd::kExportPickListSubmenu,
+        cmd::kTakeToZoomView, cmd::kTakeToZoomViewAndTable, cmd::kIncludeInAnalysis, cmd::kRemoveFromAnalysis,
+        cmd::kToggleColorMode, cmd::kEditReferenceMarker, cmd::kReplicateQualityTest, cmd::kDeleteGelImages,
+        cmd::kLinkMfaGels, cmd::kMarkAsPooledStandard, cmd::kUnlinkImages, cmd::kCreateCropPolygon, cmd::kDetectSpots,
+        cmd::kClearSpots, cmd::kParameterWizard, cmd::kImageSubmenu, cmd::kCropPolygonSubmenu, cmd::kCopyCropPolygon,
+        cmd::kCalibrationSubmenu, cmd::kEditCalibrationPoints, cmd::kRemoveAllCalibrationPoints,
+        cmd::kCopyCalibrationPoints, cmd::kRecalculatePreMatchNormalization, cmd::kEditPuzzleInfo, cmd::kHistogram,
+        cmd::kColorScheme};
     std::set<int> marked;
     for (const CommandRow& row : AllRows()) {
         if (row.input == Input::Popup || row.input == Input::Key)

@@ -20,6 +20,7 @@
 #include "core/spot/EditablePolygon.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
+#include "gui/CommandIds.h"
 #include "model/results/AnalysisSetCommandStates.h"
 #include "model/results/AnalysisSetGridCells.h"
 #include "model/results/AnalysisSetList.h"
@@ -250,7 +251,7 @@ protected:
     MetadataPanelDialog* OpenMetadataOfAClickedSuperspot(SuperSpot*& clicked)
     {
         GelView& view = View();
-        if (HasFailure() || !ChooseMenuItem(1982))
+        if (HasFailure() || !ChooseMenuItem(cmd::kDeselectAllSpots))
             return nullptr;
         Spot* linked = nullptr;
         for (Spot* spot : VisibleSpots(view)) {
@@ -272,7 +273,7 @@ protected:
         }
         testgui::Settle(Frame());  // the view counts its selected spots as it paints
         PopupSeen seen;
-        AnswerNextPopup(1984, seen);
+        AnswerNextPopup(cmd::kSuperSpotMetadata, seen);
         RightClick(view, at);
         EXPECT_TRUE(seen.shown);
         EXPECT_TRUE(seen.chosen) << "Metadata... is disabled";
@@ -368,7 +369,7 @@ TEST_P(GelViewCommandsGui, TheSpotToolsOfTheToolRowEditARealGelAndUndoRestoresIt
     const wxPoint two = ClientOf(view, second->x, second->y);
     ASSERT_TRUE(ClickTool(spot_tools::kMerge));
     // Nothing else selected, so that the two clicks merge only these.
-    ASSERT_TRUE(ChooseMenuItem(1982));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots));
     const int merges = Operations("MERGE_SPOTS");
     Click(view, one);
     Click(view, two);
@@ -422,7 +423,7 @@ TEST_P(GelViewCommandsGui, TheStatusLineShowsTheCountsAfterASplitAndNothingAfter
     // The frame's picture ends above its status line: the line's own.
     testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-after-split");
 
-    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
     RunIdle();
     EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(0).utf8_string(), "")
         << "the status line describes a gel of a closed window";
@@ -435,7 +436,7 @@ TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
     ASSERT_FALSE(HasFatalFailure());
     GelComparison* selection = Selection();
     ASSERT_NE(selection, nullptr);
-    ASSERT_TRUE(ChooseMenuItem(1981)) << "Select All Spots is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Select All Spots is disabled";
     EXPECT_TRUE(selection->HasSelection());
     // Escape in the view: its accelerator sends Deselect All to it.
     GelView& view = View();
@@ -448,9 +449,9 @@ TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
     // Escape on the main window's menu accelerator.
     EXPECT_TRUE(PressKey("Esc"));
     EXPECT_FALSE(selection->HasSelection()) << "Esc";
-    ASSERT_TRUE(ChooseMenuItem(1983));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kInvertSpotSelection));
     EXPECT_TRUE(selection->HasSelection()) << "Invert Spot Selection";
-    ASSERT_TRUE(ChooseMenuItem(1982));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots));
     EXPECT_FALSE(selection->HasSelection()) << "Deselect All Spots";
 }
 
@@ -466,10 +467,10 @@ TEST_P(GelViewCommandsGui, DeactivateThenReactivateTakesSpotsOutOfTheStatisticsA
     EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), deactivations + 1);
     EXPECT_GT(Count(inactive), before);
     // The inactive spots show again, are selected, and come back.
-    if (MenuItem(1961).checked) {
-        ASSERT_TRUE(ChooseMenuItem(1961));
+    if (MenuItem(cmd::kShowOnlyActiveSpots).checked) {
+        ASSERT_TRUE(ChooseMenuItem(cmd::kShowOnlyActiveSpots));
     }
-    ASSERT_TRUE(ChooseMenuItem(1981));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots));
     const int activations = Operations("ACTIVATE_SPOTS");
     testgui::AnswerNextModal(wxID_YES);
     ASSERT_TRUE(PressKey("Ins")) << "Ins is no accelerator";
@@ -485,7 +486,7 @@ TEST_P(GelViewCommandsGui, ShowSpotIdsCyclesTheLabelsAndALabelCanBeDragged)
     ASSERT_FALSE(HasFailure());
     GelViewSet& views = Window()->GetZoomView()->GetViewSet();
     // Labels on a few spots: a click selects one spot (and its superspot).
-    ASSERT_TRUE(ChooseMenuItem(1982));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots));
     std::vector<Spot*> spots = VisibleSpots(view);
     ASSERT_GE(spots.size(), 2u);
     Click(view, ClientOf(view, spots[0]->x, spots[0]->y));
@@ -496,9 +497,9 @@ TEST_P(GelViewCommandsGui, ShowSpotIdsCyclesTheLabelsAndALabelCanBeDragged)
     const wxImage plain = Picture(view);
     EXPECT_TRUE(view.GetLabelRegion().IsEmpty());
 
-    ASSERT_TRUE(ChooseMenuItem(1960)) << "Show Spot Ids is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kShowSpotIds)) << "Show Spot Ids is disabled";
     EXPECT_EQ(views.GetSpotIdMode(), 1);
-    EXPECT_TRUE(MenuItem(1960).checked);
+    EXPECT_TRUE(MenuItem(cmd::kShowSpotIds).checked);
     const wxImage mode1 = Picture(view);
     EXPECT_GT(DifferentPixels(plain, mode1), 50) << "no labels were drawn";
     EXPECT_FALSE(view.GetLabelRegion().IsEmpty());
@@ -529,14 +530,14 @@ TEST_P(GelViewCommandsGui, ShowSpotIdsCyclesTheLabelsAndALabelCanBeDragged)
 
     ASSERT_TRUE(PressKey("I"));
     EXPECT_EQ(views.GetSpotIdMode(), 2);
-    EXPECT_TRUE(MenuItem(1960).checked);
+    EXPECT_TRUE(MenuItem(cmd::kShowSpotIds).checked);
     const wxImage mode2 = Picture(view);
     EXPECT_GT(DifferentPixels(mode1, mode2), 50) << "mode 2 looks as mode 1";
     Screenshot("program-spot-labels-mode2");
 
-    ASSERT_TRUE(ChooseMenuItem(1960));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kShowSpotIds));
     EXPECT_EQ(views.GetSpotIdMode(), 0);
-    EXPECT_FALSE(MenuItem(1960).checked);
+    EXPECT_FALSE(MenuItem(cmd::kShowSpotIds).checked);
     Picture(view);
     EXPECT_TRUE(view.GetLabelRegion().IsEmpty()) << "labels left after mode 0";
 }
@@ -569,13 +570,13 @@ TEST_P(GelViewCommandsGui, DFillsAndOutlinesTheSpotsOfAShownColouredAnalysisSet)
     ASSERT_FALSE(HasFailure());
     GelViewSet& views = Window()->GetZoomView()->GetViewSet();
     // Selected spots are drawn in the selection pen whatever their sets.
-    ASSERT_TRUE(ChooseMenuItem(1982));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots));
     const wxImage plain = Picture(view);
 
     // The set colours as a person turns them on: Tools > Analysis Sets...,
     // New > Analysis Set (which holds every superspot), a click on the new
     // set's "Colored" check in the sets grid.
-    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
     AnalysisSetFrame* sets = rows::ShownWindow<AnalysisSetFrame>();
     ASSERT_NE(sets, nullptr) << "the menu opened no analysis-sets window";
     testgui::Settle(*sets);
@@ -593,22 +594,22 @@ TEST_P(GelViewCommandsGui, DFillsAndOutlinesTheSpotsOfAShownColouredAnalysisSet)
     sets->Hide();
 
     ASSERT_FALSE(views.GetFilledSetColours()) << "the spots start outlined";
-    EXPECT_FALSE(MenuItem(1973).checked);
+    EXPECT_FALSE(MenuItem(cmd::kSpotColorsFilledOutlined).checked);
     const wxImage outlined = Picture(view);
     EXPECT_GT(DifferentPixels(plain, outlined), 50) << "the set colours changed nothing";
     Screenshot("program-spots-outlined");
 
     ASSERT_TRUE(PressKey("D"));
     EXPECT_TRUE(views.GetFilledSetColours());
-    EXPECT_TRUE(MenuItem(1973).checked);
+    EXPECT_TRUE(MenuItem(cmd::kSpotColorsFilledOutlined).checked);
     const wxImage filled = Picture(view);
     EXPECT_GT(DifferentPixels(outlined, filled), 500) << "D did not fill the spots";
     Screenshot("program-spots-filled");
 
     // From the menu: outlined again, the picture as before.
-    ASSERT_TRUE(ChooseMenuItem(1973));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSpotColorsFilledOutlined));
     EXPECT_FALSE(views.GetFilledSetColours());
-    EXPECT_FALSE(MenuItem(1973).checked);
+    EXPECT_FALSE(MenuItem(cmd::kSpotColorsFilledOutlined).checked);
     EXPECT_LT(DifferentPixels(outlined, Picture(view)), DifferentPixels(outlined, filled) / 10)
         << "outlined again does not look as before";
 
@@ -624,7 +625,7 @@ TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoR
     GelView* view = ShownGelView();
     ASSERT_NE(view, nullptr);
     const wxImage before = Picture(*view);
-    ASSERT_TRUE(ChooseMenuItem(12415)) << "Image > Invert is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kInvertImages)) << "Image > Invert is disabled";
     const wxImage inverted = Picture(*view);
     EXPECT_GT(DifferentPixels(before, inverted), before.GetWidth() * before.GetHeight() / 4) << "Invert";
     const int flips = Operations("FLIP_IMAGES");
@@ -632,7 +633,7 @@ TEST_P(GelViewCommandsGui, InvertChangesThePictureFlipIsRefusedWithSpotsAndUndoR
     // the image.
     std::string refusal;
     testgui::AnswerNextModal(wxID_OK, &refusal);
-    ASSERT_TRUE(ChooseMenuItem(12417)) << "Image > Flip Horizontally is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kFlipHorizontally)) << "Image > Flip Horizontally is disabled";
     EXPECT_NE(refusal.find("Please delete spots before transforming the image"), std::string::npos) << refusal;
     EXPECT_EQ(Operations("FLIP_IMAGES"), flips) << "a refused flip was stored";
 
@@ -670,7 +671,7 @@ TEST_P(GelViewCommandsGui, ToggleToolbarsHidesAndShowsEveryGelViewsToolbar)
         return shown;
     };
     EXPECT_EQ(toolbarsShown(), static_cast<int>(views.size()));
-    ASSERT_TRUE(ChooseMenuItem(1950));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kToggleToolbars));
     EXPECT_EQ(toolbarsShown(), 0) << "a gel view's toolbar still shows";
     EXPECT_TRUE(Frame().TopPanel()->IsShown()) << "the main window's tool row went instead";
     Screenshot("program-gel-view-toolbars-hidden");
@@ -688,18 +689,18 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndTh
     testgui::Settle(Frame());
 
     // Create, three clicks and a right click; Copy.
-    ASSERT_TRUE(ChooseMenuItem(12365)) << "Crop Polygon > Create is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCreateCropPolygon)) << "Crop Polygon > Create is disabled";
     DrawPolygon(view);
     ASSERT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "no crop polygon was made";
-    ASSERT_TRUE(ChooseMenuItem(12420)) << "Crop Polygon > Copy is disabled with a polygon";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCopyCropPolygon)) << "Crop Polygon > Copy is disabled with a polygon";
 
     // Deleted from the menu, pasted back from the copy.
     const int deletes = Operations("DELETE_CROP_POLYGON");
-    ASSERT_TRUE(ChooseMenuItem(12368)) << "Crop Polygon > Delete is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeleteCropPolygon)) << "Crop Polygon > Delete is disabled";
     EXPECT_EQ(Operations("DELETE_CROP_POLYGON"), deletes + 1);
     EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
     const int pastes = Operations("PASTE_CROP_POLYGON");
-    ASSERT_TRUE(ChooseMenuItem(12366)) << "Crop Polygon > Paste is disabled after Copy";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kPasteCropPolygon)) << "Crop Polygon > Paste is disabled after Copy";
     EXPECT_EQ(Operations("PASTE_CROP_POLYGON"), pastes + 1);
     EXPECT_TRUE(view.GetGel()->GetCropPolygon().IsValid()) << "the paste made no polygon";
     Screenshot("program-crop-polygon-pasted");
@@ -707,7 +708,7 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndTh
     // Deleted from the view's popup (Crop Polygon > Delete).
     const wxSize size = view.GetCanvas().GetClientSize();
     PopupSeen seen;
-    AnswerNextPopup(12368, seen);
+    AnswerNextPopup(cmd::kDeleteCropPolygon, seen);
     RightClick(view, wxPoint(size.x - 8, 8));
     EXPECT_TRUE(seen.shown) << "no popup";
     EXPECT_TRUE(seen.chosen) << "the popup's Crop Polygon > Delete is disabled";
@@ -737,11 +738,11 @@ TEST_P(GelViewCommandsGui, ACropPolygonCopiedFromTheMenuIsPastedOnAnotherGelAndT
     // Gel A: Create, three clicks and a right click; Edit > Crop Polygon >
     // Copy.
     testgui::Settle(Frame());
-    ASSERT_TRUE(ChooseMenuItem(12365)) << "Crop Polygon > Create is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCreateCropPolygon)) << "Crop Polygon > Create is disabled";
     DrawPolygon(*shown);
     ASSERT_TRUE(first.GetCropPolygon().IsValid()) << "no crop polygon was made";
     const std::vector<OutlinePoint> copied = first.GetCropPolygon().outline.points;
-    ASSERT_TRUE(ChooseMenuItem(12420)) << "Crop Polygon > Copy is disabled with a polygon";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCopyCropPolygon)) << "Crop Polygon > Copy is disabled with a polygon";
 
     // Gel B to the zoom view, as a person takes it there; Paste puts the
     // copy on it alone.
@@ -752,7 +753,7 @@ TEST_P(GelViewCommandsGui, ACropPolygonCopiedFromTheMenuIsPastedOnAnotherGelAndT
     ASSERT_EQ(shown->GetGel(), &second) << "the zoom view does not show the second gel";
     const int pastes = Operations("PASTE_CROP_POLYGON");
     const int firstStored = storedPoints(firstId);
-    ASSERT_TRUE(ChooseMenuItem(12366)) << "Crop Polygon > Paste is disabled after Copy";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kPasteCropPolygon)) << "Crop Polygon > Paste is disabled after Copy";
     EXPECT_EQ(Operations("PASTE_CROP_POLYGON"), pastes + 1) << "the paste is one operation";
     ASSERT_TRUE(second.GetCropPolygon().IsValid()) << "the paste made no polygon on the second gel";
     EXPECT_EQ(second.GetCropPolygon().outline.points, copied) << "the pasted polygon differs from the copy";
@@ -925,7 +926,7 @@ TEST_P(GelViewCommandsGui, RemoveFromViewClosesTheShownPairMatchWindow)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->GetPairMatchWindow(), nullptr);
     const size_t zoomViews = Window()->GetZoomView()->GetViewSet().GetViews().size();
-    ASSERT_TRUE(ChooseMenuItem(1947)) << "Remove from View is disabled on the pair-match window";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kRemoveFromView)) << "Remove from View is disabled on the pair-match window";
     RunIdle();
     EXPECT_EQ(page->GetPairMatchWindow(), nullptr) << "the pair-match window stays";
     EXPECT_EQ(Window()->GetZoomView()->GetViewSet().GetViews().size(), zoomViews) << "a zoom view went instead";
@@ -942,7 +943,9 @@ TEST_P(GelViewCommandsGui, AtTheMatchingStepTheShownPairsMatchIsClearedAndItsVec
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Window()->GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
     for (const auto& [id, type] : std::vector<std::pair<int, std::string>>{
-             {12385, "RECALC_PRIM_VECTORS"}, {12386, "RECALC_SCND_VECTORS"}, {12384, "CLEAR_MATCH"}}) {
+             {cmd::kRecalculatePrimaryVectors, "RECALC_PRIM_VECTORS"},
+             {cmd::kRecalculateSecondaryVectors, "RECALC_SCND_VECTORS"},
+             {cmd::kClearSelectedMatch, "CLEAR_MATCH"}}) {
         SCOPED_TRACE(type);
         if (Window()->GetPairMatchesPage()->GetPairMatchWindow() == nullptr)
             ShowPairMatch();

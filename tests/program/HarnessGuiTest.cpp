@@ -2,7 +2,7 @@
 // database, File > Open opens the experiment the real program made, and the
 // input reaches the program the way GTK delivers it (the menu as the event
 // object, accelerators that a disabled item leaves dead, tools, popups).
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
@@ -31,7 +31,7 @@ TEST_P(HarnessGui, TheBatchMadeTheExperimentAndFileOpenOpensIt)
 {
     EXPECT_NE(BatchExperimentFor(Engine()).protocol.find("PROCESS"), std::string::npos)
         << BatchExperimentFor(Engine()).protocol;
-    EXPECT_FALSE(MenuItem(1912).enabled) << "no experiment is open yet";
+    EXPECT_FALSE(MenuItem(cmd::kCloseExperiment).enabled) << "no experiment is open yet";
     ExperimentFrame* window = OpenBatchExperiment();
     ASSERT_NE(window, nullptr);
     Experiment& experiment = window->GetExperiment();
@@ -42,7 +42,7 @@ TEST_P(HarnessGui, TheBatchMadeTheExperimentAndFileOpenOpensIt)
     EXPECT_EQ(window->AllGels().size(), 6u);
     EXPECT_EQ(CurrentStep(), 111) << "PROCESS takes the experiment to the analysis";
     EXPECT_GT(experiment.GetMultiMatch().GetSuperSpotCount(), 10);
-    EXPECT_TRUE(MenuItem(1912).enabled);
+    EXPECT_TRUE(MenuItem(cmd::kCloseExperiment).enabled);
     Screenshot("program-batch-experiment-opened");
 }
 
@@ -76,8 +76,8 @@ TEST_P(HarnessGui, AnAcceleratorRunsItsEnabledItemOnlyAndAToolClicks)
     // "Y" belongs to Spot Expressions..., disabled without an experiment:
     // the key finds the item's accelerator, but no command comes of it.
     int sent = 0;
-    Frame().Bind(wxEVT_MENU, [&sent](wxCommandEvent& event) { ++sent; event.Skip(); }, 1924);
-    EXPECT_FALSE(MenuItem(1924).enabled);
+    Frame().Bind(wxEVT_MENU, [&sent](wxCommandEvent& event) { ++sent; event.Skip(); }, cmd::kSpotExpressions);
+    EXPECT_FALSE(MenuItem(cmd::kSpotExpressions).enabled);
     PressKey("Y");
     EXPECT_EQ(sent, 0) << "a disabled item's accelerator sent its command";
     // The Open tool opens the manager as well.

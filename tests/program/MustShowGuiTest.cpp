@@ -10,6 +10,7 @@
 #include "core/database/DatabaseManager.h"
 #include "export/HtmlReportGenerator.h"
 #include "export/ReportFolderChooser.h"
+#include "gui/CommandIds.h"
 #include "gui/WindowHelpers.h"
 #include "results/AnalysisSetFrame.h"
 #include "workspace/ExperimentFrame.h"
@@ -67,7 +68,8 @@ TEST_P(MustShowGui, AtTheAnalysisStepYOpensSpotExpressionsAndTheMenuAndToolOpenA
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CurrentStep(), 111);
-    ASSERT_TRUE(MenuItem(1924).reachable) << "Tools > Spot Expressions... is disabled at the analysis step";
+    ASSERT_TRUE(MenuItem(cmd::kSpotExpressions).reachable)
+        << "Tools > Spot Expressions... is disabled at the analysis step";
     EXPECT_TRUE(PressKey("Y"));
     RegulationFactorsFrame* factors = rows::ShownWindow<RegulationFactorsFrame>();
     ASSERT_NE(factors, nullptr) << "Y opened no regulation factors window";
@@ -75,7 +77,7 @@ TEST_P(MustShowGui, AtTheAnalysisStepYOpensSpotExpressionsAndTheMenuAndToolOpenA
     factors->Close(true);
     RunIdle();
 
-    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
     AnalysisSetFrame* sets = rows::ShownWindow<AnalysisSetFrame>();
     ASSERT_NE(sets, nullptr) << "the menu opened no analysis-sets window";
     Screenshot("program-analysis-sets");
@@ -83,7 +85,7 @@ TEST_P(MustShowGui, AtTheAnalysisStepYOpensSpotExpressionsAndTheMenuAndToolOpenA
     RunIdle();
     ASSERT_EQ(rows::ShownWindow<AnalysisSetFrame>(), nullptr);
 
-    ASSERT_TRUE(ClickTool(1923)) << "the step bar's Analysis Sets tool is not there";
+    ASSERT_TRUE(ClickTool(cmd::kAnalysisSets)) << "the step bar's Analysis Sets tool is not there";
     EXPECT_NE(rows::ShownWindow<AnalysisSetFrame>(), nullptr) << "the tool opened no analysis-sets window";
 }
 
@@ -101,7 +103,7 @@ TEST_P(MustShowGui, ExportTableToFileWritesTheTable)
         chooser.SetFilterIndex(1);  // CSV
         chooser.SetPath(wxString::FromUTF8(table.string()));
     });
-    ASSERT_TRUE(ChooseMenuItem(1921)) << "File > Table > Export Table to File... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kExportTableToFile)) << "File > Table > Export Table to File... is disabled";
     EXPECT_EQ(title, "Save results in file...");
     ASSERT_TRUE(fs::exists(table)) << "no table written";
     const std::string text = ReadText(table);
@@ -128,7 +130,7 @@ TEST_P(MustShowGui, GenerateHtmlReportMakesTheReportWithTheRealTransformer)
             asked = message;
             return std::optional<std::string>(reports.string());
         });
-    const bool sent = ChooseMenuItem(1922);
+    const bool sent = ChooseMenuItem(cmd::kGenerateHtmlReport);
     SetReportFolderChooser(previous);
     ASSERT_TRUE(sent) << "File > Table > Generate HTML Report... is disabled";
     RunIdle();
@@ -150,7 +152,7 @@ TEST_P(MustShowGui, DeactivatedSpotsComeBackThroughTheOperationHistorysUndo)
     const int operations = Operations("DEACTIVATE_SPOTS");
     std::string asked;
     testgui::AnswerNextModal(wxID_YES, &asked);
-    ASSERT_TRUE(ChooseMenuItem(12430)) << "Edit > Deactivate Selected Spots is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeactivateSelectedSpots)) << "Edit > Deactivate Selected Spots is disabled";
     EXPECT_NE(asked.find("Are you sure you want to deactivate selected spots?"), std::string::npos) << asked;
     EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), operations + 1) << "one operation";
     const int deactivated = Count(inactive);
@@ -176,7 +178,7 @@ TEST_P(MustShowGui, TheExperimentWindowAtSteps101And103And111WithASelection)
 {
     EnterState(State::Step101);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ChooseMenuItem(1981)) << "Edit > Select All Spots is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
     Screenshot("experiment-window-step101-selection");
     RestartProgram();
     EnterState(State::Step103Selection);
@@ -208,7 +210,7 @@ TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
     const int removed = Operations("REMOVE_GELS");
     std::string asked;
     testgui::AnswerNextModal(wxID_YES, &asked);
-    ASSERT_TRUE(ChooseMenuItem(12355)) << "Edit > Delete Gel Images is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeleteGelImages)) << "Edit > Delete Gel Images is disabled";
     EXPECT_NE(asked.find("Are you sure you want to delete selected gels?"), std::string::npos) << asked;
     EXPECT_EQ(Operations("REMOVE_GELS"), removed + 1);
 
@@ -227,7 +229,7 @@ TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
     showHideIds();
     // Without a spot selection the way forward normalizes as usual, without
     // asking.
-    ASSERT_TRUE(ChooseMenuItem(1982)) << "Edit > Deselect All Spots is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots)) << "Edit > Deselect All Spots is disabled";
     GoToStep(111);
     ASSERT_FALSE(HasFatalFailure());
     showHideIds();
@@ -236,7 +238,7 @@ TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
     ASSERT_NE(factors, nullptr) << "Y opened no regulation factors window";
     factors->Close(true);
     RunIdle();
-    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
     EXPECT_NE(rows::ShownWindow<AnalysisSetFrame>(), nullptr);
     showHideIds();
     Screenshot("program-deleted-included-gel-step111");

@@ -1,6 +1,6 @@
 #include "tests/program/ProgramHarness.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
@@ -555,7 +555,7 @@ void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels
         ClickGelPanel(group, gel, !first);
         first = false;
     }
-    ASSERT_TRUE(ChooseMenuItem(1943)) << "Browse > Take to Zoom View is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kTakeToZoomView)) << "Browse > Take to Zoom View is disabled";
     RunIdle();
 }
 

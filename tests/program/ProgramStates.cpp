@@ -3,7 +3,7 @@
 // the operation history's buttons and a click on the match matrix.
 #include "tests/program/ProgramHarness.h"
 
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
@@ -72,10 +72,10 @@ std::vector<State> AllStates()
 
 namespace {
 
-constexpr int kSelectAllSpots = 1981;
-constexpr int kIncludeInAnalysis = 1945;
-constexpr int kLoadPickerImage = 1926;
-constexpr int kImageLoadingWizard = 12454;
+constexpr int kSelectAllSpots = cmd::kSelectAllSpots;
+constexpr int kIncludeInAnalysis = cmd::kIncludeInAnalysis;
+constexpr int kLoadPickerImage = cmd::kLoadPickerImage;
+constexpr int kImageLoadingWizard = cmd::kImageLoadingWizard;
 // The type "MFA" of the new-experiment dialog.
 constexpr int kMfaExperimentType = 1;
 // "tif" among the wizard's image types.

@@ -5,7 +5,7 @@
 // zoom view; the metadata panel (Metadata...) closes before the operation
 // history shows an earlier state; the range-condition grid's group list and
 // parameter choice edit a condition that the window's close stores.
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
@@ -119,7 +119,7 @@ protected:
     // Tools > Analysis Sets..., then New > Analysis Set in its menu bar.
     AnalysisSetFrame* OpenSetsWithNewSet()
     {
-        if (!ChooseMenuItem(1923)) {
+        if (!ChooseMenuItem(cmd::kAnalysisSets)) {
             ADD_FAILURE() << "Tools > Analysis Sets... is disabled";
             return nullptr;
         }
@@ -235,7 +235,7 @@ TEST_P(ResultsWindowsGui, SpotsAddedInTheAnalysisSetsWindowAreHighlightedInTheZo
     Gel* gel = view->GetGel();
     ASSERT_NE(gel, nullptr);
     GelViewSet& views = Window()->GetZoomView()->GetViewSet();
-    ASSERT_TRUE(ChooseMenuItem(1982)) << "Edit > Deselect All Spots is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeselectAllSpots)) << "Edit > Deselect All Spots is disabled";
 
     // Two spots of the gel in the view, well apart: the one a click will
     // put in the set, and another (where the view painted them).
@@ -463,10 +463,10 @@ TEST_P(ResultsWindowsGui, TheConditionGridsGroupListAndParameterChoiceEditACondi
     // again reads the edited condition.
     window->Close();
     RunIdle();
-    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
     ASSERT_TRUE(WaitUntil([this] { return Window() == nullptr; }, "the experiment window to close"));
     ASSERT_NE(OpenBatchExperiment(), nullptr);
-    ASSERT_TRUE(ChooseMenuItem(1923)) << "Tools > Analysis Sets... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
     AnalysisSetFrame* again = rows::ShownWindow<AnalysisSetFrame>();
     ASSERT_NE(again, nullptr);
     const AnalysisSet* stored = nullptr;

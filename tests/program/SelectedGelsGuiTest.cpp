@@ -15,6 +15,7 @@
 #include "core/gel/Gel.h"
 #include "export/PickerImagePanel.h"
 #include "export/SpotCutterWizard.h"
+#include "gui/CommandIds.h"
 #include "viewer/GelView.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ZoomViewPanel.h"
@@ -177,38 +178,39 @@ TEST_P(SelectedGelsGui, ACommandWithOneSelectedGelChangesThatGelAlone)
 {
     const auto yes = [](SelectedGelsGui&) { testgui::AnswerNextModal(wxID_YES); };
     const OneGelRow rows[] = {
-        {"Clear Spots", State::Step102, 12370, "DELETE_SPOTS", yes, {}},
-        {"Detect Spots", State::Step102, 12369, "DETECT_SPOTS",
+        {"Clear Spots", State::Step102, cmd::kClearSpots, "DELETE_SPOTS", yes, {}},
+        {"Detect Spots", State::Step102, cmd::kDetectSpots, "DETECT_SPOTS",
          [](SelectedGelsGui& test) {
              testgui::AnswerNextModal(wxID_YES);
-             ASSERT_TRUE(test.ChooseMenuItem(12370)) << "Process > Clear Spots";
+             ASSERT_TRUE(test.ChooseMenuItem(cmd::kClearSpots)) << "Process > Clear Spots";
          },
          {}},
-        {"Recalculate Pre-Match Normalization", State::Step102, 12431, "APPLY_SD_PARAM_WIZ", {}, {}},
-        {"Invert", State::Step101, 12415, "INVERT_IMAGES", {}, {}},
-        {"Delete Gel Images", State::Step101, 12355, "REMOVE_GELS", yes, {}},
-        {"Include in Analysis", State::Step103, 1945, "", {},
+        {"Recalculate Pre-Match Normalization", State::Step102, cmd::kRecalculatePreMatchNormalization,
+         "APPLY_SD_PARAM_WIZ", {}, {}},
+        {"Invert", State::Step101, cmd::kInvertImages, "INVERT_IMAGES", {}, {}},
+        {"Delete Gel Images", State::Step101, cmd::kDeleteGelImages, "REMOVE_GELS", yes, {}},
+        {"Include in Analysis", State::Step103, cmd::kIncludeInAnalysis, "", {},
          [](SelectedGelsGui& test, const std::function<void()>& send) {
              std::map<std::string, bool> expected = test.InAnalysis();
              expected["trt2"] = true;
              send();
              EXPECT_EQ(test.InAnalysis(), expected);
          }},
-        {"Remove from Analysis", State::Step111, 1946, "", {},
+        {"Remove from Analysis", State::Step111, cmd::kRemoveFromAnalysis, "", {},
          [](SelectedGelsGui& test, const std::function<void()>& send) {
              std::map<std::string, bool> expected = test.InAnalysis();
              expected["trt2"] = false;
              send();
              EXPECT_EQ(test.InAnalysis(), expected);
          }},
-        {"Take to Zoom View", State::Step103, 1943, "", {},
+        {"Take to Zoom View", State::Step103, cmd::kTakeToZoomView, "", {},
          [](SelectedGelsGui& test, const std::function<void()>& send) {
              std::set<std::string> expected = test.ZoomViewGels();
              expected.insert("trt2");
              send();
              EXPECT_EQ(test.ZoomViewGels(), expected);
          }},
-        {"Take to Zoom View and Table", State::Step103, 1944, "", {},
+        {"Take to Zoom View and Table", State::Step103, cmd::kTakeToZoomViewAndTable, "", {},
          [](SelectedGelsGui& test, const std::function<void()>& send) {
              std::map<std::string, bool> analysis = test.InAnalysis();
              analysis["trt2"] = true;
@@ -259,8 +261,8 @@ TEST_P(SelectedGelsGui, ClearSpotsAtTheDetectionStepEndsTheSelectedGelsSpotsUnti
     EnterState(State::Step102);
     ASSERT_FALSE(HasFatalFailure());
     ShowPanelsWithNoGelSelected();
-    EXPECT_FALSE(MenuItem(12370).reachable) << "Process > Clear Spots is enabled with no gel selected";
-    EXPECT_FALSE(ChooseMenuItem(12370));
+    EXPECT_FALSE(MenuItem(cmd::kClearSpots).reachable) << "Process > Clear Spots is enabled with no gel selected";
+    EXPECT_FALSE(ChooseMenuItem(cmd::kClearSpots));
 
     const std::string spots = "SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL AND gel_id = ";
     const std::string vectors = "SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL";
@@ -272,7 +274,7 @@ TEST_P(SelectedGelsGui, ClearSpotsAtTheDetectionStepEndsTheSelectedGelsSpotsUnti
     const int selected = GelAt(kGroup, kGel)->DatabaseId();
     std::string asked;
     testgui::AnswerNextModal(wxID_YES, &asked);
-    ASSERT_TRUE(ChooseMenuItem(12370)) << "Process > Clear Spots is disabled with a gel selected";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kClearSpots)) << "Process > Clear Spots is disabled with a gel selected";
     EXPECT_NE(asked.find("Are you sure you want to clear spots in selected gels?"), std::string::npos) << asked;
     for (const auto& [gel, count] : before) {
         EXPECT_EQ(Count(spots + std::to_string(gel)), gel == selected ? 0 : count) << "gel " << gel;
@@ -302,7 +304,7 @@ TEST_P(SelectedGelsGui, TheSpotCutterWizardLoadsAPickerImageAndExportsThePickLis
 {
     EnterState(State::Step111);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ChooseMenuItem(1939)) << "File > Spot Picker > Spot Cutter Wizard... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSpotCutterWizard)) << "File > Spot Picker > Spot Cutter Wizard... is disabled";
     SpotCutterWizard* wizard = rows::ShownWindow<SpotCutterWizard>();
     ASSERT_NE(wizard, nullptr) << "the wizard did not open";
     const auto next = [&] {
@@ -442,7 +444,7 @@ TEST_P(SelectedGelsGui, ClearMatchMatrixOfAnMfaExperimentKeepsTheMatchesWithinIt
     ASSERT_FALSE(HasFatalFailure());
     std::string asked;
     testgui::AnswerNextModal(wxID_YES, &asked);
-    ASSERT_TRUE(ChooseMenuItem(12381)) << "Process > Clear Match Matrix is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kClearMatchMatrix)) << "Process > Clear Match Matrix is disabled";
     EXPECT_NE(asked.find("Are you sure you want to delete all matches in the experiment?"), std::string::npos)
         << asked;
     EXPECT_EQ(MatchedPairs(*this, experiment), within);
@@ -460,10 +462,10 @@ TEST_P(SelectedGelsGui, TheStepBarNormalizesAnMfaExperimentAsABatchsProcessDoes)
     const std::map<std::pair<int, int>, double> bySteps =
         StoredNormFactors(*this, ExperimentNamed(*this, "mfa steps"));
     ASSERT_FALSE(bySteps.empty()) << "the normalization step stored no factors";
-    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment";
     CreateMfaExperiment("mfa batch");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ChooseMenuItem(1912)) << "File > Close Experiment";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment";
 
     StopProgram();
     std::string protocol;

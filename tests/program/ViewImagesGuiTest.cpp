@@ -3,7 +3,7 @@
 // warped onto the view's gel, and back), Tools > Color Scheme... on a grey
 // gel (colour display first), and the spot labels of two experiment windows
 // (each window, once turned to, labels its spots from its own table).
-#include "app/CommandIds.h"
+#include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "analysis/MeshComputation.h"
 #include "compare/ColourSchemeDialog.h"

@@ -41,7 +41,7 @@
 
 namespace {
 
-namespace cmd = gel_view_commands;
+namespace view_cmd = gel_view_commands;
 using gelviewtest::RecordingHost;
 using gelviewtest::RecordingListener;
 using gelviewtest::Settle;
@@ -245,7 +245,7 @@ TEST_P(GelViewToolsGui, AfterASplitTheStatusLineShowsTheGelsNewSpotCount)
 
 TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByADrag)
 {
-    Command(cmd::kCreateCropPolygon);
+    Command(view_cmd::kCreateCropPolygon);
     for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}, {15, 140}})
         Click(ClientOf(x, y));
     RightClick(ClientOf(15, 140));
@@ -273,7 +273,7 @@ TEST_P(GelViewToolsGui, ACropPolygonIsCreatedByClicksAndARightClickAndEditedByAD
 TEST_P(GelViewToolsGui, APolygonClosedByARightDragLeavesTheNextRightClickItsMenu)
 {
     tools.pressed = 0;  // before spot editing: a right click is the menu's
-    Command(cmd::kCreateCropPolygon);
+    Command(view_cmd::kCreateCropPolygon);
     for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}})
         Click(ClientOf(x, y));
     const double zoom = view->GetCanvas().GetZoom();
@@ -294,7 +294,7 @@ TEST_P(GelViewToolsGui, MatchWithoutAHighlightedSpotNamesTheProblem)
     experiment->SetAllOperationsAllowed(true);
     std::string seen;
     testgui::AnswerNextModal(wxID_OK, &seen);
-    Command(cmd::kMatchWithSelected);
+    Command(view_cmd::kMatchWithSelected);
     EXPECT_EQ(seen, "Tessarune: Manual matching problem:\nPlease highlight a spot.");
 }
 
@@ -309,7 +309,7 @@ TEST_P(GelViewToolsGui, AReadOnlyExperimentRefusesEveryEditAndWritesNothing)
     Mouse(wxEVT_LEFT_DOWN, ClientOf(30, 100), true);
     Mouse(wxEVT_LEFT_UP, ClientOf(110, 100));
     tools.pressed = spot_tools::kSelect;
-    Command(cmd::kCreateCropPolygon);
+    Command(view_cmd::kCreateCropPolygon);
     Click(ClientOf(10, 10));
     RightClick(ClientOf(10, 10));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
@@ -356,7 +356,7 @@ TEST_P(GelViewToolsGui, DrawGrowShrinkAndDeleteRunTheirOperations)
     // Delete selects the spot alone and sends 12430 on to the window.
     int deactivations = 0;
     frame_->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
-        if (event.GetId() == cmd::kDeactivateSelectedSpots)
+        if (event.GetId() == view_cmd::kDeactivateSelectedSpots)
             ++deactivations;
     });
     tools.pressed = spot_tools::kDelete;
@@ -392,7 +392,7 @@ TEST_P(GelViewToolsGui, CropPolygonKeysSelectCopyAndPasteEscapeDeselects)
     OutlinePolygon& polygon = gels[0]->GetCropPolygon();
     key('V');
     EXPECT_EQ(Rows("PASTE_CROP_POLYGON"), 0) << "an empty template pastes nothing" ;
-    Command(cmd::kCreateCropPolygon);
+    Command(view_cmd::kCreateCropPolygon);
     for (const auto& [x, y] : std::vector<std::pair<float, float>>{{10, 10}, {180, 12}, {170, 150}})
         Click(ClientOf(x, y));
     RightClick(ClientOf(170, 150));
@@ -401,7 +401,7 @@ TEST_P(GelViewToolsGui, CropPolygonKeysSelectCopyAndPasteEscapeDeselects)
     EXPECT_TRUE(std::all_of(polygon.flags.begin(), polygon.flags.end(), [](uint8_t f) { return f != 0; }));
     Paint();
     testgui::SaveScreenshot(*frame_, "gelview-crop-selected");
-    Command(cmd::kEscape);
+    Command(view_cmd::kEscape);
     EXPECT_TRUE(std::none_of(polygon.flags.begin(), polygon.flags.end(), [](uint8_t f) { return f != 0; }));
     key('C');
     key('V');

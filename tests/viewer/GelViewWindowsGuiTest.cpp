@@ -26,7 +26,7 @@
 
 namespace {
 
-namespace cmd = gel_view_commands;
+namespace view_cmd = gel_view_commands;
 
 // The zoom view's part: counts how often it shows the exaggeration.
 class CountingGelViewHost : public GelViewHost {
@@ -97,7 +97,7 @@ TEST_P(GelViewWindowsGui, TheThreeDToolRaisesTheGelAndClosingBringsTheCanvasBack
 {
     wxString reason;
     ASSERT_TRUE(View3DWindow::IsOpenGlAvailable(&reason)) << reason;
-    Command(cmd::kToggle3D);
+    Command(view_cmd::kToggle3D);
     auto* window = dynamic_cast<View3DWindow*>(view_->GetAlternativeWindow());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(view_->Is3DShown());
@@ -133,7 +133,7 @@ TEST_P(GelViewWindowsGui, TheThreeDToolRaisesTheGelAndClosingBringsTheCanvasBack
     EXPECT_GT(host_.exaggerationShown, 0);
 
     // The tool again flattens the view; then the canvas is back.
-    Command(cmd::kToggle3D);
+    Command(view_cmd::kToggle3D);
     EXPECT_FALSE(view_->Is3DShown());
     EXPECT_TRUE(window->IsLowering());
     for (int i = 0; i < 100 && window->AnimateStep(); ++i) {
@@ -146,12 +146,12 @@ TEST_P(GelViewWindowsGui, TheThreeDToolRaisesTheGelAndClosingBringsTheCanvasBack
 
 TEST_P(GelViewWindowsGui, HistogramOpensForTheViewsGelAndAShiftClickMarksIt)
 {
-    Command(cmd::kHistogram);
+    Command(view_cmd::kHistogram);
     HistogramDialog* dialog = Histogram();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(&dialog->GetGel(), gel_);
-    Command(cmd::kHistogram);  // the same dialog again
+    Command(view_cmd::kHistogram);  // the same dialog again
     EXPECT_EQ(Histogram(), dialog);
 
     GelHistogram& histogram = gel_->GetHistogram();
@@ -169,7 +169,7 @@ TEST_P(GelViewWindowsGui, HistogramOpensForTheViewsGelAndAShiftClickMarksIt)
     const int stored = Operations("SAVE_HISTOGRAM_INFO");
     dialog->HideWithoutStoring();
     EXPECT_EQ(Operations("SAVE_HISTOGRAM_INFO"), stored);
-    Command(cmd::kHistogram);  // shown again, it takes clicks again
+    Command(view_cmd::kHistogram);  // shown again, it takes clicks again
     Pump();
     testgui::Click(*dialog->FindWindow(HistogramDialog::kClose));
     Pump();
@@ -180,7 +180,7 @@ TEST_P(GelViewWindowsGui, HistogramOpensForTheViewsGelAndAShiftClickMarksIt)
 TEST_P(GelViewWindowsGui, CalibrationCommandsOpenTheEditorOfTheViewsGel)
 {
     const int before = Operations("SET_CALIBRATION");
-    Command(cmd::kAddCalibrationPoint);
+    Command(view_cmd::kAddCalibrationPoint);
     CalibrationEditorDialog* editor = CalibrationEditorDialog::Current();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetHost().GetCalibrationGel(), gel_);
@@ -188,7 +188,7 @@ TEST_P(GelViewWindowsGui, CalibrationCommandsOpenTheEditorOfTheViewsGel)
     EXPECT_TRUE(set_.IsChecked(gel_view_checks::kShowCalibrationPoints));
     editor->GetValueField(0)->ChangeValue("5.5");
     editor->RunCommand(CalibrationEditorDialog::kSet);
-    Command(cmd::kEditCalibrationPoints);  // the one editor again
+    Command(view_cmd::kEditCalibrationPoints);  // the one editor again
     EXPECT_EQ(CalibrationEditorDialog::Current(), editor);
     testgui::SaveScreenshot(*editor, "gelview-calibration-editor");
     editor->Close(true);
@@ -209,7 +209,7 @@ TEST_P(GelViewWindowsGui, ASynchronizedDragTurnsTheThreeDViewsOfTwoGelViewsAlike
     Pump();
     set_.SetChecked(gel_view_checks::kSynchronize3D, true);
     // The tool opens the 3-D view of every view of the set.
-    Command(cmd::kToggle3D);
+    Command(view_cmd::kToggle3D);
     std::vector<View3DWindow*> windows;
     for (GelView* view : {view_, second}) {
         auto* window = dynamic_cast<View3DWindow*>(view->GetAlternativeWindow());
@@ -244,7 +244,7 @@ TEST_P(GelViewWindowsGui, TwoCalibrationPointsFromTheViewDrawACurveAndClosingSto
     // "Add calibration point" where the mouse was last, twice.
     const auto addPointAt = [this](int x, int y, const char* value) {
         SendCanvasMouse(view_->GetCanvas(), wxEVT_MOTION, x, y, false, false);
-        Command(cmd::kAddCalibrationPoint);
+        Command(view_cmd::kAddCalibrationPoint);
         CalibrationEditorDialog* editor = CalibrationEditorDialog::Current();
         EXPECT_NE(editor, nullptr);
         if (editor == nullptr)
