@@ -390,8 +390,8 @@ bool ExperimentWindow::ToggleOverlay()
     if (GelViewSet* views = GetActiveViewSet()) {
         views->SetOverlayCheck(warped);
     } else if (wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr) {
-        if (bar->FindItem(kShowOverlays) != nullptr)
-            bar->Check(kShowOverlays, warped);
+        if (bar->FindItem(cmd::kShowOverlays) != nullptr)
+            bar->Check(cmd::kShowOverlays, warped);
     }
     return acted;
 }

@@ -60,7 +60,6 @@ private:
     // "Show Overlays": the selected gel view between its gel's own image and
     // the pair match's warped image on the gel.
     bool ToggleOverlay();
-    static constexpr int kShowOverlays = 1972;
     // Those the gel views' popups and the pair-match page pass on
     // (ExperimentWindowGelView.cpp).
     std::optional<bool> RunGelViewCommand(int id);

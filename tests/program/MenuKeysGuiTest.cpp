@@ -27,6 +27,7 @@
 
 #include "core/image/RasterSource.h"
 
+#include "gui/CommandIds.h"
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 
@@ -157,7 +158,7 @@ wxWindow* GelViewWithSelection(MenuKeysGui& program)
     // The click selected the spot under it (or none): Edit > Select All
     // Spots selects them all again, so that the keys of the selection find
     // their items enabled.
-    EXPECT_TRUE(program.ChooseMenuItem(1981)) << "Select All Spots is disabled";
+    EXPECT_TRUE(program.ChooseMenuItem(cmd::kSelectAllSpots)) << "Select All Spots is disabled";
     program.RunIdle();
     return canvas;
 }
@@ -401,10 +402,10 @@ TEST_P(MenuKeysGui, APlainKeyTypedInATextFieldOfTheWindowIsText)
     // loses the focus.
     PressKeyInFocus(WXK_BACK, wxACCEL_NORMAL);
     EXPECT_EQ(field->GetValue().Lower().Find('s'), wxNOT_FOUND) << "the field holds " << field->GetValue();
-    ASSERT_TRUE(MenuItem(1910).reachable);
+    ASSERT_TRUE(MenuItem(cmd::kOpenExperiment).reachable);
     PressKeyInFocus("Ctrl+O");
     ASSERT_EQ(catcher.seen.size(), 1u) << "Ctrl+O did not reach Open Experiment...";
-    EXPECT_EQ(catcher.seen[0].id, 1910);
+    EXPECT_EQ(catcher.seen[0].id, cmd::kOpenExperiment);
 }
 
 TQ_PROGRAM_ENGINES(MenuKeysGui);

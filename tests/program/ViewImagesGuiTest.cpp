@@ -43,10 +43,6 @@
 namespace programtest {
 namespace {
 
-constexpr int kShowOverlays = 1972;
-constexpr int kColourScheme = 12441;
-constexpr int kShowSpotIds = 1960;
-
 // The pixels of the raster that differ from `image` (all of them when the
 // sizes differ).
 long DifferingPixels(RasterSource& raster, const Image16& image)
@@ -181,12 +177,12 @@ TEST_P(ViewImagesGui, ShowOverlaysShowsTheOtherGelWarpedOntoEachGelsViewAndThenT
         ASSERT_EQ(view->GetGel(), row.gel);
         const wxImage own = Picture(*view);
         ASSERT_GT(own.GetWidth() * own.GetHeight(), 10000);
-        ASSERT_TRUE(MenuItem(kShowOverlays).reachable) << "View > Show Overlays is disabled";
-        EXPECT_FALSE(MenuItem(kShowOverlays).checked);
+        ASSERT_TRUE(MenuItem(cmd::kShowOverlays).reachable) << "View > Show Overlays is disabled";
+        EXPECT_FALSE(MenuItem(cmd::kShowOverlays).checked);
 
-        ASSERT_TRUE(ChooseMenuItem(kShowOverlays));
+        ASSERT_TRUE(ChooseMenuItem(cmd::kShowOverlays));
         RunIdle();
-        EXPECT_TRUE(MenuItem(kShowOverlays).checked) << "unchecked while the warped image shows";
+        EXPECT_TRUE(MenuItem(cmd::kShowOverlays).checked) << "unchecked while the warped image shows";
         Image16 expected;
         {
             GelImageLock gel(*row.gel);
@@ -207,7 +203,7 @@ TEST_P(ViewImagesGui, ShowOverlaysShowsTheOtherGelWarpedOntoEachGelsViewAndThenT
         // Its key takes the warped image away again.
         ASSERT_TRUE(PressKey("Ctrl+W"));
         RunIdle();
-        EXPECT_FALSE(MenuItem(kShowOverlays).checked);
+        EXPECT_FALSE(MenuItem(cmd::kShowOverlays).checked);
         EXPECT_EQ(view->GetDisplayedImage(), &GelDisplaySource(*row.gel));
         EXPECT_LT(DifferentPixels(own, Picture(*view)), own.GetWidth() * own.GetHeight() / 100)
             << "the gel's own picture did not come back";
@@ -227,7 +223,7 @@ TEST_P(ViewImagesGui, ColorSchemeShowsAGreyGelInColourAndLeavesAColouredOneSo)
     ASSERT_FALSE(gel->ColourDisplay());
     const wxImage grey = Picture(*view);
 
-    ASSERT_TRUE(ChooseMenuItem(kColourScheme)) << "Tools > Color Scheme... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kColorScheme)) << "Tools > Color Scheme... is disabled";
     RunIdle();
     EXPECT_TRUE(gel->ColourDisplay()) << "the selected grey gel stays grey";
     ColourSchemeDialog* dialog = rows::ShownWindow<ColourSchemeDialog>();
@@ -266,8 +262,8 @@ TEST_P(ViewImagesGui, TheExperimentWindowTurnedToLabelsItsSpotsFromItsOwnTable)
         IncludeEveryGel();
         TakeGelsToZoomView({{0, 0}});
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(ChooseMenuItem(kShowSpotIds));
-        ASSERT_TRUE(ChooseMenuItem(kShowSpotIds));
+        ASSERT_TRUE(ChooseMenuItem(cmd::kShowSpotIds));
+        ASSERT_TRUE(ChooseMenuItem(cmd::kShowSpotIds));
         ASSERT_EQ(window->GetZoomView()->GetViewSet().GetSpotIdMode(), 2);
     }
     // The last window set up has built its table last; turning to the other
