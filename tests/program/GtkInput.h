@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 class wxMenu;
 class wxMenuItem;
 class wxPoint;
