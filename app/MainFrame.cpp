@@ -253,13 +253,44 @@ void MainFrame::BuildTopRow()
     stepBar_ = new WorkflowStepBar(topPanel_, cmd::kStepBar);
     stepBar_->Hide();
 
+    // The step bar stands 20 pixels before the logo, the logo 15 before the
+    // row's end; OnSize gives the bar the rest of the row, up to 300.
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(toolBar_, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(stepBar_, 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer(1);
+    row->Add(stepBar_, 0, wxALIGN_CENTER_VERTICAL);
+    row->AddSpacer(20);
     row->Add(logo_, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 4);
     row->AddSpacer(15);
     topPanel_->SetSizer(row);
+    Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
+    // The step tools widen the toolbar when a step needs more room.
+    toolBar_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        SizeStepBar();
+    });
+}
+
+void MainFrame::OnSize(wxSizeEvent& event)
+{
+    // Before the frame's own layout (skipped on to it), which then gives the
+    // bar its new width.
+    SizeStepBar();
+    event.Skip();
+}
+
+void MainFrame::SizeStepBar()
+{
+    if (!stepBar_ || !logo_ || !topPanel_)
+        return;
+    // The client width: the frame's width inside its border, which the row
+    // spans.
+    const int toolsWidth = stepTools_ ? stepTools_->GetWidth() : 0;
+    const int width = std::max(0, StepBarWidth(GetClientSize().x, logo_->GetMinSize().x, toolsWidth));
+    if (stepBar_->GetMinSize().x == width)
+        return;
+    stepBar_->SetMinSize(wxSize(width, stepBar_->GetMinSize().y));
+    topPanel_->Layout();
 }
 
 void MainFrame::OnStartup(std::vector<std::string> args, bool maximized)

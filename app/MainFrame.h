@@ -130,6 +130,10 @@ private:
 
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // The step bar's width follows the frame's width and the step tools'
+    // (StepBarWidth), so that the logo beside it stays whole.
+    void OnSize(wxSizeEvent& event);
+    void SizeStepBar();
     void OnIdle(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnConnectToDatabase(wxCommandEvent& event);

@@ -14,7 +14,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/popupwin.h>
-#include <wx/tipwin.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 namespace {
@@ -27,6 +28,9 @@ constexpr int kAnimationTickMs = 25;
 constexpr int kRestMs = 300;
 constexpr int kArrowZone = 18;
 constexpr int kTextX = 21;
+// The arrows' tips wrap their text at this width.
+constexpr int kTipWrapWidth = 100;
+constexpr int kTipPadding = 3;
 const wxColour kArrowColour(155, 171, 134);
 
 // Skin tiles in the order of their array slots.
@@ -121,8 +125,7 @@ WorkflowStepBar::WorkflowStepBar(wxWindow* parent, wxWindowID id, Workflow* work
 WorkflowStepBar::~WorkflowStepBar()
 {
     popup_->Close(true);
-    if (tip_)
-        tip_->SetTipWindowPtr(nullptr);
+    CloseTip();
 }
 
 void WorkflowStepBar::SetWorkflow(Workflow* workflow)
@@ -130,6 +133,7 @@ void WorkflowStepBar::SetWorkflow(Workflow* workflow)
     if (workflow == workflow_)
         return;
     workflow_ = workflow;
+    CloseTip();
     popup_->Measure(workflow);
     Refresh(false);
 }
@@ -306,6 +310,9 @@ void WorkflowStepBar::HandleMouse(const wxMouseEvent& event, const wxPoint& poin
 {
     const bool overBack = IsOverArrow(false, point);
     const bool overForward = IsOverArrow(true, point);
+    // A tip lives while the mouse stays in its arrow's zone.
+    if (tip_ && !(tipForward_ ? overForward : overBack))
+        CloseTip();
     if (overBack || overForward) {
         if (popup_->IsShown())
             popup_->Hide();
@@ -314,6 +321,8 @@ void WorkflowStepBar::HandleMouse(const wxMouseEvent& event, const wxPoint& poin
             tipTimer_.StartOnce(kRestMs);
         if (event.LeftUp()) {
             tipTimer_.Stop();
+            // Its text names the step the arrow led to before this move.
+            CloseTip();
             if (IsAnimating())
                 FinishAnimation();
             Refresh(false);
@@ -341,7 +350,10 @@ void WorkflowStepBar::HandleMouse(const wxMouseEvent& event, const wxPoint& poin
     }
     if (!press && !release && !wheel)
         historyTimer_.StartOnce(kRestMs);
-    if (!popup_->IsShown() && IsShownOnScreen())
+    // Only the mouse on the bar gives it the focus. The event an animation's
+    // end makes comes wherever the mouse is, and the focus taken then brought
+    // the main window up over a dialog in front of it.
+    if (!popup_->IsShown() && IsShownOnScreen() && event.GetEventObject() == this)
         SetFocus();
     const wxPoint delta = point - lastMouse_;
     const bool moved = event.Dragging() || event.Moving() ? std::hypot(delta.x, delta.y) > 10.0 : false;
@@ -366,9 +378,7 @@ void WorkflowStepBar::OnTimer(wxTimerEvent& event)
                     back ? wxString::Format("Goto %s",
                                             wxString::FromUTF8(workflow_->Step(workflow_->CurrentIndex() - 1).title))
                          : wxString::FromUTF8(workflow_->GetCurrentStep().actionLabel);
-                const wxRect zone = GetArrowRect(forward);
-                tip_ = new wxTipWindow(this, text, 100, &tip_, nullptr);
-                tip_->SetBoundingRect(zone);
+                ShowTip(forward, text);
             }
         }
         break;
@@ -382,6 +392,37 @@ void WorkflowStepBar::OnTimer(wxTimerEvent& event)
     default:
         break;
     }
+}
+
+wxWindow* WorkflowStepBar::TipWindow() const { return tip_; }
+
+void WorkflowStepBar::ShowTip(bool forward, const wxString& text)
+{
+    CloseTip();
+    // A plain popup below the bar, in place of the toolkit's tip window: that
+    // one holds the mouse while it shows, so a button released after it had
+    // come up went to it and the step did not move, and laid out under the
+    // mouse it covered the arrow's lower part and took the clicks there.
+    // This one takes no input and never lies over the arrows.
+    auto* tip = new wxPopupWindow(this, wxBORDER_SIMPLE);
+    tip->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    auto* label = new wxStaticText(tip, wxID_ANY, text, wxPoint(kTipPadding, kTipPadding));
+    label->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    label->Wrap(kTipWrapWidth);
+    tip->SetClientSize(label->GetBestSize() + wxSize(2 * kTipPadding, 2 * kTipPadding));
+    const wxPoint wanted(wxGetMousePosition().x, GetScreenRect().GetBottom() + 3);
+    tip->Move(KeepInside(DisplayAreaAt(wanted), tip->GetSize(), wanted));
+    tip->Show();
+    tip_ = tip;
+    tipForward_ = forward;
+}
+
+void WorkflowStepBar::CloseTip()
+{
+    if (!tip_)
+        return;
+    tip_->Destroy();
+    tip_ = nullptr;
 }
 
 void WorkflowStepBar::ShowHistory()

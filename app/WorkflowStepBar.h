@@ -10,7 +10,6 @@
 class StepHistoryPopup;
 class Workflow;
 class wxDC;
-class wxTipWindow;
 
 // WorkflowStepBar: shows where the active experiment stands in its work flow,
 // "Step %d: %s" over the step's description on a skinned plate, with a back
@@ -43,6 +42,9 @@ public:
     // Whether the client point lies on an active arrow.
     bool IsOverArrow(bool forward, const wxPoint& clientPoint) const;
 
+    // The tip window of an arrow while it shows, else null.
+    wxWindow* TipWindow() const;
+
     void ShowHistory();
     StepHistoryPopup& History() { return *popup_; }
 
@@ -56,6 +58,8 @@ private:
     void Paint(wxDC& dc, const wxSize& size);
     void DrawStepTexts(wxDC& dc, const wxString& title, const wxString& description, int x, int offset);
     void SendStepCommand(int viewedIndex);
+    void ShowTip(bool forward, const wxString& text);
+    void CloseTip();
 
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
@@ -73,7 +77,9 @@ private:
     wxString previousDescription_;
     bool historyEnabled_ = true;
     bool busy_ = false;
-    wxTipWindow* tip_ = nullptr;
+    // The tip of one arrow (tipForward_ says which) while it shows.
+    wxWindow* tip_ = nullptr;
+    bool tipForward_ = false;
     wxTimer tipTimer_;
     wxTimer animationTimer_;
     wxTimer historyTimer_;

@@ -103,7 +103,11 @@ bool ImageLoadingWizard::Run(wxWindow* parent)
     BuildPage1();
     BuildPage2();
     BuildPage3();
-    wizard_->GetPageAreaSizer()->Add(pages_[0]);
+    // The page area keeps its room while its first page is hidden: otherwise
+    // a layout of the wizard with page 2 or 3 showing (GTK asks for one when
+    // a table's cell editor opens) gives the area no height and puts the
+    // buttons at the top, under the page.
+    wizard_->GetPageAreaSizer()->Add(pages_[0], wxSizerFlags().ReserveSpaceEvenIfHidden());
     wizard_->Bind(wxEVT_WIZARD_PAGE_CHANGING, &ImageLoadingWizard::OnPageChanging, this);
     wizard_->Bind(wxEVT_WIZARD_PAGE_SHOWN, &ImageLoadingWizard::OnPageShown, this);
     wizard_->Bind(wxEVT_WIZARD_FINISHED, [this](wxWizardEvent& event) {
@@ -275,6 +279,24 @@ void ImageLoadingWizard::BuildPage2()
 
     files_->Bind(wxEVT_CHECKLISTBOX, &ImageLoadingWizard::OnFileChecked, this);
     relations_->Bind(wxEVT_GRID_CELL_CHANGING, &ImageLoadingWizard::OnRelationChanging, this);
+    // Esc in a cell editor ends that edit only. The dialog sees every key
+    // first, as a char hook, and takes Esc for Cancel, which closed the whole
+    // wizard; and on GTK a handled char hook keeps the key from the editor
+    // itself. So the edit ends here as the editor's own Esc would end it: the
+    // cell's value back in the editor, then the editor closed (after this
+    // key event, whose control it is).
+    relations_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || !relations_->IsCellEditControlShown()) {
+            event.Skip();
+            return;
+        }
+        if (wxGridCellEditor* editor =
+                relations_->GetCellEditor(relations_->GetGridCursorRow(), relations_->GetGridCursorCol())) {
+            editor->Reset();
+            editor->DecRef();
+        }
+        relations_->CallAfter(&wxGrid::DisableCellEditControl);
+    });
     relations_->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) {
         // A name typed in another case is the group's own name.
         if (event.GetCol() == kGroupColumn) {

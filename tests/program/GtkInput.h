@@ -1,9 +1,11 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <string>
 
 class wxMenu;
 class wxMenuItem;
+class wxPoint;
 class wxToolBar;
 class wxWindow;
 
@@ -83,5 +85,41 @@ bool IsUnderPointer(wxWindow& window);
 // click its double click (press, double press, release). False when the
 // server has no test extension.
 bool Click(unsigned modifiers, int clicks);
+
+// ---- the mouse, through the X server ----------------------------------------
+// The pointer is the X server's own (XTEST): it moves, and its buttons go down
+// and up, as a person's mouse does, so the server sends the events to the
+// window under the pointer or to the one that holds a grab, and GDK turns
+// them into the events GTK hands to the widgets. Each call returns when the
+// server has sent its events to the program; they wait in GDK's queue until
+// the caller lets the event loop run.
+
+// True when the X server takes such input.
+bool PointerAvailable();
+// Moves the pointer to the screen point.
+void MovePointer(const wxPoint& screen);
+// Presses or releases mouse button 1 (left), 2 (middle) or 3 (right) where
+// the pointer is.
+void PressButton(int button = 1);
+void ReleaseButton(int button = 1);
+
+// Moves the pointer to the screen point and clicks there with the button:
+// each step's events are delivered (DeliverQueuedEvents) before the next.
+void ClickAt(const wxPoint& screen, int button = 1);
+
+// Lets GTK hand out the events waiting in its queue, and wxWidgets process
+// what they caused. Outside a modal dialog no event loop runs in a test, and
+// GTK's queue is read only while one is active: one is made active for the
+// call then.
+void DeliverQueuedEvents();
+
+// ---- keys ---------------------------------------------------------------------
+// A key press and release (a GDK key value and modifier mask), as GDK
+// delivers a key to the top-level window that has the keyboard: GTK hands it
+// to the window's focused widget first and to the window's accelerators and
+// mnemonics after.
+void PressKeyIn(wxWindow& topLevel, unsigned keyval, unsigned modifiers = 0);
+// Types the printable ASCII text into the top-level window, key by key.
+void TypeIn(wxWindow& topLevel, const std::string& text);
 
 }  // namespace gtkinput
