@@ -9,6 +9,7 @@
 // group (the experiment has two).
 #include "app/MainFrame.h"
 #include "core/experiment/Experiment.h"
+#include "gui/CommandIds.h"
 #include "core/experiment/GelGroup.h"
 #include "workspace/ExperimentFrame.h"
 
@@ -28,7 +29,6 @@
 namespace programtest {
 namespace {
 
-constexpr int kImageLoadingWizard = 12454;
 // "tif" among the wizard's image types.
 constexpr int kTiffType = 2;
 constexpr unsigned kEscapeKey = 0xff1b;  // GDK_KEY_Escape
@@ -151,7 +151,7 @@ protected:
             if (wizard.IsModal())
                 wizard.EndModal(wxID_CANCEL);
         }));
-        ASSERT_TRUE(ChooseMenuItem(kImageLoadingWizard)) << "Edit > Image Loading Wizard... is disabled";
+        ASSERT_TRUE(ChooseMenuItem(cmd::kImageLoadingWizard)) << "Edit > Image Loading Wizard... is disabled";
         RunIdle();
     }
 };
