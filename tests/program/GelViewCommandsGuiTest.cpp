@@ -41,15 +41,13 @@
 
 #include "tests/program/CommandRowHelpers.h"
 #include "tests/program/ProgramHarness.h"
+#include "tests/program/ViewPicture.h"
 #include "tests/viewer/CanvasMouse.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <optional>
 
 #include <wx/button.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/statusbr.h>
@@ -58,21 +56,6 @@
 
 namespace programtest {
 namespace {
-
-// Cairo keeps the copy of a window it read first and hands it out again,
-// although the window was painted since: two pictures of a changed view came
-// out the same. Marks the window's surface as changed before it is read.
-// Cairo's headers are not installed; its two functions are looked up by name.
-void MarkSurfaceChanged(wxDC& dc)
-{
-    using GetTarget = void* (*)(void*);
-    using MarkDirty = void (*)(void*);
-    static const auto getTarget = reinterpret_cast<GetTarget>(dlsym(RTLD_DEFAULT, "cairo_get_target"));
-    static const auto markDirty = reinterpret_cast<MarkDirty>(dlsym(RTLD_DEFAULT, "cairo_surface_mark_dirty"));
-    void* context = dc.GetImpl()->GetCairoContext();
-    if (getTarget != nullptr && markDirty != nullptr && context != nullptr)
-        markDirty(getTarget(context));
-}
 
 class GelViewCommandsGui : public ProgramGui {
 protected:
@@ -158,35 +141,7 @@ protected:
     }
 
     // The canvas as the screen shows it.
-    wxImage Picture(GelView& view)
-    {
-        ImageCanvas& canvas = view.GetCanvas();
-        canvas.Refresh();
-        testgui::Settle(Frame());
-        const wxPoint at = canvas.ClientToScreen(wxPoint(0, 0)) - Frame().ClientToScreen(wxPoint(0, 0));
-        const wxSize size = canvas.GetClientSize();
-        wxBitmap shot(size.x, size.y, 24);
-        {
-            wxClientDC client(&Frame());
-            MarkSurfaceChanged(client);
-            wxMemoryDC memory(shot);
-            memory.Blit(0, 0, size.x, size.y, &client, at.x, at.y);
-        }
-        return shot.ConvertToImage();
-    }
-    static int DifferentPixels(const wxImage& a, const wxImage& b)
-    {
-        if (a.GetSize() != b.GetSize())
-            return a.GetWidth() * a.GetHeight();
-        int different = 0;
-        const unsigned char* p = a.GetData();
-        const unsigned char* q = b.GetData();
-        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; i += 3) {
-            if (p[i] != q[i] || p[i + 1] != q[i + 1] || p[i + 2] != q[i + 2])
-                ++different;
-        }
-        return different;
-    }
+    wxImage Picture(GelView& view) { return ScreenPicture(Frame(), view.GetCanvas()); }
 
     // Active spots of the gel that show well inside the canvas, largest
     // first.

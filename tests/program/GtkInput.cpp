@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdint>
 #include <vector>
-#include <cstddef>
 #include <memory>
 
 #include <wx/defs.h>
@@ -460,39 +459,9 @@ bool Click(unsigned modifiers, int clicks)
 
 namespace {
 
-// GDK's key event as GTK 3 lays it out (gdk/gdkevents.h), the fields this
-// file fills; gdk_event_new makes the whole event zeroed.
-struct GdkKeyEventFields {
-    int type;
-    void* window;
-    signed char sendEvent;
-    unsigned time;
-    unsigned state;
-    unsigned keyval;
-    int length;
-    char* string;
-    unsigned short hardwareKeycode;
-    unsigned char group;
-};
-static_assert(offsetof(GdkKeyEventFields, window) == 8 && offsetof(GdkKeyEventFields, keyval) == 28 &&
-                  offsetof(GdkKeyEventFields, hardwareKeycode) == 48,
-              "GdkEventKey of GTK 3 on a 64-bit system");
-
-struct GdkKeymapKeyFields {
-    unsigned keycode;
-    int group;
-    int level;
-};
-
-constexpr int kGdkKeyPress = 8;
-constexpr int kGdkKeyRelease = 9;
-
 struct Input {
     using Pointer = void* (*)();
     using PointerOf = void* (*)(void*);
-    using EventNew = void* (*)(int type);
-    using EventSetDevice = void (*)(void* event, void* device);
-    using KeymapEntries = int (*)(void* keymap, unsigned keyval, GdkKeymapKeyFields** keys, int* count);
     using XTestQuery = int (*)(void* display, int* eventBase, int* errorBase, int* major, int* minor);
     using XTestMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);
     using XTestButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
@@ -503,17 +472,6 @@ struct Input {
 
     Pointer defaultDisplay = Find<Pointer>("gdk_display_get_default");
     PointerOf xdisplayOf = Find<PointerOf>("gdk_x11_display_get_xdisplay");
-    PointerOf defaultSeat = Find<PointerOf>("gdk_display_get_default_seat");
-    PointerOf seatKeyboard = Find<PointerOf>("gdk_seat_get_keyboard");
-    PointerOf keymapFor = Find<PointerOf>("gdk_keymap_get_for_display");
-    KeymapEntries keymapEntries = Find<KeymapEntries>("gdk_keymap_get_entries_for_keyval");
-    PointerOf widgetWindow = Find<PointerOf>("gtk_widget_get_window");
-    PointerOf objectRef = Find<PointerOf>("g_object_ref");
-    EventNew eventNew = Find<EventNew>("gdk_event_new");
-    EventSetDevice eventSetDevice = Find<EventSetDevice>("gdk_event_set_device");
-    Activator eventFree = Find<Activator>("gdk_event_free");
-    Activator mainDoEvent = Find<Activator>("gtk_main_do_event");
-    Activator freeMemory = Find<Activator>("g_free");
     XTestQuery xtestQuery = xtst ? reinterpret_cast<XTestQuery>(dlsym(xtst, "XTestQueryExtension")) : nullptr;
     XTestMotion xtestMotion = xtst ? reinterpret_cast<XTestMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
     XTestButton xtestButton = xtst ? reinterpret_cast<XTestButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
@@ -531,12 +489,6 @@ struct Input {
             return false;
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         return xtestQuery(XDisplay(), &eventBase, &errorBase, &major, &minor) != 0;
-    }
-
-    bool KeysComplete() const
-    {
-        return defaultDisplay && defaultSeat && seatKeyboard && keymapFor && keymapEntries && widgetWindow &&
-               objectRef && eventNew && eventSetDevice && eventFree && mainDoEvent && freeMemory;
     }
 };
 
@@ -608,31 +560,7 @@ void DeliverQueuedEvents()
 
 void PressKeyIn(wxWindow& topLevel, unsigned keyval, unsigned modifiers)
 {
-    const Input& gdk = InputFunctions();
-    void* widget = topLevel.GetHandle();
-    void* window = gdk.KeysComplete() && widget != nullptr ? gdk.widgetWindow(widget) : nullptr;
-    if (window == nullptr)
-        return;
-    void* display = gdk.defaultDisplay();
-    // The hardware key code of the key that types the key value: GTK's
-    // accelerators and mnemonics look keys up by it.
-    unsigned short keycode = 0;
-    GdkKeymapKeyFields* keys = nullptr;
-    int count = 0;
-    if (gdk.keymapEntries(gdk.keymapFor(display), keyval, &keys, &count) != 0 && count > 0)
-        keycode = static_cast<unsigned short>(keys[0].keycode);
-    gdk.freeMemory(keys);
-    for (const int type : {kGdkKeyPress, kGdkKeyRelease}) {
-        void* event = gdk.eventNew(type);
-        auto* key = static_cast<GdkKeyEventFields*>(event);
-        key->window = gdk.objectRef(window);  // the event's own reference
-        key->state = modifiers;
-        key->keyval = keyval;
-        key->hardwareKeycode = keycode;
-        gdk.eventSetDevice(event, gdk.seatKeyboard(gdk.defaultSeat(display)));
-        gdk.mainDoEvent(event);
-        gdk.eventFree(event);
-    }
+    PressKey(topLevel, keyval, modifiers);
 }
 
 void TypeIn(wxWindow& topLevel, const std::string& text)

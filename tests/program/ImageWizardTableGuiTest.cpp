@@ -37,18 +37,6 @@ constexpr int kGroupColumn = 1;
 // The Cy5 row, whose group is empty at the start.
 constexpr int kCy5Row = 2;
 
-template <typename Window>
-Window* Descendant(wxWindow& window)
-{
-    for (wxWindow* child : window.GetChildren()) {
-        if (auto* found = dynamic_cast<Window*>(child))
-            return found;
-        if (Window* inner = Descendant<Window>(*child))
-            return inner;
-    }
-    return nullptr;
-}
-
 wxPoint CentreOf(wxWindow& window) { return window.GetScreenRect().GetPosition() + window.GetSize() / 2; }
 
 // The screen point `dx` pixels right of the cell's left edge, halfway down.

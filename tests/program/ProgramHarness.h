@@ -34,6 +34,7 @@
 
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
+#include <wx/window.h>
 
 class DatabaseManager;
 class ExperimentFrame;
@@ -46,6 +47,20 @@ class wxWindow;
 struct SqlParam;
 
 namespace programtest {
+
+// The first window of the type below `window`, depth first, or null.
+template <typename Window>
+Window* Descendant(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* found = dynamic_cast<Window*>(child))
+            return found;
+        if (Window* inner = Descendant<Window>(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
 
 // The name of the experiment the batch file makes.
 inline constexpr const char* kBatchExperiment = "batch run";

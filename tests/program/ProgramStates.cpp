@@ -81,19 +81,6 @@ constexpr int kMfaExperimentType = 1;
 // "tif" among the wizard's image types.
 constexpr int kTiffType = 2;
 
-// The first window of the type below `window`, depth first, or null.
-template <typename Window>
-Window* Descendant(wxWindow& window)
-{
-    for (wxWindow* child : window.GetChildren()) {
-        if (auto* found = dynamic_cast<Window*>(child))
-            return found;
-        if (Window* inner = Descendant<Window>(*child))
-            return inner;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void ProgramGui::CreateMfaExperiment(const std::string& name)
