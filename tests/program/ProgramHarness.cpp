@@ -430,15 +430,25 @@ void ProgramGui::GoToStep(int stepId)
     ASSERT_EQ(CurrentStep(), stepId);
 }
 
-void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
+void ProgramGui::FindGelPanel(int group, int gel, GelPanel*& panel)
 {
+    panel = nullptr;
     ExperimentFrame* window = Window();
     ASSERT_NE(window, nullptr);
     GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
     ASSERT_LT(group, groups.GetCount());
     GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
     ASSERT_LT(gel, gels.GetCount());
-    GelPanel& panel = *gels.GetGelPanel(gel);
+    panel = gels.GetGelPanel(gel);
+}
+
+void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
+{
+    GelPanel* found = nullptr;
+    FindGelPanel(group, gel, found);
+    if (found == nullptr)
+        return;
+    GelPanel& panel = *found;
     wxMouseEvent press(wxEVT_LEFT_DOWN);
     press.SetPosition(wxPoint(20, 30));
     press.SetEventObject(&panel);
@@ -455,13 +465,11 @@ void ProgramGui::ClickGelPanel(int group, int gel, bool ctrl)
 
 void ProgramGui::MouseClickGelPanel(int group, int gel, bool ctrl, int clicks)
 {
-    ExperimentFrame* window = Window();
-    ASSERT_NE(window, nullptr);
-    GroupContainer& groups = window->GetZoomView()->GetExperimentPanel().GetGroupContainer();
-    ASSERT_LT(group, groups.GetCount());
-    GelPanelList& gels = groups.GetGroupPanel(group)->GetGelList();
-    ASSERT_LT(gel, gels.GetCount());
-    GelPanel& panel = *gels.GetGelPanel(gel);
+    GelPanel* found = nullptr;
+    FindGelPanel(group, gel, found);
+    if (found == nullptr)
+        return;
+    GelPanel& panel = *found;
     ASSERT_TRUE(panel.IsShownOnScreen()) << "gel panel " << group << "/" << gel << " is not shown";
     wxWindow& thumbnail = *panel.GetThumbnail();
     // GTK lays its windows out and hands queued input on only from a running

@@ -38,6 +38,7 @@
 
 class DatabaseManager;
 class ExperimentFrame;
+class GelPanel;
 class GelView;
 class MainFrame;
 class OperationHistoryDialog;
@@ -153,6 +154,9 @@ public:
     int CurrentStep();
     // Clicks the gel panel (group g, gel i), with Ctrl for a further one.
     void ClickGelPanel(int group, int gel, bool ctrl = false);
+    // The gel panel (group g, gel i) of the active window; null (and the test
+    // failed) when there is none.
+    void FindGelPanel(int group, int gel, GelPanel*& panel);
     // A person's clicks on the gel panel (group g, gel i) with the mouse: the
     // pointer on its thumbnail, the left button pressed and released through
     // the X server (gtkinput::Click), Ctrl held for `ctrl`; `clicks` 2 is a
