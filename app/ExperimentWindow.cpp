@@ -170,29 +170,25 @@ bool ExperimentWindow::RunCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunSelectionCommand(int id)
 {
-    constexpr int kSelectAll = cmd::kSelectAllSpots;
-    constexpr int kDeselectAll = cmd::kDeselectAllSpots;
-    constexpr int kInvert = cmd::kInvertSpotSelection;
-    constexpr int kReactivate = cmd::kReactivateSelectedSpots;
-    constexpr int kDeactivate = cmd::kDeactivateSelectedSpots;
-    if (id != kSelectAll && id != kDeselectAll && id != kInvert && id != kReactivate && id != kDeactivate)
+    if (id != cmd::kSelectAllSpots && id != cmd::kDeselectAllSpots && id != cmd::kInvertSpotSelection &&
+        id != cmd::kReactivateSelectedSpots && id != cmd::kDeactivateSelectedSpots)
         return std::nullopt;
     GelComparison* selection = ActiveSelection();
     if (selection == nullptr)
         return false;
     bool done = true;
-    if (id == kReactivate || id == kDeactivate) {
+    if (id == cmd::kReactivateSelectedSpots || id == cmd::kDeactivateSelectedSpots) {
         // The main window has checked the step and asked its question.
         wxBusyCursor busy;
-        done = OperationManager::ActivateSpots(GetExperiment(), selection->Gels(), id == kReactivate);
+        done = OperationManager::ActivateSpots(GetExperiment(), selection->Gels(), id == cmd::kReactivateSelectedSpots);
         selection->DeselectAllSpots();
         RefreshGelViews();
-        if (id == kDeactivate)
+        if (id == cmd::kDeactivateSelectedSpots)
             RefreshCharts();
         return done;
     }
     selection->DeselectAllSpots();
-    if (id == kDeselectAll) {
+    if (id == cmd::kDeselectAllSpots) {
         if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
             wizard->OnSpotSelection(nullptr, nullptr, true);
     } else {
@@ -207,39 +203,33 @@ std::optional<bool> ExperimentWindow::RunSelectionCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
 {
-    constexpr int kDeleteCrop = cmd::kDeleteCropPolygon;
-    constexpr int kCopyCrop = cmd::kCopyCropPolygon;
-    constexpr int kPasteCrop = cmd::kPasteCropPolygon;
-    constexpr int kRemovePoints = cmd::kRemoveAllCalibrationPoints;
-    constexpr int kCopyPoints = cmd::kCopyCalibrationPoints;
-    constexpr int kPastePoints = cmd::kPasteCalibrationPoints;
     Experiment& experiment = GetExperiment();
     const std::vector<Gel*> gels = SelectedGels();
     switch (id) {
-    case kDeleteCrop: {
+    case cmd::kDeleteCropPolygon: {
         const OutlinePolygon none;
         return OperationManager::SetCropPolygon(experiment, gels, &none, OperationCode::DELETE_CROP_POLYGON);
     }
-    case kCopyCrop:
+    case cmd::kCopyCropPolygon:
         if (gels.size() != 1 || !gels.front()->GetCropPolygon().IsValid())
             return false;
         CropTemplateOf(experiment).Assign(gels.front()->GetCropPolygon());
         return true;
-    case kPasteCrop:
+    case cmd::kPasteCropPolygon:
         if (!CropTemplateOf(experiment).IsValid())
             return false;
         return OperationManager::SetCropPolygon(experiment, gels, &CropTemplateOf(experiment),
                                                 OperationCode::PASTE_CROP_POLYGON);
-    case kRemovePoints:
+    case cmd::kRemoveAllCalibrationPoints:
         for (Gel* gel : gels)
             gel->SetCalibration(Calibration());
         return !gels.empty();
-    case kCopyPoints:
+    case cmd::kCopyCalibrationPoints:
         if (gels.size() != 1 || !gels.front()->Info().GetCalibration().IsCalibrated())
             return false;
         CalibrationTemplateOf(experiment).Assign(gels.front()->Info().GetCalibration());
         return true;
-    case kPastePoints: {
+    case cmd::kPasteCalibrationPoints: {
         if (!CalibrationTemplateOf(experiment).IsCalibrated())
             return false;
         wxBusyCursor busy;
@@ -253,39 +243,24 @@ std::optional<bool> ExperimentWindow::RunClipboardCommand(int id)
 
 std::optional<bool> ExperimentWindow::RunViewCommand(int id)
 {
-    constexpr int kInvert = cmd::kInvertImages;
-    constexpr int kFlipHorizontally = cmd::kFlipHorizontally;
-    constexpr int kFlipVertically = cmd::kFlipVertically;
-    constexpr int kClearSelectedMatch = cmd::kClearSelectedMatch;
-    constexpr int kRemoveFromView = cmd::kRemoveFromView;
-    constexpr int kRemoveAllFromView = cmd::kRemoveAllFromView;
-    constexpr int kTakeToZoomView = cmd::kTakeToZoomView;
-    constexpr int kTakeToZoomViewAndTable = cmd::kTakeToZoomViewAndTable;
-    constexpr int kIncludeInAnalysis = cmd::kIncludeInAnalysis;
-    constexpr int kRemoveFromAnalysis = cmd::kRemoveFromAnalysis;
     constexpr int kZoomTabPage = 18;
-    constexpr int kToggleColourMode = cmd::kToggleColorMode;
-    constexpr int kShowSpotIds = cmd::kShowSpotIds;
-    constexpr int kShowOverlays = cmd::kShowOverlays;
-    constexpr int kColourScheme = cmd::kColorScheme;
-    constexpr int kFilledOutlined = cmd::kSpotColorsFilledOutlined;
     switch (id) {
-    case kTakeToZoomView:
-    case kTakeToZoomViewAndTable:
-    case kIncludeInAnalysis:
-    case kRemoveFromAnalysis: {
+    case cmd::kTakeToZoomView:
+    case cmd::kTakeToZoomViewAndTable:
+    case cmd::kIncludeInAnalysis:
+    case cmd::kRemoveFromAnalysis: {
         const std::vector<Gel*> gels = SelectedGels();
-        if (id != kTakeToZoomView) {
-            SetGelsInAnalysis(gels, id != kRemoveFromAnalysis);
+        if (id != cmd::kTakeToZoomView) {
+            SetGelsInAnalysis(gels, id != cmd::kRemoveFromAnalysis);
             ReloadStatistics();
         }
-        if (id == kTakeToZoomView || id == kTakeToZoomViewAndTable) {
+        if (id == cmd::kTakeToZoomView || id == cmd::kTakeToZoomViewAndTable) {
             TakeToZoomView(gels, true);
             ShowPage(kZoomTabPage);
         }
         return !gels.empty();
     }
-    case kRemoveAllFromView: {
+    case cmd::kRemoveAllFromView: {
         // Each view of the set removes itself, as its own close does.
         std::vector<wxWindow*> shown;
         CollectSelection(nullptr, nullptr, &shown);
@@ -293,13 +268,13 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
         for (wxWeakRef<wxWindow>& view : views) {
             if (!view)
                 continue;
-            wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
+            wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
             remove.SetEventObject(view.get());
             view->GetEventHandler()->ProcessEvent(remove);
         }
         return !views.empty();
     }
-    case kToggleColourMode: {
+    case cmd::kToggleColorMode: {
         // Each selected gel between grey and colour display (every view's
         // gel while the colours are synchronized).
         GelViewSet* views = GetActiveViewSet();
@@ -310,7 +285,7 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
             views->SetDisplayRange(gel->ColourDisplay() ? 0 : 1, -1, -1, gel);
         return true;
     }
-    case kColourScheme: {
+    case cmd::kColorScheme: {
         // A scheme shows only on gels in colour display: every selected gel
         // still grey changes to it before the scheme dialog opens.
         GelViewSet* views = GetActiveViewSet();
@@ -322,7 +297,7 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
         }
         return true;
     }
-    case kShowSpotIds: {
+    case cmd::kShowSpotIds: {
         // The ids cycle through none, names and ids; the item is checked
         // while they show.
         GelViewSet* views = GetActiveViewSet();
@@ -333,8 +308,8 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
             bar->Check(id, views->GetSpotIdMode() != 0);
         return true;
     }
-    case kShowOverlays: return ToggleOverlay();
-    case kFilledOutlined: {
+    case cmd::kShowOverlays: return ToggleOverlay();
+    case cmd::kSpotColorsFilledOutlined: {
         // To the first selected view, or the set's first view without one.
         std::vector<wxWindow*> marked;
         std::vector<wxWindow*> shown;
@@ -346,11 +321,11 @@ std::optional<bool> ExperimentWindow::RunViewCommand(int id)
         command.SetEventObject(view);
         return view->GetEventHandler()->ProcessEvent(command);
     }
-    case kInvert: return OperationManager::InvertImages(GetExperiment(), SelectedGels());
-    case kFlipHorizontally:
-    case kFlipVertically:
-        return OperationManager::FlipImages(GetExperiment(), SelectedGels(), id == kFlipHorizontally);
-    case kClearSelectedMatch: {
+    case cmd::kInvertImages: return OperationManager::InvertImages(GetExperiment(), SelectedGels());
+    case cmd::kFlipHorizontally:
+    case cmd::kFlipVertically:
+        return OperationManager::FlipImages(GetExperiment(), SelectedGels(), id == cmd::kFlipHorizontally);
+    case cmd::kClearSelectedMatch: {
         MultiMatch* match = GetActiveMatch();
         PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;
         if (pair == nullptr)

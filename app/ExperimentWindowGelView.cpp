@@ -20,12 +20,8 @@
 
 std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
 {
-    constexpr int kMetadata = cmd::kSuperSpotMetadata;
-    constexpr int kRemoveFromView = cmd::kRemoveFromView;
-    constexpr int kRecalculatePrimaryVectors = cmd::kRecalculatePrimaryVectors;
-    constexpr int kRecalculateSecondaryVectors = cmd::kRecalculateSecondaryVectors;
     switch (id) {
-    case kMetadata: {
+    case cmd::kSuperSpotMetadata: {
         // The single selected superspot of the experiment's comparison; a
         // person who selected several (or none) means the one under the
         // mouse, the highlighted superspot of the views.
@@ -40,7 +36,7 @@ std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
         GetSuperSpotMetadataOpener()(*superSpot, &GetExperiment());
         return true;
     }
-    case kRemoveFromView: {
+    case cmd::kRemoveFromView: {
         // On the Pair-Matches page the shown pair-match window is the one
         // component: it goes, as its own command closes it; the zoom view's
         // views stay.
@@ -48,19 +44,19 @@ std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
         PairMatchWindow* window = page != nullptr ? page->GetPairMatchWindow() : nullptr;
         if (window == nullptr || !IsShownWithParents(window))
             return std::nullopt;
-        wxCommandEvent remove(wxEVT_MENU, kRemoveFromView);
+        wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
         remove.SetEventObject(window);
         window->GetEventHandler()->ProcessEvent(remove);
         return true;
     }
-    case kRecalculatePrimaryVectors:
-    case kRecalculateSecondaryVectors: {
+    case cmd::kRecalculatePrimaryVectors:
+    case cmd::kRecalculateSecondaryVectors: {
         // On the match shown: the pair of the pair-match window, or every
         // match of the matrix elsewhere.
         MultiMatch* match = GetActiveMatch();
         if (match == nullptr)
             return false;
-        const bool done = OperationManager::RecalcVectors(*match, id == kRecalculatePrimaryVectors);
+        const bool done = OperationManager::RecalcVectors(*match, id == cmd::kRecalculatePrimaryVectors);
         OnMatchesReset();
         return done;
     }

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kCaptionHeight = 17;
 constexpr int kGelEntity = 4;
-constexpr int kLinkMfaGels = cmd::kLinkMfaGels;
 constexpr int kShowTabPage = 18;
 
 wxColour ToWx(const RgbColour& colour) { return wxColour(colour.red, colour.green, colour.blue); }
@@ -232,7 +231,7 @@ void GelPanel::FillContextMenu(wxMenu& menu)
     menu.Append(component_ids::kEdit, "Edit Metadata", "");
     if (gel_ && gel_->GetExperiment() && gel_->GetExperiment()->IsMfaMode()) {
         menu.AppendSeparator();
-        menu.Append(kLinkMfaGels, "Link MFA Gels", "");
+        menu.Append(cmd::kLinkMfaGels, "Link MFA Gels", "");
     }
 }
 

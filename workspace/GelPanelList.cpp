@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kAddImages = cmd::kAddNewImages;
-
 // What the file dialog remembers while the program runs.
 struct ImageFileChoice {
     wxString folder;
@@ -177,6 +175,6 @@ bool CanAddGels(const GelGroup& group)
 
 void GelPanelList::FillContextMenu(wxMenu& menu)
 {
-    menu.Append(kAddImages, "Add new gels", "");
-    menu.Enable(kAddImages, CanAddGels(group_));
+    menu.Append(cmd::kAddNewImages, "Add new gels", "");
+    menu.Enable(cmd::kAddNewImages, CanAddGels(group_));
 }

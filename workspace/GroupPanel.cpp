@@ -31,9 +31,7 @@
 
 namespace {
 
-constexpr int kAddImages = cmd::kAddNewImages;
 constexpr int kAddFromPicker = 1061;
-constexpr int kSetGroupName = cmd::kSetGroupName;
 constexpr int kGroupEntity = 3;
 constexpr double kBodyLightness = 0.95;
 // Borders of the gel list and of its panels, both sides.
@@ -55,7 +53,7 @@ GroupPanel::GroupPanel(GroupContainer& container, GelGroup& group)
     CreateCaptionBar(component_ids::kClose, component_ids::kFold, 0);
 
     const int height = caption->GetBestSize().y;
-    auto* add = new wxBitmapButton(this, kAddImages, wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_BUTTON),
+    auto* add = new wxBitmapButton(this, cmd::kAddNewImages, wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_BUTTON),
                                    wxDefaultPosition, wxSize(height - 1, height), wxBU_AUTODRAW,
                                    wxDefaultValidator, "button");
     add->SetToolTip("Add new gels");
@@ -194,16 +192,16 @@ void GroupPanel::FillContextMenu(wxMenu& menu)
 {
     menu.Append(component_ids::kEdit, "Edit Metadata", "");
     menu.AppendSeparator();
-    menu.Append(kSetGroupName, "Set Group Name", "");
-    menu.Append(kAddImages, "Add New Images", "");
-    menu.Enable(kSetGroupName, !group_->GetExperiment()->IsReadOnly());
-    menu.Enable(kAddImages, CanAddGels(*group_));
+    menu.Append(cmd::kSetGroupName, "Set Group Name", "");
+    menu.Append(cmd::kAddNewImages, "Add New Images", "");
+    menu.Enable(cmd::kSetGroupName, !group_->GetExperiment()->IsReadOnly());
+    menu.Enable(cmd::kAddNewImages, CanAddGels(*group_));
 }
 
 void GroupPanel::OnCommand(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case kAddImages:
+    case cmd::kAddNewImages:
         gelList_->AddImageFiles();
         break;
     case kAddFromPicker:

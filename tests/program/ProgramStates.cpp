@@ -72,10 +72,6 @@ std::vector<State> AllStates()
 
 namespace {
 
-constexpr int kSelectAllSpots = cmd::kSelectAllSpots;
-constexpr int kIncludeInAnalysis = cmd::kIncludeInAnalysis;
-constexpr int kLoadPickerImage = cmd::kLoadPickerImage;
-constexpr int kImageLoadingWizard = cmd::kImageLoadingWizard;
 // The type "MFA" of the new-experiment dialog.
 constexpr int kMfaExperimentType = 1;
 // "tif" among the wizard's image types.
@@ -128,7 +124,7 @@ void ProgramGui::CreateMfaExperiment(const std::string& name)
         next();
         next();  // Finish
     }));
-    ASSERT_TRUE(ChooseMenuItem(kImageLoadingWizard)) << "Edit > Image Loading Wizard... is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kImageLoadingWizard)) << "Edit > Image Loading Wizard... is disabled";
     RunIdle();
     int gels = 0;
     Experiment& experiment = Window()->GetExperiment();
@@ -146,7 +142,7 @@ void ProgramGui::LoadPickerImage(const std::filesystem::path& file)
             asked = title;
             return file.string();
         });
-    const bool sent = ChooseMenuItem(kLoadPickerImage);
+    const bool sent = ChooseMenuItem(cmd::kLoadPickerImage);
     PickerImagePanel::SetPathChooser(std::move(previous));
     ASSERT_TRUE(sent) << "File > Spot Picker > Load Picker Image... is disabled";
     EXPECT_EQ(asked, "Select picker image file");
@@ -219,7 +215,7 @@ void ProgramGui::EnterState(State state)
         GoToStep(103);
         TakeGelsToZoomView({{0, 0}});
         if (state == State::Step103Selection) {
-            ASSERT_TRUE(ChooseMenuItem(kSelectAllSpots)) << "Edit > Select All Spots is disabled";
+            ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
         }
         break;
     case State::Step111:
@@ -227,7 +223,7 @@ void ProgramGui::EnterState(State state)
     case State::HistoryView:
         IncludeEveryGel();
         TakeGelsToZoomView({{0, 0}});
-        ASSERT_TRUE(ChooseMenuItem(kSelectAllSpots)) << "Edit > Select All Spots is disabled";
+        ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
         if (state == State::HistoryView)
             ViewStateBefore("NORMALIZE_SPOTS");
         break;
@@ -250,7 +246,7 @@ void ProgramGui::IncludeEveryGel()
         for (int gel = 0; gel < kGelsPerGroup; ++gel)
             ClickGelPanel(group, gel, group + gel > 0);
     }
-    ASSERT_TRUE(ChooseMenuItem(kIncludeInAnalysis)) << "Browse > Include in Analysis is disabled";
+    ASSERT_TRUE(ChooseMenuItem(cmd::kIncludeInAnalysis)) << "Browse > Include in Analysis is disabled";
 }
 
 void ProgramGui::StopProgram()
