@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
-#include <vector>
 #include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <wx/defs.h>
 #include <wx/accel.h>
@@ -48,6 +51,8 @@ using OneArgument = void* (*)(void*);
 using Warp = void (*)(void* device, void* screen, int x, int y);
 using WindowAtPosition = void* (*)(void* device, int* x, int* y);
 using UserData = void (*)(void* window, void** data);
+using EventFunc = void (*)(void* event, void* data);
+using EventHandlerSet = void (*)(EventFunc handler, void* data, void (*notify)(void*));
 
 template <typename F>
 F Find(const char* name)
@@ -94,6 +99,7 @@ struct Gtk {
     Warp deviceWarp = Find<Warp>("gdk_device_warp");
     WindowAtPosition windowAtPosition = Find<WindowAtPosition>("gdk_device_get_window_at_position");
     UserData windowUserData = Find<UserData>("gdk_window_get_user_data");
+    EventHandlerSet eventHandlerSet = Find<EventHandlerSet>("gdk_event_handler_set");
 
     bool Complete() const
     {
@@ -104,7 +110,7 @@ struct Gtk {
                displayGetDefaultSeat && seatGetKeyboard && seatGetPointer && keymapForDisplay && keymapEntries &&
                keyvalToUpper && serverTime && windowOrigin && widgetWindow && widgetToplevel && windowGetFocus &&
                widgetIsAncestor && objectRef && free &&
-               defaultScreen && displaySync && deviceWarp && windowAtPosition && windowUserData;
+               defaultScreen && displaySync && deviceWarp && windowAtPosition && windowUserData && eventHandlerSet;
     }
 };
 
@@ -180,6 +186,86 @@ void Dispatch(void* event, void* device)
     Functions().eventSetSourceDevice(event, device);
     Functions().mainDoEvent(event);
     Functions().eventFree(event);
+}
+
+// GTK reads its queue only while an event loop is active. Outside a modal
+// dialog no loop runs in a test: one is made active for the caller's scope.
+class ActiveEventLoop {
+public:
+    ActiveEventLoop()
+    {
+        if (wxEventLoopBase::GetActive() == nullptr) {
+            loop_ = std::make_unique<wxEventLoop>();
+            active_ = std::make_unique<wxEventLoopActivator>(loop_.get());
+        }
+    }
+
+private:
+    std::unique_ptr<wxEventLoop> loop_;
+    std::unique_ptr<wxEventLoopActivator> active_;
+};
+
+// GDK reads the X server's events into a queue of its own and holds them
+// back there while a frame is drawn: that the server has sent a click and no
+// event is pending does not mean that GTK has had it. GDK hands every event
+// it lets go to one handler, GTK's own; this one counts the button events on
+// their way there, so that input made through the server can wait for GTK to
+// have taken it. wxWidgets puts a handler of its own in place while it
+// yields, and GTK's back after: GDK tells this one when it is replaced.
+struct ButtonCounts {
+    unsigned long presses = 0;
+    unsigned long releases = 0;
+    bool counting = false;
+};
+
+ButtonCounts& Buttons()
+{
+    static ButtonCounts counts;
+    return counts;
+}
+
+void CountAndHandOn(void* event, void*)
+{
+    // Counted first: a click that opens a modal dialog comes back from GTK
+    // only when the dialog ends.
+    const int type = *static_cast<const int*>(event);
+    if (type == kButtonPress)
+        ++Buttons().presses;
+    else if (type == kButtonRelease)
+        ++Buttons().releases;
+    Functions().mainDoEvent(event);
+}
+
+void Replaced(void*) { Buttons().counting = false; }
+
+// Puts the counting handler in place, unless it is.
+void CountButtonEvents()
+{
+    if (Buttons().counting)
+        return;
+    Buttons().counting = true;
+    Functions().eventHandlerSet(&CountAndHandOn, nullptr, &Replaced);
+}
+
+// Runs the event loop until GTK has taken the button events up to `target`.
+// A handler that yields hands the events waiting behind its own on
+// uncounted, and the wait ends with that yield. A minute without the events
+// fails the test (they went to no window of the program) instead of hanging
+// it.
+void DeliverUntil(const unsigned long& counted, unsigned long target, const char* what)
+{
+    ActiveEventLoop loop;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (counted < target && Buttons().counting) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "GTK did not get the " << what << " that the X server made";
+            return;
+        }
+        if (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        else
+            wxMilliSleep(1);
+    }
 }
 
 void* ToolItem(wxToolBar& toolBar, int id)
@@ -442,6 +528,8 @@ bool Click(unsigned modifiers, int clicks)
     if (modifiers & kAltMask)
         keys.push_back(x.keycodeOf(display, 0xffe9));  // Alt_L
     constexpr unsigned long kNow = 0;
+    CountButtonEvents();
+    const unsigned long released = Buttons().releases + static_cast<unsigned long>(clicks);
     for (unsigned key : keys)
         x.fakeKey(display, key, 1, kNow);
     for (int click = 0; click < clicks; ++click) {
@@ -450,8 +538,8 @@ bool Click(unsigned modifiers, int clicks)
     }
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
         x.fakeKey(display, *key, 0, kNow);
-    // Once the server has made the events, they wait for the event loop.
     x.sync(display, 0);
+    DeliverUntil(Buttons().releases, released, "clicks");
     return true;
 }
 
@@ -520,16 +608,22 @@ void PressButton(int button)
 {
     if (!PointerAvailable())
         return;
+    CountButtonEvents();
+    const unsigned long pressed = Buttons().presses + 1;
     InputFunctions().xtestButton(InputFunctions().XDisplay(), static_cast<unsigned>(button), 1, 0);
     SyncWithServer();
+    DeliverUntil(Buttons().presses, pressed, "button press");
 }
 
 void ReleaseButton(int button)
 {
     if (!PointerAvailable())
         return;
+    CountButtonEvents();
+    const unsigned long released = Buttons().releases + 1;
     InputFunctions().xtestButton(InputFunctions().XDisplay(), static_cast<unsigned>(button), 0, 0);
     SyncWithServer();
+    DeliverUntil(Buttons().releases, released, "button release");
 }
 
 void ClickAt(const wxPoint& screen, int button)
@@ -546,12 +640,7 @@ void DeliverQueuedEvents()
 {
     if (!wxTheApp)
         return;
-    std::unique_ptr<wxEventLoop> loop;
-    std::unique_ptr<wxEventLoopActivator> active;
-    if (wxEventLoopBase::GetActive() == nullptr) {
-        loop = std::make_unique<wxEventLoop>();
-        active = std::make_unique<wxEventLoopActivator>(loop.get());
-    }
+    ActiveEventLoop loop;
     wxTheApp->ProcessPendingEvents();
     while (wxTheApp->Pending())
         wxTheApp->Dispatch();

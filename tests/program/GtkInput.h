@@ -82,17 +82,19 @@ bool IsUnderPointer(wxWindow& window);
 // through the X server's test extension, with the modifier keys of the GDK
 // mask `modifiers` (ModifiersOf) held: the server makes the button and key
 // events a person's mouse and keyboard make, and GDK makes of a quick second
-// click its double click (press, double press, release). False when the
-// server has no test extension.
+// click its double click (press, double press, release). Returns once GTK
+// has handed the clicks on; false when the server has no test extension.
 bool Click(unsigned modifiers, int clicks);
 
 // ---- the mouse, through the X server ----------------------------------------
 // The pointer is the X server's own (XTEST): it moves, and its buttons go down
 // and up, as a person's mouse does, so the server sends the events to the
 // window under the pointer or to the one that holds a grab, and GDK turns
-// them into the events GTK hands to the widgets. Each call returns when the
-// server has sent its events to the program; they wait in GDK's queue until
-// the caller lets the event loop run.
+// them into the events GTK hands to the widgets. A press or a release returns
+// once GTK has handed its event on (GDK holds the server's events back while
+// it draws a frame, so that the server has sent one does not mean GTK has
+// it); a move returns when the server has sent its events, which wait in
+// GDK's queue until the caller lets the event loop run.
 
 // True when the X server takes such input.
 bool PointerAvailable();
