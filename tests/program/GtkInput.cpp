@@ -292,23 +292,42 @@ void* WindowUnderPointer()
 }
 
 // The X server's test extension (libXtst, which wxWidgets' GTK library
-// links) and the few Xlib calls around it.
+// links, found through its own handle) and the few Xlib calls around it.
 struct XTest {
     void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     using FakeButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
     using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
+    using FakeMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);
     using QueryExtension = int (*)(void* display, int* event, int* error, int* major, int* minor);
     using KeysymToKeycode = unsigned char (*)(void* display, unsigned long keysym);
     using Sync = int (*)(void* display, int discard);
     FakeButton fakeButton = library ? reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
     FakeKey fakeKey = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    FakeMotion fakeMotion = library ? reinterpret_cast<FakeMotion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
     QueryExtension query =
         library ? reinterpret_cast<QueryExtension>(dlsym(library, "XTestQueryExtension")) : nullptr;
     KeysymToKeycode keycodeOf = Find<KeysymToKeycode>("XKeysymToKeycode");
     Sync sync = Find<Sync>("XSync");
     OneArgument xDisplayOf = Find<OneArgument>("gdk_x11_display_get_xdisplay");
 
-    bool Complete() const { return fakeButton && fakeKey && query && keycodeOf && sync && xDisplayOf; }
+    // The X display of GDK's default display; null without one.
+    void* Display() const
+    {
+        void* gdkDisplay = Functions().displayGetDefault();
+        return gdkDisplay != nullptr && xDisplayOf != nullptr ? xDisplayOf(gdkDisplay) : nullptr;
+    }
+
+    // Whether every call was found and the server has the extension.
+    bool Usable() const
+    {
+        if (!(fakeButton && fakeKey && fakeMotion && query && keycodeOf && sync && Display()))
+            return false;
+        int event = 0, error = 0, major = 0, minor = 0;
+        return query(Display(), &event, &error, &major, &minor) != 0;
+    }
+
+    // Waits until the server has handled the fake input and sent its events.
+    void SyncWithServer() const { sync(Display(), 0); }
 };
 
 const XTest& ServerInput()
@@ -514,11 +533,9 @@ bool IsUnderPointer(wxWindow& window)
 bool Click(unsigned modifiers, int clicks)
 {
     const XTest& x = ServerInput();
-    void* gdkDisplay = Functions().displayGetDefault();
-    void* display = x.Complete() && gdkDisplay != nullptr ? x.xDisplayOf(gdkDisplay) : nullptr;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (display == nullptr || !x.query(display, &event, &error, &major, &minor))
+    if (!x.Usable())
         return false;
+    void* display = x.Display();
     // The modifier keys, held around the clicks.
     std::vector<unsigned> keys;
     if (modifiers & kControlMask)
@@ -538,70 +555,21 @@ bool Click(unsigned modifiers, int clicks)
     }
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
         x.fakeKey(display, *key, 0, kNow);
-    x.sync(display, 0);
+    x.SyncWithServer();
     DeliverUntil(Buttons().releases, released, "clicks");
     return true;
 }
 
 // ---- the mouse and keys --------------------------------------------------------
 
-namespace {
-
-struct Input {
-    using Pointer = void* (*)();
-    using PointerOf = void* (*)(void*);
-    using XTestQuery = int (*)(void* display, int* eventBase, int* errorBase, int* major, int* minor);
-    using XTestMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);
-    using XTestButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
-    using XSyncCall = int (*)(void* display, int discard);
-
-    // libXtst is not linked to the program: it is loaded here.
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
-
-    Pointer defaultDisplay = Find<Pointer>("gdk_display_get_default");
-    PointerOf xdisplayOf = Find<PointerOf>("gdk_x11_display_get_xdisplay");
-    XTestQuery xtestQuery = xtst ? reinterpret_cast<XTestQuery>(dlsym(xtst, "XTestQueryExtension")) : nullptr;
-    XTestMotion xtestMotion = xtst ? reinterpret_cast<XTestMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-    XTestButton xtestButton = xtst ? reinterpret_cast<XTestButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-    XSyncCall xsync = Find<XSyncCall>("XSync");
-
-    void* XDisplay() const
-    {
-        void* display = defaultDisplay ? defaultDisplay() : nullptr;
-        return display != nullptr && xdisplayOf != nullptr ? xdisplayOf(display) : nullptr;
-    }
-
-    bool PointerComplete() const
-    {
-        if (!(xtestQuery && xtestMotion && xtestButton && xsync && XDisplay()))
-            return false;
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        return xtestQuery(XDisplay(), &eventBase, &errorBase, &major, &minor) != 0;
-    }
-};
-
-const Input& InputFunctions()
-{
-    static const Input input;
-    return input;
-}
-
-// Waits until the server has handled the fake input and sent its events.
-void SyncWithServer()
-{
-    InputFunctions().xsync(InputFunctions().XDisplay(), 0);
-}
-
-}  // namespace
-
-bool PointerAvailable() { return InputFunctions().PointerComplete(); }
+bool PointerAvailable() { return ServerInput().Usable(); }
 
 void MovePointer(const wxPoint& screen)
 {
     if (!PointerAvailable())
         return;
-    InputFunctions().xtestMotion(InputFunctions().XDisplay(), -1, screen.x, screen.y, 0);
-    SyncWithServer();
+    ServerInput().fakeMotion(ServerInput().Display(), -1, screen.x, screen.y, 0);
+    ServerInput().SyncWithServer();
 }
 
 void PressButton(int button)
@@ -610,8 +578,8 @@ void PressButton(int button)
         return;
     CountButtonEvents();
     const unsigned long pressed = Buttons().presses + 1;
-    InputFunctions().xtestButton(InputFunctions().XDisplay(), static_cast<unsigned>(button), 1, 0);
-    SyncWithServer();
+    ServerInput().fakeButton(ServerInput().Display(), static_cast<unsigned>(button), 1, 0);
+    ServerInput().SyncWithServer();
     DeliverUntil(Buttons().presses, pressed, "button press");
 }
 
@@ -621,8 +589,8 @@ void ReleaseButton(int button)
         return;
     CountButtonEvents();
     const unsigned long released = Buttons().releases + 1;
-    InputFunctions().xtestButton(InputFunctions().XDisplay(), static_cast<unsigned>(button), 0, 0);
-    SyncWithServer();
+    ServerInput().fakeButton(ServerInput().Display(), static_cast<unsigned>(button), 0, 0);
+    ServerInput().SyncWithServer();
     DeliverUntil(Buttons().releases, released, "button release");
 }
 
