@@ -70,6 +70,64 @@ std::optional<std::string> FindBatchFile(const std::vector<std::string>& args)
     return args[1];
 }
 
+bool AsksForUsage(const std::vector<std::string>& args)
+{
+    return args.size() > 1 &&
+           std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+std::string UsageText()
+{
+    return "Usage: tessarune [-database NAME] [-login NAME] [-password PASSWORD] [BATCHFILE]\n"
+           "       tessarune --help\n"
+           "\n"
+           "Without a batch file the program opens its window on the database set up\n"
+           "under Options > Database Settings.\n"
+           "\n"
+           "Options:\n"
+           "  -database NAME      use this database instead of the one set up\n"
+           "  -login NAME         log in to the database as NAME\n"
+           "  -password PASSWORD  the database password; the environment variable\n"
+           "                      TESSARUNE_DB_PASSWORD keeps it out of the process list\n"
+           "  -h, --help          print this text and end\n"
+           "\n"
+           "Batch form: tessarune [options] BATCHFILE\n"
+           "runs the commands of BATCHFILE, one per line, with no one at the screen and\n"
+           "writes the protocol BATCHFILE.out beside it. Lines beginning with '#' are\n"
+           "comments; command words may be written in any case. Commands:\n"
+           "  NEW NAME          create the experiment NAME and make it the current one\n"
+           "  OPEN NAME         open the experiment NAME of the top folder\n"
+           "  GROUP NAME        add the gel group NAME to the current experiment\n"
+           "  GEL PATH          add gels to the current group: one image file, every file\n"
+           "                    of a folder (PATH ends with '/') or a pattern (/scans/*.tif)\n"
+           "  PROCESS           run the remaining work-flow steps of the current experiment\n"
+           "  EXPORT FILE       write the current experiment's results table: FILE ending\n"
+           "                    in .htm gives spreadsheet HTML, .gdt the GeneData files,\n"
+           "                    any other name comma-separated text\n"
+           "  CLEARSPOTS        delete the spots of every gel of the current experiment\n"
+           "  CLEARMATCHMATRIX  delete the pair matches of the current experiment\n"
+           "  DELETE NAME       delete the experiment NAME of the top folder\n"
+           "  QUIT              end the program when the batch has run\n"
+           "\n"
+           "Exit status: 0 when every line ran, 1 when a line failed or the batch stopped,\n"
+           "2 when no database could be reached or an argument cannot be used.\n";
+}
+
+std::string UnknownOption(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest = args;
+    TakeConnectionOptions(rest);
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        const std::string& argument = rest[i];
+        if (!argument.starts_with('-') || argument == "-login" || argument == "-password" || argument == "-database")
+            continue;
+        if (rest[i - 1] == "-password")
+            return "a password cannot begin with '-' (TESSARUNE_DB_PASSWORD can hold any)";
+        return "unknown option '" + argument + "'";
+    }
+    return {};
+}
+
 std::string UnusableConnectionOption(const ConnectionOptions& options)
 {
     const std::pair<const char*, const std::string*> values[] = {

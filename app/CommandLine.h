@@ -29,6 +29,21 @@ std::optional<std::string> FindBatchFile(const std::vector<std::string>& args);
 // keep every text as UTF-8), named by its option but never shown.
 std::string UnusableConnectionOption(const ConnectionOptions& options);
 
+// True when an argument after the program file asks for the usage text:
+// "--help" or "-h" (never the value of an option, since values do not begin
+// with '-').
+bool AsksForUsage(const std::vector<std::string>& args);
+
+// The usage text: the options, the batch form and the batch commands.
+std::string UsageText();
+
+// Why the arguments hold an option the program does not know, empty when
+// they do not: the first argument that remains after TakeConnectionOptions,
+// begins with '-' and is not a connection option left without its value
+// (those are ignored), named as "unknown option '-x'". One that stands
+// right after "-password" was meant as the password, which is never shown.
+std::string UnknownOption(const std::vector<std::string>& args);
+
 // The process arguments reach the program as the bytes the system passed:
 // a batch file name or an option value in any encoding, whatever the
 // locale. wxWidgets converts its copy through the locale's character set,

@@ -54,6 +54,13 @@ bool MainApp::OnInit()
 {
     StartupParameters parameters;
     parameters.args = ProgramArguments(argv, argc);
+    // An option the program does not know is most often a typing error; the
+    // toolkit has taken its own options out of the arguments by now.
+    if (const std::string unknown = UnknownOption(parameters.args); !unknown.empty()) {
+        std::fprintf(stderr, "tessarune: %s\n\n%s", unknown.c_str(), UsageText().c_str());
+        SetProgramExitCode(kExitUnusableArgument);
+        return false;
+    }
     // A value that cannot be used would otherwise reach the database as
     // another text; an unattended run must not wait for anyone either.
     std::vector<std::string> options = parameters.args;

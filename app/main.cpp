@@ -2,6 +2,7 @@
 #include "app/MainApp.h"
 #include "app/ShellHooks.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ wxIMPLEMENT_APP_NO_MAIN(MainApp);
 int main(int argc, char** argv)
 {
     RememberProcessArguments(argc, argv);
+    // Asked before the toolkit starts: the usage needs no display and opens
+    // no window.
+    if (AsksForUsage(ProcessArguments())) {
+        std::fputs(UsageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::vector<std::string> toolkit = ArgumentsForToolkit(ProcessArguments());
     std::vector<char*> pointers;
     pointers.reserve(toolkit.size() + 1);

@@ -31,6 +31,20 @@ int UnattendedAnswer(long style)
     return wxOK;
 }
 
+const char* AnswerName(int answer)
+{
+    switch (answer) {
+    case wxCANCEL:
+        return "Cancel";
+    case wxNO:
+        return "No";
+    case wxYES:
+        return "Yes";
+    default:
+        return "OK";
+    }
+}
+
 }  // namespace
 
 void SetMainWindow(wxMDIParentFrame* frame) { MainWindowRef() = frame; }
@@ -55,8 +69,14 @@ wxWindow* GetDialogParent(wxWindow* window)
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
 {
     if (IsUnattended()) {
-        ReportUnattended(caption.utf8_string(), message.utf8_string());
-        return UnattendedAnswer(style);
+        // A question's protocol says what the run answered, or no one can
+        // tell afterwards what it did (a file kept or replaced).
+        const int answer = UnattendedAnswer(style);
+        std::string text = message.utf8_string();
+        if ((style & (wxYES_NO | wxCANCEL)) != 0)
+            text += std::string("\nAnswered: ") + AnswerName(answer);
+        ReportUnattended(caption.utf8_string(), text);
+        return answer;
     }
     if (!parent)
         parent = GetDialogParent(nullptr);

@@ -26,7 +26,7 @@ wxWindow* GetDialogParent(wxWindow* window);
 // wxNO_DEFAULT) and returns wxOK, wxYES, wxNO or wxCANCEL. A null parent is
 // replaced by GetDialogParent(nullptr). During an unattended run nothing is
 // shown: the text is reported and the answer is Cancel when offered, else No,
-// else OK.
+// else OK; a question's report ends with a line "Answered: " and that answer.
 int ShowMessageBox(const wxString& message, const wxString& caption = kProductName, long style = wxOK,
                    wxWindow* parent = nullptr);
 

@@ -46,6 +46,52 @@ TEST(CommandLine, OptionsAreTakenOutBeforeTheBatchFileIsLookedAt)
     }
 }
 
+// `tessarune --help` used to open the main window and print nothing, and so
+// did an option the program does not know.
+TEST(CommandLine, HelpAndUnknownOptionsAreToldApartFromWhatStarts)
+{
+    struct UsageRow {
+        const char* name;
+        std::vector<std::string> args;  // after the program file
+        bool usage;
+        std::string unknown;
+    };
+    const UsageRow rows[] = {
+        {"--help", {"--help"}, true, "unknown option '--help'"},
+        {"-h", {"-h"}, true, "unknown option '-h'"},
+        {"help after a batch file", {"run.txt", "--help"}, true, "unknown option '--help'"},
+        {"help after an option without value", {"-login", "--help"}, true, "unknown option '--help'"},
+        {"a typing error", {"-databse", "db"}, false, "unknown option '-databse'"},
+        {"options are case-sensitive", {"-LOGIN", "x"}, false, "unknown option '-LOGIN'"},
+        {"a lone dash", {"-"}, false, "unknown option '-'"},
+        {"a password that begins with a dash is not shown",
+         {"-password", "-secret", "run.txt"}, false,
+         "a password cannot begin with '-' (TESSARUNE_DB_PASSWORD can hold any)"},
+        {"known options and a batch file", {"-login", "a", "-database", "d", "run.txt"}, false, ""},
+        {"an option left without value is ignored", {"-login"}, false, ""},
+        {"a value may begin with a dash only as a name", {"-database", "x-y"}, false, ""},
+        {"help spelled in capitals is a file name", {"HELP"}, false, ""},
+        {"nothing", {}, false, ""},
+    };
+    for (const UsageRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"/usr/bin/tessarune"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        EXPECT_EQ(AsksForUsage(args), row.usage);
+        EXPECT_EQ(UnknownOption(args), row.unknown);
+    }
+}
+
+TEST(CommandLine, TheUsageNamesEveryOptionAndBatchCommand)
+{
+    const std::string usage = UsageText();
+    for (const char* word : {"-database", "-login", "-password", "--help", "BATCHFILE", "NEW", "OPEN", "GROUP", "GEL",
+                             "PROCESS", "EXPORT", "CLEARSPOTS", "CLEARMATCHMATRIX", "DELETE", "QUIT"}) {
+        SCOPED_TRACE(word);
+        EXPECT_NE(usage.find(word), std::string::npos);
+    }
+}
+
 TEST(CommandLine, AnEmptyArgumentListIsHarmless)
 {
     std::vector<std::string> args;

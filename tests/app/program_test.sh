@@ -18,7 +18,9 @@
 # code 1 after saying so on stderr. One that ran every line without QUIT
 # leaves the window open. Batch file names that are not ASCII run, under the
 # C locale too, as the bytes given; a connection option whose value is not
-# UTF-8 ends the program with code 2 and the reason on stderr.
+# UTF-8 ends the program with code 2 and the reason on stderr. "--help" and
+# "-h" print the usage and end with 0 without a display; an option the
+# program does not know ends it with 2, named on stderr.
 #
 # Usage: program_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -256,6 +258,51 @@ check_named_run latin1-utf8 C.UTF-8 "$latin1_name" "from latin1"
 LC_ALL=C run_batch badlogin -login "$(printf 'b\344r')" "$work/names/$utf8_name"
 [ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/badlogin/out" >&2; }
 grep -qF "tessarune: the value of -login is not UTF-8 text" "$work/badlogin/out" || fail "no reason on stderr"
+[ ! -e "$work/names/$utf8_name.out" ] || fail "the batch ran"
+
+# A batch EXPORT over an existing file: the question and the answer the run
+# gave (No: the file stays) both stand in the protocol under the line,
+# which failed, as the table was not written.
+mkdir -p "$work/overwrite"
+printf 'kept\n' >"$work/overwrite/table.gdt"
+printf 'NEW x\nEXPORT %s\nQUIT\n' "$work/overwrite/table.gdt" >"$work/overwrite/run.txt"
+run_batch overwrite "$work/overwrite/run.txt"
+[ "$rc" -eq 1 ] || { fail "exit code $rc, expected 1"; cat "$work/overwrite/out" >&2; }
+protocol="$work/overwrite/run.txt.out"
+grep -qF "File '$work/overwrite/table.gdt' exits! Delete file?" "$protocol" || fail "no question in the protocol"
+grep -q "Answered: No" "$protocol" || fail "no answer in the protocol"
+[ "$(cat "$work/overwrite/table.gdt")" = kept ] || fail "the existing file was changed"
+
+# --help and -h print the usage on stdout and end with 0 before anything
+# starts: no display is needed (none is given here, so a window could not
+# open) and nothing is written into the account.
+for flag in --help -h; do
+  case_name=usage$flag
+  mkdir -p "$work/$case_name/home"
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/$case_name/home" XDG_CONFIG_HOME="$work/$case_name/config" \
+    XDG_DATA_HOME="$work/$case_name/data" "$exe" "$flag" >"$work/$case_name/stdout" 2>"$work/$case_name/stderr" || rc=$?
+  [ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/$case_name/stderr" >&2; }
+  grep -q '^Usage: tessarune ' "$work/$case_name/stdout" || fail "no usage on stdout"
+  for word in -database -login -password 'Batch form' NEW OPEN GROUP GEL PROCESS EXPORT CLEARSPOTS \
+              CLEARMATCHMATRIX DELETE QUIT; do
+    grep -qF -- "$word" "$work/$case_name/stdout" || fail "the usage does not name $word"
+  done
+  [ ! -s "$work/$case_name/stderr" ] || { fail "output on stderr"; cat "$work/$case_name/stderr" >&2; }
+  [ ! -e "$work/$case_name/config" ] && [ ! -e "$work/$case_name/data" ] || fail "the account was written"
+done
+
+# An option the program does not know (a typing error) is named on stderr
+# with the usage, and the program ends with 2 by itself, before any window
+# or database; so does a password that would begin with '-', unnamed.
+run_batch unknown --bogus
+[ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/unknown/out" >&2; }
+grep -qF "tessarune: unknown option '--bogus'" "$work/unknown/out" || fail "the option is not named on stderr"
+grep -q '^Usage: tessarune ' "$work/unknown/out" || fail "no usage with the error"
+[ ! -e "$work/unknown/data/Tessarune" ] || fail "the database was opened"
+run_batch dashpassword -password -s3cret "$work/names/$utf8_name"
+[ "$rc" -eq 2 ] || { fail "exit code $rc, expected 2"; cat "$work/dashpassword/out" >&2; }
+! grep -qF "s3cret" "$work/dashpassword/out" || fail "the password was shown"
 [ ! -e "$work/names/$utf8_name.out" ] || fail "the batch ran"
 
 # A batch that ran every line without QUIT leaves the window for the user to

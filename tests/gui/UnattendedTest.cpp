@@ -7,27 +7,29 @@
 
 namespace {
 
-TEST(Unattended, MessageBoxesTakeTheAnswerThatChangesNothing)
+// A batch EXPORT over an existing file wrote the question into the protocol
+// but not the answer the run gave; a question's report now ends with it.
+TEST(Unattended, MessageBoxesTakeTheAnswerThatChangesNothingAndReportIt)
 {
     struct Row {
         const char* name;
         long style;
         int answer;
+        const char* reported;
     };
     const Row rows[] = {
-        {"question", wxYES_NO | wxICON_QUESTION, wxNO},
-        {"question with cancel", wxYES_NO | wxCANCEL, wxCANCEL},
-        {"ok and cancel", wxOK | wxCANCEL, wxCANCEL},
-        {"message", wxOK | wxICON_EXCLAMATION, wxOK},
+        {"question", wxYES_NO | wxICON_QUESTION, wxNO, "Tessarune: Delete it?\nAnswered: No"},
+        {"question with cancel", wxYES_NO | wxCANCEL, wxCANCEL, "Tessarune: Delete it?\nAnswered: Cancel"},
+        {"ok and cancel", wxOK | wxCANCEL, wxCANCEL, "Tessarune: Delete it?\nAnswered: Cancel"},
+        {"message", wxOK | wxICON_EXCLAMATION, wxOK, "Tessarune: Delete it?"},
     };
-    std::vector<std::string> reported;
-    const UnattendedRun run([&](const std::string& text) { reported.push_back(text); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::vector<std::string> reported;
+        const UnattendedRun run([&](const std::string& text) { reported.push_back(text); });
         EXPECT_EQ(ShowMessageBox("Delete it?", kProductName, row.style), row.answer);
+        EXPECT_EQ(reported, std::vector<std::string>{row.reported});
     }
-    ASSERT_EQ(reported.size(), 4u);
-    EXPECT_EQ(reported[0], "Tessarune: Delete it?");
 }
 
 TEST(Unattended, RunsNestAndTheInnermostSinkHearsTheReport)
