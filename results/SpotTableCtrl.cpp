@@ -306,20 +306,25 @@ void SpotTableCtrl::SaveResults()
     wxFileDialog dialog(this, "Save results in file...", "", "",
                         "Microsoft Excel HTML |*.htm|CSV (Comma delimited)|*.csv|GeneData CSV|*.gdt",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The type used last is offered again, so the files of that type show.
+    dialog.SetFilterIndex(static_cast<int>(LastTableExportType()));
     if (dialog.ShowModal() != wxID_OK)
         return;
-    std::string path(dialog.GetPath().utf8_str());
+    const std::string chosen(dialog.GetPath().utf8_str());
     // No name: nothing to write (an extension alone would name a hidden
     // file in the working folder).
-    if (path.empty())
+    if (chosen.empty())
         return;
-    // GTK does not add the extension of the chosen filter.
-    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) {
-        static const char* const kExtensions[] = {".htm", ".csv", ".gdt"};
-        const int filter = std::clamp(dialog.GetFilterIndex(), 0, 2);
-        path += kExtensions[filter];
-    }
-    ExportGridTable(path, analysisSets_);
+    // GTK adds no extension of the chosen filter, and the writer picks the
+    // form by the extension: both must agree.
+    const TableExportTarget target = ResolveTableExportTarget(chosen, dialog.GetFilterIndex());
+    // A type that cannot be remembered is offered as before next time.
+    (void)RememberTableExportType(target.type);
+    // The dialog asked about the name as typed; a name that got its
+    // extension here was not asked about (the GeneData export asks itself).
+    if (target.path != chosen && target.type != TableExportType::GeneData && !ConfirmFileOverwrite(target.path))
+        return;
+    ExportGridTable(target.path, analysisSets_);
 }
 
 Gel* SpotTableCtrl::GelOfClick(int col) const

@@ -2,6 +2,7 @@
 
 #include "model/results/GroupStatistics.h"
 
+#include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
@@ -362,6 +363,42 @@ std::string ExportFormatKey(const std::string& path)
     const std::string name = fs::path(path).filename().string();
     const size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(dot + 1)).substr(0, 3);
+}
+
+TableExportTarget ResolveTableExportTarget(const std::string& path, int filterIndex)
+{
+    struct Known {
+        const char* extension;
+        TableExportType type;
+    };
+    static constexpr Known kKnown[] = {{".htm", TableExportType::Html},
+                                       {".html", TableExportType::Html},
+                                       {".csv", TableExportType::Csv},
+                                       {".gdt", TableExportType::GeneData}};
+    const std::string extension = fs::path(path).extension().string();
+    for (const Known& known : kKnown)
+        if (extension == known.extension)
+            return {path, known.type};
+    static constexpr const char* kAppended[] = {".htm", ".csv", ".gdt"};
+    const int index = filterIndex >= 0 && filterIndex <= 2 ? filterIndex : 0;
+    return {path + kAppended[index], static_cast<TableExportType>(index)};
+}
+
+namespace {
+
+constexpr const char* kLastTypeKey = "Export table type";
+
+}  // namespace
+
+TableExportType LastTableExportType()
+{
+    const long stored = GetConfigStore().ReadLong(kLastTypeKey, 0);
+    return stored >= 0 && stored <= 2 ? static_cast<TableExportType>(stored) : TableExportType::Html;
+}
+
+bool RememberTableExportType(TableExportType type)
+{
+    return GetConfigStore().WriteLong(kLastTypeKey, static_cast<long>(type));
 }
 
 bool HasWhollySelectedRow(TableCellSource& source)

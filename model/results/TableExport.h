@@ -40,3 +40,24 @@ bool HasWhollySelectedRow(TableCellSource& source);
 // The extension key of a path: at most three characters after the file
 // name's last '.', or the first three of the name without one.
 std::string ExportFormatKey(const std::string& path);
+
+// The table types of the save dialog, in the order of its filters.
+enum class TableExportType { Html = 0, Csv = 1, GeneData = 2 };
+
+// What a table export writes, given the name and filter the save dialog
+// returned: a name ending in one of the types' extensions (".htm" or
+// ".html", ".csv", ".gdt", as written) keeps it, and its type becomes the
+// type; any other name gets the chosen type's extension appended, so the
+// extension never decides a form against the chosen filter without showing
+// it. A filter index out of range counts as the first type.
+struct TableExportTarget {
+    std::string path;
+    TableExportType type = TableExportType::Html;
+};
+TableExportTarget ResolveTableExportTarget(const std::string& path, int filterIndex);
+
+// The type the save dialog offers first: the last one used (the setting
+// "Export table type"), the first type before any use. Remembering answers
+// whether the setting could be kept.
+TableExportType LastTableExportType();
+[[nodiscard]] bool RememberTableExportType(TableExportType type);

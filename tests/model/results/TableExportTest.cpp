@@ -6,6 +6,7 @@
 #include "model/results/SuperSpotGridTable.h"
 #include "model/results/TableCellSource.h"
 #include "model/results/TableExport.h"
+#include "core/base/MapConfigStore.h"
 
 #include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/FullDisk.h"
@@ -312,6 +313,55 @@ TEST(TableExportFormat, TheFirstThreeCharactersOfTheExtensionChooseTheForm)
         SCOPED_TRACE(row.path);
         EXPECT_EQ(ExportFormatKey(row.path), row.key);
     }
+}
+
+// The save dialog fell back to HTML every time, and a typed extension chose
+// the form against the chosen filter.
+TEST(TableExportFormat, TheTypedExtensionAndTheChosenFilterAgree)
+{
+    struct Row {
+        const char* name;
+        const char* path;
+        int filter;
+        const char* written;
+        TableExportType type;
+    };
+    const Row rows[] = {
+        {"no extension takes the filter's", "/d/t", 1, "/d/t.csv", TableExportType::Csv},
+        {"no extension, html filter", "/d/t", 0, "/d/t.htm", TableExportType::Html},
+        {"no extension, gene data filter", "/d/t", 2, "/d/t.gdt", TableExportType::GeneData},
+        {"a typed csv wins over the html filter", "/d/t.csv", 0, "/d/t.csv", TableExportType::Csv},
+        {"a typed htm wins over the csv filter", "/d/t.htm", 1, "/d/t.htm", TableExportType::Html},
+        {"html is html", "/d/t.html", 2, "/d/t.html", TableExportType::Html},
+        {"a typed gdt wins", "/d/t.gdt", 1, "/d/t.gdt", TableExportType::GeneData},
+        {"an unknown extension gets the filter's", "/d/t.txt", 0, "/d/t.txt.htm", TableExportType::Html},
+        {"capitals are not the writer's extension", "/d/t.HTM", 1, "/d/t.HTM.csv", TableExportType::Csv},
+        {"a dot in the folder is no extension", "/d.v2/t", 2, "/d.v2/t.gdt", TableExportType::GeneData},
+        {"a filter out of range is the first", "/d/t", 7, "/d/t.htm", TableExportType::Html},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TableExportTarget target = ResolveTableExportTarget(row.path, row.filter);
+        EXPECT_EQ(target.path, row.written);
+        EXPECT_EQ(target.type, row.type);
+        // The writer reads the same form from the name.
+        const std::string key = ExportFormatKey(target.path);
+        EXPECT_EQ(key == "htm" ? TableExportType::Html : key == "gdt" ? TableExportType::GeneData : TableExportType::Csv,
+                  row.type);
+    }
+}
+
+TEST(TableExportFormat, TheLastTypeUsedIsOfferedAgain)
+{
+    MapConfigStore config;
+    const ScopedConfigStore scope(config);
+    EXPECT_EQ(LastTableExportType(), TableExportType::Html) << "before any use";
+    ASSERT_TRUE(RememberTableExportType(TableExportType::Csv));
+    EXPECT_EQ(LastTableExportType(), TableExportType::Csv);
+    ASSERT_TRUE(RememberTableExportType(TableExportType::GeneData));
+    EXPECT_EQ(LastTableExportType(), TableExportType::GeneData);
+    ASSERT_TRUE(config.WriteLong("Export table type", 9));
+    EXPECT_EQ(LastTableExportType(), TableExportType::Html) << "a damaged setting";
 }
 
 }  // namespace
