@@ -72,10 +72,8 @@ void PieChart::ClearValues()
 
 void PieChart::MakeFonts(const PieGeometry& geometry)
 {
-    const int large = std::max(1, static_cast<int>(geometry.radius * 0.14 + 0.5));
-    const int small = std::max(1, static_cast<int>(geometry.radius * 0.11 + 0.5));
-    largeFont_ = wxFont(wxFontInfo(large).Family(wxFONTFAMILY_SWISS));
-    smallFont_ = wxFont(wxFontInfo(small).Family(wxFONTFAMILY_SWISS));
+    largeFont_ = wxFont(wxFontInfo(geometry.PercentFontPoints()).Family(wxFONTFAMILY_SWISS));
+    smallFont_ = wxFont(wxFontInfo(geometry.LabelFontPoints()).Family(wxFONTFAMILY_SWISS));
 }
 
 const wxBrush& PieChart::BrushFor(std::size_t index) const

@@ -1,5 +1,7 @@
 #include "compare/PieGeometry.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <numeric>
 
@@ -9,6 +11,16 @@ PieGeometry::PieGeometry(int width, int height)
       boxY(static_cast<int>(height / 2.0 - radius - 2 * kShadowOffset)),
       boxSide(static_cast<int>(2 * radius + 4 * kShadowOffset))
 {
+}
+
+int PieGeometry::PercentFontPoints() const
+{
+    return std::clamp(static_cast<int>(radius * 0.14 + 0.5), 1, kMaxPercentPoints);
+}
+
+int PieGeometry::LabelFontPoints() const
+{
+    return std::clamp(static_cast<int>(radius * 0.11 + 0.5), 1, kMaxLabelPoints);
 }
 
 std::vector<PieSlice> PieGeometry::Slices(const std::vector<double>& values, int offset) const

@@ -36,6 +36,16 @@ struct PieGeometry {
     // directions. A total of 0 gives slices of angle 0, none drawn.
     std::vector<PieSlice> Slices(const std::vector<double>& values, int offset) const;
 
+    // Font sizes in points, growing with the pie: 0.14 x radius for the
+    // percentages, 0.11 x radius for the label boxes and the title, at least
+    // 1. They stop growing at kMaxPercentPoints and kMaxLabelPoints: on an
+    // enlarged chart area the texts otherwise grew to headline size and the
+    // label boxes covered the pie.
+    static constexpr int kMaxPercentPoints = 16;
+    static constexpr int kMaxLabelPoints = 12;
+    int PercentFontPoints() const;
+    int LabelFontPoints() const;
+
     int width;
     int height;
     double radius;

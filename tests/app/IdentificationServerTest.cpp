@@ -126,6 +126,22 @@ TEST_F(IdentificationServerGui, AnEmptyStoredUrlOpensAsTheSchemeAndOkWritesAllTh
     EXPECT_EQ(config_.ReadString("Sarnoquel URL", ""), "http://ids.example.org/");
 }
 
+// The port field was 50 pixels wide and showed "47123" as "7123".
+TEST_F(IdentificationServerGui, AFiveDigitPortShowsWhole)
+{
+    SetSarnoquelServer(config_, "ids.example.org");
+    SetSarnoquelServerPort(config_, "47123");
+    testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
+        auto& dialog = dynamic_cast<SarnoquelServerDialog&>(d);
+        wxTextCtrl& port = *dialog.PortField();
+        EXPECT_EQ(port.GetValue(), "47123");
+        EXPECT_GE(port.GetSize().x, port.GetSizeFromTextSize(port.GetTextExtent("47123")).x);
+        testgui::SaveScreenshot(d, "sarnoquel-setup-five-digit-port");
+        testgui::Click(*d.FindWindow(wxID_CANCEL));
+    }));
+    SetupSarnoquelConnection(nullptr, config_);
+}
+
 TEST_F(IdentificationServerGui, CancelWritesNothing)
 {
     testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {

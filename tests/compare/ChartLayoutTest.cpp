@@ -25,6 +25,32 @@ TEST(PieGeometry, ThreeEqualValuesGiveThreeThirtyThreePercentSlices)
     EXPECT_GT(slices[0].middle.y, slices[0].start.y);
 }
 
+// Enlarging the chart area made the labels and the title grow to a very
+// large font; they now stop at a readable size.
+TEST(PieGeometry, FontsGrowWithThePieUpToACap)
+{
+    struct Row {
+        const char* name;
+        int height;  // radius = height / 3
+        int percent;
+        int label;
+    };
+    const Row rows[] = {
+        {"tiny", 6, 1, 1},
+        {"small", 150, 7, 6},
+        {"the usual page", 300, 14, 11},
+        {"label cap reached", 330, 15, 12},
+        {"enlarged", 900, 16, 12},
+        {"a wall screen", 4000, 16, 12},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PieGeometry geometry(row.height * 2, row.height);
+        EXPECT_EQ(geometry.PercentFontPoints(), row.percent);
+        EXPECT_EQ(geometry.LabelFontPoints(), row.label);
+    }
+}
+
 TEST(PieGeometry, ATotalOfZeroDrawsNoSliceAndSmallSlicesLoseTheirPercentOrTheirArc)
 {
     const PieGeometry geometry(200, 150);
