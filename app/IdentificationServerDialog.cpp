@@ -2,11 +2,10 @@
 
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
+#include "gui/TextFit.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
-
-#include <algorithm>
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -50,8 +49,8 @@ SarnoquelServerDialog::SarnoquelServerDialog(wxWindow* parent)
     server_ = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(250, -1));
     port_ = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(50, -1));
     // 50 pixels hold four digits beside GTK's padding: "47123" showed as
-    // "7123". The field takes the width of the longest port with its frame.
-    port_->SetMinSize(wxSize(std::max(50, port_->GetSizeFromTextSize(port_->GetTextExtent("65535 ")).x), -1));
+    // "7123".
+    WidenToShow(*port_, "65535", 50);
     serverRow->Add(server_, 0, wxALIGN_CENTER_VERTICAL);
     serverRow->Add(new wxStaticText(box, wxID_ANY, "Port:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
     serverRow->Add(port_, 0, wxALIGN_CENTER_VERTICAL);

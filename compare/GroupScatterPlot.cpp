@@ -498,13 +498,26 @@ void GroupScatterPlot::OnMouse(wxMouseEvent& event)
         PopupMenuAt(*this, menu_, event.GetPosition());
         return;
     }
+    if (event.Leaving()) {
+        ClearHoverText();
+        return;
+    }
     if (event.Moving() && status_ != nullptr) {
         if (!inside || !dataReady_) {
             status_->SetStatusText("");
+            hoverShown_ = false;
             return;
         }
         status_->SetStatusText(HoverText(x, y));
+        hoverShown_ = true;
     }
+}
+
+void GroupScatterPlot::ClearHoverText()
+{
+    if (hoverShown_ && status_ != nullptr)
+        status_->SetStatusText("");
+    hoverShown_ = false;
 }
 
 void GroupScatterPlot::OnMenu(wxCommandEvent& event)

@@ -117,6 +117,11 @@ public:
     bool IsCurrent() const { return current_; }
     void SetCurrent(bool current) { current_ = current; }
 
+    // Empties the status line when it shows this plot's hover text: the
+    // pointer left the plot, or its page or window was left for another,
+    // where the text would describe a point no longer shown.
+    void ClearHoverText();
+
 private:
     // Calls visit(superSpot, compared) for every superspot of the
     // comparison until it returns false.
@@ -170,4 +175,5 @@ private:
     bool layoutDirty_ = true;
     bool dataReady_ = false;
     bool current_ = false;
+    bool hoverShown_ = false;  // the status line shows the hover text
 };

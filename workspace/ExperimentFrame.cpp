@@ -1,5 +1,6 @@
 #include "workspace/ExperimentFrame.h"
 
+#include "compare/GroupScatterPlot.h"
 #include "compare/MatchMatrixFrame.h"
 #include "compare/MatchReport.h"
 #include "compare/PairMatchWindow.h"
@@ -203,8 +204,18 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     // the window the person turns to makes it its own.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         event.Skip();
-        if (event.GetActive() && !closing_ && overview_)
+        if (event.GetActive() && !closing_ && overview_) {
             overview_->GetChartBook().MakeLabelSource();
+            ShowCurrentGelStatus();
+        }
+    });
+    // Another page hides the scatter plot whose point the status line may
+    // still describe.
+    notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == notebook_ && overview_)
+            if (GroupScatterPlot* scatter = overview_->GetChartBook().GetScatterPlot())
+                scatter->ClearHoverText();
     });
 
     RestoreGuiState();
@@ -265,6 +276,17 @@ void ExperimentFrame::OnClose(wxCloseEvent& event)
 }
 
 void ExperimentFrame::CloseWindow() { Close(false); }
+
+void ExperimentFrame::ShowCurrentGelStatus()
+{
+    // The status line is the main window's, shared by every experiment
+    // window: it described the gel last pointed at in the window left. A
+    // running operation's progress text stays.
+    if (ProgressScope::Current() != nullptr)
+        return;
+    const Gel* gel = overview_ != nullptr ? overview_->GetCurrentGel() : nullptr;
+    core_.SetStatusText(gel != nullptr ? gel->GetDescription() : std::string());
+}
 
 void ExperimentFrame::OnComponentsChanged(wxCommandEvent&) { UpdateComparison(); }
 

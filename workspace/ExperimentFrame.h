@@ -162,6 +162,8 @@ private:
     std::optional<bool> RunSelectionCommand(int id);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
+    // The status line describes this window's current gel, or nothing.
+    void ShowCurrentGelStatus();
     // The pair-match window of the Pair-Matches page and the picker window
     // of the "Spot Picker" page, each only while it is on the screen.
     PairMatchWindow* ShownPairMatchWindow() const;

@@ -4,6 +4,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GroupRows.h"
 #include "workspace/DbFolderTree.h"
+#include "gui/TextFit.h"
 
 #include <string>
 
@@ -21,6 +22,9 @@ GroupChooserList::GroupChooserList(wxWindow* parent, Experiment& experiment)
     } columns[] = {{"User", 50}, {"Date", 70}, {"Experiment", 160}, {"Group", 100}};
     for (const auto& column : columns)
         AppendColumn(column.title, wxLIST_FORMAT_LEFT, column.width);
+    // The creation date comes with its time ("2026-03-14 09:26:53"): 70
+    // pixels showed only its first half.
+    SetColumnWidth(1, WidthToShow(*this, "0000-00-00 00:00:00", 70));
 }
 
 void GroupChooserList::Load(int folderId)

@@ -389,8 +389,10 @@ void OverviewChartBook::OnPageChanged(wxBookCtrlEvent& event)
     case kFactorPiePage: UpdateFactorPie(); break;
     default: break;
     }
-    if (page != kScatterPlotPage && scatter_ != nullptr)
+    if (page != kScatterPlotPage && scatter_ != nullptr) {
         scatter_->SetCurrent(false);
+        scatter_->ClearHoverText();
+    }
     page_.Refresh(false);
     page_.Update();
 }
