@@ -1,5 +1,7 @@
 #include "compare/GroupScatterPlot.h"
 
+#include "gui/Palette.h"
+
 #include "compare/BufferedPaint.h"
 #include "compare/ChartZoomView.h"
 #include "compare/ColourBarCtrl.h"
@@ -181,7 +183,10 @@ void GroupScatterPlot::BuildClassPens()
             const ColourSeparatorList& separators = colourBar_->Separators();
             for (std::size_t k = 0; k <= boundaries_.size() && k < separators.size(); ++k) {
                 const PackedColour c = separators[k]->colourAbove;
-                classColours_.emplace_back(RedOf(c), GreenOf(c), BlueOf(c));
+                if (IsNoColour(c))
+                    classColours_.push_back(NoColourLineColour());
+                else
+                    classColours_.emplace_back(RedOf(c), GreenOf(c), BlueOf(c));
             }
         }
         while (classColours_.size() < boundaries_.size() + 1)
@@ -196,7 +201,11 @@ void GroupScatterPlot::BuildClassPens()
         boundaries_.push_back(set->GetUpperFactorLimit());
         classFlags_.push_back(list_->GetDisplayEntry(set->Id()).selected);
         const RgbColour colour = set->Colour();
-        classColours_.emplace_back(colour.red, colour.green, colour.blue);
+        // A class without colour: grey points, not the colour the set keeps.
+        if (set->HasColour())
+            classColours_.emplace_back(colour.red, colour.green, colour.blue);
+        else
+            classColours_.push_back(NoColourLineColour());
     }
     if (!boundaries_.empty())
         boundaries_.pop_back();

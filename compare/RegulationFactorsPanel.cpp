@@ -11,6 +11,8 @@
 #include "viewer/SpotChangeListener.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -24,6 +26,13 @@ namespace {
 constexpr PackedColour kFirstRegulationColour = PackColour(2, 176, 202);
 
 PackedColour PackedOf(const RgbColour& colour) { return PackColour(colour.red, colour.green, colour.blue); }
+
+// A set's class on the bar: its colour, hatched when the set has none (the
+// colour it keeps comes back when the hatch is toggled off).
+PackedColour ClassColourOf(const AnalysisSet& set)
+{
+    return PackedOf(set.Colour()) | (set.HasColour() ? 0u : kNoColourBit);
+}
 
 bool ParseNumber(const wxString& text, double& value)
 {
@@ -144,7 +153,7 @@ void RegulationFactorsPanel::BuildSeparators()
     } else {
         PackedColour previous = kUnsetColour;
         for (std::size_t k = 0; k < sets.size(); ++k) {
-            const PackedColour colour = PackedOf(sets[k]->Colour());
+            const PackedColour colour = ClassColourOf(*sets[k]);
             const int position = k == 0 ? 0 : scale.PositionOf(sets[k]->GetLowerFactorLimit());
             auto separator = std::make_unique<ColourSeparator>(position, k == 0 ? kUnsetColour : previous, colour);
             separator->tag = sets[k]->Id();
@@ -163,32 +172,36 @@ void RegulationFactorsPanel::BuildSeparators()
 void RegulationFactorsPanel::SyncColoursFromSets()
 {
     const std::vector<AnalysisSet*> sets = list_.AutoFactorSets();
-    ColourSeparatorList& separators = bar_->Separators();
-    const auto count = static_cast<int>(separators.size());
-    for (std::size_t k = 0; k < sets.size(); ++k) {
-        AnalysisSetDisplayEntry& entry = list_.GetDisplayEntry(sets[k]->Id());
-        if (firstSync_) {
+    if (firstSync_) {
+        for (AnalysisSet* set : sets) {
+            AnalysisSetDisplayEntry& entry = list_.GetDisplayEntry(set->Id());
             entry.shown = true;
             entry.coloured = true;
         }
-        const PackedColour colour = PackedOf(sets[k]->Colour());
-        const int at = static_cast<int>(k);
-        if (at < count - 1) {
-            if (entry.shown)
-                separators[k]->SetColourAbove(colour, false);
-            else
-                separators[k]->SetColourAbove(kUnsetColour, false);
-        }
-        // The class ends at the next separator: its colour below is the
-        // class's too.
-        if (at + 1 < count) {
-            if (entry.shown)
-                separators[k + 1]->SetColourBelow(colour, false);
-            else
-                separators[k + 1]->SetColourBelow(kUnsetColour, false);
-        }
     }
     firstSync_ = false;
+    PaintClassesFromSets();
+}
+
+void RegulationFactorsPanel::PaintClassesFromSets()
+{
+    // A hatched class is one without colour, and only that: the charts and
+    // the analysis-sets window paint the same class the same way. (Hatching
+    // the classes of hidden sets too made the next colour change store
+    // them as without colour.)
+    const std::vector<AnalysisSet*> sets = list_.AutoFactorSets();
+    ColourSeparatorList& separators = bar_->Separators();
+    const auto count = static_cast<int>(separators.size());
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const PackedColour colour = ClassColourOf(*sets[k]);
+        const int at = static_cast<int>(k);
+        if (at < count - 1)
+            separators[k]->SetColourAbove(colour, false);
+        // The class ends at the next separator: its colour below is the
+        // class's too.
+        if (at + 1 < count)
+            separators[k + 1]->SetColourBelow(colour, false);
+    }
     bar_->Refresh(false);
 }
 
@@ -210,7 +223,12 @@ void RegulationFactorsPanel::SelectSeparatorOfSet(int32_t setId)
 void RegulationFactorsPanel::SeparatorInserted(ColourSeparatorList& separators, int index)
 {
     const double value = Scale().ValueAt(separators[static_cast<std::size_t>(index)]->position);
-    OperationManager::AddFactorLimit(list_.Sets(), value);
+    // The bar gave the new separator the colour of the class it split; the
+    // new classes show the colours their sets got instead (the first two
+    // classes of a bar without any get the regulation colours, not the
+    // hatch of the empty bar, which would leave them looking uncoloured).
+    if (OperationManager::AddFactorLimit(list_.Sets(), value) && list_.AutoFactorSets().size() + 1 == separators.size())
+        PaintClassesFromSets();
     coloursJustInserted_ = true;
     ColoursChanged(separators);
 }
@@ -279,20 +297,19 @@ void RegulationFactorsPanel::SegmentSelected(ColourSeparator* left, ColourSepara
 void RegulationFactorsPanel::ColoursChanged(ColourSeparatorList& separators)
 {
     wxBusyCursor busy;
-    const std::vector<AnalysisSet*> sets = list_.AutoFactorSets();
-    std::vector<RgbColour> colours;
+    // A hatched class is a class without colour: its set keeps its colour
+    // for later but has none.
+    std::vector<std::optional<RgbColour>> colours;
     for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
         const PackedColour packed = separators[k]->colourAbove;
-        // A hatched class is a hidden set, not a colour: the set keeps its
-        // own, which storing the hatch would overwrite.
-        if (IsNoColour(packed) && k < sets.size())
-            colours.push_back(sets[k]->Colour());
+        if (IsNoColour(packed))
+            colours.emplace_back(std::nullopt);
         else
-            colours.push_back(RgbColour{static_cast<std::uint8_t>(RedOf(packed)),
-                                        static_cast<std::uint8_t>(GreenOf(packed)),
-                                        static_cast<std::uint8_t>(BlueOf(packed))});
+            colours.emplace_back(RgbColour{static_cast<std::uint8_t>(RedOf(packed)),
+                                           static_cast<std::uint8_t>(GreenOf(packed)),
+                                           static_cast<std::uint8_t>(BlueOf(packed))});
     }
-    list_.ApplyFactorSetColours(colours, coloursJustInserted_);
+    list_.ApplyFactorSetColours(std::span<const std::optional<RgbColour>>(colours), coloursJustInserted_);
     coloursJustInserted_ = false;
     list_.UpdateMembership(true);
     if (listener_ != nullptr)

@@ -45,8 +45,8 @@ public:
     // The bar's separators from the automatic factor sets (a single hatched
     // class without any).
     void BuildSeparators();
-    // Each class in its set's colour while the set is shown, hatched
-    // otherwise; the first call shows and colours every set.
+    // Each class in its set's colour, hatched when the set has none; the
+    // first call shows and colours every set.
     void SyncColoursFromSets();
     // Selects the separator where the set starts (not the bar's ends).
     void SelectSeparatorOfSet(int32_t setId);
@@ -73,6 +73,8 @@ public:
     void ApplyField(int id);
 
 private:
+    // The bar's classes take their sets' colours (hatched without one).
+    void PaintClassesFromSets();
     // threshold(i) of every inner separator.
     std::vector<double> Boundaries() const;
     double Threshold(int index) const;

@@ -1,5 +1,8 @@
 #include "gui/Palette.h"
 
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
 #include <wx/gdicmn.h>
 
 namespace {
@@ -48,3 +51,16 @@ wxColour ColourFromRgbBytes(std::uint8_t red, std::uint8_t green, std::uint8_t b
 {
     return wxColour(red, green, blue);
 }
+
+wxBrush NoColourBrush()
+{
+    wxImage stripes(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char level = x == 0 ? 255 : 192;
+            stripes.SetRGB(x, y, level, level, level);
+        }
+    return wxBrush(wxBitmap(stripes));
+}
+
+wxColour NoColourLineColour() { return wxColour(128, 128, 128); }

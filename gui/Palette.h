@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include <wx/brush.h>
 #include <wx/colour.h>
 
 // The default palette: seven colour series (red, yellow, green, cyan, blue,
@@ -26,3 +27,11 @@ int GetPaletteSize();  // always 91
 wxColour GetPaletteColour(int index);
 
 wxColour ColourFromRgbBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// How a regulation class or analysis set without colour looks wherever it
+// fills an area (a pie slice, a set's swatch): the colour bar's hatch, a
+// white column every fourth pixel on light grey (192, 192, 192).
+wxBrush NoColourBrush();
+// Points and lines of a class without colour: a neutral grey (128, 128, 128)
+// that no regulation colour is taken for.
+wxColour NoColourLineColour();

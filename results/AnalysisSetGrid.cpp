@@ -1,5 +1,7 @@
 #include "results/AnalysisSetGrid.h"
 
+#include "gui/Palette.h"
+
 #include "core/analysisset/AnalysisSet.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetTreeCtrl.h"
@@ -26,6 +28,14 @@ public:
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override
     {
+        if (AnalysisSet* set = g::SetOfRow(list_, row); set != nullptr && !set->HasColour()) {
+            // A set without colour shows the colour bar's hatch, not the
+            // colour it keeps for later.
+            dc.SetBrush(NoColourBrush());
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.DrawRectangle(rect);
+            return;
+        }
         if (AnalysisSet* set = g::SetOfRow(list_, row)) {
             const RgbColour colour = set->Colour();
             wxGridCellAttrPtr coloured(attr.Clone());

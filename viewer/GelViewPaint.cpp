@@ -3,6 +3,7 @@
 // match vectors, crop polygon, calibration points, reference markers and
 // labels.
 #include "viewer/GelView.h"
+#include "gui/Palette.h"
 
 #include "gui/settings/MarkerSlider.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
@@ -293,7 +294,8 @@ bool GelView::PaintSpot(wxDC& dc, Spot& spot, int originX, int originY, double z
             const bool filled = gelViewSet_.GetFilledSetColours();
             for (std::size_t i = 0; i < n; ++i) {
                 AnalysisSet* set = sets->SetAt(spot.setMarks[i]);
-                const wxColour colour = set != nullptr ? ToWx(set->Colour()) : *wxBLACK;
+                const wxColour colour =
+                    set == nullptr ? *wxBLACK : set->HasColour() ? ToWx(set->Colour()) : NoColourLineColour();
                 changed = true;
                 if (filled)
                     dc.SetBrush(wxBrush(colour));

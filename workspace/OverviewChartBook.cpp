@@ -1,5 +1,7 @@
 #include "workspace/OverviewChartBook.h"
 
+#include "gui/Palette.h"
+
 #include "gui/WindowHelpers.h"
 
 #include "compare/BarChartsWindow.h"
@@ -306,7 +308,7 @@ void OverviewChartBook::UpdateFactorPie()
     std::vector<wxBrush> brushes;
     for (AnalysisSet* set : analysisSets_->AutoFactorSets()) {
         limits.push_back(set->GetUpperFactorLimit());
-        brushes.push_back(BrushOf(set->Colour()));
+        brushes.push_back(set->HasColour() ? BrushOf(set->Colour()) : NoColourBrush());
     }
     if (limits.empty())
         brushes.push_back(wxBrush(wxColour(2, 176, 202)));

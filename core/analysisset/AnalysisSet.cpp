@@ -63,7 +63,9 @@ int32_t TruncatedInt(double number)
     return static_cast<int32_t>(number);
 }
 
-// COLOR holds red + 256 green + 65536 blue + 2 x 2^24.
+// COLOR holds red + 256 green + 65536 blue + 2 x 2^24, or -1 for no colour.
+constexpr double kNoColour = -1.0;
+
 double PackColour(RgbColour colour)
 {
     const uint32_t packed = 0x02000000u | (static_cast<uint32_t>(colour.blue) << 16) |
@@ -106,6 +108,7 @@ AnalysisSet::AnalysisSet(const AnalysisSet& other)
       description_(other.description_),
       flags_(other.flags_),
       colour_(other.colour_),
+      hasColour_(other.hasColour_),
       list_(other.list_)
 {
 }
@@ -141,7 +144,7 @@ void AnalysisSet::SetProperties(const std::string& name, const std::string& desc
     if ((mask & kDescriptionBit) != 0)
         description_ = description;
     if ((mask & kColourBit) != 0)
-        colour_ = colour;
+        SetColour(colour);
     if ((mask & kDisjunctBit) != 0)
         flags_ = disjunct ? (flags_ | kDisjunct) : (flags_ & ~kDisjunct);
 }
@@ -382,7 +385,7 @@ void AnalysisSet::WriteHeaderValues(int operation)
     record_.WriteValue(operation, 0, "DESC", 0, false, &description_);
     record_.WriteValue(operation, 0, "FLAG", flags_, true, nullptr);
     record_.WriteValue(operation, 0, "EXPORTED", Flag(HasFlag(kExported)), true, nullptr);
-    record_.WriteValue(operation, 0, "COLOR", PackColour(colour_), false, nullptr);
+    record_.WriteValue(operation, 0, "COLOR", hasColour_ ? PackColour(colour_) : kNoColour, false, nullptr);
 }
 
 void AnalysisSet::SaveAttributes(int operation)
@@ -437,8 +440,10 @@ bool AnalysisSet::ReadAttributes()
             description_ = row.text;
         else if (key == "FLAG")
             flags_ = TruncatedInt(row.number);
+        else if (key == "COLOR" && row.number < 0)
+            hasColour_ = false;
         else if (key == "COLOR")
-            colour_ = UnpackColour(row.number);
+            SetColour(UnpackColour(row.number));
         else if (key == "LOGICAL_SET_OP")
             operation_ = TruncatedInt(row.number);
         else if (key == "LOGICAL_SET_S1")

@@ -91,8 +91,18 @@ public:
     int32_t Flags() const { return flags_; }
     void SetFlags(int32_t flags) { flags_ = flags; }
     bool HasFlag(int32_t flag) const { return (flags_ & flag) != 0; }
+    // The drawing colour of the members. A set may have none (a regulation
+    // class the user left without colour): Colour() then still gives the
+    // colour it had, which it takes back when coloured again, but no view
+    // paints with it. Stored as COLOR -1.
     RgbColour Colour() const { return colour_; }
-    void SetColour(RgbColour colour) { colour_ = colour; }
+    bool HasColour() const { return hasColour_; }
+    void SetColour(RgbColour colour)
+    {
+        colour_ = colour;
+        hasColour_ = true;
+    }
+    void ClearColour() { hasColour_ = false; }
     int32_t Operation() const { return operation_; }
     int32_t Operand1() const { return operand1_; }
     int32_t Operand2() const { return operand2_; }
@@ -211,6 +221,7 @@ private:
     std::string description_;
     int32_t flags_ = 0;
     RgbColour colour_{255, 0, 0};
+    bool hasColour_ = true;
     AnalysisSetMemberMap members_;
     AnalysisSets* list_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -185,8 +186,8 @@ public:
     static constexpr float kInfiniteFactor = 3.4028235e38f;
 
     // A new set [lower, upper] named after its range (made unique), with
-    // the colour, appended and stored.
-    AnalysisSet* CreateAutoFactorSet(int operation, float lower, float upper, RgbColour colour);
+    // the colour (none: a class without colour), appended and stored.
+    AnalysisSet* CreateAutoFactorSet(int operation, float lower, float upper, std::optional<RgbColour> colour);
     // Splits the set that holds the factor strictly inside its range (the
     // new upper part takes its colour); without any set, makes [0, factor]
     // and [factor, INF] in the next two regulation colours. A factor that
@@ -210,6 +211,9 @@ public:
     // set's display entry becomes coloured when shown, else neither
     // coloured nor selected.
     void ApplyFactorSetColours(std::span<const RgbColour> colours, bool doNotStore);
+    // The same with classes that may be left without colour (none): such a
+    // set keeps its colour for later but has none (AnalysisSet::HasColour).
+    void ApplyFactorSetColours(std::span<const std::optional<RgbColour>> colours, bool doNotStore);
     // The automatic factor sets in list order.
     std::vector<AnalysisSet*> AutoFactorSets();
 

@@ -73,14 +73,18 @@ std::vector<AnalysisSet*> AnalysisSetList::AutoFactorSets()
     return sets;
 }
 
-AnalysisSet* AnalysisSetList::CreateAutoFactorSet(int operation, float lower, float upper, RgbColour colour)
+AnalysisSet* AnalysisSetList::CreateAutoFactorSet(int operation, float lower, float upper,
+                                                  std::optional<RgbColour> colour)
 {
     auto made = std::make_unique<AnalysisSet>(NextSetId(), sets_);
     made->SetFlags(kAutoFactorSetFlags);
     made->AddFilter(column_id::kRegulationFactor, lower, upper, false, true, {}, 0.0f);
-    made->SetProperties(FormatFactorRange(lower, upper), kAutoFactorSetDescription, colour, true,
+    made->SetProperties(FormatFactorRange(lower, upper), kAutoFactorSetDescription, colour.value_or(RgbColour{}),
+                        true,
                         AnalysisSet::kNameBit | AnalysisSet::kDescriptionBit | AnalysisSet::kColourBit |
                             AnalysisSet::kDisjunctBit);
+    if (!colour.has_value())
+        made->ClearColour();
     AnalysisSet* set = sets_->AppendSet(std::move(made));
     set->SaveAttributes(operation);
     return set;
@@ -110,7 +114,9 @@ void AnalysisSetList::InsertFactorThreshold(int operation, double factor)
         const float upper = successor != nullptr ? successor->GetLowerFactorLimit() : kInfiniteFactor;
         split->SetUpperFactorLimit(*value);
         RenameAndStore(*split, operation);
-        CreateAutoFactorSet(operation, *value, upper, split->Colour());
+        // The split class's halves look alike: without colour both have none.
+        CreateAutoFactorSet(operation, *value, upper,
+                            split->HasColour() ? std::optional<RgbColour>(split->Colour()) : std::nullopt);
     } else if (!anyBand) {
         CreateAutoFactorSet(operation, 0.0f, *value, NextRegulationColour());
         CreateAutoFactorSet(operation, *value, kInfiniteFactor, NextRegulationColour());
@@ -187,13 +193,26 @@ double AnalysisSetList::GetFactorThreshold(int index)
 
 void AnalysisSetList::ApplyFactorSetColours(std::span<const RgbColour> colours, bool doNotStore)
 {
+    const std::vector<std::optional<RgbColour>> each(colours.begin(), colours.end());
+    ApplyFactorSetColours(std::span<const std::optional<RgbColour>>(each), doNotStore);
+}
+
+void AnalysisSetList::ApplyFactorSetColours(std::span<const std::optional<RgbColour>> colours, bool doNotStore)
+{
     sets_->SortAutoFactorSets();
     const std::vector<AnalysisSet*> chain = AutoFactorSets();
     for (std::size_t k = 0; k < chain.size(); ++k) {
         AnalysisSet& set = *chain[k];
-        if (k < colours.size() && !doNotStore && !(set.Colour() == colours[k])) {
-            set.SetColour(colours[k]);
-            OperationManager::UpdateAnalysisSet(*sets_, set, true);
+        if (k < colours.size() && !doNotStore) {
+            const std::optional<RgbColour>& colour = colours[k];
+            const bool changed = colour.has_value() ? !set.HasColour() || !(set.Colour() == *colour) : set.HasColour();
+            if (changed) {
+                if (colour.has_value())
+                    set.SetColour(*colour);
+                else
+                    set.ClearColour();
+                OperationManager::UpdateAnalysisSet(*sets_, set, true);
+            }
         }
         AnalysisSetDisplayEntry& entry = GetDisplayEntry(set.Id());
         if (entry.shown) {

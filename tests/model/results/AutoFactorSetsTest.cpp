@@ -280,7 +280,7 @@ TEST_P(AutoFactorSetsTest, ARemovalDeletesStoredBandsWithoutAConditionAndASingle
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 0));
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 0));
     EXPECT_TRUE(Stored().empty());
-    list_->CreateAutoFactorSet(Begin("ADD_FACTOR_LIMIT", experiment_->DatabaseId()), 0.0f, 2.0f, {});
+    list_->CreateAutoFactorSet(Begin("ADD_FACTOR_LIMIT", experiment_->DatabaseId()), 0.0f, 2.0f, RgbColour{});
     Db().Commit();
     EXPECT_EQ(Stored(), Strings{"fac 0.000 - 2.000 [0, 2]"});
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 5));
@@ -320,6 +320,48 @@ TEST_P(AutoFactorSetsTest, BandColoursAreStoredOneOperationEachAndShownBandsBeco
     ASSERT_EQ(reloaded.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(reloaded[k]->Colour(), colours[k]) << k;
+}
+
+// A class left without colour in the regulation factors window was painted
+// in the colour its set still held (a dark magenta in the factor pie). It
+// now has none: stored, reloaded, split and coloured again as such.
+TEST_P(AutoFactorSetsTest, AClassLeftWithoutColourStaysWithoutColour)
+{
+    ASSERT_TRUE(OperationManager::AddFactorLimit(Sets(), 1.0));
+    std::vector<AnalysisSet*> chain = list_->AutoFactorSets();
+    ASSERT_EQ(chain.size(), 2u);
+    const RgbColour kept = chain[1]->Colour();
+    const std::optional<RgbColour> colours[] = {chain[0]->Colour(), std::nullopt};
+
+    int before = LastOperation();
+    list_->ApplyFactorSetColours(colours, false);
+    EXPECT_EQ(OperationsAfter(before), Strings{"UPDATE_ANALYSIS_SET"});
+    EXPECT_TRUE(chain[0]->HasColour());
+    EXPECT_FALSE(chain[1]->HasColour());
+    before = LastOperation();
+    list_->ApplyFactorSetColours(colours, false);
+    EXPECT_TRUE(OperationsAfter(before).empty()) << "no colour again is no change";
+
+    Sets().Unload();
+    chain = list_->AutoFactorSets();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_TRUE(chain[0]->HasColour());
+    EXPECT_FALSE(chain[1]->HasColour()) << "stored as no colour";
+
+    ASSERT_TRUE(OperationManager::AddFactorLimit(Sets(), 3.0));
+    chain = list_->AutoFactorSets();
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_FALSE(chain[1]->HasColour());
+    EXPECT_FALSE(chain[2]->HasColour()) << "both halves of a split class without colour have none";
+
+    const std::optional<RgbColour> recoloured[] = {chain[0]->Colour(), kept, RgbColour{1, 2, 3}};
+    list_->ApplyFactorSetColours(recoloured, false);
+    Sets().Unload();
+    chain = list_->AutoFactorSets();
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_TRUE(chain[1]->HasColour());
+    EXPECT_EQ(chain[1]->Colour(), kept);
+    EXPECT_EQ(chain[2]->Colour(), (RgbColour{1, 2, 3}));
 }
 
 TQ_INSTANTIATE_ENGINES(AutoFactorSetsTest);
