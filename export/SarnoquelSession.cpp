@@ -12,6 +12,7 @@
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
 #include "export/GelJpeg.h"
+#include "export/CMVIdServerConnection.h"
 #include "export/IdServerOperations.h"
 #include "export/SarnoquelSettings.h"
 
@@ -21,6 +22,9 @@
 #include <fstream>
 
 namespace {
+
+constexpr const char* kNoServerSetUp =
+    "No Sarnoquel server is set up.\n\nEnter its address and port under Options > Setup Sarnoquel Connection...";
 
 template <typename... Args>
 std::string Format(const char* format, Args... args)
@@ -165,7 +169,15 @@ bool SarnoquelSession::TestConnection()
 bool SarnoquelSession::SendPlates(std::string& message)
 {
     const ConfigStore& config = GetConfigStore();
-    return ExportToIdServer(*export_, GetSarnoquelServer(config), GetSarnoquelServerPort(config), message);
+    const std::string server = GetSarnoquelServer(config);
+    const std::string port = GetSarnoquelServerPort(config);
+    // Without an address the client cannot even try, and its answer would
+    // be the "Unknown export error." of a failure it does not know.
+    if (server.empty() || ParsePortText(port) == 0) {
+        message = kNoServerSetUp;
+        return false;
+    }
+    return ExportToIdServer(*export_, server, port, message);
 }
 
 bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& count)

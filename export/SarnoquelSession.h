@@ -42,7 +42,9 @@ public:
     // False without network access when the stored server or port is empty;
     // else whether the server answers with its information.
     bool TestConnection();
-    // Sends the export to the stored server; false with the text to show.
+    // Sends the export to the stored server; false with the text to show
+    // (that no server is set up when the stored server is empty or the port
+    // is not a port number).
     bool SendPlates(std::string& message);
     // Reads the identification results of every gel of the experiment into
     // its superspots' texts (one IMP_ANNOT_SARNOQUEL journal entry per gel

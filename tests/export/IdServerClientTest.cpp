@@ -53,19 +53,6 @@ std::string Sample(const std::string& id, const std::string& name, const std::st
     return text + "</sample>\n";
 }
 
-// A port on the loopback interface that nobody listens on.
-uint16_t ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class IdServerClient : public ::testing::Test {
 protected:
@@ -254,7 +241,7 @@ TEST_F(IdServerClient, ConnectionAndReplyFailuresEndInTheirTexts)
         std::vector<ScriptedIdServer::Answer> answers;
         const char* text;  // after "Unable to connect to specified server.\n"
     } rows[] = {
-        {"closed port", "127.0.0.1", std::to_string(ClosedPort()), {},
+        {"closed port", "127.0.0.1", std::to_string(ClosedLoopbackPort()), {},
          "Socket Error: Connection refused (Is server running?). (winsock error code = 10061)"},
         {"unresolvable host", "no-such-host.invalid", "4000", {}, "SocketError: Host not found."},
         {"bad dotted address", "999.1.2.3", "4000", {}, "SocketError: Host not found."},

@@ -4,6 +4,7 @@
 // picture, and the commands its first buttons send to the main window.
 #include "export/CMVIdServerExport.h"
 #include "export/SarnoquelSession.h"
+#include "export/SarnoquelSettings.h"
 #include "export/SpotCutterWizard.h"
 #include "tests/export/IdServerGuiFixture.h"
 
@@ -132,6 +133,44 @@ TEST_P(SpotCutterWizardGui, AnEmptyPlateNameNamesItsPlateCountedFromZero)
     EXPECT_EQ(seen, "Tessarune: Invalid plate name for plate 2.");
     EXPECT_TRUE(server_.Requests().empty());
     EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(4));
+}
+
+// "Send Plate" without a reachable server said only "Unknown export
+// error.": a refused connection now says what the socket said, and a
+// missing setup where to make it.
+TEST_P(SpotCutterWizardGui, SendPlateWithoutAReachableServerSaysWhy)
+{
+    if (!hasScan_)
+        GTEST_SKIP() << "the real gel scan is missing";
+    struct Row {
+        const char* name;
+        std::string server;
+        std::string port;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"refused loopback port", "127.0.0.1", std::to_string(ClosedLoopbackPort()),
+         "Tessarune: Socket Error: Connection refused (Is server running?). (winsock error code = 10061)"},
+        {"no server set up", "", "4000",
+         "Tessarune: No Sarnoquel server is set up.\n\n"
+         "Enter its address and port under Options > Setup Sarnoquel Connection..."},
+        {"a port that is no number", "127.0.0.1", "port",
+         "Tessarune: No Sarnoquel server is set up.\n\n"
+         "Enter its address and port under Options > Setup Sarnoquel Connection..."},
+    };
+    SpotCutterWizard& wizard = OpenWizard();
+    ASSERT_TRUE(wizard.ImportCutList(WriteCutList(Line("P1", "B2", 0))));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetSarnoquelServer(settings_->Config(), row.server);
+        SetSarnoquelServerPort(settings_->Config(), row.port);
+        std::string seen;
+        testgui::AnswerNextModal(wxID_OK, &seen);
+        EXPECT_FALSE(wizard.SendPlates());
+        EXPECT_EQ(seen, row.shown);
+        EXPECT_EQ(wizard.GetCurrentPage(), wizard.GetPage(4)) << "the wizard stays on its Send Plate page";
+    }
+    EXPECT_TRUE(server_.Requests().empty());
 }
 
 TQ_INSTANTIATE_ENGINES(SpotCutterWizardGui);

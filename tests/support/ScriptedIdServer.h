@@ -71,3 +71,7 @@ private:
     std::atomic<std::size_t> dripped_{0};
     std::thread thread_;
 };
+
+// A port on the loopback interface that nobody listens on: a connection to
+// 127.0.0.1 there is refused at once.
+uint16_t ClosedLoopbackPort();
