@@ -24,6 +24,17 @@ int WidthToShow(const wxWindow& window, const wxString& text, int minimum, int p
     return std::max(minimum, width + padding);
 }
 
+int LabelHeightToShow(const wxWindow& window, int minimum, const wxFont* font)
+{
+    int width = 0;
+    int height = 0;
+    int descent = 0;
+    window.GetTextExtent("Hgy", &width, &height, &descent, nullptr, font);
+    // Room for the label's border and its margin above and below.
+    constexpr int kLabelMargin = 6;
+    return std::max(minimum, height + kLabelMargin);
+}
+
 void WidenToShow(wxTextCtrl& field, const wxString& widest, int minimum)
 {
     field.SetInitialSize(wxSize(FieldWidthFor(field, widest, minimum), -1));

@@ -20,6 +20,11 @@ inline constexpr int kColumnTextPadding = 16;
 int WidthToShow(const wxWindow& window, const wxString& text, int minimum, int padding = kColumnTextPadding,
                 const wxFont* font = nullptr);
 
+// The height of a grid's column label row that shows one line of `font`
+// (the grid's label font when null) whole, at least `minimum`: the theme's
+// bold label font is taller than the classic 20-pixel row.
+int LabelHeightToShow(const wxWindow& window, int minimum, const wxFont* font = nullptr);
+
 // Gives the field an initial width that shows `widest` whole with the
 // theme's entry padding, at least `minimum`; its height stays the theme's.
 void WidenToShow(wxTextCtrl& field, const wxString& widest, int minimum);

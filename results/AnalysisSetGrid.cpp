@@ -124,10 +124,11 @@ AnalysisSetGrid::AnalysisSetGrid(wxWindow* parent, AnalysisSetList& list, Analys
     SetTable(table_, false, wxGridSelectCells);
     EnableGridLines(true);
     SetRowLabelSize(0);
-    SetColLabelSize(20);
     SetDefaultRowSize(20);
     const int widths[g::kColumns] = {30, 120, 120, 60, 60, 60, 60};
     const wxFont labelFont = GetLabelFont();
+    // The headers in the theme's bold label font were cut at the bottom.
+    SetColLabelSize(LabelHeightToShow(*this, 20, &labelFont));
     for (int col = 0; col < g::kColumns; ++col) {
         // The titles in the theme's bold label font need more than the
         // classic widths: "Colored" and "Selected" ran into each other.

@@ -1,5 +1,7 @@
 #include "results/RangeConditionGrid.h"
 
+#include "gui/TextFit.h"
+
 #include "core/analysisset/AnalysisSet.h"
 #include "results/AnalysisSetTreeCtrl.h"
 #include "results/GridTextEditor.h"
@@ -209,13 +211,16 @@ RangeConditionGrid::RangeConditionGrid(wxWindow* parent, AnalysisSetList& list)
     SetTable(table_, false, wxGridSelectCells);
     EnableGridLines(true);
     SetRowLabelSize(0);
-    SetColLabelSize(20);
+    const wxFont labelFont = GetLabelFont();
+    // The headers in the theme's bold label font were cut: at the bottom,
+    // and at the sides where a title is wider than its classic width.
+    SetColLabelSize(LabelHeightToShow(*this, 20, &labelFont));
     wxArrayString titles;
     for (const auto& parameter : list.RangeParameters())
         titles.Add(wxString::FromUTF8(parameter->title));
     const int widths[r::kColumns] = {60, 120, 120, 60, 60, 90, 120};
     for (int col = 0; col < r::kColumns; ++col) {
-        SetColSize(col, widths[col]);
+        SetColSize(col, WidthToShow(*this, r::ColumnTitle(col), widths[col], kColumnTextPadding, &labelFont));
         auto* attr = new wxGridCellAttr;
         if (r::IsCheckColumn(col)) {
             attr->SetReadOnly();

@@ -22,7 +22,7 @@ constexpr int kMaxFolderDepth = 256;
 }  // namespace
 
 DbFolderTree::DbFolderTree(wxWindow* parent, wxWindowID id, Core& core, long style)
-    : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(180, 200), style | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT,
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(180, 200), style | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxHSCROLL,
                  wxDefaultValidator, "treeCtrl"),
       core_(core)
 {
@@ -38,6 +38,13 @@ DbFolderTree::DbFolderTree(wxWindow* parent, wxWindowID id, Core& core, long sty
         SetItemHasChildren(root, true);
 
     Bind(wxEVT_TREE_ITEM_EXPANDING, &DbFolderTree::OnItemExpanding, this);
+    // A folder name longer than the tree is wide is cut at its edge: the
+    // tree scrolls sideways, and the pointer over a folder shows its whole
+    // name.
+    Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& event) {
+        if (event.GetItem().IsOk())
+            event.SetToolTip(GetItemText(event.GetItem()));
+    });
 
     const int remembered = static_cast<int>(GetConfigStore().ReadLong(kFolderSetting, -2));
     const wxTreeItemId item = ExpandToFolder(remembered);
