@@ -87,6 +87,8 @@ public:
     const ScatterRange& Range() const { return range_; }
     const std::vector<double>& Boundaries() const { return boundaries_; }
     const std::vector<bool>& ClassFlags() const { return classFlags_; }
+    // The colour of each class's points and boundary, as last drawn.
+    const std::vector<wxColour>& ClassColours() const { return classColours_; }
     wxMenu& Menu() { return menu_; }
 
     // The texts of the X and Y axes (titles and hover read-out).

@@ -32,6 +32,7 @@ public:
     void SetTitle(const wxString& title) { title_ = title; }
     const wxString& Title() const { return title_; }
     const std::vector<double>& Values() const { return values_; }
+    const std::vector<wxBrush>& Brushes() const { return brushes_; }
     double Total() const { return total_; }
 
     // The whole chart with its top-left corner at (x, y).

@@ -844,6 +844,75 @@ TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion
     testgui::SaveScreenshot(frame, "scatter-plot-class-selected");
 }
 
+// A class left without colour in the regulation factors window was painted
+// in the factor pie and the scatter plot in the colour its set still held (a
+// dark magenta), and the analysis-sets window showed it so. The classes the
+// window makes show their colours on its bar; a class without colour looks
+// the same everywhere: hatched like the bar's segment where it fills an area,
+// grey where it is points.
+TEST_P(OverviewChartsGui, AClassWithoutColourLooksTheSameOnTheBarInThePieAndInTheScatterPlot)
+{
+    Experiment& experiment = MadeExperiment("class without colour");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ASSERT_TRUE(frame.ShowSpotExpressions());
+    RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+    ASSERT_NE(window, nullptr);
+    RegulationFactorsPanel& panel = window->Panel();
+    testgui::Settle(*window);
+    ColourBarCtrl& bar = panel.Bar();
+    AnalysisSetList& list = Book(frame).GetAnalysisSetList();
+    ASSERT_TRUE(list.AutoFactorSets().empty());
+
+    // A double click into the bar's one hatched class makes the first two
+    // classes: they show the colours their sets got, not the hatch.
+    const int middle = bar.GetClientSize().x / 2;
+    Mouse(bar, wxEVT_LEFT_DCLICK, middle, bar.GetClientSize().y / 2, true);
+    Mouse(bar, wxEVT_LEFT_UP, middle, bar.GetClientSize().y / 2);
+    std::vector<AnalysisSet*> sets = list.AutoFactorSets();
+    ASSERT_EQ(sets.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const PackedColour shown = bar.Separators()[k]->colourAbove;
+        EXPECT_FALSE(IsNoColour(shown)) << "a new class looks uncoloured";
+        EXPECT_TRUE(sets[k]->HasColour());
+        EXPECT_EQ(shown, PackColour(sets[k]->Colour().red, sets[k]->Colour().green, sets[k]->Colour().blue));
+    }
+    testgui::SaveScreenshot(*window, "regulation-factors-first-two-classes");
+
+    // The upper class chosen on the bar and given no colour (the picker's
+    // "none"): its set has none, and keeps it stored.
+    Mouse(bar, wxEVT_LEFT_DOWN, bar.GetClientSize().x - 5, bar.GetClientSize().y / 2, true);
+    Mouse(bar, wxEVT_LEFT_UP, bar.GetClientSize().x - 5, bar.GetClientSize().y / 2);
+    bar.SetColour(kUnsetColour, true);
+    sets = list.AutoFactorSets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_TRUE(IsNoColour(bar.Separators()[1]->colourAbove)) << "the bar hatches the class";
+    EXPECT_TRUE(sets[0]->HasColour());
+    EXPECT_FALSE(sets[1]->HasColour());
+    testgui::SaveScreenshot(*window, "regulation-factors-class-without-colour");
+
+    ShowPage(frame, OverviewChartBook::kFactorPiePage);
+    frame.RefreshCharts();
+    Settle();
+    const std::vector<wxBrush>& brushes = Book(frame).GetFactorPie()->Brushes();
+    ASSERT_EQ(brushes.size(), 2u);
+    EXPECT_NE(brushes[0].GetStyle(), wxBRUSHSTYLE_STIPPLE);
+    EXPECT_EQ(brushes[1].GetStyle(), wxBRUSHSTYLE_STIPPLE) << "the slice is not hatched";
+    testgui::SaveScreenshot(frame, "factor-pie-class-without-colour");
+
+    ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+    GroupScatterPlot& plot = *Book(frame).GetScatterPlot();
+    plot.Recalculate(false);
+    plot.Render();
+    ASSERT_EQ(plot.ClassColours().size(), 2u);
+    EXPECT_EQ(plot.ClassColours()[1], wxColour(128, 128, 128)) << "the points are not grey";
+    EXPECT_EQ(plot.ClassColours()[0], wxColour(sets[0]->Colour().red, sets[0]->Colour().green, sets[0]->Colour().blue));
+    testgui::SaveScreenshot(frame, "scatter-plot-class-without-colour");
+    window->Close(true);
+    testgui::ProcessPendingEvents();
+}
+
 // Regression: the 60-pixel limit fields showed "1000.C" for "1000.000".
 TEST_P(OverviewChartsGui, TheRegulationFactorsLimitFieldsShowTheirValuesWhole)
 {
