@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
 namespace programtest {
@@ -301,6 +302,44 @@ TEST_P(ViewImagesGui, TheExperimentWindowTurnedToLabelsItsSpotsFromItsOwnTable)
         Screenshot(window == windows.front() ? "program-labels-first-window-turned-to"
                                              : "program-labels-second-window-turned-to");
     }
+}
+
+// The status line is the main window's, shared by the experiment windows:
+// after turning to another window it kept describing a gel of the one left.
+TEST_P(ViewImagesGui, TheStatusLineDescribesOnlyTheWindowTurnedTo)
+{
+    std::vector<ExperimentFrame*> windows = OpenBatchExperimentAndItsCopy();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(windows.size(), 2u);
+    ExperimentFrame& first = *windows.front();
+    ExperimentFrame& second = *windows.back();
+    const auto status = [this] { return Frame().GetStatusBar()->GetStatusText(0).utf8_string(); };
+    TurnTo(second);
+    ShowPanelsWithNoGelSelected();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A click into a gel view of the first window describes its gel.
+    TurnTo(first);
+    TakeGelsToZoomView({{0, 0}});
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* view = ShownGelView();
+    ASSERT_NE(view, nullptr);
+    const wxSize size = view->GetCanvas().GetClientSize();
+    gtkinput::Click(view->GetCanvas(), size.x / 2, size.y / 2);
+    RunIdle();
+    const std::string described = view->GetGel()->GetDescription();
+    ASSERT_EQ(status(), described);
+    Screenshot("program-status-line-first-window");
+
+    // The second window has no current gel: nothing is described.
+    TurnTo(second);
+    EXPECT_EQ(status(), "") << "the status line describes a gel of the other window";
+    Screenshot("program-status-line-second-window");
+
+    // Back in the first: its current gel, or nothing.
+    TurnTo(first);
+    const Gel* current = first.GetOverviewPage()->GetCurrentGel();
+    EXPECT_EQ(status(), current != nullptr ? current->GetDescription() : std::string());
 }
 
 TQ_PROGRAM_ENGINES(ViewImagesGui);

@@ -844,6 +844,47 @@ TEST_P(OverviewChartsGui, AScatterClickSelectsPointsAndAClassClickFillsItsRegion
     testgui::SaveScreenshot(frame, "scatter-plot-class-selected");
 }
 
+// The status line kept the scatter plot's hover text after another chart
+// page or another page of the window was shown, describing a point no
+// longer in sight.
+TEST_P(OverviewChartsGui, TheScatterPlotsHoverTextLeavesWithThePointerAndThePage)
+{
+    Experiment& experiment = MadeExperiment("hover");
+    ExperimentFrame& frame = Open(experiment);
+    TakeAll(frame);
+    ExperimentNotebook& pages = frame.GetNotebook();
+    const int overview = pages.GetSelection();
+    ASSERT_GT(static_cast<int>(pages.GetPageCount()), 1);
+    struct Row {
+        const char* name;
+        std::function<void(GroupScatterPlot&)> leave;
+    };
+    const Row rows[] = {
+        {"the pointer leaves the plot", [](GroupScatterPlot& plot) { Mouse(plot, wxEVT_LEAVE_WINDOW, -1, -1); }},
+        {"another chart page", [&frame](GroupScatterPlot&) { ShowPage(frame, OverviewChartBook::kFactorPiePage); }},
+        {"another page of the window",
+         [&pages, overview](GroupScatterPlot&) {
+             pages.SetSelection(static_cast<size_t>(overview == 0 ? 1 : 0));
+             Settle();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        pages.SetSelection(static_cast<size_t>(overview));
+        ShowPage(frame, OverviewChartBook::kScatterPlotPage);
+        GroupScatterPlot& plot = *Book(frame).GetScatterPlot();
+        plot.Recalculate(false);
+        plot.Render();
+        const ScatterRect rect = plot.PlotRect();
+        Mouse(plot, wxEVT_MOTION, rect.x + rect.width / 2, rect.y + rect.height / 2);
+        ASSERT_FALSE(core_.statusTexts.empty());
+        ASSERT_NE(core_.statusTexts.back().find("Regulation factor: "), std::string::npos) << core_.statusTexts.back();
+        row.leave(plot);
+        EXPECT_EQ(core_.statusTexts.back(), "") << "the hover text stayed";
+    }
+    pages.SetSelection(static_cast<size_t>(overview));
+}
+
 // A class left without colour in the regulation factors window was painted
 // in the factor pie and the scatter plot in the colour its set still held (a
 // dark magenta), and the analysis-sets window showed it so. The classes the
