@@ -284,7 +284,7 @@ void ExperimentFrame::ShowCurrentGelStatus()
     // running operation's progress text stays.
     if (ProgressScope::Current() != nullptr)
         return;
-    const Gel* gel = overview_ != nullptr ? overview_->GetCurrentGel() : nullptr;
+    Gel* gel = overview_ != nullptr ? overview_->GetCurrentGel() : nullptr;
     core_.SetStatusText(gel != nullptr ? gel->GetDescription() : std::string());
 }
 

@@ -34,6 +34,7 @@
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/program/ViewPicture.h"
+#include "tests/support/GtkLogWatch.h"
 
 #include <string>
 #include <vector>
@@ -329,17 +330,39 @@ TEST_P(ViewImagesGui, TheStatusLineDescribesOnlyTheWindowTurnedTo)
     RunIdle();
     const std::string described = view->GetGel()->GetDescription();
     ASSERT_EQ(status(), described);
-    Screenshot("program-status-line-first-window");
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-first-window");
 
     // The second window has no current gel: nothing is described.
     TurnTo(second);
     EXPECT_EQ(status(), "") << "the status line describes a gel of the other window";
-    Screenshot("program-status-line-second-window");
+    testgui::SaveScreenshot(*Frame().GetStatusBar(), "program-status-line-second-window");
 
     // Back in the first: its current gel, or nothing.
     TurnTo(first);
-    const Gel* current = first.GetOverviewPage()->GetCurrentGel();
+    Gel* current = first.GetOverviewPage()->GetCurrentGel();
     EXPECT_EQ(status(), current != nullptr ? current->GetDescription() : std::string());
+}
+
+// GTK warned about the layout (GtkNotebook, GtkToolbar) every time an
+// experiment opened whose zoom view already held gel views.
+TEST_P(ViewImagesGui, ReopeningAnExperimentWithGelViewsInItsZoomViewLogsNoLayoutWarning)
+{
+    ASSERT_NE(OpenBatchExperiment(), nullptr);
+    TakeGelsToZoomView({{0, 0}, {0, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
+    RunIdle();
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    ExperimentFrame* window = OpenBatchExperiment();
+    ASSERT_NE(window, nullptr);
+    testgui::Settle(Frame());
+    EXPECT_FALSE(window->GetZoomView()->GetViewSet().GetViews().empty()) << "the zoom view came back empty";
+    for (const char* widget : {"GtkNotebook", "GtkToolbar"}) {
+        SCOPED_TRACE(widget);
+        EXPECT_TRUE(log.Matching(widget).empty()) << log.Summary();
+    }
+    Screenshot("program-reopened-with-gel-views");
 }
 
 TQ_PROGRAM_ENGINES(ViewImagesGui);

@@ -233,6 +233,18 @@ protected:
         }
     }
 
+    // Spot Expressions... of the window: its regulation factors window, laid
+    // out; null (and the test failed) when none opened.
+    static RegulationFactorsFrame* OpenRegulationFactors(ExperimentFrame& frame)
+    {
+        EXPECT_TRUE(frame.ShowSpotExpressions());
+        RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr)
+            testgui::Settle(*window);
+        return window;
+    }
+
     static void ShowPage(ExperimentFrame& frame, int page)
     {
         Book(frame).SetSelection(static_cast<size_t>(page));
@@ -893,14 +905,11 @@ TEST_P(OverviewChartsGui, TheScatterPlotsHoverTextLeavesWithThePointerAndThePage
 // grey where it is points.
 TEST_P(OverviewChartsGui, AClassWithoutColourLooksTheSameOnTheBarInThePieAndInTheScatterPlot)
 {
-    Experiment& experiment = MadeExperiment("class without colour");
-    ExperimentFrame& frame = Open(experiment);
+    ExperimentFrame& frame = Open(MadeExperiment("class without colour"));
     TakeAll(frame);
-    ASSERT_TRUE(frame.ShowSpotExpressions());
-    RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+    RegulationFactorsFrame* window = OpenRegulationFactors(frame);
     ASSERT_NE(window, nullptr);
     RegulationFactorsPanel& panel = window->Panel();
-    testgui::Settle(*window);
     ColourBarCtrl& bar = panel.Bar();
     AnalysisSetList& list = Book(frame).GetAnalysisSetList();
     ASSERT_TRUE(list.AutoFactorSets().empty());
@@ -957,14 +966,11 @@ TEST_P(OverviewChartsGui, AClassWithoutColourLooksTheSameOnTheBarInThePieAndInTh
 // Regression: the 60-pixel limit fields showed "1000.C" for "1000.000".
 TEST_P(OverviewChartsGui, TheRegulationFactorsLimitFieldsShowTheirValuesWhole)
 {
-    Experiment& experiment = MadeExperiment("factor limits");
-    ExperimentFrame& frame = Open(experiment);
+    ExperimentFrame& frame = Open(MadeExperiment("factor limits"));
     TakeAll(frame);
-    ASSERT_TRUE(frame.ShowSpotExpressions());
-    RegulationFactorsFrame* window = RegulationFactorsFrame::Current();
+    RegulationFactorsFrame* window = OpenRegulationFactors(frame);
     ASSERT_NE(window, nullptr);
     RegulationFactorsPanel& panel = window->Panel();
-    testgui::Settle(*window);
     EXPECT_EQ(panel.Field(RegulationFactorsPanel::kUpperField).GetValue(), "1000.000");
     panel.Field(RegulationFactorsPanel::kSeparatorField).ChangeValue("1000.000");
     for (const int id :
