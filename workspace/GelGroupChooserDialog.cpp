@@ -6,6 +6,7 @@
 #include "workspace/DbFolderTree.h"
 #include "gui/TextFit.h"
 
+#include <algorithm>
 #include <string>
 
 #include <wx/button.h>
@@ -25,6 +26,13 @@ GroupChooserList::GroupChooserList(wxWindow* parent, Experiment& experiment)
     // The creation date comes with its time ("2026-03-14 09:26:53"): 70
     // pixels showed only its first half.
     SetColumnWidth(1, WidthToShow(*this, "0000-00-00 00:00:00", 70));
+    // The list grows to show its columns side by side, with room for the
+    // vertical scroll bar.
+    int columnsWidth = 0;
+    for (int col = 0; col < GetColumnCount(); ++col)
+        columnsWidth += GetColumnWidth(col);
+    constexpr int kScrollBarRoom = 24;
+    SetInitialSize(wxSize(std::max(400, columnsWidth + kScrollBarRoom), 300));
 }
 
 void GroupChooserList::Load(int folderId)

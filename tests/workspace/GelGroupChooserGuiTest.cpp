@@ -22,6 +22,39 @@ protected:
     }
 };
 
+// The Date column (70 pixels) cut the creation date after its day, and a
+// folder name wider than the tree could not be read at all.
+TEST_P(GelGroupChooserGui, TheDateShowsWholeAndALongFolderNameCanBeRead)
+{
+    const std::string longName = "2026 spring plasma series, second run, gels rescanned at 50 um";
+    const int folder = FolderStore(Db()).CreateFolder(longName, 0);
+    Db().Commit();
+    Experiment& source = Create("source", folder);
+    source.CreateGroup();
+    Experiment& top = Create("top");
+
+    GelGroupChooserDialog chooser(frame_, top);
+    DbFolderTree& tree = *chooser.Tree();
+    const wxTreeItemId item = tree.ExpandToFolder(folder);
+    ASSERT_TRUE(item.IsOk());
+    tree.SelectItem(item);
+    auto& list = *chooser.List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    const wxString date = list.GetItemText(0, 1);
+    ASSERT_GE(date.length(), 19u) << "a date with its time: " << date;
+    EXPECT_GE(list.GetColumnWidth(1), list.GetTextExtent(date).x + 8) << "the column cuts " << date;
+    int columns = 0;
+    for (int col = 0; col < list.GetColumnCount(); ++col)
+        columns += list.GetColumnWidth(col);
+    EXPECT_GE(list.GetSize().x, columns) << "the list hides a column";
+
+    // The pointer over the folder shows its whole name.
+    wxTreeEvent tip(wxEVT_TREE_ITEM_GETTOOLTIP, &tree, item);
+    tree.GetEventHandler()->ProcessEvent(tip);
+    EXPECT_EQ(tip.GetLabel().utf8_string(), longName);
+    testgui::SaveScreenshot(chooser, "group-chooser-date-and-long-folder");
+}
+
 TEST_P(GelGroupChooserGui, ListsOnlyOwnGroupsOfTheChosenFolderOrOfEveryFolder)
 {
     const int folder = FolderStore(Db()).CreateFolder("runs", 0);
