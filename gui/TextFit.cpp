@@ -4,6 +4,7 @@
 
 #include <wx/font.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 namespace {
@@ -47,5 +48,14 @@ void WidenToShow(wxTextCtrl& field, const wxString& widest, int minimum)
         field.SetMinSize(wxSize(width, field.GetMinSize().y));
         if (wxWindow* parent = field.GetParent())
             parent->Layout();
+        // A dialog fitted to its layout before is now too narrow for it: it
+        // grows (never shrinks) to the layout's size.
+        if (wxWindow* top = wxGetTopLevelParent(&field)) {
+            const wxSize best = top->GetBestSize();
+            const wxSize now = top->GetSize();
+            if (best.x > now.x || best.y > now.y)
+                top->SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
+            top->Layout();
+        }
     });
 }
