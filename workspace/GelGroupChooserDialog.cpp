@@ -23,9 +23,8 @@ GroupChooserList::GroupChooserList(wxWindow* parent, Experiment& experiment)
     } columns[] = {{"User", 50}, {"Date", 70}, {"Experiment", 160}, {"Group", 100}};
     for (const auto& column : columns)
         AppendColumn(column.title, wxLIST_FORMAT_LEFT, column.width);
-    // The creation date comes with its time ("2026-03-14 09:26:53"): 70
-    // pixels showed only its first half.
-    SetColumnWidth(1, WidthToShow(*this, "0000-00-00 00:00:00", 70));
+    // 70 pixels cut the creation date ("2026-03-14") in the theme's font.
+    SetColumnWidth(1, WidthToShow(*this, "0000-00-00", 70));
     // The list grows to show its columns side by side, with room for the
     // vertical scroll bar.
     int columnsWidth = 0;
