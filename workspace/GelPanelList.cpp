@@ -71,7 +71,14 @@ void GelPanelList::AddImageFiles()
         return;
     last.folder = wxFileName(paths[0]).GetPath();
     last.filter = dialog.GetFilterIndex();
+    std::vector<std::string> files;
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    AddImageFilesChosen(files);
+}
 
+void GelPanelList::AddImageFilesChosen(const std::vector<std::string>& paths)
+{
     // A file that cannot become a gel (a typing error in the dialog, a file
     // that is no image) is not added: the gel would be stored with an image
     // of 0 x 0 pixels. The user is told which files and why.
@@ -79,8 +86,7 @@ void GelPanelList::AddImageFiles()
     {
         wxBusyCursor busy;
         Hide();
-        for (const wxString& path : paths) {
-            const std::string file = path.utf8_string();
+        for (const std::string& file : paths) {
             if (const std::optional<std::string> problem = GelImageFileProblem(file)) {
                 refused.emplace_back(file, *problem);
                 continue;

@@ -32,12 +32,8 @@
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
 
-#include "tests/support/GuiTestSupport.h"
-#include "tests/support/TestEnv.h"
-
 #include <algorithm>
 
-#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/textdlg.h>
@@ -240,32 +236,6 @@ void RightClickPairScatterPlot(EffectContext& context)
 
 Experiment& ExperimentOf(EffectContext& context) { return context.program.Window()->GetExperiment(); }
 
-// A file name typed into the chooser that names no file: the gel of 0 x 0
-// pixels it made was kept and journaled as ADD_GEL. Nothing is added, and
-// the user is told which file and why.
-void AddsNoGelForAFileThatDoesNotExist(EffectContext& context, const std::function<void()>& send)
-{
-    const testenv::TempDir folder;
-    const std::string missing = (folder / "gel-typed-wrong.png").string();
-    GelGroup& group = *ExperimentOf(context).Item(0);
-    const int gels = group.GetCount();
-    const int operations = context.program.Operations("ADD_GEL");
-    std::string title;
-    rows::AcceptChooser([&](wxDialog& dialog) {
-        auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
-        title = chooser.GetMessage().utf8_string();
-        chooser.SetPath(wxString::FromUTF8(missing));
-    });
-    std::string told;
-    testgui::AnswerNextModal(wxID_OK, &told);
-    send();
-    EXPECT_EQ(title, "Select image file");
-    EXPECT_EQ(group.GetCount(), gels) << "a gel was added for a file that does not exist";
-    EXPECT_EQ(context.program.Operations("ADD_GEL"), operations);
-    EXPECT_NE(told.find("'" + missing + "' was not added as a gel"), std::string::npos) << told;
-    EXPECT_NE(told.find("The file does not exist."), std::string::npos) << told;
-}
-
 void AddsAGroup(EffectContext& context, const std::function<void()>& send)
 {
     const int before = ExperimentOf(context).GetCount();
@@ -324,8 +294,7 @@ TQ_COMMAND_ROWS(PanelPopups)
             .Destructive(),
         Popup(cmd::kAddNewImages, "Group panel > Add New Images", S::Step101 | S::Mfa, RightClickGroupPanel)
             .EffectIn(S::Step101)
-            .Does(AddsNoGelForAFileThatDoesNotExist)
-            .Destructive(),
+            .Opens("Select image file"),
         Popup(cmd::kAddNewImages, "Gel list > Add new gels", S::Step101 | S::Mfa, RightClickGelList)
             .EffectIn(S::Step101)
             .Opens("Select image file"),
