@@ -48,8 +48,7 @@ void ExperimentSearchList::Requery()
     wxBusyCursor busy;
     if (DatabaseManager* db = Database()) {
         ExperimentSearchResult found = ExperimentSearch(*db).Search(pattern_.empty() ? nullptr : &pattern_,
-                                                                    manager_.FolderFilter(), false, nullptr,
-                                                                    SearchSyntax::Wildcards);
+                                                                    manager_.FolderFilter(), false);
         const std::size_t rows = std::min({found.ids.size(), found.names.size(), found.folderIds.size()});
         ids_.assign(found.ids.begin(), found.ids.begin() + static_cast<std::ptrdiff_t>(rows));
         names_.assign(found.names.begin(), found.names.begin() + static_cast<std::ptrdiff_t>(rows));

@@ -6,9 +6,16 @@
 #include "core/gel/Gel.h"
 #include "core/operation/OperationManager.h"
 #include "gui/CommandIds.h"
+#include "gui/MessageBox.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
+#include "workspace/PanelTexts.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
@@ -64,13 +71,37 @@ void GelPanelList::AddImageFiles()
         return;
     last.folder = wxFileName(paths[0]).GetPath();
     last.filter = dialog.GetFilterIndex();
-
-    wxBusyCursor busy;
-    Hide();
+    std::vector<std::string> files;
     for (const wxString& path : paths)
-        group_.AddGelForFile(path.utf8_string());
-    Show();
-    owner_.RebuildGelPanels();
+        files.push_back(path.utf8_string());
+    AddImageFilesChosen(files);
+}
+
+void GelPanelList::AddImageFilesChosen(const std::vector<std::string>& paths)
+{
+    // A file that cannot become a gel (a typing error in the dialog, a file
+    // that is no image) is not added: the gel would be stored with an image
+    // of 0 x 0 pixels. The user is told which files and why.
+    std::vector<std::pair<std::string, std::string>> refused;
+    {
+        wxBusyCursor busy;
+        Hide();
+        for (const std::string& file : paths) {
+            if (const std::optional<std::string> problem = GelImageFileProblem(file)) {
+                refused.emplace_back(file, *problem);
+                continue;
+            }
+            // Null when the operation was refused or failed, which it has
+            // told; an image that could not be copied into the experiment's
+            // folder has been told about too ("Cannot save gel: ..."), and
+            // its gel reads the chosen file, which loads.
+            static_cast<void>(group_.AddGelForFile(file));
+        }
+        Show();
+        owner_.RebuildGelPanels();
+    }
+    if (!refused.empty())
+        ShowMessageBox(wxString::FromUTF8(UnaddedImagesMessage(refused)), kProductName, wxOK | wxICON_WARNING, this);
 }
 
 void GelPanelList::AcceptComponent(ComponentPanel& panel)

@@ -2,6 +2,9 @@
 
 #include "gui/widgets/SelectableContainer.h"
 
+#include <string>
+#include <vector>
+
 class GelGroup;
 class GelPanel;
 class GroupPanel;
@@ -23,9 +26,11 @@ public:
     GelPanel* GetGelPanel(int index) const;
     int GetMarkerY() const { return markerY_; }
 
-    // Asks for image files and adds a gel for each (ADD_GEL); files that
-    // cannot become gels are left out.
+    // Asks for image files and adds a gel for each (AddImageFilesChosen).
     void AddImageFiles();
+    // Adds a gel for each file (ADD_GEL), in order; a file that cannot
+    // become a gel is left out, and the user is told which and why.
+    void AddImageFilesChosen(const std::vector<std::string>& paths);
 
     // A gel panel of another group dropped on this list's group panel.
     void AcceptComponent(ComponentPanel& panel) override;

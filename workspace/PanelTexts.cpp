@@ -76,3 +76,14 @@ CaptionColours GelCaptionColours(const RgbColour& groupColour, bool selected)
         return {SetColourLightness(groupColour, kShadedLightness), kBlack};
     return {groupColour, TextColourOn(groupColour)};
 }
+
+std::string UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems)
+{
+    std::string message;
+    for (const auto& [path, reason] : problems) {
+        if (!message.empty())
+            message += "\n\n";
+        message += "The file '" + path + "' was not added as a gel:\n" + reason;
+    }
+    return message;
+}

@@ -3,6 +3,7 @@
 #include "core/experiment/GroupColour.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The texts and colours of the experiment panel, the group panels and the
@@ -55,3 +56,8 @@ CaptionColours GelCaptionColours(const RgbColour& groupColour, bool selected);
 
 // The most groups an experiment may have.
 inline constexpr int kMaximumGroupCount = 99;
+
+// What "Add New Images" tells about the chosen files that did not become
+// gels: each file's path and why (`problems` holds (path, reason) pairs, in
+// the order chosen); empty when every file was added.
+std::string UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems);

@@ -11,8 +11,6 @@
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -78,15 +76,6 @@ std::string_view FormatDuration(std::chrono::seconds duration, char (&text)[48])
     const int length =
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
     return {text, length < 0 ? 0 : static_cast<std::size_t>(length)};
-}
-
-// A file that exists and is neither a regular file nor a folder: a named
-// pipe, a socket or a device. Reading one may wait for ever (a pipe without
-// a writer), out of reach of Cancel and of a signal.
-bool IsSpecialFile(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
 // The next command line: white space and line ends before it are skipped;
@@ -450,16 +439,8 @@ void BatchProcessor::AddGelFile(const std::string& path)
     // nothing; it is left out, the reason goes to the protocol and the run
     // goes on with the gels that load. A pipe or a device is not even
     // opened: its first read may never come back.
-    if (IsSpecialFile(path)) {
-        FailLine("The gel image '" + path + "' is not a regular file.");
-        return;
-    }
-    Gel probe(nullptr, 0);
-    probe.SetFilePath(path);
-    const bool loaded = probe.AcquireImage();
-    probe.ReleaseImage();
-    if (!loaded) {
-        FailLine(probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded."));
+    if (const std::optional<std::string> problem = GelImageFileProblem(path)) {
+        FailLine(*problem);
         return;
     }
     // An image that could not be stored in the experiment's folder (a full

@@ -271,12 +271,16 @@ private:
         return std::nullopt;
     }
 
+    // A gel takes its name from its image file's (GelNameFromPath), so the
+    // second "gelA.tif" of a package becomes "gelA.id_2.tif", which names
+    // its gel "gelA" again when imported ("gelA_2.tif" would rename it), as
+    // in an experiment's images folder (FreeGelImageFileName).
     std::string UniqueImageName(const std::string& name)
     {
         std::string candidate = name;
         const fs::path p(name);
         for (int n = 2; usedImageNames_.count(candidate) != 0; ++n)
-            candidate = p.stem().string() + "_" + std::to_string(n) + p.extension().string();
+            candidate = p.stem().string() + ".id_" + std::to_string(n) + p.extension().string();
         usedImageNames_.insert(candidate);
         return candidate;
     }

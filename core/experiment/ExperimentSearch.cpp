@@ -52,17 +52,29 @@ bool ExperimentSearch::IsListingText(const std::string* text)
     const std::size_t first = text->find_first_not_of(' ');
     if (first == std::string::npos)
         return true;
-    return text->substr(first, text->find_last_not_of(' ') - first + 1) == "*";
+    if (text->find_last_not_of(' ') != first)
+        return false;
+    // One character: a letter or a digit is a word to search for; anything
+    // else (the wildcards above all) asks for the folder.
+    const char c = (*text)[first];
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
 }
 
-std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params,
-                                                   SearchSyntax syntax) const
+std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params) const
 {
-    const std::vector<std::string> patterns =
-        syntax == SearchSyntax::Wildcards ? WildcardLikePatterns(text) : SearchLikePatterns(text);
+    if (db_.RegexSearch()) {
+        std::string regex = SearchRegex(text);
+        if (regex.empty())
+            return "1 = 0";
+        params.push_back(SqlParam::Text(std::move(regex)));
+        return "( i2.value_str RLIKE ? )";
+    }
+    const std::vector<std::string> patterns = SearchLikePatterns(text);
     if (patterns.empty())
         return "1 = 0";
-    // MySQL reads a backslash inside a literal as an escape of its own.
+    // No term holds a backslash (the parser takes each as an escape), so the
+    // patterns need no escape character; naming one keeps every engine's
+    // LIKE alike (MySQL's has '\\' by default).
     const std::string escape = " ESCAPE " + db_.QuoteString("\\");
     std::string condition;
     for (const std::string& p : patterns) {
@@ -75,7 +87,7 @@ std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlP
 }
 
 ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int folderId, bool exactName,
-                                                MetadataKeyIndex* keys, SearchSyntax syntax)
+                                                MetadataKeyIndex* keys)
 {
     ExperimentSearchResult result;
     if (exactName && text != nullptr)
@@ -83,7 +95,7 @@ ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int fol
     else if (IsListingText(text))
         ListFolder(nullptr, folderId, result);
     else
-        FullSearch(*text, keys, syntax, result);
+        FullSearch(*text, keys, result);
     return result;
 }
 
@@ -146,11 +158,10 @@ QueryOutcome ExperimentSearch::ReadIntPairs(const std::string& sql, std::unorder
     });
 }
 
-void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, SearchSyntax syntax,
-                                  ExperimentSearchResult& result)
+void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result)
 {
     SqlParams patterns;
-    const std::string condition = BuildSearchCondition(text, patterns, syntax);
+    const std::string condition = BuildSearchCondition(text, patterns);
 
     // Small tables first: names, folders and (for metadata) the key of each
     // annotation definition.

@@ -49,47 +49,45 @@ struct ExperimentSearchResult {
     SearchHitTable hits;
 };
 
-// How the text of a full search is read: the terms of ParseSearchTerms
-// (quotes, backslashes, "%...%" substrings), or the experiment manager's
-// pattern with its "*" and "?" wildcards (ManagerSearchPattern).
-enum class SearchSyntax { Terms, Wildcards };
-
 // ExperimentSearch: finds experiments by a text, lists a folder's
 // experiments, and finds an experiment by its exact name.
 //
 // Modes, chosen in this order:
-// - listing: no text, or a text that is empty, blank or the single wildcard
-//   "*": every experiment of the folder, in the order they were filed;
+// - listing: no text, or a text that is empty or blank or holds, between
+//   blanks, a single character that is neither an ASCII letter nor a digit
+//   ("*", "%", "_"): every experiment of the folder, in the order they were
+//   filed;
 // - exact name: the experiments of the folder whose name is the text, byte
 //   for byte on every engine;
 // - full search: every experiment, in any folder, with a current text value
 //   (name, annotations, paths, metadata values, and annotations of its
-//   superspots) that holds a term of the text as a whole word (see
-//   SearchTerms.h); sorted by hit count, highest first, ties in the order
-//   found. Values of TECH_NOTES do not count.
+//   superspots) that holds a term of the text (see SearchTerms.h): as a
+//   whole word through LIKE patterns, or, on an engine that searches by
+//   regular expression (MySQL), at the start of a word through one RLIKE
+//   expression; sorted by hit count, highest first, ties in the order found.
+//   Values of TECH_NOTES do not count.
 // Folder ids: 0 the top level, negative any folder (listing and exact name).
-// Every word reaches SQL as a bound LIKE pattern with '\' as escape, on
-// every engine; nothing the user types changes a statement. A failure is
-// reported and ends the search with what was gathered.
+// Every pattern reaches SQL as a bound parameter (LIKE with '\' as escape);
+// nothing the user types changes a statement. A failure is reported and ends
+// the search with what was gathered.
 class ExperimentSearch {
 public:
     explicit ExperimentSearch(DatabaseManager& db) : db_(db) {}
 
     ExperimentSearchResult Search(const std::string* text, int folderId, bool exactName,
-                                  MetadataKeyIndex* keys = nullptr, SearchSyntax syntax = SearchSyntax::Terms);
+                                  MetadataKeyIndex* keys = nullptr);
 
     // Whether the text asks for the listing of a folder.
     static bool IsListingText(const std::string* text);
 
-    // The condition on "i2.value_str" for the text's patterns, with one
-    // parameter per pattern appended; a text without terms matches nothing.
-    std::string BuildSearchCondition(const std::string& text, SqlParams& params,
-                                     SearchSyntax syntax = SearchSyntax::Terms) const;
+    // The condition on "i2.value_str" for the text's terms, with its
+    // parameters appended (one per LIKE pattern, or the one expression); a
+    // text without terms matches nothing.
+    std::string BuildSearchCondition(const std::string& text, SqlParams& params) const;
 
 private:
     void ListFolder(const std::string* exactName, int folderId, ExperimentSearchResult& result);
-    void FullSearch(const std::string& text, MetadataKeyIndex* keys, SearchSyntax syntax,
-                    ExperimentSearchResult& result);
+    void FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result);
     // Columns 1 and 2 of every row, as a map.
     QueryOutcome ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs);
 

@@ -15,24 +15,35 @@ SearchTermsParse ParseSearchTerms(std::string_view text)
         term.clear();
     };
     for (const char c : text) {
-        if (escaped) {
-            term += c;
-            escaped = false;
-        } else if (c == '\\') {
-            escaped = true;
+        if (c == ' ') {
+            if (inQuote || escaped) {
+                term += c;
+                escaped = false;
+            } else {
+                finishTerm();
+            }
         } else if (c == '"') {
-            finishTerm();
-            inQuote = !inQuote;
-        } else if (c == ' ' && !inQuote) {
-            finishTerm();
+            if (escaped) {
+                term += c;
+                escaped = false;
+            } else {
+                finishTerm();
+                inQuote = !inQuote;
+            }
+        } else if (c == '\'') {
+            // Bound as a parameter, the term needs no doubled apostrophe;
+            // like the doubling, it leaves a pending backslash pending.
+            term += c;
+        } else if (c == '\\') {
+            // Two in a row still only escape the next character: a
+            // backslash never becomes part of a term.
+            escaped = true;
         } else {
             term += c;
+            escaped = false;
         }
     }
-    // The unfinished term's length before a trailing backslash joins it.
     const std::size_t unfinished = term.size();
-    if (escaped)
-        term += '\\';
     finishTerm();
     if (inQuote)
         result.errorText = "Opening \" without closing \".";
@@ -47,50 +58,28 @@ SearchTermsParse ParseSearchTerms(std::string_view text)
     return result;
 }
 
-std::string EscapeLikePattern(std::string_view text)
-{
-    std::string pattern;
-    pattern.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\\' || c == '%' || c == '_')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-namespace {
-
-// The nine patterns that find an already escaped LIKE pattern `t` as a whole
-// word: the whole value, and each combination of start, end, blank and line
-// feed around it.
-std::vector<std::string> WordPatterns(const std::string& t)
-{
-    // Appends rather than adding literals to temporaries: GCC 12 warns
-    // falsely (-Wrestrict) about the latter in optimized builds.
-    const auto framed = [](const char* before, const std::string& w, const char* after) {
-        return std::string(before).append(w).append(after);
-    };
-    return {
-        t,                         // the whole value
-        framed("% ", t, ""),       // at the end, after a blank
-        framed("% ", t, " %"),     // between blanks
-        framed("", t, " %"),       // at the start, before a blank
-        framed("", t, "\n%"),      // at the start, before a line feed
-        framed("%\n", t, "\n%"),   // between line feeds
-        framed("%\n", t, ""),      // at the end, after a line feed
-        framed("%\n", t, " %"),    // after a line feed, before a blank
-        framed("% ", t, "\n%"),    // after a blank, before a line feed
-    };
-}
-
-}  // namespace
-
 std::vector<std::string> TermLikePatterns(const std::string& term)
 {
-    if (term.size() > 2 && term.front() == '%' && term.back() == '%')
-        return {std::string("%").append(EscapeLikePattern(std::string_view(term).substr(1, term.size() - 2))).append("%")};
-    return WordPatterns(EscapeLikePattern(term));
+    if (term.empty())
+        return {};
+    if (term.front() == '%' && term.back() == '%')
+        return {term};
+    // Appends rather than adding literals to temporaries: GCC 12 warns
+    // falsely (-Wrestrict) about the latter in optimized builds.
+    const auto framed = [&term](const char* before, const char* after) {
+        return std::string(before).append(term).append(after);
+    };
+    return {
+        term,                  // the whole value
+        framed("% ", ""),      // at the end, after a blank
+        framed("% ", " %"),    // between blanks
+        framed("", " %"),      // at the start, before a blank
+        framed("", "\n%"),     // at the start, before a line feed
+        framed("%\n", "\n%"),  // between line feeds
+        framed("%\n", ""),     // at the end, after a line feed
+        framed("%\n", " %"),   // after a line feed, before a blank
+        framed("% ", "\n%"),   // after a blank, before a line feed
+    };
 }
 
 std::vector<std::string> SearchLikePatterns(std::string_view text)
@@ -102,13 +91,43 @@ std::vector<std::string> SearchLikePatterns(std::string_view text)
     return patterns;
 }
 
+std::string SearchRegex(std::string_view text)
+{
+    std::string alternatives;
+    for (const std::string& term : ParseSearchTerms(text).terms) {
+        if (!alternatives.empty())
+            alternatives += '|';
+        for (const char c : term) {
+            if (c == '%') {
+                alternatives += ".*";
+            } else if (c == '_') {
+                alternatives += '.';
+            } else {
+                if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+                    alternatives += '\\';
+                alternatives += c;
+            }
+        }
+    }
+    if (alternatives.empty())
+        return {};
+    // The terms are one group, so that each of them, not only the first,
+    // must start a word. "(?s)": a '%' or '_' spans line feeds, as in LIKE.
+    return "(?s).*(([[:space:]]+|[[:punct:]]+|^)(" + alternatives + "))+.*";
+}
+
 std::string ManagerSearchPattern(std::string_view text)
 {
     std::string mapped;
     mapped.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        mapped += (c == '\'' || c == '"' || byte < 33) ? ' ' : c;
+        if (c == '*')
+            mapped += '%';
+        else if (c == '?')
+            mapped += '_';
+        else
+            mapped += (c == '\'' || c == '"' || byte < 33) ? ' ' : c;
     }
     const std::size_t first = mapped.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -117,38 +136,9 @@ std::string ManagerSearchPattern(std::string_view text)
     std::string pattern;
     for (std::size_t i = first; i <= last; ++i) {
         const char c = mapped[i];
-        if (!pattern.empty() && c == pattern.back() && (c == ' ' || c == '*'))
+        if (!pattern.empty() && c == pattern.back() && (c == ' ' || c == '%'))
             continue;
         pattern += c;
     }
     return pattern;
-}
-
-std::vector<std::string> WildcardLikePatterns(std::string_view pattern)
-{
-    std::vector<std::string> patterns;
-    std::size_t start = 0;
-    while (start < pattern.size()) {
-        std::size_t end = pattern.find(' ', start);
-        if (end == std::string_view::npos)
-            end = pattern.size();
-        if (end > start) {
-            std::string like;
-            for (const char c : pattern.substr(start, end - start)) {
-                if (c == '*') {
-                    like += '%';
-                } else if (c == '?') {
-                    like += '_';
-                } else {
-                    if (c == '\\' || c == '%' || c == '_')
-                        like += '\\';
-                    like += c;
-                }
-            }
-            for (std::string& p : WordPatterns(like))
-                patterns.push_back(std::move(p));
-        }
-        start = end + 1;
-    }
-    return patterns;
 }

@@ -4,20 +4,23 @@
 #include <string_view>
 #include <vector>
 
-// The search text of the experiment manager, turned into terms and LIKE
-// patterns.
+// The search text of the experiment manager, turned into terms and then into
+// LIKE patterns, or, on an engine that searches by regular expression
+// (MySQL/MariaDB), into one expression.
 //
 // Terms are separated by blanks. A double quote opens and closes a phrase in
 // which blanks belong to the term. A backslash makes the next character an
-// ordinary one (a blank, a double quote or a backslash); a backslash at the
-// very end stands for itself. A term that begins and ends with '%' and has
-// something between is a substring search for what lies between; anywhere
-// else '%' and '_' are ordinary characters, and every other term is found as
-// a whole word: delimited by the start or end of the value, a blank or a line
+// ordinary one and is itself dropped: "\ " and "\"" put a blank or a quote
+// into the term, "run\b7" is the term "runb7", and a backslash can never be
+// searched for. '%' and '_' are the wildcards of LIKE (any run of
+// characters, one character). A term that begins and ends with '%' is the
+// user's own pattern, searched as it is; every other term is found as a
+// whole word: delimited by the start or end of the value, a blank or a line
 // feed.
 //
-// The patterns are meant for `LIKE ? ESCAPE '\'` with each pattern bound as a
-// parameter, so no character of the text ever changes the statement.
+// Every pattern is meant to be bound as a parameter (`LIKE ? ESCAPE '\'`,
+// `RLIKE ?`), so no character of the text ever changes the statement; for
+// that reason an apostrophe stays single in its term.
 
 struct SearchTermsParse {
     std::vector<std::string> terms;
@@ -32,33 +35,32 @@ struct SearchTermsParse {
 
 SearchTermsParse ParseSearchTerms(std::string_view text);
 
-// The text with '\', '%' and '_' escaped by a backslash: a LIKE pattern that
-// matches exactly the text.
-std::string EscapeLikePattern(std::string_view text);
-
-// The LIKE patterns of one term: the substring pattern of a "%...%" term, or
-// the nine patterns that find the term as a whole word (the whole value, and
+// The LIKE patterns of one term: the term itself when it is framed by '%',
+// else the nine patterns that find it as a whole word (the whole value, and
 // each combination of start, end, blank and line feed around it).
 std::vector<std::string> TermLikePatterns(const std::string& term);
 
 // The patterns of every term of a parsed text, in term order.
 std::vector<std::string> SearchLikePatterns(std::string_view text);
 
-// ---- The wildcard form of the experiment manager's search box ------------
+// The regular expression (for MySQL's RLIKE) that finds any term of the
+// text at the start of a word: after the start of the value, blanks or
+// punctuation. Inside a term '%' and '_' mean what they mean to LIKE (".*"
+// and "."), and every other character stands for itself, so a term reads
+// the same on every engine and no text makes an invalid expression. Empty
+// when the text has no term.
+std::string SearchRegex(std::string_view text);
+
+// ---- The experiment manager's search box -----------------------------------
 //
-// The manager's box offers "*" (any run of characters) and "?" (one
-// character) as its wildcards, while "%" and "_" typed there are ordinary
-// characters. Its text is first cleaned into a pattern (ManagerSearchPattern),
-// whose terms are separated by single blanks; each term is then found as a
-// whole word, like the terms above, with the wildcards inside it. A lone
-// "*" asks for the listing of a folder (ExperimentSearch::IsListingText).
+// The box offers "*" (any run of characters) and "?" (one character). Its
+// text is cleaned into a search text (ManagerSearchPattern) whose terms are
+// separated by single blanks; a pattern of one character that is neither a
+// letter nor a digit ("*" and "?" alone) lists the folder
+// (ExperimentSearch::IsListingText).
 
-// The pattern of a typed text: quotes, blanks and control characters become
-// blanks (bytes from 128 up are parts of UTF-8 letters and stay), blanks at
-// both ends are trimmed, and runs of blanks and of "*" shrink to one.
+// The search text of a typed text: "*" becomes "%", "?" becomes "_",
+// apostrophes, double quotes, blanks and control characters become blanks
+// (bytes from 128 up are parts of UTF-8 letters and stay), blanks at both
+// ends are trimmed, and runs of blanks and of "%" shrink to one.
 std::string ManagerSearchPattern(std::string_view text);
-
-// The LIKE patterns of a manager pattern: for each term the nine whole-word
-// patterns, with '\', '%' and '_' escaped and then "*" turned into "%" and
-// "?" into "_".
-std::vector<std::string> WildcardLikePatterns(std::string_view pattern);

@@ -346,3 +346,9 @@ std::string GelNameFromPath(const std::string& path);
 
 // The EUID of a display name.
 std::string GelEuidOfName(const std::string& name);
+
+// Why the file at `path` cannot become a gel, in words for the user; nothing
+// when its image loads. A file that exists but is neither a regular file nor
+// a folder (a named pipe, a socket, a device) is refused unread: its first
+// read may wait for ever, out of reach of Cancel.
+std::optional<std::string> GelImageFileProblem(const std::string& path);

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 enum class ImageKind { ScanFile, TiffFamily, Bas, Common };
@@ -98,6 +100,20 @@ uint32_t ClampToU32(int64_t v)
 constexpr int kMaxFilterRadius = 100;
 
 }  // namespace
+
+std::optional<std::string> GelImageFileProblem(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return "The gel image '" + path + "' is not a regular file.";
+    Gel probe(nullptr, 0);
+    probe.SetFilePath(path);
+    const bool loaded = probe.AcquireImage();
+    probe.ReleaseImage();
+    if (loaded)
+        return std::nullopt;
+    return probe.LoadError().value_or("The gel image '" + path + "' cannot be loaded.");
+}
 
 bool Gel::LoadImage(Image16& target, int previewWidth)
 {

@@ -32,11 +32,20 @@ bool OnAverageGel(const Spot& spot)
     return spot.gel != nullptr && spot.gel->IsAverageGel();
 }
 
-// ln I of a valid spot. A normalized intensity of 0 has no logarithm (a gel
+// A spot that is a replicate of its group: a valid spot on a real gel. An
+// average gel ticked "Include in analysis" holds the group's mean, and
+// counting it as one more replicate would shrink every variance and make
+// unchanged proteins look significant.
+bool IsReplicate(const Spot* spot)
+{
+    return IsValidSpot(spot) && !OnAverageGel(*spot);
+}
+
+// ln I of a replicate. A normalized intensity of 0 has no logarithm (a gel
 // normalized by 0), so such a spot cannot enter the log-scale statistics.
 bool LogIntensity(const Spot* spot, double& value)
 {
-    if (!IsValidSpot(spot))
+    if (!IsReplicate(spot))
         return false;
     const double intensity = spot->GetNormalizedIntensity();
     if (!(intensity > 0.0))
@@ -56,7 +65,7 @@ std::vector<Run> FractionRuns(GroupSpotArray group)
     std::vector<Run> runs;
     const std::string* previous = nullptr;
     for (const Spot* spot : group) {
-        if (!IsValidSpot(spot))
+        if (!IsReplicate(spot))
             continue;
         const std::string& fraction = PuzzleFraction(*spot);
         if (previous == nullptr || fraction != *previous)
@@ -92,7 +101,7 @@ int GetAveragingMode(GroupSpotArray group)
     bool withFraction = false;
     bool withoutFraction = false;
     for (const Spot* spot : group) {
-        if (spot == nullptr)
+        if (spot == nullptr || OnAverageGel(*spot))
             continue;
         (PuzzleFraction(*spot).empty() ? withoutFraction : withFraction) = true;
     }
@@ -192,7 +201,7 @@ int CountValidSpots(GroupSpotArray group)
 {
     int count = 0;
     for (const Spot* spot : group) {
-        if (IsValidSpot(spot) && !OnAverageGel(*spot))
+        if (IsReplicate(spot))
             ++count;
     }
     return count;
@@ -206,7 +215,7 @@ int GroupFrequency(GroupSpotArray group)
 int GroupGlobalFrequency(GroupSpotArray group)
 {
     for (const Spot* spot : group) {
-        if (!IsValidSpot(spot) || OnAverageGel(*spot))
+        if (!IsReplicate(spot))
             continue;
         if (const SuperSpot* superSpot = spot->GetSuperSpot())
             return superSpot->CountSpots(true);
@@ -216,17 +225,19 @@ int GroupGlobalFrequency(GroupSpotArray group)
 
 float GroupRegulationFactor(GroupSpotArray reference, GroupSpotArray group)
 {
-    const float referenceAverage = results::GroupAverageIntensity(reference);
     // Gels with and without a puzzle fraction in one group have no average:
     // neither is there a factor. 0 would say the protein is missing from the
     // group, which holds it (and would put it into the lowest factor class).
     if (GetAveragingMode(group) == 2)
         return -1.0f;
+    // Without a reference there is nothing to compare with, also when the
+    // protein is missing from the group: 0 of 0 is no full down-regulation.
+    const float referenceAverage = results::GroupAverageIntensity(reference);
+    if (referenceAverage <= 0.0f)
+        return -1.0f;
     const float groupAverage = results::GroupAverageIntensity(group);
     if (groupAverage < 0.0f)
         return 0.0f;
-    if (referenceAverage <= 0.0f)
-        return -1.0f;
     return FiniteOrUnavailable(static_cast<double>(groupAverage) / referenceAverage);
 }
 

@@ -11,9 +11,11 @@ struct Spot;
 //
 // A group spot array holds one entry per gel of a group, in the order of the
 // compared gels: the superspot's spot on that gel, or null. Only valid spots
-// enter a statistic: a spot whose flag 0x100 is clear and whose raw
-// intensity is above 0. "Intensity" always means the normalized intensity.
-// A value that cannot be computed is -1 (reals) or stays a count of 0.
+// on real gels enter a statistic: a spot whose flag 0x100 is clear and whose
+// raw intensity is above 0, on a gel that is not an average gel (an average
+// gel holds the group's mean, not one more replicate). "Intensity" always
+// means the normalized intensity. A value that cannot be computed is -1
+// (reals) or stays a count of 0.
 //
 // Gels that belong to a puzzle fraction (a piece of a larger gel) are
 // averaged per run of equal fractions and the runs summed, as a protein
@@ -28,9 +30,9 @@ inline constexpr unsigned kExcludedFromStatistics = 0x100;
 
 bool IsValidSpot(const Spot* spot);
 
-// Over the entries holding a spot (valid or not): 0 when none of their gels
-// has a puzzle fraction, 1 when all have one, 2 when both occur. 0 for an
-// array without spots.
+// Over the entries holding a spot (valid or not) on a gel that is not an
+// average gel: 0 when none of their gels has a puzzle fraction, 1 when all
+// have one, 2 when both occur. 0 for an array without such spots.
 int GetAveragingMode(GroupSpotArray group);
 
 // exp of the mean of ln I over the valid spots; -1 without any.
@@ -61,9 +63,10 @@ int GroupFrequency(GroupSpotArray group);
 // superspot; 1 when there is none.
 int GroupGlobalFrequency(GroupSpotArray group);
 
-// "Fac": the group's average over the reference group's. 0 when the
-// protein is missing from the group (or the group is mixed), -1 when the
-// reference has no average.
+// "Fac": the group's average over the reference group's. -1 when the
+// reference has no average (the protein is missing there, also when it is
+// missing from the group too) or the group is mixed; 0 when the protein is
+// missing from the group only.
 float GroupRegulationFactor(GroupSpotArray reference, GroupSpotArray group);
 
 // The samples of the two-sample tests: ln of the intensities of the valid

@@ -695,8 +695,12 @@ void SuperSpotGridTable::SortRows(const TableColumn* column, int group, int gelI
             const uintptr_t slot = superSpot.SortKey();
             return slot == 0 || slot > keys.size() ? kNoKey : keys[slot - 1];
         };
+        // Equal keys (many "N.A." rows) go by superspot id: the heap sort is
+        // not stable, and the same table must always give the same order,
+        // and so the same export, whatever order the list had before.
         multiMatch.SortSuperSpots([&](const SuperSpot& a, const SuperSpot& b) {
-            return compare(a, keyOf(a), b, keyOf(b)) < 0;
+            const int order = compare(a, keyOf(a), b, keyOf(b));
+            return order != 0 ? order < 0 : a.DatabaseId() < b.DatabaseId();
         });
     }
     for (SuperSpot* superSpot : multiMatch.SuperSpots())

@@ -2,6 +2,7 @@
 // SQLite database, under Xvfb with the modal hook answering every question.
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentSearchList.h"
+#include "workspace/ManagerRules.h"
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"
 
@@ -17,6 +18,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -476,6 +479,74 @@ TEST_P(ExperimentManagerGui, NewExperimentAsksOverTheManagerAndReturnsNameTypeAn
     EXPECT_EQ(ids, std::vector<int>{0});
     EXPECT_EQ(manager.ExperimentType(), 1);
 }
+
+// The search box on both engines: what a person types there, cleaned as the
+// box cleans it, then searched as terms of whole words (LIKE) or of word
+// starts (MySQL's RLIKE).
+class ExperimentManagerSearchGui : public ExperimentManagerGui {};
+
+TEST_P(ExperimentManagerSearchGui, TheSearchBoxTextsFindWhatTheirTermsSay)
+{
+    const struct {
+        const char* name;
+        const char* annotation;
+    } planted[] = {
+        {"Human plasma 1", ""},
+        {"Pheresis", "plasmapheresis sample"},
+        {"Glycerol", "50% glycerol"},
+        {"Tris", "Tris 50 mM"},
+        {"Salt", "500 mM NaCl"},
+        {"runb7", ""},
+        {"run\\b7", ""},
+        {"Gr\xC3\xB6\xC3\x9F" "e 2", ""},
+        {"O'Brien lab", ""},
+    };
+    std::vector<std::string> all;
+    for (const auto& p : planted) {
+        Experiment& experiment = Create(p.name);
+        if (p.annotation[0] != '\0')
+            experiment.SetAnnotation(p.annotation);
+        all.push_back(p.name);
+    }
+    using Names = std::set<std::string>;
+    const Names everything(all.begin(), all.end());
+    const struct Row {
+        const char* name;
+        const char* typed;
+        Names found;
+        std::optional<Names> foundByRegex;  // where word starts find more
+    } rows[] = {
+        {"a framed term is a pattern of its own", "%plasma%", {"Human plasma 1", "Pheresis"}, {}},
+        {"percent is a wildcard", "50%", {"Glycerol", "Tris", "Salt"}, {}},
+        {"a backslash escapes the next character", "run\\b7", {"runb7"}, {}},
+        {"a lone percent lists the folder", "%", everything, {}},
+        {"a lone question mark lists the folder", "?", everything, {}},
+        {"a lone star lists the folder", " * ", everything, {}},
+        {"a word is whole", "plasma", {"Human plasma 1"}, Names{"Human plasma 1", "Pheresis"}},
+        {"star after a prefix", "plas*", {"Human plasma 1", "Pheresis"}, {}},
+        {"letters beyond ASCII", "Gr\xC3\xB6\xC3\x9F" "e", {"Gr\xC3\xB6\xC3\x9F" "e 2"}, {}},
+        {"question mark is one character", "run?7", {"runb7"}, {}},
+        {"quotes become blanks: two terms", "\"50 mM\"", {"Tris", "Salt"}, Names{"Glycerol", "Tris", "Salt"}},
+        {"an apostrophe becomes a blank", "O'Brien", {}, Names{"O'Brien lab"}},
+    };
+    ExperimentManagerDialog& manager = Open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.SearchBox()->SetValue(wxString::FromUTF8(row.typed));
+        manager.RefreshSearch();
+        const std::vector<std::string> shown = RowNames(*manager.List());
+        EXPECT_EQ(Names(shown.begin(), shown.end()),
+                  Db().RegexSearch() ? row.foundByRegex.value_or(row.found) : row.found);
+        EXPECT_EQ(shown.size(), Names(shown.begin(), shown.end()).size()) << "each experiment once";
+    }
+    manager.SearchBox()->SetValue("plasma");
+    manager.RefreshSearch();
+    testgui::SaveScreenshot(manager, "experiment-manager-search-word");
+    EXPECT_EQ(manager.SearchBox()->GetToolTipText(), kSearchHint) << "the box says what it takes";
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+TQ_INSTANTIATE_ENGINES(ExperimentManagerSearchGui);
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentManagerGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());

@@ -570,6 +570,34 @@ TEST_P(ExperimentWindowGui, GelPanelsDroppedOnEachOtherOrOnAnotherGroupMoveTheir
     EXPECT_EQ(NamesOf(from), (std::vector<std::string>{"gel1", "gel0"}));
 }
 
+// "Add New Images" with a typed file name that names no file kept a gel of
+// 0 x 0 pixels, journaled as ADD_GEL. A file that cannot become a gel is not
+// added, the files that can are, and the user is told which file and why.
+TEST_P(ExperimentWindowGui, AddingImageFilesLeavesOutFilesThatCannotBecomeGels)
+{
+    Experiment& experiment = Create("adding");
+    GelGroup& group = GeneratedGroup(experiment, 1, 31);
+    ExperimentFrame& frame = Open(experiment);
+    const std::string missing = (dir_ / "typed-wrong.png").string();
+    const std::string notes = dir_.WriteFile("notes.png", "plate 3, lane 2: smeared\n").string();
+    const std::string image = WriteGel("added.tif", 32);
+    const std::size_t adds = OperationsOfType("ADD_GEL").size();
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    GelsOf(frame, 0).AddImageFilesChosen({missing, image, notes});
+    testgui::ProcessPendingEvents();
+    ASSERT_EQ(group.GetCount(), 2) << "only the image became a gel";
+    EXPECT_EQ(group.Item(1)->GetName(), "added");
+    EXPECT_EQ(OperationsOfType("ADD_GEL").size(), adds + 1);
+    EXPECT_EQ(GelsOf(frame, 0).GetCount(), 2) << "a panel per gel";
+    EXPECT_NE(told.find("The file '" + missing + "' was not added as a gel:"), std::string::npos) << told;
+    EXPECT_NE(told.find("The file does not exist."), std::string::npos) << told;
+    EXPECT_NE(told.find("The file '" + notes + "' was not added as a gel:"), std::string::npos) << told;
+    EXPECT_EQ(told.find(image), std::string::npos) << told;
+    frame.Close(true);
+    testgui::ProcessPendingEvents();
+}
+
 TEST_P(ExperimentWindowGui, AReopenedExperimentShowsItsGelsSizes)
 {
     Experiment& experiment = Create("sizes");

@@ -111,4 +111,13 @@ TEST(PanelTexts, ASelectedGelCaptionTakesTheGroupColourAnUnselectedOneItsShadeWi
     EXPECT_GT(plain.ground.red, plain.ground.green);
 }
 
+TEST(PanelTexts, FilesThatDidNotBecomeGelsAreNamedWithTheirReasons)
+{
+    EXPECT_EQ(UnaddedImagesMessage({}), "");
+    EXPECT_EQ(UnaddedImagesMessage({{"/scans/a.png", "The file does not exist."},
+                                    {"/scans/b.txt", "JPEG image '/scans/b.txt' load failed"}}),
+              "The file '/scans/a.png' was not added as a gel:\nThe file does not exist.\n\n"
+              "The file '/scans/b.txt' was not added as a gel:\nJPEG image '/scans/b.txt' load failed");
+}
+
 }  // namespace

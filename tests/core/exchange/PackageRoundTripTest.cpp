@@ -448,6 +448,55 @@ TEST_P(PackageRoundTripTest, ExportImportExportGivesTheSamePackageAndTwinRows)
             });
 }
 
+// Three gels of one name (from three folders) came back as gelA, gelA_2 and
+// gelA_3: the export gives their image files names of their own, and the
+// import names each gel after its file.
+TEST_P(PackageRoundTripTest, GelsOfOneNameKeepTheirNamesAndImagesThroughARoundTrip)
+{
+    Experiment& source = Create("same names");
+    GelGroup& group = *source.CreateGroup();
+    for (int i = 0; i < 3; ++i) {
+        // Each gel its own picture, so that a swap would show.
+        const auto png = imagefiles::Png(20 + i, 18, {0, 8, false}, [i](int r, int c) {
+            const auto v = static_cast<uint16_t>((r * (5 + i) + c * 3 + 40 * i) % 220);
+            return imagefiles::Rgb{v, v, v};
+        });
+        const std::string path =
+            sources_.WriteFile("run" + std::to_string(i) + "-gelA.png", std::string(png.begin(), png.end())).string();
+        const fs::path folder = fs::path(path).parent_path() / ("run" + std::to_string(i));
+        fs::create_directories(folder);
+        fs::rename(path, folder / "gelA.png");
+        ASSERT_NE(group.AddGelForFile((folder / "gelA.png").string()), nullptr);
+    }
+    ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "same").string()));
+    const int folder = FindOrCreateImportFolder(Db());
+    ASSERT_TRUE(ImportExperimentPackage(core_, (out_ / "same" / "same.exp").string(), "same", folder))
+        << Db().ErrorDetails();
+    Experiment& imported = OpenImported("same", folder);
+    ASSERT_EQ(imported.GetCount(), 1);
+    GelGroup& back = *imported.Item(0);
+    ASSERT_EQ(back.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Gel& before = *group.Item(i);
+        Gel& after = *back.Item(i);
+        EXPECT_EQ(after.GetName(), "gelA");
+        GelImageLock a(before);
+        GelImageLock b(after);
+        ASSERT_TRUE(a.Ok() && b.Ok());
+        const Image16& x = before.RawImage();
+        const Image16& y = after.RawImage();
+        ASSERT_EQ(y.width, x.width);
+        ASSERT_EQ(y.height, x.height);
+        bool same = true;
+        for (int r = 0; r < x.height && same; ++r)
+            for (int c = 0; c < x.width && same; ++c)
+                same = *x.PixelAt(r, c) == *y.PixelAt(r, c);
+        EXPECT_TRUE(same) << "the gel came back with another image";
+    }
+    EXPECT_TRUE(core_.askCalls.empty());
+}
+
 TQ_INSTANTIATE_ENGINES(PackageRoundTripTest);
 
 }  // namespace

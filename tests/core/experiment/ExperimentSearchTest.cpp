@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -59,77 +60,77 @@ protected:
 
 using Keys = std::set<std::string>;
 
-TEST_P(ExperimentSearchTest, EachValueIsFoundByExactlyTheWordsThatItHolds)
+// What a text finds: through LIKE patterns (whole words), and on an engine
+// that searches by regular expression (MySQL), where the terms need only
+// start a word, when that differs.
+struct FoundRow {
+    const char* name;
+    std::string text;
+    Keys found;
+    std::optional<Keys> foundByRegex = std::nullopt;
+};
+
+const Keys kAllSeven = {"bob", "ratio", "ab", "irish", "paren", "slash", "decoy"};
+
+TEST_P(ExperimentSearchTest, EachValueIsFoundByTheWordsThatItHolds)
 {
-    const struct Row {
-        const char* name;
-        std::string text;
-        Keys found;
-    } rows[] = {
+    const FoundRow rows[] = {
         {"apostrophe", "Bob's", {"bob"}},
-        {"second word", "gel", {"bob"}},
+        {"second word", "gel", {"bob"}, Keys{"bob", "decoy"}},
         {"phrase", "\"Bob's gel\"", {"bob"}},
-        {"percent typed", "50%", {"ratio"}},
-        {"no part of a word", "50", {}},
-        {"word after a blank", "ratio", {"ratio"}},
-        {"underscore typed", "a_b", {"ab"}},
+        {"percent is a wildcard", "50%", {"ratio", "decoy"}},
+        {"no part of a word", "50", {}, Keys{"ratio", "decoy"}},
+        {"word after a blank", "ratio", {"ratio"}, Keys{"ratio", "decoy"}},
+        {"underscore is a wildcard", "a_b", {"ab", "decoy"}},
         {"apostrophe in a name", "O'Brien", {"irish"}},
-        {"a lone parenthesis", "(", {"paren"}},
-        {"escaped backslash", "a\\\\", {"slash"}},
-        {"trailing backslash", "a\\", {"slash"}},
-        {"word after a line feed", "a", {"decoy"}},
+        {"a lone parenthesis lists the folder", "(", kAllSeven},
+        {"parentheses are ordinary characters", "((", {"decoy"}},
+        {"a backslash is never searched for", "a\\\\", {"decoy"}, Keys{"ab", "slash", "decoy"}},
+        {"trailing backslash", "a\\", {"decoy"}, Keys{"ab", "slash", "decoy"}},
+        {"word after a line feed", "line", {"decoy"}},
         {"word before a line feed", "ab", {"decoy"}},
         {"two words find either", "Bob's O'Brien", {"bob", "irish"}},
         {"substring pattern", "%atio%", {"ratio", "decoy"}},
-        {"percent alone", "%", {}},
-        {"underscore alone", "_", {}},
+        {"percent alone lists the folder", "%", kAllSeven},
+        {"underscore alone lists the folder", "_", kAllSeven},
         {"unclosed quote searches its words", "\"Bob's", {"bob"}},
-        {"a quote without words", "\"", {}},
+        {"a quote alone lists the folder", "\"", kAllSeven},
         {"nothing inside the quotes", "\"\"", {}},
         {"SQL in the text", "'; DROP TABLE tqt_object_info; --", {}},
     };
-    for (const Row& row : rows) {
+    for (const FoundRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Found(row.text), row.found);
+        EXPECT_EQ(Found(row.text), Db().RegexSearch() ? row.foundByRegex.value_or(row.found) : row.found);
     }
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'NAME' AND valid_to IS NULL"), 7);
 }
 
-TEST_P(ExperimentSearchTest, TheManagerWildcardsFindPartsOfWordsAndTypedPercentIsLiteral)
+TEST_P(ExperimentSearchTest, TheManagerPatternSearchesWithTheWildcardsOfItsBox)
 {
     for (const char* name : {"gel07", "a%b", "axb", "\xC3\x9C" "bersicht 2"}) {
         const int id = Create(name).DatabaseId();
         ids_[name] = id;
         keyOf_[id] = name;
     }
-    const auto found = [&](const std::string& typed) {
-        const std::string pattern = ManagerSearchPattern(typed);
-        const ExperimentSearchResult result =
-            ExperimentSearch(Db()).Search(&pattern, 0, false, nullptr, SearchSyntax::Wildcards);
-        Keys keys;
-        for (const int id : result.ids)
-            keys.insert(keyOf_.count(id) ? keyOf_[id] : std::to_string(id));
-        return keys;
-    };
-    const struct {
-        const char* name;
-        const char* typed;
-        Keys found;
-    } rows[] = {
+    const FoundRow rows[] = {
         {"star after a prefix", "gel*", {"gel07", "bob", "decoy"}},
-        {"question marks", "gel??", {"gel07"}},
-        {"typed percent only itself", "a%b", {"a%b"}},
-        {"question mark one character", "a?b", {"a%b", "axb", "ab", "decoy"}},
+        {"question marks", "gel??", {"gel07"}, Keys{"gel07", "decoy"}},
+        {"typed percent is a wildcard too", "a%b", {"a%b", "axb", "ab", "decoy"}},
         {"UTF-8 letters", "\xC3\x9C" "bers*", {"\xC3\x9C" "bersicht 2"}},
-        {"a word without wildcards stays whole", "gel0", {}},
+        {"a word without wildcards stays whole", "gel0", {}, Keys{"gel07"}},
     };
-    for (const auto& row : rows) {
+    for (const FoundRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(found(row.typed), row.found);
+        EXPECT_EQ(Found(ManagerSearchPattern(row.text)),
+                  Db().RegexSearch() ? row.foundByRegex.value_or(row.found) : row.found);
     }
-    const std::string star = ManagerSearchPattern(" ** ");
-    EXPECT_TRUE(ExperimentSearch::IsListingText(&star)) << "a lone star lists the folder";
+    for (const char* typed : {" ** ", "?", " % "}) {
+        SCOPED_TRACE(typed);
+        const std::string pattern = ManagerSearchPattern(typed);
+        EXPECT_TRUE(ExperimentSearch::IsListingText(&pattern)) << "a lone wildcard lists the folder";
+    }
+    EXPECT_TRUE(ui_.errors.empty());
 }
 
 TEST_P(ExperimentSearchTest, AnEmptyTextOrTheWildcardListsTheFolder)

@@ -20,8 +20,10 @@ TEST(SearchTerms, TextsSplitIntoTermsPhrasesAndEscapes)
         {"quote ends a word", "ab\"c d\"e", {"ab", "c d", "e"}, "", -1},
         {"apostrophe stays single", "O'Brien", {"O'Brien"}, "", -1},
         {"escaped blank and quote", "a\\ b \\\"x", {"a b", "\"x"}, "", -1},
-        {"escaped backslash", "a\\\\", {"a\\"}, "", -1},
-        {"trailing backslash is itself", "a\\", {"a\\"}, "Empty \\", 0},
+        {"a backslash escapes any character and is dropped", "run\\b7", {"runb7"}, "", -1},
+        {"two backslashes only escape once", "a\\\\b", {"ab"}, "", -1},
+        {"an apostrophe leaves the escape pending", "a\\'  b", {"a' ", "b"}, "", -1},
+        {"trailing backslash", "a\\", {"a"}, "Empty \\", 0},
         {"unclosed phrase", "x \"open phrase", {"x", "open phrase"}, "Opening \" without closing \".", 2},
         {"lone quote", "\"", {}, "Opening \" without closing \".", 0},
         {"empty", "", {}, "", -1},
@@ -37,23 +39,21 @@ TEST(SearchTerms, TextsSplitIntoTermsPhrasesAndEscapes)
     }
 }
 
-TEST(SearchTerms, WildcardsTypedByTheUserAreLiteral)
+TEST(SearchTerms, AWordTermGetsItsNineWholeWordPatternsWithItsWildcards)
 {
-    EXPECT_EQ(EscapeLikePattern("50%_a\\b"), "50\\%\\_a\\\\b");
-    const Terms word = TermLikePatterns("a_b");
-    ASSERT_EQ(word.size(), 9u);
-    EXPECT_EQ(word[0], "a\\_b");
-    EXPECT_EQ(word[2], "% a\\_b %");
-    EXPECT_EQ(word[5], "%\na\\_b\n%");
+    const Terms word = TermLikePatterns("50%");
+    EXPECT_EQ(word, (Terms{"50%", "% 50%", "% 50% %", "50% %", "50%\n%", "%\n50%\n%", "%\n50%", "%\n50% %",
+                           "% 50%\n%"}));
+    EXPECT_EQ(TermLikePatterns("a_b")[2], "% a_b %") << "'_' stays the wildcard of one character";
 }
 
-TEST(SearchTerms, APercentFramedTermIsOneSubstringPattern)
+TEST(SearchTerms, APercentFramedTermIsTheUsersOwnPattern)
 {
     EXPECT_EQ(TermLikePatterns("%mid%"), Terms{"%mid%"});
-    EXPECT_EQ(TermLikePatterns("%5%_%"), Terms{"%5\\%\\_%"});
-    // Too short to frame anything: literal words.
-    EXPECT_EQ(TermLikePatterns("%%").size(), 9u);
-    EXPECT_EQ(TermLikePatterns("%").front(), "\\%");
+    EXPECT_EQ(TermLikePatterns("%5_%"), Terms{"%5_%"});
+    EXPECT_EQ(TermLikePatterns("%%"), Terms{"%%"});
+    EXPECT_EQ(TermLikePatterns("%"), Terms{"%"});
+    EXPECT_EQ(TermLikePatterns("mid%").size(), 9u) << "framed on one side only: a word";
 }
 
 TEST(SearchTerms, EveryTermGetsItsPatternsInOrder)
@@ -65,50 +65,48 @@ TEST(SearchTerms, EveryTermGetsItsPatternsInOrder)
     EXPECT_TRUE(SearchLikePatterns("").empty());
 }
 
-TEST(SearchTerms, TheManagerPatternKeepsWildcardsAndLettersAndShrinksRuns)
+TEST(SearchTerms, TheRegexFindsEveryTermAtAWordStartAndReadsWildcardsAsLikeDoes)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* regex;
+    } rows[] = {
+        {"one word", "plasma", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(plasma))+.*"},
+        {"every term starts a word", "a \"b c\"", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(a|b c))+.*"},
+        {"wildcards of LIKE", "%plasma% run_7", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(.*plasma.*|run.7))+.*"},
+        {"other characters stand for themselves", "(a.b)|[c]^$+{2}",
+         "(?s).*(([[:space:]]+|[[:punct:]]+|^)(\\(a\\.b\\)\\|\\[c\\]\\^\\$\\+\\{2\\}))+.*"},
+        {"a backslash escapes the next character", "run\\b7", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(runb7))+.*"},
+        {"no term", "\"\"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SearchRegex(row.text), row.regex);
+    }
+}
+
+TEST(SearchTerms, TheManagerPatternMapsTheBoxWildcardsAndLettersAndShrinksRuns)
 {
     const struct {
         const char* name;
         const char* typed;
         const char* pattern;
     } rows[] = {
-        {"wildcards stay", "a*b?c", "a*b?c"},
+        {"star and question mark become LIKE wildcards", "a*b?c", "a%b_c"},
         {"blank runs shrink and ends are trimmed", "  x  y ", "x y"},
-        {"star runs shrink", "**", "*"},
-        {"stars around a word", "***gel**07", "*gel*07"},
+        {"star runs shrink", "**", "%"},
+        {"percent runs shrink too", "%%gel%*07", "%gel%07"},
+        {"question marks do not shrink", "??", "__"},
         {"quotes and control characters become blanks", "O'Brien\t\"x\"", "O Brien x"},
-        {"UTF-8 letters stay", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht"},
-        {"percent and underscore stay as typed", "a%b_c", "a%b_c"},
+        {"UTF-8 letters stay", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"percent, underscore and backslash stay as typed", "a%b_c\\d", "a%b_c\\d"},
         {"only blanks", "  \t ", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ManagerSearchPattern(row.typed), row.pattern);
     }
-}
-
-TEST(SearchTerms, TheManagerWildcardsBecomeLikeWildcardsAndTypedOnesStayLiteral)
-{
-    const struct {
-        const char* name;
-        const char* pattern;
-        const char* whole;    // the first, whole-value pattern of the first term
-        std::size_t count;    // patterns of all terms
-    } rows[] = {
-        {"star and question mark", "a*b?c", "a%b_c", 9},
-        {"typed percent is literal", "a%b", "a\\%b", 9},
-        {"typed underscore and backslash are literal", "x_\\y", "x\\_\\\\y", 9},
-        {"two terms", "gel* run", "gel%", 18},
-        {"a lone star matches anything", "*", "%", 9},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const Terms patterns = WildcardLikePatterns(row.pattern);
-        ASSERT_EQ(patterns.size(), row.count);
-        EXPECT_EQ(patterns[0], row.whole);
-    }
-    EXPECT_EQ(WildcardLikePatterns("a*b")[2], "% a%b %") << "still found as a whole word";
-    EXPECT_TRUE(WildcardLikePatterns("").empty());
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +118,9 @@ TEST_F(GroupStatisticsTest, RegulationFactorIsZeroForAMissingProteinAndUnavailab
         {"twice the reference", reference, doubled, 2.0f},
         {"missing from the group", reference, absent, 0.0f},
         {"missing from the reference", absent, doubled, -1.0f},
+        // A protein on no gel of either side has no factor, not a full
+        // down-regulation that would sort first and fill the lowest class.
+        {"missing from both", absent, absent, -1.0f},
         {"a mixed group has no average and so no factor", reference, mixed, -1.0f},
         {"a mixed reference", mixed, doubled, -1.0f},
     };
@@ -135,6 +141,59 @@ TEST_F(GroupStatisticsTest, FrequenciesSkipAverageGels)
     EXPECT_EQ(results::GroupGlobalFrequency(spots), 2);
     const std::vector<Spot*> none = Group({-1.0f});
     EXPECT_EQ(results::GroupGlobalFrequency(none), 1);
+}
+
+// An average gel ticked "Include in analysis" holds its group's mean: as one
+// more replicate it shrank the variances, and with three real gels per group
+// T < 0.05 went from 21 to 51 rows, most of them unchanged proteins.
+TEST_F(GroupStatisticsTest, AverageGelsLeaveEveryGroupStatistic)
+{
+    const struct {
+        const char* name;
+        std::vector<float> reference;
+        std::vector<float> group;
+        std::vector<std::string> groupFractions;
+    } cases[] = {
+        {"plain gels", {100.0f, 150.0f, 300.0f, 180.0f}, {200.0f, 320.0f, 900.0f, 430.0f}, {}},
+        {"an average gel without the fraction of its group's gels", {100.0f, 150.0f, 300.0f, 180.0f},
+         {10.0f, 30.0f, 5.0f, 9.0f, 14.0f}, {"A", "A", "B", "B", ""}},
+    };
+    using Pair = std::pair<std::span<Spot* const>, std::span<Spot* const>>;
+    const struct {
+        const char* name;
+        std::function<double(const Pair&)> value;
+    } statistics[] = {
+        {"Avg", [](const Pair& p) { return results::GroupAverageIntensity(p.second); }},
+        {"CV", [](const Pair& p) { return results::GroupCoefficientOfVariation(p.second); }},
+        {"averaging mode", [](const Pair& p) { return results::GetAveragingMode(p.second); }},
+        {"Grp.Frq.", [](const Pair& p) { return results::GroupFrequency(p.second); }},
+        {"Fac", [](const Pair& p) { return results::GroupRegulationFactor(p.first, p.second); }},
+        {"T", [](const Pair& p) { return results::GroupTTest(p.first, p.second); }},
+        {"F", [](const Pair& p) { return results::GroupFTest(p.first, p.second); }},
+        {"M-Whit.", [](const Pair& p) { return results::GroupMannWhitneyTest(p.first, p.second); }},
+        {"KS", [](const Pair& p) { return results::GroupKolmogorovSmirnovTest(p.first, p.second); }},
+        {"Param. T-test", [](const Pair& p) { return results::GroupParametricTTest(p.first, p.second, 2.0f); }},
+        {"Param. MW-test",
+         [](const Pair& p) { return results::GroupParametricMannWhitneyTest(p.first, p.second, 2.0f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last gel of each side is the side's average gel.
+        const std::vector<Spot*> reference = Group(c.reference);
+        const std::vector<Spot*> group = Group(c.group, c.groupFractions);
+        reference.back()->gel->SetAverageGel(true);
+        group.back()->gel->SetAverageGel(true);
+        const std::vector<Spot*> realReference(reference.begin(), reference.end() - 1);
+        const std::vector<Spot*> realGroup(group.begin(), group.end() - 1);
+        for (const auto& statistic : statistics) {
+            SCOPED_TRACE(statistic.name);
+            const double withAverages = statistic.value({reference, group});
+            EXPECT_EQ(withAverages, statistic.value({realReference, realGroup}));
+            // The shared samples of an export give the same.
+            const results::LogSampleReuse reuse;
+            EXPECT_EQ(statistic.value({reference, group}), withAverages);
+        }
+    }
 }
 
 TEST_F(GroupStatisticsTest, TestsNeedTwoVariedValidSpotsOnEachSideWithoutFractions)

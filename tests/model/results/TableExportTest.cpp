@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +79,44 @@ TEST_F(TableExportTest, CommaSeparatedFormHasTheLabelsAndCellTexts)
     EXPECT_EQ(lines[0], "No.,ID,I.1.1,I.1.2,Fac.1,Avg.1,I.2.1,I.2.2,Fac.2,Avg.2");
     EXPECT_EQ(lines[1], "1,57,100.000,400.000,N.A.,200.000,200.000,800.000,2.0000,400.000");
     EXPECT_EQ(lines[2], "2,12,100.000,100.000,N.A.,100.000,N.A.,50.000,0.5000,50.000");
+}
+
+// Rows of equal keys (many "N.A." rows) came out in a new order after every
+// filter change or reopen, which start from another superspot order: two
+// exports of one table with one sort differed.
+TEST_F(TableExportTest, TwoExportsOfTheSameSortedTableAreByteIdentical)
+{
+    // "Fac.1" is "N.A." in every row (the control group is its own
+    // reference): every key ties.
+    const TableColumn* factor = table_.FindColumn(column_id::kRegulationFactor);
+    ASSERT_NE(factor, nullptr);
+    const struct {
+        const char* name;
+        std::function<bool(const SuperSpot&, const SuperSpot&)> order;
+    } starts[] = {
+        {"ascending ids", [](const SuperSpot& a, const SuperSpot& b) { return a.DatabaseId() < b.DatabaseId(); }},
+        {"descending ids", [](const SuperSpot& a, const SuperSpot& b) { return a.DatabaseId() > b.DatabaseId(); }},
+        {"30 first", [](const SuperSpot& a, const SuperSpot& b) {
+             return (a.DatabaseId() == 30) > (b.DatabaseId() == 30) ||
+                    ((a.DatabaseId() == 30) == (b.DatabaseId() == 30) && a.DatabaseId() > b.DatabaseId());
+         }},
+    };
+    std::vector<std::string> exports;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        multiMatch_.SortSuperSpots(start.order);
+        table_.Refresh();
+        for (const int direction : {1, -1}) {
+            table_.SortRows(factor, 0, -1, direction);
+            exports.push_back(Export("sorted.csv"));
+            EXPECT_EQ(exports.back(), exports.front());
+        }
+    }
+    const std::vector<std::string> lines = Lines(exports.front());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].substr(0, 4), "1,8,") << "ties go by superspot id:\n" << exports.front();
+    EXPECT_EQ(lines[2].substr(0, 5), "2,12,");
+    EXPECT_EQ(lines[4].substr(0, 5), "4,57,");
 }
 
 TEST_F(TableExportTest, CellTextsAreQuotedAndEscapedAsEachFormNeeds)
