@@ -228,19 +228,6 @@ protected:
         ASSERT_EQ(Database().HistoryOperation(), 0) << "Return did not end the history view";
     }
 
-    void ClickUndo()
-    {
-        OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
-        ASSERT_NE(history, nullptr);
-        ASSERT_TRUE(history->UndoButton()->IsEnabled());
-        testgui::AnswerNextModal(wxID_YES);
-        testgui::Click(*history->UndoButton());
-        RunIdle();
-        if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
-            still->Close(true);
-        RunIdle();
-        ASSERT_EQ(Database().HistoryOperation(), 0) << "the undo did not end the history view";
-    }
 };
 
 // The gel ctl1 loses its spots and is flipped at Experiment Building; the
@@ -292,7 +279,12 @@ TEST_P(HistoryViewGui, EveryViewSurvivesViewReturnAndUndoAndShowsThePicturesOfTh
         {"View before the flip", [this] { ViewStateBefore("FLIP_IMAGES"); }, false, "history-view-before-flip"},
         {"Return", [this] { ClickReturn(); }, true, "history-view-returned"},
         {"View before the flip again", [this] { ViewStateBefore("FLIP_IMAGES"); }, false, nullptr},
-        {"Undo", [this] { ClickUndo(); }, false, "history-view-undone"},
+        {"Undo",
+         [this] {
+             UndoShownState();
+             ASSERT_EQ(Database().HistoryOperation(), 0) << "the undo did not end the history view";
+         },
+         false, "history-view-undone"},
     };
     for (const Visit& visit : visits) {
         SCOPED_TRACE(visit.name);
