@@ -647,12 +647,12 @@ void ExperimentFrame::ReleaseContent()
         if (const GelTableBook* book = zoomView_->GetTableBook())
             shown->tabPage = book->GetSelection();
     }
-    // The pair-match window and the picker image show matches of the state
-    // that goes (the picker's is in no stored state at all): they close,
-    // as when the matches change. The picker image removes its match from
-    // the matrix while that still holds it.
-    if (pairMatchesPage_)
-        pairMatchesPage_->CloseMatchWindow();
+    // The picker image's match is in no stored state at all: the image
+    // closes, as when the matches change, and removes its match from the
+    // matrix while that still holds it. The pair-match window stays: a
+    // stored match and its gels come back as the same objects, and the
+    // matrix and the experiment close the window before a match or gel of
+    // it goes (OnMatchChanged, OnObjectChanged).
     if (pickerPage_)
         pickerPage_->ClosePickerImage(nullptr);
     // The gel views with their 3-D views and histograms, the spot table and
@@ -673,7 +673,13 @@ void ExperimentFrame::ShowContentAgain()
     const std::unique_ptr<ShownContent> shown = std::move(released_);
     if (closing_)
         return;
+    // The experiment, its groups and gels and its match matrix are read at
+    // once: a gel or an unsaved match that the state shown lacks goes now,
+    // and the pair-match window of it closes here, not later from inside a
+    // lazy load of the window's own superspots.
     experiment_.EnsureLoaded();
+    (void)AllGels();  // loads every group's gel list; the list itself is not needed
+    experiment_.GetMatchMatrix().EnsureLoaded();
     if (shown)
         SetGelsInAnalysis(FindGels(experiment_, shown->analysisGels), true);
     ReloadStatistics();

@@ -11,8 +11,10 @@
 #include "compare/PairMatchWindow.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/image/RasterSource.h"
+#include "core/match/MatchMatrix.h"
 #include "export/SpotPickerPage.h"
 #include "gui/CommandIds.h"
 #include "viewer/GelTableBook.h"
@@ -192,9 +194,8 @@ protected:
     }
 
     // The window shows the state it was rebuilt on: the zoom view still
-    // shows ctl1 and trt1, as gels of the experiment; the pair-match window
-    // and the picker image, which showed matches of the state that went,
-    // are closed; every page draws.
+    // shows ctl1 and trt1, as gels of the experiment; the picker image,
+    // whose match is in no stored state, is closed; every page draws.
     void ExpectTheWindowRebuilt()
     {
         ExperimentFrame* window = Window();
@@ -207,8 +208,18 @@ protected:
         EXPECT_EQ(shown[0]->GetName(), "ctl1");
         EXPECT_EQ(shown[1]->GetName(), "trt1");
         EXPECT_FALSE(window->GetSpotPickerPage()->HasPickerImage()) << "the picker image of the state that went stays";
-        EXPECT_EQ(window->GetPairMatchesPage()->GetPairMatchWindow(), nullptr)
-            << "the pair-match window of the state that went stays";
+        // The pair-match window stays while the state shown has its pair
+        // (then as gels of the experiment), else it closed.
+        if (PairMatchWindow* pair = window->GetPairMatchesPage()->GetPairMatchWindow()) {
+            Experiment& experiment = window->GetExperiment();
+            for (Gel* gel : {pair->GelA(), pair->GelB()}) {
+                ASSERT_NE(gel, nullptr);
+                EXPECT_EQ(gel, experiment.FindGel(gel->Group()->Id(), gel->DatabaseId()))
+                    << "the pair-match window shows a gel the experiment does not have";
+            }
+            EXPECT_NE(experiment.GetMatchMatrix().PeekMatch(pair->GelA(), pair->GelB()), nullptr)
+                << "the pair-match window shows a match the matrix does not have";
+        }
         for (size_t i = 0; i < window->GetNotebook().GetPageCount(); ++i) {
             window->GetNotebook().SetSelection(i);
             RunIdle();
