@@ -677,9 +677,10 @@ void ExperimentFrame::ShowContentAgain()
     // once: a gel or an unsaved match that the state shown lacks goes now,
     // and the pair-match window of it closes here, not later from inside a
     // lazy load of the window's own superspots.
-    experiment_.EnsureLoaded();
+    // A load that fails leaves what could be read, which the pages show.
+    (void)experiment_.EnsureLoaded();
     (void)AllGels();  // loads every group's gel list; the list itself is not needed
-    experiment_.GetMatchMatrix().EnsureLoaded();
+    (void)experiment_.GetMatchMatrix().EnsureLoaded();  // as above
     if (shown)
         SetGelsInAnalysis(FindGels(experiment_, shown->analysisGels), true);
     ReloadStatistics();
