@@ -38,6 +38,7 @@
 #include "workspace/RotateDialog.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
+#include "viewer/GelTableBook.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 
@@ -114,7 +115,58 @@ private:
     ExperimentFrame& frame_;
 };
 
+// A gel by the ids it is stored under, which find it again after the
+// experiment was freed and read anew; {0, 0} for a gel never stored.
+struct GelKey {
+    int group = 0;
+    int gel = 0;
+};
+
+GelKey KeyOf(const Gel& gel)
+{
+    if (gel.DatabaseId() == 0 || gel.Group() == nullptr)
+        return {};
+    return {gel.Group()->Id(), gel.DatabaseId()};
+}
+
+std::vector<GelKey> KeysOf(const std::vector<Gel*>& gels)
+{
+    std::vector<GelKey> keys;
+    for (const Gel* gel : gels) {
+        if (const GelKey key = KeyOf(*gel); key.gel != 0)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+// The gels of the keys that the experiment still has, in the keys' order.
+std::vector<Gel*> FindGels(Experiment& experiment, const std::vector<GelKey>& keys)
+{
+    std::vector<Gel*> gels;
+    for (const GelKey& key : keys) {
+        if (Gel* gel = experiment.FindGel(key.group, key.gel))
+            gels.push_back(gel);
+    }
+    return gels;
+}
+
+// Every open experiment window: an unload of the model reaches all their
+// experiments, so all of them let go of what they show first.
+std::vector<ExperimentFrame*>& OpenFrames()
+{
+    static std::vector<ExperimentFrame*> frames;
+    return frames;
+}
+
 }  // namespace
+
+struct ExperimentFrame::ShownContent {
+    std::vector<GelKey> analysisGels;
+    std::vector<GelKey> zoomGels;
+    GuiTableState table;
+    int zoomPage = -1;  // the zoom view's inner page
+    int tabPage = -1;   // the "Tab" book's page
+};
 
 // ---- ExperimentNotebook --------------------------------------------------------
 
@@ -182,6 +234,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
       core_(core)
 {
     experiment_.SetView(this);
+    OpenFrames().push_back(this);
     notebook_ = new ExperimentNotebook(this);
     overview_ = new OverviewPage(notebook_, kExperimentPageId, experiment_);
     zoomView_ = &overview_->GetZoomView();
@@ -232,6 +285,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
 
 ExperimentFrame::~ExperimentFrame()
 {
+    std::erase(OpenFrames(), this);
     SaveGuiState();
     closing_ = true;
     if (pickerPage_)
@@ -576,19 +630,99 @@ void ExperimentFrame::ReloadExperiment()
     SetProgressText("Unload current experiment...");
     // Every loaded object reads itself again on its next use, the groups'
     // gel lists too, which an unload of the experiment alone would keep.
+    // That frees gels, spot lists, matches and superspots of every open
+    // experiment: each window lets go of what it shows before, and shows
+    // the same gels again after.
+    const std::vector<ExperimentFrame*> frames = OpenFrames();
+    for (ExperimentFrame* frame : frames)
+        frame->ReleaseContent();
     UnloadAllObjects();
     SetProgressText("Reload statistics...");
-    ReloadStatistics();
-    RefreshViews();
-    UpdateTitle();
-    if (settingsPage_)
-        settingsPage_->RefreshValues();
+    for (ExperimentFrame* frame : frames)
+        frame->ShowContentAgain();
     SetProgressText("Reload match matrix...");
     PairMatchWindow* window = pairMatchesPage_ ? pairMatchesPage_->GetPairMatchWindow() : nullptr;
     if (IsShownWithParents(pairMatchesPage_) || (pickerPage_ && pickerPage_->HasPickerImage()))
         experiment_.GetMatchMatrix().EnsureLoaded();
     else if (window != nullptr)
         window->SelectFirstView();
+}
+
+void ExperimentFrame::ReleaseContent()
+{
+    if (released_ || closing_)
+        return;
+    auto shown = std::make_unique<ShownContent>();
+    std::vector<Gel*> included;
+    for (Gel* gel : AllGels()) {
+        if (gel->InAnalysis())
+            included.push_back(gel);
+    }
+    shown->analysisGels = KeysOf(included);
+    std::vector<Gel*> zoomGels;
+    GetZoomViewGels(zoomGels);
+    shown->zoomGels = KeysOf(zoomGels);
+    if (overview_)
+        overview_->GetChartBook().GetTableState(shown->table);
+    if (zoomView_) {
+        shown->zoomPage = zoomView_->GetInnerNotebook().GetSelection();
+        if (const GelTableBook* book = zoomView_->GetTableBook())
+            shown->tabPage = book->GetSelection();
+    }
+    // The picker image's match is in no stored state at all: the image
+    // closes, as when the matches change, and removes its match from the
+    // matrix while that still holds it. The pair-match window stays: a
+    // stored match and its gels come back as the same objects, and the
+    // matrix and the experiment close the window before a match or gel of
+    // it goes (OnMatchChanged, OnObjectChanged).
+    if (pickerPage_)
+        pickerPage_->ClosePickerImage(nullptr);
+    // The gel views with their 3-D views and histograms, the spot table and
+    // the charts.
+    if (overview_)
+        overview_->RemoveAllGels();
+    else if (zoomView_)
+        zoomView_->RemoveAll();
+    // The group and gel panels; RefreshViews makes new ones.
+    if (zoomView_)
+        zoomView_->GetExperimentPanel().ForgetAllGroups();
+    experiment_.GetMultiMatch().Comparison().ClearGels();
+    released_ = std::move(shown);
+}
+
+void ExperimentFrame::ShowContentAgain()
+{
+    const std::unique_ptr<ShownContent> shown = std::move(released_);
+    if (closing_)
+        return;
+    // The experiment, its groups and gels and its match matrix are read at
+    // once: a gel or an unsaved match that the state shown lacks goes now,
+    // and the pair-match window of it closes here, not later from inside a
+    // lazy load of the window's own superspots.
+    // A load that fails leaves what could be read, which the pages show.
+    (void)experiment_.EnsureLoaded();
+    (void)AllGels();  // loads every group's gel list; the list itself is not needed
+    (void)experiment_.GetMatchMatrix().EnsureLoaded();  // as above
+    if (shown)
+        SetGelsInAnalysis(FindGels(experiment_, shown->analysisGels), true);
+    ReloadStatistics();
+    if (shown) {
+        if (overview_)
+            overview_->GetChartBook().ApplyTableState(shown->table);
+        TakeToZoomView(FindGels(experiment_, shown->zoomGels), false);
+        if (zoomView_ && shown->zoomPage >= 0)
+            zoomView_->SelectNotebookPage(shown->zoomPage);
+        GelTableBook* book = zoomView_ ? zoomView_->GetTableBook() : nullptr;
+        if (book && shown->tabPage >= 0 && shown->tabPage < static_cast<int>(book->GetPageCount()))
+            book->SetSelection(static_cast<size_t>(shown->tabPage));
+    }
+    RefreshViews();
+    UpdateTitle();
+    if (settingsPage_)
+        settingsPage_->RefreshValues();
+    // The gel panels follow the groups' gels once the reload's progress
+    // scope has ended (they are not rebuilt under one).
+    ScheduleRefresh();
 }
 
 void ExperimentFrame::ScheduleRefresh()

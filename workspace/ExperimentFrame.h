@@ -152,8 +152,16 @@ public:
     void AddToZoomView(Gel* gel) override;
     void SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value) override;
     void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override;
+    void ReleaseContent() override;
 
 private:
+    // What the window showed when it let go of its experiment's content.
+    struct ShownContent;
+
+    // After a reload: the gels that ReleaseContent remembered, found again
+    // by their ids, go back into the analysis and the zoom view; the table
+    // state and the pages shown come back; the window is drawn again.
+    void ShowContentAgain();
     void OnClose(wxCloseEvent& event);
     void OnComponentsChanged(wxCommandEvent& event);
     // The commands on the active spot selection and match (select,
@@ -181,4 +189,6 @@ private:
     bool closing_ = false;
     bool refreshPending_ = false;
     std::unique_ptr<ExperimentFindSpot> findSpot_;
+    // Set from ReleaseContent to ShowContentAgain.
+    std::unique_ptr<ShownContent> released_;
 };

@@ -99,6 +99,15 @@ void ExperimentPanel::ForgetGel(const Gel* gel)
     }
 }
 
+void ExperimentPanel::ForgetAllGroups()
+{
+    for (int g = 0; g < groupContainer_->GetCount(); ++g) {
+        if (GroupPanel* group = groupContainer_->GetGroupPanel(g))
+            group->ForgetGroup();
+    }
+    groupContainer_->DetachAll();
+}
+
 void ExperimentPanel::RebuildGelPanels()
 {
     for (int g = 0; g < groupContainer_->GetCount(); ++g) {

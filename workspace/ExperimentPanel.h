@@ -42,6 +42,9 @@ public:
     // The gel goes: the panels that show it forget it (RebuildGelPanels
     // drops them).
     void ForgetGel(const Gel* gel);
+    // Every group and gel is about to be freed: the panels forget them and
+    // leave the container; RebuildGroupPanels makes new ones.
+    void ForgetAllGroups();
     // Every group panel's gel panels follow its group again.
     void RebuildGelPanels();
 

@@ -91,6 +91,18 @@ void OverviewPage::RemoveGel(Gel* gel)
         Unsplit(chartBook_);
 }
 
+void OverviewPage::RemoveAllGels()
+{
+    if (currentGel_ != nullptr) {
+        currentGel_ = nullptr;
+        OnCurrentGelChanged(nullptr);
+    }
+    statistics_->ClearGels();
+    // The table and the charts let go of the superspots too.
+    chartBook_->RefreshStatistics();
+    zoomView_->RemoveAll();
+}
+
 void OverviewPage::SetCurrentGel(const std::vector<Gel*>& gels)
 {
     if (ProgressScope::Current() != nullptr)

@@ -34,6 +34,11 @@ public:
     // The gel goes: out of the statistics (the charts rebuilt), the zoom
     // view and the current gel.
     void RemoveGel(Gel* gel);
+    // Every gel goes at once (the experiment is about to be freed): the
+    // statistics and the charts hold none, the zoom view no view and
+    // nothing is the current gel. The chart book stays where it is until
+    // ReloadStatistics.
+    void RemoveAllGels();
     // The single gel of the list becomes the current gel (none otherwise);
     // nothing while a long operation runs.
     void SetCurrentGel(const std::vector<Gel*>& gels);

@@ -153,9 +153,19 @@ void ZoomViewPanel::RemoveGel(const Gel* gel)
 void ZoomViewPanel::RemoveAll()
 {
     activeView_ = nullptr;
+    viewSet_.SetHighlighted(nullptr, nullptr, -1);
     if (!grid_)
         return;
+    // The grid destroys the views it removes once the event loop gets to
+    // them; these go now, before the gels they show may be freed.
+    std::vector<GelView*> views;
+    for (int i = 0; i < grid_->GetCount(); ++i) {
+        if (GelView* view = grid_->GetView(i))
+            views.push_back(view);
+    }
     grid_->RemoveAll(true);
+    for (GelView* view : views)
+        view->Destroy();
     book_->RemoveAllPages();
 }
 

@@ -54,4 +54,9 @@ public:
     // AddToZoomView for each gel, in order; with `onlyNew` skipping gels the
     // zoom view shows already.
     virtual void TakeToZoomView(const std::vector<Gel*>& /*gels*/, bool /*onlyNew*/) {}
+    // Everything the experiment holds is about to be freed and read again
+    // (an undo, a reload of another state): the window lets go of the model
+    // objects it shows, remembering what it showed by stored ids, and shows
+    // that again once the experiment is reloaded.
+    virtual void ReleaseContent() {}
 };

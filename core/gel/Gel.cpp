@@ -184,6 +184,10 @@ bool Gel::AcquireImage()
     ++raw_.useCount;
     if (raw_.pixels != nullptr)
         return true;
+    // Attributes read anew open the file they name (ForgetGelImageFile).
+    info_.EnsureLoaded();
+    if (raw_.pixels != nullptr)
+        return true;
     if (raw_.mappedFile != nullptr || mapping_.IsOpen())
         return MapRawImage();
     return LoadImage(raw_, -1);

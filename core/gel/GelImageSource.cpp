@@ -3,13 +3,17 @@
 #include "core/gel/Gel.h"
 #include "core/image/ColourTables.h"
 
+// The attributes come first: read anew, they open the image file and give
+// the image its size (ForgetGelImageFile).
 int GelImageSource::GetWidth()
 {
+    gel_.Info();
     return gel_.RawImage().width;
 }
 
 int GelImageSource::GetHeight()
 {
+    gel_.Info();
     return gel_.RawImage().height;
 }
 
@@ -55,6 +59,9 @@ const uint32_t* GelImageSource::GetDisplayRange(int* minimum, int* maximum, int*
 
 void GelThumbnailSource::MakeThumbnail()
 {
+    // Attributes read anew read the thumbnail with the gel's image file.
+    if (gel_.Thumbnail().pixels == nullptr)
+        gel_.Info();
     if (gel_.Thumbnail().pixels == nullptr)
         gel_.LoadImage(gel_.Thumbnail(), Gel::kThumbnailWidth);
 }

@@ -104,6 +104,20 @@ public:
 
     static void CloseMapping(Gel& gel) { gel.mapping_.Close(); }
 
+    static void Forget(Gel& gel)
+    {
+        Image16& raw = gel.raw_;
+        if (gel.id_ == 0 || raw.useCount > 0 || (raw.owned && raw.keep && raw.pixels != nullptr))
+            return;
+        raw.ReleaseBuffer();
+        gel.mapping_.Close();
+        gel.processed_.ReleaseBuffer();
+        gel.processedValid_ = false;
+        gel.thumbnail_.ReleaseBuffer();
+        gel.imageMinimum_ = gel.imageMaximum_ = 0;
+        gel.loadError_.reset();
+    }
+
     static void ReopenMapping(Gel& gel)
     {
         const std::string path = gel.InfoRecord().FilePath();
@@ -190,6 +204,11 @@ bool ReadGelImageFileOfGel(Gel& gel)
     }
     GelImageFileIo::ReadFrom(gel, path, contents);
     return true;
+}
+
+void ForgetGelImageFile(Gel& gel)
+{
+    GelImageFileIo::Forget(gel);
 }
 
 bool SaveGelImage(int operation, Gel& gel)

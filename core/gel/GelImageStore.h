@@ -37,3 +37,10 @@ bool SaveGelImage(int operation, Gel& gel);
 // folder becomes the experiment's gels folder; it is stored when the user
 // asked for that.
 void LocateGelImage(Gel& gel);
+
+// The gel's attributes are read anew and may name another image file (an
+// undo, an earlier state shown): the gel lets go of what it read from the
+// old one (pixels, mapping, thumbnail, display range, load error), so that
+// its next use reads the file the attributes then name. A gel never stored,
+// pixels in use and pixels changed but not yet written stay.
+void ForgetGelImageFile(Gel& gel);

@@ -502,6 +502,8 @@ bool GelInfo::DoLoad()
 void GelInfo::DoUnload()
 {
     ResetFields();
+    // The file path read next may name another image.
+    ForgetGelImageFile(gel_);
 }
 
 void GelInfo::LoadCropPolygon(const std::vector<ObjectInfoRow>& rows)

@@ -53,13 +53,18 @@ bool MatchMatrix::DoLoad()
     }
     // What is not stored (any more) goes: computed in memory and never
     // saved, or ended in the database since the last load.
-    std::vector<PairMatch*> unstored;
+    // By their keys: a window told of one match may drop others (a picker
+    // image removes its own).
+    std::vector<Key> unstored;
     for (const auto& match : entries_) {
         if (match->DatabaseId() == 0)
-            unstored.push_back(match.get());
+            unstored.emplace_back(match->Gel0(), match->Gel1());
     }
-    for (PairMatch* match : unstored)
-        Drop(match);
+    for (const Key& key : unstored) {
+        const auto it = index_.find(key);
+        if (it != index_.end() && (*it->second)->DatabaseId() == 0)
+            Drop(it->second->get());
+    }
     maxVectorCount_ = -1;
     return true;
 }
@@ -149,11 +154,19 @@ int MatchMatrix::GetMaxVectorCount()
 
 void MatchMatrix::Drop(PairMatch* match)
 {
-    const auto it = index_.find(Key(match->Gel0(), match->Gel1()));
+    const Key key(match->Gel0(), match->Gel1());
+    auto it = index_.find(key);
     if (it == index_.end() || it->second->get() != match)
         return;
-    if (experiment_ != nullptr && experiment_->View() != nullptr)
+    if (experiment_ != nullptr && experiment_->View() != nullptr) {
         experiment_->View()->OnMatchChanged(match);
+        // What the window let go of meanwhile may have removed the match
+        // already (a picker image removes its own): it is looked up again,
+        // by its key, not through the pointer.
+        it = index_.find(key);
+        if (it == index_.end() || it->second->get() != match)
+            return;
+    }
     const Entries::iterator entry = it->second;
     index_.erase(it);
     if (walk_ == entry)
@@ -172,13 +185,16 @@ void MatchMatrix::RemoveMatch(PairMatch* match, bool keepMfa)
 void MatchMatrix::RemoveMatchesOfGel(const Gel* gel)
 {
     EnsureLoaded();
-    std::vector<PairMatch*> ofGel;
+    // By their keys, as the window told of one may drop others.
+    std::vector<Key> ofGel;
     for (const auto& match : entries_) {
         if (match->Gel0() == gel || match->Gel1() == gel)
-            ofGel.push_back(match.get());
+            ofGel.emplace_back(match->Gel0(), match->Gel1());
     }
-    for (PairMatch* match : ofGel)
-        Drop(match);
+    for (const Key& key : ofGel) {
+        if (const auto it = index_.find(key); it != index_.end())
+            Drop(it->second->get());
+    }
 }
 
 int MatchMatrix::CollectMatches(std::vector<PairMatch*>& list, bool keepMfa)

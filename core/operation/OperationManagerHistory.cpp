@@ -4,6 +4,7 @@
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
 #include "core/journal/HistoryPurge.h"
 #include "core/journal/HistoryRestore.h"
@@ -35,6 +36,10 @@ bool OperationManager::UndoOperation(Experiment& experiment, int operation)
     DatabaseManager* db = WritableDatabase(experiment);
     if (db == nullptr || operation < 2)
         return false;
+    // The window lets go of the groups and gels before they are deleted
+    // below, and shows the same gels again once it has reloaded.
+    if (ExperimentView* view = experiment.View())
+        view->ReleaseContent();
     const int restore = HistoryRestore(*db).RestoreExperimentState(experiment.DatabaseId(), operation - 1);
     // Also after a failure: the stored state is no longer what is loaded.
     // Groups and gels are made anew from the stored state, since a loaded

@@ -190,14 +190,7 @@ protected:
     {
         ViewStateBefore(type);
         ASSERT_FALSE(HasFatalFailure());
-        OperationHistoryDialog* history = rows::ShownWindow<OperationHistoryDialog>();
-        ASSERT_NE(history, nullptr);
-        testgui::AnswerNextModal(wxID_YES);
-        testgui::Click(*history->UndoButton());
-        RunIdle();
-        if (OperationHistoryDialog* still = rows::ShownWindow<OperationHistoryDialog>())
-            still->Close(true);
-        RunIdle();
+        UndoShownState();
     }
 
     // Selects the first shown spot of a superspot by a click and chooses

@@ -207,6 +207,9 @@ public:
     // In the operation history: selects the row of the latest operation of
     // the type and clicks View.
     void ViewStateBefore(const std::string& type);
+    // In the operation history shown: Undo of the state viewed, its question
+    // answered Yes; the history window is closed afterwards when it stays.
+    void UndoShownState();
     // The Pair-Matches page, and a click on the matrix cell of the first two
     // gels: their pair match window.
     void ShowPairMatch();

@@ -297,16 +297,28 @@ void ProgramGui::RestartProgram()
     StartProgram();
 }
 
+namespace {
+
+// The operation history window, or null.
+OperationHistoryDialog* HistoryWindow()
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<OperationHistoryDialog*>(top); dialog && !dialog->IsBeingDeleted())
+            return dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 OperationHistoryDialog* ProgramGui::OpenOperationHistory()
 {
     if (!ChooseMenuItem(cmd::kOperationHistory)) {
         ADD_FAILURE() << "Tools > Operation History / Undo... is disabled";
         return nullptr;
     }
-    for (wxWindow* top : wxTopLevelWindows) {
-        if (auto* dialog = dynamic_cast<OperationHistoryDialog*>(top); dialog && !dialog->IsBeingDeleted())
-            return dialog;
-    }
+    if (OperationHistoryDialog* dialog = HistoryWindow())
+        return dialog;
     ADD_FAILURE() << "no operation history window";
     return nullptr;
 }
@@ -328,6 +340,19 @@ void ProgramGui::ViewStateBefore(const std::string& type)
     testgui::Click(*history->ViewButton());
     RunIdle();
     ASSERT_NE(Database().HistoryOperation(), 0) << "the history view did not start";
+}
+
+void ProgramGui::UndoShownState()
+{
+    OperationHistoryDialog* history = HistoryWindow();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->UndoButton()->IsEnabled()) << "Undo is disabled";
+    testgui::AnswerNextModal(wxID_YES);
+    testgui::Click(*history->UndoButton());
+    RunIdle();
+    if (OperationHistoryDialog* still = HistoryWindow())
+        still->Close(true);
+    RunIdle();
 }
 
 void ProgramGui::ShowPairMatch()

@@ -1,9 +1,12 @@
 // Gels in a stored experiment: their image files, their attribute records
 // and the gel operations, on every engine.
 
+#include "core/base/LazyObject.h"
+#include "core/database/DatabaseManager.h"
 #include "core/experiment/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageFile.h"
+#include "core/gel/GelImageSource.h"
 #include "core/gel/GelImageStore.h"
 #include "core/gel/GelLists.h"
 #include "core/journal/OperationCodes.h"
@@ -234,6 +237,49 @@ TEST_P(GelStoreTest, ImageChangesAreJournaledAndEachWritesItsOwnFile)
     EXPECT_EQ(PixelsOf(gel), inverted);
     EXPECT_EQ(OperationsOfType("ROTATE_IMAGES").size(), 4u + 1u + 1u) << "a refused turn was journaled";
     EXPECT_EQ(OperationsOfType("FLIP_IMAGES").size(), 2u) << "a refused flip was journaled";
+}
+
+std::vector<uint16_t> ThumbnailOf(Gel& gel)
+{
+    // As a gel panel reads it: through the thumbnail source, which makes it
+    // when the gel has none.
+    GelThumbnailSource source(gel);
+    std::vector<uint16_t> pixels;
+    if (source.GetWidth() <= 0 || source.GetPixels() == nullptr)
+        return pixels;
+    const Image16& thumbnail = gel.Thumbnail();
+    for (int i = 0; i < thumbnail.height; ++i)
+        pixels.insert(pixels.end(), thumbnail.RowAt(i), thumbnail.RowAt(i) + thumbnail.width);
+    return pixels;
+}
+
+// The operation history's view of the state before a flip showed the
+// flipped picture: a gel whose attributes were read anew kept the file it
+// had mapped and the thumbnail read from it. The pixels and the thumbnail,
+// read as a view and a gel panel read them (nothing asks for the attributes
+// first), are those of the file the state names, before and after.
+TEST_P(GelStoreTest, AGelReadAnewForTheStateBeforeAFlipShowsThatStatesPixelsAndThumbnail)
+{
+    Experiment& experiment = Create("E1");
+    Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
+    const std::vector<uint16_t> original = PixelsOf(gel);
+    const std::vector<uint16_t> originalThumbnail = ThumbnailOf(gel);
+    ASSERT_TRUE(OperationManager::FlipImages(experiment, {&gel}, true));
+    const int flip = std::stoi(LastOperation("FLIP_IMAGES"));
+    const std::vector<uint16_t> flipped = PixelsOf(gel);
+    const std::vector<uint16_t> flippedThumbnail = ThumbnailOf(gel);
+    ASSERT_NE(flipped, original);
+    ASSERT_NE(flippedThumbnail, originalThumbnail);
+
+    Db().SetHistoryOperation(flip);
+    UnloadAllObjects();
+    EXPECT_EQ(ThumbnailOf(gel), originalThumbnail) << "the state before the flip shows the flipped thumbnail";
+    EXPECT_EQ(PixelsOf(gel), original) << "the state before the flip shows the flipped pixels";
+
+    Db().SetHistoryOperation(0);
+    UnloadAllObjects();
+    EXPECT_EQ(ThumbnailOf(gel), flippedThumbnail);
+    EXPECT_EQ(PixelsOf(gel), flipped);
 }
 
 // Edit > Image > Rotate... 90 degrees turned the pixels but not the

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -441,6 +443,63 @@ TEST_P(PairMatchTest, RemovingMatchesTellsTheWindowAndLeavesTheDatabase)
     EXPECT_EQ(view.changed[0], &other);
     (void)third;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL"), 1) << "the database is not touched";
+}
+
+// Removes every match of a gel when told of a match that goes, as a picker
+// image closing with its window removes its own match.
+class RemovingView : public ExperimentView {
+public:
+    RemovingView(MatchMatrix& matrix, const Gel* gel) : matrix_(matrix), gel_(gel) {}
+    void OnMatchChanged(PairMatch*) override
+    {
+        ++told;
+        if (inside_)
+            return;
+        inside_ = true;
+        matrix_.RemoveMatchesOfGel(gel_);
+        inside_ = false;
+    }
+    int told = 0;
+
+private:
+    MatchMatrix& matrix_;
+    const Gel* gel_;
+    bool inside_ = false;
+};
+
+// The operation history's View freed a picker image's match twice (a
+// heap-use-after-free in MatchMatrix::Drop): the reload dropped the unsaved
+// matches, the window told of one closed the picker image, and its end
+// removed the same matches again. Each goes once, the stored match of other
+// gels stays.
+TEST_P(PairMatchTest, AWindowThatRemovesAGelsMatchesWhenToldOfOneLeavesNoMatchDroppedTwice)
+{
+    struct Row {
+        const char* name;
+        std::function<void(MatchMatrix&)> drop;
+    };
+    const Row rows[] = {
+        {"a reload drops the unsaved matches",
+         [](MatchMatrix& matrix) {
+             matrix.Unload();
+             EXPECT_TRUE(matrix.EnsureLoaded());
+         }},
+        {"the gel's matches are removed", [this](MatchMatrix& matrix) { matrix.RemoveMatchesOfGel(gels_[0]); }},
+    };
+    MatchWith(1, 2, 1).Save(op_);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MatchWith(0, 1, 2);
+        MatchWith(2, 0, 2);
+        RemovingView view(Matrix(), gels_[0]);
+        experiment_->SetView(&view);
+        row.drop(Matrix());
+        experiment_->SetView(nullptr);
+        EXPECT_GE(view.told, 2);
+        EXPECT_EQ(Matrix().PeekMatch(gels_[0], gels_[1]), nullptr);
+        EXPECT_EQ(Matrix().PeekMatch(gels_[2], gels_[0]), nullptr);
+        EXPECT_NE(Matrix().PeekMatch(gels_[1], gels_[2]), nullptr) << "the stored match of the other gels went";
+    }
 }
 
 TQ_INSTANTIATE_ENGINES(PairMatchTest);
