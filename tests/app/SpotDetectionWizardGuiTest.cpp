@@ -19,6 +19,7 @@
 #include "tests/app/ScopedEnv.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -73,8 +74,6 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        previous_ = spotdetection::SetServices({});
-        RegisterSpotDetection();
         experiment_ = &Create("wizard");
         experiment_->SetAllOperationsAllowed(true);
         GelGroup* group = experiment_->CreateGroup();
@@ -91,7 +90,6 @@ protected:
     {
         ExperimentGuiFixture::TearDown();
         EXPECT_EQ(SpotDetectionWizardDialog::Current(), nullptr);
-        spotdetection::SetServices(std::move(previous_));
     }
 
     // A gel with bright spots of several sizes on a dark, noisy background.
@@ -150,7 +148,7 @@ protected:
     std::vector<SpotState> stored_;
 
 private:
-    spotdetection::Services previous_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(SpotDetectionWizardGui, TheWizardShowsEveryCandidateAsTheGelsSpots)
