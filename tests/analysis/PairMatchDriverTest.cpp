@@ -54,6 +54,11 @@ protected:
         ExperimentFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The gels keep the grey values of their files (no scaling), so
+        // that a warped image can be compared with them.
+        gelanalysis::Services unscaled = gelanalysis::SetServices({});
+        unscaled.computeDisplayRange = nullptr;
+        gelanalysis::SetServices(std::move(unscaled));
         sources_ = scratch_->Dir() / "sources";
         fs::create_directories(sources_);
     }
