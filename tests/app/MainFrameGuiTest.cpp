@@ -125,6 +125,11 @@ protected:
     int connects = 0;
     int commits = 0;
     wxWeakRef<MainFrame> frame;
+
+private:
+    // What the application object's start-up installs before the frame
+    // opens (gels that load need it).
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_F(MainFrameGui, StartsTitledWithItsMenusStatusLineAndWallpaper)
@@ -678,7 +683,6 @@ TEST_F(GuiServicesGui, AGelWhoseFileMovedIsAskedForThroughEnterPathAndLoadsFromT
 {
     Start({}, DefaultShellHooks());
     ASSERT_TRUE(frame->DatabaseOpened());
-    const ProgramAnalysisServices analysis;  // the application object's start-up installs them
     Experiment* experiment = GetCore()->CreateExperiment("moved", 0, 0, false);
     ASSERT_NE(experiment, nullptr);
     GelGroup* group = experiment->CreateGroup();
