@@ -1,8 +1,5 @@
 #include "analysis/GelImageTransformations.h"
 
-#include "analysis/PixelView.h"
-#include "analysis/IntensityMap.h"
-
 #include "core/gel/Gel.h"
 #include "core/base/ParallelRows.h"
 #include "core/base/ProgressScope.h"
@@ -58,21 +55,6 @@ inline uint16_t Bilinear(uint16_t s00, uint16_t s01, uint16_t s10, uint16_t s11,
 }
 
 }  // namespace
-
-void InvertGelImage(Gel& gel)
-{
-    SetProgressText("Inverting source (" + gel.GetName() + ") ...");
-    Image16& raw = gel.RawImage();
-    if (raw.IsEmpty())
-        return;
-    Image16 inverted;
-    inverted.Assign(raw);
-    MapIntensitiesLinear(MutableViewOf(inverted), -1, 65535, 0, 65535);
-    // Assign keeps the raw image's users and releases a mapped view before
-    // it takes the pixels.
-    raw.Assign(inverted);
-    gel.MarkImageChanged();
-}
 
 void ScaleUpImage(const Image16& source, const std::string& fileName, Image16& target, double factor,
                   double& effective)

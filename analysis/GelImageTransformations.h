@@ -6,16 +6,12 @@
 
 class Gel;
 
-// Whole-image transformations of a gel's 16-bit image: inversion of the grey
-// values, enlargement by a factor (a spot picker's camera image brought to
-// the scale of the scanned gel) and the bilinear resampler under it. None of
-// them fails or tests for Cancel; an empty source gives an empty target.
-// Sizes and pixel offsets are computed in 64 bits.
-
-// Replaces every grey value v of the gel's raw image by 65535 - v (through a
-// copy, so that a read-only mapped view is never written). The caller holds
-// the gel's image (AcquireImage) around the call.
-void InvertGelImage(Gel& gel);
+// Whole-image transformations of a gel's 16-bit image: enlargement by a
+// factor (a spot picker's camera image brought to the scale of the scanned
+// gel) and the bilinear resampler under it. None of them fails or tests for
+// Cancel; an empty source gives an empty target. Sizes and pixel offsets are
+// computed in 64 bits. (The inversion of the grey values is the gel's own:
+// Gel::InvertImage.)
 
 // Enlarges `source` into `target` by `factor`; `effective` (in and out)
 // reports the factor used. Exactly 1.0: `effective` becomes 1.0 and `target`

@@ -3,6 +3,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/fuzz/FuzzFile.h"
 #include "bench/fuzz/QuietLog.h"
+#include "analysis/GelImageAnalysisServices.h"
 #include "core/base/MapConfigStore.h"
 #include "core/database/DatabaseManager.h"
 #include "scanfile/ScanFileImport.h"
@@ -19,8 +20,10 @@ Core* FuzzDatabaseCore()
         Setup()
         {
             SilenceLog();
-            // Gel images load through the scanner readers, as in the program.
+            // Gel images load through the scanner readers and get their
+            // display range from the image statistics, as in the program.
             RegisterScanFileReaders();
+            RegisterGelImageAnalysis();
             config.WriteLong("DB type", DatabaseManager::kSqlite);
             config.WriteString("Access file path", (FuzzFolder() / "fuzz.db").string());
             open = core.OpenDatabase(true) && core.Database() != nullptr && core.Database()->IsOpen();

@@ -3,7 +3,8 @@
 
 #include "core/base/Image16.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace gelanalysis {
@@ -36,22 +37,18 @@ void ComputeDisplayRange(Image16& image, int factor, bool scale, bool invert)
 
 DisplayRange ComputeDisplayRangeAutoInvert(Image16& image, bool invert)
 {
-    if (const auto routine = Current().computeDisplayRangeAutoInvert)
-        return routine(image, invert);
-    DisplayRange range;
-    if (image.IsEmpty())
-        return range;
-    range.low = 65535;
-    for (int i = image.height / 4; i < image.height * 3 / 4; ++i) {
-        const uint16_t* row = image.RowAt(i);
-        for (int j = image.width / 4; j < image.width * 3 / 4; ++j) {
-            range.low = std::min<int>(range.low, row[j]);
-            range.high = std::max<int>(range.high, row[j]);
-        }
+    const auto routine = Current().computeDisplayRangeAutoInvert;
+    if (!routine) {
+        // A stand-in range here would differ from the analysis layer's
+        // percentiles without anyone noticing; whoever loads gels must
+        // register the routine first (the program at start-up, tests their
+        // own).
+        std::fputs("gel image analysis service not registered: no computeDisplayRangeAutoInvert "
+                   "(RegisterGelImageAnalysis at start-up, or a double through gelanalysis::SetServices)\n",
+                   stderr);
+        std::abort();
     }
-    if (range.low > range.high)
-        range.low = range.high = 0;
-    return range;
+    return routine(image, invert);
 }
 
 }  // namespace gelanalysis

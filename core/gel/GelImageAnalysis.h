@@ -9,9 +9,9 @@ class Image16;
 // that the analysis layer fills at start-up (RegisterGelImageAnalysis) and
 // that tests may fill with doubles.
 //
-// Without a registered routine the core still works: a loaded image is
-// neither scaled nor inverted, and the display range is the smallest and
-// largest pixel of the central half window.
+// Without a registered routine a loaded image is neither scaled nor
+// inverted, but its display range has no stand-in: asking for it stops the
+// program with a message naming the missing routine.
 namespace gelanalysis {
 
 // The display range of an image: the 0.1 % and 99.9 % percentiles of the
@@ -37,7 +37,7 @@ struct Services {
 // Installs the routines and returns the previous ones (empty at start).
 Services SetServices(Services services);
 
-// Call the registered routine, or do what the header says without one.
+// Call the registered routine; without one, do what the header says.
 void ComputeDisplayRange(Image16& image, int factor, bool scale, bool invert);
 DisplayRange ComputeDisplayRangeAutoInvert(Image16& image, bool invert);
 

@@ -1,5 +1,7 @@
 #include "model/metadata/MetadataAnnotation.h"
 
+#include <utility>
+
 bool MetadataAnnotation::AddValueUnique(const std::string& text, const std::string& comment,
                                         const std::string& urlSuffix)
 {
@@ -12,7 +14,7 @@ bool MetadataAnnotation::AddValueUnique(const std::string& text, const std::stri
     return true;
 }
 
-void MetadataValueTable::Set(int keyId, const MetadataAnnotation& row)
+void MetadataValueTable::Set(int keyId, MetadataAnnotation row)
 {
     std::size_t at = 0;
     if (const auto it = index_.find(keyId); it != index_.end() && it->second > 0)
@@ -25,8 +27,7 @@ void MetadataValueTable::Set(int keyId, const MetadataAnnotation& row)
         rows_.emplace_back();
         at = rows_.size() - 1;
     }
-    if (&rows_[at] != &row)
-        rows_[at] = row;
+    rows_[at] = std::move(row);
     rows_[at].present = true;
     rows_[at].keyId = keyId;
     index_[keyId] = static_cast<int>(at);

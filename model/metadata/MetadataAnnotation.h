@@ -31,8 +31,10 @@ public:
     MetadataValueTable() : rows_(1) {}
 
     // Stores `row` as the key's row: into its row when it has one, else the
-    // first free row above 0, else a new one; marks it present.
-    void Set(int keyId, const MetadataAnnotation& row);
+    // first free row above 0, else a new one; marks it present. Taken by
+    // value: a new row may move the table's rows, and `row` may be one of
+    // them.
+    void Set(int keyId, MetadataAnnotation row);
     // Empties the key's row (no values, not present) and forgets the key;
     // whether it had a row.
     bool Remove(int keyId);

@@ -4,17 +4,9 @@
 // runs a batch file with no one at the screen. The rows every step leaves
 // are read back from the database.
 
-#include "analysis/GelImageAnalysisServices.h"
-
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/ExperimentStore.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "core/match/MatchAnalysis.h"
-#include "core/multimatch/MultiMatchAnalysis.h"
-#include "core/image/ScanImageReaders.h"
-#include "core/spot/SpotDetectionService.h"
-#include "scanfile/ScanFileImport.h"
 
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
@@ -22,6 +14,7 @@
 #include "tests/analysis/PurityGels.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +43,7 @@ protected:
         ExperimentFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        previousAnalysis_ = gelanalysis::SetServices({});
-        previousDetection_ = spotdetection::SetServices({});
-        previousMatching_ = matchanalysis::SetServices({});
-        previousMultiMatch_ = multimatchanalysis::SetServices({});
-        previousReaders_ = scanimport::SetReaders({});
         previousRoutines_ = SetBatchRoutines(BuiltInBatchRoutines());
-        RegisterGelImageAnalysis();
-        RegisterScanFileReaders();
         // What a batch asks takes the answer that changes nothing.
         core_.defaultAnswer = false;
         restore_ = true;
@@ -66,11 +52,6 @@ protected:
     {
         if (!restore_)
             return;
-        gelanalysis::SetServices(std::move(previousAnalysis_));
-        spotdetection::SetServices(std::move(previousDetection_));
-        matchanalysis::SetServices(std::move(previousMatching_));
-        multimatchanalysis::SetServices(std::move(previousMultiMatch_));
-        scanimport::SetReaders(std::move(previousReaders_));
         SetBatchRoutines(std::move(previousRoutines_));
     }
 
@@ -110,11 +91,7 @@ protected:
 
     int CountOf(const std::string& sql, int experimentId) { return Count(sql, {SqlParam::Int(experimentId)}); }
 
-    gelanalysis::Services previousAnalysis_;
-    spotdetection::Services previousDetection_;
-    matchanalysis::Services previousMatching_;
-    multimatchanalysis::Services previousMultiMatch_;
-    scanimport::Readers previousReaders_;
+    ProgramAnalysisServices analysis_;
     BatchRoutines previousRoutines_;
     bool restore_ = false;
 };

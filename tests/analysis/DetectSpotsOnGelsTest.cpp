@@ -16,13 +16,12 @@
 #include "tests/analysis/ResultHash.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/core/image/ImageFileWriters.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 
 #include "core/image/CommonImageFile.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "analysis/ImageStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +71,9 @@ protected:
         ExperimentFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        previous_ = spotdetection::SetServices({});
-        RegisterSpotDetection();
         sources_ = scratch_->Dir() / "sources";
         fs::create_directories(sources_);
     }
-    void TearDown() override { spotdetection::SetServices(std::move(previous_)); }
 
     // A stored experiment with one group of generated gels.
     std::vector<Gel*> GelsOf(Experiment& experiment, int count, int rows = 260, int columns = 240, int spots = 12)
@@ -130,7 +126,7 @@ protected:
     fs::path sources_;
 
 private:
-    spotdetection::Services previous_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(DetectSpotsOnGelsTest, ThreeGelsAreDetectedAndStoredUnderOneOperation)
@@ -485,17 +481,9 @@ TEST_P(DetectSpotsOnGelsTest, InvisibleNoiseOnAnEightBitGelLeavesItsSpotsAsTheyA
     constexpr int kShiftY = -9;
     const Image16 smooth = SmoothedSixteenBit(asIs);
 
-    // Loaded as the program loads gels: scaled and turned into bright spots
-    // on a dark ground by the image statistics of this layer.
-    gelanalysis::Services statistics;
-    statistics.computeDisplayRange = [](Image16& image, int factor, bool scale, bool invert) {
-        ComputeDisplayRange(image, factor, scale, invert);
-    };
-    const gelanalysis::Services previous = gelanalysis::SetServices(std::move(statistics));
-    struct Restore {
-        const gelanalysis::Services& services;
-        ~Restore() { gelanalysis::SetServices(services); }
-    } restore{previous};
+    // Loaded as the program loads gels (the fixture's services): scaled and
+    // turned into bright spots on a dark ground by the image statistics of
+    // this layer.
     Experiment& experiment = Allowed(Create("invisible noise"));
     GelGroup* group = experiment.CreateGroup();
     ASSERT_NE(group, nullptr);

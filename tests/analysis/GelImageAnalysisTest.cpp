@@ -1,7 +1,7 @@
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageAnalysis.h"
 
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,7 @@ namespace {
 // start-up, and takes them away again.
 class RegisteredAnalysis : public ::testing::Test {
 protected:
-    RegisteredAnalysis()
-    {
-        previous_ = gelanalysis::SetServices({});
-        RegisterGelImageAnalysis();
-    }
-    ~RegisteredAnalysis() override { gelanalysis::SetServices(std::move(previous_)); }
-
-    gelanalysis::Services previous_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_F(RegisteredAnalysis, AnEightBitGelIsScaledTo16BitsAndABrightOneInverted)

@@ -2,13 +2,10 @@
 #include "analysis/PixelView.h"
 #include "analysis/IntensityMap.h"
 
-#include "core/gel/Gel.h"
-
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -167,29 +164,6 @@ TEST(GelImageTransformations, ScaleUpWithANegativeFactorGivesNoImage)
     ScaleUpImage(source, "cam.png", target, -2.0, effective);
     EXPECT_EQ(effective, -2.0);
     EXPECT_TRUE(target.IsEmpty());
-}
-
-TEST(GelImageTransformations, InvertingAGelTwiceRestoresItsImageExactly)
-{
-    RecordingProgressScope scope;
-    Gel gel(nullptr, 0);
-    gel.SetFilePath("/data/plasma_03.tif");
-    gel.RawImage().Assign(RandomImage(9, 11, 5));
-    *gel.RawImage().PixelAt(0, 0) = 0;
-    *gel.RawImage().PixelAt(0, 1) = 65535;
-    Image16 original;
-    original.Assign(gel.RawImage());
-
-    InvertGelImage(gel);
-    EXPECT_EQ(*gel.RawImage().PixelAt(0, 0), 65535);
-    EXPECT_EQ(*gel.RawImage().PixelAt(0, 1), 0);
-    EXPECT_EQ(*gel.RawImage().PixelAt(3, 4), 65535 - *original.PixelAt(3, 4));
-    EXPECT_NE(std::find(scope.texts.begin(), scope.texts.end(), "Inverting source (plasma_03) ..."), scope.texts.end());
-
-    InvertGelImage(gel);
-    for (int r = 0; r < original.height; ++r)
-        for (int c = 0; c < original.width; ++c)
-            ASSERT_EQ(*gel.RawImage().PixelAt(r, c), *original.PixelAt(r, c));
 }
 
 TEST(GelImageTransformations, TheLinearMapClampsBelowThenAbove)

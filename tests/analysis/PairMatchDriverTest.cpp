@@ -7,7 +7,6 @@
 #include "analysis/MeshComputation.h"
 
 #include "core/gel/Gel.h"
-#include "core/match/MatchAnalysis.h"
 #include "core/match/MatchMatrix.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
@@ -17,6 +16,7 @@
 #include "tests/analysis/MatchPairs.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/core/image/ImageFileWriters.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +54,14 @@ protected:
         ExperimentFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        previous_ = matchanalysis::SetServices({});
-        RegisterPairMatching();
+        // The gels keep the grey values of their files (no scaling), so
+        // that a warped image can be compared with them.
+        gelanalysis::Services unscaled = gelanalysis::SetServices({});
+        unscaled.computeDisplayRange = nullptr;
+        gelanalysis::SetServices(std::move(unscaled));
         sources_ = scratch_->Dir() / "sources";
         fs::create_directories(sources_);
     }
-    void TearDown() override { matchanalysis::SetServices(std::move(previous_)); }
 
     // A blank 16-bit grey gel image file: the matchers read only its size.
     std::string BlankGelFile(const std::string& name, int width, int height)
@@ -171,7 +173,7 @@ protected:
     fs::path sources_;
 
 private:
-    matchanalysis::Services previous_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(PairMatchDriverTest, AWarpedPairIsMatchedMeshedAndStoredThroughTheMatrix)

@@ -13,7 +13,6 @@
 #include "metadata/MetadataKeysFrame.h"
 #include "metadata/MetadataPanelDialog.h"
 #include "app/StepRunner.h"
-#include "analysis/GelImageAnalysisServices.h"
 #include "compare/ColourBarCtrl.h"
 #include "compare/ColourSchemeDialog.h"
 #include "core/base/ConfigStore.h"
@@ -22,15 +21,10 @@
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
 #include "core/image/ColourSchemeFile.h"
 #include "core/image/ColourTables.h"
-#include "core/match/MatchAnalysis.h"
-#include "core/multimatch/MultiMatchAnalysis.h"
-#include "core/spot/SpotDetectionService.h"
 #include "export/ImportIdentificationDialog.h"
 #include "export/SendPlateDialog.h"
-#include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanel.h"
@@ -54,6 +48,7 @@
 #include "tests/support/GtkLogWatch.h"
 #include "tests/support/GelPanelClicks.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "viewer/LabelPropertiesDialog.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
@@ -85,26 +80,10 @@ namespace fs = std::filesystem;
 
 class ExperimentCommandsGui : public GuiTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        // The program's own analysis, as its start-up installs it.
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        matching_ = matchanalysis::SetServices({});
-        multiMatching_ = multimatchanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-    }
-
     void TearDown() override
     {
         testgui::DestroyTopLevelWindows();
         StopApplication();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
-        matchanalysis::SetServices(std::move(matching_));
-        multimatchanalysis::SetServices(std::move(multiMatching_));
         GuiTest::TearDown();
     }
 
@@ -275,10 +254,8 @@ protected:
     wxWeakRef<MainFrame> frame;
 
 private:
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
-    matchanalysis::Services matching_;
-    multimatchanalysis::Services multiMatching_;
+    // The program's own analysis, as its start-up installs it.
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_F(ExperimentCommandsGui, NewExperimentFromTheMenuOpensItsWindowWithItsFirstGroup)

@@ -18,7 +18,7 @@
 #include "gui/WindowHelpers.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/SuperSpotGridTable.h"
-#include "tests/app/ProgramAnalysisServices.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GuiTestSupport.h"

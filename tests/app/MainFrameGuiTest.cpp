@@ -15,7 +15,6 @@
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageStore.h"
-#include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentPathDialog.h"
 
 #include "tests/app/ScopedEnv.h"
@@ -23,6 +22,7 @@
 #include "tests/core/image/ImageFileWriters.h"
 #include "core/base/MapConfigStore.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
@@ -125,6 +125,11 @@ protected:
     int connects = 0;
     int commits = 0;
     wxWeakRef<MainFrame> frame;
+
+private:
+    // What the application object's start-up installs before the frame
+    // opens (gels that load need it).
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_F(MainFrameGui, StartsTitledWithItsMenusStatusLineAndWallpaper)
@@ -678,7 +683,6 @@ TEST_F(GuiServicesGui, AGelWhoseFileMovedIsAskedForThroughEnterPathAndLoadsFromT
 {
     Start({}, DefaultShellHooks());
     ASSERT_TRUE(frame->DatabaseOpened());
-    RegisterScanFileReaders();  // the application object's start-up does this
     Experiment* experiment = GetCore()->CreateExperiment("moved", 0, 0, false);
     ASSERT_NE(experiment, nullptr);
     GelGroup* group = experiment->CreateGroup();

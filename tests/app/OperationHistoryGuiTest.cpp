@@ -8,8 +8,7 @@
 #include "model/metadata/MetadataRegistry.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Folders.h"
-#include "tests/core/experiment/ExperimentTestFixture.h"
-#include "tests/support/GuiTestSupport.h"
+#include "tests/support/ExperimentGuiFixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -50,25 +49,19 @@ std::vector<std::string> Lines(const std::filesystem::path& file)
     return lines;
 }
 
-class OperationHistoryGui : public ExperimentFixture {
+class OperationHistoryGui : public ExperimentGuiFixture {
 protected:
     void SetUp() override
     {
-        ExperimentFixture::SetUp();
+        ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(testgui::EnsureWx());
-        testgui::InstallModalGuard();
-        testgui::ClearModalAnswers();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "main");
         frame_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++reloads_; }, cmd::kReloadExperiment);
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
-        testgui::ClearModalAnswers();
-        testgui::DestroyTopLevelWindows();
+        ExperimentGuiFixture::TearDown();
         if (core_.Database() != nullptr)
             Db().SetHistoryOperation(0);
     }
@@ -121,7 +114,6 @@ protected:
         return result;
     }
 
-    wxFrame* frame_ = nullptr;
     int reloads_ = 0;
 };
 

@@ -12,19 +12,13 @@
 #include "app/Startup.h"
 #include "app/StepRunner.h"
 #include "app/WorkflowStepBar.h"
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/gel/Gel.h"
 #include "core/base/ProgressScope.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "core/match/MatchAnalysis.h"
-#include "core/multimatch/MultiMatchAnalysis.h"
-#include "core/spot/SpotDetectionService.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/TableExport.h"
-#include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanelList.h"
@@ -37,6 +31,7 @@
 #include "tests/app/ScopedEnv.h"
 #include "tests/model/results/ReplicateGels.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/TestEnv.h"
 
 #include <algorithm>
@@ -61,25 +56,10 @@ namespace fs = std::filesystem;
 
 class ReopenedExperimentGui : public GuiTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        matching_ = matchanalysis::SetServices({});
-        multiMatching_ = multimatchanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-    }
-
     void TearDown() override
     {
         testgui::DestroyTopLevelWindows();
         StopApplication();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
-        matchanalysis::SetServices(std::move(matching_));
-        multimatchanalysis::SetServices(std::move(multiMatching_));
         GuiTest::TearDown();
     }
 
@@ -188,10 +168,7 @@ protected:
     int experimentId_ = 0;
 
 private:
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
-    matchanalysis::Services matching_;
-    multimatchanalysis::Services multiMatching_;
+    ProgramAnalysisServices analysis_;
 };
 
 // The table the window's statistics show, with every column.

@@ -17,9 +17,9 @@
 #include "core/spot/SpotDetectionService.h"
 
 #include "tests/app/ScopedEnv.h"
-#include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/core/image/ImageFileWriters.h"
-#include "tests/support/GuiTestSupport.h"
+#include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -67,18 +67,13 @@ std::vector<SpotState> StatesOf(Gel& gel)
     return states;
 }
 
-class SpotDetectionWizardGui : public ExperimentFixture {
+class SpotDetectionWizardGui : public ExperimentGuiFixture {
 protected:
     void SetUp() override
     {
-        ExperimentFixture::SetUp();
+        ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(testgui::EnsureWx());
-        testgui::InstallModalGuard();
-        testgui::ClearModalAnswers();
-        previous_ = spotdetection::SetServices({});
-        RegisterSpotDetection();
         experiment_ = &Create("wizard");
         experiment_->SetAllOperationsAllowed(true);
         GelGroup* group = experiment_->CreateGroup();
@@ -89,17 +84,12 @@ protected:
         ASSERT_TRUE(OperationManager::DetectSpots(*experiment_, {views_.gel}));
         ASSERT_TRUE(views_.gel->HasSpots());
         stored_ = StatesOf(*views_.gel);
-        frame_ = new wxFrame(nullptr, wxID_ANY, "experiment");
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
-        testgui::ClearModalAnswers();
-        testgui::DestroyTopLevelWindows();
+        ExperimentGuiFixture::TearDown();
         EXPECT_EQ(SpotDetectionWizardDialog::Current(), nullptr);
-        spotdetection::SetServices(std::move(previous_));
-        ExperimentFixture::TearDown();
     }
 
     // A gel with bright spots of several sizes on a dark, noisy background.
@@ -156,10 +146,9 @@ protected:
     Experiment* experiment_ = nullptr;
     RecordingViews views_;
     std::vector<SpotState> stored_;
-    wxFrame* frame_ = nullptr;
 
 private:
-    spotdetection::Services previous_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(SpotDetectionWizardGui, TheWizardShowsEveryCandidateAsTheGelsSpots)

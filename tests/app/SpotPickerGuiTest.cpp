@@ -7,13 +7,11 @@
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
 #include "app/MainFrame.h"
-#include "analysis/GelImageAnalysisServices.h"
 #include "app/Startup.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
 #include "core/journal/Workflow.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
@@ -22,11 +20,11 @@
 #include "export/PickerImagePanel.h"
 #include "export/SpotCutterWizard.h"
 #include "export/SpotPickerPage.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/app/ScopedEnv.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "workspace/ExperimentFrame.h"
@@ -55,21 +53,11 @@ namespace fs = std::filesystem;
 
 class SpotPickerGui : public GuiTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        // What the program's start-up installs for loading gel images.
-        gelAnalysis_ = gelanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-    }
-
     void TearDown() override
     {
         PickerImagePanel::SetPathChooser(nullptr);
         testgui::DestroyTopLevelWindows();
         StopApplication();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
         GuiTest::TearDown();
     }
 
@@ -170,7 +158,8 @@ protected:
     std::vector<std::string> asked;
 
 private:
-    gelanalysis::Services gelAnalysis_;
+    // What the program's start-up installs for loading gel images.
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_F(SpotPickerGui, WithoutTheBrukerClientsTheirItemsAreDisabledAndTheWizardIsListed)

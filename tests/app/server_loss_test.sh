@@ -26,29 +26,19 @@ if ! command -v mariadbd >/dev/null 2>&1; then
   echo "server_loss_test: no MariaDB server installed, test skipped"
   exit 0
 fi
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
-fi
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
-
-work=$(mktemp -d /tmp/tq-server-loss.XXXXXX)
+work_prefix=tq-server-loss
+# shellcheck source=../support/shell_test_prelude.sh source-path=SCRIPTDIR
+source "$source_dir/tests/support/shell_test_prelude.sh"
 data="$work/mariadb"
 sock="$work/mariadb.sock"
 server_pid=""
-pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
+cleanup_more() {
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$server_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
 
 start_server() {
   mariadbd --no-defaults --user=root --datadir="$data" --socket="$sock" --skip-networking \

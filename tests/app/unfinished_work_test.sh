@@ -16,24 +16,13 @@ set -euo pipefail
 
 exe=$(readlink -f "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
-fi
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
-unset TESSARUNE_DB_PASSWORD
-
-work=$(mktemp -d /tmp/tq-unfinished.XXXXXX)
-pid=""
+work_prefix=tq-unfinished
+# shellcheck source=../support/shell_test_prelude.sh source-path=SCRIPTDIR
+source "$source_dir/tests/support/shell_test_prelude.sh"
 mounts=()
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
+cleanup_more() {
   for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
 
 # run_batch CASE BATCH: a fresh account under $work/CASE (kept between runs
 # of one case), the batch run to its end (at most two minutes); sets rc.

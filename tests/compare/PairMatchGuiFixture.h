@@ -4,18 +4,12 @@
 // services of the program, a match matrix page in a frame, and helpers that
 // write generated gels, detect their spots and click a cell of the matrix
 // (which matches the pair and opens its pair-match window).
-#include "analysis/GelImageAnalysisServices.h"
-#include "analysis/PairMatchDriver.h"
-#include "analysis/SpotDetectionDriver.h"
 #include "compare/MatchMatrixCanvas.h"
 #include "compare/MatchMatrixFrame.h"
 #include "compare/MatchMatrixPanel.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "core/match/MatchAnalysis.h"
 #include "core/operation/OperationManager.h"
-#include "core/spot/SpotDetectionService.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
@@ -36,13 +30,6 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        matching_ = matchanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-        RegisterSpotDetection();
-        RegisterPairMatching();
         previousPresenter = MatchMatrixCanvas::SetMenuPresenter([this](wxWindow&, wxMenu& menu, const wxPoint&) {
             menus.push_back(&menu);
             return nextMenuAnswer;
@@ -53,9 +40,6 @@ protected:
     {
         MatchMatrixCanvas::SetMenuPresenter(previousPresenter);
         ExperimentGuiFixture::TearDown();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
-        matchanalysis::SetServices(std::move(matching_));
     }
 
     std::string WriteGel(const std::string& name, const synthgel::GelSpec& spec)
@@ -150,9 +134,7 @@ protected:
         return OperationManager::DetectSpots(experiment, gels);
     }
 
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
-    matchanalysis::Services matching_;
+    ProgramAnalysisServices analysis_;
     MatchMatrixFrame* matrix = nullptr;
     MatchMatrixCanvas::MenuPresenter previousPresenter;
     std::vector<wxMenu*> menus;

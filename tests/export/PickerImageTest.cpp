@@ -24,9 +24,9 @@
 #include "compare/PairMatchWindow.h"
 #include "gui/StatusDialogScope.h"
 #include "tests/support/GuiTestSupport.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
 
@@ -56,13 +56,6 @@ protected:
         ExperimentFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        previousMatching_ = matchanalysis::SetServices({});
-        previousDetection_ = spotdetection::SetServices({});
-        RegisterPairMatching();
-        previousMultiMatch_ = multimatchanalysis::SetServices({});
-        RegisterSpotDetection();
-        RegisterMultiMatchComputation();
-        RegisterScanFileReaders();
         folder_ = scratch_->Dir().Path() / "picker";
         fs::create_directories(folder_);
 
@@ -117,17 +110,6 @@ protected:
         cameraPath_ = WriteTiff("camera.tif", synthgel::Render(camera).image);
     }
 
-    void TearDown() override
-    {
-        if (previousMatching_)
-            matchanalysis::SetServices(std::move(*previousMatching_));
-        if (previousMultiMatch_)
-            multimatchanalysis::SetServices(std::move(*previousMultiMatch_));
-        if (previousDetection_)
-            spotdetection::SetServices(std::move(*previousDetection_));
-        ExperimentFixture::TearDown();
-    }
-
     std::string WriteTiff(const std::string& name, const Image16& image)
     {
         const fs::path path = folder_ / name;
@@ -142,9 +124,7 @@ protected:
     std::vector<synthgel::Spot> truth_;
     fs::path folder_;
     std::string cameraPath_;
-    std::optional<matchanalysis::Services> previousMatching_;
-    std::optional<spotdetection::Services> previousDetection_;
-    std::optional<multimatchanalysis::Services> previousMultiMatch_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(PickerImageTest, ACameraImageTwiceAsLargeIsHalvedAndPicksLandOnItsSpots)

@@ -2,7 +2,6 @@
 
 #include "core/match/PairMatch.h"
 #include "model/metadata/MetadataRegistry.h"
-#include "scanfile/ScanFileImport.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotOutline.h"
 #include "tests/support/GelTiff.h"
@@ -13,8 +12,6 @@
 void ReportFixture::SetUp()
 {
     AnalysisSetList::ClearRangeCache();
-    // The gels' TIFF files are read as the program reads them.
-    RegisterScanFileReaders();
     experiment_ = core_.NewExperiment();
     experiment_->SetName("Run & 1");
     experiment_->SetDatabaseId(7);

@@ -10,6 +10,7 @@
 #include "core/multimatch/SuperSpot.h"
 #include "model/results/AnalysisSetList.h"
 #include "tests/model/results/ResultsTableFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/TestEnv.h"
 
@@ -47,6 +48,9 @@ protected:
     // Monday 4 January 2027, 14:03:09: a January report.
     static std::tm ReportTime();
 
+    // The gels' TIFF files are read and shown as the program reads and shows
+    // them.
+    ProgramAnalysisServices analysis_;
     testenv::TempDir dir_;
     RecordingCore core_;
     Experiment* experiment_ = nullptr;

@@ -15,22 +15,9 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 write_gels=$(readlink -f "$2")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
-fi
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
-unset TESSARUNE_DB_PASSWORD
-
-work=$(mktemp -d /tmp/tq-reopen.XXXXXX)
-pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
+work_prefix=tq-reopen
+# shellcheck source=../support/shell_test_prelude.sh source-path=SCRIPTDIR
+source "$source_dir/tests/support/shell_test_prelude.sh"
 
 "$write_gels" "$work/gels"
 

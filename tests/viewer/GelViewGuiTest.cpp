@@ -16,6 +16,7 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/viewer/GelViewTestSupport.h"
 
@@ -110,6 +111,8 @@ protected:
         return selected;
     }
 
+    // The gel's display range comes from the program's image statistics.
+    ProgramAnalysisServices analysis;
     GelViewSet set;
     std::unique_ptr<Gel> gel;
     wxFrame* frame = nullptr;

@@ -22,6 +22,7 @@
 #include "gui/widgets/PosterPreviewDialog.h"
 #include "gui/widgets/Printing.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/GelViewTestSupport.h"
@@ -174,6 +175,8 @@ protected:
         return poster;
     }
 
+    // Gels get their display range from the program's image statistics.
+    ProgramAnalysisServices analysis;
     wxFrame* frame = nullptr;
     RecordingView* view = nullptr;
 };
@@ -182,7 +185,6 @@ TEST_F(ImageExportGui, SaveImageInFileWritesTheVisiblePartOfTheRealGelAsATiff)
 {
     if (!fs::exists(kPlasmaGel))
         GTEST_SKIP() << kPlasmaGel << " is missing";
-    RegisterGelImageAnalysis();
     Gel gel(nullptr, 0);
     gel.SetFilePath(kPlasmaGel);
     GelImageSource source(gel);

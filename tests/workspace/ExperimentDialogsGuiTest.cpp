@@ -13,14 +13,12 @@
 #include "workspace/RotateDialog.h"
 #include "workspace/ZoomViewPanel.h"
 
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
 #include "export/ReportFolderChooser.h"
 #include "gui/TextValueDialog.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -47,24 +45,6 @@ void Press(wxRadioButton& button)
 
 class ExperimentDialogsGui : public ExperimentGuiFixture {
 protected:
-    void SetUp() override
-    {
-        ExperimentGuiFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        // Gels are read from their TIFF files and thumbnails made as the
-        // program does it.
-        RegisterScanFileReaders();
-        analysis_ = gelanalysis::SetServices({});
-        RegisterGelImageAnalysis();
-    }
-
-    void TearDown() override
-    {
-        ExperimentGuiFixture::TearDown();
-        gelanalysis::SetServices(std::move(analysis_));
-    }
-
     // A window on an experiment of one group of two generated gels of
     // 160 rows and 120 columns, both selected.
     ExperimentFrame& TwoSelectedGels()
@@ -100,7 +80,9 @@ protected:
         return *frame;
     }
 
-    gelanalysis::Services analysis_;
+    // Gels are read from their TIFF files and thumbnails made as the
+    // program does it.
+    ProgramAnalysisServices analysis_;
     testenv::TempDir dir_;
 };
 

@@ -24,18 +24,15 @@
 #include "viewer/View3DCanvas.h"
 #include "viewer/View3DWindow.h"
 
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
 #include "core/operation/OperationManager.h"
-#include "core/spot/SpotDetectionService.h"
 #include "gui/settings/MarkerSlider.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/SuperSpotGridTable.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GtkLogWatch.h"
 #include "tests/support/StoredSpots.h"
@@ -74,10 +71,6 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
         parent_ = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
         parent_->Show();
     }
@@ -85,8 +78,6 @@ protected:
     void TearDown() override
     {
         ExperimentGuiFixture::TearDown();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
     }
 
     std::string WriteGel(const std::string& name, uint32_t seed)
@@ -208,8 +199,7 @@ protected:
     wxMDIParentFrame* parent_ = nullptr;
 
 private:
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(ExperimentWindowGui, AnExperimentOfTwoGroupsAndARealGelShowsItsPagesPanelsAndThumbnails)

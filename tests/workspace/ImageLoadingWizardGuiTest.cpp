@@ -3,15 +3,13 @@
 // TIFF gels, driven page by page with the wizard's own buttons.
 #include "workspace/ImageLoadingWizard.h"
 
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/base/Image16.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "scanfile/ScanFileImport.h"
 #include "workspace/ExperimentFrame.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 
@@ -276,9 +274,7 @@ TEST_P(ImageLoadingWizardGui, AnMfaExperimentStaysOnPage2UntilARowSaysIps)
 // MFA sets.
 TEST_P(ImageLoadingWizardGui, TheWizardsFilesBecomeGelsInOneAddMfaGelsOperation)
 {
-    gelanalysis::Services previous = gelanalysis::SetServices({});
-    RegisterScanFileReaders();
-    RegisterGelImageAnalysis();
+    const ProgramAnalysisServices analysis;
     auto* parent = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
     parent->Show();
     struct Row {
@@ -326,7 +322,6 @@ TEST_P(ImageLoadingWizardGui, TheWizardsFilesBecomeGelsInOneAddMfaGelsOperation)
         frame->Destroy();
         testgui::ProcessPendingEvents();
     }
-    gelanalysis::SetServices(std::move(previous));
 }
 
 TEST_P(ImageLoadingWizardGui, RemovingTheLastOfThreeProfilesLoadsTheNewLastAndTheOnlyOneStays)

@@ -31,7 +31,6 @@
 #include "compare/RegulationFactorsFrame.h"
 #include "compare/RegulationFactorsPanel.h"
 
-#include "analysis/GelImageAnalysisServices.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "core/analysisset/AnalysisSets.h"
 #include "core/base/ConfigStore.h"
@@ -39,12 +38,10 @@
 #include "core/gel/Calibration.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelInfo.h"
-#include "core/gel/GelImageAnalysis.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/operation/OperationManager.h"
 #include "core/base/Image16.h"
 #include "core/spot/Spot.h"
-#include "core/spot/SpotDetectionService.h"
 #include "gui/WindowHelpers.h"
 #include "results/AnalysisSetFrame.h"
 #include "results/AnalysisSetGrid.h"
@@ -56,8 +53,8 @@
 #include "model/results/ColumnCatalogue.h"
 #include "model/results/GroupStatistics.h"
 #include "model/results/SuperSpotGridTable.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelPanelClicks.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/GtkLogWatch.h"
@@ -100,10 +97,6 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        gelAnalysis_ = gelanalysis::SetServices({});
-        detection_ = spotdetection::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
         parent_ = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
         parent_->Show();
         // The charts get most of the small test screen.
@@ -113,8 +106,6 @@ protected:
     void TearDown() override
     {
         ExperimentGuiFixture::TearDown();
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        spotdetection::SetServices(std::move(detection_));
     }
 
     // Groups of generated gels of one sample: the same spots moved a little
@@ -290,8 +281,7 @@ protected:
     wxMDIParentFrame* parent_ = nullptr;
 
 private:
-    gelanalysis::Services gelAnalysis_;
-    spotdetection::Services detection_;
+    ProgramAnalysisServices analysis_;
 };
 
 TEST_P(OverviewChartsGui, TakeToZoomViewAndTableShowsFiveChartPagesThatPaint)

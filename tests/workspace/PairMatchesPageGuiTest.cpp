@@ -4,8 +4,6 @@
 // shows goes away.
 #include "workspace/ExperimentFrame.h"
 
-#include "analysis/GelImageAnalysisServices.h"
-#include "analysis/PairMatchDriver.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "compare/MatchMatrixCanvas.h"
 #include "compare/MatchMatrixFrame.h"
@@ -16,15 +14,13 @@
 #include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
-#include "core/gel/GelImageAnalysis.h"
-#include "core/match/MatchAnalysis.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/PairMatch.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
 #include "core/operation/OperationManager.h"
 #include "core/spot/SpotDetectionService.h"
-#include "scanfile/ScanFileImport.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TestEnv.h"
@@ -119,11 +115,6 @@ protected:
         ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        gelAnalysis_ = gelanalysis::SetServices({});
-        matching_ = matchanalysis::SetServices({});
-        RegisterScanFileReaders();
-        RegisterGelImageAnalysis();
-        RegisterPairMatching();
         parent_ = new wxMDIParentFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1000, 740));
         parent_->Show();
     }
@@ -132,8 +123,6 @@ protected:
     {
         ExperimentGuiFixture::TearDown();
         GetWorkspaceHooks().makeSpotPickerPage = nullptr;
-        gelanalysis::SetServices(std::move(gelAnalysis_));
-        matchanalysis::SetServices(std::move(matching_));
     }
 
     // An experiment of one group of three generated gels.
@@ -220,8 +209,7 @@ protected:
         testgui::ProcessPendingEvents();
     }
 
-    gelanalysis::Services gelAnalysis_;
-    matchanalysis::Services matching_;
+    ProgramAnalysisServices analysis_;
     testenv::TempDir dir_;
     wxMDIParentFrame* parent_ = nullptr;
 };

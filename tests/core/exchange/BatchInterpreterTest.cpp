@@ -11,6 +11,7 @@
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/gel/ReferenceGelAnalysis.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
@@ -176,6 +177,7 @@ protected:
         return true;
     }
 
+    ReferenceGelAnalysis analysis_;
     testenv::TempDir files_;
     fs::path batch_;
     Strings calls_;

@@ -16,6 +16,7 @@
 #include "core/operation/OperationManager.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/gel/ReferenceGelAnalysis.h"
 #include "tests/support/RecordingProgressScope.h"
 
 #include <fstream>
@@ -254,6 +255,7 @@ protected:
         return rows;
     }
 
+    ReferenceGelAnalysis analysis_;
     std::unique_ptr<DatabaseManager> holder_;
 };
 

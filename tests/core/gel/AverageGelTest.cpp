@@ -12,6 +12,7 @@
 #include "core/match/PairMatch.h"
 
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/core/gel/ReferenceGelAnalysis.h"
 #include "tests/core/gel/UnmovedWarp.h"
 #include "tests/support/RecordingProgressScope.h"
 
@@ -85,6 +86,7 @@ protected:
     int cancelAtWarp = 0;
 
 private:
+    ReferenceGelAnalysis analysis_;
     matchanalysis::Services previous_;
 };
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -280,6 +281,42 @@ TEST_P(GelStoreTest, AGelReadAnewForTheStateBeforeAFlipShowsThatStatesPixelsAndT
     UnloadAllObjects();
     EXPECT_EQ(ThumbnailOf(gel), flippedThumbnail);
     EXPECT_EQ(PixelsOf(gel), flipped);
+}
+
+// Image > Invert maps every grey value v to 65535 - v, the ends of the
+// scale included, so that a second inversion gives the image back exactly.
+TEST_P(GelStoreTest, InvertingAGelTwiceRestoresItsImageExactly)
+{
+    Experiment& experiment = Create("E1");
+    const auto pixel = [](int row, int column) {
+        if (row == 0 && column < 2) {
+            const uint16_t end = column == 0 ? 0 : 65535;
+            return Rgb{end, end, end};
+        }
+        const auto v = static_cast<uint16_t>(Spots(row, column).r * 256);
+        return Rgb{v, v, v};
+    };
+    Gel* gel = experiment.CreateGroup()->AddGelForFile(
+        Source("plasma_03.png", imagefiles::Png(kWidth, kHeight, {0, 16, false}, pixel)));
+    ASSERT_NE(gel, nullptr);
+    const std::vector<uint16_t> original = PixelsOf(*gel);
+    ASSERT_EQ(original.size(), std::size_t{kWidth * kHeight});
+    ASSERT_EQ(original[0], 0);
+    ASSERT_EQ(original[1], 65535);
+
+    core_.statusTexts.clear();
+    ASSERT_TRUE(OperationManager::InvertImages(experiment, {gel}));
+    const std::vector<uint16_t> inverted = PixelsOf(*gel);
+    ASSERT_EQ(inverted.size(), original.size());
+    EXPECT_EQ(inverted[0], 65535);
+    EXPECT_EQ(inverted[1], 0);
+    const std::size_t at = 3 * kWidth + 4;
+    EXPECT_EQ(inverted[at], 65535 - original[at]);
+    EXPECT_NE(std::find(core_.statusTexts.begin(), core_.statusTexts.end(), "Inverting source (plasma_03) ..."),
+              core_.statusTexts.end());
+
+    ASSERT_TRUE(OperationManager::InvertImages(experiment, {gel}));
+    EXPECT_EQ(PixelsOf(*gel), original);
 }
 
 // Edit > Image > Rotate... 90 degrees turned the pixels but not the

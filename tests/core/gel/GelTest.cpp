@@ -1,6 +1,7 @@
 #include "core/image/CommonImageFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelImageAnalysis.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelImageSource.h"
 #include "core/gel/GelLists.h"
@@ -529,6 +530,24 @@ TEST_F(GelImageTest, TheRealPlasmaGelLoadsFromPngAndFromItsPaletteTiff)
     ASSERT_TRUE(LoadCommonImageFile((data / "gels" / "plasma-2de-palette-lzw.tif").string(), palette));
     EXPECT_EQ(palette.width, 1136);
     EXPECT_EQ(palette.height, 1128);
+}
+
+// A test that forgot to register the display-range routine got a range
+// other than the program's without noticing; loading a gel now stops the
+// process and names the missing service.
+TEST(GelImageAnalysisDeathTest, LoadingAGelWithoutTheDisplayRangeServiceStopsAndNamesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const testenv::TempDir dir;
+    const std::string path = Write(dir, "dark.png", imagefiles::Png(30, 30, {0, 8, false}, DarkGel));
+    const gelanalysis::Services previous = gelanalysis::SetServices({});
+    EXPECT_DEATH(
+        {
+            LooseGel loose(path);
+            const GelImageLock lock(loose.gel);
+        },
+        "gel image analysis service not registered: no computeDisplayRangeAutoInvert");
+    gelanalysis::SetServices(previous);
 }
 
 }  // namespace

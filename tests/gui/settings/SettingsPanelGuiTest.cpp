@@ -8,8 +8,7 @@
 #include "core/settings/CoreSettings.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/settings/SettingDefinition.h"
-#include "tests/core/experiment/ExperimentTestFixture.h"
-#include "tests/support/GuiTestSupport.h"
+#include "tests/support/ExperimentGuiFixture.h"
 
 #include <fstream>
 #include <sstream>
@@ -51,18 +50,14 @@ Control* FindControl(wxWindow& root, const std::string& label)
     return nullptr;
 }
 
-class SettingsPanelGui : public ExperimentFixture {
+class SettingsPanelGui : public ExperimentGuiFixture {
 protected:
     void SetUp() override
     {
-        ExperimentFixture::SetUp();
+        ExperimentGuiFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(testgui::EnsureWx());
-        testgui::InstallModalGuard();
-        testgui::ClearModalAnswers();
         experiment_ = &Create("settings");
-        frame_ = new wxFrame(nullptr, wxID_ANY, "settings");
         panel_ = new SettingsPanel(frame_, 6, experiment_->Settings());
         previousLauncher_ = SetUrlLauncher([this](const std::string& address) {
             opened_.push_back(address);
@@ -73,10 +68,7 @@ protected:
     void TearDown() override
     {
         SetUrlLauncher(previousLauncher_);
-        EXPECT_EQ(testgui::UnusedModalAnswers(), 0u) << "an expected modal dialog never showed";
-        testgui::ClearModalAnswers();
-        testgui::DestroyTopLevelWindows();
-        ExperimentFixture::TearDown();
+        ExperimentGuiFixture::TearDown();
     }
 
     SettingNumberText& Field(const std::string& label)
@@ -102,7 +94,6 @@ protected:
     std::size_t Changes() { return OperationsOfType("CHANGE_CORE_PARAM").size(); }
 
     Experiment* experiment_ = nullptr;
-    wxFrame* frame_ = nullptr;
     SettingsPanel* panel_ = nullptr;
     std::vector<std::string> opened_;
     UrlLauncher previousLauncher_;

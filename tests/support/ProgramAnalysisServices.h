@@ -2,9 +2,11 @@
 
 // The program's own analysis services (gel processing, spot detection, pair
 // and multi-matching) and scan-file readers, installed as its start-up
-// installs them for the life of the object; the ones before come back.
+// installs them for the life of the object; the ones before come back. A
+// fixture holds one as a member, a single test as a local.
 #include "analysis/GelImageAnalysisServices.h"
 #include "core/gel/GelImageAnalysis.h"
+#include "core/image/ScanImageReaders.h"
 #include "core/match/MatchAnalysis.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
 #include "core/spot/SpotDetectionService.h"
@@ -16,7 +18,8 @@ public:
         : gelAnalysis_(gelanalysis::SetServices({})),
           detection_(spotdetection::SetServices({})),
           matching_(matchanalysis::SetServices({})),
-          multiMatching_(multimatchanalysis::SetServices({}))
+          multiMatching_(multimatchanalysis::SetServices({})),
+          readers_(scanimport::SetReaders({}))
     {
         RegisterScanFileReaders();
         RegisterGelImageAnalysis();
@@ -27,6 +30,7 @@ public:
         spotdetection::SetServices(std::move(detection_));
         matchanalysis::SetServices(std::move(matching_));
         multimatchanalysis::SetServices(std::move(multiMatching_));
+        scanimport::SetReaders(std::move(readers_));
     }
     ProgramAnalysisServices(const ProgramAnalysisServices&) = delete;
     ProgramAnalysisServices& operator=(const ProgramAnalysisServices&) = delete;
@@ -36,4 +40,5 @@ private:
     spotdetection::Services detection_;
     matchanalysis::Services matching_;
     multimatchanalysis::Services multiMatching_;
+    scanimport::Readers readers_;
 };

@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# The start that the program-level shell tests share, sourced (not run) by
+# them after `set -euo pipefail`, with `work_prefix` set to the name their
+# temporary folder starts with:
+# - without a usable X display the sourcing script starts again, with its
+#   own arguments, under an Xvfb of its own (a 1024x768x24 screen);
+# - the toolkit's settings for a program under Xvfb, no splash wait, and no
+#   database password taken over from the caller's environment;
+# - `work`, a fresh temporary folder, and `pid`, the program started last:
+#   at exit a program still running is killed, then the script's own
+#   `cleanup_more` runs when it defines one (servers, mounts), then the
+#   folder goes;
+# - `fail MESSAGE` says on stderr that the case named in `case_name` failed
+#   and counts it in `failures`.
+
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
+fi
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
+unset TESSARUNE_DB_PASSWORD
+
+work=$(mktemp -d "/tmp/${work_prefix:?set before sourcing the prelude}.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
+  if declare -F cleanup_more >/dev/null; then cleanup_more; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+# shellcheck disable=SC2154 # case_name belongs to the sourcing script
+fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
