@@ -66,9 +66,10 @@ protected:
     HtmlReportGenerator& Written()
     {
         HtmlReportGenerator& generator = Installed();
-        generator.WriteSettingsXml();
-        generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime());
-        generator.WriteAnalysisSetsXml();
+        EXPECT_TRUE(generator.WriteSettingsXml());
+        EXPECT_TRUE(generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime()));
+        EXPECT_TRUE(generator.WriteAnalysisSetsXml());
+        EXPECT_TRUE(generator.FailedFiles().empty()) << generator.FailedFiles().front();
         return generator;
     }
 
