@@ -1091,15 +1091,17 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
         RemoveImportedImages(reader.StoredImages());
     }
     // Ended in the last commit (CloseOperation), with the experiment's own
-    // name: until then a stop leaves it marked.
-    if (!EndImportUnfinishedMark(experiment, operation))
-        db->ReportError("", true);
+    // name: until then a stop leaves it marked. The database has shown why
+    // the end was refused; the experiment then stays known as unfinished.
+    const bool ended = EndImportUnfinishedMark(experiment, operation);
+    if (!ended && complete)
+        importError_ = "the database did not take the end of the import; the experiment stays marked as unfinished";
     FolderStore folders(*db);
     folders.RenameExperiment(operation, id, finalName);
     folders.MoveExperiment(operation, id, folderId);
     experiment.Attributes().SaveGelsPath(operation);
     OperationJournal(*db).CloseOperation(operation, id);
-    return complete;
+    return complete && ended;
 }
 
 bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,

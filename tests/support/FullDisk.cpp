@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ DiskSpaceLimit::~DiskSpaceLimit()
 
 ssize_t DiskSpaceLimit::Write(int fd, const void* data, std::size_t n)
 {
+    // Writers on several threads (the report's pictures) share the disk.
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (left_ == 0) {
         filled_ = true;
         errno = ENOSPC;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace testenv {
 // The program's writes see a disk with `freeBytes` bytes free, counted over
 // every file they write while the object lives: a write that would cross the
 // limit writes what still fits, and every later one fails with ENOSPC.
-// Installed while it lives.
+// Installed while it lives; writes from several threads count in turn.
 class DiskSpaceLimit : public FileWrites {
 public:
     explicit DiskSpaceLimit(uint64_t freeBytes);
@@ -35,6 +36,7 @@ public:
 
 private:
     FileWrites* previous_;
+    std::mutex mutex_;
     uint64_t left_;
     uint64_t written_ = 0;
     bool filled_ = false;
