@@ -191,7 +191,7 @@ fs::path HtmlReportGenerator::TransformLog() const
     return reportFolder_ / "make" / "transform.log";
 }
 
-void HtmlReportGenerator::CopyRegisteredImages() const
+void HtmlReportGenerator::CopyRegisteredImages()
 {
     const ConfigStore& store = GetConfigStore();
     for (const std::string& name : store.ListGroupEntries("Images")) {

@@ -183,7 +183,12 @@ TEST_P(PackageKillTest, ACompleteExperimentWhoseNameSaysImportingIsNotReportedAs
     Experiment* made = core_.CreateExperiment("made [importing]", 0, 0, false);
     ASSERT_NE(made, nullptr);
     core_.Experiments().Remove(made, true);
-    ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "imported [importing]", folder));
+    int texts = 0;
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "imported [importing]", folder));
+        texts = static_cast<int>(scope.texts.size());
+    }
     ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "again [importing] 2", folder));
     EXPECT_EQ(NamesBeginningWith("made"), Strings{"made [importing]"});
     EXPECT_EQ(NamesBeginningWith("imported"), Strings{"imported [importing]"});
@@ -193,7 +198,7 @@ TEST_P(PackageKillTest, ACompleteExperimentWhoseNameSaysImportingIsNotReportedAs
     EXPECT_TRUE(core_.askCalls.empty()) << core_.askCalls.front().text;
 
     // A killed import of that package is still known by its mark.
-    ASSERT_TRUE(ImportKilledAt(package, "killed", folder, 3));
+    ASSERT_TRUE(ImportKilledAt(package, "killed", folder, texts));
     const std::vector<UnfinishedImport> unfinished = FindUnfinishedImports(Db());
     ASSERT_EQ(unfinished.size(), 1u);
     EXPECT_EQ(unfinished[0].name, "killed [importing]");
