@@ -202,15 +202,19 @@ TEST_F(HtmlReportCommandGui, FailingPagesAreNamedInOneMessageAtTheEnd)
 TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLookingLikeAReport)
 {
     // What a whole report writes from this process (the pages come from the
-    // transformer, a child).
+    // transformer, a child), once the generator folder is made.
+    answers_ = {chosen_.string()};
+    Generate();
+    const fs::path counted = dir_.Path() / "counted";
+    fs::create_directories(counted);
     uint64_t whole = 0;
     {
         testenv::DiskSpaceLimit counting(std::numeric_limits<uint64_t>::max() / 2);
-        answers_ = {chosen_.string()};
+        answers_ = {counted.string()};
         Generate();
         whole = counting.Written();
     }
-    ASSERT_TRUE(fs::is_regular_file(chosen_ / "Run & 1" / "toc.htm"));
+    ASSERT_TRUE(fs::is_regular_file(counted / "Run & 1" / "toc.htm"));
     ASSERT_GT(whole, 1000u);
     opened_.clear();
 
