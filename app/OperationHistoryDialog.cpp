@@ -6,6 +6,7 @@
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/journal/HistoryCsv.h"
@@ -13,7 +14,6 @@
 #include "core/operation/OperationManager.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -293,13 +293,12 @@ void OperationHistoryDialog::SaveList(const std::string& chosen)
 
 bool OperationHistoryDialog::ExportList(const std::string& file)
 {
-    std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out)
+    OutputFile out(file);
+    if (!out.IsOpen())
         return false;
     wxBusyCursor busy;
-    WriteOperationHistoryCsv(out, list_->Rows());
-    out.close();
-    return static_cast<bool>(out);
+    WriteOperationHistoryCsv(out.Stream(), list_->Rows());
+    return out.Commit();
 }
 
 void OperationHistoryDialog::OnCurrentExperimentOnly(wxCommandEvent&)

@@ -87,9 +87,9 @@ public:
     wxButton* ReturnButton() const { return return_; }
     wxButton* CloseButton() const { return close_; }
 
-    // Writes every row of the list to `file` ("operations.csv" format);
-    // false when the file cannot be written.
-    bool ExportList(const std::string& file);
+    // Writes every row of the list to `file` ("operations.csv" format),
+    // whole or not at all (OutputFile); false when it cannot be written.
+    [[nodiscard]] bool ExportList(const std::string& file);
     // The export to the file the user chose (".csv" added when it has no
     // extension); a file that cannot be written is reported.
     void SaveList(const std::string& chosen);

@@ -25,10 +25,11 @@ int RunBatch(Core& core, const std::string& file, const std::vector<std::string>
     const int result = processor.RunFile(file);
     // A batch file or protocol that could not be opened ran nothing that was
     // asked for; a run that stopped on an unknown command, on an error or on
-    // Cancel has failed lines. No one may be at the screen of such a run (a
-    // scheduler may have started it), so it ends by itself with the failure's
-    // status instead of waiting forever.
-    bool failed = result == 0 || processor.FailedLines() > 0;
+    // Cancel has failed lines; a protocol that could not be written whole
+    // (its disk full) leaves no account of the run. No one may be at the
+    // screen of such a run (a scheduler may have started it), so it ends by
+    // itself with the failure's status instead of waiting forever.
+    bool failed = result == 0 || processor.FailedLines() > 0 || !processor.ProtocolWritten();
     // With the server gone nothing more can be done.
     if (const DatabaseManager* database = core.Database(); database != nullptr && database->ConnectionLost())
         failed = true;

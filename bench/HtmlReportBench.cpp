@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 #include <wx/init.h>
 
@@ -137,18 +138,22 @@ struct ReportRun {
         fs::remove_all(report);
         fs::create_directories(report);
         auto start = std::chrono::steady_clock::now();
-        const std::vector<float> scales = CreateClickableGelImages(list, report);
+        std::vector<std::string> failures;
+        const std::vector<float> scales = CreateClickableGelImages(list, report, failures);
         groupImages = MillisecondsSince(start);
         start = std::chrono::steady_clock::now();
         generator = std::make_unique<HtmlReportGenerator>(list, report);
-        generator->InstallGenerator({});
-        generator->WriteSettingsXml();
-        generator->WriteSpotsXml(scales, std::tm{});
-        generator->WriteAnalysisSetsXml();
+        bool whole = generator->InstallGenerator({});
+        whole = generator->WriteSettingsXml() && whole;
+        whole = generator->WriteSpotsXml(scales, std::tm{}) && whole;
+        whole = generator->WriteAnalysisSetsXml() && whole;
         xml = MillisecondsSince(start);
         start = std::chrono::steady_clock::now();
-        WriteSpotDetails(list, report);
+        const std::vector<std::string> failedPictures = WriteSpotDetails(list, report);
         crops = MillisecondsSince(start);
+        // A timing over a report that lacks files would not be the report's.
+        if (!whole || !failures.empty() || !failedPictures.empty())
+            throw std::runtime_error("the report was not written whole");
     }
 };
 

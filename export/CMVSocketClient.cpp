@@ -1,5 +1,6 @@
 #include "export/CMVSocketClient.h"
 
+#include "core/base/OutputFile.h"
 #include "core/base/ProgressScope.h"
 #include "export/CMVXmlNode.h"
 #include "scanfile/CMVException.h"
@@ -336,11 +337,16 @@ void CMVSocketClient::ReceiveChunks(std::ostream& out, std::size_t total, const 
 
 void CMVSocketClient::ReceiveFile(const std::string& path, const ProgressFunction& progress)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    // The file appears only when it arrived whole (OutputFile: a link
+    // planted under the name is replaced, never followed).
+    OutputFile out(path);
+    if (!out.IsOpen())
         throw CMVException("Unable to open file: " + path);
+    const std::string writeError = "Error writing file: " + path;
     const std::size_t total = ReceiveHeader();
-    ReceiveChunks(out, total, ("Error writing file: " + path).c_str(), progress);
+    ReceiveChunks(out.Stream(), total, writeError.c_str(), progress);
+    if (!out.Commit())
+        throw CMVException(writeError + " (" + out.Error() + ")");
 }
 
 void CMVSocketClient::ReceiveToStream(std::ostream& out, const std::function<void(std::size_t)>& start,

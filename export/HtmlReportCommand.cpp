@@ -17,6 +17,8 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <wx/textdlg.h>
 
@@ -97,7 +99,9 @@ bool ConfirmEmptyReportFolder(wxWindow* parent, const fs::path& folder)
         return false;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code ignored;
-        if (!it->is_directory(ignored))
+        // A link to a folder is an entry to delete, not a sub-folder to
+        // keep: the report would be written through it.
+        if (it->symlink_status(ignored).type() != fs::file_type::directory)
             fs::remove(it->path(), ignored);
     }
     if (ProgressShouldContinue())
@@ -132,7 +136,8 @@ void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const fs::path&
     if (!ConfirmEmptyReportFolder(parent, *folder))
         return;
     SetProgressText("Create clickable gels");
-    const std::vector<float> scales = CreateClickableGelImages(list, *folder);
+    std::vector<std::string> failedFiles;
+    const std::vector<float> scales = CreateClickableGelImages(list, *folder, failedFiles);
 
     HtmlReportGenerator generator(list, *folder);
     if (!transformer.empty())
@@ -141,23 +146,50 @@ void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const fs::path&
         return ChooseFolder(parent, kChooseGeneratorFolder, "");
     });
     if (installed) {
-        generator.WriteSettingsXml();
-        generator.WriteSpotsXml(scales, LocalNow());
-        generator.WriteAnalysisSetsXml();
-        generator.RunStages(IsProcessingCancelled);
+        // Each writer goes on after a failure, so that the end can name
+        // every file that is missing; pages are made only from whole data.
+        const bool settings = generator.WriteSettingsXml();
+        const bool spots = generator.WriteSpotsXml(scales, LocalNow());
+        const bool sets = generator.WriteAnalysisSetsXml();
+        if (settings && spots && sets)
+            generator.RunStages(IsProcessingCancelled);
     }
     SetProgressText("Export Spots");
-    WriteSpotDetails(list, *folder);
-    if (!generator.FailedPages().empty()) {
-        std::string pages;
-        for (const std::string& page : generator.FailedPages())
-            pages += "\n" + page;
-        Ask(parent,
-            "The report generator could not write these pages:" + pages + "\n\nSee '" +
-                (*folder / "make" / "transform.log").string() + "'.",
-            wxOK | wxICON_WARNING);
-    }
+    const std::vector<std::string> failedPictures = WriteSpotDetails(list, *folder);
+    failedFiles.insert(failedFiles.end(), generator.FailedFiles().begin(), generator.FailedFiles().end());
+    failedFiles.insert(failedFiles.end(), failedPictures.begin(), failedPictures.end());
     const fs::path toc = *folder / "toc.htm";
+    if (!failedFiles.empty() || !generator.FailedPages().empty()) {
+        // A report that lacks files must not pass for a whole one: its start
+        // page goes.
+        fs::remove(toc, error);
+        const fs::path log = generator.TransformLog();
+        const bool logSaysWhy = fs::is_regular_file(fs::symlink_status(log, error)) && fs::file_size(log, error) > 0;
+        Ask(parent, IncompleteReportText(*folder, failedFiles, generator.FailedPages(), logSaysWhy ? log : fs::path()),
+            wxOK | wxICON_WARNING);
+        return;
+    }
     if (fs::is_regular_file(toc, error))
         OpenGeneratedFile(toc);
+}
+
+std::string IncompleteReportText(const fs::path& folder, const std::vector<std::string>& failedFiles,
+                                 const std::vector<std::string>& failedPages, const fs::path& log)
+{
+    std::string text;
+    if (!failedFiles.empty()) {
+        text += "These files of the report could not be written:";
+        for (const std::string& failure : failedFiles)
+            text += "\n" + failure;
+    }
+    if (!failedPages.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        text += "The report generator could not write these pages:";
+        for (const std::string& page : failedPages)
+            text += "\n" + page;
+        if (!log.empty())
+            text += "\n\nSee '" + log.string() + "'.";
+    }
+    return text + "\n\nThe report in '" + folder.string() + "' is not complete; it has no start page.";
 }

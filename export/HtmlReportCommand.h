@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class AnalysisSetList;
 class wxWindow;
@@ -11,13 +12,22 @@ class wxWindow;
 // the data files and, through the transformer, the pages of the selected
 // superspots, then the superspot pictures, and opens "toc.htm". Long work
 // runs under the processing status dialog with Cancel; a cancel skips the
-// transformer stages it gates, the pictures are still written.
+// transformer stages it gates, the pictures are still written. A report
+// that could not be written whole (a file, a page, a picture: a full disk)
+// loses its start page "toc.htm" and is not opened; one message names every
+// file that failed, with its reason (IncompleteReportText).
 //
 // `parent` owns the dialogs. The transformer is /usr/bin/Xalan unless
 // `transformer` names another program (tests).
 void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const std::filesystem::path& transformer = {});
 
+// The message of a report that lacks files: the files that could not be
+// written (their reasons), the pages the transformer did not make, the
+// transformer's log when it holds its messages (empty: none).
+std::string IncompleteReportText(const std::filesystem::path& folder, const std::vector<std::string>& failedFiles,
+                                 const std::vector<std::string>& failedPages, const std::filesystem::path& log);
+
 // Step of the command: when the folder holds any entry, asks whether to
-// delete the files in it (No is the default); on Yes deletes the files
-// (sub-folders stay). True when the report may go on.
+// delete the files in it (No is the default); on Yes deletes the files and
+// links (sub-folders stay). True when the report may go on.
 bool ConfirmEmptyReportFolder(wxWindow* parent, const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 #include "export/HtmlReportGenerator.h"
 
 #include "core/base/ConfigStore.h"
+#include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/helpers/XmlText.h"
 #include "core/multimatch/SuperSpot.h"
@@ -16,10 +17,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -72,24 +74,17 @@ std::set<std::string> ListNames(const fs::path& folder)
     return names;
 }
 
-// Writes the resource as a new file; an existing file stays as it is.
-bool WriteResourceToFile(const char* resource, const fs::path& file)
+// Writes the resource as a new file, whole or not at all (OutputFile); the
+// caller writes only names that are missing. False with the reason in
+// `error`, also when the resource is missing.
+bool WriteResourceToFile(const char* resource, const fs::path& file, std::string& error)
 {
     const std::optional<std::string> bytes = LoadTextResource(resource);
-    if (!bytes)
+    if (!bytes) {
+        error = "no resource " + std::string(resource) + " for '" + file.string() + "'";
         return false;
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return true;
-    std::size_t written = 0;
-    while (written < bytes->size()) {
-        const ssize_t n = write(fd, bytes->data() + written, bytes->size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
     }
-    close(fd);
-    return true;
+    return WriteWholeFile(file.string(), *bytes, error);
 }
 
 bool IsWritableFolder(const fs::path& folder)
@@ -98,29 +93,39 @@ bool IsWritableFolder(const fs::path& folder)
     return fs::is_directory(folder, error) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-void WriteScript(const fs::path& file, const std::vector<std::string>& lines)
+// A shell script, executable as a file of its own folder would be made
+// (the bits the umask leaves).
+bool WriteScript(const fs::path& file, const std::vector<std::string>& lines, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "#!/bin/sh\n";
+    OutputFile out(file.string());
+    out.Stream() << "#!/bin/sh\n";
     for (const std::string& line : lines)
-        out << line << '\n';
-    out.close();
-    std::error_code error;
-    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, error);
+        out.Stream() << line << '\n';
+    // The temporary file is ours (made exclusively): no link is followed.
+    if (out.IsOpen()) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::chmod(out.TemporaryPath().c_str(), 0777 & ~mask) != 0) {
+            error = "cannot make '" + file.string() + "' executable: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return out.Commit(error);
 }
 
-void WriteXmlLines(const fs::path& file, const std::vector<std::string>& lines)
+bool WriteXmlLines(const fs::path& file, const std::vector<std::string>& lines, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    OutputFile out(file.string());
     for (const std::string& line : lines)
-        out << line << "\r\n";
+        out.Stream() << line << "\r\n";
+    return out.Commit(error);
 }
 
-void CopyOver(const fs::path& from, const fs::path& to)
+// Whether the entry is a regular file itself, not a link to one.
+bool IsPlainRegularFile(const fs::directory_entry& entry)
 {
     std::error_code error;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    return entry.symlink_status(error).type() == fs::file_type::regular;
 }
 
 std::string PageName(int page) { return "details_" + std::to_string(page) + ".htm"; }
@@ -166,12 +171,27 @@ bool HtmlReportGenerator::InstallGenerator(const FolderChooser& chooseFolder)
     WriteMissingResources();
     for (const char* sub : {"xml", "img", "make"})
         fs::create_directories(reportFolder_ / sub, error);
-    // The transformer's error output of this run.
-    std::ofstream(reportFolder_ / "make" / "transform.log", std::ios::trunc);
+    // The transformer's error output of this run, a new empty file (a link
+    // planted under the name is replaced; the children append without
+    // following one).
+    std::string reason;
+    Keep(WriteWholeFile(TransformLog().string(), "", reason), reason);
     return true;
 }
 
-void HtmlReportGenerator::CopyRegisteredImages() const
+bool HtmlReportGenerator::Keep(bool written, const std::string& error)
+{
+    if (!written)
+        failedFiles_.push_back(error);
+    return written;
+}
+
+fs::path HtmlReportGenerator::TransformLog() const
+{
+    return reportFolder_ / "make" / "transform.log";
+}
+
+void HtmlReportGenerator::CopyRegisteredImages()
 {
     const ConfigStore& store = GetConfigStore();
     for (const std::string& name : store.ListGroupEntries("Images")) {
@@ -180,51 +200,81 @@ void HtmlReportGenerator::CopyRegisteredImages() const
         // image folder.
         if (source.empty() || !IsPlainFileName(name))
             continue;
+        const fs::path target = generatorFolder_ / "img" / name;
         std::error_code error;
-        fs::copy_file(source, generatorFolder_ / "img" / name, fs::copy_options::skip_existing, error);
+        if (fs::exists(fs::symlink_status(target, error)))
+            continue;
+        std::string reason;
+        // A registered image that is not a regular file is not copied.
+        Keep(CopyRegularFile(source, target.string(), reason), reason);
     }
 }
 
-void HtmlReportGenerator::WriteMissingResources() const
+void HtmlReportGenerator::WriteMissingResources()
 {
     const std::set<std::string> present = ListNames(generatorFolder_);
+    std::string error;
     for (const ResourceFile& file : kStylesheets) {
         if (present.count(file.fileName) == 0)
-            WriteResourceToFile(file.resource, generatorFolder_ / file.fileName);
+            Keep(WriteResourceToFile(file.resource, generatorFolder_ / file.fileName, error), error);
     }
     if (ListNames(generatorFolder_ / "img").count(kLogo.fileName) == 0)
-        WriteResourceToFile(kLogo.resource, generatorFolder_ / "img" / kLogo.fileName);
+        Keep(WriteResourceToFile(kLogo.resource, generatorFolder_ / "img" / kLogo.fileName, error), error);
 }
 
-void HtmlReportGenerator::WriteSettingsXml()
+bool HtmlReportGenerator::WriteSettingsXml()
 {
     Experiment* experiment = list_.Comparison().GetExperiment();
-    if (experiment != nullptr)
-        WriteSettingsXmlFile(reportFolder_ / "xml" / "settings.xml", experiment->Settings());
+    if (experiment == nullptr)
+        return true;  // no experiment, no settings to write
+    std::string error;
+    return Keep(WriteSettingsXmlFile(reportFolder_ / "xml" / "settings.xml", experiment->Settings(), error), error);
 }
 
-void HtmlReportGenerator::WriteSpotsXml(const std::vector<float>& groupScales, const std::tm& now)
+bool HtmlReportGenerator::CopyGeneratorImages()
 {
-    const ReportAuthor author = ReadReportAuthor(GetConfigStore());
-    WriteAuthorPageFile(reportFolder_ / "author.htm", author);
+    bool copied = true;
     std::error_code error;
     fs::create_directories(reportFolder_ / "img", error);
+    // Regular files only: a link planted in the shared generator folder
+    // would copy whatever it names into the report.
     for (fs::directory_iterator it(generatorFolder_ / "img", error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error))
-            CopyOver(it->path(), reportFolder_ / "img" / it->path().filename());
+        if (!IsPlainRegularFile(*it))
+            continue;
+        std::string reason;
+        copied = Keep(CopyRegularFile(it->path().string(), (reportFolder_ / "img" / it->path().filename()).string(),
+                                      reason),
+                      reason) &&
+                 copied;
     }
-    WriteSpotsXmlFile(reportFolder_ / "xml" / "spots.xml", list_, author, now, groupScales);
-    // The logo's link, read by the pages beside spots.xml.
-    const std::string link = GetConfigStore().ReadString(kLogoLinkKey, "");
-    WriteXmlLines(reportFolder_ / "xml" / "logo.xml",
-                  {"<?xml version='1.0'?>", "<logo href='" + XmlEscape(link) + "'/>"});
+    return copied;
 }
 
-void HtmlReportGenerator::WriteAnalysisSetsXml()
+bool HtmlReportGenerator::WriteSpotsXml(const std::vector<float>& groupScales, const std::tm& now)
+{
+    const ReportAuthor author = ReadReportAuthor(GetConfigStore());
+    std::string error;
+    bool written = Keep(WriteAuthorPageFile(reportFolder_ / "author.htm", author, error), error);
+    written = CopyGeneratorImages() && written;
+    written = Keep(WriteSpotsXmlFile(reportFolder_ / "xml" / "spots.xml", list_, author, now, groupScales, error),
+                   error) &&
+              written;
+    // The logo's link, read by the pages beside spots.xml.
+    const std::string link = GetConfigStore().ReadString(kLogoLinkKey, "");
+    written = Keep(WriteXmlLines(reportFolder_ / "xml" / "logo.xml",
+                                 {"<?xml version='1.0'?>", "<logo href='" + XmlEscape(link) + "'/>"}, error),
+                   error) &&
+              written;
+    return written;
+}
+
+bool HtmlReportGenerator::WriteAnalysisSetsXml()
 {
     Experiment* experiment = list_.Comparison().GetExperiment();
-    WriteAnalysisSetsXmlFile(reportFolder_ / "xml" / "analysissets.xml",
-                             experiment != nullptr ? experiment->Name() : std::string(), list_);
+    std::string error;
+    return Keep(WriteAnalysisSetsXmlFile(reportFolder_ / "xml" / "analysissets.xml",
+                                         experiment != nullptr ? experiment->Name() : std::string(), list_, error),
+                error);
 }
 
 TransformerRequest HtmlReportGenerator::Request(const std::string& output, const std::string& source,
@@ -234,7 +284,7 @@ TransformerRequest HtmlReportGenerator::Request(const std::string& output, const
     request.arguments = {transformer_.string(), "-o", (reportFolder_ / output).string(),
                          (reportFolder_ / "xml" / source).string(), (generatorFolder_ / stylesheet).string()};
     request.workingFolder = generatorFolder_;
-    request.errorLog = reportFolder_ / "make" / "transform.log";
+    request.errorLog = TransformLog();
     return request;
 }
 
@@ -252,11 +302,25 @@ std::string HtmlReportGenerator::ScriptLine(const TransformerRequest& request)
 bool HtmlReportGenerator::Run(const TransformerRequest& request, const std::string& output,
                               const CancelTest& cancelled)
 {
-    const TransformerOutcome outcome = RunTransformer(request, cancelled);
+    // The transformer writes the page under a temporary name of ours, made
+    // exclusively beside it; the page appears under its name only when the
+    // transformer made it and it reached the disk whole.
+    OutputFile page((reportFolder_ / output).string());
+    if (!page.IsOpen()) {
+        Keep(false, page.Error());
+        return true;
+    }
+    TransformerRequest toTemporary = request;
+    toTemporary.arguments[2] = page.TemporaryPath();
+    const TransformerOutcome outcome = RunTransformer(toTemporary, cancelled);
     if (outcome.cancelled)
         return false;
-    if (!outcome.Succeeded())
+    if (!outcome.Succeeded()) {
         failedPages_.push_back(output);
+        return true;
+    }
+    std::string error;
+    Keep(page.Commit(error), error);
     return true;
 }
 
@@ -268,7 +332,8 @@ bool HtmlReportGenerator::RunStage(int stage, const CancelTest& cancelled)
         return true;
     const StageFiles& files = kStages[static_cast<std::size_t>(stage - 2)];
     const TransformerRequest request = Request(files.output, files.source, files.stylesheet);
-    WriteScript(reportFolder_ / "make" / files.script, {ScriptLine(request)});
+    std::string error;
+    Keep(WriteScript(reportFolder_ / "make" / files.script, {ScriptLine(request)}, error), error);
     return Run(request, files.output, cancelled);
 }
 
@@ -289,9 +354,14 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
     for (const char* script :
          {"build_toc.sh", "build_statistics.sh", "build_analysis.sh", "build_settings.sh", "build_details.sh"})
         all.push_back("sh " + ShellQuote((make / script).string()));
-    all.push_back("cp -f " + ShellQuote((generatorFolder_ / "img").string()) + "/* " +
-                  ShellQuote((reportFolder_ / "img").string() + "/"));
-    WriteScript(make / "makeall.sh", all);
+    // The generator's pictures, regular files only (find does not follow
+    // links and -type f passes over them); a link planted under a name in
+    // the report's "img" is removed, not written through.
+    all.push_back("find " + ShellQuote((generatorFolder_ / "img").string()) +
+                  " -maxdepth 1 -type f -exec cp --remove-destination -- {} " +
+                  ShellQuote((reportFolder_ / "img").string() + "/") + " ';'");
+    std::string error;
+    Keep(WriteScript(make / "makeall.sh", all, error), error);
 
     const long perPage = GetConfigStore().ReadLong(kSpotsPerPageKey, kDefaultSpotsPerPage);
     if (perPage <= 0)
@@ -309,7 +379,7 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
         pageLines.push_back("<spot name='" + XmlEscape(selected[i]) + "' page='" + PageName(int(i / p) + 1) +
                             "' />");
     pageLines.push_back("</spots>");
-    WriteXmlLines(xml / "spot2page.xml", pageLines);
+    Keep(WriteXmlLines(xml / "spot2page.xml", pageLines, error), error);
 
     const int total = static_cast<int>((selected.size() + p - 1) / p);
     std::vector<std::string> details;
@@ -317,10 +387,13 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
         const std::size_t first = static_cast<std::size_t>(page - 1) * p;
         const std::size_t last = std::min(selected.size(), first + p);
         const std::string n = std::to_string(page);
-        WriteXmlLines(xml / "this.xml", {"<?xml version='1.0'?>", "<this>",
-                                         "<pagetotal>" + std::to_string(total) + "</pagetotal>",
-                                         "<pagepos>" + n + "</pagepos>", "</this>"});
-        CopyOver(xml / "this.xml", xml / ("this_" + n + ".xml"));
+        const std::vector<std::string> thisPage{"<?xml version='1.0'?>", "<this>",
+                                                "<pagetotal>" + std::to_string(total) + "</pagetotal>",
+                                                "<pagepos>" + n + "</pagepos>", "</this>"};
+        // The page's numbered copy is written, not copied: a copy would
+        // follow a link planted under its name.
+        Keep(WriteXmlLines(xml / "this.xml", thisPage, error), error);
+        Keep(WriteXmlLines(xml / ("this_" + n + ".xml"), thisPage, error), error);
         std::vector<std::string> render{"<?xml version='1.0'?>", "<spots>"};
         for (std::size_t i = first; i < last; ++i)
             render.push_back("<spot name = '" + XmlEscape(selected[i]) + "'/>");
@@ -329,8 +402,8 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
         if (last < selected.size())
             render.push_back("<nextpage href='" + PageName(page + 1) + "'/>");
         render.push_back("</spots>");
-        WriteXmlLines(xml / "spots2render.xml", render);
-        CopyOver(xml / "spots2render.xml", xml / ("spots2render_" + n + ".xml"));
+        Keep(WriteXmlLines(xml / "spots2render.xml", render, error), error);
+        Keep(WriteXmlLines(xml / ("spots2render_" + n + ".xml"), render, error), error);
 
         const TransformerRequest request = Request(PageName(page), "spots.xml", "details.xsl");
         for (const char* name : {"this", "spots2render"}) {
@@ -341,7 +414,7 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
                               ShellQuote((xml / (std::string(name) + ".xml")).string()));
         }
         details.push_back(ScriptLine(request));
-        WriteScript(make / "build_details.sh", details);
+        Keep(WriteScript(make / "build_details.sh", details, error), error);
         if (!Run(request, PageName(page), cancelled))
             return false;
     }

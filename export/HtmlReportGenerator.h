@@ -28,6 +28,13 @@ class AnalysisSetList;
 // superspots per page (HTMLREPORT_SPOTSPERDETAILSPAGE), 2 "toc.htm",
 // 3 "statistics.htm", 4 "analysissets.htm", 5 "settings.htm". A page whose
 // transformer failed is remembered (FailedPages) and the run goes on.
+//
+// Every file goes in whole or not at all (OutputFile: a temporary name
+// beside it, renamed into place; a link planted under a name is replaced,
+// never followed), the pages too: the transformer writes each under a
+// temporary name of ours. A file that could not be written is remembered
+// with its reason (FailedFiles) and the run goes on. Only regular files of
+// the generator's picture folder are copied, links are not followed.
 class HtmlReportGenerator {
 public:
     // Asks the user for a writable folder under which to make the generator
@@ -54,10 +61,11 @@ public:
     // "xml/settings.xml", "author.htm" with the generator images copied into
     // "img" and "xml/spots.xml" (`groupScales` from the group images, `now`
     // the time stamp), "xml/analysissets.xml"; "xml/logo.xml" names the
-    // logo's link for the pages.
-    void WriteSettingsXml();
-    void WriteSpotsXml(const std::vector<float>& groupScales, const std::tm& now);
-    void WriteAnalysisSetsXml();
+    // logo's link for the pages. False when a file could not be written
+    // (FailedFiles says which).
+    [[nodiscard]] bool WriteSettingsXml();
+    [[nodiscard]] bool WriteSpotsXml(const std::vector<float>& groupScales, const std::tm& now);
+    [[nodiscard]] bool WriteAnalysisSetsXml();
 
     // Runs stage 1 to 5; true when it ran to its end, false when cancelled.
     bool RunStage(int stage, const CancelTest& cancelled);
@@ -70,13 +78,23 @@ public:
     const std::filesystem::path& ReportFolder() const { return reportFolder_; }
     // Output files (names in the report folder) whose transformer failed.
     const std::vector<std::string>& FailedPages() const { return failedPages_; }
+    // The files of the report and of the generator folder that could not be
+    // written, each as its reason ("cannot write '<path>': No space left on
+    // device").
+    const std::vector<std::string>& FailedFiles() const { return failedFiles_; }
+    // Where the transformer's error output goes.
+    std::filesystem::path TransformLog() const;
 
 private:
     // Whether the folder and its "img" exist (made when missing) and can be
     // written.
     static bool MakeWritableFolders(const std::filesystem::path& generatorFolder);
-    void CopyRegisteredImages() const;
-    void WriteMissingResources() const;
+    void CopyRegisteredImages();
+    void WriteMissingResources();
+    // The generator's pictures into the report's "img".
+    bool CopyGeneratorImages();
+    // Remembers `error` in FailedFiles unless `written`; `written`.
+    bool Keep(bool written, const std::string& error);
     TransformerRequest Request(const std::string& output, const std::string& source,
                                const std::string& stylesheet) const;
     // The command of a request as one script line.
@@ -89,4 +107,5 @@ private:
     std::filesystem::path generatorFolder_;
     std::filesystem::path transformer_ = kDefaultTransformer;
     std::vector<std::string> failedPages_;
+    std::vector<std::string> failedFiles_;
 };

@@ -1,5 +1,6 @@
 #include "export/ReportImages.h"
 
+#include "core/base/OutputFile.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
@@ -23,11 +24,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 namespace {
 
@@ -107,7 +112,10 @@ wxImage RenderGel(RasterSource& source, bool hasPixels, int left, int top, int w
     return image;
 }
 
-bool SavePng(wxImage& image, const fs::path& file)
+// The picture as a PNG file, whole or not at all (OutputFile: a link
+// planted under the name is replaced, never followed); the reason when it
+// could not be written.
+std::optional<std::string> SavePng(wxImage& image, const fs::path& file)
 {
     EnsureImageHandlers();
     // Thousands of small pictures per report: the fastest compression
@@ -116,8 +124,18 @@ bool SavePng(wxImage& image, const fs::path& file)
     // No per-row filter search (libpng's PNG_FILTER_NONE): for these small
     // pictures it costs more than it saves.
     image.SetOption(wxIMAGE_OPTION_PNG_FILTER, 0x08);
-    wxLogNull quiet;  // the caller reports a failure in its own words
-    return image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
+    wxMemoryOutputStream encoded;
+    {
+        wxLogNull quiet;  // the caller reports a failure in its own words
+        if (!image.SaveFile(encoded, wxBITMAP_TYPE_PNG))
+            return "cannot encode '" + file.string() + "' as PNG";
+    }
+    const wxStreamBuffer* buffer = encoded.GetOutputStreamBuffer();
+    const auto* bytes = static_cast<const char*>(buffer->GetBufferStart());
+    std::string error;
+    if (!WriteWholeFile(file.string(), std::string_view(bytes, static_cast<std::size_t>(encoded.GetSize())), error))
+        return error;
+    return std::nullopt;
 }
 
 void ReportSaveFailure(const fs::path& file)
@@ -141,7 +159,7 @@ using PictureSink = std::function<void(wxImage& image, const fs::path& file, boo
 
 void SaveNow(wxImage& image, const fs::path& file, bool report)
 {
-    if (!SavePng(image, file) && report)
+    if (SavePng(image, file) && report)
         ReportSaveFailure(file);
 }
 
@@ -151,21 +169,33 @@ void SaveNow(wxImage& image, const fs::path& file, bool report)
 // spot outlines are not shared with other threads); a worker gets only
 // the RGB bytes and builds its own image from them, so no wx object is
 // shared between threads. The queue is bounded; while it is full the
-// producer lets window events run.
+// producer lets window events run. Every picture that could not be written
+// is kept with its reason. Threads that cannot be started leave the work to
+// fewer; without any, the pictures are written on the calling thread.
 class PngWriterPool {
 public:
     explicit PngWriterPool(unsigned threads)
     {
-        for (unsigned i = 0; i < threads; ++i)
-            workers_.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
     }
     ~PngWriterPool() { Stop(); }
     PngWriterPool(const PngWriterPool&) = delete;
     PngWriterPool& operator=(const PngWriterPool&) = delete;
 
-    void Add(const wxImage& image, const fs::path& file, bool report)
+    void Add(wxImage& image, const fs::path& file)
     {
-        Job job{image.GetWidth(), image.GetHeight(), {}, file, report};
+        if (workers_.empty()) {
+            if (std::optional<std::string> failure = SavePng(image, file))
+                failed_.push_back(std::move(*failure));
+            return;
+        }
+        Job job{image.GetWidth(), image.GetHeight(), {}, file};
         job.rgb.assign(image.GetData(), image.GetData() + static_cast<std::size_t>(job.width) * job.height * 3);
         std::unique_lock<std::mutex> lock(mutex_);
         while (queue_.size() >= kMaxQueued) {
@@ -178,9 +208,9 @@ public:
         workAdded_.notify_one();
     }
 
-    // Waits until every picture is written; the files that failed and
-    // asked for a report.
-    std::vector<fs::path> Stop()
+    // Waits until every picture is written; the reasons of the files that
+    // could not be written.
+    std::vector<std::string> Stop()
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -199,7 +229,6 @@ private:
         int height;
         std::vector<unsigned char> rgb;
         fs::path file;
-        bool report;
     };
     static constexpr std::size_t kMaxQueued = 64;
 
@@ -218,9 +247,9 @@ private:
             spaceFree_.notify_one();
             wxImage image(job.width, job.height, false);
             std::copy(job.rgb.begin(), job.rgb.end(), image.GetData());
-            if (!SavePng(image, job.file) && job.report) {
+            if (std::optional<std::string> failure = SavePng(image, job.file)) {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                failed_.push_back(job.file);
+                failed_.push_back(std::move(*failure));
             }
         }
     }
@@ -229,7 +258,7 @@ private:
     std::condition_variable workAdded_;
     std::condition_variable spaceFree_;
     std::deque<Job> queue_;
-    std::vector<fs::path> failed_;
+    std::vector<std::string> failed_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
@@ -288,25 +317,14 @@ void WriteSuperSpotPictures(const ComparedSuperSpot& superSpot, const fs::path& 
                                   static_cast<int>(position->y - h), 2 * h, 2 * h);
         source.EndAccess();
         DrawCircle(image, h, h, h / 5);
-        sink(image, file, false);  // a position picture that fails is left out quietly
+        sink(image, file, false);  // alone, a position picture that fails is left out quietly
     }
 }
 
-}  // namespace
-
-std::vector<float> CreateClickableGelImages(AnalysisSetList& list, const fs::path& reportFolder)
-{
-    EnsureImageHandlers();
-    SetProgressText("Creating clickable gel images...");
-    const fs::path folder = ImageFolder(reportFolder);
-    std::vector<float> scales;
-    for (int t = 0; t < list.Table().GetGroupCount(); ++t)
-        scales.push_back(WriteGroupGelImage(list, folder / ("gelgroup_" + std::to_string(t) + ".png"), t,
-                                            kGroupImageWidth));
-    return scales;
-}
-
-float WriteGroupGelImage(AnalysisSetList& list, const fs::path& file, int tableGroup, int targetWidth)
+// The group image (WriteGroupGelImage); `failure` receives the reason when
+// the file could not be written.
+float GroupGelImage(AnalysisSetList& list, const fs::path& file, int tableGroup, int targetWidth,
+                    std::optional<std::string>& failure)
 {
     GelGroup* group = list.Table().GetGroup(tableGroup);
     const int position = group != nullptr ? group->GetIndex() : -1;
@@ -319,7 +337,7 @@ float WriteGroupGelImage(AnalysisSetList& list, const fs::path& file, int tableG
     const int height = hasPixels ? source.GetHeight() : 0;
     if (width <= 0 || height <= 0 || targetWidth <= 0) {
         source.EndAccess();
-        ReportSaveFailure(file);
+        failure = "cannot write '" + file.string() + "': the gel's image cannot be read";
         return -1.0f;
     }
     wxImage image = RenderGel(source, true, 0, 0, width, height);
@@ -328,7 +346,34 @@ float WriteGroupGelImage(AnalysisSetList& list, const fs::path& file, int tableG
     const int newHeight = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
     image.Rescale(targetWidth, newHeight, wxIMAGE_QUALITY_BOX_AVERAGE);
     DrawSelectedSpotOutlines(list, image, scale, position);
-    if (!SavePng(image, file))
+    failure = SavePng(image, file);
+    return scale;
+}
+
+}  // namespace
+
+std::vector<float> CreateClickableGelImages(AnalysisSetList& list, const fs::path& reportFolder,
+                                            std::vector<std::string>& failures)
+{
+    EnsureImageHandlers();
+    SetProgressText("Creating clickable gel images...");
+    const fs::path folder = ImageFolder(reportFolder);
+    std::vector<float> scales;
+    for (int t = 0; t < list.Table().GetGroupCount(); ++t) {
+        std::optional<std::string> failure;
+        scales.push_back(GroupGelImage(list, folder / ("gelgroup_" + std::to_string(t) + ".png"), t,
+                                       kGroupImageWidth, failure));
+        if (failure)
+            failures.push_back(std::move(*failure));
+    }
+    return scales;
+}
+
+float WriteGroupGelImage(AnalysisSetList& list, const fs::path& file, int tableGroup, int targetWidth)
+{
+    std::optional<std::string> failure;
+    const float scale = GroupGelImage(list, file, tableGroup, targetWidth, failure);
+    if (failure)
         ReportSaveFailure(file);
     return scale;
 }
@@ -358,13 +403,13 @@ void DrawSelectedSpotOutlines(AnalysisSetList& list, wxImage& image, float scale
     }
 }
 
-void WriteSpotDetails(AnalysisSetList& list, const fs::path& reportFolder)
+std::vector<std::string> WriteSpotDetails(AnalysisSetList& list, const fs::path& reportFolder)
 {
     EnsureImageHandlers();
     SetProgressText("Writing spot information...");
     const SuperSpotGridTable& table = list.Table();
     if (CountSelectedSuperSpotRows(table) == 0)
-        return;
+        return {};
     // Each crop takes the gel's pixels; holding them for the whole run loads
     // every compared gel once instead of once per superspot.
     const GelComparison& comparison = list.Comparison();
@@ -376,9 +421,8 @@ void WriteSpotDetails(AnalysisSetList& list, const fs::path& reportFolder)
         }
     }
     PngWriterPool pool(WriterThreads());
-    const PictureSink toPool = [&pool](wxImage& image, const fs::path& file, bool report) {
-        pool.Add(image, file, report);
-    };
+    // In a report every picture counts, a position picture too.
+    const PictureSink toPool = [&pool](wxImage& image, const fs::path& file, bool) { pool.Add(image, file); };
     for (int row = 0; row < table.GetRowCount(); ++row) {
         const std::optional<ComparedSuperSpot> superSpot = table.GetRowSuperSpot(row);
         if (!superSpot || !superSpot->AreAllSpotsSelected())
@@ -386,11 +430,10 @@ void WriteSpotDetails(AnalysisSetList& list, const fs::path& reportFolder)
         YieldForProgress();
         WriteSuperSpotPictures(*superSpot, reportFolder, toPool);
     }
-    const std::vector<fs::path> failed = pool.Stop();
+    std::vector<std::string> failed = pool.Stop();
     for (const std::unique_ptr<GelImageSource>& source : held)
         source->EndAccess();
-    for (const fs::path& file : failed)
-        ReportSaveFailure(file);
+    return failed;
 }
 
 void WriteSuperSpotImages(const ComparedSuperSpot& superSpot, const fs::path& reportFolder)

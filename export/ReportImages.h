@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class AnalysisSetList;
@@ -21,9 +22,15 @@ struct Spot;
 inline constexpr int kGroupImageWidth = 400;
 inline constexpr int kSpotCropHalfSize = 75;
 
+// Every picture is written whole or not at all (OutputFile: a link planted
+// under its name is replaced, never followed).
+
 // Writes the image of every table group; the scale factor of each (-1 when
 // the group has no sample gel and so no image), by table group position.
-std::vector<float> CreateClickableGelImages(AnalysisSetList& list, const std::filesystem::path& reportFolder);
+// The reason of each image that could not be written is added to
+// `failures`.
+std::vector<float> CreateClickableGelImages(AnalysisSetList& list, const std::filesystem::path& reportFolder,
+                                            std::vector<std::string>& failures);
 
 // The image of table group `tableGroup` at `file`, `targetWidth` wide; its
 // scale factor, or -1 when the group has no sample gel. A file that cannot
@@ -38,8 +45,10 @@ float WriteGroupGelImage(AnalysisSetList& list, const std::filesystem::path& fil
 void DrawSelectedSpotOutlines(AnalysisSetList& list, wxImage& image, float scale, int groupPosition);
 
 // Writes the pictures of every selected superspot, letting pending events
-// run between two superspots.
-void WriteSpotDetails(AnalysisSetList& list, const std::filesystem::path& reportFolder);
+// run between two superspots; the reasons of the pictures that could not be
+// written (none: all are there).
+[[nodiscard]] std::vector<std::string> WriteSpotDetails(AnalysisSetList& list,
+                                                        const std::filesystem::path& reportFolder);
 void WriteSuperSpotImages(const ComparedSuperSpot& superSpot, const std::filesystem::path& reportFolder);
 
 // The crop of 2h x 2h gel pixels around the spot with its outline (or a

@@ -1,13 +1,13 @@
 #include "export/ReportXmlFiles.h"
 
 #include "core/analysisset/AnalysisSet.h"
+#include "core/base/OutputFile.h"
 #include "core/helpers/XmlText.h"
 #include "core/settings/SettingsXml.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/RangeParameter.h"
 
 #include <array>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -103,17 +103,17 @@ std::ostream& WriteAnalysisSetsXml(std::ostream& out, const std::string& experim
     return out << "</analysissets>";
 }
 
-bool WriteSettingsXmlFile(const std::filesystem::path& file, CoreSettings& settings)
+bool WriteSettingsXmlFile(const std::filesystem::path& file, CoreSettings& settings, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    WriteSettingsXml(out, settings);
-    return true;
+    OutputFile out(file.string());
+    WriteSettingsXml(out.Stream(), settings);
+    return out.Commit(error);
 }
 
 bool WriteAnalysisSetsXmlFile(const std::filesystem::path& file, const std::string& experimentName,
-                              AnalysisSetList& sets)
+                              AnalysisSetList& sets, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    WriteAnalysisSetsXml(out, experimentName, sets);
-    return true;
+    OutputFile out(file.string());
+    WriteAnalysisSetsXml(out.Stream(), experimentName, sets);
+    return out.Commit(error);
 }

@@ -26,9 +26,10 @@ class CoreSettings;
 std::ostream& WriteSettingsXml(std::ostream& out, CoreSettings& settings);
 std::ostream& WriteAnalysisSetsXml(std::ostream& out, const std::string& experimentName, AnalysisSetList& sets);
 
-// The same into a file, replacing it. A file that cannot be opened gets
-// nothing and is no error: the report then lacks it, as the writers leave
-// the failed stream untouched. Always true.
-bool WriteSettingsXmlFile(const std::filesystem::path& file, CoreSettings& settings);
-bool WriteAnalysisSetsXmlFile(const std::filesystem::path& file, const std::string& experimentName,
-                              AnalysisSetList& sets);
+// The same into a file, written whole or not at all (OutputFile: a link
+// planted under the name is replaced, never followed). False with the
+// reason in `error` ("cannot write '<file>': No space left on device").
+[[nodiscard]] bool WriteSettingsXmlFile(const std::filesystem::path& file, CoreSettings& settings,
+                                        std::string& error);
+[[nodiscard]] bool WriteAnalysisSetsXmlFile(const std::filesystem::path& file, const std::string& experimentName,
+                                            AnalysisSetList& sets, std::string& error);

@@ -1,5 +1,6 @@
 #include "export/SpotsXml.h"
 
+#include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -340,17 +340,17 @@ std::ostream& WriteSpotsXml(std::ostream& out, AnalysisSetList& list, const Repo
     return out << "</experiment>";
 }
 
-bool WriteAuthorPageFile(const std::filesystem::path& file, const ReportAuthor& author)
+bool WriteAuthorPageFile(const std::filesystem::path& file, const ReportAuthor& author, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    WriteAuthorPage(out, author);
-    return static_cast<bool>(out);
+    OutputFile out(file.string());
+    WriteAuthorPage(out.Stream(), author);
+    return out.Commit(error);
 }
 
 bool WriteSpotsXmlFile(const std::filesystem::path& file, AnalysisSetList& list, const ReportAuthor& author,
-                       const std::tm& now, std::span<const float> groupScales)
+                       const std::tm& now, std::span<const float> groupScales, std::string& error)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    WriteSpotsXml(out, list, author, now, groupScales);
-    return static_cast<bool>(out);
+    OutputFile out(file.string());
+    WriteSpotsXml(out.Stream(), list, author, now, groupScales);
+    return out.Commit(error);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <span>
+#include <string>
 
 class AnalysisSetList;
 
@@ -30,8 +31,11 @@ std::ostream& WriteAuthorPage(std::ostream& out, const ReportAuthor& author);
 std::ostream& WriteSpotsXml(std::ostream& out, AnalysisSetList& list, const ReportAuthor& author,
                             const std::tm& now, std::span<const float> groupScales);
 
-// The same into files, replacing them; a file that cannot be opened stays
-// unwritten (the report then lacks it). False when a file failed.
-bool WriteAuthorPageFile(const std::filesystem::path& file, const ReportAuthor& author);
-bool WriteSpotsXmlFile(const std::filesystem::path& file, AnalysisSetList& list, const ReportAuthor& author,
-                       const std::tm& now, std::span<const float> groupScales);
+// The same into files, each written whole or not at all (OutputFile: a
+// link planted under the name is replaced, never followed). False with the
+// reason in `error`.
+[[nodiscard]] bool WriteAuthorPageFile(const std::filesystem::path& file, const ReportAuthor& author,
+                                       std::string& error);
+[[nodiscard]] bool WriteSpotsXmlFile(const std::filesystem::path& file, AnalysisSetList& list,
+                                     const ReportAuthor& author, const std::tm& now,
+                                     std::span<const float> groupScales, std::string& error);

@@ -98,7 +98,7 @@ TransformerOutcome RunTransformer(const TransformerRequest& request, const std::
         posix_spawn_file_actions_addopen(&setup.actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     else
         posix_spawn_file_actions_addopen(&setup.actions_, STDERR_FILENO, request.errorLog.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+                                         O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0644);
     if (!request.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions_, request.workingFolder.c_str());
     // Its own process group, so that a terminal's Ctrl+C does not reach it

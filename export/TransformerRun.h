@@ -26,7 +26,7 @@ struct TransformerOutcome {
 struct TransformerRequest {
     std::vector<std::string> arguments;  // the program path first
     std::filesystem::path workingFolder;
-    std::filesystem::path errorLog;      // appended to; empty: error output dropped
+    std::filesystem::path errorLog;      // appended to, never through a link; empty: error output dropped
 };
 
 // The polling interval and the time a cancelled child is given to end

@@ -2,12 +2,14 @@
 
 #include "core/base/FileWrites.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <streambuf>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -147,6 +149,14 @@ bool OutputFile::Commit()
     return true;
 }
 
+bool OutputFile::Commit(std::string& error)
+{
+    if (Commit())
+        return true;
+    error = error_;
+    return false;
+}
+
 void OutputFile::Discard()
 {
     if (fd_ >= 0) {
@@ -158,4 +168,44 @@ void OutputFile::Discard()
         temporary_.clear();
     }
     stream_.setstate(std::ios::badbit);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error)
+{
+    OutputFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    return file.Commit(error);
+}
+
+bool CopyRegularFile(const std::string& from, const std::string& to, std::string& error)
+{
+    // O_NONBLOCK: a pipe planted under the name does not hold the open.
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read '" + from + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = "cannot read '" + from + "': not a regular file";
+        return false;
+    }
+    OutputFile file(to);
+    std::array<char, 65536> block{};
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read '" + from + "': " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        file.Write(block.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return file.Commit(error);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // OutputFile: a file that appears under its name only when every byte of it
 // was written. It is written under a hidden temporary name in the same
@@ -31,6 +32,10 @@ public:
     bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
     const std::string& Path() const { return path_; }
+    // The temporary file's own name while it is open or finished and not
+    // yet committed (empty otherwise): a child process that writes the
+    // bytes itself is given this name, never the final one.
+    const std::string& TemporaryPath() const { return temporary_; }
     // A binary stream into the file.
     std::ostream& Stream() { return stream_; }
     void Write(const void* data, std::size_t n);
@@ -40,6 +45,8 @@ public:
     bool Finish();
     // Finish(), then the rename into place; false when either failed.
     bool Commit();
+    // Commit(); on a failure `error` receives Error().
+    [[nodiscard]] bool Commit(std::string& error);
     // Removes the temporary file now; nothing appears under the name.
     void Discard();
 
@@ -57,3 +64,12 @@ private:
     std::unique_ptr<Buffer> buffer_;
     std::ostream stream_;
 };
+
+// The bytes as the whole file at `path` (OutputFile); false with the reason
+// in `error` ("cannot write '<path>': No space left on device").
+[[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Copies the file at `from` to `to` (OutputFile) when `from` is a regular
+// file; a symbolic link there is not followed, and a folder, a device or a
+// pipe is not read. False with the reason in `error`.
+[[nodiscard]] bool CopyRegularFile(const std::string& from, const std::string& to, std::string& error);

@@ -2,6 +2,7 @@
 
 #include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/DatabaseUi.h"
 #include "core/journal/ObjectInfoStore.h"
@@ -10,7 +11,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <system_error>
 
@@ -406,11 +406,9 @@ void DatabaseManagerSQLServer::SaveImportScript(const std::string& script)
         (core == nullptr ||
          !core->Ask("The file '" + file.string() + "' exists already.\nDo you want to replace it?", true, true)))
         return;
-    std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
-    out << script;
-    out.close();
-    if (!out)
-        Tell(core, "Cannot create file '" + file.string() + "'\n", true);
+    std::string error;
+    if (!WriteWholeFile(file.string(), script, error))
+        Tell(core, "Cannot create file '" + file.string() + "'\n(" + error + ")", true);
 }
 
 // ---- Dialect ---------------------------------------------------------------

@@ -252,6 +252,7 @@ int BatchProcessor::RunFile(const std::string& path)
 
     result_ = 1;
     failedLines_ = 0;
+    protocolWritten_ = true;
     started_ = std::chrono::steady_clock::now();
     const ScopedOutOfMemoryEnding ending(*this);
     WriteHead(path);
@@ -280,8 +281,10 @@ int BatchProcessor::RunFile(const std::string& path)
     WriteTotalTime();
     batch.close();
     CloseExperiment();
-    if (!protocol_.Close())
+    if (!protocol_.Close()) {
+        protocolWritten_ = false;
         core_.Ask("Cannot write protocol file '" + protocolPath + "'", true, false);
+    }
     return result_;
 }
 

@@ -91,6 +91,10 @@ public:
     void FailLine(const std::string& reason = {});
     // The lines that failed so far (0 when every line ran without failure).
     int FailedLines() const { return failedLines_; }
+    // Whether the last RunFile's protocol was written whole (false when a
+    // write, the sync or the close of it failed: a full disk); the run has
+    // then failed, whatever its lines did, as nobody can read what it did.
+    bool ProtocolWritten() const { return protocolWritten_; }
 
     // For a batch that cannot run because no database could be reached:
     // writes the protocol head of `path`, the messages kept so far (the
@@ -173,5 +177,6 @@ private:
     std::vector<std::string> earlyMessages_;  // before the protocol opened
     bool lineFailed_ = false;                  // the running line failed
     int failedLines_ = 0;
+    bool protocolWritten_ = true;
     int result_ = 1;
 };

@@ -124,6 +124,8 @@ public:
     // Why the reader stopped when the package itself is sound (a gel image
     // that could not be stored); empty otherwise.
     const std::string& Failure() const { return failure_; }
+    // The gel image files the import wrote into the experiment's folder.
+    const std::vector<std::string>& StoredImages() const { return storedImages_; }
 
 private:
     struct Value {
@@ -516,6 +518,7 @@ private:
             failure_ = "the image of gel " + gel->GetName() + " could not be stored in the experiment's folder";
             return false;
         }
+        storedImages_.push_back(gel->InfoRecord().FilePath());
         gel->ImageFileMapping().Close();
         gel_ = gel;
         spotsWanted_ = !gel->HasSpots();
@@ -896,6 +899,7 @@ private:
     std::map<std::string, Gel*> gelsByFile_;
 
     std::string failure_;
+    std::vector<std::string> storedImages_;
     std::string entity_;
     PackageCompleteness completeness_;
     Value value_;
@@ -972,6 +976,18 @@ void DiscardImportedContents(DatabaseManager& db, int operation, int experimentI
     db.Commit();
 }
 
+// The image files go with the rows: no row refers to them any more, and
+// nothing else would ever remove them. Gone only after the commit, so that
+// a stop between the two leaves files without rows, never rows without
+// their files.
+void RemoveImportedImages(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        std::error_code error;
+        fs::remove(file, error);
+    }
+}
+
 }  // namespace
 
 void ExpExchanger::KeepDefaultsOfRefusedSettings(Experiment& experiment, int operation)
@@ -1033,11 +1049,16 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     }
     const int id = experiment.DatabaseId();
     FolderStore(*db).MoveExperiment(operation, id, folderId);
+    // Stored in the commit that makes the experiment: from then on any stop
+    // leaves an experiment that is known as unfinished.
+    const bool marked = MarkImportUnfinished(experiment, operation);
     db->Commit();
     experiment.EnsureLoaded();
 
     Reader reader(stream_, file, folder, fs::path(path).filename().string(), operation, experiment);
-    const bool complete = reader.Run();
+    // Without its mark an import could not be told from a whole experiment
+    // if it were stopped: it does not begin.
+    const bool complete = marked && reader.Run();
     file.Close();
     if (complete) {
         for (Gel* gel : CollectExperimentGels(experiment)) {
@@ -1051,7 +1072,9 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     std::string finalName = name;
     if (!complete) {
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
-        if (!reader.Failure().empty())
+        if (!marked)
+            importError_ = "the database did not take the mark of an unfinished import";
+        else if (!reader.Failure().empty())
             importError_ = reader.Failure();
         else if (!file.Ok())
             importError_ = file.Error();
@@ -1065,13 +1088,20 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
                            " before all that its records announce arrived";
         importError_ += "; nothing of it is kept, the empty experiment '" + finalName + "' marks the attempt";
         DiscardImportedContents(*db, operation, id);
+        RemoveImportedImages(reader.StoredImages());
     }
+    // Ended in the last commit (CloseOperation), with the experiment's own
+    // name: until then a stop leaves it marked. The database has shown why
+    // the end was refused; the experiment then stays known as unfinished.
+    const bool ended = EndImportUnfinishedMark(experiment, operation);
+    if (!ended && complete)
+        importError_ = "the database did not take the end of the import; the experiment stays marked as unfinished";
     FolderStore folders(*db);
     folders.RenameExperiment(operation, id, finalName);
     folders.MoveExperiment(operation, id, folderId);
     experiment.Attributes().SaveGelsPath(operation);
     OperationJournal(*db).CloseOperation(operation, id);
-    return complete;
+    return complete && ended;
 }
 
 bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,

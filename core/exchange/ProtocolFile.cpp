@@ -1,5 +1,7 @@
 #include "core/exchange/ProtocolFile.h"
 
+#include "core/base/FileWrites.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -68,25 +70,19 @@ bool ProtocolFile::Create(const std::string& path, std::string& error)
 
 void ProtocolFile::Write(std::string_view text) noexcept
 {
-    if (fd_ < 0 || failed_)
+    if (fd_ < 0 || failed_ || text.empty())
         return;
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd_, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            failed_ = true;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (WriteAllBytes(fd_, text.data(), text.size()) != 0)
+        failed_ = true;
 }
 
 bool ProtocolFile::Close() noexcept
 {
     if (fd_ < 0)
         return true;
-    const bool closed = ::close(fd_) == 0;
+    // A file system that allocates late reports a full disk only here.
+    const bool synced = failed_ || ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0 && synced;
     fd_ = -1;
     return closed && !failed_;
 }

@@ -28,8 +28,8 @@ public:
 
     // Writes every byte; nothing when closed or after a failed write.
     void Write(std::string_view text) noexcept;
-    // Closes the file; false when a write or the close failed. True when
-    // nothing was open.
+    // Syncs and closes the file; false when a write, the sync or the close
+    // failed. True when nothing was open.
     bool Close() noexcept;
 
 private:

@@ -2,16 +2,54 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/QueryRows.h"
 #include "core/experiment/ExperimentSearch.h"
+#include "core/journal/ObjectInfoRecord.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
 
 namespace {
 
 constexpr const char* kImportingMark = " [importing]";
+// The key of the mark in the experiment's own record. An attribute row
+// needs no change of the tables, so databases made by earlier versions
+// take it on every engine.
+constexpr const char* kUnfinishedImportKey = "IMPORT_UNFINISHED";
+
+// The experiments that carry a current mark.
+std::set<int> MarkedExperiments(DatabaseManager& db)
+{
+    std::set<int> marked;
+    int id = 0;
+    const QueryOutcome outcome =
+        ForEachRow(db,
+                   "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = ? AND "
+                   "valid_to IS NULL",
+                   {SqlParam::Text(kUnfinishedImportKey)}, [&] {
+                       if (!ReadIntOrZero(db, 1, id))
+                           return false;
+                       marked.insert(id);
+                       return true;
+                   });
+    if (outcome != QueryOutcome::Done)
+        db.ReportError("", true);
+    return marked;
+}
 
 }  // namespace
+
+bool MarkImportUnfinished(const Experiment& experiment, int operation)
+{
+    const std::string empty;
+    return ExperimentObjectInfo(experiment).WriteValue(operation, 0, kUnfinishedImportKey, 0, false, &empty) > 0;
+}
+
+bool EndImportUnfinishedMark(const Experiment& experiment, int operation)
+{
+    return ExperimentObjectInfo(experiment).DeleteKey(operation, 0, std::string(kUnfinishedImportKey));
+}
 
 std::string ImportingExperimentName(const std::string& name)
 {
@@ -37,10 +75,14 @@ std::vector<UnfinishedImport> FindUnfinishedImports(DatabaseManager& db)
     std::vector<UnfinishedImport> found;
     if (!db.IsOpen())
         return found;
+    const std::set<int> marked = MarkedExperiments(db);
+    if (marked.empty())
+        return found;
+    // The experiments that are still there, with their names.
     const ExperimentSearchResult all = ExperimentSearch(db).Search(nullptr, -1, false);
     const std::size_t rows = std::min(all.ids.size(), all.names.size());
     for (std::size_t i = 0; i < rows; ++i) {
-        if (IsImportingExperimentName(all.names[i]) && !db.IsExperimentLocked(all.ids[i]))
+        if (marked.count(all.ids[i]) != 0 && !db.IsExperimentLocked(all.ids[i]))
             found.push_back({all.ids[i], all.names[i]});
     }
     return found;

@@ -1,9 +1,12 @@
 #include "core/image/ColourSchemeFile.h"
 
+#include "core/base/OutputFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -75,13 +78,9 @@ std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8
 
 bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
     const std::vector<std::uint8_t> bytes = EncodeColourScheme(separators);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
+    std::string error;
+    return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path)

@@ -23,8 +23,10 @@ std::vector<std::uint8_t> EncodeColourScheme(const ColourSeparatorList& separato
 // The separators of a file's bytes, or none when the file is refused.
 std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8_t> bytes);
 
-// False when the file cannot be opened or fully written.
-bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators);
+// The file written whole or not at all (OutputFile: a link planted under
+// the name is replaced, never followed). False when it cannot be made or
+// fully written.
+[[nodiscard]] bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators);
 // None when the file cannot be opened or is refused.
 std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path);
 

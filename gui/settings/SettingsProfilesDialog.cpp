@@ -5,11 +5,12 @@
 #include "gui/settings/ProfileComparisonPage.h"
 #include "core/base/ConfigStore.h"
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/Experiment.h"
 #include "core/settings/SettingsProfiles.h"
 
-#include <fstream>
+#include <sstream>
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -154,17 +155,23 @@ void SettingsProfilesDialog::OnCompare(wxCommandEvent&)
         return;
     const std::vector<ProfileDifference> differences = CompareWithProfile(*db, settings_, id);
     const std::optional<std::filesystem::path> file = CreateComparisonFile();
-    std::ofstream out;
-    if (file)
-        out.open(*file, std::ios::binary | std::ios::trunc);
-    if (!file || !out) {
+    if (!file) {
         if (Core* core = settings_.OwnerCore())
             core->Ask("Cannot open temporary file\n", true, false);
         return;
     }
-    WriteProfileComparison(out, list_->GetStringSelection().utf8_string(), differences);
-    out.close();
+    // The page replaces the empty file made for its name, whole or not at
+    // all: a page cut short by a full disk is not shown.
+    std::ostringstream page;
+    WriteProfileComparison(page, list_->GetStringSelection().utf8_string(), differences);
     std::error_code ec;
+    std::string error;
+    if (!WriteWholeFile(file->string(), page.str(), error)) {
+        std::filesystem::remove(*file, ec);
+        if (Core* core = settings_.OwnerCore())
+            core->Ask("Cannot write temporary file\n(" + error + ")", true, false);
+        return;
+    }
     if (differences.empty()) {
         std::filesystem::remove(*file, ec);
         ShowMessageBox("No differences detected.", kProductName, wxOK | wxICON_INFORMATION, this);

@@ -1,6 +1,7 @@
 #include "model/metadata/MetadataRegistry.h"
 
 #include "core/base/Core.h"
+#include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/GroupRows.h"
 #include "model/metadata/MetadataKeyText.h"
@@ -156,9 +157,6 @@ bool MetadataRegistry::SaveKeysCsv(const std::filesystem::path& path)
 {
     if (MetadataDatabase() == nullptr)
         return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
     if (!loaded_)
         GetMetadataRegistry();
     std::string text;
@@ -170,9 +168,8 @@ bool MetadataRegistry::SaveKeysCsv(const std::filesystem::path& path)
             AppendKeyRecords(text, key, "\r\n");
         }
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    std::string error;
+    return WriteWholeFile(path.string(), text, error);
 }
 
 MetadataRegistry& GetMetadataRegistry()

@@ -21,6 +21,7 @@
 #include "tests/core/database/DatabaseTestSupport.h"
 #include "tests/core/image/ImageFileWriters.h"
 #include "core/base/MapConfigStore.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/RecordingProgressScope.h"
@@ -363,6 +364,26 @@ TEST_F(MainFrameGui, ABatchRunThatCannotGoOnEndsTheProgramByItselfWithItsExitSta
         std::error_code error;
         fs::remove(batch + ".out", error);
     }
+}
+
+// A protocol that could not be written (its disk full) was told on stderr,
+// but a run whose lines all ran still ended with exit status 0: a scheduler
+// took it for a run that did its work, with no account of it.
+TEST_F(MainFrameGui, ABatchRunWhoseProtocolCannotBeWrittenWholeEndsWithExitStatusOne)
+{
+    ShellHooks hooks = DefaultShellHooks();
+    hooks.openDatabase = [](Core&, const ConnectionOptions&) { return true; };
+    const std::string batch = dir.WriteFile("quit.txt", "QUIT\n").string();
+    {
+        // Room for the protocol's first line, not for the rest.
+        testenv::DiskSpaceLimit disk(20);
+        Start({batch}, hooks);
+        for (int i = 0; i < 20 && frame; ++i)
+            testgui::ProcessPendingEvents();
+        EXPECT_TRUE(disk.Filled());
+    }
+    EXPECT_FALSE(frame) << "the run ends by itself";
+    EXPECT_EQ(ProgramExitCode(), kExitBatchLineFailed);
 }
 
 TEST_F(MainFrameGui, TheBatchInterpretersQuitClosesTheWindowWithExitCodeZero)

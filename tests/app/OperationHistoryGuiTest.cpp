@@ -9,10 +9,12 @@
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Folders.h"
 #include "tests/support/ExperimentGuiFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include <algorithm>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <wx/app.h>
@@ -397,6 +399,33 @@ TEST_P(OperationHistoryGui, SaveListAsksForTheFileAndReportsOneItCannotWrite)
 
     dialog.SaveList((folder / "history").string());
     EXPECT_EQ(Lines(folder / "history.csv").size(), static_cast<std::size_t>(dialog.List()->GetItemCount()));
+}
+
+// The export was written in place: a full disk left a list cut short under
+// the chosen name and said nothing of it, and a link planted under the name
+// had its target overwritten.
+TEST_P(OperationHistoryGui, AnExportOntoAFullDiskIsReportedAndNoLinkIsWrittenThrough)
+{
+    Create("alpha");
+    OperationHistoryDialog& dialog = Open(0);
+    testenv::ForEachFullDisk({{testenv::FullDiskKind::Tmpfs, 0}, {testenv::FullDiskKind::WriteSeam, 10}},
+                             [&](const testenv::FullDisk& disk, int) {
+        std::string refusal;
+        testgui::AnswerNextModal(wxID_OK, &refusal);
+        dialog.SaveList((disk.Folder() / "operations.csv").string());
+        EXPECT_EQ(refusal, "Tessarune: Couldn't write to specified file.");
+        EXPECT_TRUE(std::filesystem::is_empty(disk.Folder())) << "no list cut short, no temporary file";
+    });
+    const auto folder = scratch_->Dir() / "linked";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream(folder / "victim") << "victim";
+    }
+    std::filesystem::create_symlink(folder / "victim", folder / "operations.csv");
+    ASSERT_TRUE(dialog.ExportList((folder / "operations.csv").string()));
+    std::ifstream victim(folder / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+    EXPECT_EQ(Lines(folder / "operations.csv").size(), static_cast<std::size_t>(dialog.List()->GetItemCount()));
 }
 
 TEST_P(OperationHistoryGui, TheDialogReopensWhereItWasClosed)

@@ -2,14 +2,17 @@
 # The program as a whole when work could not be finished (level 4): a batch
 # run whose gel image or table cannot be written (a full disk: a small tmpfs
 # mounted where the images or the table go) fails that line, says why under
-# it and ends with exit status 1, leaving no table cut short; and the start
-# after an import that did not finish says so in the protocol.
+# it and ends with exit status 1, leaving no table cut short; a protocol that
+# cannot be written whole ends the run with exit status 1; and the start
+# after an import that did not finish says so in the protocol, while a whole
+# experiment whose name ends in " [importing]" is not taken for one.
 #
 # The disk cases need the right to mount a tmpfs (root); without it they are
 # skipped here, and the in-process tests cover them through the program's
 # write seam. The unfinished import is the state a killed import leaves (an
-# experiment of the importing name that no one holds, made here by a batch
-# line of that name); the in-process tests kill real imports.
+# experiment that carries the import's mark and that no one holds, made here
+# by a batch line and the mark's row); the in-process tests kill real
+# imports.
 #
 # Usage: unfinished_work_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -55,17 +58,30 @@ lines_after() {
 }
 
 # The start after an import that did not finish says so before the first
-# line; the run itself goes on and ends well.
+# line; the run itself goes on and ends well. An experiment that is whole
+# is never taken for one, whatever its name says.
 mkdir -p "$work/leftover"
-printf 'NEW half [importing]\nQUIT\n' >"$work/leftover/make.txt"
+printf 'NEW half [importing]\nNEW done [importing]\nQUIT\n' >"$work/leftover/make.txt"
 run_batch leftover "$work/leftover/make.txt"
-[ "$rc" -eq 0 ] || fail "making the leftover: exit code $rc"
+[ "$rc" -eq 0 ] || fail "making the experiments: exit code $rc"
 printf 'NEW x\nQUIT\n' >"$work/leftover/run.txt"
 run_batch leftover "$work/leftover/run.txt"
 [ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/leftover/out" >&2; }
-protocol="$work/leftover/run.txt.out"
+grep -qF "import did not finish" "$work/leftover/run.txt.out" &&
+  fail "whole experiments named '... [importing]' are reported as unfinished imports"
+# The mark a killed import leaves on its experiment, put on the first one.
+db="$work/leftover/data/Tessarune/tq_data.db"
+sqlite3 "$db" "INSERT INTO tqt_object_info (exper_id, object_type, info_type, value_str, valid_from)
+  SELECT exper_id, 'EXPERIMENT', 'IMPORT_UNFINISHED', NULL, valid_from FROM tqt_object_info
+  WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND value_str = 'half [importing]' AND valid_to IS NULL" ||
+  fail "cannot mark the leftover"
+printf 'NEW y\nQUIT\n' >"$work/leftover/run2.txt"
+run_batch leftover "$work/leftover/run2.txt"
+[ "$rc" -eq 0 ] || { fail "exit code $rc, expected 0"; cat "$work/leftover/out" >&2; }
+protocol="$work/leftover/run2.txt.out"
 grep -qF "    Tessarune: An experiment import did not finish" "$protocol" || fail "the protocol does not say so"
 grep -qxF "    'half [importing]'" "$protocol" || fail "the protocol does not name the experiment"
+grep -qF "'done [importing]'" "$protocol" && fail "the whole experiment is named as unfinished"
 grep -qF "An experiment import did not finish" "$work/leftover/out" || fail "nothing on stderr"
 
 if full_folder "$work/probe"; then
@@ -89,6 +105,21 @@ if full_folder "$work/probe"; then
   [ "$rc" -eq 1 ] || { fail "exit code $rc, expected 1"; cat "$work/export/out" >&2; }
   lines_after "$work/export.txt.out" EXPORT | grep -qF "    Tessarune: Cannot write file" || fail "no reason under the EXPORT line"
   [ "$(ls -A "$work/tables")" = filler ] || fail "a table or a temporary file was left: $(ls -A "$work/tables")"
+
+  # The protocol itself goes onto a full disk: every line runs, but the run
+  # that leaves no whole account of itself has failed.
+  mkdir -p "$work/protocol-disk"
+  if mount -t tmpfs -o size=8k tmpfs "$work/protocol-disk" 2>/dev/null; then
+    mounts+=("$work/protocol-disk")
+    printf 'QUIT\n' >"$work/protocol-disk/run.txt"
+    head -c 8192 /dev/zero >"$work/protocol-disk/filler" 2>/dev/null || true
+    run_batch protocol "$work/protocol-disk/run.txt"
+    [ "$rc" -eq 1 ] || { fail "exit code $rc, expected 1"; cat "$work/protocol/out" >&2; }
+    grep -qF "Cannot write protocol file '$work/protocol-disk/run.txt.out'" "$work/protocol/out" ||
+      fail "nothing on stderr"
+  else
+    fail "cannot mount the protocol's tmpfs"
+  fi
 else
   echo "unfinished_work_test: cannot mount a tmpfs here; the full-disk cases are skipped"
 fi

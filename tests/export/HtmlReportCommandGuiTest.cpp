@@ -9,13 +9,18 @@
 #include "export/ReportFolderChooser.h"
 #include "gui/WindowHelpers.h"
 #include "tests/export/ReportGuiFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <vector>
 
 #include <wx/dirdlg.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -188,6 +193,79 @@ TEST_F(HtmlReportCommandGui, FailingPagesAreNamedInOneMessageAtTheEnd)
     Generate();
     EXPECT_NE(seen.find("could not write these pages:\ntoc.htm\n"), std::string::npos) << seen;
     EXPECT_TRUE(fs::is_regular_file(chosen_ / "Run & 1" / "settings.htm"));
+}
+
+// A report onto a disk that filled said nothing: with room for the pages
+// but not the pictures, most spot pictures were 0 bytes and the report
+// opened as if whole; with less room the user was sent to an empty
+// transformer log.
+TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLookingLikeAReport)
+{
+    // What a whole report writes from this process (the pages come from the
+    // transformer, a child), once the generator folder is made.
+    answers_ = {chosen_.string()};
+    Generate();
+    const fs::path counted = dir_.Path() / "counted";
+    fs::create_directories(counted);
+    uint64_t whole = 0;
+    {
+        testenv::DiskSpaceLimit counting(std::numeric_limits<uint64_t>::max() / 2);
+        answers_ = {counted.string()};
+        Generate();
+        whole = counting.Written();
+    }
+    ASSERT_TRUE(fs::is_regular_file(counted / "Run & 1" / "toc.htm"));
+    ASSERT_GT(whole, 1000u);
+    opened_.clear();
+
+    using testenv::FullDiskKind;
+    // Whether a file this process writes fails (on the small tmpfs it may be
+    // only the transformer's pages).
+    const std::vector<bool> oursFail = {true, false, true, true, true};
+    testenv::ForEachFullDisk(
+        {{FullDiskKind::Tmpfs, 0},
+         {FullDiskKind::Tmpfs, 8 * 4096},
+         {FullDiskKind::WriteSeam, 0},
+         {FullDiskKind::WriteSeam, whole / 2},
+         // Room for all but the last picture.
+         {FullDiskKind::WriteSeam, whole - 1}},
+        [&](const testenv::FullDisk& disk, int row) {
+            const fs::path reports = disk.Folder() / "reports";
+            fs::create_directories(reports);
+            answers_ = {reports.string()};
+            std::string seen;
+            testgui::AnswerNextModal(wxID_OK, &seen);
+            Generate();
+            const fs::path report = reports / "Run & 1";
+            const bool filesNamed =
+                seen.find("These files of the report could not be written:\ncannot write '" + report.string()) !=
+                std::string::npos;
+            EXPECT_TRUE(filesNamed || (!oursFail[static_cast<std::size_t>(row - 1)] &&
+                                       seen.find("could not write these pages:") != std::string::npos))
+                << seen;
+            if (filesNamed) {
+                EXPECT_NE(seen.find("No space left on device"), std::string::npos) << seen;
+            }
+            EXPECT_NE(seen.find("The report in '" + report.string() + "' is not complete; it has no start page."),
+                      std::string::npos)
+                << seen;
+            const fs::path log = report / "make" / "transform.log";
+            if (seen.find("transform.log") != std::string::npos) {
+                EXPECT_GT(fs::file_size(log), 0u) << "the user is sent only to a log that says something";
+            }
+            EXPECT_FALSE(fs::exists(report / "toc.htm")) << "no start page";
+            EXPECT_TRUE(opened_.empty()) << "nothing opens";
+            // What is there is whole: no temporary file, no picture cut short.
+            for (const auto& entry : fs::recursive_directory_iterator(report)) {
+                SCOPED_TRACE(entry.path().string());
+                EXPECT_NE(entry.path().filename().string().front(), '.');
+                if (entry.path().extension() == ".png") {
+                    wxImage picture;
+                    wxLogNull quiet;
+                    EXPECT_TRUE(picture.LoadFile(wxString::FromUTF8(entry.path().string()), wxBITMAP_TYPE_PNG));
+                }
+            }
+        });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/base/MapConfigStore.h"
 #include "export/HtmlReportGenerator.h"
 #include "export/HtmlReportSettings.h"
+#include "export/ReportNames.h"
 #include "export/TransformerRun.h"
 #include "tests/export/ReportFixture.h"
 
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -66,9 +70,10 @@ protected:
     HtmlReportGenerator& Written()
     {
         HtmlReportGenerator& generator = Installed();
-        generator.WriteSettingsXml();
-        generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime());
-        generator.WriteAnalysisSetsXml();
+        EXPECT_TRUE(generator.WriteSettingsXml());
+        EXPECT_TRUE(generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime()));
+        EXPECT_TRUE(generator.WriteAnalysisSetsXml());
+        EXPECT_TRUE(generator.FailedFiles().empty()) << generator.FailedFiles().front();
         return generator;
     }
 
@@ -222,6 +227,101 @@ TEST_F(HtmlReportGeneratorTest, FailingOrMissingTransformersAreNamedAndTheRunGoe
     missing.SetTransformer(dir_.Path() / "no-such-program");
     EXPECT_TRUE(missing.RunStage(2, [] { return false; }));
     EXPECT_EQ(missing.FailedPages(), std::vector<std::string>{"toc.htm"});
+}
+
+// The files of a report were written in place: a link planted under one of
+// their names (a shared report folder, a report made again) had its target
+// overwritten, and a script's target made executable.
+TEST_F(HtmlReportGeneratorTest, NoFileOfTheReportIsWrittenThroughALinkPlantedUnderItsName)
+{
+    const std::vector<std::string> names = {
+        "toc.htm", "statistics.htm", "analysissets.htm", "settings.htm", "details_1.htm", "author.htm",
+        "xml/settings.xml", "xml/spots.xml", "xml/analysissets.xml", "xml/logo.xml", "xml/spot2page.xml",
+        "xml/this.xml", "xml/this_1.xml", "xml/spots2render.xml", "xml/spots2render_1.xml", "make/makeall.sh",
+        "make/build_details.sh", "make/build_toc.sh", "make/build_statistics.sh", "make/build_analysis.sh",
+        "make/build_settings.sh", "make/transform.log", "img/logo.png"};
+    const fs::path victims = dir_.Path() / "victims";
+    fs::create_directories(victims);
+    for (const char* sub : {"xml", "img", "make"})
+        fs::create_directories(report_ / sub);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path victim = victims / std::to_string(i);
+        std::ofstream(victim) << "victim";
+        fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
+        fs::create_symlink(victim, report_ / names[i]);
+    }
+    HtmlReportGenerator& generator = Written();
+    generator.SetTransformer(WriteTransformerScript(dir_.Path(), "echo page > \"$OUT\""));
+    generator.RunStages([] { return false; });
+    EXPECT_TRUE(generator.FailedPages().empty());
+    EXPECT_TRUE(generator.FailedFiles().empty()) << generator.FailedFiles().front();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const fs::path victim = victims / std::to_string(i);
+        EXPECT_EQ(ReadFile(victim), "victim");
+        EXPECT_EQ(fs::status(victim).permissions() & fs::perms::owner_exec, fs::perms::none)
+            << "a script's target was made executable";
+        EXPECT_EQ(fs::symlink_status(report_ / names[i]).type(), fs::file_type::regular)
+            << "the link is replaced by the report's own file";
+    }
+    EXPECT_EQ(ReadFile(report_ / "toc.htm"), "page\n");
+    EXPECT_NE(fs::status(report_ / "make" / "makeall.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// The generator folder may be shared (the settings allow any folder): its
+// picture folder was copied into every report following links, so a link
+// planted there brought any file the reporting user can read into the
+// report; the script that repeats the copy by hand did the same.
+TEST_F(HtmlReportGeneratorTest, OnlyRegularFilesOfThePictureFolderAreCopiedByTheRunAndByItsScript)
+{
+    store_.WriteLong(kSpotsPerPageKey, 0);
+    HtmlReportGenerator& generator = Installed();
+    const fs::path pictures = generator.GeneratorFolder() / "img";
+    std::ofstream(pictures / "stamp.png") << "stamp";
+    const fs::path secret = dir_.WriteFile("secret.txt", "secret");
+    fs::create_symlink(secret, pictures / "secret.png");
+    fs::create_directories(dir_.Path() / "elsewhere");
+    fs::create_symlink(dir_.Path() / "elsewhere", pictures / "folder.png");
+    fs::create_directories(pictures / "sub");
+    const fs::path victim = dir_.WriteFile("victim.txt", "victim");
+
+    struct Row {
+        const char* name;
+        std::function<void()> copy;
+    };
+    const Row rows[] = {
+        {"the report's run", [&] { EXPECT_TRUE(generator.WriteSpotsXml({0.5f, 0.25f}, ReportTime())); }},
+        {"the script that repeats it",
+         [&] {
+             generator.SetTransformer(WriteTransformerScript(dir_.Path(), "echo page > \"$OUT\""));
+             ASSERT_TRUE(generator.RunStage(1, [] { return false; }));
+             std::ifstream script(report_ / "make" / "makeall.sh");
+             std::string line, copy;
+             while (std::getline(script, line)) {
+                 if (line.rfind("find ", 0) == 0)
+                     copy = line;
+             }
+             ASSERT_FALSE(copy.empty()) << ReadFile(report_ / "make" / "makeall.sh");
+             const int status = std::system(("/bin/sh -c " + ShellQuote(copy)).c_str());
+             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << copy;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(report_ / "img");
+        fs::create_directories(report_ / "img");
+        fs::create_symlink(victim, report_ / "img" / "stamp.png");
+        row.copy();
+        EXPECT_EQ(ReadFile(report_ / "img" / "stamp.png"), "stamp");
+        EXPECT_EQ(fs::symlink_status(report_ / "img" / "stamp.png").type(), fs::file_type::regular);
+        EXPECT_EQ(ReadFile(victim), "victim") << "the planted link's target is not written";
+        EXPECT_TRUE(fs::is_regular_file(report_ / "img" / "logo.png"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(report_ / "img" / "secret.png"))) << "a link is not copied";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(report_ / "img" / "folder.png")));
+        EXPECT_FALSE(fs::exists(report_ / "img" / "sub"));
+    }
+    EXPECT_TRUE(generator.FailedFiles().empty()) << generator.FailedFiles().front();
 }
 
 // Our stylesheets through Debian's Xalan on the report made in memory.

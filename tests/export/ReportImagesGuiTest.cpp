@@ -28,7 +28,9 @@ TEST_F(ReportImagesGui, AWideGelGivesA400PixelImageWithItsSpotCircleOnThePixels)
     AddSuperSpot(3, {{&gel, spot}});
     AnalysisSetList& list = MakeList();
 
-    const std::vector<float> scales = CreateClickableGelImages(list, dir_.Path() / "report");
+    std::vector<std::string> failures;
+    const std::vector<float> scales = CreateClickableGelImages(list, dir_.Path() / "report", failures);
+    EXPECT_TRUE(failures.empty()) << failures.front();
     ASSERT_EQ(scales.size(), 1u);
     EXPECT_FLOAT_EQ(scales[0], 0.2f);
     wxImage image(wxString((dir_.Path() / "report" / "img" / "gelgroup_0.png").string()), wxBITMAP_TYPE_PNG);
@@ -44,7 +46,8 @@ TEST_F(ReportImagesGui, AWideGelGivesA400PixelImageWithItsSpotCircleOnThePixels)
 TEST_F(ReportImagesGui, CropsShowTheSpotAndGreyOutsideTheGelAndAPositionWhereItWouldBe)
 {
     MakeStandardExperiment();
-    WriteSpotDetails(*list_, dir_.Path() / "report");
+    const std::vector<std::string> failures = WriteSpotDetails(*list_, dir_.Path() / "report");
+    EXPECT_TRUE(failures.empty()) << failures.front();
     const fs::path images = dir_.Path() / "report" / "img";
     for (const char* name : {"5_0.png", "5_1.png", "5_2.png", "5_3.png", "9_0.png", "9_2.png", "9_3.png"})
         EXPECT_TRUE(fs::is_regular_file(images / name)) << name;

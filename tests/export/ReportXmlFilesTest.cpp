@@ -104,11 +104,15 @@ TEST_F(ReportXmlFilesTest, AnalysisSetsXmlIsByteForByteAndReadsAsXml)
     EXPECT_EQ(out.str(), expected);
 
     const std::filesystem::path file = dir_.Path() / "analysissets.xml";
-    ASSERT_TRUE(WriteAnalysisSetsXmlFile(file, "Exp & 1", *list_));
+    std::string error;
+    ASSERT_TRUE(WriteAnalysisSetsXmlFile(file, "Exp & 1", *list_, error)) << error;
     EXPECT_EQ(ReadFile(file), expected);
     EXPECT_EQ(ParseWithPython(file), 0);
-    // A file that cannot be opened is quietly left out.
-    EXPECT_TRUE(WriteAnalysisSetsXmlFile(dir_.Path() / "missing" / "a.xml", "x", *list_));
+    // A file that cannot be made is a failure that names it (it used to be
+    // left out without a word).
+    const std::filesystem::path missing = dir_.Path() / "missing" / "a.xml";
+    EXPECT_FALSE(WriteAnalysisSetsXmlFile(missing, "x", *list_, error));
+    EXPECT_NE(error.find("'" + missing.string() + "'"), std::string::npos) << error;
 }
 
 TEST_F(ReportXmlFilesTest, SettingsXmlWrapsTheSettingsTabsAndReadsAsXml)
@@ -120,7 +124,8 @@ TEST_F(ReportXmlFilesTest, SettingsXmlWrapsTheSettingsTabsAndReadsAsXml)
     StreamSetTextMode(tabs, TextModeToken::Reset);
 
     const std::filesystem::path file = dir_.Path() / "settings.xml";
-    ASSERT_TRUE(WriteSettingsXmlFile(file, experiment->Settings()));
+    std::string error;
+    ASSERT_TRUE(WriteSettingsXmlFile(file, experiment->Settings(), error)) << error;
     const std::string text = ReadFile(file);
     EXPECT_EQ(text, "<?xml version='1.0'?>\r\n<tabs>\r\n" + tabs.str() + "</tabs>");
     EXPECT_NE(text.find("<tab name='"), std::string::npos);

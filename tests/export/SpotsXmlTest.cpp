@@ -78,7 +78,9 @@ TEST_F(SpotsXmlTest, TheFileReadsAsXml)
 {
     ChooseColumns();
     const fs::path file = dir_.Path() / "spots.xml";
-    ASSERT_TRUE(WriteSpotsXmlFile(file, *list_, ReportAuthor{}, ReportTime(), std::vector<float>{0.5f, 0.25f}));
+    std::string error;
+    ASSERT_TRUE(WriteSpotsXmlFile(file, *list_, ReportAuthor{}, ReportTime(), std::vector<float>{0.5f, 0.25f}, error))
+        << error;
     const std::string command =
         "python3 -c \"import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])\" '" + file.string() + "'";
     const int status = std::system(command.c_str());

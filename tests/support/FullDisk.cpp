@@ -5,12 +5,34 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sys/mount.h>
 #include <unistd.h>
 
 namespace testenv {
 
-DiskSpaceLimit::DiskSpaceLimit(uint64_t freeBytes) : previous_(SetFileWrites(this)), left_(freeBytes) {}
+DiskSpaceLimit::DiskSpaceLimit(uint64_t freeBytes, std::filesystem::path folder)
+    : folder_(folder.empty() ? folder : std::filesystem::weakly_canonical(folder)),
+      previous_(SetFileWrites(this)),
+      left_(freeBytes)
+{
+}
+
+bool DiskSpaceLimit::OnThisDisk(int fd) const
+{
+    if (folder_.empty())
+        return true;
+    // The file's path as the kernel knows it; a file below the folder is
+    // on this disk.
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return true;
+    const std::string path(target, static_cast<std::size_t>(n));
+    const std::string folder = folder_.string() + "/";
+    return path.compare(0, folder.size(), folder) == 0;
+}
 
 DiskSpaceLimit::~DiskSpaceLimit()
 {
@@ -19,6 +41,10 @@ DiskSpaceLimit::~DiskSpaceLimit()
 
 ssize_t DiskSpaceLimit::Write(int fd, const void* data, std::size_t n)
 {
+    if (!OnThisDisk(fd))
+        return ::write(fd, data, n);
+    // Writers on several threads (the report's pictures) share the disk.
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (left_ == 0) {
         filled_ = true;
         errno = ENOSPC;
@@ -54,7 +80,7 @@ FullDisk::FullDisk(FullDiskKind kind, uint64_t freeBytes) : kind_(kind), freeByt
     if (kind_ == FullDiskKind::WriteSeam) {
         plain_ = std::make_unique<TempDir>();
         folder_ = plain_->Path();
-        limit_ = std::make_unique<DiskSpaceLimit>(freeBytes);
+        limit_ = std::make_unique<DiskSpaceLimit>(freeBytes, folder_);
         return;
     }
     // A size of 0 would mean no limit to tmpfs: one page more, taken by

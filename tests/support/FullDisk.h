@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ namespace testenv {
 // The program's writes see a disk with `freeBytes` bytes free, counted over
 // every file they write while the object lives: a write that would cross the
 // limit writes what still fits, and every later one fails with ENOSPC.
-// Installed while it lives.
+// With a folder, only files below it are on that disk; the others are
+// written as usual. Installed while it lives; writes from several threads
+// count in turn.
 class DiskSpaceLimit : public FileWrites {
 public:
-    explicit DiskSpaceLimit(uint64_t freeBytes);
+    explicit DiskSpaceLimit(uint64_t freeBytes, std::filesystem::path folder = {});
     ~DiskSpaceLimit() override;
     DiskSpaceLimit(const DiskSpaceLimit&) = delete;
     DiskSpaceLimit& operator=(const DiskSpaceLimit&) = delete;
@@ -34,7 +37,11 @@ public:
     bool Filled() const { return filled_; }
 
 private:
+    bool OnThisDisk(int fd) const;
+
+    std::filesystem::path folder_;  // set before the seam is installed
     FileWrites* previous_;
+    std::mutex mutex_;
     uint64_t left_;
     uint64_t written_ = 0;
     bool filled_ = false;
@@ -66,7 +73,8 @@ enum class FullDiskKind { Tmpfs, WriteSeam };
 // A folder on a disk that has `freeBytes` bytes free: on a small tmpfs
 // (which counts whole pages of 4 KiB: the free space is `freeBytes` rounded
 // up to pages, made exact by a filler file beside the folder), or a plain
-// folder whose writes go through a DiskSpaceLimit. A tmpfs that cannot be
+// folder whose writes go through a DiskSpaceLimit (writes elsewhere, a
+// protocol beside a batch file, are not on that disk). A tmpfs that cannot be
 // mounted leaves the disk Unavailable() (the seam's row covers the case
 // then).
 class FullDisk {

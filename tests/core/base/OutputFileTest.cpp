@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,6 +112,62 @@ TEST(OutputFile, AFullDiskIsAFailureWithItsReasonAndLeavesTheOldFileAsItWas)
         EXPECT_EQ(ReadAll(path), "old");
         EXPECT_EQ(Entries(disk.Folder()), (std::vector<std::string>{"table.csv"})) << "the temporary file is gone";
     }
+}
+
+// The copy of a file found in a folder others may write (the report
+// generator's pictures): only a regular file is read, a link planted in its
+// place is not followed, and a pipe does not hold the copy.
+TEST(OutputFile, ACopyReadsOnlyARegularFileAndReplacesALinkAtItsTarget)
+{
+    const testenv::TempDir dir;
+    const fs::path secret = dir.WriteFile("secret", "secret");
+    fs::create_directories(dir / "folder");
+    ::mkfifo((dir / "pipe").c_str(), 0600);
+    fs::create_symlink(secret, dir / "link");
+    const fs::path source = dir.WriteFile("picture.png", "picture");
+    struct Row {
+        const char* name;
+        fs::path from;
+        const char* error;  // nullptr: copied
+    };
+    const Row rows[] = {
+        {"a regular file", source, nullptr},
+        {"a link to a regular file", dir / "link", "cannot read '"},
+        {"a folder", dir / "folder", "not a regular file"},
+        {"a pipe", dir / "pipe", "not a regular file"},
+        {"nothing", dir / "missing", "No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path target = dir / "copies" / row.name;
+        fs::create_directories(target.parent_path());
+        const fs::path victim = dir.WriteFile(std::string("victim of ") + row.name, "victim");
+        fs::create_symlink(victim, target);
+        std::string error;
+        const bool copied = CopyRegularFile(row.from.string(), target.string(), error);
+        EXPECT_EQ(copied, row.error == nullptr) << error;
+        if (row.error == nullptr) {
+            EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+            EXPECT_EQ(ReadAll(target), "picture");
+        } else {
+            EXPECT_NE(error.find(row.error), std::string::npos) << error;
+            EXPECT_NE(error.find(row.from.string()), std::string::npos) << error;
+        }
+        EXPECT_EQ(ReadAll(victim), "victim") << "the link's target is never written";
+    }
+    EXPECT_EQ(ReadAll(secret), "secret");
+}
+
+TEST(OutputFile, AWholeFileOntoAFullDiskNamesItAndLeavesNothing)
+{
+    testenv::ForEachFullDisk({{testenv::FullDiskKind::Tmpfs, 0}, {testenv::FullDiskKind::WriteSeam, 3}},
+                             [](const testenv::FullDisk& disk, int) {
+        const fs::path path = disk.Folder() / "scheme.tqc";
+        std::string error;
+        EXPECT_FALSE(WriteWholeFile(path.string(), LongText(), error));
+        EXPECT_EQ(error, "cannot write '" + path.string() + "': No space left on device");
+        EXPECT_TRUE(Entries(disk.Folder()).empty());
+    });
 }
 
 }  // namespace

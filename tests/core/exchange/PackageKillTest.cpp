@@ -2,7 +2,7 @@
 // is killed with SIGKILL at chosen points (a hook stops it at its n-th
 // progress text and tells the parent, which kills it), on every engine.
 // Whatever the point, the database holds nothing of the import or an
-// experiment whose name says that its import did not finish, and the next
+// experiment marked as an unfinished import (and named so), and the next
 // start says so.
 #include "tests/core/exchange/PackageTestFixture.h"
 
@@ -167,6 +167,41 @@ TEST_P(PackageKillTest, AnImportKilledAnywhereLeavesNothingOrAnExperimentShownAs
     Strings both = NamesBeginningWith(again);
     std::sort(both.begin(), both.end());
     EXPECT_EQ(both, (Strings{again, unfinished.front()}));
+}
+
+// An experiment was taken for an unfinished import by its name alone: one
+// made by NEW, or imported from a package, under a name ending in
+// " [importing]" was reported at every start as a broken import to delete.
+TEST_P(PackageKillTest, ACompleteExperimentWhoseNameSaysImportingIsNotReportedAsUnfinished)
+{
+    Experiment& source = BuildSource();
+    ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "pkg").string()));
+    core_.Experiments().Remove(&source, true);
+    const fs::path package = out_ / "pkg" / "pkg.exp";
+    const int folder = FindOrCreateImportFolder(Db());
+
+    Experiment* made = core_.CreateExperiment("made [importing]", 0, 0, false);
+    ASSERT_NE(made, nullptr);
+    core_.Experiments().Remove(made, true);
+    int texts = 0;
+    {
+        RecordingProgressScope scope;
+        ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "imported [importing]", folder));
+        texts = static_cast<int>(scope.texts.size());
+    }
+    ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "again [importing] 2", folder));
+    EXPECT_EQ(NamesBeginningWith("made"), Strings{"made [importing]"});
+    EXPECT_EQ(NamesBeginningWith("imported"), Strings{"imported [importing]"});
+    EXPECT_TRUE(FindUnfinishedImports(Db()).empty());
+    core_.askCalls.clear();
+    TellUnfinishedImports(core_);
+    EXPECT_TRUE(core_.askCalls.empty()) << core_.askCalls.front().text;
+
+    // A killed import of that package is still known by its mark.
+    ASSERT_TRUE(ImportKilledAt(package, "killed", folder, texts));
+    const std::vector<UnfinishedImport> unfinished = FindUnfinishedImports(Db());
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].name, "killed [importing]");
 }
 
 TQ_INSTANTIATE_ENGINES(PackageKillTest);

@@ -182,9 +182,10 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
                         {SqlParam::Int(id)}),
                   0)
             << "no gel is kept";
-        // No half-written image is left in the experiment's folder.
+        // No image is left in the experiment's folder: neither a half-written
+        // one nor the whole images of the gels stored before the disk filled.
         for (const auto& entry : fs::recursive_directory_iterator(disk.Folder()))
-            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+            EXPECT_TRUE(entry.is_directory()) << entry.path();
     });
     Db().SetDefaultImagesPath(images_.string());
     Db().Commit();
@@ -386,13 +387,23 @@ TEST_P(PackageTest, EveryRecordBoundaryOfASmallPackageImportsWholeOrEndsAbortedW
         const int sets =
             Count("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ? AND valid_to IS NULL", experiment) +
             Count("SELECT COUNT(*) FROM tqt_analysis_sets WHERE exper_id = ? AND valid_to IS NULL", experiment);
+        // The gel image files the import stored in the experiment's folder.
+        std::vector<fs::path> images;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(images_ / ("exp" + std::to_string(id)), error), end;
+             !error && it != end; it.increment(error)) {
+            if (!it->is_directory())
+                images.push_back(it->path());
+        }
         if (rows[i].outcome == Outcome::Aborted) {
-            // Nothing of an aborted import is kept.
+            // Nothing of an aborted import is kept, not even the files.
             EXPECT_EQ(groups, 0);
             EXPECT_EQ(spots, 0);
             EXPECT_EQ(values, 0);
             EXPECT_EQ(sets, 0);
+            EXPECT_TRUE(images.empty()) << images.front();
         } else if (rows[i].outcome == Outcome::Whole) {
+            EXPECT_EQ(images.size(), 1u) << "the gel's stored image";
             EXPECT_EQ(groups, 1);
             EXPECT_EQ(spots, 1);
             EXPECT_GT(sets, 0);

@@ -1,6 +1,7 @@
 #include "core/image/ColourSchemeFile.h"
 
 #include "core/image/ColourTables.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,31 @@ TEST(ColourSchemeFile, NineSeparatorsSaveAsTheNinetyFourGoldenBytes)
     std::ifstream file(path, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(file), {}};
     EXPECT_EQ(written, Golden());
+}
+
+// The scheme was written in place: a full disk left a file cut short that
+// every later load refused, and a link planted under the name had its
+// target overwritten.
+TEST(ColourSchemeFile, ASchemeIsWrittenWholeOrNotAtAllAndNeverThroughALink)
+{
+    // The tmpfs has room for the old scheme's page and nothing more.
+    testenv::ForEachFullDisk({{testenv::FullDiskKind::Tmpfs, 4096},
+                              {testenv::FullDiskKind::WriteSeam, 0},
+                              {testenv::FullDiskKind::WriteSeam, 50}},
+                             [](const testenv::FullDisk& disk, int) {
+        const auto path = disk.Folder() / "mine.tqc";
+        std::ofstream(path, std::ios::binary) << Golden();
+        EXPECT_FALSE(WriteColourSchemeFile(path.string(), BuiltInSeparators()));
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), Golden()) << "the old scheme stays";
+    });
+    testenv::TempDir dir;
+    const auto victim = dir.WriteFile("victim", "victim");
+    std::filesystem::create_symlink(victim, dir / "linked.tqc");
+    ASSERT_TRUE(WriteColourSchemeFile((dir / "linked.tqc").string(), BuiltInSeparators()));
+    std::ifstream file(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "victim");
+    EXPECT_EQ(std::filesystem::file_size(dir / "linked.tqc"), 94u);
 }
 
 TEST(ColourSchemeFile, AGoldenFileReadIntoAWideBarDoublesItsPositions)
