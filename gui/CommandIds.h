@@ -207,14 +207,4 @@ inline constexpr int kMaximizeTimer = 12457;  // one-shot, 20 ms
 inline constexpr int kCommitTimer = 12458;    // every 500 ms
 inline constexpr int kStepBar = 27635;
 
-// The database commands the frame handles itself (besides the connect).
-inline const std::vector<int>& OptionsCommandIds()
-{
-    static const std::vector<int> ids = {kDatabaseSettings, kCreateDatabase, kImportDatabase,
-                                         kSetDefaultImagesFolder, kReloadExperiment,
-                                         kProteinScapeLogin,      kOperationHistory,       kDeleteOperationHistory,
-                                         kIdentificationServerSetup};
-    return ids;
-}
-
 }  // namespace cmd
