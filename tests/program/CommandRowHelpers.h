@@ -73,8 +73,8 @@ void ClearsTheSelectedGelsSpots(EffectContext& context, const std::function<void
 // first: it has spots again, detected in one operation; the others keep
 // theirs.
 void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send);
-// Invert Spot Selection from the one selected superspot of the state: that
-// one unselected, every other active superspot selected; Select All after
+// Invert Spot Selection from one superspot selected by a click: that one
+// unselected, every other active superspot selected; Select All after
 // it selects every one.
 void InvertsTheSelection(EffectContext& context, const std::function<void()>& send);
 // Crop Polygon > Create: the polygon that three clicks give is stored as

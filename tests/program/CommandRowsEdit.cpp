@@ -57,10 +57,12 @@ namespace programtest::rows {
 
 void InvertsTheSelection(EffectContext& context, const std::function<void()>& send)
 {
+    // The state's selection as a person makes it again: rows before this
+    // one may have changed it.
+    SuperSpot* clicked = context.program.SelectOneSuperSpot();
+    ASSERT_NE(clicked, nullptr);
     GelComparison* selection = Selection(context);
     ASSERT_NE(selection, nullptr);
-    SuperSpot* clicked = selection->GetSingleSelectedSuperSpot();
-    ASSERT_NE(clicked, nullptr) << "the state has no one selected superspot";
     send();
     ExpectSelected(*selection, clicked);
     // Select All after it: every one.
@@ -170,10 +172,9 @@ TQ_COMMAND_ROWS(EditMenu)
         Menu(cmd::kSelectAllSpots, "Select All Spots", kWindow)
             .EffectIn(S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
+                ASSERT_NE(context.program.SelectOneSuperSpot(), nullptr);
                 GelComparison* selection = Selection(context);
                 ASSERT_NE(selection, nullptr);
-                SuperSpot* clicked = selection->GetSingleSelectedSuperSpot();
-                ASSERT_NE(clicked, nullptr) << "the state has no one selected superspot";
                 send();
                 ExpectSelected(*selection, nullptr);
             }),
