@@ -33,6 +33,9 @@ class wxToolBar;
 // the command line, opens the database and runs a batch file named there
 // (unattended from the connection on; without a database such a run ends
 // the program with a non-zero exit status).
+// Its commands are the rows of the command table (app/CommandTable.h): this
+// class builds the menus and tools from them, sets their states in the
+// enable pass and dispatches them; the handlers are the table's.
 // Closing it stores the window geometry; a close asked for while an operation
 // runs cancels that operation and closes once it has ended, and one asked for
 // while a modal dialog is open closes once the dialog has been answered.
@@ -164,6 +167,7 @@ private:
     // The row's need, refusal, question and wrap around its handler; false
     // when it did not run or failed.
     bool RunCommandRow(const CommandRow& row, CommandCall& call);
+    // The step bar's run (StepBarRun.cpp).
     void OnWorkflowBar(wxCommandEvent& event);
     // The folder imported experiments go into (made when missing); 0 when
     // there is none.
