@@ -6,41 +6,7 @@ struct CommandContext;
 class wxCommandEvent;
 class wxWindow;
 
-// How the main frame runs one command of the active experiment window: what
-// the selection must hold, the question asked first, and how the work is
-// wrapped. The work itself is the window's (ExperimentCommandTarget).
-enum class CommandNeed {
-    None,
-    OneView,       // exactly one selected view
-    OneGel,        // exactly one selected gel
-    TwoGels,       // exactly two selected gels
-    Selection,     // a spot selection exists
-    Match,         // match data exists
-    PairMatch,     // the match has a current pair match
-    CropClipboard, // the experiment's crop-polygon clipboard is filled
-    CalibrationClipboard,
-    GelCropPolygon,  // one gel with a crop polygon
-    GelCalibration,  // one gel that is calibrated
-    EditingStep,     // a selection and the current step is 103
-    Component,       // the window has a current component
-};
-
-enum class CommandWrap {
-    None,
-    StatusDialog,  // runs under a status dialog with Cancel
-    Busy,          // runs under the busy cursor
-    ResendToView,  // passed on to the one selected view
-};
-
-struct CommandAction {
-    int id = 0;
-    CommandNeed need = CommandNeed::None;
-    CommandWrap wrap = CommandWrap::None;
-    const char* question = nullptr;  // asked first (Yes/No, No the default)
-};
-
-// The action of `id`, or null when the id has no action of its own.
-const CommandAction* FindCommandAction(int id);
+enum class CommandNeed;
 
 // Whether the selection condition of `need` holds.
 bool CommandNeedMet(CommandNeed need, const CommandContext& context);

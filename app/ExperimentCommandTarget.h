@@ -23,9 +23,9 @@ public:
     // a context whose experiment fields the frame has filled.
     virtual void FillContext(CommandContext& context) const = 0;
 
-    // The per-id action of a command, after the frame has checked its
-    // selection condition and asked its question. False when it failed or
-    // did nothing.
+    // The window's part of a command (the work its row of the command table
+    // names), after the frame has checked its rule and need and asked its
+    // question. False when it failed or did nothing.
     virtual bool RunCommand(int id) = 0;
     // The operation of work-flow step `stepId` run by the step runner.
     virtual bool RunStepOperation(int stepId) = 0;
@@ -49,7 +49,7 @@ public:
     virtual void RefreshViews() = 0;
     // Closes the window, not forced.
     virtual void CloseWindow() = 0;
-    // Shows a page of the Experiment view (17 Experiment, 18 zoom view, ...).
+    // Shows a page of the Experiment view (experiment_pages).
     virtual void ShowPage(int /*page*/) {}
     // Reads the experiment again from the database (after the history view or
     // an undo changed what is stored).

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+// The groups an MFA group set has (one per dye).
+inline constexpr int kMfaGroupSetSize = 3;
+
 class ConfigStore;
 
 // What the main frame does around its experiment commands (New, Open,

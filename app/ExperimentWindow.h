@@ -20,9 +20,8 @@ public:
     Experiment& GetExperiment() override { return ExperimentFrame::GetExperiment(); }
     bool IsClosing() const override { return ExperimentFrame::IsClosing(); }
     void FillContext(CommandContext& context) const override;
-    // The window's commands that the main frame's handler passes on: those
-    // of this folder first (clipboards, calibration, spot selection,
-    // images), then the workspace's.
+    // The window's part of a command of the main window: the work its row
+    // of the command table names (CommandHandlers.h).
     bool RunCommand(int id) override;
     bool RunStepOperation(int stepId) override { return ExperimentFrame::RunStepOperation(stepId); }
     void SaveStepCompleted(int operationId) override;
@@ -53,16 +52,6 @@ protected:
     bool TryAfter(wxEvent& event) override;
 
 private:
-    // The commands of this folder; nothing when `id` is not one of them.
-    std::optional<bool> RunSelectionCommand(int id);
-    std::optional<bool> RunClipboardCommand(int id);
-    std::optional<bool> RunViewCommand(int id);
-    // "Show Overlays": the selected gel view between its gel's own image and
-    // the pair match's warped image on the gel.
-    bool ToggleOverlay();
-    // Those the gel views' popups and the pair-match page pass on
-    // (ExperimentWindowGelView.cpp).
-    std::optional<bool> RunGelViewCommand(int id);
     // The shown pair-match window counts as the selected component.
     void FillGelViewContext(CommandContext& context);
 

@@ -3,6 +3,7 @@
 #include "app/ExperimentWindow.h"
 
 #include "app/CommandEnable.h"
+#include "app/CommandHandlers.h"
 #include "compare/MatchMatrixFrame.h"
 #include "compare/PairMatchWindow.h"
 #include "core/experiment/Experiment.h"
@@ -18,51 +19,62 @@
 
 #include <wx/event.h>
 
-std::optional<bool> ExperimentWindow::RunGelViewCommand(int id)
+namespace commands {
+
+bool ShowSuperSpotMetadata(ExperimentWindow& window, int)
 {
-    switch (id) {
-    case cmd::kSuperSpotMetadata: {
-        // The single selected superspot of the experiment's comparison; a
-        // person who selected several (or none) means the one under the
-        // mouse, the highlighted superspot of the views.
-        GelComparison& comparison = GetExperiment().GetMultiMatch().Comparison();
-        SuperSpot* superSpot = comparison.GetSingleSelectedSuperSpot();
-        if (superSpot == nullptr) {
-            if (GelViewSet* views = GetActiveViewSet())
-                superSpot = views->GetHighlightedSuperSpot(&comparison);
-        }
-        if (superSpot == nullptr || !GetSuperSpotMetadataOpener())
-            return false;
-        GetSuperSpotMetadataOpener()(*superSpot, &GetExperiment());
-        return true;
-    }
-    case cmd::kRemoveFromView: {
-        // On the Pair-Matches page the shown pair-match window is the one
-        // component: it goes, as its own command closes it; the zoom view's
-        // views stay.
-        MatchMatrixFrame* page = GetPairMatchesPage();
-        PairMatchWindow* window = page != nullptr ? page->GetPairMatchWindow() : nullptr;
-        if (window == nullptr || !IsShownWithParents(window))
-            return std::nullopt;
-        wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
-        remove.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(remove);
-        return true;
-    }
-    case cmd::kRecalculatePrimaryVectors:
-    case cmd::kRecalculateSecondaryVectors: {
-        // On the match shown: the pair of the pair-match window, or every
-        // match of the matrix elsewhere.
-        MultiMatch* match = GetActiveMatch();
-        if (match == nullptr)
-            return false;
-        const bool done = OperationManager::RecalcVectors(*match, id == cmd::kRecalculatePrimaryVectors);
-        OnMatchesReset();
-        return done;
-    }
-    default: return std::nullopt;
-    }
+    // The single selected superspot of the experiment's comparison; with
+    // several or none selected there is no one superspot to show.
+    SuperSpot* superSpot = window.GetExperiment().GetMultiMatch().Comparison().GetSingleSelectedSuperSpot();
+    if (superSpot == nullptr)
+        return false;
+    window.ShowSuperSpotMetadata(*superSpot);
+    return true;
 }
+
+bool RemoveFromView(ExperimentWindow& window, int)
+{
+    // On the Pair-Matches page the shown pair-match window is the one
+    // component: it goes, as its own command closes it; the zoom view's
+    // views stay.
+    MatchMatrixFrame* page = window.GetPairMatchesPage();
+    PairMatchWindow* matchWindow = page != nullptr ? page->GetPairMatchWindow() : nullptr;
+    if (matchWindow != nullptr && IsShownWithParents(matchWindow)) {
+        wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
+        remove.SetEventObject(matchWindow);
+        matchWindow->GetEventHandler()->ProcessEvent(remove);
+        return true;
+    }
+    // Elsewhere each selected view goes through the window that holds it:
+    // the zoom view removes its two views of the gel, a picker window
+    // closes (its owner does that once the command returned).
+    std::vector<wxWindow*> marked;
+    window.CollectSelection(nullptr, &marked, nullptr);
+    for (wxWindow* view : marked) {
+        wxWindow* holder = view->GetParent();
+        if (holder == nullptr)
+            continue;
+        wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
+        remove.SetEventObject(view);
+        holder->GetEventHandler()->ProcessEvent(remove);
+    }
+    return !marked.empty();
+}
+
+bool RecalculateVectors(ExperimentWindow& window, int id)
+{
+    // On the match shown: the pair of the pair-match window, or every match
+    // of the matrix elsewhere. The windows that show a recalculated match
+    // draw vectors that are gone: they close, as after a cleared match.
+    MultiMatch* match = window.GetActiveMatch();
+    if (match == nullptr)
+        return false;
+    const bool done = OperationManager::RecalcVectors(*match, id == cmd::kRecalculatePrimaryVectors);
+    window.OnMatchesReset();
+    return done;
+}
+
+}  // namespace commands
 
 void ExperimentWindow::FillGelViewContext(CommandContext& context)
 {

@@ -1,22 +1,17 @@
 #include "app/MainFrame.h"
 
-#include "app/AboutDialog.h"
 #include "app/Artwork.h"
 #include "app/FrameSpotToolBar.h"
 #include "app/CommandDispatch.h"
 #include "app/CommandEnable.h"
+#include "app/CommandTable.h"
+#include "app/ExperimentWindow.h"
 #include "gui/CommandIds.h"
-#include "app/DatabaseCommands.h"
 #include "app/ExperimentCommandTarget.h"
 #include "app/GuiServices.h"
-#include "app/IdentificationServerDialog.h"
 #include "app/LogoWindow.h"
 #include "app/MainStatusBar.h"
 #include "app/MenuTable.h"
-#include "app/DeleteOperationHistoryDialog.h"
-#include "app/OperationHistoryDialog.h"
-#include "app/ProteinScapeLoginDialog.h"
-#include "app/ReplicateQualityCommand.h"
 #include "app/SpotCutterCommand.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
@@ -25,13 +20,7 @@
 #include "app/WallpaperWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/WorkflowStepBar.h"
-#include "compare/ColourSchemeDialog.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
-#include "metadata/SuperSpotMetadataImportCommand.h"
-#include "export/HtmlReportCommand.h"
-#include "export/ImportIdentificationDialog.h"
-#include "export/SendPlateDialog.h"
-#include "gui/widgets/SystemConfigCommand.h"
 #include "gui/MenuKeys.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -40,9 +29,9 @@
 #include "core/base/ConfigStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentPages.h"
+#include "core/journal/WorkflowSteps.h"
 #include "core/base/ProgressScope.h"
-#include "model/results/AnalysisSetList.h"
-#include "viewer/ImageView.h"
 #include "workspace/ExperimentFrame.h"
 
 #include <algorithm>
@@ -153,6 +142,7 @@ wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
 void MainFrame::BuildMenuBar()
 {
     const bool proteinScape = hooks_.proteinScapeAvailable && hooks_.proteinScapeAvailable();
+    const bool imageTool = hooks_.imageToolAvailable && hooks_.imageToolAvailable();
     auto* bar = new wxMenuBar();
     for (const MenuSpec& spec : MainMenus()) {
         // The menus open one level deeper at each submenu row; a submenu is
@@ -179,18 +169,20 @@ void MainFrame::BuildMenuBar()
             case MenuKind::Check: menu->Append(row.id, row.label, row.help, wxITEM_CHECK); break;
             case MenuKind::Radio: menu->Append(row.id, row.label, row.help, wxITEM_RADIO); break;
             }
-            if (row.kind != MenuKind::Separator)
-                commandIds_.push_back(row.id);
-            if (row.id == cmd::kAcquireBrukerPickerImage) {
-                const bool imageTool = hooks_.imageToolAvailable && hooks_.imageToolAvailable();
-                menu->Enable(cmd::kAcquireBrukerPickerImage, imageTool);
-            }
+            if (row.kind == MenuKind::Separator)
+                continue;
+            commandIds_.push_back(row.id);
+            // Without its client program the item stays disabled for the
+            // whole run.
+            const CommandClient client = FindCommand(row.id)->client;
+            if (client == CommandClient::ImageTool && row.kind != MenuKind::Submenu)
+                menu->Enable(row.id, imageTool);
+            if (client == CommandClient::ProteinScape && row.kind != MenuKind::Submenu)
+                menu->Enable(row.id, proteinScape);
         }
         closeTo(0);
         bar->Append(open.front().menu, spec.title);
     }
-    bar->Enable(cmd::kPickListToProteinScape, proteinScape);
-    bar->Enable(cmd::kProteinScapeLogin, proteinScape);
 
     long background = 2;
     long matrixMode = 1;
@@ -204,20 +196,7 @@ void MainFrame::BuildMenuBar()
         bar->Check(id, true);
     SetMenuBar(bar);
 
-    BindCloseWindowCommand(*this, cmd::kExit);
-    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, cmd::kAbout);
-    Bind(wxEVT_MENU, &MainFrame::OnConnectToDatabase, this, cmd::kConnectToDatabase);
-    for (const int id : cmd::OptionsCommandIds())
-        Bind(wxEVT_MENU, &MainFrame::OnOptionsCommand, this, id);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDumpSystemConfiguration(this); }, cmd::kDumpSystemConfiguration);
-    Bind(wxEVT_MENU, &MainFrame::OnOpenExperiment, this, cmd::kOpenExperiment);
-    Bind(wxEVT_MENU, &MainFrame::OnOpenExperiment, this, cmd::kNewExperiment);
-    Bind(wxEVT_MENU, &MainFrame::OnImportExperiment, this, cmd::kImportExperiment);
-    Bind(wxEVT_MENU, &MainFrame::OnExportExperiment, this, cmd::kExportExperiment);
-    Bind(wxEVT_MENU, &MainFrame::OnHtmlReportSettings, this, cmd::kHtmlReportSettings);
-    Bind(wxEVT_MENU, &MainFrame::OnLabelProperties, this, cmd::kLabelProperties);
-    Bind(wxEVT_MENU, &MainFrame::OnMetadataKeys, this, cmd::kMetadataKeys);
-    Bind(wxEVT_MENU, &MainFrame::OnMetadataPanel, this, cmd::kMetadataPanel);
+    // Every command goes to the one dispatch: the table says which handler.
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this, cmd::kFirstCommand, cmd::kLastCommand);
     // The experiment window's panels open the one metadata panel.
     RegisterSpotPickerPage();
@@ -439,20 +418,25 @@ void MainFrame::UpdateCommandStates()
         experimentWindow->UpdateCurrentGel();
     for (int id : commandIds_) {
         const std::optional<bool> enabled = CommandEnabled(id, context);
-        if (id == cmd::kParameterWizard || id == cmd::kPreMatchingFilter)
-            wizardAvailable_ = enabled.value_or(false);
         if (!enabled)
             continue;
         if (wxMenuItem* item = bar->FindItem(id); item && item->IsEnabled() != *enabled)
             item->Enable(*enabled);
         if (toolBar_->FindById(id) && toolBar_->GetToolEnabled(id) != *enabled)
             toolBar_->EnableTool(id, *enabled);
-        if (id == cmd::kEditReferenceMarker && !*enabled) {
+        if (!*enabled && FindCommand(id)->uncheckWhenDisabled) {
             if (wxMenuItem* item = bar->FindItem(id); item && item->IsChecked())
                 item->Check(false);
         }
     }
 }
+
+bool MainFrame::WizardAvailable() const
+{
+    return CommandEnabled(cmd::kParameterWizard, BuildCommandContext(ActiveExperimentWindow())).value_or(false);
+}
+
+bool MainFrame::IsConnected() const { return ::IsConnected(services_.get(), databaseOpened_); }
 
 bool MainFrame::CanCloseNow()
 {
@@ -512,7 +496,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     // Whatever failed or ended the connection, the status line says so
     // while it lasts (a failed connect leaves "Ready" there otherwise).
     if (wxStatusBar* status = GetStatusBar()) {
-        const bool connected = IsConnected(services_.get(), databaseOpened_);
+        const bool connected = IsConnected();
         const wxString shown = status->GetStatusText(0);
         if (!connected && shown != kNotConnected)
             ShowStatusText(kNotConnected);
@@ -543,336 +527,80 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     }
 }
 
-void MainFrame::OnAbout(wxCommandEvent&)
-{
-    AboutDialog about(this);
-    about.ShowModal();
-}
-
-void MainFrame::OnConnectToDatabase(wxCommandEvent&)
+void MainFrame::ConnectToDatabase()
 {
     if (hooks_.connectToDatabase)
         hooks_.connectToDatabase(*this);
 }
 
-void MainFrame::OnOptionsCommand(wxCommandEvent& event)
+void MainFrame::ToggleTopRow()
 {
-    if (!services_)
+    if (!topPanel_)
         return;
-    switch (event.GetId()) {
-    case cmd::kDatabaseSettings:
-        if (ChangeDatabaseSettings(this, *services_))
-            QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kExit));
-        else if (!IsConnected(services_.get(), databaseOpened_))
-            // As at start-up: the login runs the connection again and shows
-            // why it fails, instead of leaving the program silently offline.
-            QueueEvent(new wxCommandEvent(wxEVT_MENU, cmd::kConnectToDatabase));
-        break;
-    case cmd::kCreateDatabase:
-        CreateDatabase(this, *services_);
-        break;
-    case cmd::kImportDatabase:
-        ImportDatabase(this, *services_);
-        break;
-    case cmd::kSetDefaultImagesFolder:
-        SetDefaultImagesFolder(*services_);
-        break;
-    case cmd::kReloadExperiment:
-        if (ExperimentCommandTarget* window = ActiveExperimentWindow())
-            window->ReloadExperiment();
-        RefreshAfterCommand();
-        break;
-    case cmd::kOperationHistory: {
-        // Modeless: it destroys itself when closed.
-        ExperimentCommandTarget* window = ActiveExperimentWindow();
-        new OperationHistoryDialog(this, *services_, window ? window->GetExperiment().DatabaseId() : 0);
-        break;
-    }
-    case cmd::kDeleteOperationHistory: {
-        DeleteOperationHistoryDialog dialog(this, *services_);
-        dialog.ShowModal();
-        break;
-    }
-    case cmd::kProteinScapeLogin:
-        SetProteinScapeLogin(this, GetConfigStore());
-        break;
-    case cmd::kIdentificationServerSetup:
-        SetupSarnoquelConnection(this, GetConfigStore());
-        break;
-    default:
-        break;
-    }
+    topPanel_->Show(!topPanel_->IsShown());
+    Layout();
 }
-
-namespace {
-
-constexpr int kFirstSpotTool = cmd::kSelectSpotsTool;
-constexpr int kLastSpotTool = cmd::kDeleteSpotsTool;
-constexpr int kExperimentPage = 17;
-
-// The ids the frame binds to handlers of its own: they never reach the
-// range handler's work.
-bool FrameBindsItself(int id)
-{
-    const std::vector<int>& options = cmd::OptionsCommandIds();
-    return id == cmd::kExit || id == cmd::kAbout || id == cmd::kConnectToDatabase ||
-           id == cmd::kDumpSystemConfiguration || id == cmd::kOpenExperiment || id == cmd::kNewExperiment ||
-           id == cmd::kImportExperiment || id == cmd::kExportExperiment || id == cmd::kHtmlReportSettings ||
-           id == cmd::kLabelProperties || id == cmd::kMetadataKeys || id == cmd::kMetadataPanel ||
-           std::find(options.begin(), options.end(), id) != options.end();
-}
-
-// The step runner's view of the frame and its active experiment window.
-class FrameStepOperations : public StepOperations {
-public:
-    FrameStepOperations(MainFrame& frame, ExperimentCommandTarget& window) : frame_(frame), window_(window) {}
-
-    bool RunStep(int stepId) override { return !StepRunsOperation(stepId) || window_.RunStepOperation(stepId); }
-    bool StepRunsOperation(int stepId) const override
-    {
-        for (int id : {102, 104, 106, 107, 109, 110, 111}) {
-            if (id == stepId)
-                return true;
-        }
-        return false;
-    }
-    int CurrentOperationId() override { return window_.GetExperiment().CurrentOperationId(); }
-    void ClearCurrentOperationId() override { window_.GetExperiment().SetCurrentOperationId(0); }
-    void SaveStepCompleted(int operationId) override { window_.SaveStepCompleted(operationId); }
-    void RefreshAfterCommand() override { frame_.RefreshAfterCommand(); }
-    bool YieldAndCheckCancel() override
-    {
-        YieldForProgress();
-        return !ProgressShouldContinue();
-    }
-    void SetBarBusy(bool busy) override
-    {
-        if (frame_.StepBar())
-            frame_.StepBar()->SetBusy(busy);
-    }
-    void RepaintBar() override { frame_.RefreshStepBar(); }
-
-private:
-    MainFrame& frame_;
-    ExperimentCommandTarget& window_;
-};
-
-}  // namespace
 
 void MainFrame::OnCommand(wxCommandEvent& event)
 {
-    const int id = event.GetId();
-    if (FrameBindsItself(id)) {
-        event.Skip();
+    const CommandRow* row = FindCommand(event.GetId());
+    if (row == nullptr || row->handler == nullptr)
         return;
-    }
-    if (id >= cmd::kNoBackground && id <= cmd::kColoredBackground) {
-        if (wxConfigBase* config = wxConfigBase::Get(false))
-            config->Write("/BackgroundMode", static_cast<long>(id - cmd::kNoBackground));
-        if (wallpaper_) {
-            wallpaper_->LoadBackground();
-            wallpaper_->Refresh(true);
-        }
-        return;
-    }
-    if (id == cmd::kToggleToolbars) {
-        // The toolbars of the active experiment window's gel views; without
-        // a view set the frame's tool row (tools, step bar and logo), giving
-        // its height to the windows below.
-        if (ExperimentCommandTarget* window = ActiveExperimentWindow(); window && window->RunCommand(id)) {
-            RefreshAfterCommand();
-            return;
-        }
-        if (topPanel_) {
-            topPanel_->Show(!topPanel_->IsShown());
-            Layout();
-        }
-        return;
-    }
-    if (id == cmd::kCompactMatchMatrix) {
-        const bool checked = GetMenuBar() && GetMenuBar()->IsChecked(cmd::kCompactMatchMatrix);
-        if (wxConfigBase* config = wxConfigBase::Get(false))
-            config->Write("/MatchMatrixMode", checked ? 1L : 0L);
-        if (ExperimentCommandTarget* window = ActiveExperimentWindow())
-            window->RefreshViews();
-        return;
-    }
     ExperimentCommandTarget* window = ActiveExperimentWindow();
-    if (!window)
+    if (row->scope == CommandScope::Frame) {
+        // The frame's own commands: also without a window, and whatever
+        // their rule said when the item was last updated (the connect that
+        // start-up queues comes before any update). They ask nothing of the
+        // window's selection, which may be stale here: the reload after an
+        // undo comes before the window's panels let go of the gels that went.
+        const CommandContext none;
+        CommandCall call{*this, event, none, window};
+        (void)row->handler(call);  // each handler tells the user what failed
+        return;
+    }
+    if (window == nullptr)
         return;
     const CommandContext context = BuildCommandContext(window);
-    // The enable rules again: a disabled item's accelerator may still fire.
-    if (const std::optional<bool> enabled = CommandEnabled(id, context); enabled && !*enabled)
+    CommandCall call{*this, event, context, window};
+    // The rule again: a disabled item's accelerator may still fire.
+    if (const std::optional<bool> enabled = CommandEnabled(row->id, context); enabled && !*enabled)
         return;
-    if (id == cmd::kCloseExperiment) {
-        window->CloseWindow();
-        return;
-    }
-    if (id >= kFirstSpotTool && id <= kLastSpotTool) {
-        // At most one spot tool is on; the views read the chosen tool.
-        for (int other = kFirstSpotTool; other <= kLastSpotTool; ++other) {
-            if (other != id && toolBar_->FindById(other))
-                toolBar_->ToggleTool(other, false);
-        }
-    } else {
-        RunExperimentCommand(event, *window, context);
-    }
+    (void)RunCommandRow(*row, call);  // the handlers tell the user what failed
+    // The common end, unless the window went (Close Experiment).
     if (ExperimentCommandTarget* still = ActiveExperimentWindow()) {
         RefreshStepBar();
         still->RefreshViews();
     }
 }
 
-void MainFrame::RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window,
-                                     const CommandContext& context)
+bool MainFrame::RunCommandRow(const CommandRow& row, CommandCall& call)
 {
-    const int id = event.GetId();
-    if (id == cmd::kParameterWizard) {
-        // The wizard works on the gel views of the experiment window.
-        OpenSpotDetectionWizard(this, dynamic_cast<SpotDetectionWizardViews*>(&window),
-                                CommandEnabled(id, context).value_or(false));
-        return;
-    }
-    if (id == cmd::kImportSuperSpotMetadataValues) {
-        ImportSuperSpotMetadataValues(this, window.GetExperiment());
-        return;
-    }
-    if (id == cmd::kGenerateHtmlReport) {
-        if (AnalysisSetList* list = window.GetAnalysisSetList()) {
-            auto* parent = dynamic_cast<wxWindow*>(&window);
-            GenerateHtmlReport(parent ? parent : this, *list);
+    if (!CommandNeedMet(row.need, call.context))
+        return false;
+    if (row.refusal != nullptr) {
+        if (ExperimentWindow* window = call.Window()) {
+            if (const std::string why = row.refusal(*window); !why.empty()) {
+                ShowMessageBox(wxString::FromUTF8(why), kProductName, wxOK | wxICON_INFORMATION, window);
+                return false;
+            }
         }
-        return;
     }
-    if (id == cmd::kReplicateQualityTest) {
-        if (auto* frame = dynamic_cast<ExperimentFrame*>(&window))
-            RunReplicateQualityTest(this, frame->GetActiveMatch(), frame->SelectedGels());
-        return;
+    if (row.question != nullptr) {
+        const bool ask =
+            row.askWhen == QuestionWhen::Always || call.target->CountSelectedSuperSpots() >= 2;
+        if (ask && !GetCore()->Ask(row.question, false, true))
+            return false;
     }
-    if (id == cmd::kSpotCutterWizard) {
-        OpenSpotCutterWizard(this, window, [this] { return ActiveExperimentWindow(); });
-        return;
-    }
-    if (id == cmd::kSendPlateToSarnoquel || id == cmd::kImportIdentificationData) {
-        // The identification-server dialogs, over the experiment window.
-        auto* parent = dynamic_cast<wxWindow*>(&window);
-        if (id == cmd::kSendPlateToSarnoquel)
-            SendPlateDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
-        else
-            ImportIdentificationDialog(parent ? parent : this, window.GetExperiment()).ShowModal();
-        return;
-    }
-    if (id == cmd::kColorScheme) {
-        // The selected grey gels change to colour display first. One colour
-        // scheme dialog for the process; its edits redraw the views of the
-        // selected view's set.
-        window.RunCommand(id);
-        ColourSchemeDialog::ShowShared(this, dynamic_cast<ImageView*>(window.SelectedView()));
-        return;
-    }
-    if (id == cmd::kReactivateSelectedSpots || id == cmd::kDeactivateSelectedSpots) {
-        if (!CommandNeedMet(CommandNeed::EditingStep, context))
-            return;
-        if (window.CountSelectedSuperSpots() >= 2 &&
-            !GetCore()->Ask(id == cmd::kReactivateSelectedSpots ? "Are you sure you want to activate selected spots?"
-                                                                 : "Are you sure you want to deactivate selected spots?",
-                            false, true))
-            return;
-        wxBusyCursor busy;
-        window.RunCommand(id);
-        return;
-    }
-    if (id == cmd::kShowSpotOutlines && context.views >= 1 && GetMenuBar()->IsChecked(cmd::kShowSpotOutlines) &&
-        services_->Database() && services_->Database()->DatabaseType() == DatabaseManager::kSqlite) {
-        // Once per run: outlines make the file database slow.
-        if (outlineWarnings_++ == 0)
-            GetCore()->Ask("This option can be very slow when you are using the file based database.\n"
-                           "It is recommended to use a database server (MariaDB, Microsoft SQL or Oracle).",
-                           false, false);
-    }
-    const CommandAction* action = FindCommandAction(id);
-    if (action && !CommandNeedMet(action->need, context))
-        return;
-    if (action && action->question && !GetCore()->Ask(action->question, false, true))
-        return;
-    const CommandWrap wrap = action ? action->wrap : CommandWrap::None;
-    switch (wrap) {
-    case CommandWrap::ResendToView:
-        ResendEvent(*this, event, window.SelectedView());
-        break;
+    switch (row.wrap) {
     case CommandWrap::StatusDialog: {
         StatusDialogScope scope(this);
-        window.RunCommand(id);
-        break;
+        return row.handler(call);
     }
     case CommandWrap::Busy: {
         wxBusyCursor busy;
-        window.RunCommand(id);
-        break;
+        return row.handler(call);
     }
-    case CommandWrap::None:
-        if (id == cmd::kPrint)
-            ResendEvent(*this, event, window.CurrentComponent());
-        else
-            window.RunCommand(id);
-        break;
+    case CommandWrap::None: break;
     }
-}
-
-void MainFrame::OnWorkflowBar(wxCommandEvent&)
-{
-    ExperimentCommandTarget* window = ActiveExperimentWindow();
-    if (!window)
-        return;
-    Workflow& workflow = window->GetExperiment().GetWorkflow();
-    if (workflow.StepCount() == 0)
-        return;
-    const CommandContext context = BuildCommandContext(window);
-    if (context.wizardOpen) {
-        MoveViewedStep(workflow, workflow.CurrentIndex());
-        return;
-    }
-    if (workflow.ReachedIndex() >= workflow.ViewedIndex()) {
-        // Already reached: it only becomes current (the move did that).
-        stepBar_->StartAnimation();
-        return;
-    }
-    window->ShowPage(kExperimentPage);
-    StepRunResult result;
-    {
-        StatusDialogScope scope(this);
-        FrameStepOperations operations(*this, *window);
-        result = RunWorkflowSteps(workflow, operations);
-    }
-    // The bar looks at the step the experiment got to.
-    MoveViewedStep(workflow, workflow.CurrentIndex());
-    stepBar_->StartAnimation();
-    if (!result.succeeded) {
-        stepBar_->SetHistoryEnabled(true);
-        return;
-    }
-    ShowPageAfterSteps(*window);
-}
-
-void MainFrame::ShowPageAfterSteps(ExperimentCommandTarget& window)
-{
-    const Workflow& workflow = window.GetExperiment().GetWorkflow();
-    switch (workflow.GetCurrentStep().id) {
-    case 102: window.ShowPage(4); break;
-    case 104: window.ShowPage(9); break;
-    case 106:
-    case 109: window.ShowPage(8); break;
-    case 107: window.ShowPage(12); break;
-    case 110: window.ShowPage(13); break;
-    case 105: window.ShowPage(19); break;
-    case 111: {
-        CommandContext context = BuildCommandContext(&window);
-        if (context.statisticsRows == 0) {
-            window.IncludeAllGelsInAnalysis();
-            RefreshAfterCommand();
-        }
-        break;
-    }
-    default: break;
-    }
+    return row.handler(call);
 }

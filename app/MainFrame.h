@@ -16,7 +16,9 @@ class GuiServices;
 class LogoWindow;
 class StepToolSet;
 class WorkflowStepBar;
+struct CommandCall;
 struct CommandContext;
+struct CommandRow;
 class WallpaperWindow;
 class wxPanel;
 class wxToolBar;
@@ -31,6 +33,9 @@ class wxToolBar;
 // the command line, opens the database and runs a batch file named there
 // (unattended from the connection on; without a database such a run ends
 // the program with a non-zero exit status).
+// Its commands are the rows of the command table (app/CommandTable.h): this
+// class builds the menus and tools from them, sets their states in the
+// enable pass and dispatches them; the handlers are the table's.
 // Closing it stores the window geometry; a close asked for while an operation
 // runs cancels that operation and closes once it has ended, and one asked for
 // while a modal dialog is open closes once the dialog has been answered.
@@ -67,9 +72,14 @@ public:
     // The context of the commands now (database, window, selection).
     CommandContext BuildCommandContext(const ExperimentCommandTarget* window) const;
 
-    // Set by the updates of cmd::kParameterWizard and cmd::kPreMatchingFilter:
-    // the parameter wizard can run.
-    bool WizardAvailable() const { return wizardAvailable_; }
+    // Whether the parameter wizard can run now: the enable rule of
+    // cmd::kParameterWizard on the active window.
+    bool WizardAvailable() const;
+    // Whether the program works on an open database.
+    bool IsConnected() const;
+    // Counts the warnings about slow spot outlines; true for the first of
+    // the run.
+    bool FirstOutlineWarning() { return outlineWarnings_++ == 0; }
 
     // After a new experiment window was built (with the client area hidden):
     // in 20 ms the active experiment window is maximized and the client area
@@ -95,6 +105,22 @@ public:
     // Loads the user's default colour scheme; one that cannot be loaded is
     // forgotten, and the user told.
     void LoadDefaultColorScheme();
+
+    // The frame's own commands, as their rows of the command table run them.
+    // New (`startNew`) and Open: the experiment chooser, then the windows of
+    // its choice.
+    void ChooseExperiment(bool startNew);
+    void ImportExperiment();
+    void ExportExperiment();
+    // The tool windows: one of each, brought to the front when open.
+    void ShowHtmlReportSettings();
+    void ShowMetadataKeys();
+    void ShowMetadataPanel();
+    void ShowLabelProperties();
+    void ConnectToDatabase();
+    // The tool row (tools, step bar and logo) hidden or shown again, giving
+    // its height to the windows below.
+    void ToggleTopRow();
 
     GuiServices* Services() const { return services_.get(); }
     const ConnectionOptions& Connection() const { return connection_; }
@@ -135,26 +161,18 @@ private:
     void OnSize(wxSizeEvent& event);
     void SizeStepBar();
     void OnIdle(wxIdleEvent& event);
-    void OnAbout(wxCommandEvent& event);
-    void OnConnectToDatabase(wxCommandEvent& event);
-    // The database and connection commands that have their dialogs.
-    void OnOptionsCommand(wxCommandEvent& event);
+    // Every command of the command table: one lookup of its row, then its
+    // rule, need, question, wrap and handler (app/CommandTable.h).
     void OnCommand(wxCommandEvent& event);
+    // The row's need, refusal, question and wrap around its handler; false
+    // when it did not run or failed.
+    bool RunCommandRow(const CommandRow& row, CommandCall& call);
+    // The step bar's run (StepBarRun.cpp).
     void OnWorkflowBar(wxCommandEvent& event);
-    // New and Open: the experiment chooser, then the windows of its choice.
-    void OnOpenExperiment(wxCommandEvent& event);
-    void OnImportExperiment(wxCommandEvent& event);
-    void OnExportExperiment(wxCommandEvent& event);
     // The folder imported experiments go into (made when missing); 0 when
     // there is none.
     int ImportFolderId();
     void ImportFilesInto(const std::vector<std::string>& files, int folderId);
-    // The tool windows: one of each, brought to the front when open.
-    void OnHtmlReportSettings(wxCommandEvent& event);
-    void OnMetadataKeys(wxCommandEvent& event);
-    void OnMetadataPanel(wxCommandEvent& event);
-    void OnLabelProperties(wxCommandEvent& event);
-    void RunExperimentCommand(wxCommandEvent& event, ExperimentCommandTarget& window, const CommandContext& context);
     void ShowPageAfterSteps(ExperimentCommandTarget& window);
 
     ShellHooks hooks_;
@@ -168,7 +186,6 @@ private:
     // Where the gel views find the spot tools of the step tools.
     std::unique_ptr<FrameSpotToolBar> spotTools_;
     std::vector<int> commandIds_;  // menu items and tools, for the updates
-    bool wizardAvailable_ = false;
     int outlineWarnings_ = 0;
     LogoWindow* logo_ = nullptr;
     WallpaperWindow* wallpaper_ = nullptr;

@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kMfaGroupSetSize = 3;
-
 class FrameWindows : public ExperimentWindowFactory {
 public:
     explicit FrameWindows(MainFrame& frame) : frame_(frame) {}
@@ -109,14 +107,14 @@ private:
 
 // ---- New and Open --------------------------------------------------------------
 
-void MainFrame::OnOpenExperiment(wxCommandEvent& event)
+void MainFrame::ChooseExperiment(bool startNew)
 {
     if (!services_)
         return;
     ExperimentChoice choice;
     {
         ExperimentManagerDialog chooser(GetDialogParent(this), *services_);
-        if (event.GetId() == cmd::kNewExperiment)
+        if (startNew)
             chooser.StartNewExperiment();
         choice.result = chooser.ShowAndGetSelection(choice.ids, choice.name);
         choice.type = chooser.ExperimentType();
@@ -183,7 +181,7 @@ int MainFrame::ImportFolderId()
     return FindOrCreateImportFolder(*db);
 }
 
-void MainFrame::OnImportExperiment(wxCommandEvent&)
+void MainFrame::ImportExperiment()
 {
     const int folderId = ImportFolderId();
     if (folderId == 0)
@@ -215,7 +213,7 @@ void MainFrame::ImportFilesInto(const std::vector<std::string>& files, int folde
 
 // ---- Export --------------------------------------------------------------------
 
-void MainFrame::OnExportExperiment(wxCommandEvent&)
+void MainFrame::ExportExperiment()
 {
     ExperimentCommandTarget* window = ActiveExperimentWindow();
     if (window == nullptr)
@@ -245,7 +243,7 @@ bool MainFrame::ExportActiveExperiment(const std::string& file)
     bool written = false;
     {
         StatusDialogScope scope(this);
-        written = ExportExperiment(*services_, window->GetExperiment(), file);
+        written = ::ExportExperiment(*services_, window->GetExperiment(), file);
     }
     if (ExperimentCommandTarget* still = ActiveExperimentWindow())
         still->RefreshViews();
@@ -264,22 +262,22 @@ void MainFrame::LoadDefaultColorScheme()
 
 // ---- Tool windows --------------------------------------------------------------
 
-void MainFrame::OnHtmlReportSettings(wxCommandEvent&)
+void MainFrame::ShowHtmlReportSettings()
 {
     HtmlReportSettingsDialog dialog(this);
     dialog.ShowModal();
 }
 
-void MainFrame::OnLabelProperties(wxCommandEvent&)
+void MainFrame::ShowLabelProperties()
 {
     LabelPropertiesDialog dialog(this);
     dialog.ShowModal();
 }
 
-void MainFrame::OnMetadataKeys(wxCommandEvent&) { ShowMetadataKeysFrame(nullptr, this); }
+void MainFrame::ShowMetadataKeys() { ShowMetadataKeysFrame(nullptr, this); }
 
-void MainFrame::OnMetadataPanel(wxCommandEvent&)
+void MainFrame::ShowMetadataPanel()
 {
     // Opens the one panel, or raises it, without choosing an object.
-    ShowMetadataPanel(-1, -1, 0, 0, true, this);
+    ::ShowMetadataPanel(-1, -1, 0, 0, true, this);
 }

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-// The main window's command vocabulary as data: the eight menus, the fixed
-// toolbar tools and the tools of each work-flow step. The menu bar, the
-// toolbar and the step tool set are built from these tables and the tests
-// read the same tables, so a label or help text lives in one place only.
+#include "app/CommandTable.h"
+
+// The main window's menus and tools as the menu bar, the toolbar and the step
+// tool set are built: views of the command table (app/CommandTable.h), so a
+// label or help text lives in one place only.
 //
 // Menu rows are listed depth first: a submenu row is followed by its entries
-// one level deeper. A label may carry its accelerator after a tab.
-enum class MenuKind { Item, Check, Radio, Submenu, Separator };
+// one level deeper. A label carries its accelerator after a tab.
 
 struct MenuRow {
     int level = 0;  // 0 for the menu's own entries
@@ -37,8 +37,6 @@ std::span<const int> InitiallyCheckedItems();
 // 0 "No Background", 1 "Gray Background", anything else "Colored
 // Background".
 int BackgroundItemForMode(long mode);
-
-enum class ToolKind { Normal, Radio };
 
 struct ToolRow {
     int stepId = 0;  // 0 for a fixed tool

@@ -7,8 +7,8 @@
 
 // The names of the main window's command ids: every item of its menus, the
 // tools of its tool row, and the items of the pop-up menus that send the same
-// ids up to it. The menu table (app/MenuTable.cpp) gives each id its label;
-// everything else says the name. A command that runs a user operation has
+// ids up to it. The command table (app/CommandTable.cpp) gives each id its
+// label, rule and handler; everything else says the name. A command that runs a user operation has
 // the operation's code as its id (the journal stores the code), so its name
 // is defined from the code.
 //
@@ -193,7 +193,7 @@ inline constexpr CommandName kCommandNames[] = {
 #undef TQ_COMMAND_ID_ROW
 };
 
-// The range that reaches the main frame's command handler.
+// The range that reaches the main frame's one command dispatch.
 inline constexpr int kFirstCommand = 1900;
 inline constexpr int kLastCommand = 12455;
 // The experiment's commands: the operation codes and the commands numbered
@@ -206,15 +206,5 @@ inline constexpr int kLastExperimentCommand = 12452;
 inline constexpr int kMaximizeTimer = 12457;  // one-shot, 20 ms
 inline constexpr int kCommitTimer = 12458;    // every 500 ms
 inline constexpr int kStepBar = 27635;
-
-// The database commands the frame handles itself (besides the connect).
-inline const std::vector<int>& OptionsCommandIds()
-{
-    static const std::vector<int> ids = {kDatabaseSettings, kCreateDatabase, kImportDatabase,
-                                         kSetDefaultImagesFolder, kReloadExperiment,
-                                         kProteinScapeLogin,      kOperationHistory,       kDeleteOperationHistory,
-                                         kIdentificationServerSetup};
-    return ids;
-}
 
 }  // namespace cmd

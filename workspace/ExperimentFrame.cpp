@@ -8,16 +8,17 @@
 #include "core/base/LazyObject.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentPages.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/journal/OperationCodes.h"
+#include "core/journal/WorkflowSteps.h"
 #include "core/multimatch/MatchWindowMultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/settings/CoreSettings.h"
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
-#include "gui/CommandIds.h"
 #include "gui/FirstLayout.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -34,8 +35,6 @@
 #include "metadata/MetadataPanelDialog.h"
 #include "workspace/OverviewChartBook.h"
 #include "workspace/OverviewPage.h"
-#include "workspace/PuzzleInfoDialog.h"
-#include "workspace/RotateDialog.h"
 #include "workspace/WorkspaceHooks.h"
 #include "workspace/ZoomViewPanel.h"
 #include "viewer/GelTableBook.h"
@@ -44,7 +43,6 @@
 
 #include <algorithm>
 #include <string>
-#include <optional>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -52,38 +50,11 @@
 
 namespace {
 
-constexpr int kMfaGroupSetSize = 3;
 constexpr int kSuperSpotEntity = 5;
-
-constexpr int kExperimentPage = 17;
-constexpr int kZoomTabPage = 18;
-constexpr int kPairMatchesPage = 19;
-constexpr int kPickerPage = 20;
 
 bool Contains(const std::vector<Gel*>& gels, const Gel* gel)
 {
     return std::find(gels.begin(), gels.end(), gel) != gels.end();
-}
-
-// Why "Detect Spots" finds nothing to do among the gels: empty when a gel
-// without spots is among them, or when none has spots (average gels only).
-std::string AlreadyDetectedMessage(const std::vector<Gel*>& gels)
-{
-    std::vector<Gel*> detected;
-    for (Gel* gel : gels) {
-        if (gel == nullptr || gel->IsAverageGel())
-            continue;
-        if (!gel->HasSpots())
-            return {};
-        detected.push_back(gel);
-    }
-    if (detected.empty())
-        return {};
-    if (detected.size() == 1)
-        return "Gel '" + detected.front()->GetName() +
-               "' has spots already.\nTo detect its spots again, clear them first (Process > Clear Spots).";
-    return "The selected gels have spots already.\nTo detect their spots again, clear them first "
-           "(Process > Clear Spots).";
 }
 
 // What restoring the stored state drives: the window itself.
@@ -252,7 +223,6 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSpotExpressions(); }, cmd::kSpotExpressions);
     // The spot labels of every window take their table texts from one hub:
     // the window the person turns to makes it its own.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
@@ -468,16 +438,17 @@ void ExperimentFrame::UpdateCurrentGel()
 
 void ExperimentFrame::ShowPage(int id)
 {
+    namespace page = experiment_pages;
     switch (id) {
-    case kExperimentPage: notebook_->SelectPageOf(overview_); break;
+    case page::kExperiment: notebook_->SelectPageOf(overview_); break;
     // The zoom view's own "Tab" page; the window stays on the page it shows.
-    case kZoomTabPage:
+    case page::kZoomTab:
         if (zoomView_)
             zoomView_->SelectNotebookPage(2);
         break;
-    case kPairMatchesPage: notebook_->SelectPageOf(pairMatchesPage_); break;
+    case page::kPairMatches: notebook_->SelectPageOf(pairMatchesPage_); break;
     // A page only while it holds a picker image (UpdateComparison).
-    case kPickerPage:
+    case page::kPicker:
         if (pickerPage_)
             notebook_->SelectPageOf(pickerPage_->Window());
         break;
@@ -838,198 +809,11 @@ void ExperimentFrame::RestoreGuiState()
 
 // ---- Commands --------------------------------------------------------------------
 
-bool ExperimentFrame::RunCommand(int id)
+void ExperimentFrame::ShowFindSpotDialog()
 {
-    using C = OperationCode;
-    if (pickerPage_ && id >= SpotPickerPage::kLoadPickerImage && id <= SpotPickerPage::kLastPickList) {
-        const std::vector<Gel*> gels = SelectedGels();
-        const bool done = pickerPage_->RunPickerCommand(id, gels.size() == 1 ? gels.front() : nullptr);
-        if (id == SpotPickerPage::kLoadPickerImage || id == SpotPickerPage::kAcquirePickerImage)
-            ShowPage(kPickerPage);
-        return done;
-    }
-    if (std::optional<bool> done = RunSelectionCommand(id))
-        return *done;
-    bool done = false;
-    switch (id) {
-    case cmd::kReloadExperiment: ReloadExperiment(); return true;
-    case cmd::kFindSpot:
-        if (!findSpot_)
-            findSpot_ = std::make_unique<ExperimentFindSpot>(*this);
-        findSpot_->Show();
-        return true;
-    case cmd::kSpotExpressions: return ShowSpotExpressions();
-    case cmd::kRotateImages: RotateImagesCommand(*this, SelectedGels()); return true;
-    case cmd::kEditPuzzleInfo: EditPuzzleInfoCommand(*this, SelectedGels()); return true;
-    case cmd::kAnalysisSets: return ShowAnalysisSets() != nullptr;
-    case cmd::kExportTableToFile:
-        if (!overview_)
-            return false;
-        overview_->GetChartBook().GetSpotTable().SaveResults();
-        return true;
-    case cmd::kTakeToZoomView: TakeToZoomView(SelectedGels(), true); ShowPage(kZoomTabPage); return true;
-    case cmd::kTakeToZoomViewAndTable: {
-        const std::vector<Gel*> gels = SelectedGels();
-        SetGelsInAnalysis(gels, true);
-        ReloadStatistics();
-        TakeToZoomView(gels, true);
-        ShowPage(kZoomTabPage);
-        return true;
-    }
-    case cmd::kIncludeInAnalysis:
-    case cmd::kRemoveFromAnalysis:
-        SetGelsInAnalysis(SelectedGels(), id == cmd::kIncludeInAnalysis);
-        ReloadStatistics();
-        return true;
-    case cmd::kRemoveFromView: {
-        // Each selected view goes through the window that holds it: the
-        // zoom view removes its two views of the gel, a pair-match or picker
-        // window closes (its owner does that once the command returned).
-        std::vector<wxWindow*> marked;
-        CollectSelection(nullptr, &marked, nullptr);
-        for (wxWindow* view : marked) {
-            wxWindow* holder = view->GetParent();
-            if (holder == nullptr)
-                continue;
-            wxCommandEvent remove(wxEVT_MENU, cmd::kRemoveFromView);
-            remove.SetEventObject(view);
-            holder->GetEventHandler()->ProcessEvent(remove);
-        }
-        return !marked.empty();
-    }
-    case cmd::kToggleToolbars:
-    case cmd::kToggleScrollbars:
-        if (GelViewSet* viewSet = GetActiveViewSet()) {
-            viewSet->ToggleBars(id == cmd::kToggleToolbars, id == cmd::kToggleScrollbars);
-            return true;
-        }
-        return false;
-    case cmd::kShowCrossHair:
-        if (GelViewSet* viewSet = GetActiveViewSet()) {
-            // The menu has toggled the item already; the views read it. Read
-            // as before, the cross hairs drawn while it was on go away.
-            wxMenuBar* bar = GetMDIParent() ? GetMDIParent()->GetMenuBar() : nullptr;
-            const bool now = bar && bar->FindItem(cmd::kShowCrossHair) && bar->IsChecked(cmd::kShowCrossHair);
-            if (bar && bar->FindItem(cmd::kShowCrossHair))
-                bar->Check(cmd::kShowCrossHair, !now);
-            viewSet->ShowCrossHairAt(-100, -100);
-            if (bar && bar->FindItem(cmd::kShowCrossHair))
-                bar->Check(cmd::kShowCrossHair, now);
-        }
-        return true;
-    case cmd::kAddMfaGels:
-    case cmd::kImageLoadingWizard:
-        if (zoomView_)
-            zoomView_->GetExperimentPanel().AddGels();
-        return true;
-    case C::DETECT_SPOTS: {
-        const std::vector<Gel*> gels = SelectedGels();
-        const std::string refusal = AlreadyDetectedMessage(gels);
-        // The operation leaves gels with spots alone; a command that finds
-        // nothing else to do says why rather than doing nothing.
-        if (!refusal.empty() && experiment_.IsOperationAllowed(C::DETECT_SPOTS)) {
-            ShowMessageBox(wxString::FromUTF8(refusal), kProductName, wxOK | wxICON_INFORMATION, this);
-            return false;
-        }
-        done = OperationManager::DetectSpots(experiment_, gels);
-        break;
-    }
-    case C::DELETE_SPOTS: done = OperationManager::DeleteSpots(experiment_, SelectedGels()); break;
-    // Deleting asks about the selected gels: never all of them unasked.
-    case C::REMOVE_GELS: {
-        const std::vector<Gel*> gels = SelectedGels();
-        if (!gels.empty() && experiment_.IsOperationAllowed(C::REMOVE_GELS)) {
-            for (Gel* gel : gels)
-                experiment_.DetachGel(*gel, false);
-        }
-        done = OperationManager::DeleteGels(experiment_, gels);
-        break;
-    }
-    case C::CREATE_GROUP:
-        done = zoomView_ ? zoomView_->GetExperimentPanel().AddNewGroup() : experiment_.CreateGroup() != nullptr;
-        break;
-    case cmd::kNewMfaGroupSet: done = OperationManager::CreateMfaGroups(experiment_, kMfaGroupSetSize); break;
-    case C::SET_MFA_TRIPLET: done = OperationManager::SetMfaTriplet(experiment_, SelectedGels()); break;
-    case C::SET_MFA_IPS_IMAGES: done = OperationManager::SetMfaIpsImages(experiment_, SelectedGels()); break;
-    case C::RESET_MFA_INFO: done = OperationManager::ResetMfaInfo(experiment_, SelectedGels()); break;
-    case C::INVERT_IMAGES: done = OperationManager::InvertImages(experiment_, SelectedGels()); break;
-    case cmd::kRecalculatePreMatchNormalization:
-        done = OperationManager::RenormalizeGels(experiment_, SelectedGels()) >= 0;
-        break;
-    // The matches inside MFA sets stay: they are how a set's gels relate,
-    // not results of the experiment's pair matching.
-    case C::CLEAR_MATRIX: done = OperationManager::ClearMatrix(experiment_, true); break;
-    case C::RECALC_PRIM_VECTORS:
-    case C::RECALC_SCND_VECTORS:
-        // The match shown: the pair-match window's pair, else every pair.
-        if (MultiMatch* match = GetActiveMatch())
-            done = OperationManager::RecalcVectors(*match, id == C::RECALC_PRIM_VECTORS);
-        break;
-    case C::PAIRMATCH_GELS: done = OperationManager::PairmatchGels(experiment_); break;
-    case C::MFA_QUANTIFY: done = OperationManager::MfaQuantify(experiment_); break;
-    case C::MULTIMATCH_SPOTS: done = OperationManager::MultimatchSpots(experiment_); break;
-    case C::NORMALIZE_SPOTS: done = OperationManager::NormalizeSpots(experiment_, true); break;
-    case C::NORMALIZE_MFA_GELS: done = OperationManager::NormalizeMfaGels(experiment_); break;
-    case C::CREATE_AVERAGE_GELS: done = OperationManager::CreateAverageGels(experiment_); break;
-    default: return false;
-    }
-    RefreshViews();
-    return done;
-}
-
-std::optional<bool> ExperimentFrame::RunSelectionCommand(int id)
-{
-    using C = OperationCode;
-    GelComparison* selection = GetActiveSelection();
-    switch (id) {
-    case cmd::kSelectAllSpots:
-    case cmd::kInvertSpotSelection: {
-        if (selection == nullptr)
-            return false;
-        if (id == cmd::kSelectAllSpots)
-            selection->DeselectAllSpots();
-        GelViewSet* viewSet = GetActiveViewSet();
-        selection->InvertSelection(viewSet == nullptr || viewSet->ShowOnlyActiveSpots());
-        return true;
-    }
-    case cmd::kDeselectAllSpots:
-        if (selection == nullptr)
-            return false;
-        selection->DeselectAllSpots();
-        if (SpotDetectionWizardDialog* wizard = SpotDetectionWizardDialog::Current())
-            wizard->OnSpotSelection(nullptr, nullptr, true);
-        return true;
-    case cmd::kSuperSpotMetadata:
-        if (SuperSpot* superSpot = experiment_.GetMultiMatch().Comparison().GetSingleSelectedSuperSpot()) {
-            ShowSuperSpotMetadata(*superSpot);
-            return true;
-        }
-        return false;
-    case cmd::kReactivateSelectedSpots:
-    case cmd::kDeactivateSelectedSpots: {
-        // The question for two or more superspots is the main window's.
-        if (selection == nullptr || !selection->HasSelection())
-            return false;
-        const bool done =
-            OperationManager::ActivateSpots(experiment_, selection->Gels(), id == cmd::kReactivateSelectedSpots);
-        selection->DeselectAllSpots();
-        RefreshGelViews();
-        RefreshCharts();
-        return done;
-    }
-    case C::CLEAR_MATCH: {
-        // The pair of the pair-match window shown: its vectors go, and the
-        // window with them.
-        MultiMatch* match = GetActiveMatch();
-        PairMatch* pair = match != nullptr ? match->GetPairMatch() : nullptr;
-        if (pair == nullptr)
-            return false;
-        const bool done = OperationManager::ClearMatch(*pair, true);
-        OnMatchesReset();
-        return done;
-    }
-    default: return std::nullopt;
-    }
+    if (!findSpot_)
+        findSpot_ = std::make_unique<ExperimentFindSpot>(*this);
+    findSpot_->Show();
 }
 
 void ExperimentFrame::ShowSuperSpotMetadata(SuperSpot& superSpot)
@@ -1039,31 +823,29 @@ void ExperimentFrame::ShowSuperSpotMetadata(SuperSpot& superSpot)
 
 bool ExperimentFrame::RunStepOperation(int stepId)
 {
-    using C = OperationCode;
+    namespace step = workflow_steps;
+    bool done = true;
     switch (stepId) {
-    case 102: {
-        // The step works on the whole experiment, whatever is selected.
-        const bool done = OperationManager::DetectSpots(experiment_, AllGels());
-        RefreshViews();
-        return done;
-    }
-    case 104: return RunCommand(C::PAIRMATCH_GELS);
-    case 106: return RunCommand(C::MFA_QUANTIFY);
-    case 107: return RunCommand(C::MULTIMATCH_SPOTS);
-    case 109: {
+    // The step works on the whole experiment, whatever is selected.
+    case step::kSpotDetection: done = OperationManager::DetectSpots(experiment_, AllGels()); break;
+    case step::kPairMatching: done = OperationManager::PairmatchGels(experiment_); break;
+    case step::kMfaQuantification: done = OperationManager::MfaQuantify(experiment_); break;
+    case step::kMultiMatching: done = OperationManager::MultimatchSpots(experiment_); break;
+    case step::kNormalization: {
         // The normalization within the MFA sets first, when the settings ask
         // for it; then the pair-match normalization that gives every gel its
         // factor (as a batch's PROCESS does), unless the settings skip it.
         CoreSettings& settings = experiment_.Settings();
         settings.EnsureLoaded();
-        bool done = true;
         if (experiment_.IsMfaMode() && settings.Live().RunMfaNormalization)
-            done = RunCommand(C::NORMALIZE_MFA_GELS);
+            done = OperationManager::NormalizeMfaGels(experiment_);
         if (!settings.Live().SkipPairMatchNormalization)
-            done = RunCommand(C::NORMALIZE_SPOTS) && done;
-        return done;
+            done = OperationManager::NormalizeSpots(experiment_, true) && done;
+        break;
     }
-    case 110: return RunCommand(C::CREATE_AVERAGE_GELS);
+    case step::kAverageGels: done = OperationManager::CreateAverageGels(experiment_); break;
     default: return true;
     }
+    RefreshViews();
+    return done;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "core/experiment/ExperimentView.h"
 
@@ -113,15 +112,13 @@ public:
     // main window's update pass calls it with every update).
     void UpdateCurrentGel();
 
-    // The main window's command with this id (its operation code for user
-    // operations) on the window's selection; false when it failed, did
-    // nothing or is not one this window runs.
-    bool RunCommand(int id);
+    // The find-spot dialog, made on first use and kept.
+    void ShowFindSpotDialog();
     // The metadata of the superspot (cmd::kSuperSpotMetadata of the gel views'
     // popup).
     void ShowSuperSpotMetadata(SuperSpot& superSpot);
-    // The operation of work-flow step `stepId`, run by the step bar; true
-    // for steps without one.
+    // The operation of work-flow step `stepId`, run by the step bar on the
+    // whole experiment; true for steps without one.
     bool RunStepOperation(int stepId);
     // The regulation factors window (cmd::kSpotExpressions), to the front.
     bool ShowSpotExpressions();
@@ -164,10 +161,6 @@ private:
     void ShowContentAgain();
     void OnClose(wxCloseEvent& event);
     void OnComponentsChanged(wxCommandEvent& event);
-    // The commands on the active spot selection and match (select,
-    // deselect, invert, (de)activate spots, superspot metadata, clear the
-    // shown pair's match); nothing for other ids.
-    std::optional<bool> RunSelectionCommand(int id);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
     // The status line describes this window's current gel, or nothing.

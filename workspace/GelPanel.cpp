@@ -2,6 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentPages.h"
 #include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kCaptionHeight = 17;
 constexpr int kGelEntity = 4;
-constexpr int kShowTabPage = 18;
 
 wxColour ToWx(const RgbColour& colour) { return wxColour(colour.red, colour.green, colour.blue); }
 
@@ -197,7 +197,7 @@ void GelPanel::OnDoubleClick()
         return;
     if (ExperimentView* view = gel_->GetExperiment()->View()) {
         view->TakeToZoomView({gel_}, false);
-        view->ShowPage(kShowTabPage);
+        view->ShowPage(experiment_pages::kZoomTab);
     }
 }
 

@@ -1,4 +1,8 @@
 #include "app/CommandDispatch.h"
+#include "app/CommandEnable.h"
+#include "app/CommandHandlers.h"
+#include "app/CommandTable.h"
+#include "gui/CommandIds.h"
 #include "app/MenuTable.h"
 
 #include <gtest/gtest.h>
@@ -128,14 +132,55 @@ TEST(CommandDispatch, SpotPairsFieldFallsBackTo500)
     }
 }
 
-TEST(CommandDispatch, ActionsNameTheirConditionsAndQuestions)
+TEST(CommandTable, RowsNameTheirRulesNeedsQuestionsWrapsAndHandlers)
 {
-    ASSERT_NE(FindCommandAction(12370), nullptr);
-    EXPECT_STREQ(FindCommandAction(12370)->question, "Are you sure you want to clear spots in selected gels?");
-    EXPECT_EQ(FindCommandAction(12369)->wrap, CommandWrap::StatusDialog);
-    EXPECT_EQ(FindCommandAction(1916)->wrap, CommandWrap::ResendToView);
-    EXPECT_EQ(FindCommandAction(1926)->need, CommandNeed::OneGel);
-    EXPECT_EQ(FindCommandAction(1959), nullptr);
+    const CommandRow* clear = FindCommand(cmd::kClearSpots);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_STREQ(clear->question, "Are you sure you want to clear spots in selected gels?");
+    EXPECT_EQ(clear->wrap, CommandWrap::StatusDialog);
+    EXPECT_EQ(FindCommand(cmd::kDetectSpots)->wrap, CommandWrap::StatusDialog);
+    EXPECT_EQ(FindCommand(cmd::kExportImageToClipboard)->handler, &commands::ResendToSelectedView);
+    EXPECT_EQ(FindCommand(cmd::kExportImageToClipboard)->need, CommandNeed::OneView);
+    // The rule asks for the one gel already: no need repeats it.
+    EXPECT_EQ(FindCommand(cmd::kLoadPickerImage)->enable, &enable::OneGelFromSpotEditing);
+    EXPECT_EQ(FindCommand(cmd::kLoadPickerImage)->need, CommandNeed::None);
+    EXPECT_EQ(FindCommand(cmd::kShowSpots)->handler, &commands::ViewsReadTheCheck);
+    EXPECT_EQ(FindCommand(cmd::kDeactivateSelectedSpots)->askWhen, QuestionWhen::TwoOrMoreSuperSpots);
+    EXPECT_EQ(FindCommand(cmd::kReloadExperiment)->scope, CommandScope::Frame);
+    EXPECT_EQ(FindCommand(1), nullptr);
+}
+
+// One row per id; every command a menu item, a tool or another window sends
+// to the main window has exactly one handler there, and an item that opens
+// a submenu has none.
+TEST(CommandTable, EveryIdHasOneRowAndEveryCommandOneHandler)
+{
+    std::map<int, int> rows;
+    for (const CommandRow& row : CommandTable()) {
+        if (row.kind == MenuKind::Separator) {
+            EXPECT_EQ(row.id, 0);
+            continue;
+        }
+        SCOPED_TRACE(row.label);
+        ++rows[row.id];
+        EXPECT_EQ(FindCommand(row.id), &row);
+        if (row.kind == MenuKind::Submenu) {
+            EXPECT_EQ(row.handler, nullptr) << row.id << " opens a submenu";
+            EXPECT_EQ(row.work, nullptr) << row.id;
+            continue;
+        }
+        const bool sentToTheFrame = row.menu != nullptr || row.tools != 0 || row.id == cmd::kSuperSpotMetadata ||
+                                    row.id == cmd::kReloadExperiment;
+        EXPECT_EQ(row.handler != nullptr, sentToTheFrame) << row.id;
+        // The window's part is reached through its handler only.
+        if (row.work != nullptr) {
+            EXPECT_TRUE(row.handler == &commands::RunOnWindow || row.scope == CommandScope::Frame ||
+                        row.handler == &commands::ShowColourScheme)
+                << row.id;
+        }
+    }
+    for (const auto& [id, count] : rows)
+        EXPECT_EQ(count, 1) << "id " << id << " has " << count << " rows";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# The main window's command ids are written as numbers in two places only:
-# the names header (gui/CommandIds.h, outside the folders searched here) and
-# the id column of the menu table (app/MenuTable.cpp). Everywhere else in the
-# window folders and the program tests a command is named, so that a wrong
-# number cannot pass for a right one. Numbers of the same shape that are no
+# The main window's command ids are written as numbers in one place only: the
+# names header (gui/CommandIds.h, outside the folders searched here). The
+# command table and everything else in the window folders and the program
+# tests name a command, so that a wrong number cannot pass for a right one. Numbers of the same shape that are no
 # command ids are listed in `allowed` with what they are.
 #
 # Usage: command_numbers_test.sh SOURCE_DIR
@@ -21,9 +20,6 @@ status=0
 while IFS= read -r hit; do
   file=${hit%%:*}
   text=${hit#*:*:}
-  if [ "$file" = app/MenuTable.cpp ] && [[ $text =~ ^[[:space:]]*\{[0-9],\ [0-9]+,\ \" ]]; then
-    continue  # a row of the menu table: its id column
-  fi
   ok=0
   for rule in "${allowed[@]}"; do
     if [ "$file" = "${rule%%:*}" ] && [[ $text =~ ${rule#*:} ]]; then

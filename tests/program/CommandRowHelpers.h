@@ -73,6 +73,10 @@ void ClearsTheSelectedGelsSpots(EffectContext& context, const std::function<void
 // first: it has spots again, detected in one operation; the others keep
 // theirs.
 void DetectsTheSelectedGelsSpots(EffectContext& context, const std::function<void()>& send);
+// Invert Spot Selection from one superspot selected by a click: that one
+// unselected, every other active superspot selected; Select All after
+// it selects every one.
+void InvertsTheSelection(EffectContext& context, const std::function<void()>& send);
 // Crop Polygon > Create: the polygon that three clicks give is stored as
 // one operation.
 void CreatesCropPolygon(EffectContext& context, const std::function<void()>& send);

@@ -24,6 +24,23 @@ GelComparison* Selection(EffectContext& context)
     return match != nullptr ? &match->Comparison() : nullptr;
 }
 
+// Every active superspot of the selection is selected, `unselected` (when
+// given) excepted, which is not selected at all.
+void ExpectSelected(GelComparison& selection, const SuperSpot* unselected)
+{
+    int selected = 0;
+    for (int i = 0; i < selection.GetSuperSpotCount(); ++i) {
+        const ComparedSuperSpot compared(*selection.GetSuperSpot(i), selection);
+        if (&compared.Get() == unselected) {
+            EXPECT_FALSE(compared.IsAnySpotSelected()) << "superspot " << i << " is still selected";
+        } else if (compared.HasActiveSpot()) {
+            EXPECT_TRUE(compared.AreAllSpotsSelected()) << "superspot " << i << " is not selected";
+            ++selected;
+        }
+    }
+    EXPECT_GT(selected, 1) << "too few superspots to tell the commands apart";
+}
+
 // The check item toggles, and the views of the zoom view see the new state.
 std::function<void(EffectContext&, const std::function<void()>&)> TogglesCheck(int id)
 {
@@ -35,6 +52,25 @@ std::function<void(EffectContext&, const std::function<void()>&)> TogglesCheck(i
 }
 
 }  // namespace
+
+namespace programtest::rows {
+
+void InvertsTheSelection(EffectContext& context, const std::function<void()>& send)
+{
+    // The state's selection as a person makes it again: rows before this
+    // one may have changed it.
+    SuperSpot* clicked = context.program.SelectOneSuperSpot();
+    ASSERT_NE(clicked, nullptr);
+    GelComparison* selection = Selection(context);
+    ASSERT_NE(selection, nullptr);
+    send();
+    ExpectSelected(*selection, clicked);
+    // Select All after it: every one.
+    ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
+    ExpectSelected(*selection, nullptr);
+}
+
+}  // namespace programtest::rows
 
 TQ_COMMAND_ROWS(EditMenu)
 {
@@ -132,13 +168,15 @@ TQ_COMMAND_ROWS(EditMenu)
         Menu(cmd::kFindSpot, "Find Spot...", kOneView | kPairMatchWindow).Does(ShowsWindow<FindSpotDialog>()),
         Key(cmd::kFindSpot, "Ctrl+F", "Find Spot... by its key", kOneView | kPairMatchWindow)
             .Does(ShowsWindow<FindSpotDialog>()),
+        // From one selected superspot: every active one selected.
         Menu(cmd::kSelectAllSpots, "Select All Spots", kWindow)
-            .EffectIn(S::Step103)
+            .EffectIn(S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                send();
+                ASSERT_NE(context.program.SelectOneSuperSpot(), nullptr);
                 GelComparison* selection = Selection(context);
                 ASSERT_NE(selection, nullptr);
-                EXPECT_TRUE(selection->HasSelection());
+                send();
+                ExpectSelected(*selection, nullptr);
             }),
         Menu(cmd::kDeselectAllSpots, "Deselect All Spots", kWindow)
             .EffectIn(S::Step103Selection)
@@ -148,33 +186,31 @@ TQ_COMMAND_ROWS(EditMenu)
                 ASSERT_NE(selection, nullptr);
                 EXPECT_FALSE(selection->HasSelection());
             }),
+        // From one selected superspot: that one unselected, every other
+        // active one selected.
         Menu(cmd::kInvertSpotSelection, "Invert Spot Selection", kWindow)
-            .EffectIn(S::Step103)
-            .Does([](EffectContext& context, const std::function<void()>& send) {
-                send();
-                GelComparison* selection = Selection(context);
-                ASSERT_NE(selection, nullptr);
-                EXPECT_TRUE(selection->HasSelection());
-            }),
+            .EffectIn(S::Step103Selection)
+            .Does(InvertsTheSelection),
+        // One selected superspot: no question.
         Menu(cmd::kDeactivateSelectedSpots, "Deactivate Selected Spots", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("DEACTIVATE_SPOTS");
-                testgui::AnswerNextModal(wxID_YES);
                 send();
                 EXPECT_EQ(context.program.Operations("DEACTIVATE_SPOTS"), before + 1);
             })
             .Destructive(),
         Menu(cmd::kReactivateSelectedSpots, "Reactivate Selected Spots", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
-                // Deactivated first, so that there is something to bring
-                // back; inactive spots can be selected once they show.
-                testgui::AnswerNextModal(wxID_YES);
+                // Deactivated first (the one superspot: no question), so
+                // that there is something to bring back; inactive spots can
+                // be selected once they show.
                 ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kDeactivateSelectedSpots));
                 if (context.program.MenuItem(cmd::kShowOnlyActiveSpots).checked) {
                     ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kShowOnlyActiveSpots));
                 }
                 ASSERT_TRUE(context.program.ChooseMenuItem(cmd::kSelectAllSpots));
                 const int before = context.program.Operations("ACTIVATE_SPOTS");
+                // Many superspots selected: the question first.
                 testgui::AnswerNextModal(wxID_YES);
                 send();
                 EXPECT_EQ(context.program.Operations("ACTIVATE_SPOTS"), before + 1);

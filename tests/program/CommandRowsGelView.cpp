@@ -59,12 +59,13 @@ TQ_COMMAND_ROWS(GelViewKeys)
         Key(cmd::kDeselectAllSpots, "Esc", "Deselect All Spots by its key", kWindow)
             .EffectIn(S::Step103Selection)
             .Does(LeavesSelection(false)),
-        Key(cmd::kInvertSpotSelection, "*", "Invert Spot Selection by its key", kWindow).EffectIn(S::Step103)
-            .Does(LeavesSelection(true)),
+        Key(cmd::kInvertSpotSelection, "*", "Invert Spot Selection by its key", kWindow)
+            .EffectIn(S::Step103Selection)
+            .Does(InvertsTheSelection),
+        // One selected superspot: no question.
         Key(cmd::kDeactivateSelectedSpots, "Del", "Deactivate Selected Spots by its key", S::Step103Selection)
             .Does([](EffectContext& context, const std::function<void()>& send) {
                 const int before = context.program.Operations("DEACTIVATE_SPOTS");
-                testgui::AnswerNextModal(wxID_YES);
                 send();
                 EXPECT_EQ(context.program.Operations("DEACTIVATE_SPOTS"), before + 1);
             })

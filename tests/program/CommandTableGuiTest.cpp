@@ -5,6 +5,8 @@
 // live in CommandRows*.cpp; CommandTable.h says how to add some.
 #include "tests/program/CommandTable.h"
 
+#include "app/CommandEnable.h"
+#include "app/CommandTable.h"
 #include "app/MenuTable.h"
 #include "gui/CommandIds.h"
 #include "gui/WindowHelpers.h"
@@ -207,19 +209,62 @@ TEST(CommandTable, EveryMenuItemAndToolHasARowWithAnEffect)
     EXPECT_TRUE(missing.str().empty()) << "commands without a row:" << missing.str();
 }
 
-// The commands whose enable rule asks for a selected gel are marked so in
-// their rows, and the check without a gel covers each of them.
+// Whether the enable rule of `id` asks for a selected gel: it enables the
+// command in some context with a gel and in none without one. The contexts
+// are the ones a person can meet: every step, no, one or two gels, no or one
+// selected view, with and without a window, everything else favourable.
+bool RuleAsksForAGel(int id)
+{
+    const ::CommandRow* row = FindCommand(id);
+    if (row == nullptr || row->enable == nullptr)
+        return false;
+    bool withGel = false;
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        for (int gels : {0, 1, 2}) {
+            for (int views : {0, 1}) {
+                for (bool window : {false, true}) {
+                    CommandContext c;
+                    c.databaseOpen = true;
+                    c.dataSourceRegistered = true;
+                    c.imageToolAvailable = true;
+                    c.windowActive = window;
+                    c.currentStepId = step;
+                    c.operationAllowed = [](int) { return true; };
+                    c.gels = gels;
+                    c.selectedViews = views;
+                    c.views = views;
+                    c.hasSelection = c.selectionNotEmpty = c.hasCurrentComponent = true;
+                    c.statisticsRows = 1;
+                    c.experimentPageShown = c.pickerPageShown = true;
+                    c.selectedSuperSpots = 1;
+                    c.hasMatch = c.hasCurrentPairMatch = true;
+                    c.cropClipboardFilled = c.calibrationClipboardCalibrated = true;
+                    c.gelAllowsSpotEditing = c.gelHasCropPolygon = c.gelCalibrated = true;
+                    c.mfaExperiment = true;
+                    if (!row->enable(c))
+                        continue;
+                    if (gels == 0)
+                        return false;
+                    withGel = true;
+                }
+            }
+        }
+    }
+    return withGel;
+}
+
+// The commands whose enable rule asks for a selected gel (read from the
+// rules) are marked so in their rows, and the check without a gel covers
+// each of them.
 TEST(CommandTable, EveryCommandThatNeedsAGelIsMarked)
 {
-    const std::set<int> gelRules = {
-        cmd::kExportImageSubmenu, cmd::kLoadPickerImage, cmd::kAcquireBrukerPickerImage, cmd::kExportPickListSubmenu,
-        cmd::kTakeToZoomView, cmd::kTakeToZoomViewAndTable, cmd::kIncludeInAnalysis, cmd::kRemoveFromAnalysis,
-        cmd::kToggleColorMode, cmd::kEditReferenceMarker, cmd::kReplicateQualityTest, cmd::kDeleteGelImages,
-        cmd::kLinkMfaGels, cmd::kMarkAsPooledStandard, cmd::kUnlinkImages, cmd::kCreateCropPolygon, cmd::kDetectSpots,
-        cmd::kClearSpots, cmd::kParameterWizard, cmd::kImageSubmenu, cmd::kCropPolygonSubmenu, cmd::kCopyCropPolygon,
-        cmd::kCalibrationSubmenu, cmd::kEditCalibrationPoints, cmd::kRemoveAllCalibrationPoints,
-        cmd::kCopyCalibrationPoints, cmd::kRecalculatePreMatchNormalization, cmd::kEditPuzzleInfo, cmd::kHistogram,
-        cmd::kColorScheme};
+    std::set<int> gelRules;
+    for (const ::CommandRow& command : CommandTable()) {
+        if (command.kind != MenuKind::Separator && (command.menu != nullptr || command.tools != 0) &&
+            RuleAsksForAGel(command.id))
+            gelRules.insert(command.id);
+    }
+    ASSERT_GT(gelRules.size(), 20u) << "the rules were not read";
     std::set<int> marked;
     for (const CommandRow& row : AllRows()) {
         if (row.input == Input::Popup || row.input == Input::Key)
@@ -231,6 +276,9 @@ TEST(CommandTable, EveryCommandThatNeedsAGelIsMarked)
     }
     for (int id : gelRules) {
         EXPECT_EQ(marked.count(id), 1u) << id << " has no row marked NeedsGel";
+    }
+    for (int id : marked) {
+        EXPECT_EQ(gelRules.count(id), 1u) << id << " is marked NeedsGel, but its rule does not ask for a gel";
     }
 }
 

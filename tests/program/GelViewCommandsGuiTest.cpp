@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "compare/MatchMatrixFrame.h"
+#include "compare/PairMatchWindow.h"
 #include "compare/RangeSliderCtrl.h"
 #include "compare/RangeSliderPanel.h"
 #include "core/database/DatabaseManager.h"
@@ -403,10 +404,86 @@ TEST_P(GelViewCommandsGui, SelectionCommandsAndEscapeInTheGelView)
     EXPECT_FALSE(selection->HasSelection()) << "Deselect All Spots";
 }
 
+// Regression: Invert Spot Selection emptied the selection first, as Select
+// All does, so the one clicked superspot stayed selected with all the
+// others. Inverted, the clicked superspot is the one unselected and every
+// other active superspot is selected; Select All after it selects them all.
+TEST_P(GelViewCommandsGui, InvertSpotSelectionUnselectsTheClickedSuperspotAndSelectsEveryOtherActiveOne)
+{
+    EnterState(State::Step103Selection);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Input {
+        const char* name;
+        std::function<bool()> invert;
+    };
+    const Input inputs[] = {
+        {"Edit > Invert Spot Selection", [this] { return ChooseMenuItem(cmd::kInvertSpotSelection); }},
+        {"the key *", [this] { return PressKey("*"); }},
+    };
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        SuperSpot* clicked = SelectOneSuperSpot();
+        ASSERT_NE(clicked, nullptr);
+        GelComparison* selection = Selection();
+        ASSERT_NE(selection, nullptr);
+        ASSERT_EQ(selection->CountSelectedSuperSpots(), 1);
+        ASSERT_TRUE(input.invert());
+        RunIdle();
+        int others = 0;
+        for (int i = 0; i < selection->GetSuperSpotCount(); ++i) {
+            const ComparedSuperSpot compared(*selection->GetSuperSpot(i), *selection);
+            if (&compared.Get() == clicked) {
+                EXPECT_FALSE(compared.IsAnySpotSelected()) << "the clicked superspot is still selected";
+            } else if (compared.HasActiveSpot()) {
+                EXPECT_TRUE(compared.AreAllSpotsSelected()) << "superspot " << i << " was not selected";
+                ++others;
+            }
+        }
+        EXPECT_GT(others, 1) << "too few superspots to tell inverting from selecting all";
+
+        ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Select All Spots is disabled";
+        for (int i = 0; i < selection->GetSuperSpotCount(); ++i) {
+            const ComparedSuperSpot compared(*selection->GetSuperSpot(i), *selection);
+            if (compared.HasActiveSpot()) {
+                EXPECT_TRUE(compared.AreAllSpotsSelected()) << "superspot " << i << " after Select All";
+            }
+        }
+        EXPECT_TRUE(ComparedSuperSpot(*clicked, *selection).AreAllSpotsSelected()) << "the clicked one";
+    }
+}
+
+// With one superspot selected the deactivation asks nothing (with two or
+// more it asks first, DeactivateThenReactivate...), and that superspot alone
+// goes out of the analysis.
+TEST_P(GelViewCommandsGui, DeactivatingOneSelectedSuperspotAsksNothing)
+{
+    EnterState(State::Step103Selection);
+    ASSERT_FALSE(HasFatalFailure());
+    GelComparison* selection = Selection();
+    ASSERT_NE(selection, nullptr);
+    SuperSpot* clicked = selection->GetSingleSelectedSuperSpot();
+    ASSERT_NE(clicked, nullptr);
+    int active = 0;
+    for (int i = 0; i < selection->GetSuperSpotCount(); ++i)
+        active += ComparedSuperSpot(*selection->GetSuperSpot(i), *selection).HasActiveSpot() ? 1 : 0;
+    const int deactivations = Operations("DEACTIVATE_SPOTS");
+    // The modal guard fails the test on any question.
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeactivateSelectedSpots)) << "Deactivate Selected Spots is disabled";
+    EXPECT_EQ(Operations("DEACTIVATE_SPOTS"), deactivations + 1);
+    EXPECT_FALSE(ComparedSuperSpot(*clicked, *selection).HasActiveSpot());
+    int still = 0;
+    for (int i = 0; i < selection->GetSuperSpotCount(); ++i)
+        still += ComparedSuperSpot(*selection->GetSuperSpot(i), *selection).HasActiveSpot() ? 1 : 0;
+    EXPECT_EQ(still, active - 1) << "other superspots went too";
+    EXPECT_FALSE(selection->HasSelection()) << "the selection is emptied";
+}
+
 TEST_P(GelViewCommandsGui, DeactivateThenReactivateTakesSpotsOutOfTheStatisticsAndBack)
 {
     EnterState(State::Step103Selection);
     ASSERT_FALSE(HasFatalFailure());
+    // Every superspot: the deactivation asks first.
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots));
     const std::string inactive = "SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL AND actv = 0";
     const int before = Count(inactive);
     const int deactivations = Operations("DEACTIVATE_SPOTS");
@@ -878,6 +955,22 @@ TEST_P(GelViewCommandsGui, RemoveFromViewClosesTheShownPairMatchWindow)
     RunIdle();
     EXPECT_EQ(page->GetPairMatchWindow(), nullptr) << "the pair-match window stays";
     EXPECT_EQ(Window()->GetZoomView()->GetViewSet().GetViews().size(), zoomViews) << "a zoom view went instead";
+}
+
+// In the pair-match window the pair's superspots are the selection: Select
+// All selects them, and the experiment's superspots stay as they were.
+TEST_P(GelViewCommandsGui, SelectAllInThePairMatchWindowSelectsThePairsSuperspotsAlone)
+{
+    EnterState(State::PairMatch);
+    ASSERT_FALSE(HasFatalFailure());
+    PairMatchWindow* window = Window()->GetPairMatchesPage()->GetPairMatchWindow();
+    ASSERT_NE(window, nullptr);
+    GelComparison& experiments = Window()->GetExperiment().GetMultiMatch().Comparison();
+    const int before = experiments.CountSelectedSuperSpots();
+    ASSERT_EQ(window->GetComparison().CountSelectedSuperSpots(), 0);
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Select All Spots is disabled on the pair-match window";
+    EXPECT_GT(window->GetComparison().CountSelectedSuperSpots(), 0);
+    EXPECT_EQ(experiments.CountSelectedSuperSpots(), before) << "the experiment's superspots changed";
 }
 
 TEST_P(GelViewCommandsGui, AtTheMatchingStepTheShownPairsMatchIsClearedAndItsVectorsRecalculated)

@@ -147,6 +147,8 @@ TEST_P(MustShowGui, DeactivatedSpotsComeBackThroughTheOperationHistorysUndo)
 {
     EnterState(State::Step103Selection);
     ASSERT_FALSE(HasFatalFailure());
+    // Every superspot, so that the deactivation asks first.
+    ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
     const std::string inactive = "SELECT COUNT(*) FROM tqt_spots WHERE valid_to IS NULL AND actv = 0";
     const int before = Count(inactive);
     const int operations = Operations("DEACTIVATE_SPOTS");

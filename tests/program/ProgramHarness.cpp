@@ -13,6 +13,9 @@
 #include "core/experiment/CalibrationTemplate.h"
 #include "core/experiment/CropTemplate.h"
 #include "core/experiment/Experiment.h"
+#include "core/multimatch/GelComparison.h"
+#include "core/spot/Spot.h"
+#include "core/spot/SpotList.h"
 #include "core/journal/Workflow.h"
 #include "core/helpers/StoredPassword.h"
 #include "gui/WindowHelpers.h"
@@ -533,6 +536,43 @@ GelView* ProgramGui::ShownGelView()
         if (view != nullptr && view->IsShownOnScreen())
             return view;
     }
+    return nullptr;
+}
+
+SuperSpot* ProgramGui::SelectOneSuperSpot()
+{
+    GelView* view = ShownGelView();
+    ExperimentFrame* window = Window();
+    if (view == nullptr || view->GetGel() == nullptr || window == nullptr) {
+        ADD_FAILURE() << "no gel view shows";
+        return nullptr;
+    }
+    if (!ChooseMenuItem(cmd::kDeselectAllSpots)) {
+        ADD_FAILURE() << "Edit > Deselect All Spots is disabled";
+        return nullptr;
+    }
+    testgui::Settle(Frame());  // where the view painted last
+    // The middle of the canvas, searched on a grid, away from its edges.
+    ImageCanvas& canvas = view->GetCanvas();
+    const wxSize size = canvas.GetClientSize();
+    for (int y = size.y / 4; y < size.y * 3 / 4; y += 3) {
+        for (int x = size.x / 4; x < size.x * 3 / 4; x += 3) {
+            const wxPoint image = canvas.ClientToImage(x, y);
+            const Spot* spot = view->GetGel()->Spots().FindSpotAt(image.x, image.y, true);
+            if (spot == nullptr || spot->GetSuperSpot() == nullptr)
+                continue;
+            testgui::SendMouse(canvas, wxEVT_MOTION, x, y);
+            testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, x, y);
+            testgui::SendMouse(canvas, wxEVT_LEFT_UP, x, y);
+            RunIdle();
+            GelComparison* selection = window->GetActiveSelection();
+            SuperSpot* selected = selection != nullptr ? selection->GetSingleSelectedSuperSpot() : nullptr;
+            if (selected == nullptr)
+                ADD_FAILURE() << "the click on a spot of a superspot selected no single superspot";
+            return selected;
+        }
+    }
+    ADD_FAILURE() << "no spot of a superspot shows in the gel view";
     return nullptr;
 }
 

@@ -38,6 +38,7 @@
 
 class DatabaseManager;
 class ExperimentFrame;
+class SuperSpot;
 class GelPanel;
 class GelView;
 class MainFrame;
@@ -169,6 +170,10 @@ public:
     void ShowPanelsWithNoGelSelected();
     // The gel view of the zoom view that shows on the screen, or null.
     GelView* ShownGelView();
+    // Edit > Deselect All Spots, then a left click on a spot of a superspot
+    // in the shown gel view: that superspot is the one selected. Null (and
+    // the test failed) when no such spot could be clicked.
+    SuperSpot* SelectOneSuperSpot();
     // Three left clicks on the view's canvas, then a right click: how a
     // person draws a crop polygon after Crop Polygon > Create.
     void DrawPolygon(GelView& view);

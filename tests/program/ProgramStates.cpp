@@ -48,7 +48,7 @@ const char* StateName(State state)
     case State::NoExperiment: return "no experiment";
     case State::Step101: return "step 101";
     case State::Step103: return "step 103";
-    case State::Step103Selection: return "step 103 with a spot selection";
+    case State::Step103Selection: return "step 103 with one superspot selected";
     case State::Step111: return "step 111";
     case State::ReadOnly: return "read-only";
     case State::HistoryView: return "history view";
@@ -215,7 +215,9 @@ void ProgramGui::EnterState(State state)
         GoToStep(103);
         TakeGelsToZoomView({{0, 0}});
         if (state == State::Step103Selection) {
-            ASSERT_TRUE(ChooseMenuItem(cmd::kSelectAllSpots)) << "Edit > Select All Spots is disabled";
+            // One superspot among many, so that inverting the selection,
+            // selecting all and deselecting all each leave another one.
+            ASSERT_NE(SelectOneSuperSpot(), nullptr);
         }
         break;
     case State::Step111:

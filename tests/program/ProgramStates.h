@@ -11,7 +11,7 @@ enum class State : unsigned {
     NoExperiment = 1u << 0,      // the program started, no experiment window
     Step101 = 1u << 1,           // Experiment Building, one gel view (ctl1) in the zoom view
     Step103 = 1u << 2,           // Spot Editing, one gel view (ctl1) in the zoom view
-    Step103Selection = 1u << 3,  // as Step103, with all spots selected
+    Step103Selection = 1u << 3,  // as Step103, one superspot of many selected by a click
     Step111 = 1u << 4,           // Analysis, every gel in the analysis, one gel view (ctl1), all spots selected
     ReadOnly = 1u << 5,          // as Step111, opened while another user holds it (MariaDB only)
     HistoryView = 1u << 6,       // as Step111, the history view of the operation history

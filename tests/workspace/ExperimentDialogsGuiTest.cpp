@@ -127,7 +127,7 @@ TEST_P(ExperimentDialogsGui, RotateTurnsTheSelectedGelsInOneOperationUnlessTheAn
                 testgui::SaveScreenshot(dialog, "rotate-any-degree");
             testgui::Click(*dialog.FindWindow(RotateDialog::kRotateId));
         }));
-        EXPECT_TRUE(frame.RunCommand(12416));
+        RotateImagesCommand(frame, frame.SelectedGels());
         EXPECT_EQ(OperationsOfType("ROTATE_IMAGES").size(), before + row.operations);
         gel.EnsureImage(gel.RawImage(), 0);
         if (row.turnedUpright) {
@@ -199,7 +199,7 @@ TEST_P(ExperimentDialogsGui, ANewPuzzleIdIsGivenToTheGelsAndStoredAfterOk)
         testgui::SaveScreenshot(dialog, "puzzle-info-new-id");
         testgui::Click(*dialog.FindWindow(wxID_OK));
     }));
-    EXPECT_TRUE(frame.RunCommand(12436));
+    EditPuzzleInfoCommand(frame, frame.SelectedGels());
 
     for (Gel* gel : gels) {
         EXPECT_EQ(gel->Info().PuzzleFractionId(), "F3");
@@ -216,7 +216,7 @@ TEST_P(ExperimentDialogsGui, PuzzleInfoClosedWithoutOkStoresNothingAndNoGelsAskN
 {
     ExperimentFrame& frame = TwoSelectedGels();
     testgui::AnswerNextModal(wxID_CANCEL);
-    EXPECT_TRUE(frame.RunCommand(12436));
+    EditPuzzleInfoCommand(frame, frame.SelectedGels());
     EXPECT_TRUE(OperationsOfType("SET_PUZZLE_INFO").empty());
     EXPECT_TRUE(OperationsOfType("ASSIGN_PUZZLE_INFO").empty());
     // Without gels neither dialog opens (the guard fails the test on one).

@@ -3,6 +3,7 @@
 // gels by drag and drop, deleting, the group limit, and the stored window
 // state.
 #include "metadata/MetadataPanelDialog.h"
+#include "tests/workspace/WindowOperations.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelGroupChooserDialog.h"
@@ -153,7 +154,7 @@ protected:
         ExperimentFrame& frame = Open(experiment);
         for (int i = 0; i < gels; ++i)
             Click(GelsOf(frame, 0), i, i > 0);
-        EXPECT_TRUE(frame.RunCommand(1943));
+        window_operations::TakeSelectedToZoomView(frame);
         ZoomViewPanel& zoom = *frame.GetZoomView();
         zoom.SelectNotebookPage(1);
         testgui::Settle(frame);
@@ -416,7 +417,7 @@ TEST_P(ExperimentWindowGui, AZoomViewSpotClickReachesTheWizardAndTheSelectedGelB
     frame.Maximize();
     Click(GelsOf(frame, 0), 0);
     Click(GelsOf(frame, 0), 1, true);
-    ASSERT_TRUE(frame.RunCommand(1944));  // both in the zoom view and the table, its "Tab" page shown
+    window_operations::TakeSelectedToZoomView(frame, true);  // both in the zoom view and the table, its "Tab" page shown
 
     // The current gel follows the selection: the gel of the one view shown,
     // none of two selected thumbnails, the one selected thumbnail.
@@ -489,7 +490,7 @@ TEST_P(ExperimentWindowGui, ClosingTheWindowClearsTheStatusLineThatDescribesItsG
     ExperimentFrame& frame = Open(experiment);
     frame.Maximize();
     Click(GelsOf(frame, 0), 0);
-    ASSERT_TRUE(frame.RunCommand(1944));
+    window_operations::TakeSelectedToZoomView(frame, true);
     testgui::Settle(frame);
     GelView& view = *frame.GetZoomView()->GetTableBook()->GetView(0);
     gelviewtest::Paint(view);
@@ -682,12 +683,12 @@ TEST_P(ExperimentWindowGui, FindSpotOpensOneDialogPerWindow)
         }
         return found;
     };
-    EXPECT_TRUE(frame.RunCommand(1980));
+    frame.ShowFindSpotDialog();
     testgui::ProcessPendingEvents();
     const std::vector<wxWindow*> first = findDialogs();
     ASSERT_EQ(first.size(), 1u);
     first[0]->Hide();
-    EXPECT_TRUE(frame.RunCommand(1980));
+    frame.ShowFindSpotDialog();
     EXPECT_EQ(findDialogs(), first) << "the same dialog shows again";
     frame.Close(true);
     testgui::ProcessPendingEvents();
@@ -761,7 +762,7 @@ TEST_P(ExperimentWindowGui, ClosingStoresTheGelsInTheAnalysisAndOpeningRestoresT
         ExperimentFrame& frame = Open(experiment);
         Click(GelsOf(frame, 0), 0);
         Click(GelsOf(frame, 0), 2, true);
-        ASSERT_TRUE(frame.RunCommand(1945));
+        window_operations::SetSelectedInAnalysis(frame, true);
         frame.Close(true);
         testgui::ProcessPendingEvents();
     }
@@ -811,7 +812,7 @@ TEST_P(ExperimentWindowGui, TakenGelsGetAGridViewAndATabPageAndMarkedViewsAreThe
     zoom.SelectNotebookPage(0);
     Click(GelsOf(frame, 0), 0);
     Click(GelsOf(frame, 0), 3, false, true);
-    ASSERT_TRUE(frame.RunCommand(1943));
+    window_operations::TakeSelectedToZoomView(frame);
     EXPECT_EQ(zoom.GetGrid()->GetCount(), 4);
     std::vector<Gel*> shown;
     frame.GetZoomViewGels(shown);
@@ -851,7 +852,7 @@ TEST_P(ExperimentWindowGui, TakenGelsGetAGridViewAndATabPageAndMarkedViewsAreThe
     ASSERT_NE(view.GetGrid(), nullptr);
     view.SelectNotebookPage(1);
     view.GetGrid()->ClickItem(*view.GetGrid()->GetItem(0), false, false);
-    EXPECT_TRUE(reopened.RunCommand(1947));
+    window_operations::RemoveMarkedViews(reopened);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(view.GetGrid()->GetCount(), 3);
     EXPECT_EQ(view.GetTableBook()->GetPageCount(), 3u);
@@ -865,7 +866,7 @@ TEST_P(ExperimentWindowGui, AMarkedZoomViewIsTheCurrentComponentAndPrintsAPoster
     ZoomViewPanel& zoom = *frame.GetZoomView();
     Click(GelsOf(frame, 0), 0);
     Click(GelsOf(frame, 0), 1, false, true);
-    ASSERT_TRUE(frame.RunCommand(1943));
+    window_operations::TakeSelectedToZoomView(frame);
     zoom.SelectNotebookPage(1);
     testgui::ProcessPendingEvents();
     GelGrid& grid = *zoom.GetGrid();
@@ -1145,7 +1146,7 @@ TEST_P(ExperimentWindowGui, AGelOfOneGreyValueShowsItsPictureAndItsSpots)
     EXPECT_EQ(gel->RawImage().width, 200);
     gel->ReleaseImage();
     Click(GelsOf(frame, 0), 0);
-    ASSERT_TRUE(frame.RunCommand(1943));
+    window_operations::TakeSelectedToZoomView(frame);
     frame.GetZoomView()->SelectNotebookPage(1);
     testgui::Settle(frame);
     const wxString info = GelPanelOf(frame, 0, 0).GetInfoText()->GetLabel();
@@ -1194,7 +1195,7 @@ TEST_P(ExperimentWindowGui, NamesWithUnderscoresAndAmpersandsShowAsGivenOnPanels
     // The zoom view: the tabs of the "Tab" page and the title of each view.
     Click(GelsOf(frame, 0), 0);
     Click(GelsOf(frame, 0), 1, true);
-    ASSERT_TRUE(frame.RunCommand(1943));
+    window_operations::TakeSelectedToZoomView(frame);
     ZoomViewPanel& zoom = *frame.GetZoomView();
     zoom.SelectNotebookPage(2);
     testgui::Settle(frame);

@@ -8,6 +8,8 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentPanel.h"
+#include "workspace/ZoomViewPanel.h"
 #include "tests/support/ExperimentGuiFixture.h"
 #include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/GelTiff.h"
@@ -308,7 +310,7 @@ TEST_P(ImageLoadingWizardGui, TheWizardsFilesBecomeGelsInOneAddMfaGelsOperation)
             next();
             next();  // Finish
         }));
-        EXPECT_TRUE(frame->RunCommand(12454));
+        frame->GetZoomView()->GetExperimentPanel().AddGels();
         EXPECT_EQ(OperationsOfType("ADD_MFA_GELS").size(), mfaOperations + 1);
         EXPECT_EQ(OperationsOfType("ADD_GEL").size(), gelOperations);
         std::vector<Gel*> added;

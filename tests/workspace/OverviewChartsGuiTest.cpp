@@ -3,6 +3,7 @@
 // regulation factors window's journaled boundary edits, the bar charts'
 // selection, scaling and export, and what happens on bad input.
 #include "workspace/ExperimentFindSpot.h"
+#include "tests/workspace/WindowOperations.h"
 #include "workspace/ExperimentFrame.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/PairMatch.h"
@@ -87,8 +88,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kTakeToZoomViewAndTable = 1944;
 
 class OverviewChartsGui : public ExperimentGuiFixture {
 protected:
@@ -200,7 +199,7 @@ protected:
     void TakeAll(ExperimentFrame& frame)
     {
         testgui::ClickEveryGelPanel(frame.GetZoomView()->GetExperimentPanel());
-        ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+        window_operations::TakeSelectedToZoomView(frame, true);
         frame.Maximize();
         Settle();
     }
@@ -1353,7 +1352,7 @@ TEST_P(OverviewChartsGui, TheAnalysisSetsWindowOpensBesideTheMainWindowAndRememb
     EXPECT_TRUE(AnalysisSetFrame::RememberedGeometry().vertical);
 
     // The main window's command opens it too.
-    EXPECT_TRUE(frame.RunCommand(1923));
+    EXPECT_NE(frame.ShowAnalysisSets(), nullptr);
     Settle();
 }
 
@@ -1603,7 +1602,7 @@ TEST_P(OverviewChartsGui, AReadOnlyExperimentShowsItsAnalysisSetsAndStoresNothin
     AnalysisSetFrame* sets = frame.ShowAnalysisSets();
     ASSERT_NE(sets, nullptr);
     EXPECT_EQ(AnalysisSetFrame::FindFor(Book(frame).GetAnalysisSetList()), sets);
-    EXPECT_TRUE(frame.RunCommand(1923)) << "shown again";
+    EXPECT_NE(frame.ShowAnalysisSets(), nullptr) << "shown again";
     sets->Close(true);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(OperationsOfType("UPDATE_ANALYSIS_SET").size(), updates);
@@ -1628,70 +1627,27 @@ TEST_P(OverviewChartsGui, AChangeOfAllObjectsRebuildsTheCharts)
     EXPECT_EQ(Book(frame).GetFrequencyPie().Total(), 0.0);
 }
 
-// The spot commands of the main window act on the selection of what is
+// The spot selection the main window's commands work on is that of what is
 // shown: the experiment's superspots on the Experiment page, the pair's in
-// the pair-match window; Deactivate writes one operation, "Clear Selected
-// Match" empties the shown pair's match and closes its window, "Metadata..."
-// shows the one selected superspot.
-TEST_P(OverviewChartsGui, TheSpotCommandsActOnTheSelectionOfWhatIsShown)
+// the pair-match window. (The commands themselves run in the program-level
+// tests.)
+TEST_P(OverviewChartsGui, TheActiveSelectionIsThatOfWhatIsShown)
 {
     Experiment& experiment = MadeExperiment("spot commands");
     ExperimentFrame& frame = Open(experiment);
     TakeAll(frame);
     GelComparison& compared = experiment.GetMultiMatch().Comparison();
-    const int superSpots = compared.GetSuperSpotCount();
-    ASSERT_GT(superSpots, 3);
-    const auto selected = [](GelComparison& comparison) { return comparison.CountSelectedSuperSpots(); };
+    ASSERT_GT(compared.GetSuperSpotCount(), 3);
+    EXPECT_EQ(frame.GetActiveSelection(), &compared);
 
-    struct Row {
-        const char* name;
-        int id;
-        std::function<void()> before;
-        std::function<bool()> expected;
-    };
-    const Row rows[] = {
-        {"Select All Spots", 1981, [] {}, [&] { return selected(compared) >= superSpots - 1; }},
-        {"Deselect All Spots", 1982, [] {}, [&] { return selected(compared) == 0; }},
-        {"Invert Spot Selection", 1983,
-         [&] { ComparedSuperSpot(*compared.GetSuperSpot(0), compared).SelectSpots(true); },
-         [&] { return !ComparedSuperSpot(*compared.GetSuperSpot(0), compared).AreAllSpotsSelected() &&
-                      selected(compared) >= superSpots - 2; }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.before();
-        EXPECT_TRUE(frame.RunCommand(row.id));
-        EXPECT_TRUE(row.expected());
-    }
-
-    // One superspot: its metadata; then it goes out of the analysis.
-    compared.DeselectAllSpots();
-    SuperSpot* target = compared.GetSuperSpot(1);
-    ComparedSuperSpot(*target, compared).SelectSpots(true);
-    EXPECT_TRUE(frame.RunCommand(1984));
-    EXPECT_NE(MetadataPanelDialog::Current(), nullptr);
-    CloseMetadataPanel();
-    const std::size_t deactivations = OperationsOfType("DEACTIVATE_SPOTS").size();
-    EXPECT_TRUE(frame.RunCommand(12430));
-    EXPECT_EQ(OperationsOfType("DEACTIVATE_SPOTS").size(), deactivations + 1);
-    EXPECT_FALSE(ComparedSuperSpot(*target, compared).HasActiveSpot());
-    EXPECT_EQ(selected(compared), 0);
-
-    // In the pair-match window the pair's superspots are the selection.
     Gel* first = experiment.Item(0)->Item(0);
     Gel* other = experiment.Item(1)->Item(0);
     ASSERT_TRUE(frame.OpenPairMatch(experiment.GetMatchMatrix().FindMatch(first, other)));
     PairMatchWindow* window = frame.GetPairMatchesPage()->GetPairMatchWindow();
     ASSERT_NE(window, nullptr);
     testgui::ProcessPendingEvents();
-    EXPECT_TRUE(frame.RunCommand(1981));
-    EXPECT_GT(window->GetComparison().CountSelectedSuperSpots(), 0);
-    EXPECT_EQ(selected(compared), 0) << "the experiment's superspots stay as they were";
-    const std::size_t clears = OperationsOfType("CLEAR_MATCH").size();
-    EXPECT_TRUE(frame.RunCommand(OperationCode::CLEAR_MATCH));
-    EXPECT_EQ(OperationsOfType("CLEAR_MATCH").size(), clears + 1);
-    EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr);
-    EXPECT_EQ(experiment.GetMatchMatrix().FindMatch(first, other)->Vectors().Count(), 0);
+    EXPECT_EQ(frame.GetActiveSelection(), &window->GetComparison());
+    EXPECT_NE(frame.GetActiveMatch(), &experiment.GetMultiMatch()) << "the pair's match, not the experiment's";
 }
 
 // Regression: deleting a gel of the analysis left it in the page's
@@ -1737,7 +1693,7 @@ TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPoin
              std::vector<Gel*> gone{experiment.Item(0)->Item(0), experiment.Item(1)->Item(2)};
              selectOnly(frame, {{0, 0}, {1, 2}});
              EXPECT_EQ(frame.SelectedGels(), gone);
-             EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+             EXPECT_TRUE(window_operations::DeleteSelectedGels(frame));
              return gone;
          }},
         {"a group by its panel's close button",
@@ -1770,8 +1726,8 @@ TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPoin
         ASSERT_EQ(frame.GetOverviewPage()->GetCurrentGel(), first);
         frame.GetZoomView()->GetViewSet().SetHighlighted(first, &first->Spots().LoadedSpots()[0], -1);
         ASSERT_EQ(frame.GetZoomView()->GetViewSet().GetHighlightedGel(), first);
-        EXPECT_TRUE(frame.RunCommand(1923));
-        EXPECT_TRUE(frame.RunCommand(1924));
+        EXPECT_NE(frame.ShowAnalysisSets(), nullptr);
+        EXPECT_TRUE(frame.ShowSpotExpressions());
         for (int page = OverviewChartBook::kFactorPiePage; page >= OverviewChartBook::kSpotTablePage; --page)
             ShowPage(frame, page);
 
@@ -1810,17 +1766,17 @@ TEST_P(OverviewChartsGui, DeletingAGelOrAGroupOfTheAnalysisLeavesNothingThatPoin
             {"Remove from Analysis and Include in Analysis",
              [&] {
                  selectOnly(frame, {{0, 0}});
-                 EXPECT_TRUE(frame.RunCommand(1946));
-                 EXPECT_TRUE(frame.RunCommand(1945));
+                 window_operations::SetSelectedInAnalysis(frame, false);
+                 window_operations::SetSelectedInAnalysis(frame, true);
              }},
-            {"Take to Zoom View and Table", [&] { EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable)); }},
+            {"Take to Zoom View and Table", [&] { window_operations::TakeSelectedToZoomView(frame, true); }},
             {"the comparison follows the views", [&] { testgui::SendMenuCommand(frame, 1007); }},
             {"Analysis Sets and Spot Expressions",
              [&] {
-                 EXPECT_TRUE(frame.RunCommand(1923));
-                 EXPECT_TRUE(frame.RunCommand(1924));
+                 EXPECT_NE(frame.ShowAnalysisSets(), nullptr);
+                 EXPECT_TRUE(frame.ShowSpotExpressions());
              }},
-            {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+            {"the experiment reloaded", [&] { frame.ReloadExperiment(); }},
             {"painted once more", [&] { Settle(); }},
         };
         for (const auto& [name, refresh] : refreshes) {
@@ -1862,7 +1818,7 @@ TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingT
     };
     Gel* only = experiment.Item(0)->Item(1);
     selectOnly(0, 1);
-    ASSERT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+    window_operations::TakeSelectedToZoomView(frame, true);
     frame.Maximize();
     Settle();
     ASSERT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{only});
@@ -1873,7 +1829,7 @@ TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingT
 
     selectOnly(0, 1);
     ASSERT_EQ(frame.SelectedGels(), std::vector<Gel*>{only});
-    EXPECT_TRUE(frame.RunCommand(OperationCode::REMOVE_GELS));
+    EXPECT_TRUE(window_operations::DeleteSelectedGels(frame));
     testgui::ProcessPendingEvents();
     EXPECT_TRUE(frame.GetOverviewPage()->GetStatistics().Gels().empty());
     EXPECT_FALSE(frame.GetOverviewPage()->IsSplit());
@@ -1898,7 +1854,7 @@ TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingT
         {"another gel taken into the analysis",
          [&] {
              selectOnly(1, 0);
-             EXPECT_TRUE(frame.RunCommand(kTakeToZoomViewAndTable));
+             window_operations::TakeSelectedToZoomView(frame, true);
              Settle();
              EXPECT_EQ(frame.GetOverviewPage()->GetStatistics().Gels(), std::vector<Gel*>{experiment.Item(1)->Item(0)});
          }},
@@ -1907,7 +1863,7 @@ TEST_P(OverviewChartsGui, DeletingTheOnlyGelOfTheAnalysisLeavesTheChartsNothingT
              for (int page = static_cast<int>(Book(frame).GetPageCount()) - 1; page >= 0; --page)
                  ShowPage(frame, page);
          }},
-        {"the experiment reloaded", [&] { EXPECT_TRUE(frame.RunCommand(1909)); }},
+        {"the experiment reloaded", [&] { frame.ReloadExperiment(); }},
         {"painted once more", [&] { Settle(); }},
     };
     for (const auto& [name, step] : next) {

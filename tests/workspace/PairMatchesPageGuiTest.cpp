@@ -3,6 +3,7 @@
 // and the model's match and gel changes close that window before what it
 // shows goes away.
 #include "workspace/ExperimentFrame.h"
+#include "tests/workspace/WindowOperations.h"
 
 #include "analysis/SpotDetectionDriver.h"
 #include "compare/MatchMatrixCanvas.h"
@@ -382,7 +383,7 @@ TEST_P(PairMatchesPageGui, ThePickerPagesWindowIsTheActiveOneWhileItIsShown)
     frame.ShowPage(20);
     testgui::ProcessPendingEvents();
     dynamic_cast<GelView*>(picker->PickerWindow()->GetSideBySide().GetItem(1))->SetActive(true);
-    EXPECT_TRUE(frame.RunCommand(1947));
+    window_operations::RemoveMarkedViews(frame);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(picker->PickerWindow(), nullptr);
     EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Experiment", "Pair-Matches", "Settings", "Quick Help"}));
@@ -400,14 +401,14 @@ TEST_P(PairMatchesPageGui, ReloadingTheExperimentTurnsAHiddenPairMatchWindowToIt
     PairMatchWindow* window = OpenPair(frame);
     ASSERT_NE(window, nullptr);
     ShowPairPage(frame, PairMatchWindow::kGelBPage);
-    EXPECT_TRUE(frame.RunCommand(1909));
+    frame.ReloadExperiment();
     testgui::ProcessPendingEvents();
     EXPECT_EQ(window->GetSelection(), PairMatchWindow::kGelBPage) << "shown, it stays";
     EXPECT_TRUE(experiment.GetMatchMatrix().IsLoaded());
 
     frame.ShowPage(17);
     testgui::ProcessPendingEvents();
-    EXPECT_TRUE(frame.RunCommand(1909));
+    frame.ReloadExperiment();
     testgui::ProcessPendingEvents();
     ASSERT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), window);
     EXPECT_EQ(window->GetSelection(), PairMatchWindow::kMatrixPage);
@@ -429,14 +430,14 @@ TEST_P(PairMatchesPageGui, RemoveFromViewClosesThePairMatchWindowOrTheZoomViewsO
     ShowZoomTab(frame, 1);
     ShowPairPage(frame, PairMatchWindow::kGelAPage);
 
-    EXPECT_TRUE(frame.RunCommand(1947));
+    window_operations::RemoveMarkedViews(frame);
     testgui::ProcessPendingEvents();
     EXPECT_EQ(frame.GetPairMatchesPage()->GetPairMatchWindow(), nullptr) << "the pair-match window closed";
     EXPECT_EQ(zoom.GetGrid()->GetCount(), 2) << "the zoom view keeps its views";
 
     ShowZoomTab(frame, 1);
     dynamic_cast<GelView*>(zoom.GetGrid()->GetItem(1))->SetActive(true);
-    EXPECT_TRUE(frame.RunCommand(1947));
+    window_operations::RemoveMarkedViews(frame);
     testgui::ProcessPendingEvents();
     std::vector<Gel*> shown;
     frame.GetZoomViewGels(shown);
