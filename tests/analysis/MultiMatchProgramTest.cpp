@@ -69,7 +69,7 @@ protected:
     {
         MultiMatch::SetPairLinkerMaker(threaded ? MultiMatch::PairLinkerMaker(MakeThreadPairLinker)
                                                 : MultiMatch::PairLinkerMaker());
-        experiment.GetMultiMatch().Recalculate(Begin("MULTIMATCH_SPOTS", experiment.DatabaseId()));
+        EXPECT_TRUE(experiment.GetMultiMatch().Recalculate(Begin("MULTIMATCH_SPOTS", experiment.DatabaseId())));
         MultiMatch::SetPairLinkerMaker({});
     }
 

@@ -165,7 +165,7 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
                              [&](const testenv::FullDisk& disk, int row) {
         const std::string name = "full" + std::to_string(row);
         Db().SetDefaultImagesPath(disk.Folder().string());
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         core_.askCalls.clear();
         std::string reason;
         EXPECT_FALSE(ImportExperimentPackage(core_, package.string(), name, folder, &reason));
@@ -187,7 +187,7 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
             EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     });
     Db().SetDefaultImagesPath(images_.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 TEST_P(PackageTest, ByteFlipsInEveryRecordAreCleanErrors)

@@ -35,7 +35,7 @@ protected:
         // The fresh database goes before the core's connection does: no
         // open transaction may hold it.
         if (fresh_ && core_.Database() != nullptr && core_.Database()->IsOpen())
-            core_.Database()->Commit();
+            EXPECT_TRUE(core_.Database()->Commit());
         PackageFixture::TearDown();
     }
 
@@ -101,7 +101,7 @@ protected:
         const fs::path images = fresh_->Dir() / "images";
         fs::create_directories(images);
         Db().SetDefaultImagesPath(images.string());
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     std::unique_ptr<dbtest::ScratchDatabase> fresh_;
