@@ -78,27 +78,41 @@ protected:
         SetBatchRoutines(std::move(previousRoutines_));
     }
 
+    // The generated gels' size, spots and seeds.
+    struct GelSetSpec {
+        int rows = 260;
+        int columns = 240;
+        int spots = 30;
+        int margin = 30;
+        uint64_t seed = 5;
+        uint64_t spotSeed = 17;
+        uint64_t warpSeed = 40;
+        uint64_t renderSeed = 60;
+    };
+
     // Three gels of one sample, the second and third warped against the
     // first, as TIFF files in `folder`.
-    void WriteGels(const fs::path& folder)
+    void WriteGels(const fs::path& folder) { WriteGels(folder, GelSetSpec()); }
+    void WriteGels(const fs::path& folder, const GelSetSpec& set)
     {
         fs::create_directories(folder);
         synthgel::GelSpec spec;
-        spec.rows = 260;
-        spec.columns = 240;
+        spec.rows = set.rows;
+        spec.columns = set.columns;
         spec.background = 1500;
         spec.noiseSigma = 25;
-        spec.seed = 5;
+        spec.seed = set.seed;
         synthgel::SpotRanges ranges;
         ranges.minAmplitude = 3000;
         ranges.maxAmplitude = 30000;
-        ranges.margin = 30;
-        spec.spots = synthgel::RandomSpots(30, spec.rows, spec.columns, 17, ranges);
+        ranges.margin = set.margin;
+        spec.spots = synthgel::RandomSpots(set.spots, spec.rows, spec.columns, set.spotSeed, ranges);
         WriteTiff(folder / "g1.tif", synthgel::Render(spec).image);
         for (int i = 2; i <= 3; ++i) {
-            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, 40 + static_cast<uint64_t>(i));
+            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, set.warpSeed + static_cast<uint64_t>(i));
             WriteTiff(folder / ("g" + std::to_string(i) + ".tif"),
-                      synthgel::Render(synthgel::WarpedSpec(spec, warp, 60 + static_cast<uint64_t>(i))).image);
+                      synthgel::Render(synthgel::WarpedSpec(spec, warp, set.renderSeed + static_cast<uint64_t>(i)))
+                          .image);
         }
         // Not a gel of the pattern.
         std::ofstream(folder / "notes.txt") << "not an image\n";
@@ -270,24 +284,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         gels_ = scratch_->Dir() / "scans";
-        fs::create_directories(gels_);
-        synthgel::GelSpec spec;
-        spec.rows = 360;
-        spec.columns = 340;
-        spec.background = 1500;
-        spec.noiseSigma = 25;
-        spec.seed = 9;
-        synthgel::SpotRanges ranges;
-        ranges.minAmplitude = 3000;
-        ranges.maxAmplitude = 30000;
-        ranges.margin = 20;
-        spec.spots = synthgel::RandomSpots(140, spec.rows, spec.columns, 23, ranges);
-        WriteTiff(gels_ / "g1.tif", synthgel::Render(spec).image);
-        for (int i = 2; i <= 3; ++i) {
-            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, 70 + static_cast<uint64_t>(i));
-            WriteTiff(gels_ / ("g" + std::to_string(i) + ".tif"),
-                      synthgel::Render(synthgel::WarpedSpec(spec, warp, 80 + static_cast<uint64_t>(i))).image);
-        }
+        GelSetSpec many;
+        many.rows = 360;
+        many.columns = 340;
+        many.spots = 140;
+        many.margin = 20;
+        many.seed = 9;
+        many.spotSeed = 23;
+        many.warpSeed = 70;
+        many.renderSeed = 80;
+        WriteGels(gels_, many);
     }
 
     struct Outcome {

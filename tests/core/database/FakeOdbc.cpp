@@ -316,7 +316,7 @@ private:
 
 std::unique_ptr<odbc::Connection> FaultyDriverManager::NewConnection()
 {
-    std::unique_ptr<odbc::Connection> inner = inner_.NewConnection();
+    std::unique_ptr<odbc::Connection> inner = Inner().NewConnection();
     if (!inner)
         return nullptr;
     return std::make_unique<FaultyConnection>(std::move(inner), script_);

@@ -178,22 +178,15 @@ private:
     std::unique_ptr<odbc::Connection> inner_;
 };
 
-// A real driver manager (a SQLite file, the test server) whose connections
-// fail what the script's faults name: the n-th statement containing a text
-// (FailNth) and the n-th commit (FailCommit), with the fault's error, while
-// everything else reaches the real engine. Only the faults and the commit
-// and rollback counts of the script are used. Rows sent before a failed
-// commit stay in the open transaction, as an engine that refused to commit
-// keeps them until the rollback.
-class FaultyDriverManager : public odbc::DriverManager {
+// A driver manager that hands every call to another one; doubles derive from
+// it and wrap the connections it makes.
+class ForwardingDriverManager : public odbc::DriverManager {
 public:
-    explicit FaultyDriverManager(odbc::DriverManager& inner) : inner_(inner), script_(std::make_shared<Script>()) {}
-
-    Script& GetScript() { return *script_; }
+    explicit ForwardingDriverManager(odbc::DriverManager& inner) : inner_(inner) {}
 
     bool EnsureEnvironment() override { return inner_.EnsureEnvironment(); }
     void ReleaseEnvironment() override { inner_.ReleaseEnvironment(); }
-    std::unique_ptr<odbc::Connection> NewConnection() override;
+    std::unique_ptr<odbc::Connection> NewConnection() override { return inner_.NewConnection(); }
     bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
                           const std::string& attributes) override
     {
@@ -201,8 +194,31 @@ public:
     }
     odbc::Diagnostic InstallerError() override { return inner_.InstallerError(); }
 
+protected:
+    odbc::DriverManager& Inner() { return inner_; }
+
 private:
     odbc::DriverManager& inner_;
+};
+
+// A real driver manager (a SQLite file, the test server) whose connections
+// fail what the script's faults name: the n-th statement containing a text
+// (FailNth) and the n-th commit (FailCommit), with the fault's error, while
+// everything else reaches the real engine. Only the faults and the commit
+// and rollback counts of the script are used. Rows sent before a failed
+// commit stay in the open transaction, as an engine that refused to commit
+// keeps them until the rollback.
+class FaultyDriverManager : public ForwardingDriverManager {
+public:
+    explicit FaultyDriverManager(odbc::DriverManager& inner)
+        : ForwardingDriverManager(inner), script_(std::make_shared<Script>())
+    {
+    }
+
+    Script& GetScript() { return *script_; }
+    std::unique_ptr<odbc::Connection> NewConnection() override;
+
+private:
     std::shared_ptr<Script> script_;
 };
 

@@ -50,7 +50,7 @@ private:
 
 std::unique_ptr<odbc::Connection> OutputParameterDriver::NewConnection()
 {
-    return std::make_unique<OutputParameterConnection>(inner_.NewConnection(), *this);
+    return std::make_unique<OutputParameterConnection>(Inner().NewConnection(), *this);
 }
 
 bool Step::operator==(const Step& other) const

@@ -34,8 +34,9 @@ protected:
         UninstallMetadataServices();
         // The fresh database goes before the core's connection does: no
         // open transaction may hold it.
-        if (fresh_ && core_.Database() != nullptr && core_.Database()->IsOpen())
+        if (fresh_ && core_.Database() != nullptr && core_.Database()->IsOpen()) {
             EXPECT_TRUE(core_.Database()->Commit());
+        }
         PackageFixture::TearDown();
     }
 
