@@ -1,6 +1,7 @@
 #include "analysis/MultiMatchLinking.h"
 
 #include "analysis/WorkerPool.h"
+#include "core/base/ThreadStart.h"
 #include "core/match/PairMatch.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 class ThreadPairLinker final : public MultiMatchPairLinker {
 public:
     ThreadPairLinker(MultiMatchTable& table, const std::vector<Gel*>& gels)
-        : table_(table), gels_(gels), thread_([this] { Work(); })
+        : table_(table), gels_(gels), thread_(StartThread([this] { Work(); }))
     {
     }
 
@@ -118,7 +120,13 @@ private:
 
 std::unique_ptr<MultiMatchPairLinker> MakeThreadPairLinker(MultiMatchTable& table, const std::vector<Gel*>& gels)
 {
-    return std::make_unique<ThreadPairLinker>(table, gels);
+    try {
+        return std::make_unique<ThreadPairLinker>(table, gels);
+    } catch (const std::system_error&) {
+        // No thread to be had: without a linker the caller fills and links
+        // the table on its own thread, with the same links.
+        return nullptr;
+    }
 }
 
 void RegisterMultiMatchPairLinking()

@@ -100,8 +100,7 @@ bool NormalizeByPairMatches(int operation, Experiment& experiment, bool selected
         for (std::size_t g = 0; g < gels.size(); ++g)
             gels[g]->SetNormFactor(updated[g]);
     }
-    experiment.InfoLoader().SaveGelNormFactors(operation);
-    return true;
+    return experiment.InfoLoader().SaveGelNormFactors(operation);
 }
 
 bool NormalizeGelPairWithPrompt(int operation, Experiment& experiment)
@@ -129,8 +128,12 @@ void RegisterPairMatchNormalization()
 {
     spotnormalization::Services services;
     services.normalizeGelPairWithPrompt = [](int operation, Experiment& experiment, bool) {
-        NormalizeGelPairWithPrompt(operation, experiment);
+        // An experiment without gels has nothing to normalize: no failure.
+        return NormalizeGelPairWithPrompt(operation, experiment) || CollectExperimentGels(experiment).empty();
     };
-    services.runSpotNormalization = [](int, Experiment& experiment) { ResetSuperSpotMeans(experiment.GetMultiMatch()); };
+    services.runSpotNormalization = [](int, Experiment& experiment) {
+        ResetSuperSpotMeans(experiment.GetMultiMatch());
+        return true;
+    };
     spotnormalization::GetServices().Exchange(std::move(services));
 }

@@ -10,7 +10,7 @@ class MultiMatch;
 // the operation. With `selectedOnly` a pair's ratio comes from its vectors
 // whose two spots are both selected; otherwise from its primary and hand
 // vectors (and secondary ones when UseSecondaryVectors is set). Returns
-// false when the experiment has no gels.
+// false when the experiment has no gels or the factors were not stored.
 bool NormalizeByPairMatches(int operation, Experiment& experiment, bool selectedOnly);
 
 // Asks whether to use the selected spots when spots are selected, then

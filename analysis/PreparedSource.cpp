@@ -1,5 +1,7 @@
 #include "analysis/PreparedSource.h"
 
+#include "core/base/ThreadStart.h"
+
 #include "analysis/SpotDetectionDriver.h"
 #include "core/base/ProgressScope.h"
 
@@ -26,7 +28,7 @@ PreparedSource::PreparedSource(Gel& gel, const DetectionParameters& parameters)
     if (!imageOk_)
         return;
     try {
-        worker_ = std::jthread([this] { Prepare(); });
+        worker_ = StartJThread([this] { Prepare(); });
     } catch (const std::system_error&) {
         // No thread to be had: the source is prepared here.
         Prepare();

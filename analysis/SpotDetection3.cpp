@@ -7,12 +7,14 @@
 #include "analysis/WorkerPool.h"
 
 #include "core/base/ProgressScope.h"
+#include "core/base/ThreadStart.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -123,11 +125,20 @@ bool ExtractAllScales(const Image16& source, ScaleCandidateList& candidates, Sca
             times.plateaus += MillisecondsSince(start);
             continue;
         }
-        grower = std::async(std::launch::async, [&] {
-            const auto begin = Clock::now();
-            runs.Grow(found);
-            growing = MillisecondsSince(begin);
-        });
+        try {
+            CheckThreadStart();
+            grower = std::async(std::launch::async, [&] {
+                const auto begin = Clock::now();
+                runs.Grow(found);
+                growing = MillisecondsSince(begin);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the plateaus grow here, as with one
+            // thread.
+            start = Clock::now();
+            runs.Grow(candidates);
+            times.plateaus += MillisecondsSince(start);
+        }
     }
     collect();
     return true;

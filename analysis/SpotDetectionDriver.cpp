@@ -8,6 +8,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/spot/EditablePolygon.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/ExperimentStore.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
@@ -18,6 +19,7 @@
 #include "core/match/PairMatch.h"
 #include "core/base/ProgressScope.h"
 #include "core/base/ServiceSlot.h"
+#include "core/base/ThreadStart.h"
 #include "core/spot/SpotDetectionService.h"
 #include "core/settings/SettingLimits.h"
 #include "core/spot/SpotRowStore.h"
@@ -392,19 +394,37 @@ bool GelProcessor::PrepareSourceImage(Gel& gel, Image16& out)
     return PrepareDetectionSource(gel.RawImage(), GetGelDetectionParameters(gel), gel.GetName(), out);
 }
 
+namespace {
+
+// A gel whose image cannot be had (a file missing or cut short, no address
+// space to map it) is not detected, and the user hears why: a run that went
+// on without its spots would match and report a spotless gel. False, what
+// the detection then answers.
+bool TellImageUnreadable(Gel& gel)
+{
+    const std::string message = ImageUnreadableMessage(gel.GetName(), gel.ImageFailure());
+    if (Core* core = gel.GetCore())
+        core->Ask(message, true, false);
+    else
+        LogWarning(message);
+    return false;
+}
+
+}  // namespace
+
 bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpotList& spots, std::string& notes)
 {
     sourceName = gel.GetName();
     SetProgressText("Loading source (" + sourceName + ") ...");
     if (bool imageOk = false; TakePreparedSource(gel, source, imageOk)) {
         if (!imageOk)
-            return false;
+            return TellImageUnreadable(gel);
     } else {
         StepTimer loading("loading");
         GelImageLock lock(gel);
         loading.Stop();
         if (gel.HasLoadError() || !lock.Ok())
-            return false;
+            return TellImageUnreadable(gel);
         PrepareSourceImage(gel, source);
     }
     // Outline points are 16-bit: the detectors give no spots beyond that
@@ -431,7 +451,7 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
             GelImageLock lock(*ips);
             loading.Stop();
             if (ips->HasLoadError() || !lock.Ok())
-                return false;
+                return TellImageUnreadable(*ips);
             PrepareSourceImage(*ips, ipsSource);
             // The triplet's images are registered on each other; an IPS
             // source of another size would be read beyond this gel's image.
@@ -575,24 +595,47 @@ void GiveSpotsToGel(Gel& gel, const DetailedSpotList& spots, bool stored)
     }
 }
 
-// Stores what the set detected: for each gel its spot rows (new rows only:
-// the gel had none), the detection notes as its technical notes and no
-// intensity clipping, then a commit, so that every gel is complete in the
+// Stores what the set detected: for each gel the detection notes as its
+// technical notes and no intensity clipping, then its spot rows (new rows
+// only: the gel had none) and a commit, so that every gel is complete in the
 // database before the next one is written.
-void StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std::string& notes)
+//
+// A gel's spot rows go in several statements and one commit: when any of
+// them, or the commit, is refused (a full disk), what was sent is rolled
+// back, the rows of the set's gels stored before are ended, and every gel of
+// the set is left without spots, so that the next detection finds them
+// spotless and detects them whole. The notes go first because they commit
+// on their own, which must not carry half a gel's rows with it. False after
+// such a failure (reported by the database layer).
+bool StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std::string& notes)
 {
+    std::vector<Gel*> stored;
     for (GelDetection& detection : set) {
         Gel& gel = *detection.gel;
         SetProgressText("Saving spots '" + gel.GetName() + "' ...");
         Experiment* experiment = gel.GetExperiment();
         DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
-        if (db != nullptr)
-            SpotRowStore(*db).StoreSpots(operation, gel, SpotPointers(detection.spots), false);
+        const int errors = db != nullptr ? db->ReportedErrorCount() : 0;
         gel.Info().SetTechNotes(notes, operation);
         gel.Info().SetIntensityClip(operation, -1.0f, -1.0f);
-        if (db != nullptr)
-            db->Commit();
+        if (db == nullptr)
+            continue;
+        // The notes' own commits report a refusal but give no answer.
+        if (db->ReportedErrorCount() == errors &&
+            SpotRowStore(*db).StoreSpots(operation, gel, SpotPointers(detection.spots), false) && db->Commit()) {
+            stored.push_back(&gel);
+            continue;
+        }
+        db->Rollback();
+        for (Gel* done : stored)
+            ExperimentStore(*db).DeleteGelData(operation, done->GetExperimentId(), done->DatabaseId());
+        if (!stored.empty())
+            (void)db->Commit();  // a refusal was reported; the set has failed either way
+        for (GelDetection& member : set)
+            member.gel->DetachFromExperiment();
+        return false;
     }
+    return true;
 }
 
 int GroupIndexOf(const Gel& gel)
@@ -649,6 +692,11 @@ void FillMfaMatches(int operation, Gel& ips, std::vector<GelDetection>& set, boo
 
 }  // namespace
 
+std::string ImageUnreadableMessage(const std::string& gelName, const std::string& reason)
+{
+    return "Gel '" + gelName + "': its image cannot be read (" + reason + ").\nNo spots were detected on it.";
+}
+
 std::string ImageTooLargeMessage(const std::string& gelName)
 {
     return gelName + ": the image is too large for spot detection (at most " + std::to_string(kMaxDetectionSide) +
@@ -662,7 +710,7 @@ std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels)
            " gels can be detected together.\nSpot detection is stopped; no spots were stored.";
 }
 
-void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
+bool GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
 {
     // A source prepared ahead for another gel is of no use any more.
     if (ahead_ != nullptr && &ahead_->GetGel() != &gel) {
@@ -671,13 +719,13 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
     }
     Gel* const next = std::exchange(next_, nullptr);
     if (gel.HasSpots() || gel.IsAverageGel())
-        return;
+        return true;
     const std::vector<Gel*> members = DetectionSetOf(gel);
     if (members.size() > static_cast<size_t>(kMaxDetectionSetGels)) {
         if (Core* core = gel.GetCore())
             core->Ask(DetectionSetTooLargeMessage(gel.GetName(), static_cast<int>(members.size())), true, false);
         CancelCurrentScope();
-        return;
+        return false;
     }
     std::vector<GelDetection> set;
     for (Gel* member : members)
@@ -693,7 +741,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         Gel& member = *detection.gel;
         Image16& source = leftovers.images.emplace_back();
         if (!DetectAndQuantifySpots(member, source, detection.spots, notes))
-            return;
+            return false;
         // The next gel's source is prepared while this set is flagged and
         // stored; the detector's threads are free again by now.
         if (&detection == &set.back())
@@ -727,13 +775,14 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
             // keep spots that are not stored.
             for (GelDetection& other : set)
                 other.gel->DetachFromExperiment();
-            return;
+            return false;
         }
     }
 
     if (stored) {
         const StepTimer timer("storing");
-        StoreDetectionSet(operation, set, notes);
+        if (!StoreDetectionSet(operation, set, notes))
+            return false;
     }
 
     if (Gel* ips = gel.GetMfaIndex() > 0 ? gel.GetIpsGel() : nullptr)
@@ -742,6 +791,7 @@ void GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
     for (GelDetection& detection : set)
         leftovers.spots.push_back(std::move(detection.spots));
     FreeInBackground(std::move(leftovers));
+    return true;
 }
 
 void GelProcessor::FreeInBackground(DetectionLeftovers leftovers)
@@ -749,7 +799,7 @@ void GelProcessor::FreeInBackground(DetectionLeftovers leftovers)
     // Assigning waits for the previous thread; the spots are no one's but
     // these lists', so freeing them touches nothing the caller uses.
     try {
-        freeing_ = std::jthread([owned = std::move(leftovers)]() mutable {
+        freeing_ = StartJThread([owned = std::move(leftovers)]() mutable {
             owned.spots.clear();
             owned.images.clear();
         });
@@ -785,7 +835,9 @@ void RegisterSpotDetection()
     SetScaleSpacePipeline(RunScaleSpacePipeline);
     auto processor = std::make_shared<GelProcessor>();
     spotdetection::Services services;
-    services.detectSpotsOnGels = [processor](int operation, Gel& gel) { processor->DetectSpotsOnGels(operation, gel); };
+    services.detectSpotsOnGels = [processor](int operation, Gel& gel) {
+        return processor->DetectSpotsOnGels(operation, gel);
+    };
     services.renormalizeSpots = [processor](int operation, Gel& gel) { return processor->RenormalizeSpots(operation, gel); };
     services.announceNextGel = [processor](Gel* next) { processor->AnnounceNextGel(next); };
     services.endDetectionRun = [processor] { processor->EndDetectionRun(); };

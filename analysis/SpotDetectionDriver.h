@@ -89,8 +89,11 @@ public:
     // the other gels of its MFA set, numbered 1, 2, 3 ... per gel. A gel that
     // has spots already, or an average gel, is left alone. A failure, Cancel
     // or a No stores nothing of the set; a No, like a set too large to
-    // detect, also cancels the current progress scope.
-    void DetectSpotsOnGels(int operation, Gel& gel);
+    // detect, also cancels the current progress scope. False when the set was
+    // not detected and stored whole (an image that cannot be read, rows the
+    // database refused, a No, Cancel): its gels are then without spots, in
+    // memory and in the database, and the user was told why.
+    [[nodiscard]] bool DetectSpotsOnGels(int operation, Gel& gel);
 
     // Loads and prepares the gel's source into `source` and runs a detector
     // into `spots` (coordinates of `source`); `notes` receives the derived-
@@ -186,6 +189,9 @@ std::string DetectionSetTooLargeMessage(const std::string& gelName, int gels);
 
 // The warning for a gel whose image is beyond kMaxDetectionSide either way.
 std::string ImageTooLargeMessage(const std::string& gelName);
+// "Gel '<name>': its image cannot be read (<reason>).\nNo spots were
+// detected on it."
+std::string ImageUnreadableMessage(const std::string& gelName, const std::string& reason);
 
 // The spots of a working list as the pointers that list-wide routines take.
 std::vector<DetailedSpot*> SpotPointers(const DetailedSpotList& spots);

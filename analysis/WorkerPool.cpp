@@ -1,5 +1,7 @@
 #include "analysis/WorkerPool.h"
 
+#include "core/base/ThreadStart.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -76,7 +79,9 @@ public:
 private:
     void Resize(int workers)
     {
-        if (static_cast<int>(workers_.size()) == workers)
+        // Compared with what was asked, not with what started, so that a
+        // pool short of threads does not try again at every job.
+        if (wanted_ == workers)
             return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -87,8 +92,18 @@ private:
             t.join();
         workers_.clear();
         stop_ = false;
-        for (int i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { Loop(); });
+        wanted_ = workers;
+        workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
+        for (int i = 0; i < workers; ++i) {
+            try {
+                workers_.push_back(StartThread([this] { Loop(); }));
+            } catch (const std::system_error&) {
+                // No thread to be had (no memory or no threads left): the
+                // calling thread and the workers started share the work,
+                // which hands out indices to whoever asks.
+                break;
+            }
+        }
     }
 
     void Loop()
@@ -137,6 +152,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<std::thread> workers_;
+    int wanted_ = 0;
     const std::function<void(int)>* task_ = nullptr;
     int count_ = 0;
     int next_ = 0;

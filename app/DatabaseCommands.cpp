@@ -222,6 +222,6 @@ void SetDefaultImagesFolder(Core& core)
 {
     if (DatabaseManager* database = core.Database()) {
         database->ChooseDefaultImagesPath(false, true);
-        database->Commit();
+        (void)database->Commit();  // a refusal was reported; the setting shows what is stored
     }
 }

@@ -30,7 +30,7 @@ HistoryPurgeSummary PurgeHistoryOfAllExperiments(DatabaseManager& db, int operat
         db.ReportError("", true);
         return summary;
     }
-    db.Commit();
+    (void)db.Commit();  // ends the reading transaction; a refusal was reported
     for (const int experiment : experiments) {
         if (!ProgressShouldContinue())
             break;

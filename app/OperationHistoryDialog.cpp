@@ -73,7 +73,7 @@ void RestoreStateBefore(Core& core, DatabaseManager& db, int experimentId, int o
     }
     if (operation >= 2)
         HistoryRestore(db).RestoreExperimentState(experimentId, operation - 1);
-    db.Commit();
+    (void)db.Commit();  // a refusal was reported; the history shows what is stored
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ public:
                 error_ = "cannot create a database on the MariaDB server";
                 return;
             }
-            admin->Commit();
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)admin->Commit();
             config_.WriteLong("DB type", DatabaseManager::kMySql);
             config_.WriteString("DB Server", odbc::ConnectionString(server_).Add("DATABASE", name_).Text());
             db = std::make_unique<DatabaseManagerMySQL>(DatabaseServices{&config_, nullptr, &odbc_});
@@ -170,7 +171,8 @@ public:
             return;
         }
         db->SetDefaultImagesPath((folder_ / "images").string());
-        db->Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db->Commit();
         core_.SetDatabase(std::move(db));
     }
 
@@ -182,7 +184,8 @@ public:
             auto admin = odbc::SystemDriverManager().NewConnection();
             if (admin->Open(server_)) {
                 admin->ExecDirect("DROP DATABASE " + name_);
-                admin->Commit();
+                // Setup: a refusal was reported and shows in the rows measured.
+                (void)admin->Commit();
             }
         }
         std::error_code ec;

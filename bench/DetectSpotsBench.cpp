@@ -77,7 +77,8 @@ public:
             return;
         }
         db->SetDefaultImagesPath((folder_ / "images").string());
-        db->Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db->Commit();
         core_.SetDatabase(std::move(db));
         experiment_ = core_.CreateExperiment("Detect", 0, 0, false);
         // A new experiment's work-flow step does not offer detection yet.

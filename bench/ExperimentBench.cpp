@@ -60,7 +60,8 @@ void FillExperiments(DatabaseManager& db)
                 text += " needle";
             store.InsertObjectInfo(op, 0, id, "GEL", a, "ANNOT", 0, &text, false);
         }
-        db.Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db.Commit();
     }
 }
 

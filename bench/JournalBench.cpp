@@ -117,7 +117,8 @@ bool Open(Bench& b, Engine engine)
             b.error = "cannot create the benchmark database";
             return false;
         }
-        admin->Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)admin->Commit();
         b.config.WriteLong("DB type", DatabaseManager::kMySql);
         b.config.WriteString("DB Server",
                              odbc::ConnectionString(server).Add("DATABASE", b.serverDatabase).Text());
@@ -164,7 +165,8 @@ void WriteRows(Bench& b)
     const int create = db.BeginOperation("CREATE_EXPERIMENT", 0);
     db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(create)}, id);
     b.experiment = id;
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     ObjectInfoStore store(db);
     const long before = b.odbc.statements;
     using Clock = std::chrono::steady_clock;
@@ -181,7 +183,8 @@ void WriteRows(Bench& b)
             stage(s == Stage::Begin ? b.beginSeconds : s == Stage::End ? b.endSeconds : b.insertSeconds);
         });
         b.operations.push_back(op);
-        db.Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db.Commit();
         stage(b.commitSeconds);
     }
     b.writeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -266,7 +269,8 @@ void BM_CommitFloor(benchmark::State& state, Engine engine)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kOperations; ++i) {
             b->db->BeginOperation("BENCH_EMPTY", b->experiment);
-            b->db->Commit();
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)b->db->Commit();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -330,7 +334,8 @@ void BM_CommitPages(benchmark::State& state, Engine engine)
             db.CloseQuery();
             WriteOperation(*b, store, kOperations + n, [](Stage) {});
             const auto start = std::chrono::steady_clock::now();
-            db.Commit();
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)db.Commit();
             commitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const std::vector<std::uint32_t> pages = LogPages(b->folder / "bench.db-wal");
             frames += double(pages.size());
@@ -349,7 +354,8 @@ void BM_CommitPages(benchmark::State& state, Engine engine)
                 const auto found = owner.find(page);
                 ++byTree[found == owner.end() ? "other" : found->second];
             }
-            db.Commit();
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)db.Commit();
         }
     }
     const double samples = double(kSamples) * double(state.iterations());
@@ -423,7 +429,8 @@ void FillSpots(Bench& b)
         std::to_string(b.experiment) + ", 1, i, 1, 0, 0, 0, 0, 0, x'00' FROM n";
     if (!db.ExecuteSql(sql))
         b.error = "cannot fill the spot rows: " + db.ErrorDetails();
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     b.spotsFilled = true;
 }
 
@@ -453,12 +460,14 @@ void BM_CloseOperationOverAMillionSpots(benchmark::State& state, Engine engine)
                     QueryPlan(*b->db, engine == Engine::SQLite, counts).c_str());
     }
     for (auto _ : state) {
-        journal.CloseOperation(op, b->experiment);
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)journal.CloseOperation(op, b->experiment);
         state.PauseTiming();
         // Closing stores the counts; take them away again for the next round.
         b->db->ExecuteBound("DELETE FROM tqt_object_info WHERE object_type = 'OPERATION' AND object_id = ?",
                             {SqlParam::Int(op)});
-        b->db->Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)b->db->Commit();
         state.ResumeTiming();
     }
     state.counters["spot rows"] = kSpotRows;

@@ -52,8 +52,10 @@ void StoreSpots(DatabaseManager& db, const Experiment& experiment, Gel& gel, int
         owned.back()->intensity = 100.0f + static_cast<float>(id);
         spots.push_back(owned.back().get());
     }
-    SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment.DatabaseId()), gel, spots, false);
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment.DatabaseId()), gel, spots, false);
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
 }
 
 // The superspots' database ids, after storing one superspot a spot pair.
@@ -68,9 +70,11 @@ std::vector<int> StoreSuperSpots(DatabaseManager& db, Experiment& experiment, co
             owned.back()->AddSpot(gel, gel->Spots().ItemAt(i));
         superSpots.push_back(owned.back().get());
     }
-    SuperSpotRowStore(db).StoreSuperSpotSet(db.BeginOperation("MULTIMATCH_SPOTS", experiment.DatabaseId()),
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)SuperSpotRowStore(db).StoreSuperSpotSet(db.BeginOperation("MULTIMATCH_SPOTS", experiment.DatabaseId()),
                                             experiment.DatabaseId(), superSpots, true);
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     std::vector<int> ids;
     for (const SuperSpot* superSpot : superSpots)
         ids.push_back(superSpot->DatabaseId());

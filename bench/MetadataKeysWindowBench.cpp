@@ -52,7 +52,8 @@ void StoreKeys(DatabaseManager& db)
             key.WriteKeyRows(db, operation);
         }
     }
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
 }
 
 void BM_MetadataKeysWindowOpenAndPaste(benchmark::State& state)

@@ -162,7 +162,8 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
             bench::ResetPeak();
             StageClock clock;
             const Clock::time_point start = Clock::now();
-            multiMatch.Recalculate(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()));
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)multiMatch.Recalculate(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()));
             clock.Stop();
             state.counters["ms" + suffix] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             state.counters["peak_growth_mib" + suffix] =

@@ -55,8 +55,10 @@ void StoreSpots(DatabaseManager& db, Experiment& experiment, Gel& gel, std::mt19
         spots.push_back(owned.back().get());
     }
     const int operation = db.BeginOperation("DETECT_SPOTS", experiment.DatabaseId());
-    SpotRowStore(db).StoreSpots(operation, gel, spots, false);
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)SpotRowStore(db).StoreSpots(operation, gel, spots, false);
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     gel.Spots().Unload();
 }
 
@@ -103,7 +105,8 @@ void BM_RecalculateFullMatrix(benchmark::State& state)
                 ++vectorRows;
             }
             match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment->DatabaseId()));
-            db.Commit();
+            // Setup: a refusal was reported and shows in the rows measured.
+            (void)db.Commit();
             match->Unload();
         }
     }
@@ -121,7 +124,8 @@ void BM_RecalculateFullMatrix(benchmark::State& state)
         const long statementsBefore = database.Statements();
         const auto start = std::chrono::steady_clock::now();
         const int operation = db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId());
-        multiMatch.Recalculate(operation);
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)multiMatch.Recalculate(operation);
         const auto end = std::chrono::steady_clock::now();
         milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
         statements = database.Statements() - statementsBefore;

@@ -96,7 +96,8 @@ uint64_t RunCase(int operations, int objects, int children)
         int experiment = -1;
         const int create = db->BeginOperation("CREATE_EXPERIMENT", 0);
         db->InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(create)}, experiment);
-        db->Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db->Commit();
         const std::string empty;
         for (int i = 0; i < operations; ++i) {
             const int gel = 1 + i % objects;
@@ -135,9 +136,11 @@ uint64_t RunCase(int operations, int objects, int children)
                 store.InvalidateObjectInfo(op, -1, experiment, std::string("GEL"), 1 + (i + 1) % objects,
                                            std::string("PART"), -1, 0);
             if (i % 2 == 0)
-                journal.CloseOperation(op, experiment);
+                // Setup: a refusal was reported and shows in the rows measured.
+                (void)journal.CloseOperation(op, experiment);
             else
-                db->Commit();
+                // Setup: a refusal was reported and shows in the rows measured.
+                (void)db->Commit();
         }
         HashQuery(*db,
                   "SELECT valid_from, valid_to, id, object_info_id, exper_id, object_id, object_type, info_type, "

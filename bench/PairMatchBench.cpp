@@ -30,7 +30,8 @@ int NewExperiment(DatabaseManager& db)
     for (int g = 1; g <= kMatches + 1; ++g)
         db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
                         {SqlParam::Int(create), SqlParam::Int(experiment), SqlParam::Int(g)});
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     return experiment;
 }
 

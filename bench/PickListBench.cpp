@@ -155,8 +155,10 @@ void BM_PickSpotsStoredOnSqlite(benchmark::State& state)
         owned.back()->id = id;
         spots.push_back(owned.back().get());
     }
-    SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId()), *gel, spots, false);
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId()), *gel, spots, false);
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     gel->Spots().Unload();
     double seconds = 0.0;
     for (auto _ : state) {

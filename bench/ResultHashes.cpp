@@ -338,7 +338,8 @@ uint64_t StoredSuperSpotsHash(const multimatchgels::Spec& spec, int missingEvery
     const MultiMatch::PairLinkerMaker previous =
         MultiMatch::SetPairLinkerMaker(threadedLinking ? MultiMatch::PairLinkerMaker(MakeThreadPairLinker)
                                                        : MultiMatch::PairLinkerMaker());
-    experiment->GetMultiMatch().Recalculate(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()));
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)experiment->GetMultiMatch().Recalculate(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()));
     MultiMatch::SetPairLinkerMaker(previous);
     return multimatchexperiment::HashSuperSpots(experiment->GetMultiMatch(), gels);
 }

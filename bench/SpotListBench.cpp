@@ -149,8 +149,9 @@ void StoreAndLoad(benchmark::State& state, bool mariaDb)
         SpotRowStore rows(database.Db());
         auto start = std::chrono::steady_clock::now();
         const int operation = database.Db().BeginOperation("DETECT_SPOTS", experiment->DatabaseId());
-        rows.StoreSpots(operation, *gel, pointers, false);
-        database.Db().Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)rows.StoreSpots(operation, *gel, pointers, false);
+        (void)database.Db().Commit();  // as the rows above
         storeMs += MillisecondsSince(start);
 
         start = std::chrono::steady_clock::now();

@@ -109,9 +109,8 @@ std::unique_ptr<PickerImage> PickerImage::LoadAndMatch(Gel& scannerGel, const st
         return nullptr;
 
     SetProgressText("Detect spots on picker image...");
-    spotdetection::DetectSpotsOnGels(-1, gel);
-    if (!Continue())
-        return nullptr;
+    if (!spotdetection::DetectSpotsOnGels(-1, gel) || !Continue())
+        return nullptr;  // the user was told why
 
     SetProgressText("Match picker image spots with scanner gel spots...");
     PairMatch* match = experiment->GetMatchMatrix().GetOrCreateMatch(-1, &scannerGel, &gel);

@@ -222,7 +222,7 @@ bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& cou
                     superSpot->SaveAnnotations(operation, "Processing: " + hit.status, "", sampleLink + hit.sampleId);
                 ++count;
             }
-            db->Commit();
+            (void)db->Commit();  // a refusal was reported; the next hits are stored on their own
         }
     }
     return true;

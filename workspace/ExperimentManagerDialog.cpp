@@ -379,7 +379,7 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
         ExperimentStore store(*db);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             store.DeleteExperiment(ids[i]);
-            db->Commit();
+            (void)db->Commit();  // a refusal was reported; the list is read again below
             YieldForProgress();
             YieldForProgress();
             if (!ProgressShouldContinue()) {
@@ -454,12 +454,12 @@ void ExperimentManagerDialog::FinishExperimentDrag(int row, DragEnd end)
         case ExperimentDragOutcome::Copy: {
             StatusDialogScope scope(this);
             CopyExperiment(*db, core_, experimentId, name, target.folderId, copyGelFiles);
-            db->Commit();
+            (void)db->Commit();  // a refusal was reported; the list is read again below
             break;
         }
         case ExperimentDragOutcome::Move:
             FolderStore(*db).MoveExperiment(0, experimentId, target.folderId);
-            db->Commit();
+            (void)db->Commit();  // a refusal was reported; the list is read again below
             break;
         case ExperimentDragOutcome::NameExistsMessage:
             ShowMessageBox(end == DragEnd::Copy ? kCopyNameExistsMessage : kMoveNameExistsMessage, kProductName,

@@ -168,7 +168,7 @@ void ExperimentSearchList::Rename(int row, const std::string& name)
         return;
     wxBusyCursor busy;
     FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name);
-    db->Commit();
+    (void)db->Commit();  // a refusal was reported; the list shows what is stored after its next reading
 }
 
 void ExperimentSearchList::RecordDropTarget(int folderId, const std::string& name, bool differentFolder)

@@ -75,7 +75,7 @@ bool SaveGuiState(Experiment& experiment, const GuiStateContent& content)
     TreeWriter writer(record, operation);
     const int root = writer.Text(0, kRoot);
     if (root < 1) {
-        db->Commit();
+        (void)db->Commit();  // the state is not stored either way; a refusal was reported
         return false;
     }
     for (std::size_t i = 0; i < content.bookmarks.size(); ++i) {
@@ -98,8 +98,8 @@ bool SaveGuiState(Experiment& experiment, const GuiStateContent& content)
         writer.Real(root, "STAT_REF_GROUP", group);
     for (int column : table.hiddenColumns)
         writer.Real(root, "STAT_HIDDEN_COL", column);
-    db->Commit();
-    return !writer.Failed();
+    const bool committed = db->Commit();
+    return committed && !writer.Failed();
 }
 
 bool RestoreGuiState(Experiment& experiment, GuiStateTarget& target)

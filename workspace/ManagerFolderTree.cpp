@@ -119,8 +119,10 @@ void ManagerFolderTree::OnEndLabelEdit(wxTreeEvent& event)
             event.Veto();
         } else {
             folders.MoveFolder(data->folderId, name, parent->folderId);
-            db->Commit();
-            data->name = name;
+            if (db->Commit())
+                data->name = name;
+            else
+                event.Veto();  // the refusal was reported; the tree keeps the stored name
         }
     }
     SelectItem(item);
@@ -160,8 +162,7 @@ void ManagerFolderTree::CreateFolder()
     for (int attempt = 1; folders.FolderExists(name, parentId); ++attempt)
         name = NewFolderName(attempt);
     const int id = folders.CreateFolder(name, parentId);
-    db->Commit();
-    if (id <= 0)
+    if (!db->Commit() || id <= 0)
         return;
     wxTreeItemId item;
     if (IsExpanded(parent)) {
@@ -205,7 +206,8 @@ bool ManagerFolderTree::DeleteSelectedFolder()
             ExperimentStore(*db).FindExperimentByName(nullptr, data->folderId) != 0)
             return false;
         folders.RemoveFolder(data->folderId);
-        db->Commit();
+        if (!db->Commit())
+            return false;
     }
     Delete(item);
     if (!HasSubfolders(parent))
@@ -302,7 +304,8 @@ FolderDragOutcome ManagerFolderTree::FinishFolderDrag(const wxTreeItemId& dragge
                 break;
             const int targetId = targetData->folderId;
             FolderStore(*db).MoveFolder(draggedId, name, targetId);
-            db->Commit();
+            if (!db->Commit())
+                break;  // reported; the tree keeps the stored place
             const bool wasExpanded = IsExpanded(dragged);
             Delete(dragged);
             wxTreeItemId moved;

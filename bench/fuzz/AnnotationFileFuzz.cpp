@@ -57,8 +57,10 @@ Annotated MakeExperiment(Core& core)
             owned.back()->id = id;
             spots.push_back(owned.back().get());
         }
-        SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId()), *gel, spots, false);
-        db.Commit();
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment->DatabaseId()), *gel, spots, false);
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)db.Commit();
         gel->Spots().Unload();
         gel->Spots().EnsureLoaded();
         gels.push_back(gel);
@@ -71,9 +73,11 @@ Annotated MakeExperiment(Core& core)
             owned.back()->AddSpot(gel, gel->Spots().ItemAt(i));
         superSpots.push_back(owned.back().get());
     }
-    SuperSpotRowStore(db).StoreSuperSpotSet(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()),
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)SuperSpotRowStore(db).StoreSuperSpotSet(db.BeginOperation("MULTIMATCH_SPOTS", experiment->DatabaseId()),
                                             experiment->DatabaseId(), superSpots, true);
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     for (const SuperSpot* superSpot : superSpots)
         made.superSpotIds.push_back(superSpot->DatabaseId());
     experiment->GetMultiMatch().Unload();

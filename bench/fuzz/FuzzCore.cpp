@@ -31,7 +31,8 @@ Core* FuzzDatabaseCore()
                 const std::string images = (FuzzFolder() / "images").string();
                 std::filesystem::create_directories(images);
                 core.Database()->SetDefaultImagesPath(images);
-                core.Database()->Commit();
+                // Setup: a refusal was reported and shows in the rows measured.
+                (void)core.Database()->Commit();
             }
         }
     };

@@ -224,16 +224,19 @@ bool Package()
             owned.push_back(MakeSpot(id, 1.5f * static_cast<float>(id)));
             list.push_back(owned.back().get());
         }
-        SpotRowStore(db).StoreSpots(op, *gel, list, false);
+        // Setup: a refusal was reported and shows in the rows measured.
+        (void)SpotRowStore(db).StoreSpots(op, *gel, list, false);
     }
     MatchRowStore matches(db);
     const int m = matches.InsertMatch(op, e->DatabaseId(), gels[0]->DatabaseId(), e->DatabaseId(), gels[2]->DatabaseId());
     matches.InsertVectors(op, m, std::vector<StoredVector>{{1, 1, 1}, {2, 2, 0}});
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     if (!Annotate(2, e->DatabaseId(), e->DatabaseId()) || !Annotate(3, gels[0]->Group()->Id(), e->DatabaseId()) ||
         !Annotate(4, gels[0]->DatabaseId(), e->DatabaseId()))
         return false;
-    db.Commit();
+    // Setup: a refusal was reported and shows in the rows measured.
+    (void)db.Commit();
     if (!ExpExchanger(*core).Export(*e, (out / "package").string()))
         return false;
     std::ifstream in(out / "package" / "package.exp", std::ios::binary);

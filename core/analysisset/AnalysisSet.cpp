@@ -416,7 +416,7 @@ void AnalysisSet::SaveAttributes(int operation)
         real("FILTER_V2", StoredReal(filter.upper));
         for (const int32_t group : filter.groups)
             real("FILTER_GRP", group);
-        record_.EndChange();
+        (void)record_.EndChange();  // a refused commit was reported
     }
 }
 
@@ -425,7 +425,7 @@ void AnalysisSet::SaveHeader(int operation)
     for (const char* key : kHeaderKeys)
         record_.DeleteKey(operation, 0, std::string(key));
     WriteHeaderValues(operation);
-    record_.EndChange();
+    (void)record_.EndChange();  // a refused commit was reported
 }
 
 bool AnalysisSet::ReadAttributes()

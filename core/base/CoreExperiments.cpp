@@ -36,14 +36,20 @@ Experiment* Core::CreateExperiment(const std::string& name, int folderId, int pr
     const int operation = db->BeginOperation("CREATE_EXPERIMENT", 0);
     // The journal row is kept even when the creation rolls back what
     // follows.
-    if (operation > 0)
-        db->Commit();
+    if (operation > 0 && !db->Commit()) {
+        experiments_.Remove(experiment, true);
+        return nullptr;
+    }
     if (operation < 1 || !ExperimentStore(*db).CreateExperiment(operation, *experiment)) {
         experiments_.Remove(experiment, true);
         return nullptr;
     }
     FolderStore(*db).MoveExperiment(operation, experiment->DatabaseId(), folderId);
-    db->Commit();
+    // Without the commit there is no stored experiment to give back.
+    if (!db->Commit()) {
+        experiments_.Remove(experiment, true);
+        return nullptr;
+    }
     if (profileId != 0)
         experiment->Settings().LoadProfile(profileId);
     return experiment;

@@ -2,6 +2,7 @@
 
 #include "core/base/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,7 +15,20 @@ namespace {
 // take a null view as failure.
 alignas(8) const uint8_t kEmptyView[8] = {};
 
+std::atomic<int> failMapsWith{0};
+
 }  // namespace
+
+int MappedFile::FailMapsWith(int error)
+{
+    return failMapsWith.exchange(error);
+}
+
+void MappedFile::Fail(std::string text)
+{
+    LogWarning(text);
+    lastError_ = std::move(text);
+}
 
 MappedFile::~MappedFile()
 {
@@ -27,17 +41,18 @@ MappedFile::~MappedFile()
 bool MappedFile::Open(const std::string& path)
 {
     path_ = path;
+    lastError_.clear();
     Close();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        LogWarning("Cannot create file for '" + path + "'");
+        Fail("Cannot create file for '" + path + "'");
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(fd);
-        LogWarning("Cannot create file mapping for '" + path + "', error " + std::to_string(err));
+        Fail("Cannot create file mapping for '" + path + "', error " + std::to_string(err));
         return false;
     }
     fd_ = fd;
@@ -61,8 +76,7 @@ const uint8_t* MappedFile::Map()
         return static_cast<const uint8_t*>(view_) + offset_;
     }
     if (fd_ < 0 || !rangeFits) {
-        LogWarning("Cannot create map file view for '" + path_ + "', error " +
-                   std::to_string(fd_ < 0 ? EBADF : EINVAL));
+        Fail("Cannot create map file view for '" + path_ + "', error " + std::to_string(fd_ < 0 ? EBADF : EINVAL));
         return nullptr;
     }
     const uint64_t length = offset_ + size_;
@@ -71,11 +85,15 @@ const uint8_t* MappedFile::Map()
         viewLength_ = 0;
         return kEmptyView;
     }
-    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd_, 0);
+    const int injected = failMapsWith.load();
+    void* p = injected != 0 ? MAP_FAILED
+                            : ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd_, 0);
     if (p == MAP_FAILED) {
-        LogWarning("Cannot create map file view for '" + path_ + "', error " + std::to_string(errno));
+        const int error = injected != 0 ? injected : errno;
+        Fail("Cannot create map file view for '" + path_ + "', error " + std::to_string(error));
         return nullptr;
     }
+    lastError_.clear();
     view_ = p;
     viewLength_ = length;
     return static_cast<const uint8_t*>(view_) + offset_;

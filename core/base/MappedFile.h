@@ -14,7 +14,8 @@
 // range maps to an empty, non-null view without touching the system.
 //
 // Failures are reported as warnings through the log and leave the object
-// usable; the view is never written to.
+// usable; the last one's text stays for callers that tell the user why an
+// image could not be read. The view is never written to.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -41,8 +42,18 @@ public:
     uint64_t Offset() const { return offset_; }
     uint64_t Size() const { return size_; }
     const std::string& Path() const { return path_; }
+    // The warning of the last Open or Map that failed; empty after one that
+    // succeeded.
+    const std::string& LastError() const { return lastError_; }
+
+    // Tests: every later Map fails as mmap would with `error` (ENOMEM: no
+    // address space left); 0 maps again. Returns the previous setting.
+    static int FailMapsWith(int error);
 
 private:
+    // Logs the warning and keeps it as the last error.
+    void Fail(std::string text);
+
     int fd_ = -1;
     void* view_ = nullptr;
     uint64_t viewLength_ = 0;   // bytes mapped from the start of the file
@@ -50,4 +61,5 @@ private:
     uint64_t offset_ = 0;
     uint64_t size_ = 0;
     std::string path_;
+    std::string lastError_;
 };

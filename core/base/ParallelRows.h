@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ThreadStart.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -28,7 +30,7 @@ void ForEachRowBlock(int rows, Work&& work, int threads = 0, int minRowsPerThrea
     int started = 1;
     try {
         for (; started < n; ++started)
-            pool.emplace_back([&work, first = bound(started), end = bound(started + 1)] { work(first, end); });
+            pool.push_back(StartJThread([&work, first = bound(started), end = bound(started + 1)] { work(first, end); }));
     } catch (const std::system_error&) {
         // No thread to be had: this thread does the blocks that found none.
     }

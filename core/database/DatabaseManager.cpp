@@ -174,7 +174,7 @@ void DatabaseManager::SetConnectionResetHook(void (*hook)())
 DatabaseManager::DatabaseManager(const Services& services)
     : config_(services.config != nullptr ? services.config : &GetConfigStore()),
       ui_(services.ui != nullptr ? services.ui : &GetDatabaseUi()),
-      odbc_(services.odbc != nullptr ? services.odbc : &odbc::SystemDriverManager())
+      odbc_(services.odbc != nullptr ? services.odbc : &odbc::DefaultDriverManager())
 {
     dataSourceRegistered_ = config_->ReadBool("ODBC status", false);
     databaseType_ = static_cast<int>(config_->ReadLong("DB type", kSqlite));
@@ -193,8 +193,10 @@ void DatabaseManager::CloseConnection()
 {
     if (!connection_)
         return;
-    if (connection_->IsOpen())
-        Commit();
+    // Nothing is left to tell when a connection closes (at shut-down the
+    // windows are gone): a refused last commit goes to the log.
+    if (connection_->IsOpen() && !CommitTransaction())
+        LogWarning("The last changes could not be committed when the database connection closed:\n" + ErrorDetails());
     lastStatement_.clear();
     reusedStatement_.clear();
     ++connectionUses_;
@@ -343,8 +345,7 @@ bool DatabaseManager::Connect(Core& core, const std::string& databaseName, const
     if (RegisterSession() != 0)
         return false;
     ChooseDefaultImagesPath(true, false);
-    Commit();
-    return true;
+    return Commit();
 }
 
 // ---- Engine slots with a base form -----------------------------------------
@@ -1006,22 +1007,45 @@ bool DatabaseManager::ExecuteCountingChanges(const std::string& statement, const
     return true;
 }
 
-void DatabaseManager::Commit()
+bool DatabaseManager::CommitTransaction()
 {
     ++connectionUses_;
-    if (IsOpen() && !connection_->Commit()) {
-        connection_->CollectErrors();
-        if (IsConnectionFailure(Errors()))
-            MarkConnectionLost();
-    }
     lastStatement_.clear();
+    if (!IsOpen())
+        return !connectionLost_;
+    if (connection_->Commit())
+        return true;
+    // The details name the commit, not the statement before it.
+    lastStatement_ = "COMMIT";
+    connection_->CollectErrors();
+    if (IsConnectionFailure(Errors()))
+        MarkConnectionLost();
+    // An engine may keep the refused transaction open; its rows must not
+    // reach the database with a later commit, half of what they belong to.
+    // The collected errors stay for the report.
+    else if (!connection_->Rollback())
+        LogWarning("The refused transaction could not be rolled back either.");
+    return false;
+}
+
+bool DatabaseManager::Commit()
+{
+    // The rows of the transaction exist only once the commit succeeds (a
+    // full disk refuses it), so a refused commit is a failed write like any
+    // statement's.
+    if (CommitTransaction())
+        return true;
+    ReportError("", true);
+    lastStatement_.clear();
+    return false;
 }
 
 bool DatabaseManager::CommitIfPending()
 {
     if (lastStatement_.size() <= 1)
         return false;
-    Commit();
+    // The refusal was reported; what the timer does next is the same.
+    (void)Commit();
     return true;
 }
 

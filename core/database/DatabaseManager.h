@@ -269,7 +269,12 @@ public:
     virtual bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
                                         std::int64_t& changed);
 
-    void Commit();
+    // Commits the transaction and empties the last statement. A refused
+    // commit (a full disk, a lost connection) is rolled back, reported as
+    // the default database error and answers false: none of the
+    // transaction's rows are stored. With no connection there is nothing to commit: true, unless
+    // the connection was lost.
+    [[nodiscard]] bool Commit();
     bool Rollback();
     // For the shell's periodic commit: commits when a statement ran since
     // the last commit (the last statement is longer than one character).
@@ -392,6 +397,10 @@ protected:
 
     // Commits and closes the connection without making a new one.
     void CloseConnection();
+
+    // Commit without telling anyone; false when refused (the errors are
+    // collected), for callers that tell the user themselves.
+    [[nodiscard]] bool CommitTransaction();
 
 private:
     bool StatementFailed();

@@ -66,8 +66,7 @@ int DatabaseManagerOracle::RegisterSession()
         ReportError("", true);
         return -1;
     }
-    Commit();
-    return 0;
+    return Commit() ? 0 : -1;
 }
 
 DatabaseManagerServer::Liveness DatabaseManagerOracle::ProbeSession(const std::string& session)

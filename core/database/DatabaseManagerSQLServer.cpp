@@ -266,7 +266,8 @@ bool DatabaseManagerSQLServer::CreateDatabaseAndLogin(const std::string& databas
             return false;
         }
         // CREATE DATABASE refuses to run inside a transaction.
-        Commit();
+        if (!Commit())
+            return false;
         const std::string statement = "CREATE DATABASE " + BracketIdentifier(databaseName) +
                                       "\n  ON (\n    NAME = 'tqdb_dat',\n    FILENAME = " + QuoteString(dataFilePath) +
                                       ")\n  LOG ON (\n    NAME = 'tqdb_log',\n    FILENAME = " +
@@ -283,7 +284,8 @@ bool DatabaseManagerSQLServer::CreateDatabaseAndLogin(const std::string& databas
     }
     if (login.empty())
         return true;
-    Commit();
+    if (!Commit())
+        return false;
     if (!CreateLoginAndUser(databaseName, login, password, serverVersion, script)) {
         ReportError("", true);
         return false;
@@ -311,9 +313,8 @@ bool DatabaseManagerSQLServer::CreateLoginAndUser(const std::string& databaseNam
                         RunAdministration("EXEC sp_adduser ?", {loginText}, script, kUserExists) &&
                         RunAdministration("EXEC sp_change_users_login 'Update_One', ?, ?", {loginText, loginText},
                                           script);
-        if (!ok)
+        if (!ok || !Commit())
             return false;
-        Commit();
     } else if (serverVersion == kSqlServer2005) {
         // CREATE LOGIN takes no parameters: the server builds the statement
         // from bound values, so the password never stands in the text that
@@ -331,14 +332,12 @@ bool DatabaseManagerSQLServer::CreateLoginAndUser(const std::string& databaseNam
                                           script, kLoginExists) &&
                         UseDatabase(databaseName, script) &&
                         RunAdministration(createUser, {}, createUser, script, kUserExists);
-        if (!ok)
+        if (!ok || !Commit())
             return false;
-        Commit();
     }
     if (!RunAdministration("EXEC sp_addrolemember 'db_owner', ?", {loginText}, script))
         return false;
-    Commit();
-    return true;
+    return Commit();
 }
 
 // ---- Import of a version-36 database ---------------------------------------
@@ -380,7 +379,8 @@ bool DatabaseManagerSQLServer::ImportDatabase(const std::string& sourceDatabase)
     // The imported database brings its own default images folder.
     if (!ObjectInfoStore(*this).InvalidateDatabaseInfo(operation, -1, std::string("DEFAULT_IMAGES_PATH"), -1))
         return false;
-    Commit();
+    if (!Commit())
+        return false;
 
     ReplaceEvery(script, "$1", std::to_string(operation));
     ReplaceEvery(script, "$src.", BracketIdentifier(sourceDatabase) + ".");

@@ -252,9 +252,10 @@ bool DatabaseManagerSQLite::CreateDatabaseFile(const std::filesystem::path& file
     bool ok = OpenConnection(ConnectionStringForFile(temp, false, false), "", "");
     if (ok)
         ok = CreateTables(nullptr);
-    if (ok) {
-        Commit();
-    } else {
+    // The caller tells the user why; the commit's refusal is that reason.
+    if (ok)
+        ok = CommitTransaction();
+    if (!ok) {
         error = Errors().Empty() ? std::string("the schema could not be created")
                                  : Errors().Entries().front().Describe();
     }
@@ -287,11 +288,11 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
         if (!firstStart && !core.Ask("The database file '" + path +
                                          "' does not exist.\nDo you want to create an empty one?",
                                      false, true))
-            return true;
+            return false;
         std::string error;
         if (!CreateDatabaseFile(path, error)) {
             Tell(&core, "Cannot create file '" + path + "'\n(" + error + ")\n", true);
-            return true;
+            return false;
         }
         createdNow = true;
     }
@@ -302,7 +303,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     if (path.empty()) {
         SetOwnError("HY000", "no database file is set");
         ReportError(couldNotOpen, false);
-        return true;
+        return false;
     }
     std::string lockError;
     const LockResult lock = TakeFileLock(path, lockError);
@@ -311,19 +312,19 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
              "There is already a user connected to the Tessarune database.\nA database server is required to "
              "connect more users.",
              true);
-        return true;
+        return false;
     }
     if (lock == LockResult::Failed) {
         SetOwnError("HY000", lockError);
         ReportError(couldNotOpen, false);
-        return true;
+        return false;
     }
     // The driver opens lazily: a file that is no database shows only at the
     // first statement.
     if (!OpenConnection(GetDataSourceName(), "", "") || !ExecuteSql("SELECT COUNT(*) FROM sqlite_master")) {
         ReportError(couldNotOpen, false);
         ResetConnection();
-        return true;
+        return false;
     }
     TuneConnection();
 
@@ -332,7 +333,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
     if (!QueryValue(SchemaVersionQuery(), version)) {
         ReportError("Cannot read the schema version info.\nPlease make sure the DB schema is created.", false);
         ResetConnection();
-        return true;
+        return false;
     }
     if (version != kSchemaVersion) {
         Tell(&core,
@@ -343,7 +344,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
                  "one.",
              false);
         ResetConnection();
-        return true;
+        return false;
     }
 
     if (firstStart && createdNow) {
@@ -358,8 +359,7 @@ bool DatabaseManagerSQLite::Open(Core& core, bool)
             SetDefaultImagesPath(images.string());
     }
     ChooseDefaultImagesPath(true, false);
-    Commit();
-    return true;
+    return Commit();
 }
 
 void DatabaseManagerSQLite::TuneConnection()

@@ -38,8 +38,8 @@ public:
 
     bool RegisterDataSource() override { return true; }
     bool IsDataSourceRegistered() const override { return true; }
-    // Connects to the file of "Access file path"; the result is always true
-    // (IsOpen tells whether it connected), every failure is shown here.
+    // Connects to the file of "Access file path"; false when it did not
+    // connect (every failure is shown here) or the last commit was refused.
     bool Open(Core& core, bool useSavedSettings) override;
     std::string GetDataSourceName() const override;
     void ResetConnection() override;

@@ -80,8 +80,8 @@ bool DatabaseManagerServer::LockExperiment(int experimentId)
         return false;
     }
     const bool taken = ChangedRowCount() == 1;
-    Commit();
-    return taken;
+    // A refused commit did not take the lock.
+    return Commit() && taken;
 }
 
 void DatabaseManagerServer::UnlockExperiment(int experimentId)
@@ -90,7 +90,8 @@ void DatabaseManagerServer::UnlockExperiment(int experimentId)
     if (!own.empty() && !ExecuteBound("UPDATE tqt_experiments SET process_id = NULL WHERE id = ? AND process_id = ?",
                                       {SqlParam::Int(experimentId), SessionParam(own)}))
         ReportError("", true);
-    Commit();
+    // Reported; a lock left behind is taken over once its session is gone.
+    (void)Commit();
 }
 
 bool DatabaseManagerServer::ReleaseLocksOfOwnSessionId()

@@ -434,8 +434,7 @@ private:
         if (id != 0)
             group_ = experiment_.AddGroup(id, 0, 0, -1);
         groupOldId_ = 0;
-        db_.Commit();
-        return true;
+        return db_.Commit();
     }
 
     bool OnGroupName()
@@ -509,7 +508,8 @@ private:
             group_->Remove(gel, true);
             return false;
         }
-        db_.Commit();
+        if (!db_.Commit())
+            return false;
         GroupRowStore(db_).AddGelRow(operation_, *gel);
         // Without its stored image the gel would point into the package
         // folder, which the user may remove: the import fails instead
@@ -594,9 +594,9 @@ private:
         SuperSpot superSpot;
         superSpot.AddSpot(gel_, static_cast<Spot*>(&spot));
         SuperSpot* list[] = {&superSpot};
-        SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
+        const bool stored = SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
         spot.superSpotLink = link;
-        return superSpot.DatabaseId();
+        return stored ? superSpot.DatabaseId() : 0;
     }
 
     void WriteSetHead(int32_t setId, const std::string& name)
@@ -615,8 +615,9 @@ private:
         spots.reserve(waitingSpots_.size());
         for (const auto& spot : waitingSpots_)
             spots.push_back(spot.get());
-        SpotRowStore(db_).StoreSpots(operation_, *gel_, spots, false);
-        db_.Commit();
+        // A refusal was reported, and a reported error fails the import.
+        (void)SpotRowStore(db_).StoreSpots(operation_, *gel_, spots, false);
+        (void)db_.Commit();  // a refusal was reported, and a reported error fails the import
         // The last spot stays for the older records that change it.
         lastSpotHolder_ = std::move(waitingSpots_.back());
         lastSpot_ = lastSpotHolder_.get();
@@ -716,7 +717,7 @@ private:
         meshColumns_ = 0;
         if (gelA_ == nullptr || gelB_ == nullptr)
             return;
-        db_.Commit();
+        (void)db_.Commit();  // a refusal was reported, and a reported error fails the import
         SetProgressText("Importing match (" + gelA_->GetName() + " -> " + gelB_->GetName() + ")... ");
         matchId_ = MatchRowStore(db_).InsertMatch(operation_, ownIds ? experimentId_ : gelA_->GetExperimentId(),
                                                   gelA_->DatabaseId(),
@@ -829,9 +830,9 @@ private:
         SuperSpot superSpot;
         superSpot.AddSpot(gel, static_cast<Spot*>(lastSpot_));
         SuperSpot* list[] = {&superSpot};
-        SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
+        const bool stored = SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
         lastSpot_->superSpotLink = link;
-        if (superSpot.DatabaseId() != 0) {
+        if (stored && superSpot.DatabaseId() != 0) {
             // A spot's note has always become the superspot's comment.
             superSpot.SetAnnotationComment(operation_, *text);
             SuperSpotRowStore(db_).RemoveSuperSpotFromSet(operation_, experimentId_, superSpot.DatabaseId());
@@ -860,7 +861,8 @@ private:
         lastSpot_->outline.RemovePoint(lastSpot_->outline.Count() - 1);
         if (lastSpotStored_ && lastSpotGel_ != nullptr) {
             DetailedSpot* spots[] = {lastSpot_};
-            SpotRowStore(db_).UpdateSpots(operation_, *lastSpotGel_, spots);
+            // A refusal was reported, and a reported error fails the import.
+            (void)SpotRowStore(db_).UpdateSpots(operation_, *lastSpotGel_, spots);
         }
         return true;
     }
@@ -973,7 +975,7 @@ void DiscardImportedContents(DatabaseManager& db, int operation, int experimentI
         store.DeleteGelGroup(operation, experimentId, group);
     if (!db.ExecuteScript(false, kEndImportedRows, experimentId, operation))
         db.ReportError("", true);
-    db.Commit();
+    (void)db.Commit();  // a refusal was reported; the import has failed already
 }
 
 // The image files go with the rows: no row refers to them any more, and
@@ -1042,7 +1044,10 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
         importError_ = "the database did not take the new experiment";
         return false;
     }
-    db->Commit();
+    if (!db->Commit()) {
+        importError_ = "the database did not take the new experiment";
+        return false;
+    }
     if (!ExperimentStore(*db).CreateExperiment(operation, experiment)) {
         importError_ = "the database did not take the new experiment";
         return false;
@@ -1052,14 +1057,22 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     // Stored in the commit that makes the experiment: from then on any stop
     // leaves an experiment that is known as unfinished.
     const bool marked = MarkImportUnfinished(experiment, operation);
-    db->Commit();
+    if (!db->Commit()) {
+        importError_ = "the database did not take the new experiment";
+        return false;
+    }
     experiment.EnsureLoaded();
 
     Reader reader(stream_, file, folder, fs::path(path).filename().string(), operation, experiment);
+    const int databaseErrors = db->ReportedErrorCount();
     // Without its mark an import could not be told from a whole experiment
     // if it were stopped: it does not begin.
-    const bool complete = marked && reader.Run();
+    bool complete = marked && reader.Run();
     file.Close();
+    // A row the database refused (reported when it happened) leaves the
+    // experiment short of what the package holds.
+    const bool refused = db->ReportedErrorCount() != databaseErrors;
+    complete = complete && !refused;
     if (complete) {
         for (Gel* gel : CollectExperimentGels(experiment)) {
             if (gel->DatabaseId() == 0)
@@ -1074,6 +1087,8 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (!marked)
             importError_ = "the database did not take the mark of an unfinished import";
+        else if (refused)
+            importError_ = "the database refused part of it";
         else if (!reader.Failure().empty())
             importError_ = reader.Failure();
         else if (!file.Ok())
@@ -1100,7 +1115,10 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     folders.RenameExperiment(operation, id, finalName);
     folders.MoveExperiment(operation, id, folderId);
     experiment.Attributes().SaveGelsPath(operation);
-    OperationJournal(*db).CloseOperation(operation, id);
+    if (!OperationJournal(*db).CloseOperation(operation, id)) {
+        importError_ = "the database did not store the end of the import";
+        return false;
+    }
     return complete && ended;
 }
 
@@ -1127,6 +1145,7 @@ int FindOrCreateImportFolder(DatabaseManager& db)
     if (!ids.empty())
         return ids.front();
     const int id = folders.CreateFolder(kName, 0);
-    db.Commit();
+    if (!db.Commit())
+        return 0;
     return id > 0 ? id : 0;
 }

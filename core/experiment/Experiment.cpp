@@ -381,16 +381,17 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
         for (int i = 0; i < group->GetCount(); ++i)
             gels.push_back(group->Item(i));
     }
-    operations.DetectSpots(*this, gels);
-    if (!stepDone())
+    const bool detected = operations.DetectSpots(*this, gels);
+    if (!stepDone() || !detected)
         return;
-    operations.PairmatchGels(*this);
-    if (!stepDone())
+    const bool matched = operations.PairmatchGels(*this);
+    if (!stepDone() || !matched)
         return;
-    operations.MultimatchSpots(*this);
-    if (!stepDone())
+    const bool multiMatched = operations.MultimatchSpots(*this);
+    if (!stepDone() || !multiMatched)
         return;
-    operations.NormalizeSpots(*this, !IsMfaMode());
+    // The last step's failure was reported and counted by the caller.
+    (void)operations.NormalizeSpots(*this, !IsMfaMode());
     stepDone();
 }
 

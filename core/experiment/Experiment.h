@@ -204,8 +204,10 @@ public:
     int SelectWorkflowSteps(int stepId);
     // The batch command PROCESS: every operation allowed while the spots of
     // all gels are detected, the gels pair-matched and multi-matched and,
-    // outside MFA mode, normalized; yields after each and stops on Cancel.
-    // `mode` is not used.
+    // outside MFA mode, normalized; yields after each and stops on Cancel
+    // and after a step that failed (its failure was reported): each step
+    // builds on the one before, and a match of gels whose spots were not
+    // detected would be kept as done. `mode` is not used.
     void RunRemainingSteps(int mode, ProcessingOperations& operations);
 
 protected:

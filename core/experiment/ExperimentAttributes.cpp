@@ -83,7 +83,7 @@ void ExperimentAttributes::ReplaceText(int operation, const char* changeName, co
         return;
     record_.DeleteKey(operation, 0, key);
     record_.WriteValue(operation, 0, key, 0, false, &text);
-    record_.EndChange();
+    (void)record_.EndChange();  // a refused commit was reported
 }
 
 void ExperimentAttributes::SaveAnnotation(int operation)
@@ -146,7 +146,7 @@ void ExperimentAttributes::SavePuzzleInfo()
         if (record_.WriteValue(operation, gradient, "PUZZLE_GRAD_INFO", 0, false, &info) < 1)
             return;
     }
-    record_.EndChange();
+    (void)record_.EndChange();  // a refused commit was reported
 }
 
 // ---- ExperimentInfoLoader ---------------------------------------------------
@@ -185,11 +185,11 @@ void ExperimentInfoLoader::DoUnload()
     }
 }
 
-void ExperimentInfoLoader::SaveGelNormFactors(int operation)
+bool ExperimentInfoLoader::SaveGelNormFactors(int operation)
 {
     if (operation < 1)
-        return;
-    record_.DeleteKey(operation, 0, "NORM_FACTOR_EXP_GEL");
+        return true;
+    bool stored = record_.DeleteKey(operation, 0, "NORM_FACTOR_EXP_GEL");
     const std::string empty;
     for (int g = 0; g < experiment_.GetCount(); ++g) {
         GelGroup* group = experiment_.Item(g);
@@ -198,11 +198,14 @@ void ExperimentInfoLoader::SaveGelNormFactors(int operation)
             if (gel->NormFactor() == 1.0f)
                 continue;
             const int entry = record_.WriteValue(operation, 0, "NORM_FACTOR_EXP_GEL", 0, false, &empty);
-            if (entry < 1)
+            if (entry < 1) {
+                stored = false;
                 continue;
-            record_.WriteValue(operation, entry, "GRP_ID", group->Id(), true, nullptr);
-            record_.WriteValue(operation, entry, "GEL_ID", gel->DatabaseId(), true, nullptr);
-            record_.WriteValue(operation, entry, "FACTOR", gel->NormFactor(), false, nullptr);
+            }
+            stored = record_.WriteValue(operation, entry, "GRP_ID", group->Id(), true, nullptr) >= 0 && stored;
+            stored = record_.WriteValue(operation, entry, "GEL_ID", gel->DatabaseId(), true, nullptr) >= 0 && stored;
+            stored = record_.WriteValue(operation, entry, "FACTOR", gel->NormFactor(), false, nullptr) >= 0 && stored;
         }
     }
+    return stored;
 }

@@ -97,8 +97,9 @@ public:
     ~ExperimentInfoLoader() = default;
 
     // Replaces the stored entries by one for every gel whose factor is not 1
-    // (no commit: the caller's operation commits).
-    void SaveGelNormFactors(int operation);
+    // (no commit: the caller's operation commits). False when a row was
+    // refused (reported).
+    [[nodiscard]] bool SaveGelNormFactors(int operation);
 
 protected:
     bool DoLoad() override;

@@ -143,7 +143,7 @@ void ExperimentSearch::ListFolder(const std::string* exactName, int folderId, Ex
         db_.ReportError("", true);
         return;
     }
-    db_.Commit();
+    (void)db_.Commit();  // ends the reading transaction; a refusal was reported
 }
 
 QueryOutcome ExperimentSearch::ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs)
@@ -253,5 +253,5 @@ void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* key
         result.folderIds.push_back(folder != folders.end() ? folder->second : 0);
     }
     if (outcome == QueryOutcome::Done)
-        db_.Commit();
+        (void)db_.Commit();  // ends the reading transaction; a refusal was reported
 }

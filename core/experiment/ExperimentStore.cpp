@@ -131,7 +131,7 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
         // id is taken for good; otherwise it goes with everything else not
         // yet committed.
         if (keepRow)
-            db_.Commit();
+            (void)db_.Commit();  // the creation failed either way; a refusal was reported
         else
             db_.Rollback();
         return false;
@@ -213,7 +213,7 @@ void ExperimentStore::DeleteExperiment(int experimentId)
         db_.ReportError("", true);
         return;
     }
-    OperationJournal(db_).CloseOperation(operation, experimentId);
+    (void)OperationJournal(db_).CloseOperation(operation, experimentId);  // a failed close was reported
 }
 
 void ExperimentStore::DeleteGelGroup(int operation, int experimentId, int groupId)
@@ -224,7 +224,7 @@ void ExperimentStore::DeleteGelGroup(int operation, int experimentId, int groupI
         DeleteGel(operation, experimentId, *it);
     ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL_GROUP"), groupId,
                                               std::nullopt, -1, 0);
-    db_.Commit();
+    (void)db_.Commit();  // a refusal was reported; the deletion goes on as one operation
 }
 
 void ExperimentStore::DeleteGel(int operation, int experimentId, int gelId)
@@ -232,7 +232,7 @@ void ExperimentStore::DeleteGel(int operation, int experimentId, int gelId)
     DeleteGelData(operation, experimentId, gelId);
     ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL"), gelId, std::nullopt,
                                               -1, 0);
-    db_.Commit();
+    (void)db_.Commit();  // a refusal was reported; the deletion goes on as one operation
 }
 
 void ExperimentStore::DeleteGelData(int operation, int experimentId, int gelId)
@@ -257,7 +257,7 @@ void ExperimentStore::DeleteGelData(int operation, int experimentId, int gelId)
         db_.ReportError("", true);
         return;
     }
-    db_.Commit();
+    (void)db_.Commit();  // ends the reading transaction; a refusal was reported
     const std::string count = std::to_string(matches.size());
     for (std::size_t i = 0; i < matches.size(); ++i) {
         SetProgressText("Deleting matches to gel id:" + std::to_string(gelId) + " (" + std::to_string(i + 1) + "/" +
@@ -269,5 +269,5 @@ void ExperimentStore::DeleteGelData(int operation, int experimentId, int gelId)
         db_.ReportError("", true);
         return;
     }
-    db_.Commit();
+    (void)db_.Commit();  // a refusal was reported; the deletion goes on as one operation
 }

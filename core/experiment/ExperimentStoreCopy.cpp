@@ -229,7 +229,8 @@ bool CopyGelImageFiles(DatabaseManager& db, int operation, int targetId, int sou
                              {SqlParam::Text(target.string()), SqlParam::Int(targetId), SqlParam::Int(gelId),
                               SqlParam::Int(operation)}))
             return false;
-        db.Commit();
+        if (!db.Commit())
+            return false;
     }
     return true;
 }
@@ -257,12 +258,14 @@ bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, 
         db_.ReportError("", true);
         return false;
     }
-    db_.Commit();
+    if (!db_.Commit())
+        return false;
     if (!db_.ExecuteScript(false, kCopyExperimentRows, sourceExperimentId, targetId, operation)) {
         db_.ReportError("", true);
         return false;
     }
-    db_.Commit();
+    if (!db_.Commit())
+        return false;
 
     std::vector<int> gelIds;
     GroupRowStore(db_).ListGelsOfGroup(sourceExperimentId, -1, gelIds);
@@ -276,21 +279,22 @@ bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, 
             db_.ReportError("", true);
             return false;
         }
-        db_.Commit();
+        if (!db_.Commit())
+            return false;
     }
     if (!RenumberSuperSpots(db_, operation, targetId, sourceExperimentId)) {
         db_.ReportError("", true);
         return false;
     }
-    db_.Commit();
+    if (!db_.Commit())
+        return false;
     if (!MatchRowStore(db_).CopyMatches(operation, targetId, sourceExperimentId))
         return false;
 
     if (!copyGelFiles) {
         info.InsertObjectInfo(operation, 0, targetId, "EXPERIMENT", 0, kSharedGelFilesKey, sourceExperimentId,
                               nullptr, true);
-        db_.Commit();
-        return true;
+        return db_.Commit();
     }
     std::string cause;
     if (!CopyGelImageFiles(db_, operation, targetId, sourceExperimentId, target.Attributes().GelsPath(), gelIds,
@@ -325,7 +329,8 @@ void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, con
     if (operation < 1)
         return;
     // The operation row stays even when the creation rolls back.
-    db.Commit();
+    if (!db.Commit())
+        return;
     if (!store.CreateExperiment(operation, *copy))
         return;
     std::string finalName = name;
@@ -335,5 +340,5 @@ void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, con
     folders.RenameExperiment(operation, copy->DatabaseId(), finalName);
     folders.MoveExperiment(operation, copy->DatabaseId(), folderId);
     copy->Attributes().SaveGelsPath(operation);
-    OperationJournal(db).CloseOperation(operation, copy->DatabaseId());
+    (void)OperationJournal(db).CloseOperation(operation, copy->DatabaseId());  // a failed close was reported
 }

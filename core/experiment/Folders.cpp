@@ -109,7 +109,7 @@ void FolderStore::ListFolders(std::vector<std::string>& names, std::vector<int>&
         db_.ReportError("", true);
         return;
     }
-    db_.Commit();
+    (void)db_.Commit();  // ends the reading transaction; a refusal was reported
 }
 
 bool FolderStore::FolderExists(const std::string& name, int parentFolderId)

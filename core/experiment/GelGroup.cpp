@@ -183,7 +183,7 @@ void GelGroup::SaveAttributes(int operation, unsigned bits)
         record.DeleteKey(operation, 0, "ANNOT");
         record.WriteValue(operation, 0, "ANNOT", 0, false, &annotation_);
     }
-    record.EndChange();
+    (void)record.EndChange();  // a refused commit was reported
 }
 
 void GelGroup::LoadAttributes()

@@ -281,6 +281,15 @@ bool Gel::SetLoadError(std::optional<std::string> message)
     return false;
 }
 
+std::string Gel::ImageFailure() const
+{
+    if (loadError_ && !loadError_->empty())
+        return *loadError_;
+    if (!mapping_.LastError().empty())
+        return mapping_.LastError();
+    return "the image has no pixels";
+}
+
 void Gel::MarkImageChanged()
 {
     raw_.keep = true;

@@ -145,6 +145,10 @@ public:
     bool HasLoadError() const { return loadError_.has_value(); }
     // Replaces the load error; returns false (what a failing loader returns).
     bool SetLoadError(std::optional<std::string> message);
+    // Why the image could not be had, for a message after AcquireImage
+    // failed: the load error, else the mapping's last failure (a file cut
+    // short, no address space left), else a general text.
+    std::string ImageFailure() const;
 
     // Changes of the raw image; each writes the gel's image file under the
     // operation. Inversion maps v to 65535 - v; the transformations refuse a

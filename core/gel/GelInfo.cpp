@@ -194,7 +194,7 @@ void GelInfo::SetFilePath(int operation, const std::string& path)
         return;
     filePath_ = path;
     Replace(operation, kTopLevel, kFilePath, 0, false, &path);
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SetTechNotes(const std::string& text, int operation)
@@ -203,7 +203,7 @@ void GelInfo::SetTechNotes(const std::string& text, int operation)
         return;
     techNotes_ = text;
     Replace(operation, kTopLevel, kTechNotes, 0, false, &text);
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SetAnnotation(const std::string& text, bool alsoDescription)
@@ -244,7 +244,7 @@ void GelInfo::SetPuzzleInfo(const std::string& fractionId, const std::string& gr
     DeleteKey(operation, kTopLevel, std::string(kPuzzleGradient));
     WriteValue(operation, 0, kPuzzleFraction, 0, false, &puzzleFractionId_);
     WriteValue(operation, 0, kPuzzleGradient, 0, false, &puzzleGradientId_);
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SaveHistogramInfo()
@@ -257,7 +257,7 @@ void GelInfo::SaveHistogramInfo()
         for (const Line line : {kMinLine, kMaxLine, kMinLineColour, kMaxLineColour})
             WriteValue(operation, node, kHistogramLineKeys[line], lines_[line], false, nullptr);
     }
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 double GelInfo::UnitSpotIntensity() const
@@ -307,7 +307,7 @@ void GelInfo::SaveGroupPosition(int operation)
         position = const_cast<GelGroup*>(group)->IndexOf(&gel_) + 1;
     Replace(operation, kTopLevel, kGroupId, groupId, true, nullptr);
     Replace(operation, kTopLevel, kPosition, position, true, nullptr);
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SaveAttributes(int operation)
@@ -324,7 +324,7 @@ void GelInfo::SaveAttributes(int operation)
             WriteValue(operation, 0, key, value, false, nullptr);
     }
     SaveGroupPosition(operation);
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SaveCropPolygon(int operation)
@@ -365,7 +365,7 @@ void GelInfo::SaveCalibration()
             }
         }
     }
-    EndChange();
+    (void)EndChange();  // a refused commit was reported
 }
 
 void GelInfo::SetMfaInfo(int operation, int index, bool isIps)
@@ -486,7 +486,7 @@ bool GelInfo::DoLoad()
                 const int operation = BeginChange("GEL_ANNOT_UPDATE");
                 if (operation >= 0) {
                     Replace(operation, kTopLevel, kAnnotation, 0, false, &kEmpty);
-                    EndChange();
+                    (void)EndChange();  // a refused commit was reported
                 }
             }
         }

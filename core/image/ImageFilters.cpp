@@ -230,7 +230,7 @@ bool RunRows(int rows, bool progress, RowWork&& rowWork)
     pool.reserve(static_cast<std::size_t>(n - 1));
     try {
         for (int t = 1; t < n; ++t)
-            pool.emplace_back(work);
+            pool.push_back(StartJThread(work));
     } catch (const std::system_error&) {
         // No thread to be had: the calling thread does the rows alone.
     }

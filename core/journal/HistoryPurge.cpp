@@ -146,14 +146,15 @@ int PurgeFlatTable(DatabaseManager& db, const SchemaTable& table, const std::str
         return 0;
     SetProgressText("Deleting data from " + table.name + "...");
     std::int64_t total = 0;
+    bool committed = true;
     const bool ok = ExecuteForEach(db, "DELETE FROM " + table.name + " WHERE valid_to = ? AND " + ended, versions,
                                    [&](std::int64_t changed) {
                                        total += changed;
-                                       db.Commit();
+                                       committed = db.Commit() && committed;
                                    });
     if (!ok)
         db.ReportError("", true);
-    return ok ? static_cast<int>(total) : -1;
+    return ok && committed ? static_cast<int>(total) : -1;
 }
 
 // The ended rows of a table whose rows hang below each other, without those
@@ -200,6 +201,7 @@ int PurgeNestedTable(DatabaseManager& db, const SchemaTable& table, const std::s
     SetProgressText("Deleting data from " + table.name + "...");
     std::int64_t total = 0;
     int sinceCommit = 0;
+    bool committed = true;
     std::size_t next = 0;
     const bool ok = ExecuteForEach(db, "DELETE FROM " + table.name + " WHERE " + id + " = ?", ids,
                                    [&](std::int64_t changed) {
@@ -208,7 +210,7 @@ int PurgeNestedTable(DatabaseManager& db, const SchemaTable& table, const std::s
                                            deleted.insert(ids[next]);
                                        ++next;
                                        if (++sinceCommit == kNestedRowsPerCommit) {
-                                           db.Commit();
+                                           committed = db.Commit() && committed;
                                            sinceCommit = 0;
                                        }
                                    });
@@ -216,8 +218,8 @@ int PurgeNestedTable(DatabaseManager& db, const SchemaTable& table, const std::s
     // what was deleted before it stays deleted.
     if (!ok)
         db.ReportError("", true);
-    db.Commit();
-    return ok ? static_cast<int>(total) : -1;
+    committed = db.Commit() && committed;
+    return ok && committed ? static_cast<int>(total) : -1;
 }
 
 // Only experiments have a history of their own to purge.

@@ -94,7 +94,8 @@ public:
                      table.name + " WHERE valid_from <= " + n_ + " AND " + n_ + " < valid_to AND " + s.condition +
                      endedBy))
                 return false;
-            db_.Commit();
+            if (!db_.Commit())
+                return false;
         }
         return true;
     }
@@ -127,8 +128,7 @@ public:
         }
         if (!CopyNestedRows(table))
             return false;
-        db_.Commit();
-        return true;
+        return db_.Commit();
     }
 
 private:
@@ -234,6 +234,7 @@ int HistoryRestore::RestoreExperimentState(int experimentId, int operation)
         if (experimentId == 0)
             return r;  // only the object info outside experiments; r stays open
     }
-    OperationJournal(db_).CloseOperation(r, experimentId);
+    if (!OperationJournal(db_).CloseOperation(r, experimentId))
+        return 0;
     return r;
 }

@@ -23,10 +23,10 @@ int ObjectInfoRecord::BeginChange(const std::string& changeName)
     return db != nullptr ? db->BeginOperation(changeName, GetExperimentId()) : -1;
 }
 
-void ObjectInfoRecord::EndChange()
+bool ObjectInfoRecord::EndChange()
 {
-    if (DatabaseManager* db = OpenDatabase())
-        db->Commit();
+    DatabaseManager* db = OpenDatabase();
+    return db == nullptr || db->Commit();
 }
 
 bool ObjectInfoRecord::DeleteKey(int operation, int parentId, const std::optional<std::string>& key)

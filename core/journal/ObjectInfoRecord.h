@@ -36,8 +36,9 @@ public:
     // Begins a journal operation of that name for the record's experiment and
     // returns its id (0 in history mode, -1 on failure or without a database).
     int BeginChange(const std::string& changeName);
-    // Commits. The operation is not closed with counts.
-    void EndChange();
+    // Commits. The operation is not closed with counts. False when the
+    // commit was refused (reported): the change is not stored.
+    [[nodiscard]] bool EndChange();
 
     // Ends, under the operation, the current values of the key (all keys when
     // absent) of this object below `parentId`, with every value nested below

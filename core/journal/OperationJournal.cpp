@@ -97,20 +97,24 @@ bool OperationJournal::CountRows(int operation, int experimentId, std::vector<st
     return true;
 }
 
-void OperationJournal::StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts)
+bool OperationJournal::StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts)
 {
     ObjectInfoStore store(db_);
+    bool stored = true;
     for (const auto& [name, count] : counts)
-        store.InsertObjectInfo(operation, 0, 0, "OPERATION", operation, name, count, nullptr, true);
+        stored = store.InsertObjectInfo(operation, 0, 0, "OPERATION", operation, name, count, nullptr, true) >= 0 &&
+                 stored;
+    return stored;
 }
 
-void OperationJournal::CloseOperation(int operation, int experimentId)
+bool OperationJournal::CloseOperation(int operation, int experimentId)
 {
     std::vector<std::pair<std::string, int>> counts;
     if (!CountRows(operation, experimentId, counts))
-        return;
-    StoreCounts(operation, counts);
-    db_.Commit();
+        return false;
+    const bool stored = StoreCounts(operation, counts);
+    // The commit also stores the operation's own rows: a refused one loses them.
+    return db_.Commit() && stored;
 }
 
 std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
@@ -159,8 +163,8 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
         std::vector<std::pair<std::string, int>> counts;
         if (!CountRows(operation, experimentId, counts))
             break;
-        StoreCounts(operation, counts);
-        db_.Commit();
+        if (!StoreCounts(operation, counts) || !db_.Commit())
+            break;  // reported; the next start tries again
         std::string found;
         for (const auto& [name, count] : counts)
             found += " " + name + " " + std::to_string(count);

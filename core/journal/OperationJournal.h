@@ -35,7 +35,9 @@ public:
     // and tqt_vectors, kept as INS_SPOTS, DEL_SPOTS, INS_SS_TABLE_ROWS,
     // DEL_SS_TABLE_ROWS, INS_VECTORS and DEL_VECTORS (0 counts are not kept),
     // then a commit. A failed count keeps nothing and commits nothing.
-    void CloseOperation(int operation, int experimentId);
+    // False when counting, storing the counts or the commit failed (each
+    // reported): the operation's rows may then not be stored.
+    [[nodiscard]] bool CloseOperation(int operation, int experimentId);
 
     // Finishes the operations of the experiment that were cut off before
     // they were closed (the program or the server ended while they ran): an
@@ -66,8 +68,9 @@ private:
     // Runs the counting statement; the counts that are not 0, in row order.
     // False after a reported failure.
     bool CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts);
-    // Keeps the counts as object info of type "OPERATION".
-    void StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts);
+    // Keeps the counts as object info of type "OPERATION"; false when a row
+    // was refused (reported).
+    [[nodiscard]] bool StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts);
 
     DatabaseManager& db_;
 };

@@ -60,12 +60,15 @@ void SaveStepCompleted(Experiment& experiment, int operation)
         return;
     record.DeleteKey(operation, 0, "STEP_COMPLETED");
     record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
-    record.EndChange();
+    (void)record.EndChange();  // a refused commit was reported
 }
 
 OperationScope::~OperationScope()
 {
-    End();
+    // Only after an early return or an exception: the failure that left
+    // the operation is what its caller answers, and a refused close was
+    // reported.
+    (void)End();
 }
 
 bool OperationScope::Begin(int code)
@@ -95,18 +98,24 @@ bool OperationScope::Begin(int code)
     SaveStepCompleted(experiment_, operationId_);
     // The journal row is permanent from here on, so that a failed write of
     // the operation can be rolled back without losing the operation its
-    // other rows refer to.
-    db->Commit();
+    // other rows refer to. A refused commit (reported) leaves no journal
+    // row to work under or to close.
+    if (!db->Commit()) {
+        experiment_.SetCurrentOperationId(0);
+        operationId_ = -1;
+        return false;
+    }
     return true;
 }
 
-void OperationScope::End()
+bool OperationScope::End()
 {
     if (ended_)
-        return;
+        return closed_;
     ended_ = true;
     if (operationId_ < 1)
-        return;
-    if (DatabaseManager* db = OpenDatabaseOf(experiment_))
-        OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+        return closed_;
+    DatabaseManager* db = OpenDatabaseOf(experiment_);
+    closed_ = db != nullptr && OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+    return closed_;
 }

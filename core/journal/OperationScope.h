@@ -48,8 +48,10 @@ public:
     bool Begin(int code);
 
     // Closes the journal row with its counts and commits, once; nothing when
-    // Begin did not get an operation id.
-    void End();
+    // Begin did not get an operation id. False when the close or its commit
+    // failed (reported): the operation's work is then not stored. Later
+    // calls give the first answer.
+    [[nodiscard]] bool End();
 
     // 0 before Begin and after a refusal; the journal's answer otherwise.
     int OperationId() const { return operationId_; }
@@ -59,4 +61,5 @@ private:
     Experiment& experiment_;
     int operationId_ = 0;
     bool ended_ = false;
+    bool closed_ = true;
 };

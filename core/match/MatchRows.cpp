@@ -45,7 +45,8 @@ void MatchRowStore::DeleteMatch(int operation, int matchId)
     if (operation < 1)
         return;
     ObjectInfoStore(db_).InvalidateObjectInfo(operation, 0, 0, std::string("MATCH"), matchId, std::nullopt, -1, 0);
-    db_.Commit();
+    if (!db_.Commit())
+        return;  // reported; the vectors stay with the match they belong to
     if (!db_.ExecuteScript(false,
                            "UPDATE tqt_vectors     SET valid_to = $1 WHERE valid_to IS NULL AND match_id = $2 $/"
                            "UPDATE tqt_mesh_coords SET valid_to = $1 WHERE valid_to IS NULL AND match_id = $2 $/",
@@ -53,7 +54,7 @@ void MatchRowStore::DeleteMatch(int operation, int matchId)
         db_.ReportError("", true);
         return;
     }
-    db_.Commit();
+    (void)db_.Commit();  // a refusal was reported; the match stays as it was
 }
 
 bool MatchRowStore::CopyMatches(int operation, int targetExperimentId, int sourceExperimentId)
@@ -96,7 +97,8 @@ bool MatchRowStore::CopyMatches(int operation, int targetExperimentId, int sourc
             db_.ReportError("", true);
             return false;
         }
-        db_.Commit();
+        if (!db_.Commit())
+            return false;
     }
     return true;
 }
@@ -198,8 +200,7 @@ bool MatchRowStore::InsertMeshCoords(int operation, int matchId, const Transform
         db_.ReportError("", true);
         return false;
     }
-    db_.Commit();
-    return true;
+    return db_.Commit();
 }
 
 bool MatchRowStore::WriteMatchInfo(int operation, int matchId, const MatchInfoValues& values)
@@ -222,8 +223,8 @@ bool MatchRowStore::StoreMatchInfo(int operation, int matchId, const MatchInfoVa
 {
     // The info store reports its own failures.
     const bool ok = operation < 1 || WriteMatchInfo(operation, matchId, values);
-    db_.Commit();
-    return ok;
+    const bool committed = db_.Commit();
+    return ok && committed;
 }
 
 bool MatchRowStore::InvalidateVectors(int operation, int matchId, int spot0Id, int spot1Id)
@@ -283,8 +284,7 @@ bool MatchRowStore::SaveMatch(int operation, int matchId, bool replace, const Ma
         db_.ReportError("", true);
         return false;
     }
-    db_.Commit();
-    return true;
+    return db_.Commit();
 }
 
 bool MatchRowStore::LoadMatches(int experimentId, bool builtFromOthers, std::vector<StoredMatch>& matches)

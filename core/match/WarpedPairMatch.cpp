@@ -2,6 +2,15 @@
 
 #include "core/match/MatchAnalysis.h"
 
+namespace {
+
+bool HasPixels(const Image16& image)
+{
+    return image.pixels != nullptr && image.height > 0 && image.width > 0;
+}
+
+}  // namespace
+
 bool WarpedGel::AcquireImage()
 {
     return ontoSecondGel_ ? owner_.EnsureMirroredWarpedImage() : owner_.EnsureWarpedImage();
@@ -33,7 +42,7 @@ bool WarpedPairMatch::EnsureWarpedImage()
         Recompute(0, false, true);
     if (warped_.RawImage().height == 0 || warped_.RawImage().width == 0)
         matchanalysis::ComputeWarpForMatch(Gel0()->GetCore(), *this, warped_);
-    return true;
+    return HasPixels(warped_.RawImage());
 }
 
 bool WarpedPairMatch::EnsureMirroredWarpedImage()
@@ -43,7 +52,7 @@ bool WarpedPairMatch::EnsureMirroredWarpedImage()
         Recompute(0, false, true);
     if (mirrored_.RawImage().height == 0 || mirrored_.RawImage().width == 0)
         matchanalysis::ComputeMirroredWarpForMatch(Gel0()->GetCore(), *this, mirrored_);
-    return true;
+    return HasPixels(mirrored_.RawImage());
 }
 
 WarpedGel* WarpedPairMatch::GetWarpedGelOnto(const Gel* gel)

@@ -18,7 +18,8 @@ public:
     {
     }
 
-    // Builds the warped image when it is missing; always true.
+    // Builds the warped image when it is missing; false when there is none
+    // (the match has no meshes, a gel's image cannot be read).
     bool AcquireImage() override;
     // The image stays until the match changes.
     void ReleaseImage() override {}
@@ -41,10 +42,10 @@ public:
     ~WarpedPairMatch() override;
 
     // Builds the meshes (computing them when none are stored) and then the
-    // warped image when it is empty. Always true.
-    bool EnsureWarpedImage();
+    // warped image when it is empty. False when there is still no image.
+    [[nodiscard]] bool EnsureWarpedImage();
     // The same for the mirrored image of gel 0 on gel 1's geometry.
-    bool EnsureMirroredWarpedImage();
+    [[nodiscard]] bool EnsureMirroredWarpedImage();
     void InvalidateWarpedImage() override;
 
     WarpedGel& GetWarpedGel() { return warped_; }

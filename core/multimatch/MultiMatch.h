@@ -159,8 +159,10 @@ public:
     bool FillMatchMatrix(int operation);
     // Builds the superspots again, keeps the stored ids of the ones that kept
     // exactly their spots, stores them as a new set and reloads them; after a
-    // cancel nothing is stored and the stored superspots come back.
-    void Recalculate(int operation);
+    // cancel nothing is stored and the stored superspots come back. False
+    // after a cancel or when the new set could not be stored whole (its rows
+    // are rolled back, reported): the stored superspots then come back too.
+    [[nodiscard]] bool Recalculate(int operation);
     // Build the superspots from the private copies of the pair matches, in
     // one phase or group by group with a final phase between the groups.
     // Nothing is stored.

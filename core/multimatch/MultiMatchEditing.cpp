@@ -51,9 +51,9 @@ bool MultiMatch::StoreAsNew(int operation, SuperSpot& superSpot)
         rows.RemoveSuperSpotFromSet(operation, experiment_->DatabaseId(), previous);
     superSpot.SetDatabaseId(0);
     SuperSpot* one = &superSpot;
-    rows.StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::span(&one, 1), false);
+    const bool stored = rows.StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::span(&one, 1), false);
     Reindex(superSpot, previous);
-    return superSpot.DatabaseId() != 0;
+    return stored && superSpot.DatabaseId() != 0;
 }
 
 bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot* source, Gel* gel,
@@ -186,7 +186,9 @@ void MultiMatch::CreateSpotsFromSuperSpots(int operation, const std::vector<Gel*
         std::vector<DetailedSpot*> list;
         for (const auto& copy : copies)
             list.push_back(copy.get());
-        SpotRowStore(*db).StoreSpots(operation, *target, list, false);
+        // A refusal was reported; the superspot holds the spots in memory
+        // until the experiment is read again.
+        (void)SpotRowStore(*db).StoreSpots(operation, *target, list, false);
     }
     for (Gel* gel : gels) {
         if (gel != reference) {

@@ -72,6 +72,15 @@ bool MfaRule(Gel& a, Gel& b)
     return true;
 }
 
+// A stored match without a single vector whose two gels have spots now: it
+// was made while a gel had none (its detection failed), and is made again
+// rather than kept as done.
+bool IsEmptyMatchOfSpottedGels(PairMatch& match)
+{
+    return match.PrimaryCount() == 0 && match.SecondaryCount() == 0 && match.HandCount() == 0 &&
+           match.Gel0() != nullptr && match.Gel1() != nullptr && match.Gel0()->HasSpots() && match.Gel1()->HasSpots();
+}
+
 }  // namespace
 
 bool MultiMatch::FillMatchMatrix(int operation)
@@ -111,8 +120,9 @@ bool MultiMatch::FillMatchMatrix(int operation)
                 match = matrix_->GetOrCreateMatch(operation, earlier, later);
                 if (match == nullptr)
                     return false;
-            } else if (!match->IsValid()) {
-                match->Recompute(operation, true, false);
+            } else if (!match->IsValid() || IsEmptyMatchOfSpottedGels(*match)) {
+                if (!match->Recompute(operation, true, false))
+                    return false;
             }
             // One pair's vectors at a time.
             match->Unload();

@@ -87,7 +87,7 @@ std::string GroupName(const GroupRecord& record)
 
 }  // namespace
 
-void MultiMatch::Recalculate(int operation)
+bool MultiMatch::Recalculate(int operation)
 {
     SetProgressText("Recalculating multi-match...");
     // The stored superspots first: their ids are what unchanged ones keep.
@@ -114,7 +114,8 @@ void MultiMatch::Recalculate(int operation)
         MatchOnePhase();
 
     YieldForProgress();
-    if (ProgressShouldContinue()) {
+    bool stored = ProgressShouldContinue();
+    if (stored) {
         RestoreSuperSpotIds(counts);
         SetProgressText("Storing super spots...");
         DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
@@ -123,8 +124,11 @@ void MultiMatch::Recalculate(int operation)
             all.reserve(superSpots_.size());
             for (const auto& superSpot : superSpots_)
                 all.push_back(superSpot.get());
-            SuperSpotRowStore(*db).StoreSuperSpotSet(operation, experiment_->DatabaseId(), all, true);
-            db->Commit();
+            stored = SuperSpotRowStore(*db).StoreSuperSpotSet(operation, experiment_->DatabaseId(), all, true);
+            // Part of a set is no set: what was sent goes, and the set
+            // before stays current.
+            if (!stored)
+                db->Rollback();
         }
         YieldForProgress();
     }
@@ -134,6 +138,7 @@ void MultiMatch::Recalculate(int operation)
     Unload();
     EnsureLoaded();
     YieldForProgress();
+    return stored;
 }
 
 MultiMatch::PairLinkerMaker MultiMatch::SetPairLinkerMaker(PairLinkerMaker maker)

@@ -98,8 +98,16 @@ void* MultiMatchMapHuge(std::size_t bytes)
     const std::size_t size = MappedBytes(bytes);
     const std::size_t mapped = size + kMultiMatchHugeBytes;
     void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
+    // As operator new does: the process's allocation-failure handler ends
+    // the run the way every other allocation failure does ("Not enough
+    // memory", the protocol closed); only without one is the failure thrown.
+    while (raw == MAP_FAILED) {
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr)
+            throw std::bad_alloc();
+        handler();
+        raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kMultiMatchHugeBytes - 1) / kMultiMatchHugeBytes * kMultiMatchHugeBytes;
     if (aligned > start)

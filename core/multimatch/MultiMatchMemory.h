@@ -15,8 +15,9 @@
 inline constexpr std::size_t kMultiMatchHugeBytes = std::size_t{2} << 20;
 
 // At least `bytes` bytes (a multiple of kMultiMatchHugeBytes is mapped),
-// aligned to a huge page; throws std::bad_alloc. Give it back with the same
-// size.
+// aligned to a huge page. When the memory cannot be mapped the process's
+// allocation-failure handler runs, as for operator new (it ends the run);
+// without one std::bad_alloc is thrown. Give it back with the same size.
 void* MultiMatchMapHuge(std::size_t bytes);
 void MultiMatchUnmapHuge(void* block, std::size_t bytes);
 

@@ -365,7 +365,7 @@ void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
     for (const char* key : {"NAME", "ANNOT", "URL"})
         record.DeleteKey(operation, 0, std::string(key));
     if (ownOperation)
-        record.EndChange();
+        (void)record.EndChange();  // a refused commit was reported
 }
 
 SuperSpotMetadata* GetSuperSpotMetadata()

@@ -196,7 +196,7 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
         if (operation < 1)
             continue;
         superSpot->LoadAnnotations(operation);
-        db_.Commit();
+        (void)db_.Commit();  // a refusal was reported; the next superspot is its own operation
     }
 
     if (metadata != nullptr) {

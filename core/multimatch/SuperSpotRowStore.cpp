@@ -81,13 +81,13 @@ bool SuperSpotRowStore::InsertSetRow(int operation, int experimentId, int setNum
     return false;
 }
 
-void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::span<SuperSpot* const> superSpots,
+bool SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::span<SuperSpot* const> superSpots,
                                           bool newSet)
 {
     int setNumber = 0;
     if (!QueryHighestSetNumber(experimentId, setNumber)) {
         db_.ReportError("", true);
-        return;
+        return false;
     }
     int memberStart = 0;
     if (newSet) {
@@ -95,11 +95,11 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
         if (!db_.ExecuteSql("UPDATE tqt_superspot_sets SET valid_to = " + Number(operation) +
                             " WHERE valid_to IS NULL AND exper_id = " + Number(experimentId))) {
             db_.ReportError("", true);
-            return;
+            return false;
         }
     } else if (!QueryHighestMemberNumber(experimentId, setNumber, memberStart)) {
         db_.ReportError("", true);
-        return;
+        return false;
     }
 
     // The rows go in three runs, each alone on the statement handle: the
@@ -119,7 +119,7 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
         if (ids[i] == 0) {
             ids[i] = InsertSuperSpotRow(operation);
             if (ids[i] == 0)
-                return;
+                return false;
             newlyStored[i] = true;
         }
     }
@@ -140,7 +140,7 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
     }
     if (!sent || !setRows.Flush()) {
         db_.ReportError("", true);
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < superSpots.size(); ++i) {
         if (ids[i] != 0)
@@ -165,7 +165,7 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
     }
     if (!sent || !linkRows.Flush()) {
         db_.ReportError("", true);
-        return;
+        return false;
     }
 
     for (SuperSpot* superSpot : superSpots) {
@@ -176,7 +176,7 @@ void SuperSpotRowStore::StoreSuperSpotSet(int operation, int experimentId, std::
                 spot->SetSuperSpot(superSpot);
         }
     }
-    db_.Commit();
+    return db_.Commit();
 }
 
 int SuperSpotRowStore::InsertSuperSpot(int operation, int experimentId, bool continuing)

@@ -46,8 +46,9 @@ public:
     // database id get one and link rows for their spots; every member spot
     // is pointed at its superspot. A superspot without entries is skipped
     // and leaves a gap in the member numbers. Commits at the end (not after
-    // a failure).
-    void StoreSuperSpotSet(int operation, int experimentId, std::span<SuperSpot* const> superSpots, bool newSet);
+    // a failure). False after a reported failure, the commit's included:
+    // the caller rolls back what was sent.
+    [[nodiscard]] bool StoreSuperSpotSet(int operation, int experimentId, std::span<SuperSpot* const> superSpots, bool newSet);
 
     // A new superspot row appended to the experiment's current set (set 1
     // when the experiment has none); its id, or 0 after a failure. The first

@@ -1,5 +1,7 @@
 #include "core/operation/OperationManager.h"
 
+#include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
 #include "core/journal/OperationScope.h"
 
 #include <array>
@@ -85,8 +87,16 @@ bool OperationManager::RunOperation(Experiment& experiment, int code, const std:
     if (!scope.Begin(code))
         return false;
     const bool done = work(scope.OperationId());
-    scope.End();
-    return done;
+    // Work that failed keeps what it committed on its way (whole gels,
+    // whole matches) but not what it sent after that: the close would commit
+    // half a step.
+    if (!done) {
+        if (DatabaseManager* db = experiment.GetOpenDatabase())
+            db->Rollback();
+    }
+    // A refused close (its commit) loses the operation's rows: not done.
+    const bool closed = scope.End();
+    return done && closed;
 }
 
 int OperationManager::RunOperationForId(Experiment& experiment, int code,

@@ -78,9 +78,9 @@ bool OperationManager::PairmatchGels(Experiment& experiment)
 bool OperationManager::MultimatchSpots(Experiment& experiment)
 {
     return RunOperation(experiment, OperationCode::MULTIMATCH_SPOTS, [&](int operation) {
-        experiment.GetMultiMatch().Recalculate(operation);
+        const bool stored = experiment.GetMultiMatch().Recalculate(operation);
         RefreshGelViews(experiment);
-        return true;
+        return stored;
     });
 }
 

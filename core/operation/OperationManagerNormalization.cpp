@@ -17,16 +17,14 @@ bool OperationManager::MfaQuantify(Experiment& experiment)
 bool OperationManager::NormalizeSpots(Experiment& experiment, bool flag)
 {
     return RunOperation(experiment, OperationCode::NORMALIZE_SPOTS, [&](int operation) {
-        spotnormalization::NormalizeGelPairWithPrompt(operation, experiment, flag);
-        return true;
+        return spotnormalization::NormalizeGelPairWithPrompt(operation, experiment, flag);
     });
 }
 
 bool OperationManager::NormalizeMfaGels(Experiment& experiment)
 {
     return RunOperation(experiment, OperationCode::NORMALIZE_MFA_GELS, [&](int operation) {
-        spotnormalization::RunSpotNormalization(operation, experiment);
-        return true;
+        return spotnormalization::RunSpotNormalization(operation, experiment);
     });
 }
 
@@ -35,11 +33,14 @@ int OperationManager::RenormalizeGels(Experiment& experiment, const std::vector<
     return RunOperationForId(experiment, OperationCode::APPLY_SD_PARAM_WIZ, [&](int operation) {
         CoreSettings& settings = experiment.Settings();
         settings.EnsureLoaded();
-        settings.CommitValue(operation, &settings.Live().NormalizationPoint);
-        settings.CommitValue(operation, &settings.Live().PreMatchNormalizationFactor);
-        settings.CommitValue(operation, &settings.Live().FinalIntensityLimit);
-        for (Gel* gel : gels)
-            spotdetection::RenormalizeSpots(operation, *gel);
-        return true;
+        bool stored = settings.CommitValue(operation, &settings.Live().NormalizationPoint);
+        stored = settings.CommitValue(operation, &settings.Live().PreMatchNormalizationFactor) && stored;
+        stored = settings.CommitValue(operation, &settings.Live().FinalIntensityLimit) && stored;
+        for (Gel* gel : gels) {
+            // A gel without spots has no factor to renormalize: nothing failed.
+            if (!spotdetection::RenormalizeSpots(operation, *gel) && gel->HasSpots())
+                stored = false;
+        }
+        return stored;
     });
 }

@@ -39,14 +39,16 @@ void InvalidateMatches(int operation, Gel& gel, bool keepMfa)
         experiment->GetMatchMatrix().InvalidateMatchesOfGel(operation, &gel, keepMfa);
 }
 
-// A new version of each spot on its own gel.
+// A new version of each spot on its own gel. Each spot is its own row: a
+// refused one (reported) leaves the others stored, and the edit stays one
+// operation that the history shows.
 void UpdateEach(int operation, std::span<DetailedSpot* const> spots)
 {
     for (DetailedSpot* spot : spots) {
         if (spot == nullptr || spot->gel == nullptr)
             continue;
         if (DatabaseManager* db = DatabaseOf(*spot->gel))
-            SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&spot, 1});
+            (void)SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&spot, 1});  // see above
     }
 }
 
@@ -124,12 +126,10 @@ bool OperationManager::ActivateSpots(Experiment& experiment, const std::vector<G
                 continue;
             anyChanged = true;
             InvalidateMatches(operation, *gel, true);
-            if (db != nullptr)
-                SpotRowStore(*db).StoreSpotFlags(operation, *gel, changed);
+            if (db != nullptr && !SpotRowStore(*db).StoreSpotFlags(operation, *gel, changed))
+                return false;  // reported; what was sent is rolled back
         }
-        if (anyChanged && db != nullptr)
-            db->Commit();
-        return true;
+        return !anyChanged || db == nullptr || db->Commit();
     });
 }
 
@@ -142,8 +142,10 @@ int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots, const SpotE
         for (DetailedSpot* spot : spots) {
             if (spot == nullptr || spot->gel == nullptr)
                 continue;
+            // One row per spot: a refused one (reported) leaves the spots of
+            // the other gels stored under the operation.
             if (DatabaseManager* db = DatabaseOf(*spot->gel))
-                SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false);
+                (void)SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false);
         }
         RunStep(whenStored, operation);
         return true;
@@ -159,13 +161,14 @@ bool OperationManager::ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stre
     const int code = move ? OperationCode::MOVE_SPOT
                           : (stretch ? OperationCode::STRETCH_SPOT : OperationCode::SHRINK_SPOT);
     return RunOperation(*experiment, code, [&](int operation) {
+        bool stored = true;
         if (DatabaseManager* db = DatabaseOf(gel)) {
             DetailedSpot* one = &spot;
-            SpotRowStore(*db).UpdateSpots(operation, gel, {&one, 1});
+            stored = SpotRowStore(*db).UpdateSpots(operation, gel, {&one, 1});
         }
         InvalidateMatches(operation, gel, true);
         RunStep(whenStored, operation);
-        return true;
+        return stored;
     });
 }
 
@@ -181,8 +184,9 @@ int OperationManager::SplitSpot(std::span<DetailedSpot* const> changed,
             Gel* pieceGel = FirstGel(piece);
             if (pieceGel == nullptr)
                 continue;
+            // As UpdateEach: a refused piece (reported) leaves the others.
             if (DatabaseManager* db = DatabaseOf(*pieceGel))
-                SpotRowStore(*db).StoreSpots(operation, *pieceGel, piece, false);
+                (void)SpotRowStore(*db).StoreSpots(operation, *pieceGel, piece, false);
         }
         RunStep(whenStored, operation);
         return true;
@@ -204,8 +208,9 @@ int OperationManager::MergeSpots(Experiment& experiment, std::span<Spot* const> 
             DetailedSpot detailed;
             detailed.AssignFromSpot(*spot);
             DetailedSpot* one = &detailed;
+            // As UpdateEach: a refused spot (reported) leaves the others.
             if (DatabaseManager* db = experiment.GetOpenDatabase())
-                SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&one, 1});
+                (void)SpotRowStore(*db).UpdateSpots(operation, *spot->gel, {&one, 1});
             if (invalidate)
                 InvalidateMatches(operation, *spot->gel, true);
         };

@@ -39,16 +39,21 @@ bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel
     // The driver prepares the next gel's source while it stores this one;
     // the run's end drops a source prepared for a gel never reached.
     const spotdetection::DetectionRun run;
+    // A gel that could not be detected (its image unreadable, its rows
+    // refused) was reported and left without spots; the others are still
+    // detected, and the operation answers that it did not do all it was
+    // asked.
+    bool allDetected = true;
     for (size_t i = 0; i < pending.size(); ++i) {
         SetProgressText("Detect spots [" + std::to_string(i + 1) + "]");
         spotdetection::AnnounceNextGel(i + 1 < pending.size() ? pending[i + 1] : nullptr);
-        spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]);
+        allDetected = spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]) && allDetected;
         YieldForProgress();
         // The gels done so far stay stored; the scope closes the operation.
         if (!ProgressShouldContinue())
             return false;
     }
-    return true;
+    return scope.End() && allDetected;
 }
 
 bool OperationManager::DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels)
@@ -82,5 +87,5 @@ bool OperationManager::DeleteSpots(Experiment& experiment, const std::vector<Gel
         if (db != nullptr && gel->DatabaseId() > 0)
             ExperimentStore(*db).DeleteGelData(scope.OperationId(), gel->GetExperimentId(), gel->DatabaseId());
     }
-    return true;
+    return scope.End();
 }

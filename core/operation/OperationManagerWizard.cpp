@@ -24,16 +24,19 @@ int OperationManager::ApplySpotDetectionWizard(Gel& gel)
 
     CoreSettings& settings = experiment->Settings();
     settings.EnsureLoaded();
-    settings.CommitValue(operation, &settings.Live().IntensityLimit);
-    settings.CommitValue(operation, &settings.Live().ContrastLimit);
-    settings.CommitValue(operation, &settings.Live().RadiusLimit);
+    if (!settings.CommitValue(operation, &settings.Live().IntensityLimit) ||
+        !settings.CommitValue(operation, &settings.Live().ContrastLimit) ||
+        !settings.CommitValue(operation, &settings.Live().RadiusLimit))
+        return -1;  // the user was told; the gel keeps its spots
 
     // The gel's old spots, their superspot links and its matches end with
     // this operation; the detection then sees a gel without spots.
     gel.DetachFromExperiment();
     if (DatabaseManager* db = experiment->GetOpenDatabase(); db != nullptr && gel.DatabaseId() > 0)
         ExperimentStore(*db).DeleteGelData(operation, gel.GetExperimentId(), gel.DatabaseId());
-    spotdetection::DetectSpotsOnGels(operation, gel);
+    const bool detected = spotdetection::DetectSpotsOnGels(operation, gel);
     experiment->GetMatchMatrix().InvalidateMatchesOfGel(operation, &gel, true);
+    if (!detected || !scope.End())
+        return -1;
     return operation;
 }

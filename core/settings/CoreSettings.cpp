@@ -221,16 +221,19 @@ bool CoreSettings::FinishWrites(WriteResult result)
     // written) must not become permanent.
     if (result == WriteResult::Failed)
         db->Rollback();
-    else if (result == WriteResult::Stored)
-        db->Commit();
-    return result == WriteResult::Stored;
+    return result == WriteResult::Stored && db->Commit();
 }
 
-void CoreSettings::CommitValue(int operation, const void* liveValue)
+bool CoreSettings::CommitValue(int operation, const void* liveValue)
 {
     EnsureLoaded();
-    if (SettingDefinition* d = FindByValue(liveValue))
-        d->Commit(operation);
+    SettingDefinition* d = FindByValue(liveValue);
+    if (d == nullptr)
+        return false;
+    bool stored = false;
+    // Whether the resolution changed matters to the settings pages only.
+    (void)d->Commit(operation, &stored);
+    return stored;
 }
 
 void CoreSettings::ResetToDefaults()
@@ -240,7 +243,8 @@ void CoreSettings::ResetToDefaults()
     OperationScope scope(*experiment_);
     if (!scope.Begin(OperationCode::RESET_CORE_PARAMS))
         return;
-    StoreValue(scope.OperationId(), std::nullopt, 0);
+    // False also when no value was stored to end; a failed write was reported.
+    (void)StoreValue(scope.OperationId(), std::nullopt, 0);
     SetDefaults();
     live_.RunMfaNormalization = experiment_->IsMfaMode();
     live_.ThreePhaseMultiMatch = !experiment_->IsMfaMode();

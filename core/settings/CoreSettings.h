@@ -89,11 +89,12 @@ public:
     // every stored value) under `operation`, creating the node when there is
     // none, then commits. Nothing is written when several nodes exist. False
     // when nothing was stored.
-    bool StoreValue(int operation, const std::optional<std::string>& key, double value);
+    [[nodiscard]] bool StoreValue(int operation, const std::optional<std::string>& key, double value);
 
     // Loads the settings and commits the first definition whose live value is
-    // at `liveValue`; nothing when none is.
-    void CommitValue(int operation, const void* liveValue);
+    // at `liveValue`. False when the value is not stored (refused, a failed
+    // write, or no definition holds that value).
+    [[nodiscard]] bool CommitValue(int operation, const void* liveValue);
 
     // The RESET_CORE_PARAMS operation: every stored value ends, the blocks go
     // back to their defaults.

@@ -242,8 +242,11 @@ void SettingDefinition::RestoreLiveValue()
     }
 }
 
-bool SettingDefinition::Commit(int operation)
+bool SettingDefinition::Commit(int operation, bool* stored)
 {
+    bool ignored = false;
+    bool& ok = stored != nullptr ? *stored : ignored;
+    ok = false;
     CoreSettings& settings = *owner_;
     Experiment* experiment = settings.GetExperiment();
 
@@ -275,14 +278,15 @@ bool SettingDefinition::Commit(int operation)
             settings.micrometresPerPixel_ = SaturateToFloat(25400.0L / settings.live_.ResolutionDpi);
         else
             settings.live_.ResolutionDpi = SaturateToFloat(25400.0L / settings.micrometresPerPixel_);
-        settings.StoreValue(operation, std::string(CoreSettings::kUserResolutionKey), settings.live_.ResolutionDpi);
+        ok = settings.StoreValue(operation, std::string(CoreSettings::kUserResolutionKey), settings.live_.ResolutionDpi);
         // The resolution-dependent settings keep their size in micrometres.
         settings.live_.ConvertResolution(settings.stored_, false);
         resolutionChanged = true;
     } else {
         settings.live_.ConvertResolution(settings.stored_, true);
+        ok = true;
     }
     if (spec_->key != nullptr)
-        settings.StoreValue(operation, std::string(spec_->key), GetStoredValue(false));
+        ok = settings.StoreValue(operation, std::string(spec_->key), GetStoredValue(false)) && ok;
     return resolutionChanged;
 }

@@ -131,8 +131,9 @@ public:
     // refuses is not stored: the user is told why, the live value goes back
     // to the stored one and the result is false. True when the resolution
     // changed and with it other live values, so that the caller shows every
-    // value again.
-    bool Commit(int operation);
+    // value again. `stored`, when given, says whether the value is stored
+    // (a refused value or a refused write: false).
+    bool Commit(int operation, bool* stored = nullptr);
 
 private:
     // Puts the stored value back into the live block.

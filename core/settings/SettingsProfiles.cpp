@@ -63,7 +63,8 @@ SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& exp
         const std::string empty;
         if (store.InsertDatabaseInfo(operation, 0, kRoot, 0, &empty) < 1)
             return SaveProfileResult::Failed;
-        db.Commit();
+        if (!db.Commit())
+            return SaveProfileResult::Failed;
         roots = RootRows(store);
     }
     if (roots.size() != 1)
@@ -83,7 +84,8 @@ SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& exp
             return SaveProfileResult::Failed;
         }
     }
-    db.Commit();
+    if (!db.Commit())
+        return SaveProfileResult::Failed;
     if (newId != nullptr)
         *newId = profileId;
     return SaveProfileResult::Saved;
@@ -98,8 +100,8 @@ bool DeleteSettingsProfile(DatabaseManager& db, int profileId)
         return false;
     // Ending the profile's row ends its values with it.
     const bool ended = ObjectInfoStore(db).InvalidateDatabaseInfo(operation, -1, kProfile, profileId);
-    db.Commit();
-    return ended;
+    const bool committed = db.Commit();
+    return ended && committed;
 }
 
 std::vector<ProfileDifference> CompareWithProfile(DatabaseManager& db, CoreSettings& settings, int profileId)

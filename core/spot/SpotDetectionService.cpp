@@ -21,10 +21,10 @@ Services SetServices(Services services)
     return Slot().Exchange(std::move(services));
 }
 
-void DetectSpotsOnGels(int operation, Gel& gel)
+bool DetectSpotsOnGels(int operation, Gel& gel)
 {
-    if (const auto routine = Slot().Get().detectSpotsOnGels)
-        routine(operation, gel);
+    const auto routine = Slot().Get().detectSpotsOnGels;
+    return !routine || routine(operation, gel);
 }
 
 bool RenormalizeSpots(int operation, Gel& gel)

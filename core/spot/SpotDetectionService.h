@@ -14,8 +14,10 @@ struct Services {
     // Detects, quantifies, stores and commits the spots of the gel (and of
     // the other gels of its MFA triplet) under the operation; a gel that has
     // spots is left alone. A refusal or Cancel cancels the current progress
-    // scope.
-    std::function<void(int operation, Gel& gel)> detectSpotsOnGels;
+    // scope. False when the gel was not detected and stored (its image could
+    // not be read, its rows were refused, the user refused or cancelled):
+    // it is then left without spots, and the user was told why.
+    std::function<bool(int operation, Gel& gel)> detectSpotsOnGels;
     // Recomputes the gel's normalization factor from its spots with the
     // current settings and stores it under the operation; false when there
     // was nothing to compute it from.
@@ -31,9 +33,10 @@ struct Services {
 // Installs the routines and returns the previous ones (empty at start).
 Services SetServices(Services services);
 
-// Call the registered routine; without one they do nothing (false).
-void DetectSpotsOnGels(int operation, Gel& gel);
-bool RenormalizeSpots(int operation, Gel& gel);
+// Call the registered routine; without one they do nothing (false from
+// RenormalizeSpots; true from DetectSpotsOnGels, as nothing failed).
+[[nodiscard]] bool DetectSpotsOnGels(int operation, Gel& gel);
+[[nodiscard]] bool RenormalizeSpots(int operation, Gel& gel);
 void AnnounceNextGel(Gel* next);
 void EndDetectionRun();
 

@@ -8,16 +8,16 @@ ServiceSlot<Services>& GetServices()
     return slot;
 }
 
-void NormalizeGelPairWithPrompt(int operation, Experiment& experiment, bool flag)
+bool NormalizeGelPairWithPrompt(int operation, Experiment& experiment, bool flag)
 {
-    if (const auto routine = GetServices().Get().normalizeGelPairWithPrompt)
-        routine(operation, experiment, flag);
+    const auto routine = GetServices().Get().normalizeGelPairWithPrompt;
+    return !routine || routine(operation, experiment, flag);
 }
 
-void RunSpotNormalization(int operation, Experiment& experiment)
+bool RunSpotNormalization(int operation, Experiment& experiment)
 {
-    if (const auto routine = GetServices().Get().runSpotNormalization)
-        routine(operation, experiment);
+    const auto routine = GetServices().Get().runSpotNormalization;
+    return !routine || routine(operation, experiment);
 }
 
 }  // namespace spotnormalization

@@ -15,18 +15,19 @@ struct Services {
     // The pair-match based normalization of the experiment under the
     // operation; when spots are selected it first asks the user ("There are
     // selected spots for pair-match normalization." ...). `flag` is passed
-    // through.
-    std::function<void(int operation, Experiment& experiment, bool flag)> normalizeGelPairWithPrompt;
+    // through. False when the normalization could not be stored.
+    std::function<bool(int operation, Experiment& experiment, bool flag)> normalizeGelPairWithPrompt;
     // The MFA (IPS based) spot normalization of the experiment under the
-    // operation.
-    std::function<void(int operation, Experiment& experiment)> runSpotNormalization;
+    // operation; false when it could not be stored.
+    std::function<bool(int operation, Experiment& experiment)> runSpotNormalization;
 };
 
 // The routines in use (empty at start); Exchange installs others.
 ServiceSlot<Services>& GetServices();
 
-// Call the registered routine; without one they do nothing.
-void NormalizeGelPairWithPrompt(int operation, Experiment& experiment, bool flag);
-void RunSpotNormalization(int operation, Experiment& experiment);
+// Call the registered routine and give its answer; without one they do
+// nothing (true: nothing failed).
+[[nodiscard]] bool NormalizeGelPairWithPrompt(int operation, Experiment& experiment, bool flag);
+[[nodiscard]] bool RunSpotNormalization(int operation, Experiment& experiment);
 
 }  // namespace spotnormalization

@@ -182,7 +182,7 @@ void FillRow(DetailedSpot& spot, BoundSpotRow& row, DatabaseRecordBuffer& record
 }
 
 // One execution of the prepared insert per spot. Failures are reported.
-void InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<DetailedSpot* const> spots)
+bool InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<DetailedSpot* const> spots)
 {
     if (!db.PrepareStatement(kInsertSpot) || !db.BindIntParameter(1, &row.experimentId) ||
         !db.BindShortParameter(2, &row.gelId) || !db.BindIntParameter(3, &row.id) ||
@@ -191,12 +191,13 @@ void InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<Detail
         !db.BindDoubleParameter(8, &row.r) || !db.BindDoubleParameter(9, &row.intensity) ||
         !db.BindIntParameter(10, &row.flags)) {
         db.ReportError("", true);
-        return;
+        return false;
     }
     // A spot asking for its outline meanwhile must not run a statement over
     // the prepared insert.
     db.SetStatementBusy(true);
     DatabaseRecordBuffer& record = db.Record();
+    bool sent = true;
     for (DetailedSpot* spot : spots) {
         if (spot == nullptr)
             continue;
@@ -206,14 +207,17 @@ void InsertRowsOneByOne(DatabaseManager& db, BoundSpotRow& row, std::span<Detail
         // the first one's length.
         if (!db.BindBlobParameter(11, record.Bytes().data(), &row.dataLength)) {
             db.ReportError("", true);
+            sent = false;
             break;
         }
         if (!db.ExecutePrepared()) {
             db.ReportError("", true);
+            sent = false;
             break;
         }
     }
     db.SetStatementBusy(false);
+    return sent;
 }
 
 // Prepares one INSERT of `count` spot rows (a group of markers per row) and
@@ -251,7 +255,7 @@ bool PrepareRowGroups(DatabaseManager& db, std::vector<BoundSpotRow>& rows, std:
 // row). Each row's record is kept until its statement ran, and bound again
 // for every statement: the SQLite driver takes a record's length when it is
 // bound. Failures are reported.
-void InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std::span<DetailedSpot* const> spots,
+bool InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std::span<DetailedSpot* const> spots,
                             std::size_t rowsPerStatement)
 {
     std::vector<DetailedSpot*> present;
@@ -267,6 +271,7 @@ void InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std
     // A spot asking for its outline meanwhile must not run a statement over
     // the prepared insert.
     db.SetStatementBusy(true);
+    bool sent = true;
     for (std::size_t start = 0; start < present.size(); start += rowsPerStatement) {
         const std::size_t count = std::min(rowsPerStatement, present.size() - start);
         for (std::size_t g = 0; g < count; ++g) {
@@ -278,6 +283,7 @@ void InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std
         if (count != prepared) {
             if (!PrepareRowGroups(db, rows, count)) {
                 db.ReportError("", true);
+                sent = false;
                 break;
             }
             prepared = count;
@@ -288,10 +294,12 @@ void InsertRowsInStatements(DatabaseManager& db, const BoundSpotRow& shared, std
                                       &rows[g].dataLength);
         if (!ok || !db.ExecutePrepared()) {
             db.ReportError("", true);
+            sent = false;
             break;
         }
     }
     db.SetStatementBusy(false);
+    return sent;
 }
 
 // `rowsPerExecute` spots per execution of the prepared insert (parameter
@@ -321,10 +329,10 @@ bool InsertRowsInBatches(DatabaseManager& db, BoundSpotRow& row, std::span<Detai
 
 }  // namespace
 
-void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace)
+bool SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace)
 {
     if (operation == -1 || (gel.DatabaseId() & 0xFFFF) == 0)
-        return;
+        return true;
     BoundSpotRow row;
     row.experimentId = gel.GetExperimentId();
     row.gelId = static_cast<int16_t>(gel.DatabaseId());
@@ -335,7 +343,7 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
             !db_.BindIntParameter(2, &row.experimentId) || !db_.BindShortParameter(3, &row.gelId) ||
             !db_.BindIntParameter(4, &row.id)) {
             db_.ReportError("", true);
-            return;
+            return false;
         }
         for (const DetailedSpot* spot : spots) {
             if (spot == nullptr)
@@ -343,25 +351,26 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
             row.id = spot->id;
             if (!db_.ExecutePrepared()) {
                 db_.ReportError("", true);
-                break;
+                return false;
             }
         }
     }
 
     const DatabaseManager::BulkInsertShape shape = db_.BulkShape();
+    bool sent = true;
     if (shape.rowsPerExecute > 1 && !shape.multiRowStatement) {
-        if (!InsertRowsInBatches(db_, row, spots, shape.rowsPerExecute))
+        sent = InsertRowsInBatches(db_, row, spots, shape.rowsPerExecute);
+        if (!sent)
             db_.ReportError("", true);
     } else if (shape.rowsPerExecute > 1) {
-        InsertRowsInStatements(db_, row, spots, shape.rowsPerExecute);
+        sent = InsertRowsInStatements(db_, row, spots, shape.rowsPerExecute);
     } else {
-        InsertRowsOneByOne(db_, row, spots);
+        sent = InsertRowsOneByOne(db_, row, spots);
     }
-    if (replace)
-        return;
+    if (!sent || replace)
+        return sent;
 
     SpotSuperSpotLinkRows links(db_);
-    bool sent = true;
     for (const DetailedSpot* spot : spots) {
         if (spot == nullptr || spot->GetSuperSpotId() == 0)
             continue;
@@ -370,11 +379,14 @@ void SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
             break;
         }
     }
-    if (!sent || !links.Flush())
+    if (!sent || !links.Flush()) {
         db_.ReportError("", true);
+        return false;
+    }
+    return true;
 }
 
-void SpotRowStore::StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots)
+bool SpotRowStore::StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots)
 {
     std::vector<std::unique_ptr<DetailedSpot>> stored;
     LoadSpots(gel.GetExperimentId(), gel.DatabaseId(), stored);
@@ -383,14 +395,14 @@ void SpotRowStore::StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const
         if (spot == nullptr)
             continue;
         if (spot->id < 1 || static_cast<std::size_t>(spot->id) > stored.size())
-            return;
+            return true;  // nothing of it is stored: nothing failed
         DetailedSpot& target = *stored[static_cast<std::size_t>(spot->id - 1)];
         target.intensity = spot->intensity;
         target.flags = spot->flags;
         target.UpdateActive();
         changed.push_back(&target);
     }
-    StoreSpots(operation, gel, changed, true);
+    return StoreSpots(operation, gel, changed, true);
 }
 
 bool SpotRowStore::ReadSpotRow(Spot& spot, std::unique_ptr<DetailedSpot>* detailed)

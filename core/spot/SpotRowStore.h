@@ -31,16 +31,18 @@ public:
     // operation. With `replace` the current version of each is ended first
     // and no link rows are written; without it, spots with a superspot get
     // their link row. Nothing for operation -1 or a gel whose id has zero
-    // low 16 bits. Failures go to the database error dialog.
-    void StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace);
-    void UpdateSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots)
+    // low 16 bits. Failures go to the database error dialog and answer
+    // false: what was sent stays uncommitted, for the caller to roll back.
+    [[nodiscard]] bool StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace);
+    [[nodiscard]] bool UpdateSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots)
     {
-        StoreSpots(operation, gel, spots, true);
+        return StoreSpots(operation, gel, spots, true);
     }
     // New versions that differ from the stored ones only in intensity and
     // flags, keeping the stored data records. A spot whose id is not among
-    // the stored spots stores nothing at all.
-    void StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots);
+    // the stored spots stores nothing at all. False when a row was refused
+    // (reported).
+    [[nodiscard]] bool StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots);
 
     // Reads the fetched row (id, x, y, r, intn, flags, data). With `detailed`
     // a new DetailedSpot with its data record is handed out and `spot` is

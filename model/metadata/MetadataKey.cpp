@@ -120,7 +120,7 @@ void MetadataKey::WriteDefinitionRows(DatabaseManager& db, int operation, int ke
     InsertInt(store, operation, keyId, kKeyType, 0, "MDK_VALUE_TYPE", valueType_);
     InsertText(store, operation, keyId, kKeyType, 0, "MDK_URL_PREFIX", urlPrefix_);
     InsertText(store, operation, keyId, kKeyType, 0, "MDK_COMMENT", comment_);
-    db.Commit();
+    (void)db.Commit();  // a refusal was reported; the key is written again at its next change
     int n = 0;
     for (const MetadataValue& value : defaults_) {
         ++n;
@@ -129,7 +129,7 @@ void MetadataKey::WriteDefinitionRows(DatabaseManager& db, int operation, int ke
         InsertText(store, operation, keyId, kValueType, n, "MDV_COMMENT", value.comment);
         InsertText(store, operation, keyId, kValueType, n, "MDV_URL_SUFFIX", value.urlSuffix);
     }
-    db.Commit();
+    (void)db.Commit();  // a refusal was reported; the key is written again at its next change
 }
 
 bool MetadataKey::WriteKeyRows(DatabaseManager& db, int operation)
@@ -189,7 +189,8 @@ bool MetadataKey::Delete()
     if (operation < 1)
         return false;
     EndRows(*db, operation);
-    db->Commit();
+    if (!db->Commit())
+        return false;
     id_ = -1;
     return true;
 }

@@ -135,9 +135,7 @@ bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool e
     }
     if (MetadataAnnotation* row = table_.FindRow(keyId))
         row->values = copy;
-    if (commit)
-        db->Commit();
-    return true;
+    return !commit || db->Commit();
 }
 
 bool ObjectAnnotations::SetValues(int keyId, const MetadataValueList& values, bool noStore)
@@ -179,8 +177,7 @@ bool ObjectAnnotations::Delete(int keyId)
     ObjectInfoStore(*db).InvalidateObjectInfo(operation, keyId, experimentId_ > 0 ? experimentId_ : 0,
                                               std::string(MetadataEntityObjectType(entity_)), objectId_,
                                               kValueDefinition, -1, 0);
-    db->Commit();
-    return true;
+    return db->Commit();
 }
 
 void ObjectAnnotations::StoreAll(DatabaseManager* db, int operation)

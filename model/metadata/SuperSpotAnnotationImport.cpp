@@ -130,10 +130,10 @@ bool ImportAnnotationsCsv(Experiment& experiment, const std::filesystem::path& p
         if (!ok)
             break;
     }
-    db->Commit();
+    const bool committed = db->Commit();
     for (SuperSpot* superSpot : multiMatch.SuperSpots())
         superSpot->ReadAnnotations();
-    return true;
+    return committed;
 }
 
 std::string AnnotationImportMessage(bool imported, const std::set<std::string>& unmatched)

@@ -10,6 +10,9 @@
 
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
+#include "core/base/MappedFile.h"
+#include "core/base/ThreadStart.h"
+#include "analysis/WorkerPool.h"
 
 #include "tests/analysis/PurityGels.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,27 +59,41 @@ protected:
         SetBatchRoutines(std::move(previousRoutines_));
     }
 
+    // The generated gels' size, spots and seeds.
+    struct GelSetSpec {
+        int rows = 260;
+        int columns = 240;
+        int spots = 30;
+        int margin = 30;
+        uint64_t seed = 5;
+        uint64_t spotSeed = 17;
+        uint64_t warpSeed = 40;
+        uint64_t renderSeed = 60;
+    };
+
     // Three gels of one sample, the second and third warped against the
     // first, as TIFF files in `folder`.
-    void WriteGels(const fs::path& folder)
+    void WriteGels(const fs::path& folder) { WriteGels(folder, GelSetSpec()); }
+    void WriteGels(const fs::path& folder, const GelSetSpec& set)
     {
         fs::create_directories(folder);
         synthgel::GelSpec spec;
-        spec.rows = 260;
-        spec.columns = 240;
+        spec.rows = set.rows;
+        spec.columns = set.columns;
         spec.background = 1500;
         spec.noiseSigma = 25;
-        spec.seed = 5;
+        spec.seed = set.seed;
         synthgel::SpotRanges ranges;
         ranges.minAmplitude = 3000;
         ranges.maxAmplitude = 30000;
-        ranges.margin = 30;
-        spec.spots = synthgel::RandomSpots(30, spec.rows, spec.columns, 17, ranges);
+        ranges.margin = set.margin;
+        spec.spots = synthgel::RandomSpots(set.spots, spec.rows, spec.columns, set.spotSeed, ranges);
         WriteTiff(folder / "g1.tif", synthgel::Render(spec).image);
         for (int i = 2; i <= 3; ++i) {
-            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, 40 + static_cast<uint64_t>(i));
+            const synthgel::Warp warp(spec.rows, spec.columns, 3.0, set.warpSeed + static_cast<uint64_t>(i));
             WriteTiff(folder / ("g" + std::to_string(i) + ".tif"),
-                      synthgel::Render(synthgel::WarpedSpec(spec, warp, 60 + static_cast<uint64_t>(i))).image);
+                      synthgel::Render(synthgel::WarpedSpec(spec, warp, set.renderSeed + static_cast<uint64_t>(i)))
+                          .image);
         }
         // Not a gel of the pattern.
         std::ofstream(folder / "notes.txt") << "not an image\n";
@@ -230,6 +248,259 @@ TEST_P(BatchProcessingTest, SuperSpotsOfGeneratedGelsJoinTheSpotsOfOneProteinEac
     EXPECT_GE(report.purity.ShareUnmerged(), 0.995);
 }
 
+// Faults of a PROCESS run and the rerun that repairs them. Three gels of
+// many spots (more than one block of spot rows each), one experiment made
+// and processed without a fault as the reference, and the experiment under
+// test made by its own batch, so that each run opens it as a later batch
+// would.
+class ProcessFaultTest : public BatchProcessingTest {
+protected:
+    void SetUp() override
+    {
+        BatchProcessingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        gels_ = scratch_->Dir() / "scans";
+        GelSetSpec many;
+        many.rows = 360;
+        many.columns = 340;
+        many.spots = 140;
+        many.margin = 20;
+        many.seed = 9;
+        many.spotSeed = 23;
+        many.warpSeed = 70;
+        many.renderSeed = 80;
+        WriteGels(gels_, many);
+    }
+
+    struct Outcome {
+        int result = 0;
+        int failedLines = 0;
+        std::string protocol;
+    };
+
+    // Runs a batch as the program does: what the run would show a person
+    // goes into its protocol.
+    Outcome RunBatch(const std::string& text)
+    {
+        const fs::path batch = scratch_->Dir() / "fault.bat";
+        std::ofstream(batch, std::ios::binary) << text;
+        Outcome outcome;
+        {
+            BatchProcessor processor(core_);
+            core_.tell = [&processor](const std::string& message) { processor.AddMessage(message); };
+            outcome.result = processor.RunFile(batch.string());
+            outcome.failedLines = processor.FailedLines();
+            core_.tell = nullptr;
+        }
+        std::ifstream protocol(scratch_->Dir() / "fault.bat.out");
+        outcome.protocol.assign(std::istreambuf_iterator<char>(protocol), std::istreambuf_iterator<char>());
+        return outcome;
+    }
+
+    std::string MakeLines(const std::string& name)
+    {
+        return "NEW " + name + "\nGROUP control\nGEL " + (gels_ / "*.tif").string() + "\n";
+    }
+
+    int ExperimentId(const std::string& name) { return ExperimentStore(Db()).FindExperimentByName(&name, 0); }
+
+    // What a processed experiment holds, in a form to compare.
+    struct Counts {
+        std::vector<std::string> spotsPerGel;  // "<gel position>:<current spot rows>"
+        int vectors = 0;
+        int superSpots = 0;
+        int memberships = 0;  // current links of current spots to current superspots
+        bool operator==(const Counts&) const = default;
+    };
+    Counts CountsOf(int id)
+    {
+        Counts c;
+        c.spotsPerGel = Column("SELECT COUNT(s.id) FROM tqt_gels g LEFT JOIN tqt_spots s ON s.exper_id = g.exper_id AND "
+                               "s.gel_id = g.id AND s.valid_to IS NULL WHERE g.exper_id = ? "
+                               "GROUP BY g.id ORDER BY g.id",
+                               {SqlParam::Int(id)});
+        c.vectors = CountOf("SELECT COUNT(*) FROM tqt_vectors v JOIN tqt_matches m ON v.match_id = m.id"
+                            " WHERE m.exper0_id = ? AND v.valid_to IS NULL",
+                            id);
+        c.superSpots = CountOf("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ? AND valid_to IS NULL", id);
+        c.memberships = Count("SELECT COUNT(*) FROM tqt_spot_superspots l WHERE l.exper_id = ? AND l.valid_to IS NULL "
+                              "AND l.ss_id IN (SELECT ss_id FROM tqt_superspot_sets WHERE exper_id = ? AND "
+                              "valid_to IS NULL) AND EXISTS (SELECT 1 FROM tqt_spots s WHERE s.exper_id = l.exper_id "
+                              "AND s.gel_id = l.gel_id AND s.id = l.spot_id AND s.valid_to IS NULL)",
+                              {SqlParam::Int(id), SqlParam::Int(id)});
+        return c;
+    }
+
+    // After a repair each current spot belongs to exactly one current
+    // superspot.
+    void ExpectEachSpotInOneSuperSpot(int id)
+    {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT l.gel_id, l.spot_id FROM tqt_spot_superspots l WHERE "
+                        "l.exper_id = ? AND l.valid_to IS NULL AND l.ss_id IN (SELECT ss_id FROM tqt_superspot_sets "
+                        "WHERE exper_id = ? AND valid_to IS NULL) GROUP BY l.gel_id, l.spot_id HAVING COUNT(*) > 1) d",
+                        {SqlParam::Int(id), SqlParam::Int(id)}),
+                  0);
+        EXPECT_EQ(CountsOf(id).memberships, CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND "
+                                                    "valid_to IS NULL",
+                                                    id));
+    }
+
+    int OperationsOf(int id, const std::string& type)
+    {
+        return Count("SELECT COUNT(*) FROM tqt_operations WHERE exper_id = ? AND oper_type = ?",
+                     {SqlParam::Int(id), SqlParam::Text(type)});
+    }
+
+    Counts Reference()
+    {
+        const Outcome outcome = RunBatch(MakeLines("reference") + "PROCESS\nQUIT\n");
+        EXPECT_EQ(outcome.failedLines, 0) << outcome.protocol;
+        const Counts counts = CountsOf(ExperimentId("reference"));
+        EXPECT_EQ(counts.spotsPerGel.size(), 3u);
+        for (const std::string& spots : counts.spotsPerGel)
+            EXPECT_GT(std::stoi(spots), 50) << "more than one block of rows per gel";
+        EXPECT_GT(counts.superSpots, 0);
+        ExpectEachSpotInOneSuperSpot(ExperimentId("reference"));
+        return counts;
+    }
+
+    fs::path gels_;
+};
+
+// Restores mapping after a test that made it fail, however the test ends.
+struct MapsFailing {
+    explicit MapsFailing(int error) : previous(MappedFile::FailMapsWith(error)) {}
+    ~MapsFailing() { MappedFile::FailMapsWith(previous); }
+    int previous;
+};
+
+// A gel image that cannot be mapped (no address space left) fails the
+// detection, its operation and the PROCESS line with the reason in the
+// protocol; no later step runs on the spotless gels (no match, no superspot,
+// no PAIRMATCH_GELS, MULTIMATCH_SPOTS or NORMALIZE_SPOTS in the history),
+// and a rerun with memory gives the counts of a run that never failed.
+TEST_P(ProcessFaultTest, AnImageThatCannotBeMappedFailsProcessAndARerunGivesTheCountsOfAClearRun)
+{
+    const Counts reference = Reference();
+    Outcome made = RunBatch(MakeLines("short of memory") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("short of memory");
+    ASSERT_GT(id, 0);
+    core_.askCalls.clear();
+    {
+        const MapsFailing failing(ENOMEM);
+        const Outcome run = RunBatch("OPEN short of memory\nPROCESS\nQUIT\n");
+        EXPECT_GT(run.failedLines, 0) << "the batch ends with exit status 1";
+        const std::size_t process = run.protocol.find("] PROCESS \n");
+        ASSERT_NE(process, std::string::npos) << run.protocol;
+        const std::size_t reason = run.protocol.find("its image cannot be read (Cannot create map file view for '",
+                                                     process);
+        EXPECT_NE(reason, std::string::npos) << run.protocol;
+        EXPECT_NE(run.protocol.find("error " + std::to_string(ENOMEM) + ")", process), std::string::npos)
+            << run.protocol;
+    }
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ?", id), 0);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_matches WHERE exper0_id = ?", id), 0);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ?", id), 0);
+    for (const char* step : {"PAIRMATCH_GELS", "MULTIMATCH_SPOTS", "NORMALIZE_SPOTS"}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(OperationsOf(id, step), 0);
+    }
+    // The attempt is journaled, but stored no spot.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info i JOIN tqt_operations o ON i.object_id = o.id WHERE "
+                    "i.object_type = 'OPERATION' AND i.info_type = 'INS_SPOTS' AND o.exper_id = ?",
+                    {SqlParam::Int(id)}),
+              0);
+
+    const Outcome rerun = RunBatch("OPEN short of memory\nPROCESS\nQUIT\n");
+    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+    EXPECT_EQ(CountsOf(id), reference);
+    ExpectEachSpotInOneSuperSpot(id);
+}
+
+// Spot rows that the database refuses in the middle of a gel (a full disk)
+// are not kept in part: the line fails, the gel has no rows at all, and the
+// next PROCESS detects it again, with the result of a run without the fault.
+TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunRepairsThem)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    ui_.errors.clear();
+    faults.FailNth("INSERT INTO tqt_spots", 2, {"HY000", 13, "database or disk is full"});
+    const Outcome run = RunBatch(MakeLines("full disk") + "PROCESS\nQUIT\n");
+    EXPECT_GT(run.failedLines, 0) << run.protocol;
+    // The program shows the database error in the protocol of an unattended
+    // run; here the recording dialog holds it.
+    ASSERT_FALSE(ui_.errors.empty());
+    EXPECT_NE(ui_.errors.front().details.find("database or disk is full"), std::string::npos)
+        << ui_.errors.front().details;
+    const int id = ExperimentId("full disk");
+    ASSERT_GT(id, 0);
+    const Counts broken = CountsOf(id);
+    for (std::size_t g = 0; g < broken.spotsPerGel.size(); ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_TRUE(broken.spotsPerGel[g] == "0" || broken.spotsPerGel[g] == reference.spotsPerGel[g])
+            << "all of a gel's rows or none: " << broken.spotsPerGel[g];
+    }
+    EXPECT_EQ(OperationsOf(id, "PAIRMATCH_GELS"), 0);
+
+    const Outcome rerun = RunBatch("OPEN full disk\nPROCESS\nQUIT\n");
+    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+    EXPECT_EQ(CountsOf(id), reference);
+    ExpectEachSpotInOneSuperSpot(id);
+}
+
+// A refused commit of the multi-match (the disk full for a moment) fails
+// the line instead of leaving a few superspots and no memberships; the
+// rerun stores the whole set.
+TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStoresTheWholeSet)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    ui_.errors.clear();
+    faults.FailCommitAfter("INSERT INTO tqt_superspot_sets");
+    const Outcome run = RunBatch(MakeLines("brief full disk") + "PROCESS\nQUIT\n");
+    EXPECT_GT(run.failedLines, 0) << run.protocol;
+    ASSERT_FALSE(ui_.errors.empty());
+    EXPECT_NE(ui_.errors.front().details.find("SQL command: COMMIT"), std::string::npos) << ui_.errors.front().details;
+    const int id = ExperimentId("brief full disk");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(CountsOf(id).superSpots, 0) << "nothing of the refused set";
+    EXPECT_EQ(OperationsOf(id, "NORMALIZE_SPOTS"), 0);
+
+    const Outcome rerun = RunBatch("OPEN brief full disk\nPROCESS\nQUIT\n");
+    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+    EXPECT_EQ(CountsOf(id), reference);
+    ExpectEachSpotInOneSuperSpot(id);
+}
+
+// Restores thread starts after a test that refused them.
+struct ThreadsRefused {
+    explicit ThreadsRefused(int count) : previous(RefuseThreadStarts(count)) {}
+    ~ThreadsRefused() { RefuseThreadStarts(previous); }
+    int previous;
+};
+
+// Without a thread to be had (no memory or no threads left) every step does
+// its work on fewer threads: the run ends normally with the counts of a run
+// that had them, and no exception reaches the program.
+TEST_P(ProcessFaultTest, ARunThatCannotStartAThreadGivesTheCountsOfARunThatCould)
+{
+    const Counts reference = Reference();
+    const int previousThreads = AnalysisThreadCount();
+    // A size the pool has not had, so that it starts its workers again.
+    SetAnalysisThreadCount(previousThreads + 3);
+    {
+        const ThreadsRefused refused(-1);
+        const Outcome run = RunBatch(MakeLines("no threads") + "PROCESS\nQUIT\n");
+        EXPECT_EQ(run.failedLines, 0) << run.protocol;
+    }
+    SetAnalysisThreadCount(0);
+    EXPECT_EQ(CountsOf(ExperimentId("no threads")), reference);
+}
+
 TQ_INSTANTIATE_ENGINES(BatchProcessingTest);
+TQ_INSTANTIATE_ENGINES(ProcessFaultTest);
 
 }  // namespace

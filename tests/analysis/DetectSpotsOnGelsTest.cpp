@@ -225,7 +225,9 @@ TEST_P(DetectSpotsOnGelsTest, ARunOverSeveralGelsStoresAndShowsWhatGelByGelRunsD
         if (together) {
             const size_t before = OperationsOfType("DETECT_SPOTS").size();
             ResetDetectSpotsStepTimes();
-            EXPECT_TRUE(OperationManager::DetectSpots(experiment, gels));
+            // The missing image fails the run's answer; the other gels are
+            // detected all the same.
+            EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
             EXPECT_EQ(OperationsOfType("DETECT_SPOTS").size(), before + 1);
             // gel2's source was prepared while gel1 was stored.
             const std::vector<DetectionStep> steps = DetectSpotsStepTimes();
@@ -233,7 +235,7 @@ TEST_P(DetectSpotsOnGelsTest, ARunOverSeveralGelsStoresAndShowsWhatGelByGelRunsD
                                     [](const DetectionStep& step) { return std::string(step.name) == "source wait"; }));
         } else {
             for (Gel* gel : gels)
-                EXPECT_TRUE(OperationManager::DetectSpots(experiment, {gel}));
+                EXPECT_EQ(OperationManager::DetectSpots(experiment, {gel}), gel != missing);
         }
         EXPECT_TRUE(missing->HasLoadError());
         EXPECT_FALSE(missing->HasSpots());
@@ -266,14 +268,14 @@ TEST_P(DetectSpotsOnGelsTest, ASourcePreparedForAGelThatDoesNotComeIsDropped)
         const spotdetection::DetectionRun run;
         // gels[2] is prepared after gels[0], but gels[1] comes instead.
         spotdetection::AnnounceNextGel(gels[2]);
-        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]);
-        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]);
+        EXPECT_TRUE(spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]));
+        EXPECT_TRUE(spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]));
         // A gel with spots is not prepared; gels[3] is, and the run ends.
         spotdetection::AnnounceNextGel(gels[0]);
-        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[2]);
+        EXPECT_TRUE(spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[2]));
         spotdetection::AnnounceNextGel(gels[3]);
-        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]);
-        spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]);
+        EXPECT_TRUE(spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[0]));
+        EXPECT_TRUE(spotdetection::DetectSpotsOnGels(operation.OperationId(), *gels[1]));
     }
     EXPECT_FALSE(gels[3]->HasSpots());
     EXPECT_EQ(Shown(scope, "Median filtering (" + gels[3]->GetName() + ") ..."), 0);
@@ -357,7 +359,13 @@ TEST_P(DetectSpotsOnGelsTest, BadImagesStoreNothing)
     core_.askCalls.clear();
 
     RecordingProgressScope scope;
-    EXPECT_TRUE(OperationManager::DetectSpots(experiment, {missing, tiny}));
+    // The missing image fails the detection, and the user hears why; the
+    // spotless tiny gel is detected (no spots found is no failure).
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, {missing, tiny}));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_TRUE(core_.askCalls[0].warning);
+    EXPECT_EQ(core_.askCalls[0].text.rfind("Gel '" + missing->GetName() + "': its image cannot be read (", 0), 0u)
+        << core_.askCalls[0].text;
     EXPECT_FALSE(missing->HasSpots());
     EXPECT_TRUE(missing->HasLoadError());
     EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", missing->DatabaseId(), "TECH_NOTES").empty());

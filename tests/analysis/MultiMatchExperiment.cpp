@@ -16,6 +16,7 @@
 #include "tests/analysis/ResultHash.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace multimatchexperiment {
@@ -53,9 +54,10 @@ std::vector<Gel*> Store(DatabaseManager& db, Experiment& experiment, multimatchg
             owned.back()->id = s + 1;
             spots.push_back(owned.back().get());
         }
-        SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment.DatabaseId()), *gel, spots,
-                                    false);
-        db.Commit();
+        if (!SpotRowStore(db).StoreSpots(db.BeginOperation("DETECT_SPOTS", experiment.DatabaseId()), *gel, spots,
+                                         false) ||
+            !db.Commit())
+            throw std::runtime_error("the spots of " + gel->GetName() + " were not stored");
         gels.push_back(gel);
     }
     MatchMatrix& matrix = experiment.GetMatchMatrix();
@@ -75,7 +77,8 @@ std::vector<Gel*> Store(DatabaseManager& db, Experiment& experiment, multimatchg
                 match->AddVector(-1, gel1->Spots().ItemAt(spot1), gel0->Spots().ItemAt(spot0), vectors[v].kind);
             }
             match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment.DatabaseId()));
-            db.Commit();
+            if (!db.Commit())
+                throw std::runtime_error("a match was not stored");
             match->Unload();
         }
     }

@@ -2,6 +2,8 @@
 // of the program's linker: the pair order and the links they give, compared
 // with linking the pairs one after another.
 #include "analysis/MultiMatchLinking.h"
+
+#include "core/base/ThreadStart.h"
 #include "analysis/WorkerPool.h"
 #include "tests/analysis/MultiMatchGels.h"
 
@@ -146,6 +148,25 @@ TEST(MultiMatchLinking, TheThreadLinkerGivesTheLinksOfLinkingInTurnAndHandsEvery
     }
     EXPECT_TRUE(back == handed);
     EXPECT_TRUE(LinksOf(table) == LinksOf(inTurn));
+}
+
+// Without a thread to be had there is no linker: the caller fills and links
+// the table on its own thread, and no exception leaves the multi-match.
+TEST(MultiMatchLinking, NoThreadLinkerIsMadeWhenItsThreadCannotStart)
+{
+    multimatchgels::Spec spec;
+    spec.gels = 3;
+    spec.proteins = 10;
+    spec.seed = 5;
+    multimatchgels::GelSet set(spec);
+    MultiMatchTable table(set.GelCount());
+    std::vector<Gel*> gels;
+    for (int g = 0; g < set.GelCount(); ++g)
+        gels.push_back(&set.GelAt(g));
+    const int refusedBefore = RefuseThreadStarts(1);
+    EXPECT_EQ(MakeThreadPairLinker(table, gels), nullptr);
+    RefuseThreadStarts(refusedBefore);
+    EXPECT_NE(MakeThreadPairLinker(table, gels), nullptr);
 }
 
 }  // namespace

@@ -64,13 +64,15 @@ protected:
         return *experiment;
     }
 
-    // Recalculates under a new operation, with or without the linker.
-    void Recalculate(Experiment& experiment, bool threaded)
+    // Recalculates under a new operation, with or without the linker; its
+    // answer (false after a cancel).
+    bool Recalculate(Experiment& experiment, bool threaded)
     {
         MultiMatch::SetPairLinkerMaker(threaded ? MultiMatch::PairLinkerMaker(MakeThreadPairLinker)
                                                 : MultiMatch::PairLinkerMaker());
-        experiment.GetMultiMatch().Recalculate(Begin("MULTIMATCH_SPOTS", experiment.DatabaseId()));
+        const bool stored = experiment.GetMultiMatch().Recalculate(Begin("MULTIMATCH_SPOTS", experiment.DatabaseId()));
         MultiMatch::SetPairLinkerMaker({});
+        return stored;
     }
 
     uint64_t StoredHash(Experiment& experiment, bool withIds)
@@ -112,13 +114,13 @@ TEST_P(MultiMatchProgramTest, TheThreadedPathStoresTheSuperSpotsOfTheCallingThre
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Experiment& experiment = Stored(row.spec, row.missingEvery);
-        Recalculate(experiment, false);
+        EXPECT_TRUE(Recalculate(experiment, false));
         const uint64_t sequential = StoredHash(experiment, true);
         const int count = experiment.GetMultiMatch().GetSuperSpotCount();
         ASSERT_GT(count, 0);
         // Every superspot the same as the stored one keeps its stored id, so
         // equal hashes with ids mean that every superspot came out the same.
-        Recalculate(experiment, true);
+        EXPECT_TRUE(Recalculate(experiment, true));
         EXPECT_EQ(StoredHash(experiment, true), sequential);
         EXPECT_EQ(experiment.GetMultiMatch().GetSuperSpotCount(), count);
     }
@@ -127,7 +129,7 @@ TEST_P(MultiMatchProgramTest, TheThreadedPathStoresTheSuperSpotsOfTheCallingThre
 TEST_P(MultiMatchProgramTest, ACancelWhileFetchingVectorsStoresNothing)
 {
     Experiment& experiment = Stored(SpecOf(6, 60, true, 8), 5);
-    Recalculate(experiment, true);
+    EXPECT_TRUE(Recalculate(experiment, true));
     const uint64_t before = StoredHash(experiment, true);
     const auto storedRows = [&] {
         return Count("SELECT COUNT(*) FROM tqt_superspot_sets") + Count("SELECT COUNT(*) FROM tqt_spot_superspots");
@@ -136,7 +138,7 @@ TEST_P(MultiMatchProgramTest, ACancelWhileFetchingVectorsStoresNothing)
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "threaded" : "calling thread");
         CancelAtText cancel("Fetching vectors", 3);
-        Recalculate(experiment, threaded);
+        EXPECT_FALSE(Recalculate(experiment, threaded));
         EXPECT_FALSE(cancel.ShouldContinue());
         EXPECT_EQ(storedRows(), rowsBefore);
         EXPECT_EQ(StoredHash(experiment, true), before);

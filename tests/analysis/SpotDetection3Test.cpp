@@ -3,6 +3,9 @@
 #include "analysis/SpotDetection.h"
 #include "analysis/SpotDetection3.h"
 
+#include "analysis/WorkerPool.h"
+#include "core/base/ThreadStart.h"
+
 #include "tests/analysis/DetectionGels.h"
 #include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SyntheticGel.h"
@@ -92,6 +95,29 @@ TEST(SpotDetection3, IsolatedSpotsAreFoundOnceEachWithin1PixelOfTheirCentres)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
     EXPECT_EQ(CountActive(spots), 100);
+}
+
+// The plateaus of each scale grow on a thread of their own while the next
+// scale is eroded; when that thread cannot be started (no memory or threads
+// left) they grow on the calling thread, with the same spots, instead of the
+// start's exception ending the program.
+TEST(SpotDetection3, TheSameSpotsAreFoundWhenNoThreadCanBeStarted)
+{
+    const DetailedSpotList& threaded = IsolatedSpots();
+    const int threadsBefore = AnalysisThreadCount();
+    SetAnalysisThreadCount(std::max(threadsBefore, 2) + 1);
+    const int refusedBefore = RefuseThreadStarts(-1);
+    const DetailedSpotList alone = Detect3(IsolatedGel().image);
+    RefuseThreadStarts(refusedBefore);
+    SetAnalysisThreadCount(0);
+    ASSERT_EQ(alone.size(), threaded.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alone[i]->x, threaded[i]->x);
+        EXPECT_EQ(alone[i]->y, threaded[i]->y);
+        EXPECT_EQ(alone[i]->active, threaded[i]->active);
+        EXPECT_EQ(alone[i]->intensity, threaded[i]->intensity);
+    }
 }
 
 TEST(SpotDetection3, BrightSpotsAreFoundAtTheirCentresFromTheFinestScales)

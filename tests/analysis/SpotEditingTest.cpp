@@ -328,7 +328,7 @@ TEST_P(SpotEditingTest, StretchingGrowsAndShrinkingShrinksOutlinesOfEveryPointCo
             Gel& gel = *Gels(std::string(row.name) + (stretch ? " stretch" : " shrink"), 1).front();
             Spot* spot = StoredSpot(gel, row.corners, 500);
             const double area = AreaOf(*spot);
-            Db().Commit();
+            EXPECT_TRUE(Db().Commit());
             const std::vector<std::string> before = Snapshot(experiment_->DatabaseId());
 
             std::string refusal;
@@ -517,7 +517,7 @@ TEST_P(SpotEditingTest, EveryEditIsOneOperationThatTheHistoryUndoes)
         // A match of the gel, which every edit but the draw invalidates.
         ASSERT_NE(experiment_->GetMatchMatrix().GetOrCreateMatch(0, gels[0], gels[1]), nullptr);
         experiment_->GetMatchMatrix().FindMatch(gels[0], gels[1])->Save(Begin("PAIRMATCH_GELS", experiment_->DatabaseId()));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         const int e = experiment_->DatabaseId();
         const std::vector<std::string> before = Snapshot(e);
         const int operations = Operations();

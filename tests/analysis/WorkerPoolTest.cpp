@@ -1,5 +1,7 @@
 #include "analysis/WorkerPool.h"
 
+#include "core/base/ThreadStart.h"
+
 #include "tests/support/RecordingProgressScope.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +275,45 @@ TEST(WorkerPool, ParallelStripesReportOneStepPerStripeAndStopOnCancel)
     rows = 0;
     EXPECT_FALSE(ForEachStripeParallel(100000, 1000, [&](int first, int end) { rows += end - first; }));
     EXPECT_LT(rows.load(), 100000);
+}
+
+// A process short of memory or of threads cannot start the pool's workers
+// (std::system_error from the start): the jobs run on the threads there are,
+// each index once, the tile order kept, instead of the exception ending the
+// program.
+TEST(WorkerPool, JobsRunWholeWhenNoWorkerCanBeStarted)
+{
+    const int refusedBefore = RefuseThreadStarts(-1);
+    // A size the pool has not had: it starts its workers again, and cannot.
+    SetAnalysisThreadCount(AnalysisThreadCount() + 5);
+    std::vector<std::atomic<int>> runs(500);
+    ParallelFor(500, [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+    for (const auto& r : runs)
+        ASSERT_EQ(r.load(), 1);
+    std::vector<int> order;
+    std::mutex orderMutex;
+    ParallelInTileOrder(
+        200, 20, [](int i, int* tiles) { tiles[0] = i % 20; return 1; },
+        [&](int i, int) {
+            const std::lock_guard<std::mutex> lock(orderMutex);
+            order.push_back(i);
+        });
+    ASSERT_EQ(order.size(), 200u);
+    for (int tile = 0; tile < 20; ++tile) {
+        int last = -1;
+        for (const int i : order) {
+            if (i % 20 != tile)
+                continue;
+            EXPECT_GT(i, last);
+            last = i;
+        }
+    }
+    RefuseThreadStarts(refusedBefore);
+    // With threads again the pool starts them at its next size.
+    SetAnalysisThreadCount(0);
+    std::atomic<int> count{0};
+    ParallelFor(100, [&](int) { ++count; });
+    EXPECT_EQ(count.load(), 100);
 }
 
 TEST(WorkerPool, OneThreadRunsEverythingOnTheCallingThread)

@@ -44,7 +44,7 @@ protected:
         const int id = Create(name + " before").DatabaseId();
         core_.Experiments().Remove(core_.Experiments().Item(core_.Experiments().GetCount() - 1), true);
         FolderStore(Db()).RenameExperiment(0, id, name);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         return id;
     }
 
@@ -91,7 +91,7 @@ TEST_P(DeleteOperationHistoryGui, PurgesEveryExperimentButTheOneAnotherUserLocks
     const int second = RenamedExperiment("second");
     const int locked = RenamedExperiment("locked");
     const int last = Begin("LATER");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     HoldLockElsewhere(locked);
 
     DeleteOperationHistoryDialog dialog(frame_, core_);

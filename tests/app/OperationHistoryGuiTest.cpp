@@ -97,7 +97,7 @@ protected:
     int RenamedExperiment(int experimentId)
     {
         FolderStore(Db()).RenameExperiment(0, experimentId, "after");
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         const std::vector<std::string> renames = OperationsOfType("RENAME_EXPERIMENT");
         return renames.empty() ? 0 : std::stoi(renames.back());
     }
@@ -262,7 +262,7 @@ TEST_P(OperationHistoryGui, UndoOfAnExperimentLockedByAnotherConnectionIsRefused
     // Not open in this program: another one works on it.
     const int other = InsertExperimentRow();
     FolderStore(Db()).RenameExperiment(0, other, "before");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int rename = RenamedExperiment(other);
     db.lockedId = other;
 

@@ -305,7 +305,7 @@ TEST_P(MatchMatrixGui, TwoFilesOfOneRealGelMatchAndTheirDifferenceIsNearlyWhite)
     EXPECT_GT(stored->PrimaryCount(), 20) << window->GetDescription();
     window->SetSelection(PairMatchWindow::kDifferencePage);
     testgui::ProcessPendingEvents();
-    window->GetMatch().EnsureWarpedImage();
+    EXPECT_TRUE(window->GetMatch().EnsureWarpedImage());
     const Shares difference = Measure(window->GetMatch().DifferenceOverlay());
     EXPECT_GT(difference.white, 0.9) << "one gel read from two files differs hardly anywhere";
     window->GetPage(PairMatchWindow::kDifferencePage)->Refresh();
@@ -342,7 +342,7 @@ TEST_P(MatchMatrixGui, AGeneratedPairShowsSpotsOfOneGelOrangeAndOfTheOtherBlue)
     PairMatchWindow* window = matrix->GetPairMatchWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetSelection(), 1);
-    window->GetMatch().EnsureWarpedImage();
+    EXPECT_TRUE(window->GetMatch().EnsureWarpedImage());
     const Shares warped = Measure(window->GetMatch().WarpedOverlay());
     EXPECT_GT(warped.orange, 0.002) << "spots only on gel A";
     EXPECT_GT(warped.blue, 0.002) << "spots only on gel B";

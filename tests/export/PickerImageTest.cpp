@@ -96,7 +96,7 @@ protected:
         }
         // Normalized as detection leaves a gel, so that the two gels'
         // intensities compare.
-        spotdetection::RenormalizeSpots(-1, *scannerGel_);
+        EXPECT_TRUE(spotdetection::RenormalizeSpots(-1, *scannerGel_));
 
         synthgel::GelSpec camera = scanner;
         camera.rows = 2 * scanner.rows;

@@ -186,7 +186,7 @@ protected:
         ASSERT_TRUE(Db().ExecuteSql("CREATE TRIGGER tq_refuse_ops BEFORE INSERT ON tqt_operations BEGIN SELECT "
                                     "RAISE(ABORT, 'refused'); END"))
             << Db().ErrorDetails();
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     std::vector<std::string> RegistryLines()

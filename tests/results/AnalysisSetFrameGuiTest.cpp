@@ -259,7 +259,7 @@ TEST_P(AnalysisSetFrameGui, DeletingAnAutoFactorSetRemovesItsFactorLimit)
     const int operation = Begin("ADD_FACTOR_LIMIT", experiment_->DatabaseId());
     list_->InsertFactorThreshold(operation, 1.0);
     list_->InsertFactorThreshold(operation, 2.0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     ASSERT_EQ(list_->AutoFactorSets().size(), 3u);
     OpenWindow();
     const std::size_t deletions = OperationsOfType("DEL_FACTOR_LIMIT").size();

@@ -68,7 +68,7 @@ TEST_P(AnalysisSetPublishingGui, APublishedSetIsImportedIntoAnExperimentBuiltFro
         "INSERT INTO tqt_spot_superspots (valid_from, exper_id, gel_id, spot_id, ss_id) "
         "SELECT ?, exper_id, gel_id, spot_id, ? FROM tqt_spot_superspots WHERE ss_id = ? AND valid_to IS NULL",
         {SqlParam::Int(operation), SqlParam::Int(superSpot), SqlParam::Int(std::stoi(members.front()))}));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     AnalysisSetList targetList(target.GetMultiMatch().Comparison());
     auto* targetWindow = new AnalysisSetFrame(frame_, targetList, nullptr, nullptr);

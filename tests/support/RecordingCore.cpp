@@ -8,6 +8,8 @@ void RecordingCore::SetStatusText(const std::string& text)
 bool RecordingCore::Ask(const std::string& text, bool warning, bool question)
 {
     askCalls.push_back({text, warning, question});
+    if (tell)
+        tell(text);
     if (answers_.empty())
         return defaultAnswer;
     const bool answer = answers_.front();

@@ -3,6 +3,7 @@
 #include "core/base/Core.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
     bool defaultAnswer = true;
     int defaultGelFolderAnswer = -1;
+    // Also hands every text to this, as the program hands what a batch run
+    // would show a person to the run's protocol.
+    std::function<void(const std::string&)> tell;
 
 private:
     std::deque<bool> answers_;

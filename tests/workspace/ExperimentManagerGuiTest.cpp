@@ -48,7 +48,7 @@ protected:
     int NewFolder(const std::string& name, int parent = 0)
     {
         const int id = FolderStore(Db()).CreateFolder(name, parent);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         return id;
     }
 

@@ -59,7 +59,7 @@ TEST_P(GelGroupChooserGui, ListsOnlyOwnGroupsOfTheChosenFolderOrOfEveryFolder)
 {
     const int folder = FolderStore(Db()).CreateFolder("runs", 0);
     const int empty = FolderStore(Db()).CreateFolder("empty", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Experiment& source = Create("source", folder);
     GelGroup& first = *source.CreateGroup();
     source.CreateGroup();

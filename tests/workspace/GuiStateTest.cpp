@@ -152,7 +152,7 @@ TEST_P(GuiStateTest, RestoringSkipsGelsThatAreGoneAndGarbageValues)
     record.WriteValue(operation, multi, "GEL_ID", kept->DatabaseId(), true, nullptr);
     record.WriteValue(operation, multi, "GRP_ID", 0, false, &word);
     record.WriteValue(operation, multi, "GEL_ID", kept->DatabaseId(), true, nullptr);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     ASSERT_TRUE(OperationManager::DeleteGels(experiment, {doomed}));
 
     RecordingTarget target;

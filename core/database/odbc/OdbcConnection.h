@@ -175,6 +175,13 @@ public:
 // The unixODBC driver manager of this process.
 DriverManager& SystemDriverManager();
 
+// The driver manager a database manager uses when it is given none: the
+// system's, unless another was set (tests put one that injects faults
+// under the connection the core opens). Returns the one set before (null:
+// the system's).
+DriverManager& DefaultDriverManager();
+DriverManager* SetDefaultDriverManager(DriverManager* manager);
+
 // Builds connection strings: each value is enclosed in braces when it holds a
 // character that would end or open a value (';', '{', '}', '=', or blanks at
 // its ends), with '}' doubled inside, so a path or password can never add a

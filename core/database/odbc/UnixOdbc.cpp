@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -855,6 +856,23 @@ DriverManager& SystemDriverManager()
 {
     static UnixOdbcDriverManager manager;
     return manager;
+}
+
+namespace {
+
+std::atomic<DriverManager*> defaultManager{nullptr};
+
+}  // namespace
+
+DriverManager& DefaultDriverManager()
+{
+    DriverManager* manager = defaultManager.load();
+    return manager != nullptr ? *manager : SystemDriverManager();
+}
+
+DriverManager* SetDefaultDriverManager(DriverManager* manager)
+{
+    return defaultManager.exchange(manager);
 }
 
 }  // namespace odbc

@@ -94,7 +94,7 @@ protected:
         SuperSpotRowStore rows(Db());
         Ids ids = {rows.InsertSuperSpot(operation, experiment_->DatabaseId(), false),
                    rows.InsertSuperSpot(operation, experiment_->DatabaseId(), true)};
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         return ids;
     }
 
@@ -126,7 +126,7 @@ TEST_P(AnalysisSetOperationsTest, EachOperationRefusesItselfOutsideTheAnalysisSt
     AnalysisSet published(3, &source.GetAnalysisSets());
     published.SetFlags(AnalysisSet::kExported);
     published.SaveAttributes(Begin("UPDATE_ANALYSIS_SET", source.DatabaseId()));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const Ids superSpots = TwoSuperSpots();
     hub_.superSpots = superSpots;
 
@@ -268,7 +268,7 @@ TEST_P(AnalysisSetOperationsTest, AnImportedSetIsACopyUnderTheNextId)
     published.SetProperties("offered", "", {}, false, AnalysisSet::kNameBit);
     published.SetFlags(AnalysisSet::kExported);
     published.SaveAttributes(Begin("UPDATE_ANALYSIS_SET", source.DatabaseId()));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     ASSERT_TRUE(OperationManager::ImportAnalysisSet(*experiment_, source.DatabaseId(), 5));
 

@@ -45,7 +45,7 @@ protected:
         x_ = StoreSuperSpot({{0, 1}, {1, 1}}, true);
         y_ = StoreSuperSpot({{0, 2}}, false);
         z_ = StoreSuperSpot({{1, 3}}, false);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     void StoreThreeSpots(Gel& gel)
@@ -57,8 +57,8 @@ protected:
             owned.back()->id = id;
             spots.push_back(owned.back().get());
         }
-        SpotRowStore(Db()).StoreSpots(Begin("DETECT_SPOTS", experiment_->DatabaseId()), gel, spots, false);
-        Db().Commit();
+        EXPECT_TRUE(SpotRowStore(Db()).StoreSpots(Begin("DETECT_SPOTS", experiment_->DatabaseId()), gel, spots, false));
+        EXPECT_TRUE(Db().Commit());
         gel.Spots().Unload();
     }
 
@@ -72,8 +72,8 @@ protected:
         for (const auto& [gel, id] : members)
             EXPECT_TRUE(superSpot.AddSpot(gels_[static_cast<std::size_t>(gel)], SpotOf(gel, id)));
         SuperSpot* list[] = {&superSpot};
-        SuperSpotRowStore(Db()).StoreSuperSpotSet(Begin("MULTIMATCH_SPOTS", experiment_->DatabaseId()),
-                                                  experiment_->DatabaseId(), list, newSet);
+        EXPECT_TRUE(SuperSpotRowStore(Db()).StoreSuperSpotSet(Begin("MULTIMATCH_SPOTS", experiment_->DatabaseId()),
+                                                  experiment_->DatabaseId(), list, newSet));
         for (const auto& [gel, id] : members)
             SpotOf(gel, id)->SetSuperSpotIdLink(superSpot.DatabaseId());
         return superSpot.DatabaseId();
@@ -113,7 +113,7 @@ protected:
         for (int i = 0; i < conditions; ++i)
             set.AddFilter(12359, 0.0f, 0.05f, false, true, {i}, 0.0f);
         set.SaveAttributes(Begin("UPDATE_ANALYSIS_SET", experiment.DatabaseId()));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     Experiment* experiment_ = nullptr;
@@ -185,7 +185,7 @@ TEST_P(AnalysisSetRowStoreTest, AMemberGivesOneSpotPerLinkAndSkipsGelsTheExperim
         {SqlParam::Int(operation), SqlParam::Int(other.DatabaseId()), SqlParam::Int(foreign.DatabaseId()),
          SqlParam::Int(1), SqlParam::Int(x_)}))
         << Db().ErrorDetails();
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     std::vector<Spot*> spots;
     std::vector<uint8_t> removed;
@@ -221,7 +221,7 @@ TEST_P(AnalysisSetRowStoreTest, ACopyTakesTheNextIdAfterEveryIdTheTargetEverUsed
     Experiment& target = Create("target");
     StoreDefinition(target, 7, "old", false);
     AnalysisSet(7, &target.GetAnalysisSets()).DeleteStored(Operation(target.DatabaseId()));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const int copied =
         Rows().CopyAnalysisSet(Operation(target.DatabaseId()), target.DatabaseId(), experiment_->DatabaseId(), 3);
@@ -255,7 +255,7 @@ TEST_P(AnalysisSetRowStoreTest, PublishedSetsThatShareASpotWithTheExperimentAreL
     const int32_t lonely = SuperSpotRowStore(Db()).InsertSuperSpot(operation, other.DatabaseId(), false);
     Rows().StoreAnalysisSetMembers(operation, other.DatabaseId(), 5, Ids{lonely}, false);
     Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 4, Ids{y_}, true);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     Ids experiments, sets;
     Strings names;
@@ -277,7 +277,7 @@ TEST_P(AnalysisSetRowStoreTest, PublishedSetsThatShareASpotWithTheExperimentAreL
 TEST_P(AnalysisSetRowStoreTest, ASetsMembersLoadFromTheRowsOnFirstLookup)
 {
     Rows().StoreAnalysisSetMembers(Operation(), experiment_->DatabaseId(), 6, Ids{y_}, true);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     AnalysisSet set(6, &experiment_->GetAnalysisSets());
     bool removed = false;

@@ -295,7 +295,7 @@ TEST_P(AnalysisSetTest, SetsLoadWithTheAutomaticFactorSetsLastByTheirLowerLimit)
             set.AddFilter(kRegulationFactor, *row.lower, *row.lower + 1.0f, false, true, {}, 0.0f);
         set.SaveAttributes(operation);
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Sets().Unload();
 
     std::vector<int32_t> ids;

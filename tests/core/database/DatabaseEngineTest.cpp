@@ -134,7 +134,7 @@ TEST_P(DatabaseEngineTest, ARecordOf20000BytesWithNulBytesRoundTripsThroughABlob
     ASSERT_TRUE(db_->BindIntParameter(3, &spot));
     ASSERT_TRUE(db_->BindBlobParameter(4, record.Bytes().data(), &length));
     ASSERT_TRUE(db_->ExecutePrepared()) << db_->ErrorDetails();
-    db_->Commit();
+    EXPECT_TRUE(db_->Commit());
 
     record.Bytes().clear();
     ASSERT_TRUE(db_->OpenQuery("SELECT data FROM tqt_spots WHERE exper_id = ?", {SqlParam::Int(experiment)}));
@@ -151,7 +151,7 @@ TEST_P(DatabaseEngineTest, ARecordOf20000BytesWithNulBytesRoundTripsThroughABlob
 TEST_P(DatabaseEngineTest, AValueLongerThanItsColumnIsRefusedAndNothingIsWritten)
 {
     const int op = db_->BeginOperation("TEST_LONG", 0);
-    db_->Commit();
+    EXPECT_TRUE(db_->Commit());
     int id = 0;
     EXPECT_TRUE(db_->InsertReturningId("object_info", "valid_from,object_type,info_type,value_str", "?,'DATABASE','FITS',?",
                                        {SqlParam::Int(op), SqlParam::Text(std::string(4000, 'x'), 4000)}, id));
@@ -165,7 +165,7 @@ TEST_P(DatabaseEngineTest, AValueLongerThanItsColumnIsRefusedAndNothingIsWritten
                                  std::to_string(op) + ",'DATABASE','LONG','" + std::string(4001, 'y') + "')"));
     EXPECT_FALSE(db_->ExecuteBound("INSERT INTO tqt_object_info (valid_from,object_type,info_type) VALUES (?,?,'LONG')",
                                    {SqlParam::Int(op), SqlParam::Text("ELEVEN_CHAR")}));
-    db_->Commit();
+    EXPECT_TRUE(db_->Commit());
     EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'LONG'"), 0);
     EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'FITS'"), 1);
 }
@@ -177,7 +177,7 @@ TEST_P(DatabaseEngineTest, OperationsCarryTheirTypeUserAndTimeAndIdsAreNeverReus
     ASSERT_GT(first, 0);
     EXPECT_GT(second, first);
     ASSERT_TRUE(db_->ExecuteBound("DELETE FROM tqt_operations WHERE id = ?", {SqlParam::Int(second)}));
-    db_->Commit();
+    EXPECT_TRUE(db_->Commit());
     EXPECT_GT(db_->BeginOperation("CREATE_FOLDER", 0), second);
 
     std::string date = db_->FormatDateColumn("date_time", true);
@@ -199,7 +199,7 @@ TEST_P(DatabaseEngineTest, TheDefaultImagesFolderKeepsOneCurrentRow)
 {
     db_->SetDefaultImagesPath("/data/gels");
     db_->SetDefaultImagesPath("/data/it's 100%_gels;");
-    db_->Commit();
+    EXPECT_TRUE(db_->Commit());
     EXPECT_EQ(db_->GetDefaultImagesPath(), "/data/it's 100%_gels;");
     const std::string rows = "SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'DEFAULT_IMAGES_PATH'";
     EXPECT_EQ(Count(*db_, rows), 2);

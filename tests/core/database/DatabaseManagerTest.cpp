@@ -517,7 +517,7 @@ TEST_F(DatabaseManagerTest, SqliteInsertsInARowSendTheNextIdUntilSomethingElseUs
         {"right after it", [] {}, withId, 42},
         {"and again", [] {}, withId, 43},
         {"after a read", [&] { db.ExecuteSql("SELECT 1"); }, returning, 41},
-        {"after a commit", [&] { db.Commit(); }, returning, 41},
+        {"after a commit", [&] { EXPECT_TRUE(db.Commit()); }, returning, 41},
         {"after a rollback", [&] { db.Rollback(); }, returning, 41},
         {"after another form", [&] {
              int other = 0;
@@ -651,13 +651,38 @@ TEST_F(DatabaseManagerTest, CommitEmptiesTheLastStatementForThePeriodicCommit)
     ASSERT_TRUE(db->ExecuteSql("UPDATE t SET a = 1"));
     EXPECT_EQ(db->LastStatement(), "UPDATE t SET a = 1");
     const int commits = Script().commits;
-    db->Commit();
+    EXPECT_TRUE(db->Commit());
     EXPECT_EQ(db->LastStatement(), "");
     EXPECT_EQ(Script().commits, commits + 1);
     EXPECT_FALSE(db->CommitIfPending()) << "nothing ran since";
     ASSERT_TRUE(db->ExecuteSql("DELETE FROM t"));
     EXPECT_TRUE(db->CommitIfPending());
     EXPECT_EQ(Script().commits, commits + 2);
+}
+
+// A full disk refuses the commit, where the rows are really written: the
+// refusal answers false, is shown like a refused statement (naming the
+// commit), rolls the transaction back so that no later commit stores half of
+// it, and counts as a reported error, by which a batch line fails.
+TEST_F(DatabaseManagerTest, ARefusedCommitIsReportedRolledBackAndAnswersFalse)
+{
+    auto db = ConnectedMySql();
+    ui_.errors.clear();
+    ASSERT_TRUE(db->ExecuteSql("UPDATE t SET a = 1"));
+    Script().FailCommit(1);
+    const int rollbacks = Script().rollbacks;
+    const int reported = db->ReportedErrorCount();
+    EXPECT_FALSE(db->Commit());
+    EXPECT_EQ(Script().rollbacks, rollbacks + 1);
+    EXPECT_EQ(db->ReportedErrorCount(), reported + 1);
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_EQ(ui_.errors[0].message, "Database Error!\n\nTerminate application?");
+    EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_NE(ui_.errors[0].details.find("SQL command: COMMIT"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_EQ(db->LastStatement(), "") << "the periodic commit does not try it again";
+    // The next commit is the connection's own business again.
+    EXPECT_TRUE(db->Commit());
+    EXPECT_EQ(ui_.errors.size(), 1u);
 }
 
 TEST_F(DatabaseManagerTest, RegisteringADataSourceHandsTheInstallerANulSeparatedList)

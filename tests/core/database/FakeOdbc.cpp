@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace fakeodbc {
 namespace {
@@ -49,6 +50,10 @@ public:
     bool Commit() override
     {
         ++script_->commits;
+        if (const std::optional<odbc::Diagnostic> fault = script_->CommitFault()) {
+            pending_ = *fault;
+            return false;
+        }
         return open_;
     }
     bool Rollback() override
@@ -167,11 +172,9 @@ private:
             e.params[number - 1] = ReadBound(p);
         }
         script_->executions.push_back(std::move(e));
-        for (Script::Fault& f : script_->faults) {
-            if (sql.find(f.contains) != std::string::npos && ++f.seen == f.nth) {
-                pending_ = f.error;
-                return odbc::Status::Error;
-            }
+        if (const std::optional<odbc::Diagnostic> fault = script_->StatementFault(sql)) {
+            pending_ = *fault;
+            return odbc::Status::Error;
         }
         for (const Script::Rule& r : script_->rules) {
             if (sql.find(r.contains) == std::string::npos)
@@ -201,6 +204,30 @@ private:
 
 }  // namespace
 
+std::optional<odbc::Diagnostic> Script::StatementFault(const std::string& sql)
+{
+    for (struct CommitFault& c : commitFaults) {
+        if (!c.after.empty() && sql.find(c.after) != std::string::npos)
+            c.armed = true;
+    }
+    for (Fault& f : faults) {
+        if (sql.find(f.contains) != std::string::npos && ++f.seen == f.nth)
+            return f.error;
+    }
+    return std::nullopt;
+}
+
+std::optional<odbc::Diagnostic> Script::CommitFault()
+{
+    for (struct CommitFault& f : commitFaults) {
+        if (!f.after.empty() && !f.armed)
+            continue;
+        if (++f.seen == f.nth)
+            return f.error;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> Script::Statements() const
 {
     std::vector<std::string> out;
@@ -212,6 +239,87 @@ std::vector<std::string> Script::Statements() const
 std::unique_ptr<odbc::Connection> DriverManager::NewConnection()
 {
     return std::make_unique<Connection>(script_);
+}
+
+namespace {
+
+// A real connection with the script's faults in front of it.
+class FaultyConnection final : public ForwardingConnection {
+public:
+    FaultyConnection(std::unique_ptr<odbc::Connection> inner, std::shared_ptr<Script> script)
+        : ForwardingConnection(std::move(inner)), script_(std::move(script))
+    {
+    }
+
+    bool Commit() override
+    {
+        ++script_->commits;
+        if (const std::optional<odbc::Diagnostic> fault = script_->CommitFault()) {
+            pending_ = *fault;
+            return false;
+        }
+        return ForwardingConnection::Commit();
+    }
+    bool Rollback() override
+    {
+        ++script_->rollbacks;
+        return ForwardingConnection::Rollback();
+    }
+    odbc::Status ExecDirect(const std::string& sql) override
+    {
+        if (Faulted(sql))
+            return odbc::Status::Error;
+        return ForwardingConnection::ExecDirect(sql);
+    }
+    odbc::Status Prepare(const std::string& sql) override
+    {
+        prepared_ = sql;
+        return ForwardingConnection::Prepare(sql);
+    }
+    odbc::Status Execute() override
+    {
+        if (Faulted(prepared_))
+            return odbc::Status::Error;
+        return ForwardingConnection::Execute();
+    }
+    void CollectErrors() override
+    {
+        if (!pending_) {
+            own_ = false;
+            ForwardingConnection::CollectErrors();
+            return;
+        }
+        errors_.Clear();
+        errors_.Add(*std::exchange(pending_, std::nullopt));
+        own_ = true;
+    }
+    odbc::ErrorList& Errors() override { return own_ ? errors_ : ForwardingConnection::Errors(); }
+
+private:
+    bool Faulted(const std::string& sql)
+    {
+        own_ = false;
+        const std::optional<odbc::Diagnostic> fault = script_->StatementFault(sql);
+        if (fault)
+            pending_ = *fault;
+        return fault.has_value();
+    }
+
+    std::shared_ptr<Script> script_;
+    std::string prepared_;
+    std::optional<odbc::Diagnostic> pending_;
+    odbc::ErrorList errors_;
+    bool own_ = false;  // Errors() answers the fault's error, not the engine's
+};
+
+}  // namespace
+
+std::unique_ptr<odbc::Connection> FaultyDriverManager::NewConnection()
+{
+    std::unique_ptr<odbc::Connection> inner = Inner().NewConnection();
+    if (!inner)
+        return nullptr;
+    return std::make_unique<FaultyConnection>(std::move(inner), script_);
 }
 
 bool DriverManager::ConfigDataSource(DataSourceRequest request, const std::string& driver,

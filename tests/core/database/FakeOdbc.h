@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +57,18 @@ struct Script {
         int seen = 0;
     };
     std::vector<Fault> faults;
+    // Fails the n-th commit (1-based, counted from when the fault was made)
+    // as a full disk refuses it.
+    struct CommitFault {
+        int nth = 1;
+        odbc::Diagnostic error;
+        int seen = 0;
+        // When set, only commits after a statement containing it count, and
+        // the first such commit fails.
+        std::string after;
+        bool armed = false;
+    };
+    std::vector<CommitFault> commitFaults;
 
     void Answer(const std::string& contains, std::vector<Row> rows, std::int64_t rowCount = 0)
     {
@@ -68,6 +82,20 @@ struct Script {
     {
         faults.push_back({contains, nth, std::move(error), 0});
     }
+    void FailCommit(int nth, odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
+    {
+        commitFaults.push_back({nth, std::move(error), 0, {}, false});
+    }
+    // Fails the first commit after a statement that contains the text.
+    void FailCommitAfter(const std::string& contains,
+                         odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
+    {
+        commitFaults.push_back({1, std::move(error), 0, contains, false});
+    }
+    // The error of the fault that fails this statement or commit, if one
+    // does (counting it as seen).
+    std::optional<odbc::Diagnostic> StatementFault(const std::string& sql);
+    std::optional<odbc::Diagnostic> CommitFault();
     std::vector<std::string> Statements() const;
 };
 
@@ -94,6 +122,101 @@ public:
         std::string attributes;
     };
     std::vector<ConfigCall> configCalls;
+
+private:
+    std::shared_ptr<Script> script_;
+};
+
+// A connection that hands every call to another one; test doubles derive
+// from it and change the few calls they are about.
+class ForwardingConnection : public odbc::Connection {
+public:
+    explicit ForwardingConnection(std::unique_ptr<odbc::Connection> inner) : inner_(std::move(inner)) {}
+
+    bool Open(const std::string& connectionString) override { return inner_->Open(connectionString); }
+    void Close() override { inner_->Close(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    bool Commit() override { return inner_->Commit(); }
+    bool Rollback() override { return inner_->Rollback(); }
+    void ResetStatement() override { inner_->ResetStatement(); }
+    odbc::Status ExecDirect(const std::string& sql) override { return inner_->ExecDirect(sql); }
+    odbc::Status Prepare(const std::string& sql) override { return inner_->Prepare(sql); }
+    odbc::Status BindParameter(int number, const odbc::Parameter& parameter) override
+    {
+        return inner_->BindParameter(number, parameter);
+    }
+    odbc::Status SetParamsetSize(std::size_t rows) override { return inner_->SetParamsetSize(rows); }
+    odbc::Status Execute() override { return inner_->Execute(); }
+    odbc::Status Fetch() override { return inner_->Fetch(); }
+    odbc::Status FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
+                            std::size_t& fetched) override
+    {
+        return inner_->FetchBlock(columns, rows, fetched);
+    }
+    odbc::Status GetInt(int column, std::int64_t& value, bool& isNull) override
+    {
+        return inner_->GetInt(column, value, isNull);
+    }
+    odbc::Status GetDouble(int column, double& value, bool& isNull) override
+    {
+        return inner_->GetDouble(column, value, isNull);
+    }
+    odbc::Status GetText(int column, std::string& value, bool& isNull) override
+    {
+        return inner_->GetText(column, value, isNull);
+    }
+    odbc::Status GetBinary(int column, std::vector<std::uint8_t>& value, bool& isNull) override
+    {
+        return inner_->GetBinary(column, value, isNull);
+    }
+    std::int64_t RowCount() override { return inner_->RowCount(); }
+    bool TableExists(const std::string& name) override { return inner_->TableExists(name); }
+    void CollectErrors() override { inner_->CollectErrors(); }
+    odbc::ErrorList& Errors() override { return inner_->Errors(); }
+
+private:
+    std::unique_ptr<odbc::Connection> inner_;
+};
+
+// A driver manager that hands every call to another one; doubles derive from
+// it and wrap the connections it makes.
+class ForwardingDriverManager : public odbc::DriverManager {
+public:
+    explicit ForwardingDriverManager(odbc::DriverManager& inner) : inner_(inner) {}
+
+    bool EnsureEnvironment() override { return inner_.EnsureEnvironment(); }
+    void ReleaseEnvironment() override { inner_.ReleaseEnvironment(); }
+    std::unique_ptr<odbc::Connection> NewConnection() override { return inner_.NewConnection(); }
+    bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
+                          const std::string& attributes) override
+    {
+        return inner_.ConfigDataSource(request, driver, attributes);
+    }
+    odbc::Diagnostic InstallerError() override { return inner_.InstallerError(); }
+
+protected:
+    odbc::DriverManager& Inner() { return inner_; }
+
+private:
+    odbc::DriverManager& inner_;
+};
+
+// A real driver manager (a SQLite file, the test server) whose connections
+// fail what the script's faults name: the n-th statement containing a text
+// (FailNth) and the n-th commit (FailCommit), with the fault's error, while
+// everything else reaches the real engine. Only the faults and the commit
+// and rollback counts of the script are used. Rows sent before a failed
+// commit stay in the open transaction, as an engine that refused to commit
+// keeps them until the rollback.
+class FaultyDriverManager : public ForwardingDriverManager {
+public:
+    explicit FaultyDriverManager(odbc::DriverManager& inner)
+        : ForwardingDriverManager(inner), script_(std::make_shared<Script>())
+    {
+    }
+
+    Script& GetScript() { return *script_; }
+    std::unique_ptr<odbc::Connection> NewConnection() override;
 
 private:
     std::shared_ptr<Script> script_;

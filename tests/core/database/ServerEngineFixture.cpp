@@ -9,35 +9,27 @@
 namespace servertest {
 namespace {
 
-class OutputParameterConnection final : public odbc::Connection {
+class OutputParameterConnection final : public fakeodbc::ForwardingConnection {
 public:
     OutputParameterConnection(std::unique_ptr<odbc::Connection> inner, OutputParameterDriver& driver)
-        : inner_(std::move(inner)), driver_(driver)
+        : ForwardingConnection(std::move(inner)), driver_(driver)
     {
     }
 
-    bool Open(const std::string& connectionString) override { return inner_->Open(connectionString); }
-    void Close() override { inner_->Close(); }
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    bool Commit() override { return inner_->Commit(); }
-    bool Rollback() override { return inner_->Rollback(); }
     void ResetStatement() override
     {
         outputs_.clear();
-        inner_->ResetStatement();
+        ForwardingConnection::ResetStatement();
     }
-    odbc::Status ExecDirect(const std::string& sql) override { return inner_->ExecDirect(sql); }
-    odbc::Status Prepare(const std::string& sql) override { return inner_->Prepare(sql); }
     odbc::Status BindParameter(int number, const odbc::Parameter& parameter) override
     {
         if (parameter.direction != odbc::Direction::Input && parameter.cType == odbc::CType::Int32)
             outputs_[number] = static_cast<std::int32_t*>(parameter.buffer);
-        return inner_->BindParameter(number, parameter);
+        return ForwardingConnection::BindParameter(number, parameter);
     }
-    odbc::Status SetParamsetSize(std::size_t rows) override { return inner_->SetParamsetSize(rows); }
     odbc::Status Execute() override
     {
-        const odbc::Status s = inner_->Execute();
+        const odbc::Status s = ForwardingConnection::Execute();
         if (!odbc::Succeeded(s))
             return s;
         for (auto& [number, buffer] : outputs_) {
@@ -48,35 +40,8 @@ public:
         }
         return s;
     }
-    odbc::Status Fetch() override { return inner_->Fetch(); }
-    odbc::Status FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
-                            std::size_t& fetched) override
-    {
-        return inner_->FetchBlock(columns, rows, fetched);
-    }
-    odbc::Status GetInt(int column, std::int64_t& value, bool& isNull) override
-    {
-        return inner_->GetInt(column, value, isNull);
-    }
-    odbc::Status GetDouble(int column, double& value, bool& isNull) override
-    {
-        return inner_->GetDouble(column, value, isNull);
-    }
-    odbc::Status GetText(int column, std::string& value, bool& isNull) override
-    {
-        return inner_->GetText(column, value, isNull);
-    }
-    odbc::Status GetBinary(int column, std::vector<std::uint8_t>& value, bool& isNull) override
-    {
-        return inner_->GetBinary(column, value, isNull);
-    }
-    std::int64_t RowCount() override { return inner_->RowCount(); }
-    bool TableExists(const std::string& name) override { return inner_->TableExists(name); }
-    void CollectErrors() override { inner_->CollectErrors(); }
-    odbc::ErrorList& Errors() override { return inner_->Errors(); }
 
 private:
-    std::unique_ptr<odbc::Connection> inner_;
     OutputParameterDriver& driver_;
     std::map<int, std::int32_t*> outputs_;
 };
@@ -85,7 +50,7 @@ private:
 
 std::unique_ptr<odbc::Connection> OutputParameterDriver::NewConnection()
 {
-    return std::make_unique<OutputParameterConnection>(inner_.NewConnection(), *this);
+    return std::make_unique<OutputParameterConnection>(Inner().NewConnection(), *this);
 }
 
 bool Step::operator==(const Step& other) const

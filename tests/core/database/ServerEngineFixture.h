@@ -23,24 +23,13 @@ namespace servertest {
 // Wraps the fake's connections: after every successful Execute of a prepared
 // statement, each 32-bit integer output parameter receives the next value of
 // `outputs` (0 when the queue is empty).
-class OutputParameterDriver : public odbc::DriverManager {
+class OutputParameterDriver : public fakeodbc::ForwardingDriverManager {
 public:
-    explicit OutputParameterDriver(fakeodbc::DriverManager& inner) : inner_(inner) {}
+    explicit OutputParameterDriver(fakeodbc::DriverManager& inner) : ForwardingDriverManager(inner) {}
 
-    bool EnsureEnvironment() override { return inner_.EnsureEnvironment(); }
-    void ReleaseEnvironment() override { inner_.ReleaseEnvironment(); }
     std::unique_ptr<odbc::Connection> NewConnection() override;
-    bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
-                          const std::string& attributes) override
-    {
-        return inner_.ConfigDataSource(request, driver, attributes);
-    }
-    odbc::Diagnostic InstallerError() override { return inner_.InstallerError(); }
 
     std::deque<std::int32_t> outputs;
-
-private:
-    fakeodbc::DriverManager& inner_;
 };
 
 // The statements and their parameter values, as one comparable list.

@@ -49,7 +49,8 @@ protected:
     std::unique_ptr<DatabaseManagerSQLite> Open(MapConfigStore& config)
     {
         auto db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config, &ui_, nullptr});
-        EXPECT_TRUE(db->Open(core_, true)) << "the file engine always answers true";
+        const bool opened = db->Open(core_, true);
+        EXPECT_EQ(opened, db->IsOpen()) << "the answer tells whether the file engine connected";
         return db;
     }
     std::unique_ptr<DatabaseManagerSQLite> Open() { return Open(config_); }
@@ -319,7 +320,7 @@ TEST_F(SqliteDatabaseTest, ALocalFileLogsAheadAndSyncsEveryCommit)
     // What a commit wrote is there for the next connection.
     ASSERT_TRUE(db->ExecuteSql("CREATE TABLE probe (x INT)"));
     ASSERT_TRUE(db->ExecuteSql("INSERT INTO probe VALUES (7)"));
-    db->Commit();
+    EXPECT_TRUE(db->Commit());
     db.reset();
     auto other = Open();
     ASSERT_TRUE(other->IsOpen());
@@ -371,7 +372,7 @@ TEST_F(SqliteDatabaseTest, TheLibraryKeepsNoMemoryStatistics)
             int rows = 0;
             bool written = db->IsOpen() && db->ExecuteSql("CREATE TABLE probe (x INT)") &&
                            db->ExecuteSql("INSERT INTO probe VALUES (1), (2), (3)");
-            db->Commit();
+            EXPECT_TRUE(db->Commit());
             written = written && db->QueryValue("SELECT COUNT(*) FROM probe", rows) && rows == 3;
             const long long bytes = used != nullptr ? used() : -1;
             std::fprintf(stderr, "written %d, memory in use %lld\n", written ? 1 : 0, bytes);

@@ -244,14 +244,13 @@ TEST_P(BatchInterpreterTest, EachBatchFileWritesItsProtocolLinesAndStopsOnlyWher
         {"a failed OPEN ends the run before the lines meant for that experiment",
          "NEW x\nOPEN nothing\nGROUP g\nQUIT\n", 1, {"[t - t] NEW x", "[t - t] OPEN nothing"},
          {"There is no experiment 'nothing' in the top folder."}},
+        // A PROCESS ends at its first step that failed: the steps after it
+        // build on it.
         {"operations not in this build are reported and the batch goes on",
          "NEW x\nPROCESS\nPROCESS no detection\nEXPORT /tmp/table.csv\nCLEARMATCHMATRIX\nCLEARSPOTS\nQUIT\n", -1,
          {"[t - t] NEW x", "[t - t] PROCESS ", "[t - t] PROCESS no detection", "[t - t] EXPORT /tmp/table.csv",
           "[t - t] CLEARMATCHMATRIX ", "[t - t] CLEARSPOTS ", "[t - t] QUIT "},
-         {"Spot detection is not available in this build.", "Pair matching is not available in this build.",
-          "Multi-matching is not available in this build.", "Normalization is not available in this build.",
-          "Spot detection is not available in this build.", "Pair matching is not available in this build.",
-          "Multi-matching is not available in this build.", "Normalization is not available in this build.",
+         {"Spot detection is not available in this build.", "Spot detection is not available in this build.",
           "The results table export is not available in this build.",
           "Clearing the match matrix is not available in this build.",
           "Deleting spots is not available in this build."}},
@@ -499,7 +498,7 @@ TEST_P(BatchInterpreterTest, AGelWhoseImageCannotBeStoredFailsItsLine)
     testenv::ForEachFullDisk({{FullDiskKind::Tmpfs, 0}, {FullDiskKind::WriteSeam, 0}, {FullDiskKind::WriteSeam, 100}},
                              [&](const testenv::FullDisk& disk, int row) {
         Db().SetDefaultImagesPath(disk.Folder().string());
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         const std::string name = "full" + std::to_string(row);
         EXPECT_EQ(Run("NEW " + name + "\nGROUP g\nGEL " + folder.Scans() + "/a.png\nGEL " + folder.Scans() +
                       "/c.jpg\nQUIT\n"),
@@ -515,7 +514,7 @@ TEST_P(BatchInterpreterTest, AGelWhoseImageCannotBeStoredFailsItsLine)
             EXPECT_TRUE(entry.is_directory()) << entry.path();
     });
     Db().SetDefaultImagesPath(images_.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 // ---- Operations reached through the routines table --------------------------------

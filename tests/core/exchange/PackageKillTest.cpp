@@ -54,7 +54,7 @@ protected:
     {
         // The child opens the database as a program of its own would: the
         // file engine admits one program at a time.
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         Db().ResetConnection();
         int pipe[2];
         if (::pipe(pipe) != 0)

@@ -165,7 +165,7 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
                              [&](const testenv::FullDisk& disk, int row) {
         const std::string name = "full" + std::to_string(row);
         Db().SetDefaultImagesPath(disk.Folder().string());
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         core_.askCalls.clear();
         std::string reason;
         EXPECT_FALSE(ImportExperimentPackage(core_, package.string(), name, folder, &reason));
@@ -188,7 +188,7 @@ TEST_P(PackageTest, AnImportWhoseImagesCannotBeStoredEndsAbortedWithNothingKept)
             EXPECT_TRUE(entry.is_directory()) << entry.path();
     });
     Db().SetDefaultImagesPath(images_.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 TEST_P(PackageTest, ByteFlipsInEveryRecordAreCleanErrors)
@@ -755,6 +755,28 @@ TEST_P(PackageTest, AnXmlFileThatCannotBeOpenedIsReported)
     EXPECT_FALSE(ExportExperiment(core_, source, (out_ / "missing" / "x.xml").string()));
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_EQ(core_.askCalls[0].text, "Cannot open " + (out_ / "missing" / "x.xml").string() + " for saving");
+}
+
+// A row the database refuses during an import (a full disk) is reported
+// when it happens; the import then does not count as done: it answers false
+// with the reason, and the experiment ends under its "[aborted]" name
+// rather than as an imported one short of what the package holds.
+TEST_P(PackageTest, AnImportThatMetADatabaseErrorEndsAbortedInsteadOfImported)
+{
+    Experiment& source = BuildSource();
+    ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "refused").string()));
+    const fs::path package = out_ / "refused" / "refused.exp";
+    const int folder = FindOrCreateImportFolder(Db());
+    fakeodbc::Script& faults = ReopenWithFaults();
+    ui_.errors.clear();
+    faults.FailNth("INSERT INTO tqt_spots", 1, {"HY000", 13, "database or disk is full"});
+    std::string reason;
+    EXPECT_FALSE(ImportExperimentPackage(core_, package.string(), "refused", folder, &reason));
+    EXPECT_NE(reason.find("the database refused part of it"), std::string::npos) << reason;
+    EXPECT_FALSE(ui_.errors.empty());
+    const Strings names = ExperimentNamesIn(folder);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "refused"), 0) << "nothing under the plain name";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "refused [aborted]"), 1);
 }
 
 TQ_INSTANTIATE_ENGINES(PackageTest);

@@ -216,7 +216,7 @@ protected:
                 spots[g].push_back(MakeSpot(id, 4.0f * id + static_cast<float>(g), points));
                 list.push_back(spots[g].back().get());
             }
-            SpotRowStore(Db()).StoreSpots(op, *gels[g], list, false);
+            EXPECT_TRUE(SpotRowStore(Db()).StoreSpots(op, *gels[g], list, false));
         }
         SuperSpot s1;
         s1.AddSpot(gels[0], spots[0][0].get());
@@ -227,7 +227,7 @@ protected:
             s2.AddSpot(gels[2], spots[2][2].get());
         }
         SuperSpot* set[] = {&s1, &s2};
-        SuperSpotRowStore(Db()).StoreSuperSpotSet(op, e.DatabaseId(), set, true);
+        EXPECT_TRUE(SuperSpotRowStore(Db()).StoreSuperSpotSet(op, e.DatabaseId(), set, true));
 
         MatchRowStore matches(Db());
         Gel& last = *gels.back();
@@ -259,7 +259,7 @@ protected:
         Store().InsertObjectInfo(op, 0, e.DatabaseId(), "EXPERIMENT", 0, "GRP_ID", e.Item(0)->Id(), nullptr, true);
         Store().InsertObjectInfo(op, 0, e.DatabaseId(), "EXPERIMENT", 0, "GEL_ID", gels[0]->DatabaseId(), nullptr, true);
         gels[0]->Info().SetTechNotes("notes \"a\"", op);
-        OperationJournal(Db()).CloseOperation(op, e.DatabaseId());
+        EXPECT_TRUE(OperationJournal(Db()).CloseOperation(op, e.DatabaseId()));
         return e;
     }
 

@@ -176,7 +176,7 @@ TEST_P(ExperimentSearchTest, HitsAreCountedAndFiledByCategoryMostHitsFirst)
     // Technical notes never count.
     Store().InsertObjectInfo(op, 0, busy.DatabaseId(), "GEL", 1, "TECH_NOTES", 0, &note, false);
     Store().InsertObjectInfo(op, 0, ids_["bob"], "GEL", 1, "TECH_NOTES", 0, &note, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const std::string text = "busy Bob's";
     const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);
@@ -213,7 +213,7 @@ TEST_P(ExperimentSearchTest, SuperspotAnnotationsAndMetadataValuesCreditTheirExp
     const std::string organism = "Zebrafish";
     Store().InsertObjectInfo(op, definition, holder.DatabaseId(), "EXPERIMENT", 0, "MD_VALUE_NAME", 0, &organism,
                              false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     std::string text = "phosphorylated";
     ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);

@@ -158,7 +158,7 @@ protected:
                                                    {SqlParam::Int(id)}))
             ObjectInfoStore(Db()).InsertObjectInfo(op, 0, 0, "SUPERSPOT", std::stoi(superspot), "ANNOT", 0, &note,
                                                    false);
-        OperationJournal(Db()).CloseOperation(op, id);
+        EXPECT_TRUE(OperationJournal(Db()).CloseOperation(op, id));
         Drop(source);
         core_.askCalls.clear();
         return id;
@@ -226,7 +226,7 @@ protected:
             "INSERT INTO tqt_superspot_sets (valid_from,exper_id,ss_set_id,id,ss_id) VALUES (?,?,1,?,?)",
             {SqlParam::Int(op), SqlParam::Int(experimentId), SqlParam::Int(gelId), SqlParam::Int(superspot)}))
             << Db().ErrorDetails();
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     std::string RowsOf(const std::string& table, const std::string& columns, int experimentId)
@@ -290,7 +290,7 @@ TEST_P(ExperimentStoreTest, CreatingAnExperimentWritesItsRowNameImagesPathAndFol
 TEST_P(ExperimentStoreTest, WithoutADefaultImagesFolderTheUserIsAskedToSetOneAndNothingIsWritten)
 {
     Db().SetDefaultImagesPath("");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int operationsBefore = Count("SELECT COUNT(*) FROM tqt_operations");
     const std::size_t experimentsBefore = static_cast<std::size_t>(core_.Experiments().GetCount());
     EXPECT_EQ(core_.CreateExperiment("E1", 0, 0, false), nullptr);
@@ -331,7 +331,7 @@ TEST_P(ExperimentStoreTest, AnEmptyImagesFolderIsTakenAndAFullOneIsNamedWithoutB
 TEST_P(ExperimentStoreTest, AFolderThatCannotBeMadeRollsTheCreationBack)
 {
     Db().SetDefaultImagesPath((images_ / "missing" / "deeper").string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(core_.CreateExperiment("E1", 0, 0, false), nullptr);
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_EQ(core_.askCalls[0].text.rfind("Cannot create folder '", 0), 0u);
@@ -403,7 +403,7 @@ TEST_P(ExperimentStoreTest, OpeningAnUnlockedExperimentTakesTheLockAndReadsItsKi
     const int id = created.DatabaseId();
     Drop(created);
     Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(id)});
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     RecordingProgressScope scope;
     Experiment* opened = core_.OpenExperiment(id);
     ASSERT_NE(opened, nullptr);
@@ -432,7 +432,7 @@ TEST_P(ExperimentStoreTest, ACopyHasTheSourcesCurrentRowsUnderItsOwnNameFolderAn
         AddDataRows(source.DatabaseId(), gel);
     const int sourceId = source.DatabaseId();
     const int folder = FolderStore(Db()).CreateFolder("Copies", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const std::string name = Store().MakeUniqueExperimentName("Copy of Src", folder);
     EXPECT_EQ(name, "Copy of Src");
@@ -493,7 +493,7 @@ TEST_P(ExperimentStoreTest, ACopyThatFailsHalfwayIsMarkedAbortedUnderAUniqueName
     GroupWithGels(source, 1);
     Create("Copy [aborted]");
     ASSERT_TRUE(Db().ExecuteSql("ALTER TABLE tqt_analysis_sets RENAME TO tqt_analysis_gone"));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     CopyExperiment(Db(), core_, source.DatabaseId(), "Copy", 0, false);
     ASSERT_EQ(ui_.errors.size(), 1u);
     ui_.errors.clear();
@@ -752,7 +752,7 @@ TEST_P(ExperimentStoreTest, DeletingAGelOfABorrowedGroupEndsTheHoldersRowsAndUnd
     ASSERT_EQ(borrowed.GetCount(), 2);
     const int operation = Begin("REMOVE_GELS", borrower->DatabaseId());
     borrowed.DeleteGel(operation, borrowed.Item(0));
-    OperationJournal(Db()).CloseOperation(operation, borrower->DatabaseId());
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(operation, borrower->DatabaseId()));
     EXPECT_EQ(RowsOf("tqt_spots", "gel_id,id", sourceId), "");
     EXPECT_EQ(RowsOf("tqt_spot_superspots", "gel_id,spot_id", sourceId), "");
     EXPECT_EQ(gelRows(), 0);

@@ -74,10 +74,11 @@ public:
     bool Note(Experiment& e, const std::string& what)
     {
         calls.push_back(what + (e.AllOperationsAllowed() ? "" : " (not allowed)"));
-        return true;
+        return what != failing;
     }
     Strings calls;
     bool cancelInPairmatch = false;
+    std::string failing;  // the step that answers false
 };
 
 TEST(Experiment, ABatchRunGoesThroughEveryStepAndStopsOnCancel)
@@ -109,6 +110,35 @@ TEST(Experiment, ABatchRunGoesThroughEveryStepAndStopsOnCancel)
     FakeProcessing mfa;
     experiment.RunRemainingSteps(1, mfa);
     EXPECT_EQ(mfa.calls.back(), "normalize mfa");
+}
+
+// A step that failed (an image that could not be read, rows the database
+// refused) ends the run: the later steps build on it, and a match of gels
+// whose spots were not detected would be kept as done.
+TEST(Experiment, AFailedStepEndsTheBatchRunBeforeTheStepsThatBuildOnIt)
+{
+    struct Row {
+        const char* name;
+        std::string failing;
+        Strings calls;
+    };
+    const Row rows[] = {
+        {"detection", "detect 1", {"detect 1"}},
+        {"pair matching", "pairmatch", {"detect 1", "pairmatch"}},
+        {"multi-matching", "multimatch", {"detect 1", "pairmatch", "multimatch"}},
+        {"normalization", "normalize", {"detect 1", "pairmatch", "multimatch", "normalize"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingCore core;
+        Experiment& experiment = *core.NewExperiment();
+        experiment.AddGroup(1, 0, 0, -1)->AddNewGel(1);
+        FakeProcessing steps;
+        steps.failing = row.failing;
+        experiment.RunRemainingSteps(1, steps);
+        EXPECT_EQ(steps.calls, row.calls);
+        EXPECT_FALSE(experiment.AllOperationsAllowed());
+    }
 }
 
 class ExperimentTest : public ExperimentFixture {
@@ -146,7 +176,7 @@ TEST_P(ExperimentTest, AStoredStepOutsideTheListLeavesTheFirstStep)
     const int op = Begin("TEST", experiment.DatabaseId());
     // Step 106 exists only in MFA experiments.
     record.WriteValue(op, 0, "STEP_COMPLETED", 106, true, nullptr);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Experiment& reopened = Reopen(experiment);
     EXPECT_EQ(reopened.GetWorkflow().CurrentIndex(), 0);
     EXPECT_EQ(reopened.SelectWorkflowSteps(106), reopened.GetWorkflow().StepCount());
@@ -208,8 +238,8 @@ TEST_P(ExperimentTest, GelNormalizationFactorsAreStoredAndLoadedIntoTheGels)
     group.Item(0)->SetNormFactor(0.5f);
     group.Item(2)->SetNormFactor(2.25f);
     const int op = Begin("TEST", experiment.DatabaseId());
-    experiment.InfoLoader().SaveGelNormFactors(op);
-    Db().Commit();
+    EXPECT_TRUE(experiment.InfoLoader().SaveGelNormFactors(op));
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Values(experiment.DatabaseId(), "EXPERIMENT", 0, "NORM_FACTOR_EXP_GEL").size(), 2u);
 
     Experiment& reopened = Reopen(experiment);

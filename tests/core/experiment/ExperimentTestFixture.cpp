@@ -12,7 +12,7 @@ void ExperimentFixture::SetUp()
     images_ = scratch_->Dir() / "images";
     std::filesystem::create_directories(images_);
     Db().SetDefaultImagesPath(images_.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 Experiment& ExperimentFixture::Create(const std::string& name, int folderId)

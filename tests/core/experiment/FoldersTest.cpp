@@ -46,14 +46,14 @@ TEST_P(FoldersTest, AFolderIdIsItsCreatingOperationAndTheTopLevelIsAllNull)
 {
     const int folder = Folders().CreateFolder("Top", 0);
     ASSERT_GT(folder, 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Column("SELECT oper_type FROM tqt_operations WHERE id = ?", {SqlParam::Int(folder)}),
               Strings{"CREATE_FOLDER"});
     EXPECT_EQ(FolderLinkColumns(folder), (Strings{"<null>", "<null>", "<null>"}));
     EXPECT_EQ(List(0), (std::vector<std::pair<std::string, int>>{{"Top", folder}}));
 
     const int child = Folders().CreateFolder("Child", folder);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(FolderLinkColumns(child), (Strings{"<null>", std::to_string(folder), "<null>"}));
     EXPECT_EQ(List(folder), (std::vector<std::pair<std::string, int>>{{"Child", child}}));
     EXPECT_EQ(List(0).size(), 1u);
@@ -68,7 +68,7 @@ TEST_P(FoldersTest, NamesWithQuotesSlashesDotsAndLettersSurviveAndMatchExactly)
     std::vector<int> ids;
     for (const std::string& name : names) {
         ids.push_back(Folders().CreateFolder(name, 0));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
@@ -89,7 +89,7 @@ TEST_P(FoldersTest, RenamingToTheSameNameStillWritesBothRows)
 {
     const int folder = Folders().CreateFolder("Same", 0);
     Folders().MoveFolder(folder, "Same", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const Strings moves = OperationsOfType("MOVE_FOLDER");
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_from = ?", {SqlParam::Int(std::stoi(moves[0]))}),
@@ -99,7 +99,7 @@ TEST_P(FoldersTest, RenamingToTheSameNameStillWritesBothRows)
     // A drag onto another folder keeps the name.
     const int other = Folders().CreateFolder("Other", 0);
     Folders().MoveFolder(folder, "Same", other);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(List(other), (std::vector<std::pair<std::string, int>>{{"Same", folder}}));
     EXPECT_EQ(List(0), (std::vector<std::pair<std::string, int>>{{"Other", other}}));
 }
@@ -107,10 +107,10 @@ TEST_P(FoldersTest, RenamingToTheSameNameStillWritesBothRows)
 TEST_P(FoldersTest, RemovingAFolderLeavesItsExperimentsWhereTheyWere)
 {
     const int folder = Folders().CreateFolder("Gone", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Experiment& experiment = Create("Inside", folder);
     Folders().RemoveFolder(folder);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_TRUE(List(-1).empty());
     EXPECT_EQ(Folders().GetParentFolderId(folder), 0);
     EXPECT_EQ(Values(experiment.DatabaseId(), "EXPERIMENT", 0, "FOLDER_ID"), Strings{std::to_string(folder)});
@@ -121,7 +121,7 @@ TEST_P(FoldersTest, HistoryShowsTheTreeAsItWasBeforeAnOperation)
 {
     const int folder = Folders().CreateFolder("Before", 0);
     Folders().MoveFolder(folder, "After", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int move = std::stoi(OperationsOfType("MOVE_FOLDER").at(0));
     Db().SetHistoryOperation(move);
     EXPECT_EQ(List(0), (std::vector<std::pair<std::string, int>>{{"Before", folder}}));
@@ -141,14 +141,14 @@ TEST_P(FoldersTest, ExperimentNamesAndFoldersAreReplacedAndAnEmptyNameIsNull)
     Folders().RenameExperiment(0, id, "Renamed – ü");
     const int folder = Folders().CreateFolder("F", 0);
     Folders().MoveExperiment(0, id, folder);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Folders().GetExperimentName(id), "Renamed – ü");
     EXPECT_EQ(Values(id, "EXPERIMENT", 0, "FOLDER_ID"), Strings{std::to_string(folder)});
     EXPECT_EQ(OperationsOfType("RENAME_EXPERIMENT").size(), 1u);
     EXPECT_EQ(OperationsOfType("MOVE_EXPERIMENT").size(), 1u);
     // Back to the top level: all values NULL again.
     Folders().MoveExperiment(0, id, 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Column("SELECT value_int FROM tqt_object_info WHERE exper_id = ? AND info_type = 'FOLDER_ID' AND "
                      "valid_to IS NULL",
                      {SqlParam::Int(id)}),
@@ -166,14 +166,14 @@ TEST_P(FoldersTest, TheHeaderNamesTheKindDateAndUser)
 
     Experiment& mfa = Create("Mfa");
     mfa.Attributes().SetMfaMode(Begin("TEST", mfa.DatabaseId()));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     texts.clear();
     Folders().LoadExperimentHeader(mfa.DatabaseId(), texts);
     EXPECT_EQ(texts.at(0), "MFA");
 
     // Built from others and MFA: the first wins.
     Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(mfa.DatabaseId())});
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     texts.clear();
     Folders().LoadExperimentHeader(mfa.DatabaseId(), texts);
     EXPECT_EQ(texts.at(0), "X-Exp");

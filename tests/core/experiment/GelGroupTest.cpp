@@ -54,7 +54,7 @@ protected:
         const int op = Begin("TEST", experiment.DatabaseId());
         Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL_GROUP"), group, key, -1, 0);
         Store().InsertObjectInfo(op, 0, experiment.DatabaseId(), "GEL_GROUP", group, key, number, text, true);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 };
 
@@ -259,7 +259,7 @@ TEST_P(GelGroupTest, TheMetadataListingsReadKeysAndTheirValues)
     const std::string value = "v";
     Store().InsertObjectInfo(op, key, 0, "MD_VALUE", 12, "MDV_NAME", 0, &value, false);
     Store().InsertObjectInfo(op, key, 0, "MD_VALUE", 11, "MDV_NAME", 0, &value, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     std::vector<int> keys, values;
     Rows().ListMetadataKeys(3, keys);
     Rows().ListKeyValueIds(key, values);

@@ -414,7 +414,7 @@ TEST_P(GelStoreTest, CropCalibrationHistogramClipAndMfaTreesSurviveStoreAndReloa
     experiment.Settings().Live().PreMatchNormalizationFactor = 2.0f;
     const int op = Begin("SET_INTN_CLIP", experiment.DatabaseId());
     a.Info().SetIntensityClip(op, -1.0f, 500.0f);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_TRUE(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "CLIP_INTN_MIN").empty());
     EXPECT_EQ(Values(experiment.DatabaseId(), "GEL", a.DatabaseId(), "CLIP_INTN_MAX"), Strings{"250"});
 
@@ -610,7 +610,7 @@ TEST_P(GelStoreTest, AnOldAnnotationMovesToTheDescriptionOnLoad)
     Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL"), gel.DatabaseId(),
                                  std::string("ANNOT"), -1, 0);
     Store().InsertObjectInfo(op, 0, experiment.DatabaseId(), "GEL", gel.DatabaseId(), "ANNOT", 0, &note, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     RecordingSink sink;
     DescriptionAnnotationSink* previous = SetDescriptionAnnotationSink(&sink);

@@ -48,7 +48,7 @@ TEST_P(HistoryPurgeTest, PurgingDeletesTheRowsEndedBeforeTheOperationAndKeepsEve
         Store().InvalidateObjectInfo(ops.back(), -1, e, std::string("GEL"), gel, std::string("NAME"), -1, 0);
         const std::string name = "gel " + std::to_string(i);
         Store().InsertObjectInfo(ops.back(), 0, e, "GEL", gel, "NAME", 0, &name, false);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         states.push_back(Snapshot(e));
     }
     // At least the spots ended by the second operation and the names ended
@@ -86,7 +86,7 @@ TEST_P(HistoryPurgeTest, PurgingOneExperimentLeavesTheHistoryOfOthers)
             const int match = AddMatch(last, e[k], gels[k], gels[k]);
             AddVector(last, match, 1, 1, "P");
             EndRows(last, "tqt_vectors", "match_id = " + std::to_string(match));
-            Db().Commit();
+            EXPECT_TRUE(Db().Commit());
         }
     const int firstEnded = EndedRowsBefore(e[0], last + 1);
     const int secondEnded = EndedRowsBefore(e[1], last + 1);
@@ -106,10 +106,10 @@ TEST_P(HistoryPurgeTest, ParentAndChildRowsEndedTogetherGoChildrenFirst)
     const int parent = Store().InsertObjectInfo(op1, 0, e, "GEL", 1, "KEY", 0, &text, false);
     const int child = Store().InsertObjectInfo(op1, parent, e, "GEL", 1, "SUB", 0, &text, false);
     Store().InsertObjectInfo(op1, child, e, "GEL", 1, "SUBSUB", 0, &text, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int op2 = Begin("TEST", e);
     ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("KEY"), -1, 0));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     EXPECT_EQ(Purge(e, op2 + 1), 3);
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
@@ -126,13 +126,13 @@ TEST_P(HistoryPurgeTest, AnEndedRowThatAStayingRowHangsBelowStays)
     const int parent = Store().InsertObjectInfo(op1, grandparent, e, "GEL", 1, "SUB", 0, &text, false);
     Store().InsertObjectInfo(op1, parent, e, "GEL", 1, "SUBSUB", 0, &text, false);
     const int lonely = Store().InsertObjectInfo(op1, 0, e, "GEL", 2, "KEY", 0, &text, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     // Only the two upper rows end (the way a key's own rows end without
     // following the annotations below it).
     const int op2 = Begin("TEST", e);
     Exec("UPDATE tqt_object_info SET valid_to = ? WHERE id IN (?,?,?)",
          {SqlParam::Int(op2), SqlParam::Int(grandparent), SqlParam::Int(parent), SqlParam::Int(lonely)});
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     EXPECT_EQ(Purge(e, op2 + 1), 1);
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
@@ -173,12 +173,12 @@ TEST_P(HistoryPurgeTest, OnlyFilesThatOnlyEndedRowsNameInsideTheExperimentsOwnFo
         if (!c.currentSpelling.empty())
             AddFilePath(op1, c.currentExperiment, 50 + gel, c.currentSpelling);
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     // The case gels end; the rows of other spellings (gels from 51 on) stay.
     const int op2 = Begin("REMOVE_GELS", e);
     for (gel = 1; gel <= static_cast<int>(std::size(cases)); ++gel)
         ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), gel, std::nullopt, -1, 0));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     EXPECT_GT(Purge(e, op2 + 1), 0);
     for (const Case& c : cases) {
@@ -197,11 +197,11 @@ TEST_P(HistoryPurgeTest, AGelFileBroughtBackByAnUndoStaysAndTheUndoneOneGoes)
     const fs::path second = Touch(Folder(e) / "gel.id2.tif");
     const int op1 = Begin("ADD_GEL", e);
     AddFilePath(op1, e, 1, first.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int op2 = Begin("INVERT_IMAGES", e);
     Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("FILEPATH"), -1, 0);
     AddFilePath(op2, e, 1, second.string());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     ASSERT_TRUE(OperationManager::UndoOperation(experiment, op2));
     const int undo = op2 + 1;

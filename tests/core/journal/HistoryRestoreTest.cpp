@@ -35,7 +35,7 @@ protected:
             AddSpot(ops_[1], e, g1_, spot, 10.0 * spot);
         for (int spot = 1; spot <= 2; ++spot)
             AddSpot(ops_[1], e, g2_, spot, 11.0 * spot);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         after_[1] = Snapshot(e);
 
         ops_[2] = Begin("PAIRMATCH_GELS", e);
@@ -45,7 +45,7 @@ protected:
         Exec("INSERT INTO tqt_mesh_coords (valid_from,match_id,row_id,col_id,inverse,x0,y0,x1,y1) VALUES "
              "(?,?,0,0,0,1.5,2.5,3.5,4.5)",
              {SqlParam::Int(ops_[2]), SqlParam::Int(match_)});
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         after_[2] = Snapshot(e);
 
         ASSERT_TRUE(OperationManager::CreateGroup(experiment, 0, 0, false));
@@ -72,7 +72,7 @@ protected:
         AddSpot(ops_[4], e, g1_, 2, 99.0);
         EndRows(ops_[4], "tqt_vectors", "match_id = " + std::to_string(match_) + " AND spot0_id = 2");
         AddVector(ops_[4], match_, 2, 1, "H");
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         after_[4] = Snapshot(e);
 
         ASSERT_TRUE(OperationManager::DeleteGels(experiment, {group.Item(1)}));
@@ -175,13 +175,13 @@ TEST_P(HistoryRestoreTest, RestoredObjectInfoKeepsEveryValueAndHangsBelowTheCopy
     const std::string text = "note";
     const int parent = Store().InsertObjectInfo(op1, 0, 0, "SUPER_SPOT", ss, "MD_VALUE", 0, &text, false);
     Store().InsertObjectInfo(op1, parent, 0, "SUPER_SPOT", ss, "CONFIDENCE", 0.5, nullptr, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const Strings before = Snapshot(e);
 
     const int op2 = Begin("TEST", e);
     ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 3, std::nullopt, -1, 0));
     ASSERT_TRUE(Store().InvalidateObjectInfo(op2, -1, 0, std::string("SUPER_SPOT"), ss, std::nullopt, -1, 0));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     ASSERT_NE(Snapshot(e), before);
 
     const int r = HistoryRestore(Db()).RestoreExperimentState(e, op1);
@@ -210,7 +210,7 @@ TEST_P(HistoryRestoreTest, ARestoreThatFailsMidwayIsReportedAndASecondRunComplet
     Exec(IsSqlite() ? "CREATE TRIGGER tq_fail BEFORE INSERT ON tqt_vectors BEGIN SELECT RAISE(ABORT, 'injected'); END"
                     : "CREATE TRIGGER tq_fail BEFORE INSERT ON tqt_vectors FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
                       "MESSAGE_TEXT = 'injected'");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(HistoryRestore(Db()).RestoreExperimentState(e, ops_[2]), 0);
     ASSERT_EQ(ui_.errors.size(), 1u);
     EXPECT_NE(ui_.errors[0].details.find("injected"), std::string::npos) << ui_.errors[0].details;
@@ -234,7 +234,7 @@ TEST_P(HistoryRestoreTest, ARestoreTouchesNoOtherExperiment)
     AddSpot(other1, e2, gel, 1, 5);
     const int match = AddMatch(other1, e2, gel, gel);
     AddVector(other1, match, 1, 1, "P");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     RunFiveOperations(first);
     if (HasFatalFailure())
@@ -242,7 +242,7 @@ TEST_P(HistoryRestoreTest, ARestoreTouchesNoOtherExperiment)
     const int other2 = Begin("DELETE_SPOTS", e2);
     EndRows(other2, "tqt_spots", "exper_id = " + std::to_string(e2));
     EndRows(other2, "tqt_vectors", "match_id = " + std::to_string(match));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const Strings secondRows = Snapshot(e2);
 
     ASSERT_GT(HistoryRestore(Db()).RestoreExperimentState(first.DatabaseId(), ops_[1]), 0);
@@ -255,9 +255,9 @@ TEST_P(HistoryRestoreTest, RestoringOutsideExperimentsBringsBackFoldersAndLeaves
     FolderStore folders(Db());
     const int folder = folders.CreateFolder("Before", 0);
     ASSERT_GT(folder, 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     folders.MoveFolder(folder, "After", 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     std::vector<std::string> names;
     std::vector<int> ids;
     folders.ListFolders(names, ids, 0, nullptr);

@@ -25,6 +25,25 @@ JournalFixture::JournalFixture() : previousUi_(SetDatabaseUi(&ui_)) {}
 JournalFixture::~JournalFixture()
 {
     SetDatabaseUi(previousUi_);
+    if (faulty_) {
+        // The core's manager goes first: its connection is one of the
+        // faulty driver's.
+        core_.Experiments().Clear();
+        core_.SetDatabase(nullptr);
+        odbc::SetDefaultDriverManager(previousDriver_);
+    }
+}
+
+fakeodbc::Script& JournalFixture::ReopenWithFaults()
+{
+    if (!faulty_) {
+        faulty_ = std::make_unique<fakeodbc::FaultyDriverManager>(odbc::SystemDriverManager());
+        previousDriver_ = odbc::SetDefaultDriverManager(faulty_.get());
+    }
+    core_.OpenDatabase(true);
+    EXPECT_TRUE(core_.Database() != nullptr && core_.Database()->IsOpen());
+    core_.askCalls.clear();
+    return faulty_->GetScript();
 }
 
 void JournalFixture::SetUp()
@@ -67,7 +86,7 @@ int JournalFixture::InsertExperimentRow()
     int id = -1;
     EXPECT_TRUE(Db().InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(op)}, id))
         << Db().ErrorDetails();
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     return id;
 }
 

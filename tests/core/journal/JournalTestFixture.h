@@ -9,6 +9,7 @@
 #include "core/base/MapConfigStore.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "tests/core/database/DatabaseTestSupport.h"
+#include "tests/core/database/FakeOdbc.h"
 #include "tests/core/database/RecordingDatabaseUi.h"
 #include "tests/support/RecordingCore.h"
 
@@ -47,10 +48,17 @@ protected:
 
     bool IsSqlite() const { return GetParam() == dbtest::Engine::SQLite; }
 
+    // Opens the core's database again through a driver manager that fails
+    // what the returned script's faults name (FailNth, FailCommit), as a
+    // full disk would; the faults hold until the test ends.
+    fakeodbc::Script& ReopenWithFaults();
+
     std::unique_ptr<dbtest::ScratchDatabase> scratch_;
     MapConfigStore config_;
     std::optional<ScopedConfigStore> configScope_;
     RecordingDatabaseUi ui_;
     DatabaseUi* previousUi_ = nullptr;
     RecordingCore core_;
+    std::unique_ptr<fakeodbc::FaultyDriverManager> faulty_;
+    odbc::DriverManager* previousDriver_ = nullptr;
 };

@@ -173,12 +173,12 @@ TEST_P(ObjectInfoStoreTest, EveryInsertReturnsTheIdItStoredAroundReadsCommitsAnd
     ids.push_back(store.InsertObjectInfo(op, ids[0], exp, "GEL", 1, "B", 2, nullptr, true));
     EXPECT_EQ(store.ReadObjectInfo(GelQuery(exp, 1, 2)).size(), 2u);
     ids.push_back(store.InsertObjectInfo(op, ids[0], exp, "GEL", 1, "C", 3, nullptr, true));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int undone = store.InsertObjectInfo(op, 0, exp, "GEL", 2, "GONE", 9, nullptr, true);
     EXPECT_GT(undone, 0);
     ASSERT_TRUE(Db().Rollback());
     ids.push_back(store.InsertObjectInfo(op, 0, exp, "GEL", 2, "D", 4, nullptr, true));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     ASSERT_EQ(ids.size(), 4u);
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -208,10 +208,10 @@ TEST_P(ObjectInfoStoreTest, EndingNestedRowsLeavesTheCurrentRowsOfOtherObjectsAl
         for (int g = 0; g < 4; ++g)
             store.InsertObjectInfo(op, child, exp, "GEL", 1, "VALUE", g, nullptr, true);
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int end = Begin("END");
     ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 16);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND object_id = 1"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL AND exper_id = ?",
@@ -237,10 +237,10 @@ TEST_P(ObjectInfoStoreTest, EndingFollowsDeepTreesThroughRowsOfOtherObjects)
     const int other = store.InsertObjectInfo(op, top, exp, "GEL", 2, "OTHER", 0, nullptr, true);
     store.InsertObjectInfo(op, other, exp, "GEL", 2, "BELOW", 0, nullptr, true);
     const int untouched = store.InsertObjectInfo(op, 0, exp, "GEL", 2, "TREE", 0, nullptr, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int end = Begin("END");
     ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 1, std::string("TREE"), -1, 0));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(end)}), 7);
     EXPECT_EQ(Column("SELECT id FROM tqt_object_info WHERE valid_to IS NULL"),
               (std::vector<std::string>{std::to_string(untouched)}));
@@ -263,11 +263,11 @@ TEST_P(ObjectInfoStoreTest, EndingAKeyOutsideExperimentsEndsTheValuesOfItsDefini
     const int annotate = Begin("MD_ANNOT_MODIFY", exp);
     const int definition = store.InsertObjectInfo(annotate, key, exp, "GEL", 3, "MD_VALUE_DEF", 0, nullptr, false);
     store.InsertObjectInfo(annotate, definition, exp, "GEL", 3, "MD_VALUE_NAME", 0, &text, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const int restore = Begin("RESTORE");
     ASSERT_TRUE(store.InvalidateObjectInfo(restore, -1, 0, std::nullopt, -1, std::nullopt, -1, before));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to = ?", {SqlParam::Int(restore)}), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_to IS NULL"), 0);
 }
@@ -285,7 +285,7 @@ TEST_P(ObjectInfoStoreTest, ASecondEndingOfOneOperationLeavesWhatTheFirstLeftBel
     const int value = store.InsertObjectInfo(op, definition, exp, "GEL", 3, "MD_VALUE_NAME", 1, nullptr, true);
     const int name = store.InsertObjectInfo(op, 0, exp, "GEL", 4, "NAME", 0, nullptr, false);
     store.InsertObjectInfo(op, name, exp, "GEL", 4, "PART", 0, nullptr, true);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int end = Begin("END");
     ASSERT_TRUE(store.InvalidateValueDefinitions(end, exp, key, 3, "GEL"));
     ASSERT_TRUE(store.InvalidateObjectInfo(end, 0, exp, std::string("GEL"), 4, std::string("NAME"), -1, 0));
@@ -359,7 +359,7 @@ TEST_P(ObjectInfoStoreTest, HistoryModeShowsTheStateBeforeTheChosenOperation)
     ASSERT_GT(Store().InsertObjectInfo(op1, 0, exp, "GEL", 4, "A", 0, nullptr, false), 0);
     const int op2 = Begin("OP2");
     ASSERT_GT(Store().InsertObjectInfo(op2, 0, exp, "GEL", 4, "B", 0, nullptr, false), 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Db().SetHistoryOperation(op2);
     EXPECT_EQ(Keys(Store().ReadObjectInfo(GelQuery(exp, 4, 1))), (std::vector<std::string>{"A"}));
     Db().SetHistoryOperation(0);
@@ -451,7 +451,7 @@ TEST_P(ObjectInfoStoreTest, ARecordReadsEachValueAfterItsTwoNestedValues)
         ASSERT_GT(record.WriteValue(op, value, "PUZZLE_GRAD_INFO", 0, false, &info), 0);
         ASSERT_GT(record.WriteValue(op, value, "PUZZLE_GRAD_STEP", 2, true, nullptr), 0);
     }
-    record.EndChange();
+    EXPECT_TRUE(record.EndChange());
     std::vector<std::string> rows;
     for (const ObjectInfoRow& row : record.ReadValues("PUZZLE_GRAD_ID", 2, -1))
         rows.push_back(row.infoType + "=" + (row.kind == ObjectInfoRow::Text ? row.text : "2"));

@@ -75,7 +75,7 @@ TEST_P(OperationJournalTest, AnOperationWithoutExperimentHasNoExperimentId)
 TEST_P(OperationJournalTest, HistoryModeRefusesToBeginAnOperation)
 {
     const int first = Begin("FIRST");
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Db().SetHistoryOperation(first);
     EXPECT_EQ(Db().BeginOperation("SECOND", 0), 0);
     ASSERT_EQ(ui_.errors.size(), 1u);
@@ -91,7 +91,7 @@ TEST_P(OperationJournalTest, ClosingKeepsTheCountsThatAreNotZeroAndCommits)
     const int create = Begin("DETECT_SPOTS", exp);
     for (int id = 1; id <= 4; ++id)
         InsertSpot(create, exp, 3, id);
-    OperationJournal(Db()).CloseOperation(create, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(create, exp));
     EXPECT_EQ(CountsOf(create), std::vector<std::string>{"INS_SPOTS=4"});
 
     // A changed spot counts once as ended and once as written.
@@ -99,7 +99,7 @@ TEST_P(OperationJournalTest, ClosingKeepsTheCountsThatAreNotZeroAndCommits)
     EndSpot(change, exp, 3, 2);
     InsertSpot(change, exp, 3, 2);
     EndSpot(change, exp, 3, 4);
-    OperationJournal(Db()).CloseOperation(change, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(change, exp));
     EXPECT_EQ(CountsOf(change), (std::vector<std::string>{"DEL_SPOTS=2", "INS_SPOTS=1"}));
 
     // Committed: a rollback keeps everything.
@@ -114,7 +114,7 @@ TEST_P(OperationJournalTest, AnOperationThatChangedNothingKeepsNoCountsButStillC
     const int op = Begin("CLEAR_MATRIX", exp);
     const std::string text = "kept";
     ASSERT_GT(Store().InsertObjectInfo(op, 0, exp, "EXPERIMENT", 0, "ANNOT", 0, &text, false), 0);
-    OperationJournal(Db()).CloseOperation(op, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(op, exp));
     EXPECT_TRUE(CountsOf(op).empty());
     ASSERT_TRUE(Db().Rollback());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'ANNOT'"), 1);
@@ -133,13 +133,13 @@ TEST_P(OperationJournalTest, SuperspotSetRowsCountOnlyForTheOperationsExperiment
                                       {SqlParam::Int(op), SqlParam::Int(exp), SqlParam::Int(id),
                                        SqlParam::Int(superspot)}))
             << Db().ErrorDetails();
-    OperationJournal(Db()).CloseOperation(op, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(op, exp));
     EXPECT_EQ(CountsOf(op), std::vector<std::string>{"INS_SS_TABLE_ROWS=2"});
 
     // Closed without its experiment (id 0), the same rows count nothing.
     const int other = Begin("MULTIMATCH_SPOTS", exp);
     ASSERT_TRUE(Db().ExecuteBound("UPDATE tqt_superspot_sets SET valid_to = ? WHERE id = 1", {SqlParam::Int(other)}));
-    OperationJournal(Db()).CloseOperation(other, 0);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(other, 0));
     EXPECT_TRUE(CountsOf(other).empty());
 }
 
@@ -152,7 +152,7 @@ TEST_P(OperationJournalTest, AnOperationCutOffBeforeItClosedGetsTheCountsItsRows
     InsertGel(exp, 3);
     const int closed = Begin("DETECT_SPOTS", exp);
     InsertSpot(closed, exp, 3, 1);
-    OperationJournal(Db()).CloseOperation(closed, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(closed, exp));
     const int cutOff = Begin("DETECT_SPOTS", exp);
     for (int id = 2; id <= 4; ++id)
         InsertSpot(cutOff, exp, 3, id);
@@ -162,7 +162,7 @@ TEST_P(OperationJournalTest, AnOperationCutOffBeforeItClosedGetsTheCountsItsRows
     const int otherExperiment = InsertExperimentRow();
     const int elsewhere = Begin("DELETE_SPOTS", otherExperiment);
     EndSpot(elsewhere, exp, 3, 2);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const std::vector<std::string> types = {"DETECT_SPOTS", "CLEAR_MATRIX", "DELETE_SPOTS"};
     EXPECT_EQ(OperationJournal(Db()).RepairInterruptedOperations(exp, types), std::vector<int>{cutOff});
@@ -215,7 +215,7 @@ TEST_P(OperationJournalTest, TheDescriptionListsWrittenAndEndedValuesWithTheirCo
     const int first = Begin("SET", exp);
     const std::string old = "old 'name'";
     ASSERT_GT(store.InsertObjectInfo(first, 0, exp, "GEL", 3, "NAME", 0, &old, false), 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     const int op = Begin("RENAME", exp);
     ASSERT_TRUE(store.InvalidateObjectInfo(op, 0, exp, std::string("GEL"), 3, std::string("NAME"), -1, 0));
@@ -224,7 +224,7 @@ TEST_P(OperationJournalTest, TheDescriptionListsWrittenAndEndedValuesWithTheirCo
     ASSERT_GT(store.InsertObjectInfo(op, 0, exp, "EXPERIMENT", 0, "FACTOR", 0.25, nullptr, false), 0);
     ASSERT_GT(store.InsertObjectInfo(op, 0, exp, "EXPERIMENT", 0, "STEP_COMPLETED", 104, nullptr, true), 0);
     InsertSpot(op, exp, 3, 1);
-    OperationJournal(Db()).CloseOperation(op, exp);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(op, exp));
 
     // Experiment rows first (the counts have none and sort first where NULL
     // sorts first), object types descending, written before ended.

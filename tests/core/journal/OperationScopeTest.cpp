@@ -5,6 +5,7 @@
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
+#include "core/operation/OperationManager.h"
 #include "tests/core/journal/JournalTestFixture.h"
 
 #include <stdexcept>
@@ -41,8 +42,9 @@ protected:
                            SqlParam::Blob(record, 1)});
         if (how == "exception")
             throw std::runtime_error("work failed");
-        if (how == "end")
-            scope.End();
+        if (how == "end") {
+            EXPECT_TRUE(scope.End());
+        }
     }
 
     std::vector<std::string> StoredSteps(Experiment& experiment)
@@ -187,7 +189,7 @@ TEST_P(OperationScopeTest, EveryWayOutOfAScopeClosesTheOperationWithItsCounts)
         const int op = Begin("ADD_GEL", experiment.DatabaseId());
         ASSERT_TRUE(Db().ExecuteBound("INSERT INTO tqt_gels (valid_from, exper_id, id) VALUES (?, ?, 1)",
                                       {SqlParam::Int(op), SqlParam::Int(experiment.DatabaseId())}));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         experiment.GetWorkflow().SetStepById(102);
         try {
             WorkThenLeave(experiment, how);
@@ -204,13 +206,44 @@ TEST_P(OperationScopeTest, EveryWayOutOfAScopeClosesTheOperationWithItsCounts)
     }
 }
 
+// The close's commit is where a journaled operation's rows are written; a
+// full disk that refuses it leaves the operation undone: it answers false,
+// the user sees the database error, and neither its work nor its counts are
+// stored (no later commit brings them in).
+TEST_P(OperationScopeTest, ARefusedCommitOfTheCloseFailsTheOperationAndStoresNoneOfItsWork)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    Experiment& experiment = NewStoredExperiment();
+    experiment.GetWorkflow().SetStepById(102);
+    ui_.errors.clear();
+    faults.FailCommitAfter("INSERT INTO tqt_spots");
+    int operation = 0;
+    const bool done = OperationManager::RunOperation(experiment, OperationCode::DETECT_SPOTS, [&](int op) {
+        operation = op;
+        const char record[] = {0};
+        return Db().ExecuteBound("INSERT INTO tqt_spots (valid_from, exper_id, gel_id, id, actv, x, y, r, intn, "
+                                 "flags, data) VALUES (?, ?, 1, 1, 1, 0, 0, 0, 0, 0, ?)",
+                                 {SqlParam::Int(op), SqlParam::Int(experiment.DatabaseId()), SqlParam::Blob(record, 1)});
+    });
+    EXPECT_FALSE(done);
+    ASSERT_GT(operation, 0);
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_NE(ui_.errors[0].details.find("COMMIT"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_TRUE(Db().Commit());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_spots"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'OPERATION' AND object_id = ?",
+                    {SqlParam::Int(operation)}),
+              0);
+}
+
 TEST_P(OperationScopeTest, EndingTwiceClosesOnce)
 {
     Experiment& experiment = NewStoredExperiment();
     OperationScope scope(experiment);
     ASSERT_TRUE(scope.Begin(OperationCode::CHANGE_CORE_PARAM));
-    scope.End();
-    scope.End();
+    EXPECT_TRUE(scope.End());
+    EXPECT_TRUE(scope.End());
     EXPECT_TRUE(ui_.errors.empty());
 }
 

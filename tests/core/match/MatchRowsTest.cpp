@@ -385,7 +385,7 @@ TEST_P(MatchRowsTest, AFailedSaveNeverLeavesAValidMatchWithoutItsVectors)
                                            : "CREATE TRIGGER tq_refuse BEFORE INSERT ON tqt_mesh_coords FOR EACH ROW"
                                              " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"))
         << Db().ErrorDetails();
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int second = Begin("PAIR_MATCH", experiment_->DatabaseId());
     const std::vector<StoredVector> fresh{{4, 4, 0}};
     EXPECT_FALSE(Rows().SaveMatch(second, id, true, {fresh, &mesh, &mesh, {0, 1, 0, 1}}));
@@ -398,7 +398,7 @@ TEST_P(MatchRowsTest, AFailedSaveNeverLeavesAValidMatchWithoutItsVectors)
     EXPECT_EQ(Vectors(id).size(), old.size());
     EXPECT_EQ(CurrentRows("tqt_mesh_coords", id), 8);
     ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_refuse"));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 TEST_P(MatchRowsTest, WritersDoNothingWithoutAnOperation)

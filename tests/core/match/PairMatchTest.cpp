@@ -189,7 +189,7 @@ TEST_P(PairMatchTest, APrivateCopyReadsTheStoredVectorsAndMeshes)
     match.Save(op_);
     // A vector row whose spot id exceeds the spots of its gel.
     ASSERT_TRUE(MatchRowStore(Db()).InsertVectors(op_, match.DatabaseId(), std::vector<StoredVector>{{5, 999, 0}}));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     // A private copy reads the stored rows on its own.
     PairMatch copy(experiment_, gels_[0], gels_[2], true);

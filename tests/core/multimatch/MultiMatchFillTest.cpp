@@ -99,7 +99,7 @@ protected:
     {
         const int operation = Begin("CLEAR_MATRIX", experiment_->DatabaseId());
         experiment_->GetMatchMatrix().DeleteAllMatches(operation, false);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     Experiment* experiment_ = nullptr;
@@ -169,7 +169,7 @@ TEST_P(MultiMatchFillTest, WithinMfaSetsOnlyIpsGelsAndTheirOwnSetArePaired)
     gels_[3]->Info().SetMfaInfo(operation, 1, false);
     gels_[4]->Info().SetMfaInfo(operation, 2, true);
     gels_[5]->Info().SetMfaInfo(operation, 2, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     SetMode(1);
     EXPECT_TRUE(OperationManager::PairmatchGels(*experiment_));
     EXPECT_EQ(MatrixPairs(), AllPairsBut({"3-6", "4-5", "4-6"}));
@@ -195,7 +195,7 @@ TEST_P(MultiMatchFillTest, InvalidMatchesAreRecomputedOrDroppedUnlessTheyHoldHan
     plain->SetCounts(0, 0, 0);
     plain->SetValid(operation, false);
     wanted->SetValid(operation, false);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     SetMode(2);
     EXPECT_TRUE(OperationManager::PairmatchGels(*experiment_));

@@ -123,7 +123,7 @@ protected:
             match->AddVector(-1, SpotOf(b, onB), SpotOf(a, onA), MatchVector::kPrimary);
         const int operation = Begin("PAIRMATCH_GELS", experiment_->DatabaseId());
         match->Save(operation);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         return match;
     }
 
@@ -169,7 +169,7 @@ TEST_P(MultiMatchRecalculateTest, AnUnchangedSuperSpotKeepsItsIdAndAChangedOneGe
     const int operation = Begin("MANUAL_PAIRMATCH", experiment_->DatabaseId());
     m12->EnsureLoaded();
     m12->AddVector(operation, SpotOf(2, 3), SpotOf(1, 3), MatchVector::kHand);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     ASSERT_TRUE(OperationManager::MultimatchSpots(*experiment_));
     ASSERT_EQ(multiMatch.GetSuperSpotCount(), 3);
     EXPECT_EQ(CurrentSetNumbers(), std::vector<std::string>{"2"});
@@ -194,7 +194,8 @@ TEST_P(MultiMatchRecalculateTest, ACancelledRecalculationBringsBackTheStoredSupe
     {
         ProgressScope scope;
         scope.Cancel();
-        ASSERT_TRUE(OperationManager::MultimatchSpots(*experiment_));
+        // A cancelled step did not happen.
+        EXPECT_FALSE(OperationManager::MultimatchSpots(*experiment_));
     }
     EXPECT_EQ(multiMatch.GetSuperSpotCount(), before);
     EXPECT_EQ(IdOf(0, 1), id);

@@ -32,8 +32,8 @@ void MultiMatchStoreFixture::StoreSpots(Gel& gel, int spots)
         list.push_back(owned.back().get());
     }
     const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
-    SpotRowStore(Db()).StoreSpots(operation, gel, list, false);
-    Db().Commit();
+    EXPECT_TRUE(SpotRowStore(Db()).StoreSpots(operation, gel, list, false));
+    EXPECT_TRUE(Db().Commit());
 }
 
 Spot* MultiMatchStoreFixture::SpotOf(int gel, int id)
@@ -52,8 +52,8 @@ std::unique_ptr<SuperSpot> MultiMatchStoreFixture::Made(std::initializer_list<st
 int MultiMatchStoreFixture::StoreSet(const std::vector<SuperSpot*>& superSpots)
 {
     const int operation = Begin("MULTIMATCH_SPOTS", experiment_->DatabaseId());
-    SuperSpotRowStore(Db()).StoreSuperSpotSet(operation, experiment_->DatabaseId(), superSpots, true);
-    Db().Commit();
+    EXPECT_TRUE(SuperSpotRowStore(Db()).StoreSuperSpotSet(operation, experiment_->DatabaseId(), superSpots, true));
+    EXPECT_TRUE(Db().Commit());
     return operation;
 }
 

@@ -102,7 +102,7 @@ protected:
     {
         const int operation = Begin("MODIFY_SPOT_ANNOT");
         Store().InsertObjectInfo(operation, 0, 0, "SUPER_SPOT", superSpotId, key, 0, &text, false);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
     // A metadata annotation row of a superspot under a key.
     void WriteAnnotationRow(int32_t superSpotId, int32_t keyId)
@@ -110,7 +110,7 @@ protected:
         const int operation = Begin("MD_ANNOT_MODIFY");
         const std::string empty;
         Store().InsertObjectInfo(operation, keyId, 0, "SUPERSPOT", superSpotId, "MD_VALUE_DEF", 0, &empty, false);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
     int CurrentOldTexts()
     {
@@ -194,7 +194,7 @@ TEST_P(SuperSpotMetadataLoadingTest, OwnTextsComeFromEitherObjectTypeAndTheDescr
         Store().InsertObjectInfo(operation, text.parent, text.experiment != 0 ? experiment_->DatabaseId() : 0,
                                  text.type, text.owner->DatabaseId(), text.infoType, 0, &value, false);
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     Install();
 
     MultiMatch& multiMatch = Reloaded();

@@ -65,8 +65,8 @@ protected:
             spots.push_back(owned.back().get());
         }
         const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
-        SpotRowStore(Db()).StoreSpots(operation, gel, spots, false);
-        Db().Commit();
+        EXPECT_TRUE(SpotRowStore(Db()).StoreSpots(operation, gel, spots, false));
+        EXPECT_TRUE(Db().Commit());
     }
 
     Spot* SpotOf(int gel, int id) { return gels_[static_cast<std::size_t>(gel)]->Spots().ItemAt(id - 1); }
@@ -84,10 +84,10 @@ protected:
 
     // Stores the superspots as a new set (or appended) under a new
     // operation; the operation.
-    int StoreSet(const std::vector<SuperSpot*>& superSpots, bool newSet)
+    int StoreSet(const std::vector<SuperSpot*>& superSpots, bool newSet, bool stored = true)
     {
         const int operation = Begin("MULTIMATCH", experiment_->DatabaseId());
-        Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), superSpots, newSet);
+        EXPECT_EQ(Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), superSpots, newSet), stored);
         return operation;
     }
 
@@ -198,14 +198,14 @@ TEST_P(SuperSpotRowStoreTest, AppendingToAnExperimentWithoutSetsUsesSetZeroButAn
         if (row.insert) {
             EXPECT_NE(Rows().InsertSuperSpot(operation, experiment_->DatabaseId(), false), 0);
         } else {
-            Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::vector<SuperSpot*>{a.get()}, false);
+            EXPECT_TRUE(Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::vector<SuperSpot*>{a.get()}, false));
         }
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         EXPECT_EQ(Column("SELECT ss_set_id FROM tqt_superspot_sets"), (Strings{row.set}));
         EXPECT_EQ(Column("SELECT id FROM tqt_superspot_sets"), (Strings{"1"}));
         ASSERT_TRUE(Db().ExecuteSql("DELETE FROM tqt_superspot_sets"));
         ASSERT_TRUE(Db().ExecuteSql("DELETE FROM tqt_spot_superspots"));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 }
 
@@ -285,7 +285,7 @@ TEST_P(SuperSpotRowStoreTest, AFailingBatchIsReportedCommitsNothingAndPointsNoSp
                        : "CREATE TRIGGER tq_fail BEFORE INSERT ON " + table +
                              " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"))
             << Db().ErrorDetails();
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         std::vector<std::unique_ptr<SuperSpot>> owned;
         std::vector<SuperSpot*> superSpots;
         for (int k = 0; k < 60; ++k) {
@@ -297,7 +297,7 @@ TEST_P(SuperSpotRowStoreTest, AFailingBatchIsReportedCommitsNothingAndPointsNoSp
                 gel->Spots().ItemAt(id - 1)->SetSuperSpot(nullptr);
         }
         ui_.errors.clear();
-        StoreSet(superSpots, true);
+        StoreSet(superSpots, true, false);
         ASSERT_EQ(ui_.errors.size(), 1u);
         EXPECT_NE(ui_.errors[0].details.find("injected"), std::string::npos) << ui_.errors[0].details;
         EXPECT_EQ(SpotOf(0, 1)->GetSuperSpot(), nullptr);
@@ -307,7 +307,7 @@ TEST_P(SuperSpotRowStoreTest, AFailingBatchIsReportedCommitsNothingAndPointsNoSp
         EXPECT_EQ(Links(), 0);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_superspots"), 0);
         ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail"));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 }
 
@@ -324,7 +324,7 @@ TEST_P(SuperSpotRowStoreTest, InsertedSuperSpotsContinueTheCurrentSetAcrossABatc
     ASSERT_NE(first, 0);
     ASSERT_NE(second, 0);
     EXPECT_GT(second, first);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(CurrentSet(), (Strings{Row(1, 1, *a), Row(1, 2, *b), "1/3/" + std::to_string(first),
                                      "1/4/" + std::to_string(second)}));
     EXPECT_EQ(Links(), 2);
@@ -341,7 +341,7 @@ TEST_P(SuperSpotRowStoreTest, RemovingASuperSpotEndsOnlyItsMembership)
 
     const int operation = Begin("MOVE_SPOT", experiment_->DatabaseId());
     Rows().RemoveSuperSpotFromSet(operation, experiment_->DatabaseId(), a->DatabaseId());
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(CurrentSet(), (Strings{Row(1, 2, *b)}));
     EXPECT_EQ(Column("SELECT valid_to FROM tqt_superspot_sets WHERE ss_id = ?", {SqlParam::Int(a->DatabaseId())}),
               (Strings{std::to_string(operation)}));
@@ -361,7 +361,7 @@ TEST_P(SuperSpotRowStoreTest, LoadingConnectsTheCurrentSetAndLeavesUnknownSuperS
         "INSERT INTO tqt_spot_superspots (valid_from,exper_id,gel_id,spot_id,ss_id) VALUES (?,?,?,?,?)",
         {SqlParam::Int(operation), SqlParam::Int(experiment_->DatabaseId()), SqlParam::Int(gels_[1]->DatabaseId()),
          SqlParam::Int(9), SqlParam::Int(b->DatabaseId())}));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     // A fresh load: the lists forget their links, the directory holds a
     // superspot for a but none for b.
@@ -402,7 +402,7 @@ TEST_P(SuperSpotRowStoreTest, LinkedSuperSpotsShareASpotNewestFirst)
     a->RemoveGel(gels_[1]);
     ASSERT_TRUE(a->AddSpot(gels_[1], SpotOf(1, 2)));
     a->SetDatabaseId(0);
-    Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::vector<SuperSpot*>{a.get()}, false);
+    EXPECT_TRUE(Rows().StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::vector<SuperSpot*>{a.get()}, false));
     ASSERT_GT(a->DatabaseId(), oldA);
     EXPECT_EQ(CurrentSet(), (Strings{Row(1, 2, *lonely), Row(1, 3, *a)}));
 
@@ -412,7 +412,7 @@ TEST_P(SuperSpotRowStoreTest, LinkedSuperSpotsShareASpotNewestFirst)
     // Only the old superspot carries old-style texts.
     const std::string name = "kinase";
     ASSERT_GT(Store().InsertObjectInfo(operation, 0, 0, "SUPER_SPOT", oldA, "NAME", 0, &name, false), 0);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Linked(a->DatabaseId(), true), (Ids{oldA}));
     EXPECT_TRUE(ui_.errors.empty());
 }

@@ -212,9 +212,11 @@ TEST_P(OperationManagerEditsTest, NormalizationStepsHandTheirOperationToTheAnaly
     services.normalizeGelPairWithPrompt = [&](int operation, Experiment& experiment, bool flag) {
         EXPECT_EQ(&experiment, experiment_);
         calls.push_back("pair " + std::to_string(operation) + (flag ? " set" : " clear"));
+        return true;
     };
     services.runSpotNormalization = [&](int operation, Experiment&) {
         calls.push_back("mfa " + std::to_string(operation));
+        return true;
     };
     const spotnormalization::Services previous = spotnormalization::GetServices().Exchange(services);
 

@@ -296,7 +296,7 @@ TEST_P(OperationManagerFrameTest, ADatabaseErrorHalfwayLeavesALoadableExperiment
                                     "NEW.gel_id = " +
                                     failing + " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF; END"));
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int lastBefore = std::stoi(Column("SELECT MAX(id) FROM tqt_operations")[0]);
     ui_.errors.clear();
     std::vector<std::unique_ptr<DetailedSpot>> spots;
@@ -310,7 +310,7 @@ TEST_P(OperationManagerFrameTest, ADatabaseErrorHalfwayLeavesALoadableExperiment
     const int operation = OperationManager::DrawSpot(toDraw);
 
     ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail"));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     ASSERT_GT(operation, lastBefore);
     EXPECT_FALSE(ui_.errors.empty());
     EXPECT_EQ(OperationsOfType("DRAW_SPOT"), std::vector<std::string>{std::to_string(operation)});

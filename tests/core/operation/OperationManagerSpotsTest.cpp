@@ -50,6 +50,7 @@ protected:
             events.push_back({'d', &gel});
             if (cancelAtCall == static_cast<int>(calls.size()))
                 ProgressScope::Current()->Cancel();
+            return true;
         };
         services.announceNextGel = [this](Gel* next) { events.push_back({'a', next}); };
         services.endDetectionRun = [this] { events.push_back({'e', nullptr}); };

@@ -190,7 +190,7 @@ TEST_P(CoreSettingsStoreTest, SeveralSettingsNodesAreLeftAlone)
     const std::string empty;
     record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
     record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_FALSE(experiment.Settings().StoreValue(op, std::string("SD_RADIUS_LIMIT"), 50));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE info_type = 'SD_RADIUS_LIMIT'"), 0);
 }
@@ -201,7 +201,7 @@ TEST_P(CoreSettingsStoreTest, CommitValueStoresTheSettingOfALiveValue)
     CoreSettings& settings = experiment.Settings();
     settings.EnsureLoaded();
     settings.Live().ManualScalingFactor = 1;
-    settings.CommitValue(-1, &settings.Live().ManualScalingFactor);
+    EXPECT_TRUE(settings.CommitValue(-1, &settings.Live().ManualScalingFactor));
     EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"ST_MNL_SCL_FCTR", 1}}));
 }
 
@@ -304,7 +304,7 @@ TEST_P(CoreSettingsStoreTest, StoredValuesOutOfRangeLoadAsTheirDefaultsAndAreNam
         const std::string empty;
         const int node = record.WriteValue(op, 0, "CORE_SETTINGS", 0, false, &empty);
         record.WriteValue(op, node, row.key, row.stored, false, nullptr);
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
 
         CoreSettings& settings = Reopen(experiment).Settings();
         EXPECT_EQ(settings.FindByLabel(row.label)->GetText(), row.shown);
@@ -321,7 +321,7 @@ TEST_P(CoreSettingsStoreTest, StoredValuesOutOfRangeLoadAsTheirDefaultsAndAreNam
         // Ending the refused rows leaves the default for every later load.
         const int drop = Begin("TEST", experiment.DatabaseId());
         EXPECT_TRUE(settings.DropRefusedValues(drop));
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
         EXPECT_EQ(StoredRows(experiment).count(row.key), 0u);
         EXPECT_TRUE(Reopen(experiment).Settings().RefusedOnLoad().empty());
     }
@@ -336,7 +336,7 @@ TEST_P(CoreSettingsStoreTest, AProfileWithAValueOutOfRangeLoadsItsDefault)
     // A profile row written by something other than the settings pages.
     const int op = Begin("TEST", source.DatabaseId());
     Store().InsertDatabaseInfo(op, profileId, "ST_BORDER_TO_ADD", 32000, nullptr);
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 
     Experiment& target = NewStoredExperiment();
     target.Settings().LoadProfile(profileId);

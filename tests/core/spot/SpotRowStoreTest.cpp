@@ -55,8 +55,8 @@ protected:
     int StoreSpots(const std::vector<DetailedSpot*>& spots, bool replace = false)
     {
         const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
-        Rows().StoreSpots(operation, *gel_, spots, replace);
-        Db().Commit();
+        EXPECT_TRUE(Rows().StoreSpots(operation, *gel_, spots, replace));
+        EXPECT_TRUE(Db().Commit());
         return operation;
     }
 
@@ -122,7 +122,7 @@ TEST_P(SpotRowStoreTest, LinksOfManySpotsAreWrittenWholeAcrossBatches)
     const int made = Begin("MULTIMATCH", experiment_->DatabaseId());
     for (int& id : superSpotIds)
         ASSERT_TRUE(Db().InsertReturningId("superspots", "valid_from", "?", {SqlParam::Int(made)}, id));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     std::vector<std::unique_ptr<DetailedSpot>> owned;
     std::vector<DetailedSpot*> spots;
     Strings expected;
@@ -200,9 +200,9 @@ TEST_P(SpotRowStoreTest, NothingIsStoredWithoutAnOperationOrAGelId)
 {
     auto a = Detailed(1, 1, 0);
     DetailedSpot* spots[] = {a.get(), nullptr};
-    Rows().StoreSpots(-1, *gel_, spots, false);
+    EXPECT_TRUE(Rows().StoreSpots(-1, *gel_, spots, false));
     Gel unstored(nullptr, 0x10000);  // low 16 bits zero
-    Rows().StoreSpots(Begin("DETECT_SPOTS", experiment_->DatabaseId()), unstored, spots, false);
+    EXPECT_TRUE(Rows().StoreSpots(Begin("DETECT_SPOTS", experiment_->DatabaseId()), unstored, spots, false));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_spots"), 0);
     EXPECT_TRUE(ui_.errors.empty());
 }
@@ -268,7 +268,7 @@ TEST_P(SpotRowStoreTest, ARowRefusedInTheMiddleOfABatchIsReportedAndTheNextStore
     }
     spots[700]->x = std::numeric_limits<float>::quiet_NaN();
     const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
-    Rows().StoreSpots(operation, *gel_, pointers, false);
+    EXPECT_FALSE(Rows().StoreSpots(operation, *gel_, pointers, false));
     EXPECT_EQ(ui_.errors.size(), 1u);
     Db().Rollback();
     EXPECT_EQ(Rows("1 = 1"), 0);
@@ -300,14 +300,14 @@ TEST_P(SpotRowStoreTest, StoringFlagsKeepsTheDataRecordAndRefusesUnknownIds)
     Spot stranger;
     stranger.id = 3;
     Spot* unknown[] = {&list[0], &stranger};
-    Rows().StoreSpotFlags(Begin("DEACTIVATE_SPOTS", experiment_->DatabaseId()), *gel_, unknown);
+    EXPECT_TRUE(Rows().StoreSpotFlags(Begin("DEACTIVATE_SPOTS", experiment_->DatabaseId()), *gel_, unknown));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_spots"), 2);
 
     list[0].SetManualActive(false);
     list[0].intensity = 55.0f;
     Spot* changed[] = {&list[0]};
-    Rows().StoreSpotFlags(Begin("DEACTIVATE_SPOTS", experiment_->DatabaseId()), *gel_, changed);
-    Db().Commit();
+    EXPECT_TRUE(Rows().StoreSpotFlags(Begin("DEACTIVATE_SPOTS", experiment_->DatabaseId()), *gel_, changed));
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Rows("id = 1 AND valid_to IS NULL AND actv = 0"), 1);
     const std::unique_ptr<DetailedSpot> loaded = Rows().LoadSpot(gel_->GetExperimentId(), gel_->DatabaseId(), list[0]);
     ASSERT_NE(loaded, nullptr);
@@ -354,7 +354,7 @@ TEST_P(SpotRowStoreTest, LoadingTheAnnotationsEndsTheLegacyTexts)
         const std::string text = std::string("old ") + key;
         Store().InsertObjectInfo(op, 0, experiment_->DatabaseId(), "SUPER_SPOT", superSpotId, key, 0, &text, false);
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     OwnerOf owner(*experiment_);
     SuperSpot superSpot(&owner);
     superSpot.SetDatabaseId(superSpotId);

@@ -34,8 +34,9 @@ protected:
         UninstallMetadataServices();
         // The fresh database goes before the core's connection does: no
         // open transaction may hold it.
-        if (fresh_ && core_.Database() != nullptr && core_.Database()->IsOpen())
-            core_.Database()->Commit();
+        if (fresh_ && core_.Database() != nullptr && core_.Database()->IsOpen()) {
+            EXPECT_TRUE(core_.Database()->Commit());
+        }
         PackageFixture::TearDown();
     }
 
@@ -101,7 +102,7 @@ protected:
         const fs::path images = fresh_->Dir() / "images";
         fs::create_directories(images);
         Db().SetDefaultImagesPath(images.string());
-        Db().Commit();
+        EXPECT_TRUE(Db().Commit());
     }
 
     std::unique_ptr<dbtest::ScratchDatabase> fresh_;

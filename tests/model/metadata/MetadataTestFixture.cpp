@@ -113,11 +113,11 @@ void MetadataFixture::FailOperationsAfter(int allowed)
                                     "END IF; END"))
             << Db().ErrorDetails();
     }
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }
 
 void MetadataFixture::StopFailing()
 {
     ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail_ops")) << Db().ErrorDetails();
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
 }

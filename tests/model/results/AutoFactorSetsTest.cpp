@@ -263,7 +263,7 @@ TEST_P(AutoFactorSetsTest, ARemovalDeletesStoredBandsWithoutAConditionAndASingle
     bare->SetFlags(AnalysisSetList::kAutoFactorSetFlags);
     bare->SetProperties("bare", "", {}, false, AnalysisSet::kNameBit);
     bare->SaveAttributes(Begin("UPDATE_ANALYSIS_SET", experiment_->DatabaseId()));
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     const int bareId = bare->Id();
     ASSERT_EQ(list_->AutoFactorSets().size(), 4u);
     EXPECT_EQ(list_->GetFactorThreshold(3), 1000.0);
@@ -281,7 +281,7 @@ TEST_P(AutoFactorSetsTest, ARemovalDeletesStoredBandsWithoutAConditionAndASingle
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 0));
     EXPECT_TRUE(Stored().empty());
     list_->CreateAutoFactorSet(Begin("ADD_FACTOR_LIMIT", experiment_->DatabaseId()), 0.0f, 2.0f, RgbColour{});
-    Db().Commit();
+    EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Stored(), Strings{"fac 0.000 - 2.000 [0, 2]"});
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 5));
     EXPECT_TRUE(list_->AutoFactorSets().empty());
