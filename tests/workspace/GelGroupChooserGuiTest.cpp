@@ -28,7 +28,7 @@ TEST_P(GelGroupChooserGui, TheDateShowsWholeAndALongFolderNameCanBeRead)
 {
     const std::string longName = "2026 spring plasma series, second run, gels rescanned at 50 um";
     const int folder = FolderStore(Db()).CreateFolder(longName, 0);
-    Db().Commit();
+    ASSERT_TRUE(Db().Commit());
     Experiment& source = Create("source", folder);
     source.CreateGroup();
     Experiment& top = Create("top");
