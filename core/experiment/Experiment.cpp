@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLookupSize = 1000;
-
 // The default colour and name of an MFA group of the given role: 0 the
 // internal standard (IPS), 1 and 2 the two samples.
 struct MfaLook {
