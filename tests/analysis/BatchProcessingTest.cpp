@@ -332,6 +332,17 @@ protected:
         return c;
     }
 
+    // A PROCESS of the experiment with room and memory again runs clean and
+    // ends with the counts of a run that never failed, each spot in one
+    // superspot.
+    void ExpectRerunRepairs(const std::string& name, int id, const Counts& reference)
+    {
+        const Outcome rerun = RunBatch("OPEN " + name + "\nPROCESS\nQUIT\n");
+        EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+        EXPECT_EQ(CountsOf(id), reference);
+        ExpectEachSpotInOneSuperSpot(id);
+    }
+
     // After a repair each current spot belongs to exactly one current
     // superspot.
     void ExpectEachSpotInOneSuperSpot(int id)
@@ -413,10 +424,7 @@ TEST_P(ProcessFaultTest, AnImageThatCannotBeMappedFailsProcessAndARerunGivesTheC
                     {SqlParam::Int(id)}),
               0);
 
-    const Outcome rerun = RunBatch("OPEN short of memory\nPROCESS\nQUIT\n");
-    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
-    EXPECT_EQ(CountsOf(id), reference);
-    ExpectEachSpotInOneSuperSpot(id);
+    ExpectRerunRepairs("short of memory", id, reference);
 }
 
 // Spot rows that the database refuses in the middle of a gel (a full disk)
@@ -445,10 +453,7 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunR
     }
     EXPECT_EQ(OperationsOf(id, "PAIRMATCH_GELS"), 0);
 
-    const Outcome rerun = RunBatch("OPEN full disk\nPROCESS\nQUIT\n");
-    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
-    EXPECT_EQ(CountsOf(id), reference);
-    ExpectEachSpotInOneSuperSpot(id);
+    ExpectRerunRepairs("full disk", id, reference);
 }
 
 // A refused commit of the multi-match (the disk full for a moment) fails
@@ -469,10 +474,7 @@ TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStore
     EXPECT_EQ(CountsOf(id).superSpots, 0) << "nothing of the refused set";
     EXPECT_EQ(OperationsOf(id, "NORMALIZE_SPOTS"), 0);
 
-    const Outcome rerun = RunBatch("OPEN brief full disk\nPROCESS\nQUIT\n");
-    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
-    EXPECT_EQ(CountsOf(id), reference);
-    ExpectEachSpotInOneSuperSpot(id);
+    ExpectRerunRepairs("brief full disk", id, reference);
 }
 
 // Restores thread starts after a test that refused them.
