@@ -227,8 +227,9 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
          {FullDiskKind::Tmpfs, 8 * 4096},
          {FullDiskKind::WriteSeam, 0},
          {FullDiskKind::WriteSeam, whole / 2},
-         // Room for all but the last picture.
-         {FullDiskKind::WriteSeam, whole - 1}},
+         // Room for nearly all: a run writes a few bytes more or less than
+         // the counted one (its folder names stand in the data files).
+         {FullDiskKind::WriteSeam, whole - 4096}},
         [&](const testenv::FullDisk& disk, int row) {
             const fs::path reports = disk.Folder() / "reports";
             fs::create_directories(reports);
