@@ -1,5 +1,6 @@
 # cmake -DROOT=DIR -DFLOORS="a;b;..." [-DWX_FREE="a;..."] [-DTOPICS=core]
-#       [-DREPORT=FILE] -P CheckLayers.cmake
+#       [-DTOPIC_ORDER="x;y;..."] [-DBACK_EDGES=FILE] [-DREPORT=FILE]
+#       -P CheckLayers.cmake
 #
 # Fails when a file of one floor includes a header of a floor above it, or
 # when a file of a window-free floor includes wxWidgets. FLOORS lists the
@@ -8,9 +9,15 @@
 # no floor (model/results inside model). Includes are read as written
 # ("viewer/GelView.h"); an include without a folder, or of a folder that is no floor, is not judged.
 #
-# Inside the floor named by TOPICS (the core) every subfolder is a topic with
-# no rule between topics yet; the includes that cross topics are counted per
-# pair in the output and listed one by one in REPORT.
+# Inside the floor named by TOPICS (the core) every subfolder is a topic, and
+# TOPIC_ORDER lists the topics lowest first: a file may include its own topic
+# and the topics below it. An include that runs back up fails the check
+# unless BACK_EDGES lists it, as "<file> -> <header>" under a "# reason"
+# line saying why it is still there. That list can only shrink: an entry that
+# no longer names a back edge of the tree fails the check too, so whoever
+# removes an edge removes its entry. A topic missing from the order fails.
+# The includes that cross topics are counted per pair in the output and
+# listed one by one in REPORT.
 
 cmake_policy(VERSION 3.25)
 
@@ -36,6 +43,36 @@ endfunction()
 
 set(violations "")
 set(crossings "")
+
+# The back edges allowed for now: "<file> -> <header>" lines, each under a
+# comment that gives its reason.
+set(allowed_edges "")
+if(BACK_EDGES)
+  if(NOT EXISTS "${BACK_EDGES}")
+    message(FATAL_ERROR "Layer check: the list of back edges ${BACK_EDGES} does not exist")
+  endif()
+  file(STRINGS "${BACK_EDGES}" entries)
+  set(reason "")
+  foreach(entry ${entries})
+    string(STRIP "${entry}" entry)
+    if(entry STREQUAL "")
+      set(reason "")
+    elseif(entry MATCHES "^#[ \t]*(.*)$")
+      if(NOT CMAKE_MATCH_1 STREQUAL "")
+        set(reason "${CMAKE_MATCH_1}")
+      endif()
+    elseif(entry MATCHES "^([^ \t]+)[ \t]+->[ \t]+([^ \t]+)$")
+      if(reason STREQUAL "")
+        list(APPEND violations
+             "${BACK_EDGES}: '${entry}' has no reason (a '# ...' line above its group)")
+      endif()
+      list(APPEND allowed_edges "${CMAKE_MATCH_1} -> ${CMAKE_MATCH_2}")
+    else()
+      list(APPEND violations "${BACK_EDGES}: '${entry}' is not '<file> -> <header>'")
+    endif()
+  endforeach()
+endif()
+set(used_edges "")
 set(seen_dirs "")
 foreach(floor ${FLOORS})
   if(NOT IS_DIRECTORY "${ROOT}/${floor}")
@@ -79,6 +116,22 @@ foreach(floor ${FLOORS})
         string(REGEX REPLACE "^${TOPICS}/([^/]+)/.*" "\\1" to "${header}")
         if(NOT from STREQUAL to AND NOT from STREQUAL rel AND NOT to STREQUAL header)
           list(APPEND crossings "${from}>${to}>${rel} -> ${header}")
+          if(TOPIC_ORDER)
+            list(FIND TOPIC_ORDER "${from}" from_rank)
+            list(FIND TOPIC_ORDER "${to}" to_rank)
+            if(from_rank EQUAL -1 OR to_rank EQUAL -1)
+              list(APPEND violations
+                   "${rel} includes ${header}: the topic '${TOPICS}/${from}' or '${TOPICS}/${to}' has no place in the order of ${TOPICS}'s topics")
+            elseif(to_rank GREATER from_rank)
+              list(FIND allowed_edges "${rel} -> ${header}" listed)
+              if(listed EQUAL -1)
+                list(APPEND violations
+                     "${rel} includes ${header}: the topic '${TOPICS}/${from}' may not include the topic '${TOPICS}/${to}' above it")
+              else()
+                list(APPEND used_edges "${rel} -> ${header}")
+              endif()
+            endif()
+          endif()
         endif()
       endif()
     endforeach()
@@ -134,8 +187,22 @@ if(TOPICS)
   endif()
 endif()
 
+# An entry the tree no longer needs goes from the list with its edge.
+foreach(edge ${allowed_edges})
+  list(FIND used_edges "${edge}" used)
+  if(used EQUAL -1)
+    list(APPEND violations
+         "${BACK_EDGES} lists '${edge}', which is no back edge of the tree any more: remove the entry")
+  endif()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " msg)
-  message(FATAL_ERROR "Layer check: a file includes a header of a higher floor.\n  ${msg}\n"
-                      "Floors, lowest first: ${FLOORS}")
+  set(order_text "")
+  if(TOPIC_ORDER)
+    string(REPLACE ";" " " order_text "${TOPIC_ORDER}")
+    set(order_text "\nTopics of ${TOPICS}/, lowest first: ${order_text}")
+  endif()
+  message(FATAL_ERROR "Layer check: a file includes a header of a higher floor or topic.\n  ${msg}\n"
+                      "Floors, lowest first: ${FLOORS}${order_text}")
 endif()

@@ -93,17 +93,21 @@ function(tq_gtest name)
   # An executable with no tests of a group passes that group trivially.
 endfunction()
 
-# tq_check_layers(FLOORS ... WINDOW_FREE ... [TOPICS folder])
+# tq_check_layers(FLOORS ... WINDOW_FREE ... [TOPICS folder TOPIC_ORDER ...
+#                 BACK_EDGES file])
 # Fails the build when a file includes a header of a floor above its own, or
 # when a file of a WINDOW_FREE floor includes wxWidgets (those layers must
-# stay usable without a GUI). The includes between the topic folders of
-# TOPICS are allowed for now; the check counts them and lists them in
-# <build>/layer-topic-includes.txt for later reading.
+# stay usable without a GUI). Inside TOPICS the topic folders are floors too,
+# in TOPIC_ORDER lowest first; an include that runs back up fails unless
+# BACK_EDGES lists it with its reason, and an entry of that list that no
+# longer names a back edge fails as well. The check counts the includes
+# between topics and lists them in <build>/layer-topic-includes.txt.
 function(tq_check_layers)
-  cmake_parse_arguments(ARG "" "TOPICS" "FLOORS;WINDOW_FREE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TOPICS;BACK_EDGES" "FLOORS;WINDOW_FREE;TOPIC_ORDER" ${ARGN})
   add_custom_target(check_layers ALL
     COMMAND ${CMAKE_COMMAND} "-DROOT=${PROJECT_SOURCE_DIR}" "-DFLOORS=${ARG_FLOORS}"
             "-DWX_FREE=${ARG_WINDOW_FREE}" "-DTOPICS=${ARG_TOPICS}"
+            "-DTOPIC_ORDER=${ARG_TOPIC_ORDER}" "-DBACK_EDGES=${ARG_BACK_EDGES}"
             "-DREPORT=${PROJECT_BINARY_DIR}/layer-topic-includes.txt"
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
     COMMENT "Checking that no floor includes a header of a floor above it"

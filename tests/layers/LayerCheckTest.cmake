@@ -1,14 +1,16 @@
 # cmake -DCHECK=CheckLayers.cmake -DWORK=DIR -P LayerCheckTest.cmake
 #
-# Each case writes one small source tree (a file and the line it holds),
-# runs the check on it and compares the outcome: "pass", or "fail" with text
-# that the check's message must contain.
+# Each case writes one small source tree (a file and the line it holds) and
+# the list of back edges allowed between the core's topics ("~" ends a line
+# of it), runs the check on it and compares the outcome: "pass", or "fail"
+# with text that the check's message must contain.
 cmake_policy(VERSION 3.25)
 
 set(floors "core;scanfile;analysis;model/metadata;model/results;gui;viewer;compare;results;metadata;export;workspace;app")
 set(window_free "core;scanfile;analysis;model/metadata;model/results")
+set(topic_order "base;helpers;image;database;journal;settings;spot;gel;match;multimatch;analysisset;experiment;operation;exchange")
 
-# name | file | its include line | outcome | expected text
+# name | file | its include line | outcome | expected text | back edges allowed
 set(cases
   "clean tree|viewer/GelView.cpp|#include \"gui/MessageBox.h\"|pass|"
   "same floor|core/spot/Spot.cpp|#include \"core/spot/SpotList.h\"|pass|"
@@ -29,6 +31,16 @@ set(cases
   "core includes wxWidgets|core/base/Log.cpp|#include <wx/string.h>|fail|core/base/Log.cpp includes <wx/string.h>: the floor 'core' stays free of wxWidgets"
   "model includes wxWidgets|model/metadata/Keys.cpp|#include <wx/grid.h>|fail|the floor 'model/metadata' stays free of wxWidgets"
   "window folder includes wxWidgets|compare/Chart.cpp|#include <wx/dc.h>|pass|"
+  "leaf reaches its container|core/spot/Spot.cpp|#include \"core/gel/Gel.h\"|fail|core/spot/Spot.cpp includes core/gel/Gel.h: the topic 'core/spot' may not include the topic 'core/gel' above it"
+  "services reach the experiment|core/base/Core.h|#include \"core/experiment/Experiment.h\"|fail|the topic 'core/base' may not include the topic 'core/experiment' above it"
+  "journal reaches what it journals|core/journal/Scope.cpp|#include \"core/operation/OperationManager.h\"|fail|the topic 'core/journal' may not include the topic 'core/operation' above it"
+  "back edge listed with its reason|core/spot/Spot.cpp|#include \"core/gel/Gel.h\"|pass||# a spot still asks its gel for its size~core/spot/Spot.cpp -> core/gel/Gel.h~"
+  "another include of a listed pair|core/spot/SpotList.cpp|#include \"core/gel/Gel.h\"|fail|core/spot/SpotList.cpp includes core/gel/Gel.h: the topic 'core/spot' may not include|# a spot still asks its gel~core/spot/Spot.cpp -> core/gel/Gel.h~"
+  "back edge listed without a reason|core/spot/Spot.cpp|#include \"core/gel/Gel.h\"|fail|'core/spot/Spot.cpp -> core/gel/Gel.h' has no reason|core/spot/Spot.cpp -> core/gel/Gel.h~"
+  "listed back edge the tree no longer has|core/spot/Spot.cpp|#include \"core/spot/SpotList.h\"|fail|lists 'core/spot/Spot.cpp -> core/gel/Gel.h', which is no back edge of the tree any more|# gone~core/spot/Spot.cpp -> core/gel/Gel.h~"
+  "listed include that runs down|core/gel/Gel.cpp|#include \"core/spot/Spot.h\"|fail|lists 'core/gel/Gel.cpp -> core/spot/Spot.h', which is no back edge|# wrong~core/gel/Gel.cpp -> core/spot/Spot.h~"
+  "malformed entry|core/spot/Spot.cpp|#include \"core/spot/SpotList.h\"|fail|is not '<file> -> <header>'|# why~core/spot/Spot.cpp includes core/gel/Gel.h~"
+  "topic without a place in the order|core/newtopic/Thing.cpp|#include \"core/base/Log.h\"|fail|the topic 'core/newtopic' or 'core/base' has no place in the order"
 )
 
 set(failures "")
@@ -45,6 +57,11 @@ foreach(case ${cases})
   if(count GREATER 4)
     list(GET fields 4 expected)
   endif()
+  set(edges "")
+  if(count GREATER 5)
+    list(GET fields 5 edges)
+    string(REPLACE "~" "\n" edges "${edges}")
+  endif()
 
   set(tree "${WORK}/case${n}")
   file(REMOVE_RECURSE "${tree}")
@@ -52,10 +69,12 @@ foreach(case ${cases})
   # Every tree has a harmless file on the lowest floor, so a clean case
   # still walks a folder.
   file(WRITE "${tree}/core/base/Base.h" "#pragma once\n#include <cstdint>\n")
+  file(WRITE "${tree}/back-edges.txt" "${edges}")
 
   execute_process(
     COMMAND ${CMAKE_COMMAND} "-DROOT=${tree}" "-DFLOORS=${floors}" "-DWX_FREE=${window_free}"
-            -DTOPICS=core "-DREPORT=${tree}/report.txt" -P "${CHECK}"
+            -DTOPICS=core "-DTOPIC_ORDER=${topic_order}"
+            "-DBACK_EDGES=${tree}/back-edges.txt" "-DREPORT=${tree}/report.txt" -P "${CHECK}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(text "${out}${err}")
   string(REGEX REPLACE "[ \t\r\n]+" " " flat "${text}")
