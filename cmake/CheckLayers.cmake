@@ -198,11 +198,12 @@ endforeach()
 
 if(violations)
   list(JOIN violations "\n  " msg)
+  string(REPLACE ";" " " floors_text "${FLOORS}")
   set(order_text "")
   if(TOPIC_ORDER)
     string(REPLACE ";" " " order_text "${TOPIC_ORDER}")
     set(order_text "\nTopics of ${TOPICS}/, lowest first: ${order_text}")
   endif()
   message(FATAL_ERROR "Layer check: a file includes a header of a higher floor or topic.\n  ${msg}\n"
-                      "Floors, lowest first: ${FLOORS}${order_text}")
+                      "Floors, lowest first: ${floors_text}${order_text}")
 endif()
