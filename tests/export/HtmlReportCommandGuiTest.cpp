@@ -205,7 +205,10 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
     // transformer, a child), once the generator folder is made.
     answers_ = {chosen_.string()};
     Generate();
-    const fs::path counted = dir_.Path() / "counted";
+    // Counted in a folder named as long as each row's, since the folder's
+    // name stands in the data files.
+    const testenv::TempDir countedDisk;
+    const fs::path counted = countedDisk.Path() / "reports";
     fs::create_directories(counted);
     uint64_t whole = 0;
     {
@@ -227,9 +230,7 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
          {FullDiskKind::Tmpfs, 8 * 4096},
          {FullDiskKind::WriteSeam, 0},
          {FullDiskKind::WriteSeam, whole / 2},
-         // Room for nearly all: a run writes a few bytes more or less than
-         // the counted one (its folder names stand in the data files).
-         {FullDiskKind::WriteSeam, whole - 4096}},
+         {FullDiskKind::WriteSeam, whole - 1}},
         [&](const testenv::FullDisk& disk, int row) {
             const fs::path reports = disk.Folder() / "reports";
             fs::create_directories(reports);

@@ -1,5 +1,6 @@
 #include "tests/support/TestEnv.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -41,7 +42,11 @@ TempDir::TempDir()
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        auto candidate = base / ("tq-test-" + std::to_string(rd()) + std::to_string(rd()));
+        // Every name has the same length, so that two runs of one test write
+        // the same bytes where a path stands in what they write.
+        char name[32];
+        std::snprintf(name, sizeof name, "tq-test-%08x%08x", rd(), rd());
+        auto candidate = base / name;
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             path_ = candidate;
