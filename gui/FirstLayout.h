@@ -30,3 +30,8 @@ void LayOutAtSize(wxWindow& window, const wxSize& size);
 // A page added to a notebook that has its size already: the page laid out
 // at the room it gets (as above) before GTK allocates it.
 void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page);
+
+// The room a page of `notebook` gets (as above): a notebook of wxWidgets,
+// or a window that is GTK's notebook with its children as pages (wxGTK's
+// MDI client window, whose child frames are its pages).
+wxSize NotebookPageRoom(wxWindow& notebook);
