@@ -1,7 +1,9 @@
 #include "gui/FirstLayout.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <dlfcn.h>
@@ -21,59 +23,161 @@ namespace {
 // room or at their smallest size where that is more (it scrolls).
 bool IsSizedFreely(wxWindow& page) { return dynamic_cast<wxScrollHelperBase*>(&page) == nullptr; }
 
-// GTK's smallest size for the window's widget, asked of GTK itself (found
-// at run time: wxWidgets does not say it); none where GTK cannot be asked.
-std::optional<wxSize> ToolkitMinimum(wxWindow& window)
-{
+// The few GTK functions the measures below need, found at run time
+// (wxWidgets does not say what GTK measures, and this library reaches GTK
+// only through it); all null where one is missing.
+struct Toolkit {
     struct Requisition {
         int width;
         int height;
     };
-    using PreferredSize = void (*)(void*, Requisition*, Requisition*);
-    static const auto preferred =
-        reinterpret_cast<PreferredSize>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_size"));
-    if (preferred == nullptr || window.GetHandle() == nullptr)
+    void (*preferredSize)(void*, Requisition*, Requisition*) = nullptr;
+    void (*getSizeRequest)(void*, int*, int*) = nullptr;
+    void (*setSizeRequest)(void*, int, int) = nullptr;
+    int (*getVisible)(void*) = nullptr;
+    void (*setVisible)(void*, int) = nullptr;
+    int (*getChildVisible)(void*) = nullptr;
+    void (*setChildVisible)(void*, int) = nullptr;
+
+    static const Toolkit& Get()
+    {
+        static const Toolkit toolkit = [] {
+            Toolkit found;
+            const auto find = [](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(RTLD_DEFAULT, name));
+                return function != nullptr;
+            };
+            const bool all = find(found.preferredSize, "gtk_widget_get_preferred_size") &&
+                             find(found.getSizeRequest, "gtk_widget_get_size_request") &&
+                             find(found.setSizeRequest, "gtk_widget_set_size_request") &&
+                             find(found.getVisible, "gtk_widget_get_visible") &&
+                             find(found.setVisible, "gtk_widget_set_visible") &&
+                             find(found.getChildVisible, "gtk_widget_get_child_visible") &&
+                             find(found.setChildVisible, "gtk_widget_set_child_visible");
+            return all ? found : Toolkit();
+        }();
+        return toolkit;
+    }
+    bool Usable() const { return preferredSize != nullptr; }
+};
+
+// GTK's natural size for the window's widget: the size it asks for where
+// it is not given less; none where GTK cannot be asked.
+std::optional<wxSize> NaturalSize(wxWindow& window)
+{
+    const Toolkit& gtk = Toolkit::Get();
+    if (!gtk.Usable() || window.GetHandle() == nullptr)
         return std::nullopt;
-    Requisition minimum{-1, -1};
-    preferred(window.GetHandle(), &minimum, nullptr);
-    if (minimum.width < 0 || minimum.height < 0)
+    Toolkit::Requisition natural{-1, -1};
+    gtk.preferredSize(window.GetHandle(), nullptr, &natural);
+    if (natural.width < 0 || natural.height < 0)
         return std::nullopt;
-    return wxSize(minimum.width, minimum.height);
+    return wxSize(natural.width, natural.height);
 }
 
-// The room a page of `book` gets: the notebook's client size less its tab
-// row and the frame around a page. The pages sized freely get the client
-// size first: GTK's smallest size of the notebook is then that size plus
-// exactly the tabs and frame. Where GTK cannot say it, wxWidgets' estimate
-// of them serves.
-wxSize PageArea(wxBookCtrlBase& book, const std::vector<wxWindow*>& freePages)
+// The size a window's widget asks GTK for (-1 where it asks for nothing)
+// while this lives: what it asked for before comes back with its end.
+class SizeRequest {
+public:
+    explicit SizeRequest(wxWindow& window) : widget_(window.GetHandle())
+    {
+        if (widget_ != nullptr && Toolkit::Get().Usable())
+            Toolkit::Get().getSizeRequest(widget_, &before_.x, &before_.y);
+    }
+    SizeRequest(const SizeRequest&) = delete;
+    SizeRequest& operator=(const SizeRequest&) = delete;
+    ~SizeRequest() { Set(before_); }
+
+    void Set(const wxSize& size)
+    {
+        if (widget_ != nullptr && Toolkit::Get().Usable())
+            Toolkit::Get().setSizeRequest(widget_, size.x, size.y);
+    }
+
+private:
+    void* widget_;
+    wxSize before_{-1, -1};
+};
+
+// GTK measures a hidden widget as nothing. While this lives a hidden
+// window's widget counts as shown, and stays off the screen: GTK does not
+// map a child its container marks as not to be shown.
+class MeasuredAsShown {
+public:
+    explicit MeasuredAsShown(wxWindow& window) : widget_(window.GetHandle())
+    {
+        const Toolkit& gtk = Toolkit::Get();
+        if (widget_ == nullptr || !gtk.Usable() || gtk.getVisible(widget_) != 0) {
+            widget_ = nullptr;
+            return;
+        }
+        childVisible_ = gtk.getChildVisible(widget_);
+        gtk.setChildVisible(widget_, 0);
+        gtk.setVisible(widget_, 1);
+    }
+    MeasuredAsShown(const MeasuredAsShown&) = delete;
+    MeasuredAsShown& operator=(const MeasuredAsShown&) = delete;
+    ~MeasuredAsShown()
+    {
+        if (widget_ == nullptr)
+            return;
+        Toolkit::Get().setVisible(widget_, 0);
+        Toolkit::Get().setChildVisible(widget_, childVisible_);
+    }
+
+private:
+    void* widget_;
+    int childVisible_ = 1;
+};
+
+// The room a page of the notebook gets: its client size less its tab row
+// and the frame around a page, as GTK measures them. GTK takes the size a
+// window was given for the size it asks for, so the notebook's own request
+// (its present size) would hide the tabs; and the plain container of a page
+// never asks for a smallest size, only for a natural one. For the measure
+// the notebook asks for nothing and each page for the client size: the
+// notebook's natural size is then the client size plus the tabs and frame
+// (or more, where a page would naturally be larger: its pages are then laid
+// out smaller than they get, which their next layout mends; never larger).
+// A hidden notebook is measured as if shown. Afterwards each asks for what
+// it asked for before. Where GTK cannot say it, wxWidgets' estimate of the
+// tabs and frame serves (none for a notebook wxWidgets does not know as
+// one).
+wxSize PageArea(wxWindow& notebook, const std::vector<wxWindow*>& pages)
 {
-    const wxSize client = book.GetClientSize();
-    for (wxWindow* page : freePages)
-        page->SetSize(client);
-    wxSize around = book.CalcSizeFromPage(wxSize(0, 0));
-    const std::optional<wxSize> minimum = ToolkitMinimum(book);
-    if (minimum && minimum->x >= client.x && minimum->y >= client.y)
-        around = *minimum - client;
+    const wxSize client = notebook.GetClientSize();
+    auto* book = dynamic_cast<wxBookCtrlBase*>(&notebook);
+    wxSize around = book != nullptr ? book->CalcSizeFromPage(wxSize(0, 0)) : wxSize(0, 0);
+    if (Toolkit::Get().Usable()) {
+        MeasuredAsShown shown(notebook);
+        SizeRequest own(notebook);
+        own.Set(wxSize(-1, -1));
+        std::vector<std::unique_ptr<SizeRequest>> requests;
+        for (wxWindow* page : pages) {
+            requests.push_back(std::make_unique<SizeRequest>(*page));
+            requests.back()->Set(client);
+        }
+        const std::optional<wxSize> natural = NaturalSize(notebook);
+        if (natural && natural->x >= client.x && natural->y >= client.y)
+            around = *natural - client;
+    }
     return {std::max(client.x - around.x, 0), std::max(client.y - around.y, 0)};
+}
+
+std::vector<wxWindow*> PagesOf(wxBookCtrlBase& book)
+{
+    std::vector<wxWindow*> pages;
+    for (size_t i = 0; i < book.GetPageCount(); ++i)
+        pages.push_back(book.GetPage(i));
+    return pages;
 }
 
 // Every notebook below `window`: its pages at the room they get.
 void LayOutPagesBelow(wxWindow& window)
 {
     auto* book = dynamic_cast<wxBookCtrlBase*>(&window);
-    std::vector<wxWindow*> pages;
-    std::vector<wxWindow*> freePages;
-    if (book != nullptr) {
-        for (wxWindow* child : window.GetChildren()) {
-            if (book->FindPage(child) == wxNOT_FOUND)
-                continue;
-            pages.push_back(child);
-            if (IsSizedFreely(*child))
-                freePages.push_back(child);
-        }
-    }
-    const wxSize area = pages.empty() ? wxSize() : PageArea(*book, freePages);
+    const std::vector<wxWindow*> pages = book != nullptr ? PagesOf(*book) : std::vector<wxWindow*>();
+    const wxSize area = pages.empty() ? wxSize() : PageArea(*book, pages);
     for (wxWindow* child : window.GetChildren()) {
         const bool page = std::find(pages.begin(), pages.end(), child) != pages.end();
         if (page && IsSizedFreely(*child)) {
@@ -102,10 +206,12 @@ void LayOutAtSize(wxWindow& window, const wxSize& size)
     LayOutPagesBelow(window);
 }
 
-void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page)
+void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page) { LayOutAtSize(page, PageArea(book, PagesOf(book))); }
+
+wxSize NotebookPageRoom(wxWindow& notebook)
 {
-    std::vector<wxWindow*> freePages;
-    if (IsSizedFreely(page))
-        freePages.push_back(&page);
-    LayOutAtSize(page, PageArea(book, freePages));
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(&notebook))
+        return PageArea(*book, PagesOf(*book));
+    std::vector<wxWindow*> pages(notebook.GetChildren().begin(), notebook.GetChildren().end());
+    return PageArea(notebook, pages);
 }

@@ -19,10 +19,12 @@ class wxWindow;
 // LayOutAtSize gives `window` the size `size` at once (its size event lays
 // out its children, theirs their own), and then gives the pages of every
 // notebook below it the room they get: the notebook's client size less its
-// tab row and the frame around a page (as GTK measures them). That lays the
-// pages out in turn, down to the last nested notebook. A page must not be
-// given more: wxGTK keeps the size given to a page as its smallest size, and
-// GTK would allocate the notebook, and the page, below it. A page that
+// tab row and the frame around a page (as GTK measures them, a hidden
+// notebook as if shown). That lays the pages out in turn, down to the last
+// nested notebook. A page must not be given more: wxGTK keeps the size given
+// to a page as its smallest size, and GTK would allocate the notebook, and
+// the page, below it (a notebook that is a page of another one, as the zoom
+// view's book of gel views, makes the outer one too small at once). A page that
 // scrolls keeps its own size; its children are laid out at the page's room
 // or at their smallest size where that is more.
 void LayOutAtSize(wxWindow& window, const wxSize& size);
@@ -30,3 +32,8 @@ void LayOutAtSize(wxWindow& window, const wxSize& size);
 // A page added to a notebook that has its size already: the page laid out
 // at the room it gets (as above) before GTK allocates it.
 void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page);
+
+// The room a page of `notebook` gets (as above): a notebook of wxWidgets,
+// or a window that is GTK's notebook with its children as pages (wxGTK's
+// MDI client window, whose child frames are its pages).
+wxSize NotebookPageRoom(wxWindow& notebook);

@@ -245,10 +245,12 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
     added.SetEventObject(notebook_);
     notebook_->GetEventHandler()->ProcessEvent(added);
-    // Laid out at the room it gets before GTK first allocates it.
-    if (wxWindow* client = GetParent())
-        LayOutAtSize(*this, client->GetClientSize());
+    // Laid out at the room it gets before GTK first allocates it: in wxGTK
+    // the main window's client window is GTK's notebook, and this window
+    // one of its pages, whose tab shows (and counts) only once it is shown.
     Show();
+    if (wxWindow* client = GetParent())
+        LayOutAtSize(*this, NotebookPageRoom(*client));
     experiment_.EnsureLoaded();
     UpdateTitle();
 }

@@ -34,6 +34,7 @@
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/program/ViewPicture.h"
+#include "tests/support/GtkLogWatch.h"
 
 #include <string>
 #include <vector>
@@ -340,6 +341,33 @@ TEST_P(ViewImagesGui, TheStatusLineDescribesOnlyTheWindowTurnedTo)
     TurnTo(first);
     Gel* current = first.GetOverviewPage()->GetCurrentGel();
     EXPECT_EQ(status(), current != nullptr ? current->GetDescription() : std::string());
+}
+
+// GTK warned about the layout (GtkNotebook, GtkToolbar) every time an
+// experiment opened whose zoom view already held gel views.
+TEST_P(ViewImagesGui, ReopeningAnExperimentWithGelViewsInItsZoomViewLogsNoLayoutWarning)
+{
+    ASSERT_NE(OpenBatchExperiment(), nullptr);
+    TakeGelsToZoomView({{0, 0}, {0, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
+    RunIdle();
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    ExperimentFrame* window = OpenBatchExperiment();
+    ASSERT_NE(window, nullptr);
+    testgui::Settle(Frame());
+    EXPECT_FALSE(window->GetZoomView()->GetViewSet().GetViews().empty()) << "the zoom view came back empty";
+    Screenshot("program-reopened-with-gel-views");
+    // The views' page with their tool bars, as it shows once turned to.
+    constexpr int kTabPage = 2;
+    window->GetZoomView()->GetInnerNotebook().SetSelection(kTabPage);
+    testgui::Settle(Frame());
+    for (const char* widget : {"GtkNotebook", "GtkToolbar"}) {
+        SCOPED_TRACE(widget);
+        EXPECT_TRUE(log.Matching(widget).empty()) << log.Summary();
+    }
+    Screenshot("program-reopened-with-gel-views-tab-page");
 }
 
 TQ_PROGRAM_ENGINES(ViewImagesGui);

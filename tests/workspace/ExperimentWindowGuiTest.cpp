@@ -1232,6 +1232,39 @@ TEST_P(ExperimentWindowGui, TakingGelsToTheZoomViewAndClosingTheWindowCallNoDest
     }
 }
 
+// GTK warned about the layout (GtkNotebook, GtkToolbar) every time an
+// experiment opened whose zoom view already held gel views.
+TEST_P(ExperimentWindowGui, ReopeningWithGelViewsInTheZoomViewLogsNoLayoutWarning)
+{
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    Experiment& experiment = Create("zoom reopened");
+    GeneratedGroup(experiment, 2, 61);
+    const int id = experiment.DatabaseId();
+    {
+        ExperimentFrame& frame = Open(experiment);
+        Click(GelsOf(frame, 0), 0);
+        Click(GelsOf(frame, 0), 1, true);
+        window_operations::TakeSelectedToZoomView(frame);
+        testgui::Settle(frame);
+        ASSERT_FALSE(frame.GetZoomView()->GetViewSet().GetViews().empty()) << "no gel view in the zoom view";
+        frame.Close(true);
+        testgui::ProcessPendingEvents();
+    }
+    testgui::GtkLogWatch log;
+    Experiment* again = core_.OpenExperiment(id);
+    ASSERT_NE(again, nullptr);
+    ExperimentFrame& reopened = Open(*again);
+    testgui::Settle(reopened);
+    EXPECT_FALSE(reopened.GetZoomView()->GetViewSet().GetViews().empty()) << "the zoom view came back empty";
+    reopened.GetZoomView()->SelectNotebookPage(2);
+    testgui::Settle(reopened);
+    for (const char* widget : {"GtkNotebook", "GtkToolbar"}) {
+        SCOPED_TRACE(widget);
+        EXPECT_TRUE(log.Matching(widget).empty()) << log.Summary();
+    }
+    testgui::SaveScreenshot(reopened, "zoom-view-reopened-with-gel-views");
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentWindowGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
 
