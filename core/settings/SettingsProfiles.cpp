@@ -45,7 +45,7 @@ std::string DuplicateProfileMessage(const std::string& name)
     return "A profile with name '" + name + "' already exists!";
 }
 
-SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& experiment, const std::string& name,
+SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperiment& experiment, const std::string& name,
                                       int* newId)
 {
     ObjectInfoStore store(db);
