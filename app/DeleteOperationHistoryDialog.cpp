@@ -5,7 +5,7 @@
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/QueryRows.h"
-#include "core/experiment/ExperimentLockGuard.h"
+#include "core/database/ExperimentLockGuard.h"
 #include "core/experiment/Folders.h"
 #include "core/journal/HistoryPurge.h"
 #include "gui/MessageBox.h"

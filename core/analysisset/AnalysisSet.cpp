@@ -1,9 +1,9 @@
 #include "core/analysisset/AnalysisSet.h"
 
+#include "core/analysisset/AnalysisSetOwner.h"
 #include "core/analysisset/AnalysisSetRowStore.h"
 #include "core/analysisset/AnalysisSets.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/spot/Spot.h"
 
@@ -23,8 +23,8 @@ constexpr float kDefaultUpperFactorLimit = 1000.0f;
 
 Core* CoreOfList(const AnalysisSets* list)
 {
-    Experiment* experiment = list != nullptr ? list->GetExperiment() : nullptr;
-    return experiment != nullptr ? experiment->GetOwnerCore() : nullptr;
+    const AnalysisSetOwner* owner = list != nullptr ? list->Owner() : nullptr;
+    return owner != nullptr ? owner->GetOwnerCore() : nullptr;
 }
 
 // A float as the double with the same shortest decimal form, so that a
@@ -122,8 +122,8 @@ Experiment* AnalysisSet::GetExperiment() const
 
 int AnalysisSet::ExperimentDatabaseId() const
 {
-    const Experiment* experiment = GetExperiment();
-    return experiment != nullptr ? experiment->DatabaseId() : 0;
+    const AnalysisSetOwner* owner = list_ != nullptr ? list_->Owner() : nullptr;
+    return owner != nullptr ? owner->DatabaseId() : 0;
 }
 
 void AnalysisSet::SetOperation(int32_t operation, int32_t operand1, int32_t operand2)
@@ -356,13 +356,13 @@ bool AnalysisSet::DoLoad()
 {
     if (id_ == 0)
         return false;
-    Experiment* experiment = GetExperiment();
+    AnalysisSetOwner* owner = list_ != nullptr ? list_->Owner() : nullptr;
     DatabaseManager* db = record_.OpenDatabase();
-    if (experiment == nullptr || db == nullptr)
+    if (owner == nullptr || db == nullptr)
         return false;
     std::vector<Spot*> spots;
     std::vector<uint8_t> removed;
-    AnalysisSetRowStore(*db).LoadAnalysisSetSpots(*experiment, experiment->DatabaseId(), id_, spots, removed);
+    AnalysisSetRowStore(*db).LoadAnalysisSetSpots(*owner, owner->DatabaseId(), id_, spots, removed);
     SetMembers(spots, removed, true);
     return true;
 }

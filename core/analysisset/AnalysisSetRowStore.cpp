@@ -1,7 +1,7 @@
 #include "core/analysisset/AnalysisSetRowStore.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
+#include "core/analysisset/AnalysisSetOwner.h"
 #include "core/gel/Gel.h"
 #include "core/database/QueryRows.h"
 #include "core/spot/Spot.h"
@@ -133,7 +133,7 @@ void AnalysisSetRowStore::ListAnalysisSetIds(int experimentId, std::vector<int32
     AppendIntColumn(db_, sql, {SqlParam::Int(experimentId)}, kCannotLoadIds, setIds);
 }
 
-void AnalysisSetRowStore::LoadAnalysisSetSpots(Experiment& experiment, int experimentId, int setId,
+void AnalysisSetRowStore::LoadAnalysisSetSpots(AnalysisSetOwner& experiment, int experimentId, int setId,
                                                std::vector<Spot*>& spots, std::vector<uint8_t>& removed)
 {
     const std::string sql =

@@ -6,7 +6,7 @@
 #include <vector>
 
 class DatabaseManager;
-class Experiment;
+class AnalysisSetOwner;
 struct Spot;
 
 // AnalysisSetRowStore: the hand-made members of analysis sets as rows of
@@ -41,7 +41,7 @@ public:
     // its member's removed byte at the same index. Rows on gels the
     // experiment lacks, or with a spot id outside the gel's list, are
     // skipped.
-    void LoadAnalysisSetSpots(Experiment& experiment, int experimentId, int setId, std::vector<Spot*>& spots,
+    void LoadAnalysisSetSpots(AnalysisSetOwner& experiment, int experimentId, int setId, std::vector<Spot*>& spots,
                               std::vector<uint8_t>& removed);
     // Appends, at the same index, experiment id, set id and NAME of every
     // published set (current EXPORTED = 1) whose members share a spot with

@@ -1,16 +1,19 @@
 #include "core/analysisset/AnalysisSets.h"
 
+#include "core/analysisset/AnalysisSetOwner.h"
 #include "core/analysisset/AnalysisSetRowStore.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/base/HeapSort.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-AnalysisSets::AnalysisSets(Experiment* experiment) : LazyList<AnalysisSet>(true), experiment_(experiment)
+AnalysisSets::AnalysisSets(AnalysisSetOwner* owner) : LazyList<AnalysisSet>(true), owner_(owner) {}
+
+Experiment* AnalysisSets::GetExperiment() const
 {
+    return owner_ != nullptr ? owner_->AsExperiment() : nullptr;
 }
 
 AnalysisSets::~AnalysisSets() = default;
@@ -99,13 +102,13 @@ void AnalysisSets::SortAutoFactorSets()
 
 bool AnalysisSets::DoLoad()
 {
-    if (experiment_ == nullptr)
+    if (owner_ == nullptr)
         return false;
-    DatabaseManager* db = experiment_->GetOpenDatabase();
-    if (db == nullptr)
+    DatabaseManager* db = owner_->GetDatabase();
+    if (db == nullptr || !db->IsOpen())
         return false;
     std::vector<int32_t> ids;
-    AnalysisSetRowStore(*db).ListAnalysisSetIds(experiment_->DatabaseId(), ids);
+    AnalysisSetRowStore(*db).ListAnalysisSetIds(owner_->DatabaseId(), ids);
     for (const int32_t id : ids) {
         auto set = std::make_unique<AnalysisSet>(id, this);
         set->ReadAttributes();

@@ -8,6 +8,7 @@
 #include <string>
 
 class AnalysisSetHub;
+class AnalysisSetOwner;
 class Experiment;
 
 // AnalysisSets: the analysis sets of one experiment, an owning list that
@@ -21,10 +22,12 @@ class Experiment;
 // but filters know no display factors and evaluate to false.
 class AnalysisSets : public LazyList<AnalysisSet> {
 public:
-    explicit AnalysisSets(Experiment* experiment);
+    explicit AnalysisSets(AnalysisSetOwner* owner);
     ~AnalysisSets() override;
 
-    Experiment* GetExperiment() const { return experiment_; }
+    // The experiment whose sets these are, or null.
+    Experiment* GetExperiment() const;
+    AnalysisSetOwner* Owner() const { return owner_; }
 
     AnalysisSetHub* Hub() const { return hub_; }
     // Attaches a hub (null detaches); returns the one attached before, which
@@ -57,7 +60,7 @@ protected:
     std::string GetLoadingText() const override;
 
 private:
-    Experiment* experiment_;
+    AnalysisSetOwner* owner_;
     AnalysisSetHub* hub_ = nullptr;
     int32_t nextSetId_ = 0;
 };

@@ -63,14 +63,8 @@ std::string DatabaseManager::GetDefaultImagesPath()
 void DatabaseManager::SetDefaultImagesPath(const std::string& path)
 {
     const int operation = BeginOperation("SET_DEF_IMAGES_PATH", 0);
-    if (operation < 1)
+    if (operation < 1 || !EndDefaultImagesPath(operation))
         return;
-    if (!ExecuteBound(std::string("UPDATE tqt_object_info SET valid_to = ?") + kImagesPathRows +
-                          " AND valid_to IS NULL",
-                      {SqlParam::Int(operation)})) {
-        ReportError("", true);
-        return;
-    }
     int id = -1;
     // An empty text is stored as NULL.
     const SqlParam value = path.empty() ? SqlParam::Null() : SqlParam::Text(path, 4000);
@@ -80,6 +74,17 @@ void DatabaseManager::SetDefaultImagesPath(const std::string& path)
                            "?,'DATABASE',NULL,NULL,NULL,'DEFAULT_IMAGES_PATH',?,NULL,NULL",
                            {SqlParam::Int(operation), value}, id))
         ReportError("Cannot get inserted object_info_id", true);
+}
+
+bool DatabaseManager::EndDefaultImagesPath(int operation)
+{
+    if (!ExecuteBound(std::string("UPDATE tqt_object_info SET valid_to = ?") + kImagesPathRows +
+                          " AND valid_to IS NULL",
+                      {SqlParam::Int(operation)})) {
+        ReportError("", true);
+        return false;
+    }
+    return true;
 }
 
 std::string DatabaseManager::SelectedDatabaseName()

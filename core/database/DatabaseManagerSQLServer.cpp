@@ -5,7 +5,6 @@
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/DatabaseUi.h"
-#include "core/journal/ObjectInfoStore.h"
 #include "core/database/SqlParam.h"
 
 #include <charconv>
@@ -377,7 +376,7 @@ bool DatabaseManagerSQLServer::ImportDatabase(const std::string& sourceDatabase)
     if (operation < 1)
         return false;
     // The imported database brings its own default images folder.
-    if (!ObjectInfoStore(*this).InvalidateDatabaseInfo(operation, -1, std::string("DEFAULT_IMAGES_PATH"), -1))
+    if (!EndDefaultImagesPath(operation))
         return false;
     if (!Commit())
         return false;

@@ -6,7 +6,8 @@
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/experiment/GroupRows.h"
-#include "core/operation/OperationManager.h"
+#include "core/gel/ModelOperations.h"
+#include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
 #include "core/match/PairMatch.h"
 #include "core/base/ProgressScope.h"
@@ -81,8 +82,8 @@ bool Experiment::IsOperationAllowed(int code) const
     if (allOperationsAllowed_)
         return true;
     if (workflow_.StepCount() == 0)
-        return OperationManager::IsAllowedInStep(code, 0, !builtFromOthers_);
-    return OperationManager::IsAllowedInStep(code, workflow_.GetCurrentStep().id, !builtFromOthers_);
+        return IsOperationCodeAllowedInStep(code, 0, !builtFromOthers_);
+    return IsOperationCodeAllowedInStep(code, workflow_.GetCurrentStep().id, !builtFromOthers_);
 }
 
 // ---- Loading --------------------------------------------------------------
@@ -169,7 +170,7 @@ int Experiment::AddSourceExperiment(int experimentId)
 
 GelGroup* Experiment::CreateGroup()
 {
-    if (!OperationManager::CreateGroup(*this, 0, 0, false))
+    if (!modeloperations::CreateGroup(*this, 0, 0, false))
         return nullptr;
     const int count = GetCount();
     return count > 0 ? Item(count - 1) : nullptr;

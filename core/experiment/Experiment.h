@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysisset/AnalysisSetOwner.h"
 #include "core/analysisset/AnalysisSets.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/ExperimentAttributes.h"
@@ -53,7 +54,7 @@ public:
 // list. The destructor deletes the groups first and then releases the
 // experiment lock, unless the experiment was opened read-only or the
 // database shows a past state.
-class Experiment : public ObjectArrayList<GelGroup>, public LazyObject {
+class Experiment : public ObjectArrayList<GelGroup>, public LazyObject, public AnalysisSetOwner {
 public:
     explicit Experiment(Core* core);
     ~Experiment() override;
@@ -63,16 +64,16 @@ public:
 
     // Named apart from the global GetCore(), which a member would hide in
     // derived classes.
-    Core* GetOwnerCore() const { return core_; }
+    Core* GetOwnerCore() const override { return core_; }
     // The core's database manager, or null.
-    DatabaseManager* GetDatabase() const;
+    DatabaseManager* GetDatabase() const override;
     // The core's database manager when it is open, else null.
     DatabaseManager* GetOpenDatabase() const;
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
-    int DatabaseId() const { return databaseId_; }
+    int DatabaseId() const override { return databaseId_; }
     void SetDatabaseId(int id) { databaseId_ = id; }
 
     ExperimentView* View() const { return view_; }
@@ -84,25 +85,25 @@ public:
 
     CoreSettings& Settings() { return settings_; }
     const CoreSettings& Settings() const { return settings_; }
-    Workflow& GetWorkflow() { return workflow_; }
-    const Workflow& GetWorkflow() const { return workflow_; }
+    Workflow& GetWorkflow() override { return workflow_; }
+    const Workflow& GetWorkflow() const override { return workflow_; }
     ExperimentAttributes& Attributes() { return attributes_; }
     const ExperimentAttributes& Attributes() const { return attributes_; }
     ExperimentInfoLoader& InfoLoader() { return infoLoader_; }
 
     // True when the database opened the experiment write-protected or the
     // database shows a past state.
-    bool IsReadOnly() const;
+    bool IsReadOnly() const override;
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     // The experiment's groups come from other experiments.
-    bool IsBuiltFromOthers() const { return builtFromOthers_; }
+    bool IsBuiltFromOthers() const override { return builtFromOthers_; }
     void SetBuiltFromOthers(bool builtFromOthers) { builtFromOthers_ = builtFromOthers; }
 
     // An MFA experiment (multi-fluorescence: groups in triplets with an
     // internal standard). SetMfaMode changes memory only; the stored form is
     // ExperimentAttributes::SetMfaMode.
-    bool IsMfaMode() const { return attributes_.MfaMode(); }
+    bool IsMfaMode() const override { return attributes_.MfaMode(); }
     void SetMfaMode(bool mfaMode) { attributes_.SetMfaModeFlag(mfaMode); }
     // Hands the MFA mode to the settings.
     void SyncSettingsWithMfaMode(bool apply) { settings_.ApplyMfaMode(apply); }
@@ -114,7 +115,7 @@ public:
 
     // The id of the last operation begun on the experiment; 0 when none.
     int CurrentOperationId() const { return currentOperationId_; }
-    void SetCurrentOperationId(int id) { currentOperationId_ = id; }
+    void SetCurrentOperationId(int id) override { currentOperationId_ = id; }
 
     // Set while a batch run takes the experiment through all its steps.
     bool AllOperationsAllowed() const { return allOperationsAllowed_; }
@@ -123,7 +124,7 @@ public:
     // The silent form of the operation check, for enabling commands: not
     // read-only, and either every operation is allowed or the current step
     // allows the code.
-    bool IsOperationAllowed(int code) const;
+    bool IsOperationAllowed(int code) const override;
 
     // ---- Groups ------------------------------------------------------------
 
@@ -152,7 +153,8 @@ public:
 
     // The gel of a source experiment (of a group) with that id: the look-up
     // table first, then the groups from last to first; a hit is remembered.
-    Gel* FindGelBySource(int sourceExperimentId, int gelId);
+    Gel* FindGelBySource(int sourceExperimentId, int gelId) override;
+    Experiment* AsExperiment() override { return this; }
     Gel* FindGel(int groupId, int gelId);
     // Forgets a gel that is about to disappear in both look-up tables.
     void ForgetGel(const Gel& gel);

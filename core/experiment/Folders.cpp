@@ -148,10 +148,7 @@ void FolderStore::MoveExperiment(int operation, int experimentId, int folderId)
 
 std::string FolderStore::GetExperimentName(int experimentId)
 {
-    if (experimentId < 1)
-        return "";
-    const std::vector<ObjectInfoRow> rows = ReadKey(db_, experimentId, kExperiment, 0, "NAME");
-    return rows.size() == 1 ? rows.front().text : std::string();
+    return ObjectInfoStore(db_).ReadExperimentName(experimentId);
 }
 
 int FolderStore::LoadExperimentHeader(int experimentId, std::vector<std::string>& texts)

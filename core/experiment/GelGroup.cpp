@@ -6,7 +6,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GroupRows.h"
-#include "core/operation/OperationManager.h"
+#include "core/gel/ModelOperations.h"
 #include "core/journal/OperationScope.h"
 #include "core/base/SaturatingCast.h"
 #include "core/base/StoredOrder.h"
@@ -237,7 +237,7 @@ Gel* GelGroup::AddGelForFile(const std::string& path, bool* imageStored)
     Gel* gel = AddNewGel(0);
     gel->SetFilePath(path);
     std::vector<Gel*> unstored;
-    if (OperationManager::AddGels(*experiment_, {gel}, false, &unstored)) {
+    if (modeloperations::AddGels(*experiment_, {gel}, false, &unstored)) {
         if (imageStored != nullptr)
             *imageStored = unstored.empty();
         return gel;

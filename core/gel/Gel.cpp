@@ -10,7 +10,7 @@
 #include "core/gel/GelImageFile.h"
 #include "core/gel/GelLists.h"
 #include "core/journal/OperationCodes.h"
-#include "core/operation/OperationManager.h"
+#include "core/gel/ModelOperations.h"
 
 #include <algorithm>
 #include <bit>
@@ -473,7 +473,7 @@ bool Gel::RemoveCropPolygon(int code)
 {
     if (experiment_ == nullptr)
         return false;
-    return OperationManager::SetCropPolygon(*experiment_, {this}, nullptr, code);
+    return modeloperations::SetCropPolygon(*experiment_, {this}, nullptr, code);
 }
 
 Gel* Gel::GetIpsGel()

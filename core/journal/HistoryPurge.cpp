@@ -3,7 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/journal/ExperimentHistoryRows.h"
-#include "core/experiment/ExperimentLockGuard.h"
+#include "core/database/ExperimentLockGuard.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/QueryRows.h"
 

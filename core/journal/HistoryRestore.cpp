@@ -3,7 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/journal/ExperimentHistoryRows.h"
-#include "core/experiment/ExperimentLockGuard.h"
+#include "core/database/ExperimentLockGuard.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"

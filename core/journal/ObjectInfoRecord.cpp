@@ -2,7 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
+#include "core/journal/JournaledExperiment.h"
 
 #include <utility>
 
@@ -64,7 +64,7 @@ std::vector<ObjectInfoRow> ObjectInfoRecord::ReadValues(const std::optional<std:
     return ObjectInfoStore(*db).ReadObjectInfo(query);
 }
 
-ExperimentObjectInfo::ExperimentObjectInfo(const Experiment& experiment)
+ExperimentObjectInfo::ExperimentObjectInfo(const JournaledExperiment& experiment)
     : ObjectInfoRecord(experiment.GetOwnerCore(), "EXPERIMENT"), experiment_(experiment)
 {
 }

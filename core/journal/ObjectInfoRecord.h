@@ -66,18 +66,18 @@ private:
     std::string objectType_;
 };
 
-class Experiment;
+class JournaledExperiment;
 
 // The record of an experiment itself: object type "EXPERIMENT", the
 // experiment's id, no object id. Its settings, attributes and work-flow step
 // live here.
 class ExperimentObjectInfo : public ObjectInfoRecord {
 public:
-    explicit ExperimentObjectInfo(const Experiment& experiment);
+    explicit ExperimentObjectInfo(const JournaledExperiment& experiment);
 
     int GetExperimentId() const override;
     int GetObjectId() const override { return 0; }
 
 private:
-    const Experiment& experiment_;
+    const JournaledExperiment& experiment_;
 };

@@ -395,6 +395,20 @@ std::vector<ObjectInfoRow> ObjectInfoStore::ReadDatabaseInfo(const std::optional
     return ReadObjectInfo(query);
 }
 
+std::string ObjectInfoStore::ReadExperimentName(int experimentId)
+{
+    if (experimentId < 1)
+        return "";
+    ObjectInfoQuery query;
+    query.experiment = experimentId;
+    query.objectType = "EXPERIMENT";
+    query.objectId = 0;
+    query.infoType = "NAME";
+    query.parent = 0;
+    const std::vector<ObjectInfoRow> rows = ReadObjectInfo(query);
+    return rows.size() == 1 ? rows.front().text : std::string();
+}
+
 int ObjectInfoStore::CopyObjectInfo(int operation, int targetExperimentId, int sourceExperimentId, int asOfOperation)
 {
     ObjectInfoQuery query;

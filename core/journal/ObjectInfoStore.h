@@ -99,6 +99,10 @@ public:
     // The database's own values ("DATABASE", no experiment, no object).
     std::vector<ObjectInfoRow> ReadDatabaseInfo(const std::optional<std::string>& infoType, int levels,
                                                 int parentFilter);
+    // The experiment's name: the text of the one current NAME row of its own
+    // record; the empty text for an id below 1 and when there is not exactly
+    // one such row.
+    std::string ReadExperimentName(int experimentId);
 
     // Writes, under `operation`, a copy of every row of the source experiment
     // into the target experiment, each child re-linked to the copy of its

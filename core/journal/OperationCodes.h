@@ -4,8 +4,7 @@
 // the operation in the main window, so the codes are plain ints: a command id
 // converts without a cast, and a code outside this list (which has no name
 // and is allowed nowhere) can still be asked about. The name of a code
-// (OperationManager::GetOperationName) is what the journal stores as the
-// operation's type.
+// (OperationCodeName) is what the journal stores as the operation's type.
 struct OperationCode {
     enum : int {
         RESET_CORE_PARAMS = 12346,
@@ -73,6 +72,18 @@ struct OperationCode {
         kLast = MOVE_SPOT,
     };
 };
+
+// The journal name of a code ("DETECT_SPOTS" for 12369), or null for a code
+// outside 12346..12405. Stored journals hold these exact spellings, so they
+// never change.
+const char* OperationCodeName(int code);
+
+// Whether the code may run in the work-flow step `stepId` (101..111).
+// `standard` is true for an experiment not built from other experiments;
+// several early steps allow their operations only there. RESET_CORE_PARAMS,
+// LOAD_SETT_PROFILE and CHANGE_CORE_PARAM run in any step, also in an id
+// outside 101..111.
+bool IsOperationCodeAllowedInStep(int code, int stepId, bool standard);
 
 // Journal names of operations that are not commands of the work-flow, so
 // they have no code.

@@ -2,7 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Folders.h"
+#include "core/journal/ObjectInfoStore.h"
 
 #include <algorithm>
 
@@ -46,12 +46,12 @@ const std::string& OperationHistoryRows::ExperimentNameAt(std::size_t row)
         return known->second;
     std::string name;
     if (DatabaseManager* db = core_.Database()) {
-        name = FolderStore(*db).GetExperimentName(experimentId);
+        name = ObjectInfoStore(*db).ReadExperimentName(experimentId);
         if (name.empty()) {
             // A deleted experiment keeps the name it had at the operation.
             const int shown = db->HistoryOperation();
             db->SetHistoryOperation(ids_[row]);
-            name = FolderStore(*db).GetExperimentName(experimentId);
+            name = ObjectInfoStore(*db).ReadExperimentName(experimentId);
             db->SetHistoryOperation(shown);
         }
     }

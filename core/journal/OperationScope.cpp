@@ -2,19 +2,20 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
+#include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
-#include "core/operation/OperationManager.h"
+#include "core/journal/Workflow.h"
 
 namespace {
 
-Core* CoreOf(const Experiment& experiment)
+Core* CoreOf(const JournaledExperiment& experiment)
 {
     return experiment.GetOwnerCore() != nullptr ? experiment.GetOwnerCore() : GetCore();
 }
 
-DatabaseManager* OpenDatabaseOf(const Experiment& experiment)
+DatabaseManager* OpenDatabaseOf(const JournaledExperiment& experiment)
 {
     DatabaseManager* db = experiment.GetDatabase();
     return db != nullptr && db->IsOpen() ? db : nullptr;
@@ -22,15 +23,15 @@ DatabaseManager* OpenDatabaseOf(const Experiment& experiment)
 
 }  // namespace
 
-std::string OperationRefusal(const Experiment& experiment, int code)
+std::string OperationRefusal(const JournaledExperiment& experiment, int code)
 {
     if (experiment.IsReadOnly())
         return kReadOnlyRefusal;
-    if (OperationManager::GetOperationName(code) != nullptr && experiment.IsOperationAllowed(code))
+    if (OperationCodeName(code) != nullptr && experiment.IsOperationAllowed(code))
         return "";
     std::string steps;
     for (const WorkflowStep& step : experiment.GetWorkflow().Steps()) {
-        if (OperationManager::IsAllowedInStep(code, step.id, !experiment.IsBuiltFromOthers()))
+        if (IsOperationCodeAllowedInStep(code, step.id, !experiment.IsBuiltFromOthers()))
             steps += "\n- " + step.title;
     }
     if (steps.empty())
@@ -38,7 +39,7 @@ std::string OperationRefusal(const Experiment& experiment, int code)
     return kOtherStepsRefusal + steps;
 }
 
-bool CheckOperationAllowed(Experiment& experiment, int code)
+bool CheckOperationAllowed(JournaledExperiment& experiment, int code)
 {
     const std::string refusal = OperationRefusal(experiment, code);
     if (refusal.empty())
@@ -48,7 +49,7 @@ bool CheckOperationAllowed(Experiment& experiment, int code)
     return false;
 }
 
-void SaveStepCompleted(Experiment& experiment, int operation)
+void SaveStepCompleted(JournaledExperiment& experiment, int operation)
 {
     const Workflow& workflow = experiment.GetWorkflow();
     if (workflow.StepCount() == 0)
@@ -80,7 +81,7 @@ bool OperationScope::Begin(int code)
         operationId_ = -1;
         return false;
     }
-    const char* name = OperationManager::GetOperationName(code);
+    const char* name = OperationCodeName(code);
     operationId_ = db->BeginOperation(name != nullptr ? name : "", experiment_.DatabaseId());
     if (operationId_ < 1)
         return false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class Experiment;
+class JournaledExperiment;
 
 // The refusals of user operations, as the user reads them.
 inline constexpr const char* kReadOnlyRefusal = "This operation is not allowed in read-only mode.";
@@ -14,15 +14,15 @@ inline constexpr const char* kOtherStepsRefusal = "This operation is available i
 // experiment is read-only, no step of its work-flow allows the code, or which
 // steps do ("This operation is available in following steps:" and a line
 // "\n- <title>" per step).
-bool CheckOperationAllowed(Experiment& experiment, int code);
+bool CheckOperationAllowed(JournaledExperiment& experiment, int code);
 
 // The refusal CheckOperationAllowed shows, or the empty text when the code
 // is allowed.
-std::string OperationRefusal(const Experiment& experiment, int code);
+std::string OperationRefusal(const JournaledExperiment& experiment, int code);
 
 // Stores the experiment's reached work-flow step as its STEP_COMPLETED value
 // under `operation` and commits, unless exactly that value is stored already.
-void SaveStepCompleted(Experiment& experiment, int operation);
+void SaveStepCompleted(JournaledExperiment& experiment, int operation);
 
 // OperationScope: one running user operation, from its check to its journal
 // row's close.
@@ -37,7 +37,7 @@ void SaveStepCompleted(Experiment& experiment, int operation);
 // operation method and do not nest.
 class OperationScope {
 public:
-    explicit OperationScope(Experiment& experiment) : experiment_(experiment) {}
+    explicit OperationScope(JournaledExperiment& experiment) : experiment_(experiment) {}
     ~OperationScope();
 
     OperationScope(const OperationScope&) = delete;
@@ -55,10 +55,10 @@ public:
 
     // 0 before Begin and after a refusal; the journal's answer otherwise.
     int OperationId() const { return operationId_; }
-    Experiment& GetExperiment() const { return experiment_; }
+    JournaledExperiment& GetExperiment() const { return experiment_; }
 
 private:
-    Experiment& experiment_;
+    JournaledExperiment& experiment_;
     int operationId_ = 0;
     bool ended_ = false;
     bool closed_ = true;

@@ -3,7 +3,7 @@
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/multimatch/MultiMatch.h"
-#include "core/operation/OperationManager.h"
+#include "core/gel/ModelOperations.h"
 #include "core/match/PairMatch.h"
 #include "core/spot/Spot.h"
 #include "core/multimatch/SuperSpot.h"
@@ -307,11 +307,11 @@ std::optional<std::string> GelComparison::AssignSpotToSuperSpot(SuperSpot* targe
     if (owner_ == nullptr || gel == nullptr)
         return std::nullopt;
     if (owner_->GetPairMatch() == nullptr)
-        OperationManager::ManualMultimatch(*owner_, target, source, gel);
+        modeloperations::ManualMultimatch(*owner_, target, source, gel);
     else if (gel->PickerImagePath().has_value())
         owner_->MoveSpotToSuperSpot(-1, target, source, gel);
     else
-        OperationManager::ManualPairmatch(*owner_, target, source, gel);
+        modeloperations::ManualPairmatch(*owner_, target, source, gel);
     return std::nullopt;
 }
 

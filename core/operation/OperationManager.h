@@ -30,16 +30,9 @@ struct Spot;
 // journal shows no operation that changed nothing.
 class OperationManager {
 public:
-    // The journal name of a code ("DETECT_SPOTS" for 12369), or null for a
-    // code outside 12346..12405. Stored journals hold these exact spellings,
-    // so they never change.
+    // OperationCodeName and IsOperationCodeAllowedInStep, for the callers
+    // that know the manager.
     static const char* GetOperationName(int code);
-
-    // Whether the code may run in the work-flow step `stepId` (101..111).
-    // `standard` is true for an experiment not built from other experiments;
-    // several early steps allow their operations only there. RESET_CORE_PARAMS,
-    // LOAD_SETT_PROFILE and CHANGE_CORE_PARAM run in any step, also in an id
-    // outside 101..111.
     static bool IsAllowedInStep(int code, int stepId, bool standard);
 
     // ---- The frame ---------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
+#include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationCodes.h"
@@ -34,7 +34,7 @@ std::string ResolutionRefusal(const char* label)
            " and " + FormatG(setting_limits::kMaxResolutionDpi) + ".";
 }
 
-DatabaseManager* OpenDatabaseOf(const Experiment* experiment)
+DatabaseManager* OpenDatabaseOf(const JournaledExperiment* experiment)
 {
     DatabaseManager* db = experiment != nullptr ? experiment->GetDatabase() : nullptr;
     return db != nullptr && db->IsOpen() ? db : nullptr;
@@ -47,7 +47,7 @@ const char* SettingsTabName(int tab)
     return tab >= 0 && tab < kSettingsTabCount ? kTabNames[static_cast<std::size_t>(tab)] : nullptr;
 }
 
-CoreSettings::CoreSettings(Experiment* experiment)
+CoreSettings::CoreSettings(JournaledExperiment* experiment)
     : experiment_(experiment), micrometresPerPixel_(25400.0f / live_.ResolutionDpi)
 {
     const std::vector<SettingSpec>& specs = SettingSpecs();

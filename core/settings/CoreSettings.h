@@ -10,7 +10,7 @@
 #include <vector>
 
 class Core;
-class Experiment;
+class JournaledExperiment;
 
 // A stored value that the last load did not take because the settings pages
 // would refuse it: the setting keeps its default instead.
@@ -47,13 +47,13 @@ public:
     static constexpr const char* kUserResolutionKey = "MS_RESOL_DPI_USER";
 
     // Blocks at their defaults; nothing is read until the first load.
-    explicit CoreSettings(Experiment* experiment);
+    explicit CoreSettings(JournaledExperiment* experiment);
     ~CoreSettings();
 
     CoreSettings(const CoreSettings&) = delete;
     CoreSettings& operator=(const CoreSettings&) = delete;
 
-    Experiment* GetExperiment() const { return experiment_; }
+    JournaledExperiment* GetExperiment() const { return experiment_; }
     // The core that asks the user about these settings: the experiment's
     // own core, else the current one (null when there is none).
     Core* OwnerCore() const;
@@ -137,7 +137,7 @@ private:
     void RefuseOutOfRangeValues();
     void Refuse(const char* key, const char* label, double value, std::string reason);
 
-    Experiment* experiment_;
+    JournaledExperiment* experiment_;
     std::vector<SettingDefinition> definitions_;
     CoreParameters live_;
     CoreParameters stored_;

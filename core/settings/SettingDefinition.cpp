@@ -2,8 +2,8 @@
 
 #include "core/base/Core.h"
 #include "core/settings/CoreSettings.h"
-#include "core/experiment/Experiment.h"
 #include "core/helpers/NumberText.h"
+#include "core/journal/JournaledExperiment.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationScope.h"
 #include "core/base/SaturatingCast.h"
@@ -248,7 +248,7 @@ bool SettingDefinition::Commit(int operation, bool* stored)
     bool& ok = stored != nullptr ? *stored : ignored;
     ok = false;
     CoreSettings& settings = *owner_;
-    Experiment* experiment = settings.GetExperiment();
+    JournaledExperiment* experiment = settings.GetExperiment();
 
     const std::string refusal = Validate();
     if (!refusal.empty()) {

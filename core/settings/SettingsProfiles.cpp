@@ -45,8 +45,8 @@ std::string DuplicateProfileMessage(const std::string& name)
     return "A profile with name '" + name + "' already exists!";
 }
 
-SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& experiment, const std::string& name,
-                                      int* newId)
+SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperiment& experiment,
+                                      const std::string& name, int* newId)
 {
     ObjectInfoStore store(db);
     // Refusals come before the operation is opened, so that a refused name

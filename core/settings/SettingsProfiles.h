@@ -5,7 +5,7 @@
 
 class CoreSettings;
 class DatabaseManager;
-class Experiment;
+class JournaledExperiment;
 
 // Settings profiles: named snapshots of an experiment's stored settings, kept
 // once per database so that other experiments can start from them.
@@ -35,8 +35,8 @@ enum class SaveProfileResult {
 // Saves the experiment's stored settings as a new profile under the journal
 // operation "SAVE_SETT_PROFILE", creating the root on the first save, and
 // commits. `newId` receives the new profile's id when saved.
-SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const Experiment& experiment, const std::string& name,
-                                      int* newId = nullptr);
+SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperiment& experiment,
+                                      const std::string& name, int* newId = nullptr);
 
 // "A profile with name '<name>' already exists!"
 std::string DuplicateProfileMessage(const std::string& name);

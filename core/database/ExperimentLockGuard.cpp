@@ -1,4 +1,4 @@
-#include "core/experiment/ExperimentLockGuard.h"
+#include "core/database/ExperimentLockGuard.h"
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
