@@ -47,7 +47,8 @@ struct GaussJordanScratch {
 // columns already used as pivots only ever feed the inverse, so they are
 // dropped, the others are packed so that each row update is one run, and
 // the pivot search runs along with the elimination.
-[[nodiscard]] bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, int m,
+[[nodiscard]]
+bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, int m,
                               GaussJordanScratch& scratch);
 
 // The match's vectors with their two spots exchanged, kind and spare 0: the
@@ -74,7 +75,8 @@ MatchVectorArray InverseVectors(const MatchVectorArray& vectors);
 // An empty source image gives an empty mesh (true). A MeshLogGridSize
 // outside [kMinMeshLogGridSize, kMaxMeshLogGridSize] is refused: the mesh is
 // left empty and the result is false.
-[[nodiscard]] bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& sourceImage, int32_t dx,
+[[nodiscard]]
+bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& sourceImage, int32_t dx,
                           int32_t dy, const MatchVectorArray& vectors, TransformMesh& mesh, bool inverse);
 
 // The largest number of vectors one node's fit uses: each node solves a
@@ -87,5 +89,6 @@ int MaxNodeVectors(int meshMinSpots);
 // its mapped position, walked in fixed point along rows of each mesh cell;
 // pixels whose mesh cell has no node beyond it, or whose mapped position
 // lies outside the source, are 4096. False when `out` cannot be allocated.
-[[nodiscard]] bool WarpImageThroughMesh(const Image16& source, const Image16& sizeImage, const TransformMesh& mesh,
+[[nodiscard]]
+bool WarpImageThroughMesh(const Image16& source, const Image16& sizeImage, const TransformMesh& mesh,
                           Image16& out);

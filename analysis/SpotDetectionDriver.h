@@ -166,7 +166,8 @@ bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& param
 // PrepareDetectionSource without progress texts, yields or Cancel, for a
 // thread that does not own the user interface: the same pixels. Stops after
 // the median (false) when `stop` is set by then.
-[[nodiscard]] bool PrepareDetectionSourceQuietly(const Image16& raw, const DetectionParameters& parameters,
+[[nodiscard]]
+bool PrepareDetectionSourceQuietly(const Image16& raw, const DetectionParameters& parameters,
                                    const std::atomic<bool>& stop, Image16& out);
 
 // Flag 0x40 where intensity x normalization lies below trunc(limit); every

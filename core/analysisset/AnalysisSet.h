@@ -129,13 +129,15 @@ public:
                    const std::vector<int32_t>& groups, float parameter);
     // Removes the filter; later ones move up. False for an index outside.
     [[nodiscard]] bool RemoveFilter(int32_t index);
-    [[nodiscard]] bool SetFilter(int32_t index, int32_t columnId, float lower, float upper, bool inverted, bool applied,
+    [[nodiscard]]
+    bool SetFilter(int32_t index, int32_t columnId, float lower, float upper, bool inverted, bool applied,
                    const std::vector<int32_t>& groups, bool disjunctive, float parameter, unsigned mask);
     // Every out pointer may be null; the groups are always assigned.
     [[nodiscard]]
     bool GetFilter(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted, bool* applied,
                    std::vector<int32_t>& groups, bool* disjunctive, float* parameter) const;
-    [[nodiscard]] bool GetFilterNoGroups(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted,
+    [[nodiscard]]
+    bool GetFilterNoGroups(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted,
                            bool* applied, bool* disjunctive, float* parameter) const;
 
     // The bounds of the first filter (times its factor); 0 and 1000 for a

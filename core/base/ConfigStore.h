@@ -23,10 +23,10 @@ public:
 
     // Separate names, not overloads: a string literal would otherwise pick the
     // bool overload.
-    [[nodiscard]] virtual bool WriteString(const std::string& key, const std::string& value) = 0;
-    [[nodiscard]] virtual bool WriteLong(const std::string& key, long value) = 0;
-    [[nodiscard]] virtual bool WriteDouble(const std::string& key, double value) = 0;
-    [[nodiscard]] virtual bool WriteBool(const std::string& key, bool value) = 0;
+    virtual bool WriteString(const std::string& key, const std::string& value) = 0;
+    virtual bool WriteLong(const std::string& key, long value) = 0;
+    virtual bool WriteDouble(const std::string& key, double value) = 0;
+    virtual bool WriteBool(const std::string& key, bool value) = 0;
 
     virtual bool Has(const std::string& key) const = 0;
     // The names of the values directly in a group ("MFAWIZARD_PROFILES" for
@@ -34,7 +34,7 @@ public:
     // group's subgroups are not listed. Empty when the group does not exist.
     virtual std::vector<std::string> ListGroupEntries(const std::string& group) const = 0;
     // Removes the key; false when it was not there.
-    [[nodiscard]] virtual bool Delete(const std::string& key) = 0;
+    virtual bool Delete(const std::string& key) = 0;
     // Writes pending changes to permanent storage.
     [[nodiscard]] virtual bool Flush() = 0;
 };

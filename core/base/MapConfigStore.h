@@ -14,15 +14,15 @@ public:
     double ReadDouble(const std::string& key, double defaultValue) const override;
     bool ReadBool(const std::string& key, bool defaultValue) const override;
 
-    [[nodiscard]] bool WriteString(const std::string& key, const std::string& value) override;
-    [[nodiscard]] bool WriteLong(const std::string& key, long value) override;
-    [[nodiscard]] bool WriteDouble(const std::string& key, double value) override;
-    [[nodiscard]] bool WriteBool(const std::string& key, bool value) override;
+    bool WriteString(const std::string& key, const std::string& value) override;
+    bool WriteLong(const std::string& key, long value) override;
+    bool WriteDouble(const std::string& key, double value) override;
+    bool WriteBool(const std::string& key, bool value) override;
 
     bool Has(const std::string& key) const override;
     // In key order.
     std::vector<std::string> ListGroupEntries(const std::string& group) const override;
-    [[nodiscard]] bool Delete(const std::string& key) override;
+    bool Delete(const std::string& key) override;
     [[nodiscard]] bool Flush() override;
 
     const std::map<std::string, std::string>& Values() const { return values_; }

@@ -100,7 +100,8 @@ public:
     virtual std::string GetDataSourceName() const { return "TessaRune DB"; }
     // Opens the connection, selects the database, checks the schema version
     // (42) and registers the session; every failure is reported here.
-    [[nodiscard]] bool Connect(Core& core, const std::string& databaseName, const std::string& login,
+    [[nodiscard]]
+    bool Connect(Core& core, const std::string& databaseName, const std::string& login,
                  const std::string& password);
     // Drops the connection (committing first) and makes a fresh, unopened one.
     virtual void ResetConnection();
@@ -144,7 +145,8 @@ public:
     {
         return InsertReturningId(table, columns, values, {}, id);
     }
-    [[nodiscard]] virtual bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    virtual bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                         const std::string& login, const std::string& password, int serverVersion,
                                         std::ostream* script, bool& tablesCreated) = 0;
     // Binds a record buffer as binary input; the length comes from the
@@ -272,7 +274,8 @@ public:
     // ExecuteBound of an UPDATE or DELETE that comes again and again (the
     // levels of ended object info rows), with the rows it changed in
     // `changed`; an engine may keep it prepared.
-    [[nodiscard]] virtual bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+    [[nodiscard]]
+    virtual bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
                                         std::int64_t& changed);
 
     // Commits the transaction and empties the last statement. A refused

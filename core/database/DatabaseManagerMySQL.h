@@ -64,7 +64,8 @@ public:
                            const SqlParams& params, int& id) override;
     // Creates no database and no login: the tables go into the database of
     // the data source.
-    [[nodiscard]] bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
     [[nodiscard]] bool CreateTables(std::ostream* script) override;

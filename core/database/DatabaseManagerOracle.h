@@ -42,7 +42,8 @@ public:
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
     // Creates no database and no login: only the stored function.
-    [[nodiscard]] bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
 

@@ -60,7 +60,8 @@ public:
     [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
-    [[nodiscard]] bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
 
@@ -85,7 +86,8 @@ private:
     // Runs a statement whose `?` take `params`, or writes it to the script
     // with the values as literals. A failure whose native error is
     // `acceptedError` (not 0) counts as success.
-    [[nodiscard]] bool RunAdministration(const std::string& statement, const SqlParams& params, std::ostream* script,
+    [[nodiscard]]
+    bool RunAdministration(const std::string& statement, const SqlParams& params, std::ostream* script,
                            int acceptedError = 0);
     // As above, with a different statement for the script (DDL that cannot
     // take parameters runs as dynamic SQL built on the server).

@@ -46,7 +46,8 @@ public:
 
     // Creates a new database file from the schema at `dataFilePath` (the
     // configured file when empty), or writes the statements to the script.
-    [[nodiscard]] bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
                            const std::string& adminLogin, const std::string& adminPassword,
                            const std::string& userLogin, const std::string& userPassword, bool createDatabase,
                            bool createTables, bool createLogin, const std::string& scriptFileName,
@@ -67,12 +68,14 @@ public:
     // Tables and indexes alike, so that a second creation skips both.
     bool TableExists(const std::string& name) override;
     [[nodiscard]] bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
-    [[nodiscard]] bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
+    [[nodiscard]]
+    bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
                                 std::int64_t& changed) override;
     [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
-    [[nodiscard]] bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
+    [[nodiscard]]
+    bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
 

@@ -84,7 +84,8 @@ private:
 // folder, then removed again (the stored experiment is opened like any
 // other). The import's result; on failure `reason`, when given, says why
 // (ExpExchanger::ImportError).
-[[nodiscard]] bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,
+[[nodiscard]]
+bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,
                              std::string* reason = nullptr);
 
 // The top-level folder "Imported Experiments", created (and committed) when

@@ -9,7 +9,8 @@
 // (sub[0] and super[n-1] are not used). All four vectors must have the same
 // size. On success `rhs` holds the solution; false (and the vectors in an
 // unspecified state) on a zero pivot or mismatched sizes.
-[[nodiscard]] bool SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super,
+[[nodiscard]]
+bool SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super,
                       std::vector<double>& rhs);
 
 // CubicSpline: a piecewise cubic through nodes (x, y), with clamped ends

@@ -50,7 +50,8 @@ public:
     // target pixel (x + i, y + j) takes the source pixel in column
     // ((sx + i) * stepX) >> 16 and row ((sy + j) * stepY) >> 16. False when
     // nothing was drawn (clipped away, no pixels).
-    [[nodiscard]] virtual bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
+    [[nodiscard]]
+    virtual bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
                         int64_t sy, int64_t stepX, int64_t stepY) = 0;
     // The stored image and the image shown (row-major, row length
     // GetWidth()); null when the source has no 16-bit pixels.

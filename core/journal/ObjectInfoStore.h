@@ -80,7 +80,8 @@ public:
     // `afterOperation` above 0 matches only rows written after that
     // operation (first level). A row id filter of 0 matches no row. False
     // after a failure (reported).
-    [[nodiscard]] bool InvalidateObjectInfo(int operation, int parentFilter, int experimentFilter,
+    [[nodiscard]]
+    bool InvalidateObjectInfo(int operation, int parentFilter, int experimentFilter,
                               const std::optional<std::string>& objectType, int objectIdFilter,
                               const std::optional<std::string>& infoType, int rowIdFilter, int afterOperation);
     [[nodiscard]]
@@ -89,7 +90,8 @@ public:
     // Ends the current "MD_VALUE_DEF" annotations of one object below one
     // metadata key (rows nested below them are not followed); an experiment
     // id below 1 selects the annotations outside experiments.
-    [[nodiscard]] bool InvalidateValueDefinitions(int operation, int experimentId, int keyRowId, int objectId,
+    [[nodiscard]]
+    bool InvalidateValueDefinitions(int operation, int experimentId, int keyRowId, int objectId,
                                     const std::string& objectType);
     // Ends the current "MD_KEY" and "MD_VALUE" rows below a key row.
     [[nodiscard]] bool InvalidateKeyValues(int operation, int keyRowId);

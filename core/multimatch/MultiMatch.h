@@ -174,7 +174,8 @@ public:
     // the target's spots on the other gels. Without a pair match the changed
     // superspots are stored as new ones. False when nothing moved and there
     // was no spot to move, or the final store failed.
-    [[nodiscard]] bool MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot* source, Gel* gel,
+    [[nodiscard]]
+    bool MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot* source, Gel* gel,
                              SuperSpot** created = nullptr);
     // One spot on the average gel `target` per superspot that enough gels of
     // the list hold (MS_AVE_SPOT_PERCENT), at its mean position on the first

@@ -134,7 +134,8 @@ public:
     // The superspot's position on the reference gel, from its active spots
     // on the non-average gels of the list (mapped through the pair matches):
     // true when at least `minimumShare` percent of those gels hold one.
-    [[nodiscard]] bool EstimateSpot(Spot& out, std::span<Gel* const> gels, Gel* referenceGel, int minimumShare,
+    [[nodiscard]]
+    bool EstimateSpot(Spot& out, std::span<Gel* const> gels, Gel* referenceGel, int minimumShare,
                       bool withIntensity) const;
     // Adds estimated positions on the gels of the list that have no entry,
     // when enough gels hold a spot; the number of gels that do.

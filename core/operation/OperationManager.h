@@ -59,7 +59,8 @@ public:
     static int RunOperationForId(Experiment& experiment, int code, const std::function<bool(int operation)>& work);
     // The frame around work done once per gel, in list order; true without
     // an operation for an empty list.
-    [[nodiscard]] static bool ForEachGel(Experiment& experiment, int code, const std::vector<Gel*>& gels,
+    [[nodiscard]]
+    static bool ForEachGel(Experiment& experiment, int code, const std::vector<Gel*>& gels,
                            const std::function<void(int operation, Gel& gel)>& work);
 
     // ---- Groups ------------------------------------------------------------
@@ -92,7 +93,8 @@ public:
     // attributes are stored (with `mfa` also its MFA triplet). A gel whose
     // image could not be written there ("Cannot save gel: ...") keeps
     // pointing at its file and is appended to `unstoredImages` when given.
-    [[nodiscard]] static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa,
+    [[nodiscard]]
+    static bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa,
                         std::vector<Gel*>* unstoredImages = nullptr);
     // REMOVE_GELS: each gel's data ends and the gel leaves its group
     // (deleted).
@@ -113,14 +115,16 @@ public:
     // clockwise when `clockwise`) and FLIP_IMAGES: each gel's image changes
     // and is written again.
     [[nodiscard]] static bool InvertImages(Experiment& experiment, const std::vector<Gel*>& gels);
-    [[nodiscard]] static bool RotateImages(Experiment& experiment, const std::vector<Gel*>& gels, bool clockwise,
+    [[nodiscard]]
+    static bool RotateImages(Experiment& experiment, const std::vector<Gel*>& gels, bool clockwise,
                              bool quarterTurn, double degrees);
     [[nodiscard]] static bool FlipImages(Experiment& experiment, const std::vector<Gel*>& gels, bool leftRight);
     // The crop-polygon operation of the code (CREATE_, PASTE_, MODIFY_ or
     // DELETE_CROP_POLYGON): each gel takes the polygon (a gel that has it
     // already is skipped) and stores its crop polygon; without a polygon the
     // current one is stored as it is.
-    [[nodiscard]] static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
+    [[nodiscard]]
+    static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
                                const OutlinePolygon* polygon, int code);
 
     // ---- History -----------------------------------------------------------
@@ -177,7 +181,8 @@ public:
 
     // SET_INTN_CLIP: each gel stores the clipping range (a negative bound:
     // none) and its matches lose VALID, also those within an MFA set.
-    [[nodiscard]] static bool SetIntensityClip(Experiment& experiment, const std::vector<Gel*>& gels, float minimum,
+    [[nodiscard]]
+    static bool SetIntensityClip(Experiment& experiment, const std::vector<Gel*>& gels, float minimum,
                                  float maximum);
     // ACTIVATE_SPOTS (DEACTIVATE_SPOTS without `activate`): the selected spots
     // of each gel become manually active (inactive). A gel of an MFA set
@@ -197,7 +202,8 @@ public:
     // MOVE_SPOT with `move`, else STRETCH_SPOT with `stretch`, else
     // SHRINK_SPOT: a new version of the spot; the gel's matches outside its
     // MFA set lose VALID.
-    [[nodiscard]] static bool ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move,
+    [[nodiscard]]
+    static bool ChangeSpotOutline(Gel& gel, DetailedSpot& spot, bool stretch, bool move,
                                   const SpotEditStep& whenStored = {});
     // SPLIT_SPOT: a new version of each changed spot, then each non-empty
     // list of new spots stored on the gel of its first spot. The operation
@@ -273,7 +279,8 @@ public:
     // EXPORT_ANALYSIS_SET: the (published) set becomes the first set of the
     // target list and is stored with the superspots as members, added or
     // removed. A refused export drops the set.
-    [[nodiscard]] static bool ExportAnalysisSet(AnalysisSets& target, std::unique_ptr<AnalysisSet> set,
+    [[nodiscard]]
+    static bool ExportAnalysisSet(AnalysisSets& target, std::unique_ptr<AnalysisSet> set,
                                   const std::vector<int32_t>& superSpotIds, bool removed);
     // IMPORT_ANALYSIS_SET: a copy of another experiment's published set
     // (its top-level definition and member rows) under the next set id.

@@ -159,7 +159,8 @@ public:
     // The installer's SQLConfigDataSource for a user data source.
     // `attributes` are keyword=value pairs each ended by a NUL byte.
     enum class DataSourceRequest { Add, Remove };
-    [[nodiscard]] virtual bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
+    [[nodiscard]]
+    virtual bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
                                   const std::string& attributes) = 0;
     // The installer's first error after a failed ConfigDataSource.
     virtual Diagnostic InstallerError() = 0;
