@@ -22,9 +22,9 @@ std::unique_ptr<DatabaseManager> DatabaseEngineFixture::OpenManager()
 {
     auto db = DatabaseManager::Create(Services());
     if (IsSqlite())
-        db->Open(core_, true);
+        EXPECT_TRUE(db->Open(core_, true));
     else
-        db->Connect(core_, "", "", "");
+        EXPECT_TRUE(db->Connect(core_, "", "", ""));
     return db;
 }
 
