@@ -133,7 +133,7 @@ public:
     // changed and with it other live values, so that the caller shows every
     // value again. `stored`, when given, says whether the value is stored
     // (a refused value or a refused write: false).
-    [[nodiscard]] bool Commit(int operation, bool* stored = nullptr);
+    bool Commit(int operation, bool* stored = nullptr);
 
 private:
     // Puts the stored value back into the live block.
