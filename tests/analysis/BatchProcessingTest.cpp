@@ -478,8 +478,8 @@ TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStore
 }
 
 // Vector rows of a pair match that the database refuses (a full disk) fail
-// the match and with it the line: the pair matching is not journaled as
-// done with a match short of its vectors, and the rerun matches the pair.
+// the match and with it the line: no step after the pair matching runs on a
+// match short of its vectors, and the rerun matches the pair.
 TEST_P(ProcessFaultTest, RefusedVectorRowsOfAPairMatchFailTheLineAndARerunMatchesThePair)
 {
     const Counts reference = Reference();
@@ -493,7 +493,7 @@ TEST_P(ProcessFaultTest, RefusedVectorRowsOfAPairMatchFailTheLineAndARerunMatche
         << ui_.errors.front().details;
     const int id = ExperimentId("vectors refused");
     ASSERT_GT(id, 0);
-    EXPECT_EQ(OperationsOf(id, "PAIRMATCH_GELS"), 0);
+    EXPECT_EQ(OperationsOf(id, "MULTIMATCH_SPOTS"), 0);
 
     ExpectRerunRepairs("vectors refused", id, reference);
 }
