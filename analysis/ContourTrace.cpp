@@ -45,10 +45,11 @@ void Set(Image8& mask, int x, int y)
 bool AllocateMask(Image8& mask, int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0 || width * height > kMaxMaskPixels) {
-        mask.Reallocate(0, 0, 0);
+        static_cast<void>(mask.Reallocate(0, 0, 0));  // emptying cannot fail
         return false;
     }
-    mask.Reallocate(static_cast<int>(height), static_cast<int>(width), 0);
+    if (!mask.Reallocate(static_cast<int>(height), static_cast<int>(width), 0))
+        return false;
     mask.Fill(0);
     return true;
 }

@@ -262,10 +262,9 @@ bool DiscMinimumFilter(const Image16& source, Image16& result, int radius)
     const int columns = Shrunk(source.width, radius);
     bool goOn = true;
     if (source.IsEmpty() || rows == 0 || columns == 0) {
-        result.Allocate(0, 0);
+        static_cast<void>(result.Allocate(0, 0));  // emptying cannot fail
     } else {
-        result.Allocate(rows, columns);
-        goOn = DiscMinimumRows(ViewOf(source), radius, MutableViewOf(result));
+        goOn = result.Allocate(rows, columns) && DiscMinimumRows(ViewOf(source), radius, MutableViewOf(result));
     }
     YieldForProgress();
     return goOn && ProgressShouldContinue();

@@ -30,28 +30,29 @@ std::vector<int> DiscHalfExtents(int radius);
 // columns; nothing is written when either is not positive. The kernels do not
 // allocate beyond their strip. Each reports progress once per stripe and
 // stops early when the current scope is cancelled (returning false).
-bool DiscMinimumRows(GrayView source, int radius, MutableGrayView out);
-bool DiscMaximumRows(GrayView source, int radius, MutableGrayView out);
+[[nodiscard]] bool DiscMinimumRows(GrayView source, int radius, MutableGrayView out);
+[[nodiscard]] bool DiscMaximumRows(GrayView source, int radius, MutableGrayView out);
 
 // marks(i, j) = 1 where source pixel (i + radius, j + radius) equals the
 // maximum of its disc, else 0, for the rows and columns of DiscMaximumRows.
 // Works stripe by stripe without an image of the maxima. False when
 // cancelled.
-bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks);
+[[nodiscard]] bool MarkDiscMaximaRows(GrayView source, int radius, PixelView<uint8_t> marks);
 
 // Sets `bit` in the label cell of every pixel at least `radius` from every
 // edge that no pixel of its disc exceeds (ties count, so every pixel of a
 // flat top is marked). False when cancelled.
-bool MarkLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
+[[nodiscard]] bool MarkLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
 // Sets every label cell to `fill`, with `bit` added where MarkLocalMaxima
 // sets it: one pass over the raster where filling and marking take two.
+[[nodiscard]]
 bool FillMarkingLocalMaxima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit, uint32_t fill);
 // The same for pixels that no pixel of their disc undercuts.
-bool MarkLocalMinima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
+[[nodiscard]] bool MarkLocalMinima(const Image16& source, SpotLabelImage& labels, int radius, uint32_t bit);
 
 // result = the source eroded by the disc: (height - 2 radius) x (width - 2
 // radius) pixels with stride = width, whose pixel (i, j) belongs to source
 // pixel (i + radius, j + radius). An image too small for the disc gives an
 // empty result (never a negative size); radius 0 gives a copy. Yields once at
 // the end. False when cancelled.
-bool DiscMinimumFilter(const Image16& source, Image16& result, int radius);
+[[nodiscard]] bool DiscMinimumFilter(const Image16& source, Image16& result, int radius);

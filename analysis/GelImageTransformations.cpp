@@ -83,7 +83,7 @@ void ResampleBilinear(const Image16& source, Image16& target, double fx, double 
     const int64_t height = usable ? ScaledSize(source.height, fy) : -1;
     if (source.IsEmpty() || width <= 0 || height <= 0 ||
         !target.Create(static_cast<int>(height), static_cast<int>(width), static_cast<int>(width))) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return;
     }
     const double stepX = 1.0 / fx;

@@ -8,13 +8,14 @@ void CountGrayValues(GrayView image, std::span<uint32_t> counts)
 {
     if (image.IsEmpty())
         return;
-    ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
+    // A cancel reaches the caller through ProgressShouldContinue.
+    static_cast<void>(ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
         for (int r = firstRow; r < endRow; ++r) {
             const uint16_t* row = image.RowAt(r);
             for (int c = 0; c < image.columns; ++c)
                 ++counts[row[c]];
         }
-    });
+    }));
 }
 
 void AccumulateCounts(std::span<uint32_t> counts)

@@ -96,13 +96,14 @@ uint16_t MaxPixel(GrayView image)
     uint16_t best = 0;
     if (image.IsEmpty())
         return best;
-    ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
+    // A cancel reaches the caller through ProgressShouldContinue.
+    static_cast<void>(ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
         for (int r = firstRow; r < endRow; ++r) {
             const uint16_t* row = image.RowAt(r);
             for (int c = 0; c < image.columns; ++c)
                 best = std::max(best, row[c]);
         }
-    });
+    }));
     return best;
 }
 

@@ -40,7 +40,8 @@ void MapIntensitiesLinear(MutableGrayView image, int a, int b, int low, int high
         return;
     const bool narrow = FitsInt32(a, b);
     // Half a mapped image is worth less than the rest of the pass: finish.
-    ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
+    // The pass finishes; a cancel reaches the caller through ProgressShouldContinue.
+    static_cast<void>(ForEachStripe(image.rows, image.columns, [&](int firstRow, int endRow) {
         if (narrow) {
             MapRows32(image, firstRow, endRow, a, b, low, high);
             return;
@@ -50,5 +51,5 @@ void MapIntensitiesLinear(MutableGrayView image, int a, int b, int low, int high
             for (int c = 0; c < image.columns; ++c)
                 row[c] = MapLinearClamped(row[c], a, b, low, high);
         }
-    }, OnCancel::Finish);
+    }, OnCancel::Finish));
 }

@@ -33,7 +33,7 @@ inline constexpr int kMaxMeshLogGridSize = 12;
 // and columns (the last of equal maxima wins). False, with a and b
 // undefined, when the matrix is singular (a zero pivot, a column chosen
 // twice, or no pivot that is a number).
-bool SolveGaussJordan(std::span<double> a, int n, std::span<double> b, int m);
+[[nodiscard]] bool SolveGaussJordan(std::span<double> a, int n, std::span<double> b, int m);
 
 // Reusable working memory of SolveGaussJordanSolution.
 struct GaussJordanScratch {
@@ -47,6 +47,7 @@ struct GaussJordanScratch {
 // columns already used as pivots only ever feed the inverse, so they are
 // dropped, the others are packed so that each row update is one run, and
 // the pivot search runs along with the elimination.
+[[nodiscard]]
 bool SolveGaussJordanSolution(std::span<double> a, int n, std::span<double> b, int m,
                               GaussJordanScratch& scratch);
 
@@ -74,6 +75,7 @@ MatchVectorArray InverseVectors(const MatchVectorArray& vectors);
 // An empty source image gives an empty mesh (true). A MeshLogGridSize
 // outside [kMinMeshLogGridSize, kMaxMeshLogGridSize] is refused: the mesh is
 // left empty and the result is false.
+[[nodiscard]]
 bool ComputeTransformMesh(const DetectionParameters& parameters, const Image16& sourceImage, int32_t dx,
                           int32_t dy, const MatchVectorArray& vectors, TransformMesh& mesh, bool inverse);
 
@@ -87,5 +89,6 @@ int MaxNodeVectors(int meshMinSpots);
 // its mapped position, walked in fixed point along rows of each mesh cell;
 // pixels whose mesh cell has no node beyond it, or whose mapped position
 // lies outside the source, are 4096. False when `out` cannot be allocated.
+[[nodiscard]]
 bool WarpImageThroughMesh(const Image16& source, const Image16& sizeImage, const TransformMesh& mesh,
                           Image16& out);

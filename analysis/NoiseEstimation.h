@@ -109,7 +109,8 @@ uint64_t AccumulateNeighbourDifferences(GrayView region, const Rule& rule, std::
         return 0;
     const int windowRows = region.rows - 1;
     const int windowColumns = region.columns - 1;
-    ForEachStripe(windowRows, windowColumns, [&](int firstRow, int endRow) {
+    // A cancel reaches the caller through ProgressShouldContinue.
+    static_cast<void>(ForEachStripe(windowRows, windowColumns, [&](int firstRow, int endRow) {
         for (int r = firstRow; r < endRow; ++r) {
             const uint16_t* row = region.RowAt(r);
             const uint16_t* below = region.RowAt(r + 1);
@@ -118,7 +119,7 @@ uint64_t AccumulateNeighbourDifferences(GrayView region, const Rule& rule, std::
                 ++histogram[static_cast<std::size_t>(rule(row[c], below[c]))];
             }
         }
-    });
+    }));
     return pixels;
 }
 

@@ -137,9 +137,12 @@ bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bo
     // The forward mesh lies over gel 0 and maps it onto gel 1; the inverse
     // mesh lies over gel 1.
     SetProgressText("Calculating transformation mesh (" + name1 + ") ...");
-    ComputeTransformMesh(parameters, raw0, dx, dy, vectors, match.ForwardMesh(), false);
+    // False only for a grid size the settings' range refuses.
+    static_cast<void>(ComputeTransformMesh(parameters, raw0, dx, dy, vectors, match.ForwardMesh(), false));
     SetProgressText("Calculating inverse transformation mesh (" + name1 + ") ...");
-    ComputeTransformMesh(parameters, raw1, -dx, -dy, InverseVectors(vectors), match.InverseMesh(), true);
+    // False only for a grid size the settings' range refuses.
+    static_cast<void>(
+        ComputeTransformMesh(parameters, raw1, -dx, -dy, InverseVectors(vectors), match.InverseMesh(), true));
 
     YieldForProgress();
     if (!meshesOnly) {
@@ -152,10 +155,11 @@ bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bo
     // A cancel from here on stops the caller, not this match: its meshes
     // and vectors are complete.
     YieldForProgress();
+    // A match whose rows were refused is not done: the caller's operation
+    // fails and keeps none of them.
     if (operation != 0 && gel0->DatabaseId() > 0 && gel1->DatabaseId() > 0)
-        match.Save(operation);
-    else
-        match.RecountVectors(-1);
+        return match.Save(operation);
+    match.RecountVectors(-1);
     return true;
 }
 
@@ -200,7 +204,8 @@ void ComputeWarpForMatch(PairMatch& match, Gel& warpGel, bool ontoSecondGel)
     Gel* source = ontoSecondGel ? match.Gel0() : match.Gel1();
     if (source == nullptr)
         return;
-    CreateWarpedImage(match, warpGel.RawImage(), ontoSecondGel);
+    // False when a gel's image cannot be had: the warped gel stays empty and shows so.
+    static_cast<void>(CreateWarpedImage(match, warpGel.RawImage(), ontoSecondGel));
     TransferSpotsThroughMatch(match, *source, warpGel);
     warpGel.CopyIntensityRange(source);
 }

@@ -26,7 +26,7 @@ class PairMatch;
 // and both gels are stored, else only its counts are refreshed. False when
 // cancelled before the meshes were rebuilt; a cancel during the primary
 // vectors leaves the hand vectors only, and nothing is stored.
-bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bool meshesOnly);
+[[nodiscard]] bool ComputePairMatch(int operation, PairMatch& match, bool recomputePrimary, bool meshesOnly);
 
 // The displacement from gel `a` to gel `b`, first rule that applies: both
 // gels have puzzle gradient information (the difference of their shifts, a -
@@ -38,7 +38,7 @@ void EstimateGelOffset(Gel& a, Gel& b, int& dx, int& dy);
 // size, or with `ontoSecondGel` gel 0's image through the inverse mesh into
 // an image of gel 1's size. False, with `out` unchanged, when either image
 // is not available.
-bool CreateWarpedImage(PairMatch& match, Image16& out, bool ontoSecondGel = false);
+[[nodiscard]] bool CreateWarpedImage(PairMatch& match, Image16& out, bool ontoSecondGel = false);
 
 // Appends to the target gel's spot list a copy of every spot of `source`
 // (one of the match's gels), moved through the match onto the other gel.

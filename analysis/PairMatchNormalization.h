@@ -11,11 +11,11 @@ class MultiMatch;
 // whose two spots are both selected; otherwise from its primary and hand
 // vectors (and secondary ones when UseSecondaryVectors is set). Returns
 // false when the experiment has no gels or the factors were not stored.
-bool NormalizeByPairMatches(int operation, Experiment& experiment, bool selectedOnly);
+[[nodiscard]] bool NormalizeByPairMatches(int operation, Experiment& experiment, bool selectedOnly);
 
 // Asks whether to use the selected spots when spots are selected, then
 // runs NormalizeByPairMatches; superspot means are recomputed afterwards.
-bool NormalizeGelPairWithPrompt(int operation, Experiment& experiment);
+[[nodiscard]] bool NormalizeGelPairWithPrompt(int operation, Experiment& experiment);
 
 // Marks the cached mean intensity of every loaded superspot as stale.
 void ResetSuperSpotMeans(MultiMatch& multiMatch);

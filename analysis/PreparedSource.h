@@ -36,7 +36,7 @@ public:
     // milliseconds. True with the source ready; false when the current
     // progress scope was cancelled (the worker is told to stop and waited
     // for) or the worker failed.
-    bool Wait();
+    [[nodiscard]] bool Wait();
     // Tells the worker to stop and waits for it, yielding meanwhile.
     void Stop();
 

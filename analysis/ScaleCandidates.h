@@ -226,12 +226,12 @@ void QueryCandidatesOfScale(const CandidateGrid& grid, const ScaleCandidateList&
 // it equals the maximum of its disc (ties count: every pixel of a flat top
 // is marked), else 0. A mask smaller than the eroded image + 2 scale is left
 // alone. False when cancelled.
-bool MarkLocalMaximaMask(const Image16& eroded, Image8& mask, int radius, int scale);
+[[nodiscard]] bool MarkLocalMaximaMask(const Image16& eroded, Image8& mask, int radius, int scale);
 
 // Reallocates the mask to the image's size and marks (1) the pixels at least
 // `radius` from the edges that equal the minimum of their disc; the others
 // are 0. False when cancelled.
-bool MarkLocalMinimaMask(const Image16& image, Image8& mask, int radius);
+[[nodiscard]] bool MarkLocalMinimaMask(const Image16& image, Image8& mask, int radius);
 
 // Plateaus whose value lies above the ceiling are not taken.
 inline constexpr uint16_t kNoCeiling = 65535;

@@ -346,7 +346,8 @@ bool GelProcessor::TakePreparedSource(Gel& gel, Image16& source, bool& imageOk)
     if (gel.IsPreparedImage()) {
         const StepTimer waiting("source wait");
         if (!ahead->Wait())
-            PrepareSourceImage(gel, source);
+            // False only on a cancel, which the detection reads next.
+            static_cast<void>(PrepareSourceImage(gel, source));
         else
             source = std::move(ahead->Source());
         return true;
@@ -366,7 +367,7 @@ bool GelProcessor::TakePreparedSource(Gel& gel, Image16& source, bool& imageOk)
     }
     if (!ready) {
         // The worker ran out of memory: prepare the source here.
-        PrepareSourceImage(gel, source);
+        static_cast<void>(PrepareSourceImage(gel, source));  // false only on a cancel, which the detection reads next
         return true;
     }
     if (GetGelDetectionParameters(gel).BorderToAdd > 0)
@@ -425,7 +426,7 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
         loading.Stop();
         if (gel.HasLoadError() || !lock.Ok())
             return TellImageUnreadable(gel);
-        PrepareSourceImage(gel, source);
+        static_cast<void>(PrepareSourceImage(gel, source));  // false only on a cancel, which the detection reads next
     }
     // Outline points are 16-bit: the detectors give no spots beyond that
     // size, which the user must hear of rather than see an empty gel.
@@ -452,7 +453,8 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
             loading.Stop();
             if (ips->HasLoadError() || !lock.Ok())
                 return TellImageUnreadable(*ips);
-            PrepareSourceImage(*ips, ipsSource);
+            // False only on a cancel, which the detection reads next.
+            static_cast<void>(PrepareSourceImage(*ips, ipsSource));
             // The triplet's images are registered on each other; an IPS
             // source of another size would be read beyond this gel's image.
             if (ipsSource.width == source.width && ipsSource.height == source.height)
@@ -626,7 +628,8 @@ bool StoreDetectionSet(int operation, std::vector<GelDetection>& set, const std:
             stored.push_back(&gel);
             continue;
         }
-        db->Rollback();
+        // The detection fails either way.
+        static_cast<void>(db->Rollback());
         for (Gel* done : stored)
             ExperimentStore(*db).DeleteGelData(operation, done->GetExperimentId(), done->DatabaseId());
         if (!stored.empty())
@@ -684,7 +687,7 @@ void FillMfaMatches(int operation, Gel& ips, std::vector<GelDetection>& set, boo
                 match->AddVector(-1, partner->second, spot, MatchVector::kPrimary);
         }
         if (stored)
-            match->Save(operation);
+            static_cast<void>(match->Save(operation));  // a refusal is reported and fails a batch line
         else
             match->RecountVectors(-1);
     }
@@ -752,7 +755,8 @@ bool GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         const int dx = (member.RawImage().width - source.width) / 2;
         const int dy = (member.RawImage().height - source.height) / 2;
         SpotList::ApplyCropFlags(member.GetCropPolygon(), SpotPointers(detection.spots), dx, dy);
-        NormalizeAndClipSpots(operation, member, detection.spots);
+        // False only when there was nothing to renormalize.
+        static_cast<void>(NormalizeAndClipSpots(operation, member, detection.spots));
         DropAndRemember(detection, leftovers.spots.emplace_back());
         ShiftSpotsByBorder(member, detection.spots, source);
     }

@@ -99,22 +99,22 @@ public:
     // into `spots` (coordinates of `source`); `notes` receives the derived-
     // parameter block. False when the image is not available, the user said
     // No, or the work was cancelled.
-    bool DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpotList& spots, std::string& notes);
+    [[nodiscard]] bool DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpotList& spots, std::string& notes);
 
     // Median, low-pass and border from the gel's raw image (which the caller
     // holds) into `out`; a gel whose raw image is a detection source already
     // gets a copy. False only when cancelled after the median filter.
-    bool PrepareSourceImage(Gel& gel, Image16& out);
+    [[nodiscard]] bool PrepareSourceImage(Gel& gel, Image16& out);
 
     // RenormalizeSpots, then FlagWeakSpots; false when there was nothing to
     // renormalize.
-    bool NormalizeAndClipSpots(int operation, Gel& gel, DetailedSpotList& spots);
+    [[nodiscard]] bool NormalizeAndClipSpots(int operation, Gel& gel, DetailedSpotList& spots);
     // Computes the gel's normalization factor from the spots and stores it
     // (NORM_FACTOR_GEL) under an operation >= 0. False for an empty list or
     // an average gel.
-    bool RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots);
+    [[nodiscard]] bool RenormalizeSpots(int operation, Gel& gel, const DetailedSpotList& spots);
     // The same over the gel's own spot list.
-    bool RenormalizeSpots(int operation, Gel& gel);
+    [[nodiscard]] bool RenormalizeSpots(int operation, Gel& gel);
     // Sets flag 0x40 on the spots whose normalized intensity lies below the
     // final intensity limit (truncated to an integer).
     void FlagWeakSpots(Gel& gel, DetailedSpotList& spots);
@@ -132,14 +132,14 @@ public:
     std::string sourceName;
 
 private:
-    bool Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots);
+    [[nodiscard]] bool Renormalize(int operation, Gel& gel, std::span<const Spot* const> spots);
     // Starts preparing the source of `next`, the gel announced for after
     // `current`, when it is detected on its own with the settings of
     // `current`'s experiment.
     void PrepareNextAhead(Gel& current, Gel* next);
     // The source prepared ahead for `gel` into `source`, with the texts of
     // PrepareSourceImage; false when there is none for this gel.
-    bool TakePreparedSource(Gel& gel, Image16& source, bool& imageOk);
+    [[nodiscard]] bool TakePreparedSource(Gel& gel, Image16& source, bool& imageOk);
 
     // Frees what a stored set left on a thread of its own.
     void FreeInBackground(DetectionLeftovers leftovers);
@@ -159,12 +159,14 @@ int LowPassRadius(int greyLevels, int configured);
 // The median filter (the 16-bit counter variant above radius 7), the low-pass
 // filter and the border of the settings, from `raw` into `out`, with the
 // progress texts naming `name`. False when cancelled after the median.
+[[nodiscard]]
 bool PrepareDetectionSource(const Image16& raw, const DetectionParameters& parameters, const std::string& name,
                             Image16& out);
 
 // PrepareDetectionSource without progress texts, yields or Cancel, for a
 // thread that does not own the user interface: the same pixels. Stops after
 // the median (false) when `stop` is set by then.
+[[nodiscard]]
 bool PrepareDetectionSourceQuietly(const Image16& raw, const DetectionParameters& parameters,
                                    const std::atomic<bool>& stop, Image16& out);
 

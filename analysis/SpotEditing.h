@@ -61,13 +61,14 @@ int FindIpsGelIndex(const std::vector<Gel*>& gels);
 // gel and, for a gel of an MFA set, on every gel of the set, each measured
 // on its own image and linked from the IPS gel's new spot by a primary
 // vector. A set without an IPS gel is refused.
+[[nodiscard]]
 bool AddSpotToGels(Gel& gel, float x, float y, const SpotOutline& polygon, std::string* refusal = nullptr);
 
 // MOVE_SPOT, STRETCH_SPOT or SHRINK_SPOT: with x or y negative the outline
 // grows (`stretch`) or shrinks about its centre, kept on the image;
 // otherwise it moves so that the centre of its points is (x, y), which must
 // lie on the image. The spot is measured again.
-bool DrawSpot(Spot* spot, bool stretch, float x, float y, std::string* refusal = nullptr);
+[[nodiscard]] bool DrawSpot(Spot* spot, bool stretch, float x, float y, std::string* refusal = nullptr);
 
 // MERGE_SPOTS: the two spots of one gel become one with the united outline
 // and the sum of their intensities, kept in the brighter spot (b on equal
@@ -75,7 +76,7 @@ bool DrawSpot(Spot* spot, bool stretch, float x, float y, std::string* refusal =
 // than one that does not); the other becomes manually inactive. On a gel of
 // an MFA set their partners on the other gels are merged alike. Refused when
 // the outlines are more than `maxDistance` pixels apart.
-bool MergeSpots(Spot* a, Spot* b, float maxDistance, std::string* refusal = nullptr);
+[[nodiscard]] bool MergeSpots(Spot* a, Spot* b, float maxDistance, std::string* refusal = nullptr);
 
 // SPLIT_SPOT: cuts the spot's outline along the segment from (x2, y2) to
 // (x1, y1). The spot keeps the largest piece; each further piece becomes a
@@ -85,7 +86,7 @@ bool MergeSpots(Spot* a, Spot* b, float maxDistance, std::string* refusal = null
 // linked from the IPS gel's by primary vectors; spots of the set's other
 // gels are not split. A segment that cuts nothing off still runs the
 // operation and keeps the shape.
-bool SplitSpot(Spot* spot, float x1, float y1, float x2, float y2, std::string* refusal = nullptr);
+[[nodiscard]] bool SplitSpot(Spot* spot, float x1, float y1, float x2, float y2, std::string* refusal = nullptr);
 
 }  // namespace spotediting
 

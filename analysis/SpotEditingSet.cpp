@@ -99,7 +99,7 @@ void LinkByPrimaryVector(int operation, PairMatch& match, Spot& a, Spot& b)
         match.RecountVectors(operation);
     } else {
         match.AddVector(-1, &onGel1, &onGel0, MatchVector::kPrimary);
-        match.Save(operation);
+        static_cast<void>(match.Save(operation));  // a refusal is reported and fails a batch line
     }
 }
 

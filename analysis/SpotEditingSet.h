@@ -34,7 +34,7 @@ public:
     bool IsTooLarge() const { return gels_.size() > kMaxEditingSetGels; }
     // Holds every gel's image; false (and holds nothing) when one of them
     // has no pixels.
-    bool HoldImages();
+    [[nodiscard]] bool HoldImages();
 
 private:
     std::vector<Gel*> gels_;

@@ -67,6 +67,7 @@ struct DomainScratch {
 // the rest are measured on all threads after the last claim. Progress "Find
 // spot domains..." (after the claims); returns false when cancelled (the
 // spots not yet measured keep their seed values and no outline).
+[[nodiscard]]
 bool QuantifySpots(const DetectionParameters& parameters, const DerivedDetectionParameters& derived,
                    DetailedSpotList& spots, const Image16* quantificationImage, const Image16& source,
                    const IntensityCalibration* intensityCalibration, const IntensityCalibration* levelCalibration,

@@ -25,7 +25,7 @@ enum class OnCancel { Stop, Finish };
 // reporting the fraction done to the current progress scope after each.
 // Returns false when the scope was cancelled.
 template <class Visit>
-bool ForEachStripe(int rows, int columns, Visit&& visit, OnCancel onCancel = OnCancel::Stop)
+[[nodiscard]] bool ForEachStripe(int rows, int columns, Visit&& visit, OnCancel onCancel = OnCancel::Stop)
 {
     const int step = StripeRows(columns);
     bool goOn = true;

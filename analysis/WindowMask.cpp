@@ -25,13 +25,13 @@ void WindowMask::Clear()
 void WindowMask::CopyBox(Image8& out, int& originX, int& originY) const
 {
     if (!Written()) {
-        out.Reallocate(0, 0, 0);
+        static_cast<void>(out.Reallocate(0, 0, 0));  // emptying cannot fail
         originX = originY = 0;
         return;
     }
     const int width = right_ - left_ + 3;
     const int height = bottom_ - top_ + 3;
-    out.Reallocate(height, width, width);
+    static_cast<void>(out.Reallocate(height, width, width));  // a written box has a valid size
     out.Fill(0);
     for (int y = top_; y <= bottom_; ++y) {
         uint8_t* row = out.RowAt(y - top_ + 1) + 1;

@@ -531,7 +531,8 @@ private:
 void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
                          const std::function<void(int, int)>& task)
 {
-    ParallelInTileOrder(count, tileCount, tilesOf, task, nullptr, nullptr);
+    // Without a report nothing stops the work.
+    static_cast<void>(ParallelInTileOrder(count, tileCount, tilesOf, task, nullptr, nullptr));
 }
 
 void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,

@@ -47,7 +47,7 @@ void ParallelFor(int count, const std::function<void(int)>& task);
 // one progress step per stripe. Returns false when the scope was cancelled;
 // with OnCancel::Stop no batch starts after that.
 template <class Visit>
-bool ForEachStripeParallel(int rows, int columns, Visit&& visit, OnCancel onCancel = OnCancel::Stop)
+[[nodiscard]] bool ForEachStripeParallel(int rows, int columns, Visit&& visit, OnCancel onCancel = OnCancel::Stop)
 {
     if (rows <= 0)
         return true;
@@ -95,6 +95,7 @@ void ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
 // once after all tasks and every 1/64 of the then calls); when it returns
 // false no task or then call starts any more, and the function returns
 // false.
+[[nodiscard]]
 bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, int*)>& tilesOf,
                          const std::function<void(int, int)>& task, const std::function<void(int, int)>& then,
                          const std::function<bool(double)>& report);
@@ -106,5 +107,6 @@ bool ParallelInTileOrder(int count, int tileCount, const std::function<int(int, 
 // same calls in the same order whatever the threads and `first`. When it
 // returns false no further block starts, and the function returns false. A
 // count of 0 or less reports nothing and returns true.
+[[nodiscard]]
 bool ParallelForReporting(int first, int count, int block, const std::function<void(int)>& task,
                           const std::function<bool(double)>& report);

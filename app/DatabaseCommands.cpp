@@ -198,7 +198,8 @@ bool ChangeDatabaseSettings(wxWindow* parent, Core& core)
     dialog.SetDriverManager(&odbc::SystemDriverManager());
     if (dialog.Run() != wxID_OK)
         return false;
-    core.OpenDatabase(true);
+    // A connection that fails has been told; the window then has no database.
+    static_cast<void>(core.OpenDatabase(true));
     return dialog.RestartRequested();
 }
 

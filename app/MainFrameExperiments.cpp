@@ -135,9 +135,11 @@ bool MainFrame::CreateExperimentWindow(const std::string& name, int folderId, bo
     // An experiment built from others takes its groups from them later.
     if (!builtFromOthers) {
         if (mfa)
-            OperationManager::CreateMfaGroups(*experiment, kMfaGroupSetSize);
+            // A failed operation has told the user; the experiment opens without groups.
+            static_cast<void>(OperationManager::CreateMfaGroups(*experiment, kMfaGroupSetSize));
         else
-            OperationManager::CreateGroup(*experiment, 0, 0, false);
+            // A failed operation has told the user; the experiment opens without groups.
+            static_cast<void>(OperationManager::CreateGroup(*experiment, 0, 0, false));
     }
     GiveClientWindowItsRoom();
     GetClientWindow()->Hide();

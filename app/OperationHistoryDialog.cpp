@@ -67,7 +67,8 @@ void RestoreStateBefore(Core& core, DatabaseManager& db, int experimentId, int o
     db.SetHistoryOperation(0);
     if (experimentId != 0) {
         if (Experiment* experiment = OpenExperiment(core, experimentId)) {
-            OperationManager::UndoOperation(*experiment, operation);
+            // A failed operation has told the user; the view shows what is stored.
+            static_cast<void>(OperationManager::UndoOperation(*experiment, operation));
             return;
         }
     }

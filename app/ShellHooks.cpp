@@ -47,7 +47,8 @@ void WriteUnstartedProtocol(Core& core, const std::string& file, const std::vect
     BatchProcessor processor(core);
     for (const std::string& reason : reasons)
         processor.AddMessage(reason);
-    processor.WriteProtocolOfUnstartedRun(file);
+    // The run ends non-zero for its reasons, protocol or not.
+    static_cast<void>(processor.WriteProtocolOfUnstartedRun(file));
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ ShellHooks DefaultShellHooks()
     ShellHooks hooks;
     hooks.openDatabase = [](Core& core, const ConnectionOptions& options) {
         GetCommandLineConnection() = {options.database, options.login, options.password};
-        core.OpenDatabase(true);
+        static_cast<void>(core.OpenDatabase(true));  // the next line checks the connection
         const bool opened = core.Database() != nullptr && core.Database()->IsOpen();
         if (opened)
             TellUnfinishedImports(core);
@@ -65,7 +66,7 @@ ShellHooks DefaultShellHooks()
     };
     hooks.commitPending = [](Core& core) {
         if (DatabaseManager* database = core.Database())
-            database->CommitIfPending();
+            static_cast<void>(database->CommitIfPending());  // a refused commit is reported by the manager
     };
     hooks.runBatchFile = RunBatch;
     hooks.proteinScapeAvailable = IsProteinScapeAvailable;

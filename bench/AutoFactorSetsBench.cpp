@@ -57,7 +57,7 @@ struct Comparison30 {
             groups.push_back(std::make_unique<GelGroup>(nullptr, g + 1, 0, 0));
             std::string name = "G";
             name += std::to_string(g + 1);
-            groups.back()->SetName(name, false);
+            static_cast<void>(groups.back()->SetName(name, false));  // without a store the name cannot be refused
             for (int i = 0; i < kGelsInGroup; ++i) {
                 gels.push_back(std::make_unique<Gel>(groups.back().get(), 0));
                 std::string path = "/bands/";

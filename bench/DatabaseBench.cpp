@@ -110,8 +110,9 @@ int NewExperiment(DatabaseManager& db, int& operation)
     int experiment = 0;
     db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(operation)}, experiment);
     for (int g = 1; g <= kGels; ++g)
-        db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
-                        {SqlParam::Int(operation), SqlParam::Int(experiment), SqlParam::Int(g)});
+        // Set-up: a refusal is reported and shows in the figures.
+        static_cast<void>(db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
+                        {SqlParam::Int(operation), SqlParam::Int(experiment), SqlParam::Int(g)}));
     // Setup: a refusal was reported and shows in the rows measured.
     (void)db.Commit();
     return experiment;
@@ -173,7 +174,7 @@ void BM_SpotInsertSqlite(benchmark::State& state)
     config.WriteString("Access file path", (dir / "bench.db").string());
     {
         DatabaseManagerSQLite db({&config, nullptr, nullptr});
-        db.Open(core, true);  // creates the file
+        static_cast<void>(db.Open(core, true));  // creates the file; a failure shows in the figures
         if (db.IsOpen())
             RunInserts(state, db);
         else
@@ -250,7 +251,7 @@ void BM_StoreSpots(benchmark::State& state)
             spot->outline.points.push_back({static_cast<int16_t>(spot->x + p % 9), static_cast<int16_t>(spot->y + p / 9)});
         DatabaseRecordBuffer record;
         record.SetWriting(true);
-        spot->Serialize(record);
+        static_cast<void>(spot->Serialize(record));  // writing into memory cannot fail
         recordBytes += record.Bytes().size();
         pointers.push_back(spot.get());
         spots.push_back(std::move(spot));
@@ -277,14 +278,17 @@ void BM_StoreSpots(benchmark::State& state)
         statements += database.Statements() - before;
         stored += static_cast<std::int64_t>(kGels) * kSpotsPerGel;
         state.PauseTiming();
-        db.ExecuteBound("DELETE FROM tqt_spots WHERE exper_id = ?", {SqlParam::Int(experiment->DatabaseId())});
+        // Set-up: a refusal is reported and shows in the figures.
+        static_cast<void>(
+            db.ExecuteBound("DELETE FROM tqt_spots WHERE exper_id = ?", {SqlParam::Int(experiment->DatabaseId())}));
         // Setup: a refusal was reported and shows in the rows measured.
         (void)db.Commit();
         // InnoDB removes the deleted rows and their index entries in the
         // background (purge): wait for it here, or that work of resetting
         // the table falls into the next iteration's timed storing.
         if (mariaDb)
-            db.ExecuteSql("SET GLOBAL innodb_max_purge_lag_wait = 0");
+            // A server that refuses the wait only purges later.
+            static_cast<void>(db.ExecuteSql("SET GLOBAL innodb_max_purge_lag_wait = 0"));
         state.ResumeTiming();
     }
     state.counters["rows/s"] = static_cast<double>(stored) / seconds;

@@ -128,9 +128,11 @@ void BM_CircularMedian(benchmark::State& state)
     for (auto _ : state) {
         Stopwatch watch(ms);
         if (radius > 7)
-            CircularMedianFilter16(bordered, target, radius, false);
+            // Only the time is measured here; the tests check the answer.
+            static_cast<void>(CircularMedianFilter16(bordered, target, radius, false));
         else
-            CircularMedianFilter8(bordered, target, radius, false);
+            // Only the time is measured here; the tests check the answer.
+            static_cast<void>(CircularMedianFilter8(bordered, target, radius, false));
     }
     SetImageKernelThreads(0);
     if (target.width != gel.width || target.height != gel.height)
@@ -181,7 +183,7 @@ void BM_WriteAndMapGelFile(benchmark::State& state)
         if (ReadGelImageFile(path, contents) != GelImageReadResult::Read)
             state.SkipWithError("read failed");
         MappedFile file;
-        file.Open(path);
+        static_cast<void>(file.Open(path));  // only the time is measured here; the tests check the answer
         file.SetRange(contents.pixelOffset, contents.pixelBytes);
         const uint8_t* pixels = file.Map();
         uint64_t sum = 0;

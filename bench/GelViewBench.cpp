@@ -145,7 +145,7 @@ void BM_HoverRepaintFourViews(benchmark::State& state)
         picture.Create(width, height);
     Gel& gel = BenchGel();
     GelImageSource source(gel);
-    source.BeginAccess();
+    static_cast<void>(source.BeginAccess());  // only the time is measured here; the tests check the answer
     std::size_t hovered = 0;
     for (auto _ : state) {
         Spot& spot = gel.Spots().LoadedSpots()[hovered++ % kSpots];
@@ -154,8 +154,10 @@ void BM_HoverRepaintFourViews(benchmark::State& state)
             OffscreenBitmap& picture = pictures[i];
             const int originX = static_cast<int>(i % 2) * width / 2;
             const int originY = static_cast<int>(i / 2) * height / 2;
-            source.Render(picture.GetPixels(), 0, 0, width, height, picture.GetRowLength(), originX, originY, 65536,
-                          65536);
+            // Only the time is measured here; the tests check the answer.
+            static_cast<void>(
+                source.Render(picture.GetPixels(), 0, 0, width, height, picture.GetRowLength(), originX, originY, 65536,
+                          65536));
             wxMemoryDC dc(picture.SyncToBitmap());
             views.views[i]->PaintOverlays(dc, originX, originY, 1.0, width, height);
         }

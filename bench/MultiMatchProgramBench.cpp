@@ -203,8 +203,9 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
         for (std::size_t i = 0; i < gels.size(); ++i) {
             for (std::size_t j = i + 1; j < gels.size(); ++j) {
                 rows.clear();
-                MatchRowStore(db).LoadVectors(experiment->GetMatchMatrix().FindMatch(gels[i], gels[j])->DatabaseId(),
-                                              rows);
+                // Only the time is measured here; the tests check the answer.
+                const int matchId = experiment->GetMatchMatrix().FindMatch(gels[i], gels[j])->DatabaseId();
+                static_cast<void>(MatchRowStore(db).LoadVectors(matchId, rows));
             }
         }
         state.counters["reading_rows_ms"] =
@@ -220,11 +221,13 @@ void RecalculateAllPairs(benchmark::State& state, bool mariaDb)
                 const int matchId = experiment->GetMatchMatrix().FindMatch(gels[i], gels[j])->DatabaseId();
                 int spot0 = 0;
                 int spot1 = 0;
-                ForEachRow(db, "SELECT spot0_id, spot1_id FROM tqt_vectors WHERE match_id = ?" + db.VersionFilter(""),
-                           {SqlParam::Int(matchId)}, [&] {
-                               ++idRows;
-                               return ReadIntOrZero(db, 1, spot0) && ReadIntOrZero(db, 2, spot1);
-                           });
+                // Only the time is measured here; the tests check the answer.
+                const std::string sql =
+                    "SELECT spot0_id, spot1_id FROM tqt_vectors WHERE match_id = ?" + db.VersionFilter("");
+                static_cast<void>(ForEachRow(db, sql, {SqlParam::Int(matchId)}, [&] {
+                    ++idRows;
+                    return ReadIntOrZero(db, 1, spot0) && ReadIntOrZero(db, 2, spot1);
+                }));
             }
         }
         state.counters["reading_ids_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - idsStart).count();

@@ -104,7 +104,8 @@ void BM_RecalculateFullMatrix(benchmark::State& state)
                 match->AddVector(-1, spots1.ItemAt(i), spots0.ItemAt(i), MatchVector::kPrimary);
                 ++vectorRows;
             }
-            match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment->DatabaseId()));
+            // Set-up: a refusal is reported and shows in the figures.
+            static_cast<void>(match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment->DatabaseId())));
             // Setup: a refusal was reported and shows in the rows measured.
             (void)db.Commit();
             match->Unload();

@@ -43,7 +43,7 @@ void HashQuery(DatabaseManager& db, const std::string& sql, int columns, resulth
         for (int c = 1; c <= columns; ++c) {
             std::string value;
             bool isNull = false;
-            db.ReadText(c, value, &isNull);
+            static_cast<void>(db.ReadText(c, value, &isNull));  // a refused step changes the hash the run compares
             h.Add(isNull);
             AddText(h, value);
         }
@@ -102,7 +102,9 @@ uint64_t RunCase(int operations, int objects, int children)
         for (int i = 0; i < operations; ++i) {
             const int gel = 1 + i % objects;
             const int op = db->BeginOperation(i % 3 == 0 ? "BENCH" : "HASH_CASE", experiment);
-            store.InvalidateObjectInfo(op, 0, experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+            // A refused step changes the hash the run compares.
+            static_cast<void>(
+                store.InvalidateObjectInfo(op, 0, experiment, std::string("GEL"), gel, std::string("NAME"), -1, 0));
             const std::string name = "gel " + std::to_string(gel) + " version " + std::to_string(i) + " äö";
             const int top = store.InsertObjectInfo(op, 0, experiment, "GEL", gel, "NAME", 0, &name, false);
             for (int c = 0; c < children; ++c) {
@@ -128,13 +130,16 @@ uint64_t RunCase(int operations, int objects, int children)
             }
             if (i % 4 == 1) {
                 // A value of the database itself, replaced now and then.
-                store.InvalidateDatabaseInfo(op, 0, std::string("HASH_VALUE"), -1);
+                // a refused step changes the hash the run compares
+                static_cast<void>(store.InvalidateDatabaseInfo(op, 0, std::string("HASH_VALUE"), -1));
                 const std::string value = Filler(5 + i % 40, i);
                 store.InsertDatabaseInfo(op, 0, "HASH_VALUE", 0, &value);
             }
             if (i % 5 == 2)  // an operation that ends one nested level only
-                store.InvalidateObjectInfo(op, -1, experiment, std::string("GEL"), 1 + (i + 1) % objects,
-                                           std::string("PART"), -1, 0);
+                // A refused step changes the hash the run compares.
+                static_cast<void>(
+                    store.InvalidateObjectInfo(op, -1, experiment, std::string("GEL"), 1 + (i + 1) % objects,
+                                           std::string("PART"), -1, 0));
             if (i % 2 == 0)
                 // Setup: a refusal was reported and shows in the rows measured.
                 (void)journal.CloseOperation(op, experiment);

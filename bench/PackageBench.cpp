@@ -157,8 +157,10 @@ void BM_ExportAndImportPackage(benchmark::State& state)
         for (int b = a + 1; b < kGels; ++b) {
             const int id = matches.InsertMatch(operation, experiment->DatabaseId(), gels[static_cast<std::size_t>(a)]->DatabaseId(),
                                                experiment->DatabaseId(), gels[static_cast<std::size_t>(b)]->DatabaseId());
-            matches.InsertVectors(operation, id, vectors);
-            matches.StoreMatchInfo(operation, id, {kVectors, 0, 0, 1});
+            // Set-up: a refusal is reported and shows in the figures.
+            static_cast<void>(matches.InsertVectors(operation, id, vectors));
+            // Set-up: a refusal is reported and shows in the figures.
+            static_cast<void>(matches.StoreMatchInfo(operation, id, {kVectors, 0, 0, 1}));
         }
         // Setup: a refusal was reported and shows in the rows measured.
         (void)db.Commit();

@@ -28,8 +28,9 @@ int NewExperiment(DatabaseManager& db)
     int experiment = 0;
     db.InsertReturningId("experiments", "valid_from,virtual", "?,0", {SqlParam::Int(create)}, experiment);
     for (int g = 1; g <= kMatches + 1; ++g)
-        db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
-                        {SqlParam::Int(create), SqlParam::Int(experiment), SqlParam::Int(g)});
+        // Set-up: a refusal is reported and shows in the figures.
+        static_cast<void>(db.ExecuteBound("INSERT INTO tqt_gels (valid_from,exper_id,id) VALUES (?,?,?)",
+                        {SqlParam::Int(create), SqlParam::Int(experiment), SqlParam::Int(g)}));
     // Setup: a refusal was reported and shows in the rows measured.
     (void)db.Commit();
     return experiment;

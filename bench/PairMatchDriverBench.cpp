@@ -56,8 +56,11 @@ Scenario& ScenarioOf(int spots)
         ComputePrimaryVectors(p, slot->image, slot->image, MatchSpots{slot->pair.spotsB},
                               MatchSpots{slot->pair.spotsA}, kDx, kDy, slot->primary);
         FilterPrimaryVectors(p, slot->primary, kDx, kDy);
-        ComputeTransformMesh(p, slot->image, kDx, kDy, slot->primary, slot->forward, false);
-        ComputeTransformMesh(p, slot->image, -kDx, -kDy, InverseVectors(slot->primary), slot->inverse, true);
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(ComputeTransformMesh(p, slot->image, kDx, kDy, slot->primary, slot->forward, false));
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(
+            ComputeTransformMesh(p, slot->image, -kDx, -kDy, InverseVectors(slot->primary), slot->inverse, true));
     }
     return *slot;
 }
@@ -108,7 +111,7 @@ void BothLayoutsOnAllThreadsAndOne(benchmark::internal::Benchmark* b)
 std::unique_ptr<Gel> MemoryGel(const std::vector<Spot>& spots, int width, int height)
 {
     auto gel = std::make_unique<Gel>(nullptr, 0);
-    gel->RawImage().Create(height, width, width);
+    static_cast<void>(gel->RawImage().Create(height, width, width));  // the bench's sizes are valid
     gel->RawImage().Fill(900);
     gel->RawImage().keep = true;
     for (std::size_t i = 0; i < spots.size(); ++i) {
@@ -130,7 +133,8 @@ void BM_DriverMatch(benchmark::State& state)
     const std::unique_ptr<Gel> gel1 = MemoryGel(s.pair.spotsB, s.pair.width, s.pair.height);
     PairMatch match(nullptr, gel0.get(), gel1.get(), false);
     for (auto _ : state)
-        ComputePairMatch(0, match, true, false);
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(ComputePairMatch(0, match, true, false));
     state.SetLabel(PairLabel(s) + ", " + std::to_string(match.PrimaryCount()) + " primary + " +
                    std::to_string(match.SecondaryCount()) + " secondary vectors, " + Threads::Label());
 }
@@ -193,8 +197,11 @@ void BM_Meshes(benchmark::State& state)
     const Image16 image = matchpairs::SizedImage(size, size);
     TransformMesh forward, inverse;
     for (auto _ : state) {
-        ComputeTransformMesh(DetectionParameters{}, image, kDx, kDy, vectors, forward, false);
-        ComputeTransformMesh(DetectionParameters{}, image, -kDx, -kDy, InverseVectors(vectors), inverse, true);
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(ComputeTransformMesh(DetectionParameters{}, image, kDx, kDy, vectors, forward, false));
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(
+            ComputeTransformMesh(DetectionParameters{}, image, -kDx, -kDy, InverseVectors(vectors), inverse, true));
     }
     state.SetLabel(std::string(clustered ? "clustered" : "uniform") + ", 2000 vectors, " + std::to_string(size) +
                    " px, " + std::to_string(forward.rows) + " x " + std::to_string(forward.columns) +
@@ -226,10 +233,12 @@ void BM_WarpImage(benchmark::State& state)
     Scenario& s = ScenarioOf(2000);
     const Image16 sizeImage = matchpairs::SizedImage(width, height);
     TransformMesh mesh;
-    ComputeTransformMesh(DetectionParameters{}, sizeImage, kDx, kDy, s.primary, mesh, false);
+    // Only the time is measured here; the tests check the answer.
+    static_cast<void>(ComputeTransformMesh(DetectionParameters{}, sizeImage, kDx, kDy, s.primary, mesh, false));
     Image16 out;
     for (auto _ : state)
-        WarpImageThroughMesh(source, sizeImage, mesh, out);
+        // Only the time is measured here; the tests check the answer.
+        static_cast<void>(WarpImageThroughMesh(source, sizeImage, mesh, out));
     state.SetLabel(std::to_string(width) + " x " + std::to_string(height) + " px through " +
                    std::to_string(mesh.rows) + " x " + std::to_string(mesh.columns) + " nodes, " +
                    Threads::Label());

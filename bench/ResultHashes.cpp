@@ -196,13 +196,15 @@ void SourceCases()
         for (const int threads : kThreads) {
             SetImageKernelThreads(threads);
             Image16 source;
-            PrepareDetectionSource(gel.image, parameters, c.name, source);
+            // A refused step changes the hash the run compares.
+            static_cast<void>(PrepareDetectionSource(gel.image, parameters, c.name, source));
             Print("source", c.name, threads, hashOf(source));
             // The same source as a worker prepares it ahead, without
             // progress; "sourcea" must equal "source".
             Image16 ahead;
             const std::atomic<bool> stop{false};
-            PrepareDetectionSourceQuietly(gel.image, parameters, stop, ahead);
+            // A refused step changes the hash the run compares.
+            static_cast<void>(PrepareDetectionSourceQuietly(gel.image, parameters, stop, ahead));
             Print("sourcea", c.name, threads, hashOf(ahead));
         }
     }

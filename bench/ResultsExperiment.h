@@ -45,7 +45,8 @@ struct ResultsExperiment {
         std::uniform_real_distribution<float> chance(0.0f, 1.0f);
         for (int g = 0; g < groupCount; ++g) {
             groups.push_back(std::make_unique<GelGroup>(nullptr, g + 1, 0, 0));
-            groups.back()->SetName("Group " + std::to_string(g + 1), false);
+            // Without a store the name cannot be refused.
+            static_cast<void>(groups.back()->SetName("Group " + std::to_string(g + 1), false));
             groups.back()->SetColour(GetDefaultColour(g));
             for (int i = 0; i < gelsPerGroup; ++i) {
                 gels.push_back(std::make_unique<Gel>(groups.back().get(), 0));

@@ -85,7 +85,8 @@ void MatchMatrixCanvas::RebuildGrid()
     geometry_.columns = geometry_.rows = 0;
     if (experiment_.GetGelCount() == 0)
         return;
-    experiment_.EnsureGroupsLoaded();
+    // A group that cannot be loaded shows no gels; the manager has reported why.
+    static_cast<void>(experiment_.EnsureGroupsLoaded());
     const int groupCount = experiment_.GetCount();
     if (columnGroup_ > groupCount)
         columnGroup_ = 0;
@@ -515,7 +516,8 @@ void MatchMatrixCanvas::OpenPair(Gel* column, Gel* row)
 void MatchMatrixCanvas::ShowGroupMenu(int kind, const wxPoint& at)
 {
     popupKind_ = kind;
-    experiment_.EnsureGroupsLoaded();
+    // A group that cannot be loaded shows no gels; the manager has reported why.
+    static_cast<void>(experiment_.EnsureGroupsLoaded());
     const int current = kind == 0 ? columnGroup_ : rowGroup_;
     wxMenu menu;
     menu.AppendCheckItem(0, "The whole experiment")->Check(current == 0);
@@ -531,7 +533,8 @@ void MatchMatrixCanvas::RunPopupChoice(int kind, int id)
         if (id == kRemoveMatch && popupColumn_ != nullptr && popupRow_ != nullptr) {
             if (PairMatch* match = experiment_.GetMatchMatrix().FindMatch(popupColumn_, popupRow_)) {
                 wxBusyCursor busy;
-                OperationManager::RemoveMatch(*match);
+                // A failed operation has told the user; the view shows what is stored.
+                static_cast<void>(OperationManager::RemoveMatch(*match));
             }
         }
     } else if (kind == 0) {

@@ -235,7 +235,8 @@ void RegulationFactorsPanel::SeparatorInserted(ColourSeparatorList& separators, 
 
 void RegulationFactorsPanel::SeparatorRemoved(ColourSeparatorList& separators, int index)
 {
-    OperationManager::DeleteFactorLimit(list_.Sets(), index - 1);
+    // A failed operation has told the user; the view shows what is stored.
+    static_cast<void>(OperationManager::DeleteFactorLimit(list_.Sets(), index - 1));
     if (index == selectedIndex_) {
         selected_ = nullptr;
         selectedIndex_ = -1;
@@ -265,7 +266,8 @@ void RegulationFactorsPanel::DragEnded(ColourSeparator* separator)
     if (moved) {
         const double value = Scale().ValueAt(separator->position);
         if (static_cast<float>(value) != static_cast<float>(Threshold(k - 1)))
-            OperationManager::MoveFactorLimit(list_.Sets(), k - 1, value);
+            // A failed operation has told the user; the view shows what is stored.
+            static_cast<void>(OperationManager::MoveFactorLimit(list_.Sets(), k - 1, value));
     }
     resetSetPage_ = false;
     ColoursChanged(bar_->Separators());
@@ -342,7 +344,8 @@ void RegulationFactorsPanel::ApplyField(int id)
         if (selected_ != nullptr && a >= 1 && a <= count - 2 && ParseNumber(separatorField_->GetValue(), value)) {
             const FactorInterval interval = BoundaryInterval(a - 1, Boundaries(), lower_, upper_);
             if (interval.Contains(value)) {
-                OperationManager::MoveFactorLimit(list_.Sets(), a - 1, value);
+                // A failed operation has told the user; the view shows what is stored.
+                static_cast<void>(OperationManager::MoveFactorLimit(list_.Sets(), a - 1, value));
                 separators[static_cast<std::size_t>(a)]->position = Scale().PositionOf(value);
                 bar_->Refresh(false);
             } else {

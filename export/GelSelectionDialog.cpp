@@ -25,7 +25,8 @@ GelSelectionTree::GelSelectionTree(wxWindow* parent, Experiment& experiment, Gel
 {
     const wxTreeItemId root = AddRoot(wxString::FromUTF8(experiment.Name()));
     wxTreeItemId currentItem;
-    experiment.EnsureGroupsLoaded();
+    // A group that cannot be loaded shows no gels; the manager has reported why.
+    static_cast<void>(experiment.EnsureGroupsLoaded());
     for (int g = 0; g < experiment.GetCount(); ++g) {
         GelGroup* group = experiment.Item(g);
         if (group == nullptr)

@@ -122,7 +122,8 @@ bool GetCutterPosition(const PickListJob& job, Spot& spot, float& x, float& y)
                 x = partner->x;
                 y = partner->y;
             } else {
-                pair->GetEstimatedPosition(&pickerGel, x, y);
+                // Without an estimate the spot's own position stays.
+                static_cast<void>(pair->GetEstimatedPosition(&pickerGel, x, y));
             }
         }
         Rotate(pickerGel, job.cutter.rotation, x, y);

@@ -130,7 +130,9 @@ bool PickerImage::TransformSpotsToPickerImage()
     PairMatch* match = FindMatch();
     if (match == nullptr)
         return false;
-    match->Recompute(-1, false, true);
+    // A cancelled or impossible match leaves no meshes to send the spots through.
+    if (!match->Recompute(-1, false, true))
+        return false;
     gel_->DetachFromExperiment();
     TransferSpotsThroughMatch(*match, scannerGel_, *gel_);
     const float factor = scannerGel_.Info().GelNormFactor();

@@ -41,7 +41,9 @@ void WriteFilter(std::ostream& out, AnalysisSet& set, std::int32_t index, Analys
     float lower = 0, upper = 0, parameter = 0;
     bool inverted = false, applied = false, disjunctive = false;
     std::vector<std::int32_t> groups;
-    set.GetFilter(index, &columnId, &lower, &upper, &inverted, &applied, groups, &disjunctive, &parameter);
+    // The index runs over the set's conditions.
+    static_cast<void>(
+        set.GetFilter(index, &columnId, &lower, &upper, &inverted, &applied, groups, &disjunctive, &parameter));
     // A filter of no known parameter cannot come from the program's own
     // sets; it is written with an empty name.
     const RangeParameter* range = sets.GetRangeParameter(columnId);

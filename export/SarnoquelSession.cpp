@@ -190,7 +190,8 @@ bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& cou
     const std::string sampleLink = url + GetSarnoquelSampleSuffix(config);
     const std::string hitLink = url + GetSarnoquelHitSuffix(config);
     DatabaseManager* db = experiment.GetDatabase();
-    experiment.EnsureGroupsLoaded();
+    // A group that cannot be loaded shows no gels; the manager has reported why.
+    static_cast<void>(experiment.EnsureGroupsLoaded());
     for (int g = 0; g < experiment.GetCount(); ++g) {
         GelGroup* group = experiment.Item(g);
         for (int i = 0; group != nullptr && i < group->GetCount(); ++i) {

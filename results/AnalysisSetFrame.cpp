@@ -604,7 +604,8 @@ void AnalysisSetFrame::ChangeMembers(int id)
         entry->shown = true;
     const bool add = id == c::kAddSelectedSpots || id == c::kAddVisibleSpots;
     const bool selectedOnly = id == c::kAddSelectedSpots || id == c::kRemoveSelectedSpots;
-    OperationManager::AddRemoveAnalysisSetSpots(list_.Sets(), *set, add, selectedOnly);
+    // A failed operation has told the user; the view shows what is stored.
+    static_cast<void>(OperationManager::AddRemoveAnalysisSetSpots(list_.Sets(), *set, add, selectedOnly));
     const wxTreeItemId setItem = tree_->KindOf(item) == Kind::Set ? item : tree_->FindSetItem(set);
     tree_->RebuildItem(setItem);
     UpdateSetMembership(*set, true);
@@ -772,7 +773,8 @@ void AnalysisSetFrame::OnClose(wxCloseEvent&)
             // An operation that lacks an operand would decide nothing.
             if (set->HasFlag(AnalysisSet::kOperationDecides) && (set->Operand1() == 0 || set->Operand2() == 0))
                 set->SetFlags(set->Flags() & ~AnalysisSet::kOperationDecides);
-            OperationManager::UpdateAnalysisSet(sets, *set, false);
+            // A failed operation has told the user; the view shows what is stored.
+            static_cast<void>(OperationManager::UpdateAnalysisSet(sets, *set, false));
         }
     }
     // A highlight of changed members has no window left to end it: the

@@ -204,7 +204,8 @@ AnalysisSet* AnalysisSetTreeCtrl::NewSet()
     AnalysisSet* set = sets.AppendSet(std::make_unique<AnalysisSet>(list_.NextSetId(), &sets));
     list_.SetDefaultName(*set);
     const wxTreeItemId item = AppendSetItem(set, list_.SetCount() - 1);
-    OperationManager::UpdateAnalysisSet(sets, *set, false);
+    // A failed operation has told the user; the view shows what is stored.
+    static_cast<void>(OperationManager::UpdateAnalysisSet(sets, *set, false));
     SetFocus();
     EnsureVisible(item);
     SelectItem(item);
@@ -223,7 +224,8 @@ void AnalysisSetTreeCtrl::NewCondition(const wxTreeItemId& setItem)
     set->AddFilter(first.id, static_cast<float>(first.dataMin * first.displayFactor),
                    static_cast<float>(first.dataMax * first.displayFactor), false, true, {}, 0.0f);
     set->SetFlags(set->Flags() | AnalysisSet::kFiltersDecide);
-    OperationManager::UpdateAnalysisSet(list_.Sets(), *set, false);
+    // A failed operation has told the user; the view shows what is stored.
+    static_cast<void>(OperationManager::UpdateAnalysisSet(list_.Sets(), *set, false));
     const int position = set->FilterCount() - 1;
     AppendConditionItem(setItem, set, position, position);
     Expand(setItem);
@@ -309,7 +311,7 @@ void AnalysisSetTreeCtrl::DeleteConditionItem(const wxTreeItemId& item)
         if (other != nullptr && other->kind == Kind::Condition && other->index > position)
             --other->index;
     }
-    set->RemoveFilter(position);
+    static_cast<void>(set->RemoveFilter(position));  // the position is one of the set's conditions
     if (set->FilterCount() == 0)
         set->SetFlags(set->Flags() & ~AnalysisSet::kFiltersDecide);
     Delete(item);
@@ -336,7 +338,8 @@ void AnalysisSetTreeCtrl::DeleteSetItem(const wxTreeItemId& item)
         int k = static_cast<int>(found - autoSets.begin());
         if (found + 1 == autoSets.end())
             --k;
-        OperationManager::DeleteFactorLimit(list_.Sets(), k);
+        // A failed operation has told the user; the view shows what is stored.
+        static_cast<void>(OperationManager::DeleteFactorLimit(list_.Sets(), k));
         // The merge may have removed other sets too: drop their items and
         // renumber the rest.
         std::vector<wxTreeItemId> gone;
@@ -361,7 +364,8 @@ void AnalysisSetTreeCtrl::DeleteSetItem(const wxTreeItemId& item)
             regulation->UpdateColourBar();
     } else {
         Delete(item);
-        OperationManager::DeleteAnalysisSet(list_.Sets(), {set});
+        // A failed operation has told the user; the view shows what is stored.
+        static_cast<void>(OperationManager::DeleteAnalysisSet(list_.Sets(), {set}));
     }
     if (frame_ != nullptr)
         frame_->UpdateAllMembership();
@@ -428,7 +432,8 @@ void AnalysisSetTreeCtrl::DeleteSelection()
             Delete(item);
             break;
         case Kind::ManualMembers:
-            OperationManager::ClearAnalysisSet(*set);
+            // A failed operation has told the user; the view shows what is stored.
+            static_cast<void>(OperationManager::ClearAnalysisSet(*set));
             Delete(item);
             break;
         default: break;

@@ -80,7 +80,9 @@ public:
         AnalysisSet* set = table_.CurrentSet();
         std::vector<int32_t> groups;
         if (set != nullptr)
-            set->GetFilter(row, nullptr, nullptr, nullptr, nullptr, nullptr, groups, nullptr, nullptr);
+            // The row is one of the set's conditions.
+            static_cast<void>(
+                set->GetFilter(row, nullptr, nullptr, nullptr, nullptr, nullptr, groups, nullptr, nullptr));
         List().SetChecks(r::GroupChecks(groups, table_.List().GroupCount()));
         editing_ = true;
         List().SetFocus();

@@ -444,7 +444,8 @@ void GelView::OnCommand(wxCommandEvent& event)
         case view_cmd::kConfirmMatches:
             if (comparison_ != nullptr && selectedCount_ > 0 && IsIpsOrPlain(gel_)) {
                 wxBusyCursor busy;
-                comparison_->ConfirmSelectedSuperSpots();
+                // A failed operation has told the user; the view shows what is stored.
+                static_cast<void>(comparison_->ConfirmSelectedSuperSpots());
             }
             break;
         case view_cmd::kUseFilteredImage:

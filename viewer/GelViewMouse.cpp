@@ -455,7 +455,8 @@ bool GelView::ApplyTool(wxMouseEvent& event, int tool)
             SpotOutline outline = drawOutline_.outline;
             {
                 wxBusyCursor busy;
-                gel_->AddSpotFromOutline(outline);
+                // An outline that makes no spot adds none; the redraw shows the gel as it is.
+                static_cast<void>(gel_->AddSpotFromOutline(outline));
             }
             OnSpotsChanged(true, true);
         }
@@ -562,8 +563,9 @@ void GelView::SplitAlongLine(int x0, int y0, int w, int h)
         wxBusyCursor busy;
         for (int id : splitIds_) {
             if (Spot* spot = spotList_->FindById(id))
-                spotediting::SplitSpot(spot, static_cast<float>(x0), static_cast<float>(y0),
-                                       static_cast<float>(x0 - w), static_cast<float>(y0 - h), &refusal);
+                // A refusal comes back in refusal, shown below.
+                static_cast<void>(spotediting::SplitSpot(spot, static_cast<float>(x0), static_cast<float>(y0),
+                                       static_cast<float>(x0 - w), static_cast<float>(y0 - h), &refusal));
         }
     }
     ShowRefusal(refusal, this);
@@ -701,8 +703,9 @@ bool GelView::OnKey(wxKeyEvent& event)
         Experiment* experiment = gel_->GetExperiment();
         if (experiment != nullptr && CropTemplateOf(*experiment).IsValid()) {
             wxBusyCursor busy;
-            OperationManager::SetCropPolygon(*experiment, {gel_}, &CropTemplateOf(*experiment),
-                                             OperationCode::PASTE_CROP_POLYGON);
+            // A failed operation has told the user; the view shows what is stored.
+            static_cast<void>(OperationManager::SetCropPolygon(*experiment, {gel_}, &CropTemplateOf(*experiment),
+                                             OperationCode::PASTE_CROP_POLYGON));
         }
         Redraw();
         return false;

@@ -214,7 +214,7 @@ bool GelPanel::CanClose() const
     // Views and comparisons of the gel go before the gel does; only when the
     // deletion may run, so that a refused one leaves them.
     if (!experiment.IsOperationAllowed(OperationCode::REMOVE_GELS)) {
-        OperationManager::DeleteGels(experiment, {gel});  // tells the user why not
+        static_cast<void>(OperationManager::DeleteGels(experiment, {gel}));  // tells the user why not
         return false;
     }
     experiment.DetachGel(*gel, false);

@@ -146,7 +146,7 @@ void GroupPanel::OnBackTextChanged(const wxString& text)
     group_->EnsureLoaded();
     const std::string annotation = text.utf8_string();
     if (annotation != group_->Annotation())
-        group_->SetAnnotation(annotation);
+        static_cast<void>(group_->SetAnnotation(annotation));  // a refused store has told the user
 }
 
 void GroupPanel::OnEditCommand()

@@ -71,7 +71,7 @@ bool SaveGuiState(Experiment& experiment, const GuiStateContent& content)
     if (operation < 1)
         return false;
     ExperimentObjectInfo record(experiment);
-    record.DeleteKey(operation, 0, kRoot);
+    static_cast<void>(record.DeleteKey(operation, 0, kRoot));  // a refusal is reported and fails a batch line
     TreeWriter writer(record, operation);
     const int root = writer.Text(0, kRoot);
     if (root < 1) {

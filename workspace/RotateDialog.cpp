@@ -101,9 +101,11 @@ void RotateImagesCommand(ExperimentFrame& frame, const std::vector<Gel*>& gels)
     Experiment& experiment = frame.GetExperiment();
     double degrees = 0.0;
     if (dialog.IsQuarterTurn())
-        OperationManager::RotateImages(experiment, gels, dialog.IsClockwise(), true, 0.0);
+        // A failed operation has told the user; the view shows what is stored.
+        static_cast<void>(OperationManager::RotateImages(experiment, gels, dialog.IsClockwise(), true, 0.0));
     else if (dialog.GetAngle(degrees))
-        OperationManager::RotateImages(experiment, gels, dialog.IsClockwise(), false, degrees);
+        // A failed operation has told the user; the view shows what is stored.
+        static_cast<void>(OperationManager::RotateImages(experiment, gels, dialog.IsClockwise(), false, degrees));
     ZoomViewPanel* zoomView = frame.GetZoomView();
     if (zoomView == nullptr)
         return;

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size > kMaxFuzzInputBytes)
         return -1;
     Image16 image;
-    imagedecode::TQ_FUZZ_DECODER(std::span<const uint8_t>(data, size), image);
+    // Decoded or refused, both are answers; only a crash is a finding.
+    static_cast<void>(imagedecode::TQ_FUZZ_DECODER(std::span<const uint8_t>(data, size), image));
     return 0;
 }

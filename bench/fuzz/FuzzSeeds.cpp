@@ -143,13 +143,13 @@ void GelImageFiles()
 {
     const auto write = [](const std::string& name, int rows, int columns, bool thumbnail) {
         Image16 raw;
-        raw.Create(rows, columns, columns);
+        static_cast<void>(raw.Create(rows, columns, columns));  // the seeds' sizes are valid
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < columns; ++j)
                 raw.RowAt(i)[j] = static_cast<uint16_t>(i * 1000 + j * 37);
         Image16 small;
         if (thumbnail) {
-            small.Create(2, 3, 3);
+            static_cast<void>(small.Create(2, 3, 3));  // a valid size
             small.Fill(500);
         }
         GelImageAttributes attributes;
@@ -161,7 +161,8 @@ void GelImageFiles()
         fs::create_directories(out / "gel_image_file");
         uint64_t offset = 0;
         uint64_t bytes = 0;
-        WriteGelImageFile((out / "gel_image_file" / name).string(), attributes, small, raw, offset, bytes);
+        if (WriteGelImageFile((out / "gel_image_file" / name).string(), attributes, small, raw, offset, bytes))
+            std::fprintf(stderr, "fuzz_seeds: cannot write the seed %s\n", name.c_str());
     };
     write("gel-with-thumbnail.tif", 6, 5, true);
     write("gel-without-thumbnail.tif", 3, 4, false);
@@ -206,7 +207,8 @@ bool Package()
     std::vector<Gel*> gels;
     for (int g = 0; g < 2; ++g) {
         GelGroup* group = e->CreateGroup();
-        group->SetName(g == 0 ? "Control" : "Treated", true);
+        if (!group->SetName(g == 0 ? "Control" : "Treated", true))
+            return false;
         for (int i = 0; i < 2 - g; ++i) {
             const std::string name = "gel" + std::to_string(gels.size() + 1) + ".png";
             const auto png = imagefiles::Png(4, 4, {0, 8, false}, imagefiles::GreyRamp);
@@ -229,7 +231,8 @@ bool Package()
     }
     MatchRowStore matches(db);
     const int m = matches.InsertMatch(op, e->DatabaseId(), gels[0]->DatabaseId(), e->DatabaseId(), gels[2]->DatabaseId());
-    matches.InsertVectors(op, m, std::vector<StoredVector>{{1, 1, 1}, {2, 2, 0}});
+    if (!matches.InsertVectors(op, m, std::vector<StoredVector>{{1, 1, 1}, {2, 2, 0}}))
+        return false;
     // Setup: a refusal was reported and shows in the rows measured.
     (void)db.Commit();
     if (!Annotate(2, e->DatabaseId(), e->DatabaseId()) || !Annotate(3, gels[0]->Group()->Id(), e->DatabaseId()) ||

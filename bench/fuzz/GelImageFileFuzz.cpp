@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 // Written again, as an import stores it (a copy beside the
                 // input, so the gel keeps its file).
                 std::string copy = (FuzzFolder() / "copy.gel.tif").string();
-                WriteGelImageFileOfGel(0, *gel, &copy);
+                // Written or refused, both are answers; only a crash is a finding.
+                static_cast<void>(WriteGelImageFileOfGel(0, *gel, &copy));
                 (void)sum;
             }
         }

@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return FindOrCreateImportFolder(*FuzzDatabaseCore()->Database());
     }();
     const std::string path = WriteFuzzFile("package/input.exp", data, size);
-    ImportExperimentPackage(*core, path, "input", folder);
+    // Imported or refused, both are answers; only a crash is a finding.
+    static_cast<void>(ImportExperimentPackage(*core, path, "input", folder));
     return 0;
 }

@@ -390,7 +390,8 @@ void AnalysisSet::WriteHeaderValues(int operation)
 
 void AnalysisSet::SaveAttributes(int operation)
 {
-    record_.DeleteKey(operation, -1, std::nullopt);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(record_.DeleteKey(operation, -1, std::nullopt));
     WriteHeaderValues(operation);
     record_.WriteValue(operation, 0, "LOGICAL_SET_OP", operation_, false, nullptr);
     record_.WriteValue(operation, 0, "LOGICAL_SET_S1", operand1_, false, nullptr);
@@ -423,7 +424,8 @@ void AnalysisSet::SaveAttributes(int operation)
 void AnalysisSet::SaveHeader(int operation)
 {
     for (const char* key : kHeaderKeys)
-        record_.DeleteKey(operation, 0, std::string(key));
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record_.DeleteKey(operation, 0, std::string(key)));
     WriteHeaderValues(operation);
     (void)record_.EndChange();  // a refused commit was reported
 }
@@ -507,7 +509,8 @@ void AnalysisSet::ReadFilters(int filtersRowId)
 
 void AnalysisSet::DeleteStored(int operation)
 {
-    record_.DeleteKey(operation, -1, std::nullopt);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(record_.DeleteKey(operation, -1, std::nullopt));
     if (DatabaseManager* db = record_.OpenDatabase())
         AnalysisSetRowStore(*db).DeleteAnalysisSet(operation, ExperimentDatabaseId(), id_);
 }

@@ -128,12 +128,15 @@ public:
     void AddFilter(int32_t columnId, float lower, float upper, bool inverted, bool applied,
                    const std::vector<int32_t>& groups, float parameter);
     // Removes the filter; later ones move up. False for an index outside.
-    bool RemoveFilter(int32_t index);
+    [[nodiscard]] bool RemoveFilter(int32_t index);
+    [[nodiscard]]
     bool SetFilter(int32_t index, int32_t columnId, float lower, float upper, bool inverted, bool applied,
                    const std::vector<int32_t>& groups, bool disjunctive, float parameter, unsigned mask);
     // Every out pointer may be null; the groups are always assigned.
+    [[nodiscard]]
     bool GetFilter(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted, bool* applied,
                    std::vector<int32_t>& groups, bool* disjunctive, float* parameter) const;
+    [[nodiscard]]
     bool GetFilterNoGroups(int32_t index, int32_t* columnId, float* lower, float* upper, bool* inverted,
                            bool* applied, bool* disjunctive, float* parameter) const;
 
@@ -182,12 +185,12 @@ public:
     // Reads the stored values back; keys that are missing keep their
     // values, and the filters stay as they were when FILTERS cannot be read.
     // False only for set id 0.
-    bool ReadAttributes();
+    [[nodiscard]] bool ReadAttributes();
     // Ends every stored value and every member row of the set.
     void DeleteStored(int operation);
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

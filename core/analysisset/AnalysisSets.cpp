@@ -111,7 +111,8 @@ bool AnalysisSets::DoLoad()
     AnalysisSetRowStore(*db).ListAnalysisSetIds(owner_->DatabaseId(), ids);
     for (const int32_t id : ids) {
         auto set = std::make_unique<AnalysisSet>(id, this);
-        set->ReadAttributes();
+        // A set whose attributes cannot be read keeps its defaults; a refusal is reported and fails a batch line.
+        static_cast<void>(set->ReadAttributes());
         Adopt(std::move(set));
     }
     SortAutoFactorSets();

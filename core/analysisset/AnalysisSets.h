@@ -48,14 +48,14 @@ public:
     // id is 0 or taken here gets the list's next id.
     AnalysisSet* InsertFirst(std::unique_ptr<AnalysisSet> set);
     // Removes and deletes the set; false when it is not in the list.
-    bool RemoveSet(AnalysisSet* set);
+    [[nodiscard]] bool RemoveSet(AnalysisSet* set);
 
     // Ordinary sets first in their order, then the automatic factor sets by
     // ascending lower factor limit (equal limits in no fixed order).
     void SortAutoFactorSets();
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

@@ -32,14 +32,14 @@ public:
 
     // Ends the row whose values were set; sends a full batch. False after a
     // failure.
-    bool EndRow()
+    [[nodiscard]] bool EndRow()
     {
         ++filled_;
         return filled_ < shape_.rowsPerExecute || Flush();
     }
 
     // Sends the rows not yet sent.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
 private:
     struct Column {
@@ -53,7 +53,7 @@ private:
 
     // Prepares and binds for a batch of `rows` unless the statement in hand
     // already has that size.
-    bool Prepare(std::size_t rows);
+    [[nodiscard]] bool Prepare(std::size_t rows);
     static odbc::Parameter ParameterOf(Column& column, std::size_t row);
 
     DatabaseManager& db_;

@@ -36,7 +36,7 @@ public:
     // Removes the key; false when it was not there.
     virtual bool Delete(const std::string& key) = 0;
     // Writes pending changes to permanent storage.
-    virtual bool Flush() = 0;
+    [[nodiscard]] virtual bool Flush() = 0;
 };
 
 // The process-wide settings store. Never null: until the application installs

@@ -71,7 +71,7 @@ public:
     // (Re)creates the database manager of the configured engine and opens
     // it; false when it is not connected and the user should be offered
     // "Connect to Database...".
-    bool OpenDatabase(bool connect);
+    [[nodiscard]] bool OpenDatabase(bool connect);
     // Replaces the database manager by one made and opened elsewhere (null
     // closes the current one), as a test does with an engine double.
     void SetDatabase(std::unique_ptr<DatabaseManager> database);

@@ -21,7 +21,8 @@ class MappedFile;
 class Image16 {
 public:
     Image16() = default;
-    Image16(int rows, int width, int stride = 0) { InitSized(rows, width, stride); }
+    // An invalid size leaves the image empty, which its users test.
+    Image16(int rows, int width, int stride = 0) { static_cast<void>(InitSized(rows, width, stride)); }
     ~Image16();
 
     Image16(const Image16&) = delete;
@@ -31,15 +32,15 @@ public:
 
     // Allocates rows x stride pixels (contents undefined); stride 0 means width.
     // Returns false and leaves the image empty when the sizes are invalid.
-    bool InitSized(int rows, int width, int stride = 0);
+    [[nodiscard]] bool InitSized(int rows, int width, int stride = 0);
     // Frees the current buffer as an owned one and allocates anew; the flags
     // stay as they are. A caller holding a mapped view releases it first.
-    bool Reallocate(int rows, int width, int stride);
+    [[nodiscard]] bool Reallocate(int rows, int width, int stride);
     // Reallocate with stride = width.
-    bool Allocate(int rows, int width) { return Reallocate(rows, width, width); }
+    [[nodiscard]] bool Allocate(int rows, int width) { return Reallocate(rows, width, width); }
     // Releases the current buffer (freed when owned, unmapped when a view),
     // marks the image as owning, then reallocates.
-    bool Create(int rows, int width, int stride);
+    [[nodiscard]] bool Create(int rows, int width, int stride);
     void FreeBuffer();
 
     // Writes value into all rows x stride pixels, the padding beyond the width
@@ -79,7 +80,8 @@ public:
 class Image8 {
 public:
     Image8() = default;
-    Image8(int rows, int width, int stride = 0) { Reallocate(rows, width, stride); }
+    // An invalid size leaves the image empty, which its users test.
+    Image8(int rows, int width, int stride = 0) { static_cast<void>(Reallocate(rows, width, stride)); }
 
     Image8(const Image8&) = delete;
     Image8& operator=(const Image8&) = delete;
@@ -89,7 +91,7 @@ public:
 
     // stride 0 means width. Returns false and leaves the image empty when the
     // sizes are invalid.
-    bool Reallocate(int rows, int width, int stride);
+    [[nodiscard]] bool Reallocate(int rows, int width, int stride);
     void FreeBuffer();
     void Fill(uint8_t value);
     void CopyFrom(const Image8& other);

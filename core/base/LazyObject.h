@@ -48,7 +48,7 @@ protected:
     ~LazyObject();
 
     // Reads the object's data; true when the object is now complete.
-    virtual bool DoLoad() = 0;
+    [[nodiscard]] virtual bool DoLoad() = 0;
     // Drops the loaded data.
     virtual void DoUnload() = 0;
     // The progress text shown while the object loads.

@@ -23,7 +23,7 @@ public:
     // In key order.
     std::vector<std::string> ListGroupEntries(const std::string& group) const override;
     bool Delete(const std::string& key) override;
-    bool Flush() override;
+    [[nodiscard]] bool Flush() override;
 
     const std::map<std::string, std::string>& Values() const { return values_; }
     int FlushCount() const { return flushes_; }

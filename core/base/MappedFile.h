@@ -25,7 +25,7 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // Remembers the path and opens the existing file for reading.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     void SetRange(uint64_t offset, uint64_t size);
     // Maps the range; null when it cannot. A second Map while a view exists
     // reports a warning and returns the existing view plus the offset, or null

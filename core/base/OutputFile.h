@@ -42,9 +42,9 @@ public:
 
     // Flushes, syncs and closes the temporary file; false when a write, the
     // sync or the close failed (the temporary file is then removed).
-    bool Finish();
+    [[nodiscard]] bool Finish();
     // Finish(), then the rename into place; false when either failed.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Commit(); on a failure `error` receives Error().
     [[nodiscard]] bool Commit(std::string& error);
     // Removes the temporary file now; nothing appears under the name.
@@ -55,7 +55,7 @@ private:
 
     bool Fail(int error, const char* what);
     // Hands bytes to the file; false after a failure.
-    bool WriteThrough(const void* data, std::size_t n);
+    [[nodiscard]] bool WriteThrough(const void* data, std::size_t n);
 
     std::string path_;
     std::string temporary_;

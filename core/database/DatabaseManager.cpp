@@ -210,7 +210,8 @@ void DatabaseManager::ResetConnection()
     if (connectionResetHook != nullptr)
         connectionResetHook();
     CloseConnection();
-    EnsureOdbcEnvironment();
+    // A missing environment has been told; the connection made next does not open.
+    static_cast<void>(EnsureOdbcEnvironment());
     connection_ = odbc_->NewConnection();
     ownErrors_.Clear();
     connectionLost_ = false;

@@ -88,10 +88,10 @@ public:
     // ---- Connection ------------------------------------------------------
 
     // Registers the engine's ODBC data source where it needs one.
-    virtual bool RegisterDataSource() = 0;
+    [[nodiscard]] virtual bool RegisterDataSource() = 0;
     // Connects from the saved settings (and the command line). The file
     // engine always returns true; see IsOpen for the outcome.
-    virtual bool Open(Core& core, bool useSavedSettings);
+    [[nodiscard]] virtual bool Open(Core& core, bool useSavedSettings);
     virtual bool IsDataSourceRegistered() const { return dataSourceRegistered_; }
     // Whether the data source itself names the database (MySQL, Oracle):
     // then only a name given on the command line selects another one, and
@@ -100,6 +100,7 @@ public:
     virtual std::string GetDataSourceName() const { return "TessaRune DB"; }
     // Opens the connection, selects the database, checks the schema version
     // (42) and registers the session; every failure is reported here.
+    [[nodiscard]]
     bool Connect(Core& core, const std::string& databaseName, const std::string& login,
                  const std::string& password);
     // Drops the connection (committing first) and makes a fresh, unopened one.
@@ -107,10 +108,10 @@ public:
     bool IsOpen() const;
     // Allocates the process-wide ODBC environment when there is none;
     // "Cannot alloc SQL env." and false when that fails.
-    bool EnsureOdbcEnvironment();
+    [[nodiscard]] bool EnsureOdbcEnvironment();
     // Registers a user data source: `attributes` are keyword=value pairs
     // separated by "\n".
-    bool RegisterOdbcDataSource(const std::string& driver, const std::string& attributes);
+    [[nodiscard]] bool RegisterOdbcDataSource(const std::string& driver, const std::string& attributes);
 
     // ---- Engine slots ----------------------------------------------------
 
@@ -123,31 +124,34 @@ public:
     virtual bool HoldsExperimentLock(int /*experimentId*/) { return false; }
     // Takes the experiment's lock; false when another session holds it, so
     // that the caller can offer to open it read-only.
-    virtual bool LockExperiment(int experimentId) = 0;
+    [[nodiscard]] virtual bool LockExperiment(int experimentId) = 0;
     virtual void UnlockExperiment(int experimentId) = 0;
-    virtual bool ImportDatabase(const std::string& sourceDatabase);
-    virtual bool UseDatabase(const std::string& databaseName, std::ostream* script) = 0;
+    [[nodiscard]] virtual bool ImportDatabase(const std::string& sourceDatabase);
+    [[nodiscard]] virtual bool UseDatabase(const std::string& databaseName, std::ostream* script) = 0;
     virtual bool TableExists(const std::string& name) = 0;
-    virtual bool RunGenericDdl(const std::string& statement, std::ostream* script) = 0;
-    virtual bool RunDdlStatement(const std::string& statement, std::ostream* script);
+    [[nodiscard]] virtual bool RunGenericDdl(const std::string& statement, std::ostream* script) = 0;
+    [[nodiscard]] virtual bool RunDdlStatement(const std::string& statement, std::ostream* script);
     // What ends a statement in a script file ("\n\n"; the engines whose
     // command-line tools need a terminator line give theirs).
     virtual const char* ScriptStatementEnd() const { return "\n\n"; }
-    virtual bool CreateSequence(const std::string& name, std::ostream* script);
+    [[nodiscard]] virtual bool CreateSequence(const std::string& name, std::ostream* script);
     // Inserts one row into "tqt_" + table and reads the identity it got.
     // `values` may hold `?` for `params`.
+    [[nodiscard]]
     virtual bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                                    const SqlParams& params, int& id) = 0;
+    [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values, int& id)
     {
         return InsertReturningId(table, columns, values, {}, id);
     }
+    [[nodiscard]]
     virtual bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                         const std::string& login, const std::string& password, int serverVersion,
                                         std::ostream* script, bool& tablesCreated) = 0;
     // Binds a record buffer as binary input; the length comes from the
     // indicator at execution time.
-    virtual bool BindBlobParameter(int number, void* buffer, odbc::Length* indicator);
+    [[nodiscard]] virtual bool BindBlobParameter(int number, void* buffer, odbc::Length* indicator);
 
     // Dialect texts. Fragments that callers put into printf-style statement
     // templates (FormatDateColumn) have their percent signs doubled.
@@ -199,73 +203,78 @@ public:
 
     // Creates the database (and its login on servers) and its tables, or
     // with a script file name writes the statements to that file instead.
+    [[nodiscard]]
     virtual bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
                                    const std::string& adminLogin, const std::string& adminPassword,
                                    const std::string& userLogin, const std::string& userPassword,
                                    bool createDatabase, bool createTables, bool createLogin,
                                    const std::string& scriptFileName, int serverVersion);
     // Tables, indexes, sequences and the version row, skipping what exists.
-    virtual bool CreateTables(std::ostream* script);
+    [[nodiscard]] virtual bool CreateTables(std::ostream* script);
+    [[nodiscard]]
     bool CreateTableIfMissing(const std::string& objectName, std::ostream* script, const std::string& statement);
 
     // ---- Statements --------------------------------------------------------
 
-    bool ExecuteSql(const std::string& statement);
+    [[nodiscard]] bool ExecuteSql(const std::string& statement);
     // Runs a statement with its `?` bound to `params`.
-    bool ExecuteBound(const std::string& statement, const SqlParams& params);
+    [[nodiscard]] bool ExecuteBound(const std::string& statement, const SqlParams& params);
     // Column 1 of the first row; the value stays as preset when there is no
     // row or the value is NULL.
-    bool QueryValue(const std::string& statement, int& value);
-    bool QueryValue(const std::string& statement, std::string& value);
-    bool QueryValue(const std::string& statement, const SqlParams& params, int& value);
+    [[nodiscard]] bool QueryValue(const std::string& statement, int& value);
+    [[nodiscard]] bool QueryValue(const std::string& statement, std::string& value);
+    [[nodiscard]] bool QueryValue(const std::string& statement, const SqlParams& params, int& value);
     // ExecuteBound for statements that come many times in a row (one insert
     // per stored value): prepared once and executed again with new values
     // while no other statement used the handle in between. QueryReusedValue
     // reads column 1 of its first row like QueryValue.
-    bool ExecuteReused(const std::string& statement, const SqlParams& params);
-    bool QueryReusedValue(const std::string& statement, const SqlParams& params, int& value);
+    [[nodiscard]] bool ExecuteReused(const std::string& statement, const SqlParams& params);
+    [[nodiscard]] bool QueryReusedValue(const std::string& statement, const SqlParams& params, int& value);
     // ExecuteSql (or ExecuteBound) and marks the statement busy, also when
     // it failed; CloseQuery clears the mark.
-    bool OpenQuery(const std::string& statement);
-    bool OpenQuery(const std::string& statement, const SqlParams& params);
+    [[nodiscard]] bool OpenQuery(const std::string& statement);
+    [[nodiscard]] bool OpenQuery(const std::string& statement, const SqlParams& params);
     void CloseQuery();
     // Runs the statements of a template separated by "$/" with $1 to $5
     // replaced by the numbers.
+    [[nodiscard]]
     bool ExecuteScript(bool withProgress, const std::string& statementTemplate, int p1 = 0, int p2 = 0, int p3 = 0,
                        int p4 = 0, int p5 = 0);
 
     // Prepared statements with parameters bound by address: the caller
     // changes the variables and executes again for the next row. With a
     // parameter set size n the bound buffers are arrays of n values.
-    bool PrepareStatement(const std::string& statement);
-    bool BindIntParameter(int number, const std::int32_t* value, odbc::Length* indicator = nullptr);
-    bool BindShortParameter(int number, const std::int16_t* value);
-    bool BindDoubleParameter(int number, const double* value, odbc::Length* indicator = nullptr);
+    [[nodiscard]] bool PrepareStatement(const std::string& statement);
+    [[nodiscard]] bool BindIntParameter(int number, const std::int32_t* value, odbc::Length* indicator = nullptr);
+    [[nodiscard]] bool BindShortParameter(int number, const std::int16_t* value);
+    [[nodiscard]] bool BindDoubleParameter(int number, const double* value, odbc::Length* indicator = nullptr);
     // A NUL-terminated text.
-    bool BindTextParameter(int number, const char* text);
-    bool BindParameter(int number, const odbc::Parameter& parameter);
-    bool SetParamsetSize(std::size_t rows);
-    bool ExecutePrepared();
+    [[nodiscard]] bool BindTextParameter(int number, const char* text);
+    [[nodiscard]] bool BindParameter(int number, const odbc::Parameter& parameter);
+    [[nodiscard]] bool SetParamsetSize(std::size_t rows);
+    [[nodiscard]] bool ExecutePrepared();
 
     // Reading the open result set: Fetch answers Row, End or Error.
     enum class FetchResult { Row, End, Error };
-    FetchResult Fetch();
+    [[nodiscard]] FetchResult Fetch();
     // The next rows of the open result set, at most `rows`, into the
     // columns' arrays (odbc::BlockColumn); `fetched` tells how many. Row
     // when some came, End (fetched 0) after the last one, Error.
+    [[nodiscard]]
     FetchResult FetchBlock(const std::vector<odbc::BlockColumn>& columns, std::size_t rows, std::size_t& fetched);
-    bool ReadInt(int column, int& value, bool* isNull = nullptr);
-    bool ReadInt64(int column, std::int64_t& value, bool* isNull = nullptr);
-    bool ReadDouble(int column, double& value, bool* isNull = nullptr);
-    bool ReadText(int column, std::string& value, bool* isNull = nullptr);
+    [[nodiscard]] bool ReadInt(int column, int& value, bool* isNull = nullptr);
+    [[nodiscard]] bool ReadInt64(int column, std::int64_t& value, bool* isNull = nullptr);
+    [[nodiscard]] bool ReadDouble(int column, double& value, bool* isNull = nullptr);
+    [[nodiscard]] bool ReadText(int column, std::string& value, bool* isNull = nullptr);
     // Reads a BLOB column into the record buffer (empty for NULL) and sets it
     // to reading.
-    bool ReadRecord(int column);
+    [[nodiscard]] bool ReadRecord(int column);
     // Rows changed by the last statement; -1 when unknown.
     std::int64_t ChangedRowCount();
     // ExecuteBound of an UPDATE or DELETE that comes again and again (the
     // levels of ended object info rows), with the rows it changed in
     // `changed`; an engine may keep it prepared.
+    [[nodiscard]]
     virtual bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
                                         std::int64_t& changed);
 
@@ -275,10 +284,10 @@ public:
     // transaction's rows are stored. With no connection there is nothing to commit: true, unless
     // the connection was lost.
     [[nodiscard]] bool Commit();
-    bool Rollback();
+    [[nodiscard]] bool Rollback();
     // For the shell's periodic commit: commits when a statement ran since
     // the last commit (the last statement is longer than one character).
-    bool CommitIfPending();
+    [[nodiscard]] bool CommitIfPending();
 
     // The "Database Error" dialog with the collected errors and the last
     // statement. An empty message shows "Database Error!\n\nTerminate
@@ -361,6 +370,7 @@ protected:
 
     // Opens the (fresh) connection on a data source or connection string,
     // adding the login and password when given.
+    [[nodiscard]]
     bool OpenConnection(const std::string& dataSource, const std::string& login, const std::string& password);
     // The text the connection opens for `dataSource`: "DSN=name" for a bare
     // name, the text itself when it already is a connection string.
@@ -377,18 +387,19 @@ protected:
     };
     // The version table and row, then every table with its sequence and
     // indexes, skipping what exists; the first failure is reported.
-    bool CreateSchemaObjects(std::ostream* script, const SchemaStatements& statements);
+    [[nodiscard]] bool CreateSchemaObjects(std::ostream* script, const SchemaStatements& statements);
     // The history condition of the MySQL and file engines: valid_from <= v
     // and (v < valid_to or valid_to IS NULL).
     static std::string RangeVersionFilter(int operation, const std::string& alias);
     // Inserts the row and reads its identity with the engine's query.
+    [[nodiscard]]
     bool InsertThenQueryId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, const std::string& identityQuery, int& id);
     // Remembers a failure of the manager's own as the current error.
     void SetOwnError(const std::string& sqlState, const std::string& message);
-    bool BindValues(const SqlParams& params);
+    [[nodiscard]] bool BindValues(const SqlParams& params);
     // Reads column 1 of the first row of the statement just executed.
-    bool ReadFirstValue(int& value);
+    [[nodiscard]] bool ReadFirstValue(int& value);
     // Rises with every statement, commit, rollback and new connection: an
     // engine that notes it after a statement of its own knows, when it finds
     // the same value at its next call, that nothing came in between.
@@ -410,8 +421,9 @@ private:
     // Sets ConnectionLost and cancels the running long work.
     void MarkConnectionLost();
     // False, with a "not connected" error, when there is no open connection.
-    bool RequireOpen();
+    [[nodiscard]] bool RequireOpen();
     template <typename T>
+    [[nodiscard]]
     bool ReadColumn(odbc::Status (odbc::Connection::*get)(int, T&, bool&), int column, T& value, bool* isNull);
     [[noreturn]] void TerminateProcess();
 

@@ -172,7 +172,8 @@ void DatabaseManagerMySQL::UnlockExperiment(int experimentId)
         return;  // another connection's lock, or none
     const std::string name = held->second;
     heldLocks_.erase(held);
-    OpenQuery("SELECT RELEASE_LOCK(?)", {SqlParam::Text(name)});
+    // The server drops the lock with the connection in any case.
+    static_cast<void>(OpenQuery("SELECT RELEASE_LOCK(?)", {SqlParam::Text(name)}));
     CloseQuery();
 }
 

@@ -34,7 +34,7 @@ public:
     // The session settings every connection starts with.
     static const char* SessionSqlMode();
 
-    bool RegisterDataSource() override { return true; }
+    [[nodiscard]] bool RegisterDataSource() override { return true; }
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
 
@@ -44,7 +44,7 @@ public:
     bool IsExperimentLocked(int experimentId) override;
     bool HoldsExperimentLock(int experimentId) override { return heldLocks_.count(experimentId) != 0; }
     // GET_LOCK(name, 0): taken at once or not at all, never waited for.
-    bool LockExperiment(int experimentId) override;
+    [[nodiscard]] bool LockExperiment(int experimentId) override;
     void UnlockExperiment(int experimentId) override;
     bool DataSourceSelectsDatabase() const override { return true; }
     // The data source's database for an empty name; otherwise the named one
@@ -53,20 +53,22 @@ public:
     // login may not use. (Not by USE: the server's answer to USE makes the
     // MariaDB driver read past a buffer of its own.) A script gets the USE
     // statement.
-    bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
+    [[nodiscard]] bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
     bool TableExists(const std::string& name) override;
     // DATABASE(), the one USE or the data source selected.
     std::string SelectedDatabaseName() override;
-    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    [[nodiscard]] bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
     const char* ScriptStatementEnd() const override { return "\n/\n"; }
+    [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
     // Creates no database and no login: the tables go into the database of
     // the data source.
+    [[nodiscard]]
     bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
-    bool CreateTables(std::ostream* script) override;
+    [[nodiscard]] bool CreateTables(std::ostream* script) override;
 
     std::string HistoryVersionFilter(int operation, const std::string& alias) const override;
     std::string NowAndUserValues() const override;
@@ -79,7 +81,7 @@ public:
 
     // The empty temporary table through which object-info invalidation
     // finds the rows of the level above; made on first use.
-    bool PrepareTemporaryInfoTable();
+    [[nodiscard]] bool PrepareTemporaryInfoTable();
 
     int SessionId() const { return sessionId_; }
 
@@ -90,14 +92,15 @@ protected:
 private:
     // Runs "SELECT <function>" and reads its one integer; false when the
     // statement or the read failed, `isNull` for a NULL answer.
+    [[nodiscard]]
     bool LockQuery(const std::string& statement, const SqlParams& params, int& value, bool& isNull, bool& gotRow);
     // The experiment's lock name in the connection's current database;
     // false after a failed query (not reported).
-    bool CurrentLockName(int experimentId, std::string& name);
+    [[nodiscard]] bool CurrentLockName(int experimentId, std::string& name);
 
     // Asks the server once per connection whether it answers INSERT ...
     // RETURNING; false when the question failed.
-    bool ReturningKnown();
+    [[nodiscard]] bool ReturningKnown();
 
     int sessionId_ = 0;
     bool returningKnown_ = false;

@@ -24,23 +24,25 @@ public:
     // exists, else 0.
     static const char* SessionAliveFunction();
 
-    bool RegisterDataSource() override { return true; }
+    [[nodiscard]] bool RegisterDataSource() override { return true; }
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
 
     int RegisterSession() override;
     bool DataSourceSelectsDatabase() const override { return true; }
-    bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    [[nodiscard]] bool UseDatabase(const std::string&, std::ostream*) override { return true; }
     // Tables, indexes, sequences and functions of the user's schema alike, so
     // that a second creation skips them all.
     bool TableExists(const std::string& name) override;
-    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    [[nodiscard]] bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
     const char* ScriptStatementEnd() const override { return "\n/\n"; }
-    bool CreateSequence(const std::string& name, std::ostream* script) override;
+    [[nodiscard]] bool CreateSequence(const std::string& name, std::ostream* script) override;
     // Takes the id from the table's sequence, then inserts with it.
+    [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
     // Creates no database and no login: only the stored function.
+    [[nodiscard]]
     bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;

@@ -44,21 +44,23 @@ public:
     // name, extension ".ldf".
     static std::string LogFilePathFor(const std::string& dataFilePath);
 
-    bool RegisterDataSource() override;
+    [[nodiscard]] bool RegisterDataSource() override;
     // "DRIVER=<driver>;SERVER=<server>;ClientCharset=UTF-8".
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
 
     int RegisterSession() override;
-    bool ImportDatabase(const std::string& sourceDatabase) override;
-    bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
+    [[nodiscard]] bool ImportDatabase(const std::string& sourceDatabase) override;
+    [[nodiscard]] bool UseDatabase(const std::string& databaseName, std::ostream* script) override;
     bool TableExists(const std::string& name) override;
-    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    [[nodiscard]] bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
     // The id comes back from the INSERT itself (OUTPUT INSERTED.id): a
     // statement with bound values runs in a scope of its own, where a later
     // SCOPE_IDENTITY() would not see it.
+    [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
+    [[nodiscard]]
     bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
@@ -84,12 +86,15 @@ private:
     // Runs a statement whose `?` take `params`, or writes it to the script
     // with the values as literals. A failure whose native error is
     // `acceptedError` (not 0) counts as success.
+    [[nodiscard]]
     bool RunAdministration(const std::string& statement, const SqlParams& params, std::ostream* script,
                            int acceptedError = 0);
     // As above, with a different statement for the script (DDL that cannot
     // take parameters runs as dynamic SQL built on the server).
+    [[nodiscard]]
     bool RunAdministration(const std::string& statement, const SqlParams& params, const std::string& scriptText,
                            std::ostream* script, int acceptedError = 0);
+    [[nodiscard]]
     bool CreateLoginAndUser(const std::string& databaseName, const std::string& login, const std::string& password,
                             int serverVersion, std::ostream* script);
     // Writes the migration script into a folder the user chooses.

@@ -372,13 +372,13 @@ void DatabaseManagerSQLite::TuneConnection()
     // info and spot tables; with SQLite's default of 2 MB, writing object
     // info rows read a page back from the file for every other row. 64 MB at
     // most, taken only as pages are read.
-    ExecuteSql("PRAGMA cache_size = -65536");
+    static_cast<void>(ExecuteSql("PRAGMA cache_size = -65536"));  // a refused tuning costs speed only
     // A checkpoint copies the pages of the write-ahead log into the file and
     // syncs both. At SQLite's default of 1000 pages it came every 25
     // operations of object info rows and copied the same index pages again
     // each time; at 8000 (32 MB of log) a page that many operations change is
     // copied once for all of them.
-    ExecuteSql("PRAGMA wal_autocheckpoint = 8000");
+    static_cast<void>(ExecuteSql("PRAGMA wal_autocheckpoint = 8000"));  // a refused tuning costs speed only
     // SQLite takes and gives back a few hundred kB for each statement that
     // changes several rows (its statement journal and temporary trees).
     // Where that memory lay at the top of the heap, glibc's default trim

@@ -36,41 +36,45 @@ public:
     // that cannot be told).
     static bool OnNetworkFileSystem(const std::filesystem::path& file);
 
-    bool RegisterDataSource() override { return true; }
+    [[nodiscard]] bool RegisterDataSource() override { return true; }
     bool IsDataSourceRegistered() const override { return true; }
     // Connects to the file of "Access file path"; false when it did not
     // connect (every failure is shown here) or the last commit was refused.
-    bool Open(Core& core, bool useSavedSettings) override;
+    [[nodiscard]] bool Open(Core& core, bool useSavedSettings) override;
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
 
     // Creates a new database file from the schema at `dataFilePath` (the
     // configured file when empty), or writes the statements to the script.
+    [[nodiscard]]
     bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
                            const std::string& adminLogin, const std::string& adminPassword,
                            const std::string& userLogin, const std::string& userPassword, bool createDatabase,
                            bool createTables, bool createLogin, const std::string& scriptFileName,
                            int serverVersion) override;
-    bool CreateTables(std::ostream* script) override;
+    [[nodiscard]] bool CreateTables(std::ostream* script) override;
     // Makes a complete database file at `file`: built under a temporary
     // name in the same folder and linked into place, so a half-made file
     // never carries the name. False with `error` set when it cannot.
-    bool CreateDatabaseFile(const std::filesystem::path& file, std::string& error);
+    [[nodiscard]] bool CreateDatabaseFile(const std::filesystem::path& file, std::string& error);
 
     int RegisterSession() override { return 0; }
     bool IsExperimentLocked(int) override { return false; }
-    bool LockExperiment(int) override { return true; }
+    [[nodiscard]] bool LockExperiment(int) override { return true; }
     void UnlockExperiment(int) override {}
-    bool UseDatabase(const std::string&, std::ostream*) override { return true; }
+    [[nodiscard]] bool UseDatabase(const std::string&, std::ostream*) override { return true; }
     // "tq_images" beside the database file, as a first start makes it.
     std::filesystem::path UnattendedImagesFolder() override;
     // Tables and indexes alike, so that a second creation skips both.
     bool TableExists(const std::string& name) override;
-    bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    [[nodiscard]] bool RunGenericDdl(const std::string& statement, std::ostream* script) override;
+    [[nodiscard]]
     bool ExecuteCountingChanges(const std::string& statement, const SqlParams& params,
                                 std::int64_t& changed) override;
+    [[nodiscard]]
     bool InsertReturningId(const std::string& table, const std::string& columns, const std::string& values,
                            const SqlParams& params, int& id) override;
+    [[nodiscard]]
     bool CreateDatabaseAndLogin(const std::string& databaseName, const std::string& dataFilePath,
                                 const std::string& login, const std::string& password, int serverVersion,
                                 std::ostream* script, bool& tablesCreated) override;
@@ -102,7 +106,7 @@ public:
 private:
     // Takes the lock on `file`; "busy" when another program holds it.
     enum class LockResult { Taken, Busy, Failed };
-    LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
+    [[nodiscard]] LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);
     void ReleaseFileLock();
     // Sets the page cache, the checkpoint interval and the heap's trim
     // threshold for a new connection.

@@ -27,7 +27,7 @@ public:
     bool HoldsExperimentLock(int experimentId) override;
     // Takes the lock and commits at once, so that other sessions see it;
     // false when a live session holds it or it was taken meanwhile.
-    bool LockExperiment(int experimentId) override;
+    [[nodiscard]] bool LockExperiment(int experimentId) override;
     // Releases this session's lock (never another session's) and commits.
     void UnlockExperiment(int experimentId) override;
 
@@ -47,10 +47,10 @@ protected:
 
     // Ends the locks left under this session's id by an earlier session that
     // had the same id. False after a failure (not reported).
-    bool ReleaseLocksOfOwnSessionId();
+    [[nodiscard]] bool ReleaseLocksOfOwnSessionId();
 
 private:
     // The session id in `process_id` of the experiment; `held` false for
     // NULL or no row. False after a failure (not reported).
-    bool ReadLockHolder(int experimentId, std::string& holder, bool& held);
+    [[nodiscard]] bool ReadLockHolder(int experimentId, std::string& holder, bool& held);
 };

@@ -16,7 +16,7 @@
 class DatabaseRecordBuffer : public RecordStream {
 public:
     int BeginRecord() override;
-    bool EndRecord() override;
+    [[nodiscard]] bool EndRecord() override;
     void Transfer(void* address, std::size_t n) override;
     void Skip(std::size_t n) override;
     bool IsWriting() const override { return writing_; }

@@ -22,7 +22,7 @@ public:
     bool Held() const { return held_; }
     // Held(); when not, the user is told "Another user locks this
     // experiment!" through the core.
-    bool HeldOrTellUser() const;
+    [[nodiscard]] bool HeldOrTellUser() const;
 
 private:
     DatabaseManager& db_;

@@ -21,20 +21,22 @@ enum class QueryOutcome {
 // the columns it needs and returns false when a read fails). The manager's
 // statement-busy mark is set while rows are fetched and cleared at the end,
 // whatever the outcome. Nothing is reported: callers choose their message.
+[[nodiscard]]
 QueryOutcome ForEachRow(DatabaseManager& db, const std::string& sql, const SqlParams& params,
                         const std::function<bool()>& onRow);
 
 // ForEachRow that reads the rows a block at a time (at most `rows` each)
 // into the columns' arrays; `onBlock` hears how many came and returns false
 // when it cannot take them.
+[[nodiscard]]
 QueryOutcome ForEachBlock(DatabaseManager& db, const std::string& sql, const SqlParams& params,
                           const std::vector<odbc::BlockColumn>& columns, std::size_t rows,
                           const std::function<bool(std::size_t)>& onBlock);
 
 // Reads an integer column; NULL gives 0.
-bool ReadIntOrZero(DatabaseManager& db, int column, int& value);
+[[nodiscard]] bool ReadIntOrZero(DatabaseManager& db, int column, int& value);
 // Reads a text column; NULL gives the empty text.
-bool ReadTextOrEmpty(DatabaseManager& db, int column, std::string& value);
+[[nodiscard]] bool ReadTextOrEmpty(DatabaseManager& db, int column, std::string& value);
 
 // The engine's date-only (or date and time) text of a column for a statement
 // that is not a printf template: the engine's fragment with its doubled

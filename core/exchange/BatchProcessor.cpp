@@ -428,9 +428,7 @@ std::string BatchProcessor::Group(const std::string& name)
     // A failed creation leaves no current group, so that the GEL lines after
     // it stop the batch instead of filling the previous group.
     group_ = experiment_->CreateGroup();
-    if (group_ != nullptr)
-        group_->SetName(name, true);
-    else
+    if (group_ == nullptr || !group_->SetName(name, true))
         FailLine();
     return name;
 }
@@ -656,7 +654,7 @@ void BatchProcessor::EndForOutOfMemory(std::string_view message) noexcept
         WriteMessageLines(pending);
     WriteMessageLines(message);
     WriteTotalTime();
-    protocol_.Close();
+    static_cast<void>(protocol_.Close());  // the run ends with exit 1 for the memory whatever the close answers
     protocolEnded_ = true;
 }
 

@@ -100,7 +100,7 @@ public:
     // writes the protocol head of `path`, the messages kept so far (the
     // reasons) and the total time. False when the batch file is not there
     // or the protocol cannot be made.
-    bool WriteProtocolOfUnstartedRun(const std::string& path);
+    [[nodiscard]] bool WriteProtocolOfUnstartedRun(const std::string& path);
 
     Experiment* CurrentExperiment() const { return experiment_; }
     GelGroup* CurrentGroup() const { return group_; }
@@ -110,9 +110,9 @@ private:
     static const Command kCommands[];
 
     // True with a current experiment; otherwise warns "No active experiment".
-    bool RequireExperiment();
+    [[nodiscard]] bool RequireExperiment();
     // True with a current group; otherwise warns "No active group".
-    bool RequireGroup();
+    [[nodiscard]] bool RequireGroup();
 
     // Opens a protocol line: "[" + current time + " - ".
     void WriteLogStart();
@@ -126,7 +126,7 @@ private:
     // "\n\nTotal processing time: HH:MM:SS\n" since the run started.
     void WriteTotalTime();
     // Makes a new "<path>.out"; false when it cannot be made.
-    bool OpenProtocol(const std::string& path);
+    [[nodiscard]] bool OpenProtocol(const std::string& path);
     // Lines 1 to 4 of the protocol, then the messages kept before it opened.
     void WriteHead(const std::string& path);
     // Closes the running line (its command word and argument), writes its
@@ -137,7 +137,7 @@ private:
     int DatabaseErrorCount() const;
 
     // Runs one command line; false when the reading must stop.
-    bool RunLine(const std::string& line);
+    [[nodiscard]] bool RunLine(const std::string& line);
     // Removes the current experiment from the core's list and deletes it
     // (which releases its lock); no current group afterwards.
     void CloseExperiment();

@@ -48,13 +48,13 @@ public:
     // when the file is no package or cannot be read, when creating the
     // experiment failed (nothing stored), and when the reading stopped or
     // was cancelled (the experiment is kept as "<name> [aborted]").
-    virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
+    [[nodiscard]] virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
     // Why the last Import returned false, for the user: the damage with its
     // byte offset where the file gives one; empty after a successful import.
     const std::string& ImportError() const { return importError_; }
     // Writes the package; false, after telling the user, when it was not
     // written completely (nothing is left at the target then).
-    virtual bool Export(Experiment& experiment, const std::string& path);
+    [[nodiscard]] virtual bool Export(Experiment& experiment, const std::string& path);
 
     // The package folder and file an export to `path` writes: an extension
     // other than "exp" (in any case) gets ".exp" appended first.
@@ -84,6 +84,7 @@ private:
 // folder, then removed again (the stored experiment is opened like any
 // other). The import's result; on failure `reason`, when given, says why
 // (ExpExchanger::ImportError).
+[[nodiscard]]
 bool ImportExperimentPackage(Core& core, const std::string& path, const std::string& name, int folderId,
                              std::string* reason = nullptr);
 

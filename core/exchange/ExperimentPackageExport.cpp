@@ -305,7 +305,8 @@ private:
             const auto link = links.find(spot->id);
             WriteIntRecord(tag::kSpotSuperSpot, file_, link == links.end() ? 0 : link->second);
             file_.WriteBytes(&tag::kSpot, 1);
-            spot->Serialize(stream_);
+            // A write fault stays in the file, whose Ok() ends the export.
+            static_cast<void>(spot->Serialize(stream_));
         }
         stream_.SetFile(nullptr);
 
@@ -322,21 +323,23 @@ private:
                 lastA = match.gel0;
                 SetProgressText("Exporting matches to " + lastA->GetName() + "...");
             }
-            WriteMatchBlock(rows, match.matchId, *match.gel0, *match.gel1);
-            if (!Continue())
+            if (!WriteMatchBlock(rows, match.matchId, *match.gel0, *match.gel1) || !Continue())
                 return false;
         }
         return true;
     }
 
-    void WriteMatchBlock(MatchRowStore& rows, int matchId, Gel& a, Gel& b)
+    // False when the match's rows could not be read (the manager has shown
+    // why): a package without them would look whole.
+    bool WriteMatchBlock(MatchRowStore& rows, int matchId, Gel& a, Gel& b)
     {
         WriteIntRecord(tag::kMatchGroupA, file_, a.Group()->Id());
         WriteIntRecord(tag::kMatchGelA, file_, a.DatabaseId());
         WriteIntRecord(tag::kMatchGroupB, file_, b.Group()->Id());
         WriteIntRecord(tag::kMatchGelB, file_, b.DatabaseId());
         std::vector<StoredVector> vectors;
-        rows.LoadVectors(matchId, vectors);
+        if (!rows.LoadVectors(matchId, vectors))
+            return false;
         for (const StoredVector& v : vectors) {
             WriteByteRecord(tag::kVectorKind, file_, v.kind);
             WriteIntRecord(tag::kVectorSpotA, file_, v.spot0Id - 1);
@@ -344,10 +347,12 @@ private:
         }
         TransformMesh forward;
         TransformMesh inverse;
-        rows.LoadMeshCoords(matchId, forward, inverse);
+        if (!rows.LoadMeshCoords(matchId, forward, inverse))
+            return false;
         WriteMesh(forward, tag::kForwardMesh);
         WriteMesh(inverse, tag::kInverseMesh);
         WriteTextRecord(tag::kMatchEnd, file_, "");
+        return true;
     }
 
     void WriteMesh(const TransformMesh& mesh, uint8_t nodesTag)

@@ -256,7 +256,8 @@ private:
             return ReadInto(value_.text);
         case tag::kValueReal:
         case tag::kGelValueReal:
-            ReadDoublePayload(file_, value_.number);
+            // A value of another length is skipped as other fixed records are; faults show in Ok().
+            static_cast<void>(ReadDoublePayload(file_, value_.number));
             return file_.Ok();
         case tag::kValueInteger:
         case tag::kGelValueInteger:
@@ -442,7 +443,7 @@ private:
         const auto name = Text();
         if (name && group_ != nullptr) {
             group_->EnsureLoaded();
-            group_->SetName(*name, false);
+            static_cast<void>(group_->SetName(*name, false));  // without a store the name cannot be refused
             SetProgressText("Importing group " + *name + "... ");
         }
         return file_.Ok();
@@ -653,7 +654,8 @@ private:
         // A top-level key the import wrote already (TECH_NOTES) keeps one
         // current value.
         if (parent == 0)
-            gel_->Info().DeleteKey(operation_, 0, *key);
+            // A refusal is reported and fails a batch line, which the import counts.
+            static_cast<void>(gel_->Info().DeleteKey(operation_, 0, *key));
         const int id = gel_->Info().WriteValue(operation_, parent, *key, value_.number, value_.integer,
                                                value_.text.empty() ? nullptr : &value_.text);
         if (id > 0)
@@ -738,7 +740,8 @@ private:
     void FlushVectors()
     {
         if (!vectors_.empty() && matchId_ != 0)
-            MatchRowStore(db_).InsertVectors(operation_, matchId_, vectors_);
+            // A refusal is reported and fails a batch line, which the import counts.
+            static_cast<void>(MatchRowStore(db_).InsertVectors(operation_, matchId_, vectors_));
         vectors_.clear();
     }
 
@@ -754,7 +757,8 @@ private:
         values.secondaryCount = counts_[1];
         values.handCount = counts_[2];
         values.valid = 1;
-        MatchRowStore(db_).StoreMatchInfo(operation_, matchId_, values);
+        // A refusal is reported and fails a batch line, which the import counts.
+        static_cast<void>(MatchRowStore(db_).StoreMatchInfo(operation_, matchId_, values));
     }
 
     bool OnMesh(bool inverse)
@@ -781,7 +785,8 @@ private:
             node.gridY = LoadDoubleLe(p + 24);
             p += tag::kMeshNodeBytes;
         }
-        MatchRowStore(db_).InsertMeshCoords(operation_, matchId_, mesh, inverse);
+        // A refusal is reported and fails a batch line, which the import counts.
+        static_cast<void>(MatchRowStore(db_).InsertMeshCoords(operation_, matchId_, mesh, inverse));
         return true;
     }
 
@@ -1005,7 +1010,8 @@ void ExpExchanger::KeepDefaultsOfRefusedSettings(Experiment& experiment, int ope
     const std::vector<RefusedSetting>& refused = check.RefusedOnLoad();
     if (refused.empty())
         return;
-    check.DropRefusedValues(operation);
+    // A refusal is reported and fails a batch line, which the import counts.
+    static_cast<void>(check.DropRefusedValues(operation));
     experiment.Settings().Unload();
     std::string text = "Settings of the package that are out of range keep their defaults:";
     for (const RefusedSetting& r : refused)
@@ -1068,7 +1074,7 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     // Without its mark an import could not be told from a whole experiment
     // if it were stopped: it does not begin.
     bool complete = marked && reader.Run();
-    file.Close();
+    static_cast<void>(file.Close());  // a file read to its end loses nothing at its close
     // A row the database refused (reported when it happened) leaves the
     // experiment short of what the package holds.
     const bool refused = db->ReportedErrorCount() != databaseErrors;

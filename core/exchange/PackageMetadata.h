@@ -23,7 +23,7 @@ public:
     virtual std::string ExportObjectAnnotations(int experimentId, int objectId, int entity) = 0;
     // Parses key definitions and merges them into the registry; false when
     // the text cannot be parsed (nothing merged).
-    virtual bool ImportKeys(const std::string& text) = 0;
+    [[nodiscard]] virtual bool ImportKeys(const std::string& text) = 0;
     // Stores the annotations of the text for one object under the operation.
     virtual void ImportObjectAnnotations(int operation, const std::string& text, int objectId, int experimentId,
                                          int entity) = 0;

@@ -25,7 +25,7 @@ public:
     void SetWriting(bool writing) { writing_ = writing; }
 
     int BeginRecord() override;
-    bool EndRecord() override;
+    [[nodiscard]] bool EndRecord() override;
     void Transfer(void* address, std::size_t n) override;
     void Skip(std::size_t n) override;
     bool IsWriting() const override { return writing_; }

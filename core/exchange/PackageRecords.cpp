@@ -205,7 +205,8 @@ bool ReadFixedPayload(PackageFile& file, void* target, int32_t expected)
     if (!ReadRecordLength(file, length))
         return false;
     if (length != expected) {
-        file.SkipBytes(static_cast<uint64_t>(length));
+        // Failing already; a file too short keeps its error.
+        static_cast<void>(file.SkipBytes(static_cast<uint64_t>(length)));
         return false;
     }
     return file.ReadBytes(target, static_cast<std::size_t>(length));

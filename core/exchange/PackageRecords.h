@@ -36,13 +36,13 @@ public:
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
-    bool OpenForReading(const std::string& path);
-    bool OpenForWriting(const std::string& path);
+    [[nodiscard]] bool OpenForReading(const std::string& path);
+    [[nodiscard]] bool OpenForWriting(const std::string& path);
     // Closes; a file written is flushed, synced and put under its name.
     // False when any write, the sync, the close or the rename failed (nothing
     // is left under the name then). Closing a closed file is true when
     // nothing failed.
-    bool Close();
+    [[nodiscard]] bool Close();
 
     bool IsOpen() const { return file_ != nullptr || out_ != nullptr; }
     bool IsWriting() const { return writing_; }
@@ -62,9 +62,9 @@ public:
     uint64_t Remaining() const { return position_ < size_ ? size_ - position_ : 0; }
     bool AtEnd() const { return position_ >= size_; }
     // Exactly n bytes, or false (damage remembered) when fewer remain.
-    bool ReadBytes(void* target, std::size_t n);
+    [[nodiscard]] bool ReadBytes(void* target, std::size_t n);
     // Passes n bytes over; false when fewer remain.
-    bool SkipBytes(uint64_t n);
+    [[nodiscard]] bool SkipBytes(uint64_t n);
 
 private:
     struct Closer {
@@ -93,22 +93,22 @@ void WriteLengthAndPayload(PackageFile& file, std::span<const uint8_t> payload);
 // ---- Reading records -------------------------------------------------------
 
 // Reads as many bytes as the text has and compares them with it.
-bool CheckFileMagic(std::string_view text, PackageFile& file);
+[[nodiscard]] bool CheckFileMagic(std::string_view text, PackageFile& file);
 // The next tag byte; false at the end of the file or after damage.
-bool ReadTag(PackageFile& file, uint8_t& tag);
+[[nodiscard]] bool ReadTag(PackageFile& file, uint8_t& tag);
 // The int32 length of the record that follows its tag: false (damage
 // remembered) for a negative length, one above the cap, or one that runs
 // past the end of the file.
-bool ReadRecordLength(PackageFile& file, int32_t& length);
+[[nodiscard]] bool ReadRecordLength(PackageFile& file, int32_t& length);
 // Reads the length; when it equals `expected` the payload goes into the
 // target and the result is true; otherwise the payload is passed over and
 // the result is false (the file stays Ok unless the length was damage).
-bool ReadFixedPayload(PackageFile& file, void* target, int32_t expected);
-bool ReadIntPayload(PackageFile& file, int32_t& value);
-bool ReadBytePayload(PackageFile& file, uint8_t& value);
-bool ReadDoublePayload(PackageFile& file, double& value);
+[[nodiscard]] bool ReadFixedPayload(PackageFile& file, void* target, int32_t expected);
+[[nodiscard]] bool ReadIntPayload(PackageFile& file, int32_t& value);
+[[nodiscard]] bool ReadBytePayload(PackageFile& file, uint8_t& value);
+[[nodiscard]] bool ReadDoublePayload(PackageFile& file, double& value);
 // Reads the length and that many bytes as the text (empty for 0); false
 // after damage.
-bool ReadTextPayload(std::string& text, PackageFile& file);
+[[nodiscard]] bool ReadTextPayload(std::string& text, PackageFile& file);
 // Reads the length and passes the payload over.
-bool SkipRecordPayload(PackageFile& file);
+[[nodiscard]] bool SkipRecordPayload(PackageFile& file);

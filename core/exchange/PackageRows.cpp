@@ -23,7 +23,10 @@ std::vector<int32_t> PackageRows::Ints(const std::string& sql, const std::vector
     }
     while (db_.Fetch() == DatabaseManager::FetchResult::Row) {
         int v = 0;
-        db_.ReadInt(1, v);
+        if (!db_.ReadInt(1, v)) {
+            db_.ReportError("", true);
+            break;
+        }
         values.push_back(v);
     }
     db_.CloseQuery();
@@ -56,8 +59,10 @@ std::unordered_map<int32_t, int32_t> PackageRows::SpotSuperSpots(int experimentI
     while (db_.Fetch() == DatabaseManager::FetchResult::Row) {
         int spot = 0;
         int superSpot = 0;
-        db_.ReadInt(1, spot);
-        db_.ReadInt(2, superSpot);
+        if (!db_.ReadInt(1, spot) || !db_.ReadInt(2, superSpot)) {
+            db_.ReportError("", true);
+            break;
+        }
         if (std::binary_search(sorted.begin(), sorted.end(), superSpot))
             links[spot] = superSpot;
     }
@@ -72,7 +77,8 @@ std::vector<OrderedMatch> CollectMatchesInGelOrder(Experiment& experiment, Datab
     for (std::size_t i = 0; i < gels.size(); ++i)
         place[{gels[i]->GetExperimentId(), gels[i]->DatabaseId()}] = i;
     std::vector<StoredMatch> stored;
-    MatchRowStore(db).LoadMatches(experiment.DatabaseId(), experiment.IsBuiltFromOthers(), stored);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(MatchRowStore(db).LoadMatches(experiment.DatabaseId(), experiment.IsBuiltFromOthers(), stored));
     std::vector<std::pair<std::pair<std::size_t, std::size_t>, int>> keyed;
     for (const StoredMatch& m : stored) {
         const auto a = place.find({m.experiment0, m.gel0});

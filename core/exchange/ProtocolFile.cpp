@@ -35,12 +35,12 @@ std::string TemporaryName(const std::filesystem::path& path)
 
 ProtocolFile::~ProtocolFile()
 {
-    Close();
+    static_cast<void>(Close());  // a destructor has no one to tell; the run's own Close() answered
 }
 
 bool ProtocolFile::Create(const std::string& path, std::string& error)
 {
-    Close();
+    static_cast<void>(Close());  // a protocol left open by an earlier Create was not finished anyway
     failed_ = false;
     std::string temporary;
     int fd = -1;

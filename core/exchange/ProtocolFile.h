@@ -23,14 +23,14 @@ public:
 
     // Creates the file (closing one still open); false with the system's
     // reason in `error` when it cannot be made, and nothing is left behind.
-    bool Create(const std::string& path, std::string& error);
+    [[nodiscard]] bool Create(const std::string& path, std::string& error);
     bool IsOpen() const { return fd_ >= 0; }
 
     // Writes every byte; nothing when closed or after a failed write.
     void Write(std::string_view text) noexcept;
     // Syncs and closes the file; false when a write, the sync or the close
     // failed. True when nothing was open.
-    bool Close() noexcept;
+    [[nodiscard]] bool Close() noexcept;
 
 private:
     int fd_ = -1;

@@ -227,7 +227,8 @@ private:
             const int b = match.gel1->DatabaseId();
             out_("    <Match gel0id=\"" + Id("Gel", a) + "\" gel1id=\"" + Id("Gel", b) + "\">\n");
             std::vector<StoredVector> vectors;
-            rows.LoadVectors(match.matchId, vectors);
+            // A refusal is reported and fails a batch line.
+            static_cast<void>(rows.LoadVectors(match.matchId, vectors));
             for (const StoredVector& v : vectors) {
                 if (HasSpot(a, v.spot0Id) && HasSpot(b, v.spot1Id))
                     out_("      <Vector spot0id=\"" + SpotId(a, v.spot0Id) + "\" spot1id=\"" + SpotId(b, v.spot1Id) +

@@ -21,15 +21,15 @@ class XmlExperimentExporter {
 public:
     virtual ~XmlExperimentExporter() = default;
     // Not supported: nothing is read.
-    virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
+    [[nodiscard]] virtual bool Import(const std::string& path, Experiment& experiment, int folderId);
     // Writes the document; false, after the warning "Cannot open <path> for
     // saving", when the file cannot be created, and false, after "Cannot
     // save <path>", when a write failed (the document is written beside the
     // path and put under it only when whole, so nothing is left then).
-    virtual bool Export(Experiment& experiment, const std::string& path);
+    [[nodiscard]] virtual bool Export(Experiment& experiment, const std::string& path);
 };
 
 // Chooses the form by the file's extension: "xml" in any case writes the XML
 // document, anything else the package. Nothing for an empty path. Whether
 // the file was written.
-bool ExportExperiment(Core& core, Experiment& experiment, const std::string& path);
+[[nodiscard]] bool ExportExperiment(Core& core, Experiment& experiment, const std::string& path);

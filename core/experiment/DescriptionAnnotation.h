@@ -19,6 +19,7 @@ public:
     // Makes `text` the "Description" annotation of the object (`objectName`
     // names it for the user). True when it was stored (in read-only mode:
     // when it is shown), so that the caller may clear the old text.
+    [[nodiscard]]
     virtual bool MoveToDescription(int objectKind, int objectId, int experimentId, const std::string& objectName,
                                    const std::string& text, bool readOnly) = 0;
 };

@@ -148,12 +148,14 @@ GelGroup* Experiment::AddGroup(int groupId, int sourceExperimentId, int sourceGr
     if (groupId != 0) {
         if (mfaRole < 0) {
             group->SetColour(GetDefaultColour(groupId - 1));
-            group->SetName("Group " + std::to_string(groupId), false);
+            // Without a store the name cannot be refused.
+            static_cast<void>(group->SetName("Group " + std::to_string(groupId), false));
         } else {
             const MfaLook look = MfaLookOf(mfaRole);
             const int triplet = (groupId - mfaRole + 1) / 3 + 1;
             group->SetColour(look.colour);
-            group->SetName("Group " + std::to_string(triplet) + " " + look.suffix, false);
+            // Without a store the name cannot be refused.
+            static_cast<void>(group->SetName("Group " + std::to_string(triplet) + " " + look.suffix, false));
         }
     }
     return Adopt(std::move(group));

@@ -32,10 +32,10 @@ class GelGroup;
 class ProcessingOperations {
 public:
     virtual ~ProcessingOperations() = default;
-    virtual bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels) = 0;
-    virtual bool PairmatchGels(Experiment& experiment) = 0;
-    virtual bool MultimatchSpots(Experiment& experiment) = 0;
-    virtual bool NormalizeSpots(Experiment& experiment, bool standard) = 0;
+    [[nodiscard]] virtual bool DetectSpots(Experiment& experiment, const std::vector<Gel*>& gels) = 0;
+    [[nodiscard]] virtual bool PairmatchGels(Experiment& experiment) = 0;
+    [[nodiscard]] virtual bool MultimatchSpots(Experiment& experiment) = 0;
+    [[nodiscard]] virtual bool NormalizeSpots(Experiment& experiment, bool standard) = 0;
 };
 
 // Experiment: one open experiment, in memory and in the database.
@@ -142,7 +142,7 @@ public:
     GelGroup* CreateGroup();
     // Loads the experiment and then every group, last first; false as soon
     // as one load fails.
-    bool EnsureGroupsLoaded();
+    [[nodiscard]] bool EnsureGroupsLoaded();
     // The position of the group, or -1.
     int GetGroupIndex(const GelGroup* group);
     // Searched from the last group.
@@ -214,7 +214,7 @@ public:
 
 protected:
     void OnAccess() override;
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

@@ -81,7 +81,7 @@ void ExperimentAttributes::ReplaceText(int operation, const char* changeName, co
         operation = record_.BeginChange(changeName);
     if (operation < 1)
         return;
-    record_.DeleteKey(operation, 0, key);
+    static_cast<void>(record_.DeleteKey(operation, 0, key));  // a refusal is reported and fails a batch line
     record_.WriteValue(operation, 0, key, 0, false, &text);
     (void)record_.EndChange();  // a refused commit was reported
 }
@@ -104,7 +104,8 @@ void ExperimentAttributes::SetMfaMode(int operation)
     if (operation < 1)
         return;
     const std::string empty;
-    record_.DeleteKey(operation, 0, "MFA_MODE");
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(record_.DeleteKey(operation, 0, "MFA_MODE"));
     if (record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty) > 0)
         mfaModeStored_ = true;
 }
@@ -131,7 +132,8 @@ void ExperimentAttributes::SavePuzzleInfo()
     if (operation < 1)
         return;
     const std::string empty;
-    record_.DeleteKey(operation, 0, "PUZZLE_INFO");
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(record_.DeleteKey(operation, 0, "PUZZLE_INFO"));
     const int node = record_.WriteValue(operation, 0, "PUZZLE_INFO", 0, false, &empty);
     if (node < 1)
         return;

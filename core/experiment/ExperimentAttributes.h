@@ -102,7 +102,7 @@ public:
     [[nodiscard]] bool SaveGelNormFactors(int operation);
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override { return "Loading experiment info..."; }
 

@@ -89,7 +89,7 @@ private:
     void ListFolder(const std::string* exactName, int folderId, ExperimentSearchResult& result);
     void FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result);
     // Columns 1 and 2 of every row, as a map.
-    QueryOutcome ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs);
+    [[nodiscard]] QueryOutcome ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs);
 
     DatabaseManager& db_;
 };

@@ -133,7 +133,7 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
         if (keepRow)
             (void)db_.Commit();  // the creation failed either way; a refusal was reported
         else
-            db_.Rollback();
+            static_cast<void>(db_.Rollback());  // the work fails either way
         return false;
     }
     FolderStore(db_).RenameExperiment(operation, id, experiment.Name());
@@ -222,16 +222,18 @@ void ExperimentStore::DeleteGelGroup(int operation, int experimentId, int groupI
     GroupRowStore(db_).ListGelsOfGroup(experimentId, groupId, gels);
     for (auto it = gels.rbegin(); it != gels.rend(); ++it)
         DeleteGel(operation, experimentId, *it);
-    ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL_GROUP"), groupId,
-                                              std::nullopt, -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL_GROUP"),
+                                                                groupId, std::nullopt, -1, 0));
     (void)db_.Commit();  // a refusal was reported; the deletion goes on as one operation
 }
 
 void ExperimentStore::DeleteGel(int operation, int experimentId, int gelId)
 {
     DeleteGelData(operation, experimentId, gelId);
-    ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL"), gelId, std::nullopt,
-                                              -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, experimentId, std::string("GEL"), gelId,
+                                                                std::nullopt, -1, 0));
     (void)db_.Commit();  // a refusal was reported; the deletion goes on as one operation
 }
 

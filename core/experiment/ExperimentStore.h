@@ -29,13 +29,13 @@ public:
     // default images folder or the folder cannot be made; the uncommitted
     // rows are then rolled back, except that a non-empty folder of that name
     // keeps the row, so that the next creation gets a fresh id.
-    bool CreateExperiment(int operation, Experiment& experiment);
+    [[nodiscard]] bool CreateExperiment(int operation, Experiment& experiment);
 
     // Takes the lock, or, when another connection holds it, asks whether to
     // open the experiment write-protected (No cancels the current progress
     // scope). Sets the built-from-others flag and the name. False when it
     // cannot be read or the user declined.
-    bool OpenExperiment(Experiment& experiment);
+    [[nodiscard]] bool OpenExperiment(Experiment& experiment);
 
     // Copies the source's current object info, groups, gels with their
     // spots and links, set rows and matches into the created target under
@@ -46,6 +46,7 @@ public:
     // one) and the copied gel points at it; without, the copy keeps the
     // source's paths and says so in its info key "SHARED_GEL_FILES" (the
     // source's id). False when a step failed (reported).
+    [[nodiscard]]
     bool CopyExperimentContents(int operation, Experiment& target, int sourceExperimentId, bool copyGelFiles);
 
     // The first experiment of the folder (0 top level, negative any) named
@@ -71,7 +72,7 @@ public:
 
     // Reads the built-from-others flag of a stored experiment (0 when there
     // is no row); false after a failure (reported).
-    bool ReadVirtualFlag(int experimentId, bool& isVirtual);
+    [[nodiscard]] bool ReadVirtualFlag(int experimentId, bool& isVirtual);
 
 private:
     DatabaseManager& db_;

@@ -245,8 +245,9 @@ bool ExperimentStore::CopyExperimentContents(int operation, Experiment& target, 
     ObjectInfoStore info(db_);
     info.CopyObjectInfo(operation, targetId, sourceExperimentId, 0);
     // A copy of a copy says afresh whose files it uses.
-    info.InvalidateObjectInfo(operation, -1, targetId, std::string("EXPERIMENT"), -1, std::string(kSharedGelFilesKey),
-                              -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(info.InvalidateObjectInfo(operation, -1, targetId, std::string("EXPERIMENT"), -1,
+                                                std::string(kSharedGelFilesKey), -1, 0));
     // The copied images folder row names the source's folder; the copy has
     // a folder of its own, and a row naming the source's would keep a purge
     // of the source from ever removing that folder.

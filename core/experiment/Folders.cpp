@@ -28,7 +28,8 @@ void FolderStore::ReplaceText(int operation, int experimentId, const char* objec
                               const char* key, const std::string& text)
 {
     ObjectInfoStore store(db_);
-    store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, key, -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, key, -1, 0));
     store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, key, 0, &text, false);
 }
 
@@ -36,7 +37,8 @@ void FolderStore::ReplaceFolderLink(int operation, int experimentId, const char*
                                     int folderId)
 {
     ObjectInfoStore store(db_);
-    store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", -1, 0));
     // The top level is a row whose values are all NULL: an empty text.
     const std::string none;
     store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", folderId,
@@ -69,7 +71,9 @@ void FolderStore::RemoveFolder(int folderId)
     const int operation = db_.BeginOperation("REMOVE_FOLDER", 0);
     if (operation < 1)
         return;
-    ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, 0, std::string(kFolder), folderId, std::nullopt, -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(ObjectInfoStore(db_).InvalidateObjectInfo(operation, -1, 0, std::string(kFolder), folderId,
+                                                                std::nullopt, -1, 0));
 }
 
 void FolderStore::ListFolders(std::vector<std::string>& names, std::vector<int>& ids, int parentFolderId,

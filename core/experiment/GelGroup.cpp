@@ -168,19 +168,23 @@ void GelGroup::SaveAttributes(int operation, unsigned bits)
     EnsureLoaded();
     Record record(*this);
     if (bits & kNameBit) {
-        record.DeleteKey(operation, 0, "NAME");
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record.DeleteKey(operation, 0, "NAME"));
         record.WriteValue(operation, 0, "NAME", 0, false, &name_);
     }
     if (bits & kPositionBit) {
-        record.DeleteKey(operation, 0, "POSITION");
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record.DeleteKey(operation, 0, "POSITION"));
         record.WriteValue(operation, 0, "POSITION", GetIndex() + 1, true, nullptr);
     }
     if (bits & kColourBit) {
-        record.DeleteKey(operation, 0, "COLOR");
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record.DeleteKey(operation, 0, "COLOR"));
         record.WriteValue(operation, 0, "COLOR", PackGroupColour(colour_), true, nullptr);
     }
     if (bits & kAnnotationBit) {
-        record.DeleteKey(operation, 0, "ANNOT");
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record.DeleteKey(operation, 0, "ANNOT"));
         record.WriteValue(operation, 0, "ANNOT", 0, false, &annotation_);
     }
     (void)record.EndChange();  // a refused commit was reported

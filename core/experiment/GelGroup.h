@@ -55,10 +55,10 @@ public:
     // Sets the name; with `store` also stores NAME under its own change
     // "MODIFY_GROUP_NAME". A store is refused (the user is told) when the
     // experiment is read-only; false then.
-    bool SetName(const std::string& name, bool store);
+    [[nodiscard]] bool SetName(const std::string& name, bool store);
     // Sets the annotation and stores ANNOT under "MODIFY_GROUP_ANNOT";
     // refused like SetName.
-    bool SetAnnotation(const std::string& text);
+    [[nodiscard]] bool SetAnnotation(const std::string& text);
     // For each selected key, in the order NAME, POSITION, COLOR, ANNOT: ends
     // the current value and writes the new one; then commits. Loads the
     // group first. A failed write is reported and the rest still written.
@@ -92,7 +92,7 @@ public:
 
 protected:
     void OnAccess() override;
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

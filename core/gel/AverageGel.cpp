@@ -109,7 +109,8 @@ void MatchThroughSuperSpots(Experiment& experiment, Gel& average, Gel& gel, int 
         if (onGel != nullptr && onAverage != nullptr)
             match->AddVector(-1, onGel, onAverage, MatchVector::kPrimary);
     }
-    match->Recompute(operation, false, true);
+    // False on a cancel, which the caller reads, or a refusal the manager reported.
+    static_cast<void>(match->Recompute(operation, false, true));
 }
 
 // Step 11 without the artificial image: each gel warped onto the average
@@ -195,6 +196,6 @@ void CreateAverageGel(GelGroup& group, int operation)
     for (Gel* gel : acquired)
         gel->ReleaseImage();
 
-    SaveGelImage(operation, *average);
+    static_cast<void>(SaveGelImage(operation, *average));  // a failed save was shown as "Cannot save gel"
     average->Info().SaveAttributes(operation);
 }

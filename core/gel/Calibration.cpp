@@ -235,7 +235,8 @@ void Calibration::Update()
             const size_t n = positions.size();
             const double first = EndSlope(positions[0], values[0], positions[1], values[1]);
             const double last = EndSlope(positions[n - 2], values[n - 2], positions[n - 1], values[n - 1]);
-            splines_[a].SetNodes(positions, values, first, last);
+            // An axis has two points at least here.
+            static_cast<void>(splines_[a].SetNodes(positions, values, first, last));
             break;
         }
         default:

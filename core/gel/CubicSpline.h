@@ -9,6 +9,7 @@
 // (sub[0] and super[n-1] are not used). All four vectors must have the same
 // size. On success `rhs` holds the solution; false (and the vectors in an
 // unspecified state) on a zero pivot or mismatched sizes.
+[[nodiscard]]
 bool SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super,
                       std::vector<double>& rhs);
 
@@ -25,13 +26,13 @@ public:
     enum class Ends { Natural = 0, Clamped = 1 };
 
     // False (and no nodes) when fewer than two nodes are given.
-    bool SetNodes(std::vector<double> xs, std::vector<double> ys, double firstSlope, double lastSlope);
+    [[nodiscard]] bool SetNodes(std::vector<double> xs, std::vector<double> ys, double firstSlope, double lastSlope);
     // Switching the kind makes the next evaluation solve again.
     void SetEnds(Ends ends);
     Ends GetEnds() const { return ends_; }
 
     // The value at x; false when the system has no solution (a zero pivot).
-    bool Evaluate(double x, double& value);
+    [[nodiscard]] bool Evaluate(double x, double& value);
 
     // One end of the value range to show for the axis: with lo and hi the
     // smaller of 0 and the smallest node value and the larger of 0 and the
@@ -44,7 +45,7 @@ private:
     struct Cubic {
         double a, b, c, d;
     };
-    bool Build();
+    [[nodiscard]] bool Build();
 
     std::vector<double> xs_;
     std::vector<double> ys_;

@@ -107,7 +107,7 @@ public:
     // Adds a user of the raw image and makes sure it has pixels: already
     // there, mapped from the gel's image file, or loaded at full size. Every
     // call needs its ReleaseImage, also when it fails (GelImageLock).
-    virtual bool AcquireImage();
+    [[nodiscard]] virtual bool AcquireImage();
     // Removes a user; the last one frees an owned buffer (unless kept) or
     // unmaps a mapped one. The image keeps its size; its pixels become null.
     virtual void ReleaseImage();
@@ -131,10 +131,10 @@ public:
     // load (previewWidth -1), any image for a preview previewWidth columns
     // wide. On failure the message is kept as the load error and the result
     // is false.
-    bool LoadImage(Image16& target, int previewWidth);
+    [[nodiscard]] bool LoadImage(Image16& target, int previewWidth);
     // True when the image has pixels; else maps the raw image from the
     // image file when it has one, else LoadImage.
-    bool EnsureImage(Image16& image, int previewWidth);
+    [[nodiscard]] bool EnsureImage(Image16& image, int previewWidth);
     // The adjustment after every successful load: scaled to 16 bits and
     // turned bright-spots-on-dark, unless the gel has an intensity scaling.
     void PrepareLoadedImage(Image16& image);
@@ -237,7 +237,7 @@ public:
     OutlinePolygon& GetCropPolygon();
     bool CanModifyCropPolygon();
     // Runs the crop-polygon operation of the code with no polygon.
-    bool RemoveCropPolygon(int code);
+    [[nodiscard]] bool RemoveCropPolygon(int code);
 
     Gel* GetIpsGel();
     // The gel is the IPS gel of its own MFA triplet.
@@ -283,16 +283,16 @@ public:
     int CollectSpotsCrossingLine(std::vector<Spot*>& list, int x0, int y0, int x1, int y1, bool activeOnly);
     // Turns an outline drawn in the gel view into a new spot here and on the
     // gels linked to this one; the result of the adding.
-    bool AddSpotFromOutline(SpotOutline& outline);
+    [[nodiscard]] bool AddSpotFromOutline(SpotOutline& outline);
 
 private:
     friend class GelImageFileIo;
 
     // The raw image becomes an owned copy when it is a view of the mapped
     // file, so that it can be changed in place.
-    bool MakeRawImageOwned();
+    [[nodiscard]] bool MakeRawImageOwned();
     // Maps the raw image's pixels from the gel's image file.
-    bool MapRawImage();
+    [[nodiscard]] bool MapRawImage();
 
     Experiment* experiment_ = nullptr;
     bool showProcessed_ = false;
@@ -355,4 +355,4 @@ std::string GelEuidOfName(const std::string& name);
 // when its image loads. A file that exists but is neither a regular file nor
 // a folder (a named pipe, a socket, a device) is refused unread: its first
 // read may wait for ever, out of reach of Cancel.
-std::optional<std::string> GelImageFileProblem(const std::string& path);
+[[nodiscard]] std::optional<std::string> GelImageFileProblem(const std::string& path);

@@ -237,7 +237,7 @@ ImageRecord ReadImageRecord(FileReader& in, uint64_t length, bool readPixels, Im
     if (!readPixels)
         return in.Skip(bytes) ? ImageRecord::Read : ImageRecord::Failed;
     if (rows == 0 || columns == 0) {
-        image.Create(0, 0, 0);
+        static_cast<void>(image.Create(0, 0, 0));  // emptying cannot fail
         return in.Skip(bytes) ? ImageRecord::Read : ImageRecord::Failed;
     }
     if (!image.Create(rows, columns, stride))

@@ -86,6 +86,7 @@ bool IsForeignImagePath(const std::string& path);
 // cause is returned ("cannot write ..." with the system's error text). The
 // raw image must have pixels; an empty thumbnail is written as 0 x 0. On
 // success `pixelOffset` and `pixelBytes` tell where the full image lies.
+[[nodiscard]]
 std::optional<std::string> WriteGelImageFile(const std::string& path, const GelImageAttributes& attributes,
                                              const Image16& thumbnail, const Image16& raw, uint64_t& pixelOffset,
                                              uint64_t& pixelBytes);
@@ -94,4 +95,4 @@ std::optional<std::string> WriteGelImageFile(const std::string& path, const GelI
 // against the bytes that remain; a '+' or '*' record that claims more bytes
 // than the file holds, a negative length, a version above 3 or a file without
 // a full image is Refused. Records of an unexpected length are passed over.
-GelImageReadResult ReadGelImageFile(const std::string& path, GelImageFileContents& contents);
+[[nodiscard]] GelImageReadResult ReadGelImageFile(const std::string& path, GelImageFileContents& contents);

@@ -63,7 +63,8 @@ void GelThumbnailSource::MakeThumbnail()
     if (gel_.Thumbnail().pixels == nullptr)
         gel_.Info();
     if (gel_.Thumbnail().pixels == nullptr)
-        gel_.LoadImage(gel_.Thumbnail(), Gel::kThumbnailWidth);
+        // A thumbnail that cannot be read stays empty; the gel keeps the load error.
+        static_cast<void>(gel_.LoadImage(gel_.Thumbnail(), Gel::kThumbnailWidth));
 }
 
 int GelThumbnailSource::GetWidth()

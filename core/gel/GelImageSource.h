@@ -16,8 +16,9 @@ public:
 
     int GetWidth() override;
     int GetHeight() override;
-    bool BeginAccess() override;
+    [[nodiscard]] bool BeginAccess() override;
     void EndAccess() override;
+    [[nodiscard]]
     bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx, int64_t sy,
                 int64_t stepX, int64_t stepY) override;
     const uint16_t* GetPixels() override;
@@ -43,8 +44,9 @@ public:
 
     int GetWidth() override;
     int GetHeight() override;
-    bool BeginAccess() override { return true; }
+    [[nodiscard]] bool BeginAccess() override { return true; }
     void EndAccess() override {}
+    [[nodiscard]]
     bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx, int64_t sy,
                 int64_t stepX, int64_t stepY) override;
     const uint16_t* GetPixels() override;

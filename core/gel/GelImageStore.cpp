@@ -62,7 +62,8 @@ public:
         Image16& raw = gel.raw_;
         raw.keep = false;
         gel.mapping_.Close();
-        gel.mapping_.Open(path);
+        // A file that cannot be opened fails the mapping, which MapRawImage answers.
+        static_cast<void>(gel.mapping_.Open(path));
         gel.mapping_.SetRange(offset, bytes);
         if (raw.useCount == 0)
             Reshape(raw, raw.height, raw.width, raw.width);
@@ -91,7 +92,8 @@ public:
         Reshape(raw, c.rows, c.columns, c.stride);
         raw.useCount = users;
         raw.keep = false;
-        gel.mapping_.Open(path);
+        // A file that cannot be opened fails the mapping, which MapRawImage answers.
+        static_cast<void>(gel.mapping_.Open(path));
         gel.mapping_.SetRange(c.pixelOffset, c.pixelBytes);
         if (c.annotation) {
             // An annotation of an older file: written again in today's form.
@@ -122,7 +124,8 @@ public:
     {
         const std::string path = gel.InfoRecord().FilePath();
         if (FileExists(path))
-            gel.mapping_.Open(path);
+            // A file that cannot be opened fails the mapping, which MapRawImage answers.
+            static_cast<void>(gel.mapping_.Open(path));
     }
 
 private:
@@ -253,5 +256,6 @@ void LocateGelImage(Gel& gel)
                 experiment->Attributes().SaveGelsPath(0);
         }
     }
-    ReadGelImageFileOfGel(gel);
+    // A file of another format is read by LoadImage; one that cannot be opened was shown.
+    static_cast<void>(ReadGelImageFileOfGel(gel));
 }

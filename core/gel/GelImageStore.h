@@ -17,18 +17,18 @@ class Gel;
 // gel take the new path, so a failure never loses the old image. Returns the
 // cause of a failure ("cause[#1]: gel name is empty, ...", "cause[#2]: '<load
 // error>', ...", "cause[#3]: '<system error>', ..."), or nothing.
-std::optional<std::string> WriteGelImageFileOfGel(int operation, Gel& gel, std::string* target);
+[[nodiscard]] std::optional<std::string> WriteGelImageFileOfGel(int operation, Gel& gel, std::string* target);
 
 // Reads the gel's image file when it is in this format: the attributes, the
 // thumbnail, and the mapping of the full image's pixels. False for a file of
 // another format, of a later version or damaged; "Cannot open <path>" is
 // shown as a warning when the file cannot be opened.
-bool ReadGelImageFileOfGel(Gel& gel);
+[[nodiscard]] bool ReadGelImageFileOfGel(Gel& gel);
 
 // Writes the gel's image file into its experiment's folder under the
 // operation; a failure is shown as the warning "Cannot save gel: <name>\n(<cause>)"
 // and gives false.
-bool SaveGelImage(int operation, Gel& gel);
+[[nodiscard]] bool SaveGelImage(int operation, Gel& gel);
 
 // Makes sure the gel's image file can be found, then reads it
 // (ReadGelImageFileOfGel). Looked for at the image path, then in the

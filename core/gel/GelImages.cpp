@@ -239,9 +239,11 @@ const uint16_t* Gel::GetDisplayPixels()
     Image16 bordered;
     AddImageBorder(raw_, bordered, median, 0);
     if (median > 7)
-        CircularMedianFilter16(bordered, processed_, median, false);
+        // Without progress the filter does not stop.
+        static_cast<void>(CircularMedianFilter16(bordered, processed_, median, false));
     else
-        CircularMedianFilter8(bordered, processed_, median, false);
+        // Without progress the filter does not stop.
+        static_cast<void>(CircularMedianFilter8(bordered, processed_, median, false));
 
     // Few grey levels make a stepped image; smoothing hides the steps, the
     // more the fewer levels there are.
@@ -277,7 +279,7 @@ void Gel::InvertImage(int operation)
         imageMaximum_ = static_cast<uint16_t>(65535 - minimum);
         MarkImageChanged();
     }
-    SaveGelImage(operation, *this);
+    static_cast<void>(SaveGelImage(operation, *this));  // a failed save was shown as "Cannot save gel"
 }
 
 void Gel::RotateImage(int operation, double degrees)
@@ -325,7 +327,7 @@ void Gel::TransformImage(const ImageTransform& transform, int operation, int new
         raw_.useCount = users;
         MarkImageChanged();
     }
-    SaveGelImage(operation, *this);
+    static_cast<void>(SaveGelImage(operation, *this));  // a failed save was shown as "Cannot save gel"
 
     OutlinePolygon& crop = GetCropPolygon();
     for (OutlinePoint& p : crop.outline.points) {

@@ -182,7 +182,8 @@ void GelInfo::ResetFields()
 int GelInfo::Replace(int operation, int parentFilter, const std::string& key, double number, bool integer,
                      const std::string* text)
 {
-    DeleteKey(operation, parentFilter, key);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, parentFilter, key));
     return WriteValue(operation, 0, key, number, integer, text);
 }
 
@@ -210,7 +211,8 @@ void GelInfo::SetAnnotation(const std::string& text, bool alsoDescription)
 {
     annotation_ = text;
     if (alsoDescription)
-        MoveToDescription(text);
+        // False when the metadata takes no description; the annotation stays.
+        static_cast<void>(MoveToDescription(text));
 }
 
 bool GelInfo::MoveToDescription(const std::string& text)
@@ -240,8 +242,10 @@ void GelInfo::SetPuzzleInfo(const std::string& fractionId, const std::string& gr
     const int operation = BeginChange("ASSIGN_PUZZLE_INFO");
     if (operation < 0)
         return;
-    DeleteKey(operation, kTopLevel, std::string(kPuzzleFraction));
-    DeleteKey(operation, kTopLevel, std::string(kPuzzleGradient));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kPuzzleFraction)));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kPuzzleGradient)));
     WriteValue(operation, 0, kPuzzleFraction, 0, false, &puzzleFractionId_);
     WriteValue(operation, 0, kPuzzleGradient, 0, false, &puzzleGradientId_);
     (void)EndChange();  // a refused commit was reported
@@ -279,8 +283,10 @@ double GelInfo::UnitSpotIntensity() const
 
 void GelInfo::SetIntensityClip(int operation, float minimum, float maximum)
 {
-    DeleteKey(operation, kTopLevel, std::string(kClipMinimum));
-    DeleteKey(operation, kTopLevel, std::string(kClipMaximum));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kClipMinimum)));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kClipMaximum)));
     const double unit = UnitSpotIntensity();
     const auto store = [&](float bound, const char* key, float& field) {
         if (bound < 0 || !(unit > 0)) {
@@ -319,7 +325,8 @@ void GelInfo::SaveAttributes(int operation)
         Replace(operation, kTopLevel, kSourcePath, 0, false, &sourcePath_);
     for (const auto& [key, value] : {std::pair{kDelogScale, delogScale_}, std::pair{kDelogRange, delogRange_},
                                      std::pair{kSquareScale, squareScale_}}) {
-        DeleteKey(operation, kTopLevel, std::string(key));
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(DeleteKey(operation, kTopLevel, std::string(key)));
         if (value != 0)
             WriteValue(operation, 0, key, value, false, nullptr);
     }
@@ -329,7 +336,8 @@ void GelInfo::SaveAttributes(int operation)
 
 void GelInfo::SaveCropPolygon(int operation)
 {
-    DeleteKey(operation, kAnyParent, std::string(kCropPolygon));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kAnyParent, std::string(kCropPolygon)));
     const int node = WriteValue(operation, 0, kCropPolygon, 0, false, &kEmpty);
     if (node <= 0)
         return;
@@ -347,7 +355,8 @@ void GelInfo::SaveCalibration()
     const int operation = BeginChange("SET_CALIBRATION");
     if (operation < 0)
         return;
-    DeleteKey(operation, kAnyParent, std::string(kCalibration));
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(DeleteKey(operation, kAnyParent, std::string(kCalibration)));
     const int node = WriteValue(operation, 0, kCalibration, 0, false, &kEmpty);
     if (node > 0) {
         WriteValue(operation, node, kCalibrationFlags, calibration_.GetModes(), false, nullptr);

@@ -113,7 +113,7 @@ public:
     void SetSquareScaling(double factor);
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override { return "Loading gel info..."; }
 
@@ -128,7 +128,7 @@ private:
     void ResetFields();
     // Hands the text to the metadata's "Description" of the gel; true when
     // it was taken.
-    bool MoveToDescription(const std::string& text);
+    [[nodiscard]] bool MoveToDescription(const std::string& text);
     void LoadCropPolygon(const std::vector<ObjectInfoRow>& rows);
     void LoadCalibration(const std::vector<ObjectInfoRow>& rows);
     void LoadHistogramLines(const std::vector<ObjectInfoRow>& rows);

@@ -37,10 +37,12 @@ struct Operations {
 Operations SetOperations(Operations operations);
 
 // The registered routines; each routine is checked where it is called.
-bool CreateGroup(Experiment& experiment, int sourceExperimentId, int sourceGroupId, bool mfa);
+[[nodiscard]] bool CreateGroup(Experiment& experiment, int sourceExperimentId, int sourceGroupId, bool mfa);
+[[nodiscard]]
 bool AddGels(Experiment& experiment, const std::vector<Gel*>& gels, bool mfa, std::vector<Gel*>* unstoredImages);
+[[nodiscard]]
 bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels, const OutlinePolygon* polygon, int code);
-bool ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
-bool ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
+[[nodiscard]] bool ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
+[[nodiscard]] bool ManualMultimatch(MultiMatch& multiMatch, SuperSpot* target, SuperSpot* source, Gel* gel);
 
 }  // namespace modeloperations

@@ -21,14 +21,14 @@
 
 std::vector<std::uint8_t> EncodeColourScheme(const ColourSeparatorList& separators);
 // The separators of a file's bytes, or none when the file is refused.
-std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8_t> bytes);
 
 // The file written whole or not at all (OutputFile: a link planted under
 // the name is replaced, never followed). False when it cannot be made or
 // fully written.
 [[nodiscard]] bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators);
 // None when the file cannot be opened or is refused.
-std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path);
+[[nodiscard]] std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path);
 
 // Every position scaled so that the last one lands on `width`:
 // floor(width / last x position + 0.5).

@@ -64,7 +64,7 @@ bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target)
         break;
     }
     if (!ok)
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
     return ok;
 }
 
@@ -92,7 +92,7 @@ bool LoadCommonImageFile(const std::string& path, Image16& target)
 {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return false;
     }
     return DecodeCommonImage(bytes, target);

@@ -32,13 +32,13 @@ inline constexpr uint64_t kMaxCommonImagePixels = uint64_t{1} << 28;
 CommonImageFormat SniffCommonImageFormat(std::span<const uint8_t> head);
 
 // Decodes a whole file held in memory into target (stride = width).
-bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target);
 
 // Reads and decodes the file at path.
-bool LoadCommonImageFile(const std::string& path, Image16& target);
+[[nodiscard]] bool LoadCommonImageFile(const std::string& path, Image16& target);
 
 // Reads a TIFF file whose image is stored compressed (LZW, Deflate,
 // PackBits, ..., with or without a predictor) as DecodeCommonImage would:
 // for the scanner TIFF reader, which takes uncompressed files only. False,
 // with the target untouched, for any other file and on any failure.
-bool LoadCompressedTiffFile(const std::string& path, Image16& target);
+[[nodiscard]] bool LoadCompressedTiffFile(const std::string& path, Image16& target);

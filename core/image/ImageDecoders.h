@@ -15,11 +15,11 @@ namespace imagedecode {
 bool SizeAllowed(uint64_t width, uint64_t height);
 
 // Each leaves target empty and returns false on any failure.
-bool DecodePng(std::span<const uint8_t> bytes, Image16& target);
-bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target);
-bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target);
-bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target);
-bool DecodeGif(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodePng(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target);
+[[nodiscard]] bool DecodeGif(std::span<const uint8_t> bytes, Image16& target);
 
 // True when the bytes open as a TIFF whose first image is stored compressed.
 bool IsCompressedTiff(std::span<const uint8_t> bytes);

@@ -32,7 +32,7 @@ bool SizeDiscTarget(const Image16& source, Image16& target, int radius)
     const int64_t rows = int64_t{source.height} - 2 * int64_t{radius};
     const int64_t columns = int64_t{source.width} - 2 * int64_t{radius};
     if (radius < 0 || source.pixels == nullptr || rows <= 0 || columns <= 0) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return false;
     }
     return target.Create(static_cast<int>(rows), static_cast<int>(columns), static_cast<int>(columns));
@@ -419,7 +419,7 @@ void AddImageBorder(const Image16& source, Image16& target, int border, uint16_t
     const int64_t columns = int64_t{source.width} + 2 * int64_t{b};
     if (rows > std::numeric_limits<int>::max() || columns > std::numeric_limits<int>::max() ||
         !target.Create(static_cast<int>(rows), static_cast<int>(columns), static_cast<int>(columns))) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return;
     }
     target.Fill(fill);
@@ -449,7 +449,7 @@ void ResampleNearest(const Image16& source, Image16& target, int rows, int colum
 {
     if (source.pixels == nullptr || source.height <= 0 || source.width <= 0 || rows <= 0 || columns <= 0 ||
         !target.Create(rows, columns, columns)) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return;
     }
     const int64_t rowStep = int64_t{source.height} * 65536 / rows;

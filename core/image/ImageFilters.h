@@ -35,8 +35,8 @@ Disc MakeDisc(int radius);
 // every 200th target row and stops, returning false, when the current
 // progress scope is cancelled (the rest of the target is then left as
 // allocated). A negative radius gives an empty target.
-bool CircularMedianFilter8(const Image16& source, Image16& target, int radius, bool progress);
-bool CircularMedianFilter16(const Image16& source, Image16& target, int radius, bool progress);
+[[nodiscard]] bool CircularMedianFilter8(const Image16& source, Image16& target, int radius, bool progress);
+[[nodiscard]] bool CircularMedianFilter16(const Image16& source, Image16& target, int radius, bool progress);
 
 // Mean over the disc: the disc's sum times 1/n (a double), truncated.
 void CircularMeanFilter(const Image16& source, Image16& target, int radius);

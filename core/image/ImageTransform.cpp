@@ -109,7 +109,7 @@ bool TransformRaster(const Image16& source, const ImageTransform& transform, int
                      Image16& target)
 {
     if (!target.Create(rows, columns, columns)) {
-        target.Create(0, 0, 0);
+        static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return false;
     }
     target.Fill(0);

@@ -75,5 +75,6 @@ private:
 // Fills `target` (rows x columns, stride = columns) by mapping every target
 // pixel back into the source; pixels whose source point lies outside the
 // source are 0. False (target empty) when the size cannot be allocated.
+[[nodiscard]]
 bool TransformRaster(const Image16& source, const ImageTransform& transform, int columns, int rows,
                      Image16& target);

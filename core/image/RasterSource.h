@@ -44,12 +44,13 @@ public:
     virtual int GetHeight() = 0;
     // Makes the pixels available; false when there are none. Every call is
     // paired with EndAccess, whatever it returned.
-    virtual bool BeginAccess() = 0;
+    [[nodiscard]] virtual bool BeginAccess() = 0;
     virtual void EndAccess() = 0;
     // Fills the target rectangle (x, y, width, height): after ClipToSource,
     // target pixel (x + i, y + j) takes the source pixel in column
     // ((sx + i) * stepX) >> 16 and row ((sy + j) * stepY) >> 16. False when
     // nothing was drawn (clipped away, no pixels).
+    [[nodiscard]]
     virtual bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
                         int64_t sy, int64_t stepX, int64_t stepY) = 0;
     // The stored image and the image shown (row-major, row length
@@ -85,6 +86,7 @@ public:
 // t = trunc((v - min) * L / (max - min)) (scale 1 when max == min); grey
 // g = L - t clamped to 0..L in all three channels; palette entry t clamped
 // to 0..L.
+[[nodiscard]]
 bool GreySourceRender(RasterSource& source, uint32_t* target, int x, int y, int width, int height, int rowLength,
                       int64_t sx, int64_t sy, int64_t stepX, int64_t stepY);
 
@@ -95,6 +97,7 @@ bool GreySourceRender(RasterSource& source, uint32_t* target, int x, int y, int 
 // clamped to 0..L, so equal gels are white. Otherwise orange/blue: blue a,
 // green (a + b) / 2, red b. Channels above 255 (palette level counts) are
 // held at 255 so that they cannot spill into the next channel.
+[[nodiscard]]
 bool OverlaySourceRender(RasterSource& overlay, RasterSource& first, RasterSource& second, bool difference,
                          uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx,
                          int64_t sy, int64_t stepX, int64_t stepY);

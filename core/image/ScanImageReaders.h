@@ -67,8 +67,8 @@ Readers SetReaders(Readers readers);
 bool ReadersRegistered();
 
 // Calls the registered reader; false when none is registered.
-bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info);
-bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info);
-bool ReadBasImage(const std::string& path, Image16& image, BasImageInfo& info);
+[[nodiscard]] bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info);
+[[nodiscard]] bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info);
+[[nodiscard]] bool ReadBasImage(const std::string& path, Image16& image, BasImageInfo& info);
 
 }  // namespace scanimport

@@ -43,7 +43,7 @@ public:
     // Ends, under the operation, the current values of the key (all keys when
     // absent) of this object below `parentId`, with every value nested below
     // them.
-    bool DeleteKey(int operation, int parentId, const std::optional<std::string>& key);
+    [[nodiscard]] bool DeleteKey(int operation, int parentId, const std::optional<std::string>& key);
 
     // Writes one value of this object: a text when `text` is given, else the
     // number as an integer or a real. Returns the new value's id, or a

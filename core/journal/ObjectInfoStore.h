@@ -80,18 +80,21 @@ public:
     // `afterOperation` above 0 matches only rows written after that
     // operation (first level). A row id filter of 0 matches no row. False
     // after a failure (reported).
+    [[nodiscard]]
     bool InvalidateObjectInfo(int operation, int parentFilter, int experimentFilter,
                               const std::optional<std::string>& objectType, int objectIdFilter,
                               const std::optional<std::string>& infoType, int rowIdFilter, int afterOperation);
+    [[nodiscard]]
     bool InvalidateDatabaseInfo(int operation, int parentFilter, const std::optional<std::string>& infoType,
                                 int rowIdFilter);
     // Ends the current "MD_VALUE_DEF" annotations of one object below one
     // metadata key (rows nested below them are not followed); an experiment
     // id below 1 selects the annotations outside experiments.
+    [[nodiscard]]
     bool InvalidateValueDefinitions(int operation, int experimentId, int keyRowId, int objectId,
                                     const std::string& objectType);
     // Ends the current "MD_KEY" and "MD_VALUE" rows below a key row.
-    bool InvalidateKeyValues(int operation, int keyRowId);
+    [[nodiscard]] bool InvalidateKeyValues(int operation, int keyRowId);
 
     // The matching rows with their nested rows, descendants first. Empty
     // after a failure (reported); `ok` tells the two apart when given.

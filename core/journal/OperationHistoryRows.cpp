@@ -32,7 +32,8 @@ const OperationRecord& OperationHistoryRows::RecordAt(std::size_t row)
     if (!slot) {
         slot.emplace();
         if (DatabaseManager* db = core_.Database())
-            OperationJournal(*db).LoadOperation(ids_[row], *slot);
+            // A record that cannot be read shows as an empty row.
+            static_cast<void>(OperationJournal(*db).LoadOperation(ids_[row], *slot));
     }
     return *slot;
 }

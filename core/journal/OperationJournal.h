@@ -53,7 +53,7 @@ public:
 
     // Fills the record from the operation's row; false, with the record
     // unchanged, when there is no such row or reading failed.
-    bool LoadOperation(int operation, OperationRecord& record);
+    [[nodiscard]] bool LoadOperation(int operation, OperationRecord& record);
 
     // One line per object info row the operation wrote ("+ ") or ended
     // ("- "), such as "+ (gel:3) NAME: x \n", ordered by experiment, object
@@ -67,7 +67,7 @@ public:
 private:
     // Runs the counting statement; the counts that are not 0, in row order.
     // False after a reported failure.
-    bool CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts);
+    [[nodiscard]] bool CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts);
     // Keeps the counts as object info of type "OPERATION"; false when a row
     // was refused (reported).
     [[nodiscard]] bool StoreCounts(int operation, const std::vector<std::pair<std::string, int>>& counts);

@@ -59,7 +59,8 @@ void SaveStepCompleted(JournaledExperiment& experiment, int operation)
     const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
     if (stored.size() == 1 && stored.front().number == reached)
         return;
-    record.DeleteKey(operation, 0, "STEP_COMPLETED");
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(record.DeleteKey(operation, 0, "STEP_COMPLETED"));
     record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
     (void)record.EndChange();  // a refused commit was reported
 }

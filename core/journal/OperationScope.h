@@ -14,7 +14,7 @@ inline constexpr const char* kOtherStepsRefusal = "This operation is available i
 // experiment is read-only, no step of its work-flow allows the code, or which
 // steps do ("This operation is available in following steps:" and a line
 // "\n- <title>" per step).
-bool CheckOperationAllowed(JournaledExperiment& experiment, int code);
+[[nodiscard]] bool CheckOperationAllowed(JournaledExperiment& experiment, int code);
 
 // The refusal CheckOperationAllowed shows, or the empty text when the code
 // is allowed.
@@ -45,7 +45,7 @@ public:
 
     // False when the operation is refused (the user was told) or the journal
     // row could not be written (the database layer reported it).
-    bool Begin(int code);
+    [[nodiscard]] bool Begin(int code);
 
     // Closes the journal row with its counts and commits, once; nothing when
     // Begin did not get an operation id. False when the close or its commit

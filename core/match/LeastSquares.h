@@ -26,7 +26,7 @@ struct DoubleMatrix {
 // columns); w receives the n singular values, unsorted and non-negative; V is
 // n x n and orthogonal. A value that has not converged after 30 QR steps is
 // kept as it is. False (nothing changed) for m < n or an empty matrix.
-bool SingularValueDecomposition(DoubleMatrix& a, std::vector<double>& w, DoubleMatrix& v);
+[[nodiscard]] bool SingularValueDecomposition(DoubleMatrix& a, std::vector<double>& w, DoubleMatrix& v);
 
 // Solves A x = b in the least-squares sense from the decomposition above:
 // x = V · diag(1/w) · Uᵀ · b, taking 1/w as 0 where w is 0. Setting small

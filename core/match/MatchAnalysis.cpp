@@ -31,9 +31,8 @@ bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVecto
     if (!ProgressShouldContinue())
         return false;
     if (operation != 0 && match.Gel0()->DatabaseId() != 0 && match.Gel1()->DatabaseId() != 0)
-        match.Save(operation);
-    else
-        match.RecountVectors(-1);
+        return match.Save(operation);
+    match.RecountVectors(-1);
     return true;
 }
 

@@ -35,7 +35,7 @@ Services SetServices(Services services);
 // keeps its vectors and meshes and is stored or recounted as the routine
 // would end, and the result is whether the progress scope lets work go on;
 // the warped image stays empty.
-bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly);
+[[nodiscard]] bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly);
 void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
 void ComputeMirroredWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
 

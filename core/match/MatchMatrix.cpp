@@ -39,7 +39,9 @@ bool MatchMatrix::DoLoad()
         return false;
     if (DatabaseManager* db = experiment_->GetOpenDatabase()) {
         std::vector<StoredMatch> stored;
-        MatchRowStore(*db).LoadMatches(experiment_->DatabaseId(), experiment_->IsBuiltFromOthers(), stored);
+        // A matrix read short would pass for the stored one.
+        if (!MatchRowStore(*db).LoadMatches(experiment_->DatabaseId(), experiment_->IsBuiltFromOthers(), stored))
+            return false;
         for (const StoredMatch& row : stored) {
             Gel* gel0 = experiment_->FindGelBySource(row.experiment0, row.gel0);
             Gel* gel1 = experiment_->FindGelBySource(row.experiment1, row.gel1);

@@ -88,7 +88,7 @@ public:
     std::size_t EntryCount() const { return entries_.size(); }
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

@@ -44,7 +44,9 @@ void MatchRowStore::DeleteMatch(int operation, int matchId)
 {
     if (operation < 1)
         return;
-    ObjectInfoStore(db_).InvalidateObjectInfo(operation, 0, 0, std::string("MATCH"), matchId, std::nullopt, -1, 0);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(
+        ObjectInfoStore(db_).InvalidateObjectInfo(operation, 0, 0, std::string("MATCH"), matchId, std::nullopt, -1, 0));
     if (!db_.Commit())
         return;  // reported; the vectors stay with the match they belong to
     if (!db_.ExecuteScript(false,

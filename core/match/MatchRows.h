@@ -73,23 +73,23 @@ public:
 
     // Inserts vector rows of a match; nothing is committed. False after a
     // failure.
-    bool InsertVectors(int operation, int matchId, std::span<const StoredVector> vectors);
+    [[nodiscard]] bool InsertVectors(int operation, int matchId, std::span<const StoredVector> vectors);
 
     // Inserts one row per node of the mesh (row by row, the first `columns`
     // nodes of each), then commits, also for an empty mesh. No commit after a
     // failure.
-    bool InsertMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse);
+    [[nodiscard]] bool InsertMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse);
 
     // Replaces each given info value (ends the current row of its type and
     // writes the new one), then commits, whatever was given.
-    bool StoreMatchInfo(int operation, int matchId, const MatchInfoValues& values);
+    [[nodiscard]] bool StoreMatchInfo(int operation, int matchId, const MatchInfoValues& values);
 
     // Ends current vectors of a match: all of them, or those with the given
     // spot on the first gel and/or on the second (a negative id means any,
     // 0 matches nothing stored).
-    bool InvalidateVectors(int operation, int matchId, int spot0Id, int spot1Id);
+    [[nodiscard]] bool InvalidateVectors(int operation, int matchId, int spot0Id, int spot1Id);
     // Ends the current vectors that were not set by hand.
-    bool InvalidateAutomaticVectors(int operation, int matchId);
+    [[nodiscard]] bool InvalidateAutomaticVectors(int operation, int matchId);
 
     // Ends the match's MATCH info (then commits), its vectors and its mesh
     // nodes (then commits again). Nothing for an operation below 1.
@@ -101,26 +101,26 @@ public:
     // or failure before the commit leaves the stored match as it was; a
     // failure after part of the rows were sent leaves no current info, so the
     // half-written match is not loaded. False after a failure (reported).
-    bool SaveMatch(int operation, int matchId, bool replace, const MatchRowsToSave& rows);
+    [[nodiscard]] bool SaveMatch(int operation, int matchId, bool replace, const MatchRowsToSave& rows);
 
     // Every present match among the experiment's gels: both gels in the
     // experiment itself, or for an experiment built from others in any of
     // its groups' source experiments. False after a failure (reported).
-    bool LoadMatches(int experimentId, bool builtFromOthers, std::vector<StoredMatch>& matches);
+    [[nodiscard]] bool LoadMatches(int experimentId, bool builtFromOthers, std::vector<StoredMatch>& matches);
 
     // The match's vectors of the state being viewed, in stored order. False
     // after a failure (reported); the vectors read so far stay.
-    bool LoadVectors(int matchId, std::vector<StoredVector>& vectors);
+    [[nodiscard]] bool LoadVectors(int matchId, std::vector<StoredVector>& vectors);
 
     // Fills both meshes from the match's mesh rows of the state being viewed;
     // each mesh takes its size from its highest row and column. A mesh whose
     // rows claim more nodes than were stored is damaged and stays empty.
-    bool LoadMeshCoords(int matchId, TransformMesh& forward, TransformMesh& inverse);
+    [[nodiscard]] bool LoadMeshCoords(int matchId, TransformMesh& forward, TransformMesh& inverse);
 
     // Copies every present match between gels of the source experiment into
     // the target experiment, with its current info, vectors and mesh nodes,
     // committing after each match. False after a failure (reported).
-    bool CopyMatches(int operation, int targetExperimentId, int sourceExperimentId);
+    [[nodiscard]] bool CopyMatches(int operation, int targetExperimentId, int sourceExperimentId);
 
     // The letter a kind is stored as ('P', 'S' or 'H'; other kinds 'S') and
     // the kind a letter reads back as ('P' 1, 'H' 2, anything else 0).
@@ -133,12 +133,12 @@ private:
     // order, read in two statements instead of three values a row. False
     // (nothing read, nothing reported) when it does not apply: the rows are
     // then read one by one.
-    bool LoadVectorsOfRowRun(int matchId, std::vector<StoredVector>& vectors);
+    [[nodiscard]] bool LoadVectorsOfRowRun(int matchId, std::vector<StoredVector>& vectors);
     // The unreported forms: false after a failure, nothing shown.
-    bool WriteVectors(int operation, int matchId, std::span<const StoredVector> vectors);
-    bool WriteMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse);
-    bool WriteMatchInfo(int operation, int matchId, const MatchInfoValues& values);
-    bool EndMatchRows(int operation, int matchId);
+    [[nodiscard]] bool WriteVectors(int operation, int matchId, std::span<const StoredVector> vectors);
+    [[nodiscard]] bool WriteMeshCoords(int operation, int matchId, const TransformMesh& mesh, bool inverse);
+    [[nodiscard]] bool WriteMatchInfo(int operation, int matchId, const MatchInfoValues& values);
+    [[nodiscard]] bool EndMatchRows(int operation, int matchId);
 
     DatabaseManager& db_;
 };

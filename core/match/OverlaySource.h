@@ -18,8 +18,9 @@ public:
     int GetWidth() override;
     int GetHeight() override;
     // Both sources are accessed; true when both have pixels.
-    bool BeginAccess() override;
+    [[nodiscard]] bool BeginAccess() override;
     void EndAccess() override;
+    [[nodiscard]]
     bool Render(uint32_t* target, int x, int y, int width, int height, int rowLength, int64_t sx, int64_t sy,
                 int64_t stepX, int64_t stepY) override;
     const uint16_t* GetPixels() override { return nullptr; }

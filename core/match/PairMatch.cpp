@@ -112,7 +112,9 @@ bool PairMatch::DoLoad()
     spots0.GetCount();
     spots1.GetCount();
     std::vector<StoredVector> rows;
-    MatchRowStore(*db).LoadVectors(databaseId_, rows);
+    // A match loaded without its vectors would pass for one that has none.
+    if (!MatchRowStore(*db).LoadVectors(databaseId_, rows))
+        return false;
     for (const StoredVector& row : rows) {
         MatchVector vector;
         vector.spot0 = SpotOfId(spots0, row.spot0Id);
@@ -159,7 +161,8 @@ void PairMatch::SetValid(int operation, bool valid)
     valid_ = valid;
     DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
     if (operation >= 0 && databaseId_ != 0 && db != nullptr)
-        MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, valid ? 1 : 0});
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, valid ? 1 : 0}));
 }
 
 void PairMatch::RecountVectors(int operation)
@@ -176,9 +179,10 @@ void PairMatch::RecountVectors(int operation)
         matrix->MarkMaxVectorCountStale();
     DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
     if (operation >= 0 && counting.DatabaseId() != 0 && db != nullptr)
-        MatchRowStore(*db).StoreMatchInfo(operation, counting.DatabaseId(),
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(MatchRowStore(*db).StoreMatchInfo(operation, counting.DatabaseId(),
                                           {counts[MatchVector::kPrimary], counts[MatchVector::kSecondary],
-                                           counts[MatchVector::kHand], valid_ ? 1 : 0});
+                                           counts[MatchVector::kHand], valid_ ? 1 : 0}));
 }
 
 void PairMatch::GetMedianShift(float& dx, float& dy)
@@ -217,7 +221,8 @@ void PairMatch::EnsureMeshes()
     meshesLoaded_ = true;
     if (databaseId_ != 0) {
         if (DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr)
-            MatchRowStore(*db).LoadMeshCoords(databaseId_, forward_, inverse_);
+            // A refusal is reported and fails a batch line.
+            static_cast<void>(MatchRowStore(*db).LoadMeshCoords(databaseId_, forward_, inverse_));
         return;
     }
     if (PairMatch* twin = MatrixTwin()) {
@@ -227,13 +232,13 @@ void PairMatch::EnsureMeshes()
     }
 }
 
-void PairMatch::Save(int operation)
+bool PairMatch::Save(int operation)
 {
     DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
     if (db == nullptr || operation < 1 || gel0_ == nullptr || gel1_ == nullptr) {
         // Nothing may be stored: the counts are still brought up to date.
         RecountVectors(-1);
-        return;
+        return true;
     }
     SetProgressText("Saving vectors...");
     MatchRowStore rows(*db);
@@ -242,7 +247,7 @@ void PairMatch::Save(int operation)
         databaseId_ = rows.InsertMatch(operation, gel0_->GetExperimentId(), gel0_->DatabaseId(),
                                        gel1_->GetExperimentId(), gel1_->DatabaseId());
         if (databaseId_ == 0)
-            return;
+            return false;
     }
     RecountVectors(-1);
     const PairMatch* twin = MatrixTwin();
@@ -259,7 +264,7 @@ void PairMatch::Save(int operation)
     save.inverse = &inverse_;
     save.info = {counting.PrimaryCount(), counting.SecondaryCount(), counting.HandCount(), valid_ ? 1 : 0};
     save.beforeMeshes = [] { SetProgressText("Saving transformation meshes..."); };
-    rows.SaveMatch(operation, databaseId_, replace, save);
+    return rows.SaveMatch(operation, databaseId_, replace, save);
 }
 
 void PairMatch::Reload(int operation)
@@ -285,7 +290,8 @@ void PairMatch::AddVector(int operation, Spot* spotOnGel1, Spot* spotOnGel0, uin
     if (operation >= 0 && databaseId_ != 0 && db != nullptr) {
         const StoredVector row{spotOnGel0 != nullptr ? spotOnGel0->id : 0,
                                spotOnGel1 != nullptr ? spotOnGel1->id : 0, kind};
-        MatchRowStore(*db).InsertVectors(operation, databaseId_, std::span(&row, 1));
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(MatchRowStore(*db).InsertVectors(operation, databaseId_, std::span(&row, 1)));
     }
 }
 
@@ -313,8 +319,9 @@ bool PairMatch::Recompute(int operation, bool allVectors, bool meshesOnly)
     if (!valid_) {
         valid_ = true;
         DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
-        if (operation >= 0 && databaseId_ != 0 && db != nullptr)
-            MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, 1});
+        if (operation >= 0 && databaseId_ != 0 && db != nullptr &&
+            !MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, 1}))
+            return false;
     }
     FitLandmarks();
     return matchanalysis::ComputePairMatch(core_, operation, *this, allVectors, meshesOnly);

@@ -82,8 +82,9 @@ public:
     void EnsureMeshes();
     // Stores the whole match under the operation: a new match row when it
     // has none, then vectors, meshes and info in one transaction (the info
-    // last). The counts are recounted first.
-    void Save(int operation);
+    // last). The counts are recounted first. False when a row was refused
+    // (the manager has shown why); true also when nothing may be stored.
+    [[nodiscard]] bool Save(int operation);
     // Reads the vectors again and recounts, then unloads every match so that
     // all read their vectors again on next use (after the database changed
     // under them).
@@ -96,7 +97,7 @@ public:
     void TransformPoint(double& x, double& y, const Gel* fromGel);
     // Recomputes vectors and meshes through the analysis layer; see
     // matchanalysis::ComputePairMatch. False when cancelled.
-    bool Recompute(int operation, bool allVectors, bool meshesOnly);
+    [[nodiscard]] bool Recompute(int operation, bool allVectors, bool meshesOnly);
 
     // Rebases the vectors' spots on `gel` from a freed array of `count`
     // records at `oldBase` to the same index of `newBase`.
@@ -109,7 +110,7 @@ public:
     static const std::list<PairMatch*>& Registry();
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

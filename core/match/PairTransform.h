@@ -46,7 +46,7 @@ std::vector<LandmarkPair> CollectLandmarkPairs(const Gel& gel0, const Gel& gel1)
 // Singular values below 1e-6 are dropped, so repeated or collinear
 // landmarks give the minimum-norm fit instead of a failure. False, with
 // `transform` unchanged, without pairs.
-bool FitPairTransform(std::span<const LandmarkPair> pairs, PairTransform& transform);
+[[nodiscard]] bool FitPairTransform(std::span<const LandmarkPair> pairs, PairTransform& transform);
 
 // The median of the values, taken as the element at index count / 2 of the
 // values sorted in descending order (for an even count the lower of the two

@@ -39,7 +39,8 @@ bool WarpedPairMatch::EnsureWarpedImage()
 {
     EnsureMeshes();
     if (ForwardMesh().IsEmpty())
-        Recompute(0, false, true);
+        // An empty mesh leaves the warped image empty, which the answer below tells.
+        static_cast<void>(Recompute(0, false, true));
     if (warped_.RawImage().height == 0 || warped_.RawImage().width == 0)
         matchanalysis::ComputeWarpForMatch(Gel0()->GetCore(), *this, warped_);
     return HasPixels(warped_.RawImage());
@@ -49,7 +50,8 @@ bool WarpedPairMatch::EnsureMirroredWarpedImage()
 {
     EnsureMeshes();
     if (InverseMesh().IsEmpty())
-        Recompute(0, false, true);
+        // An empty mesh leaves the warped image empty, which the answer below tells.
+        static_cast<void>(Recompute(0, false, true));
     if (mirrored_.RawImage().height == 0 || mirrored_.RawImage().width == 0)
         matchanalysis::ComputeMirroredWarpForMatch(Gel0()->GetCore(), *this, mirrored_);
     return HasPixels(mirrored_.RawImage());

@@ -20,7 +20,7 @@ public:
 
     // Builds the warped image when it is missing; false when there is none
     // (the match has no meshes, a gel's image cannot be read).
-    bool AcquireImage() override;
+    [[nodiscard]] bool AcquireImage() override;
     // The image stays until the match changes.
     void ReleaseImage() override {}
     // Empties the raw image and the spots.

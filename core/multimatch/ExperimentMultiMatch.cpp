@@ -40,7 +40,8 @@ void ExperimentMultiMatch::RecomputeMatches(int operation, bool allVectors)
     for (PairMatch* match : matches) {
         if (match->Gel0()->IsAverageGel() || match->Gel1()->IsAverageGel())
             continue;
-        match->Recompute(operation, allVectors, false);
+        // False on a cancel, which the caller reads, or a refusal the manager reported.
+        static_cast<void>(match->Recompute(operation, allVectors, false));
         match->Unload();
         YieldForProgress();
         if (!ProgressShouldContinue())

@@ -19,5 +19,5 @@ public:
     void RecomputeMatches(int operation, bool allVectors) override;
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
 };

@@ -307,11 +307,14 @@ std::optional<std::string> GelComparison::AssignSpotToSuperSpot(SuperSpot* targe
     if (owner_ == nullptr || gel == nullptr)
         return std::nullopt;
     if (owner_->GetPairMatch() == nullptr)
-        modeloperations::ManualMultimatch(*owner_, target, source, gel);
+        // A failed operation has told the user itself.
+        static_cast<void>(modeloperations::ManualMultimatch(*owner_, target, source, gel));
     else if (gel->PickerImagePath().has_value())
-        owner_->MoveSpotToSuperSpot(-1, target, source, gel);
+        // False also when nothing moved; a refusal is reported and fails a batch line.
+        static_cast<void>(owner_->MoveSpotToSuperSpot(-1, target, source, gel));
     else
-        modeloperations::ManualPairmatch(*owner_, target, source, gel);
+        // A failed operation has told the user itself.
+        static_cast<void>(modeloperations::ManualPairmatch(*owner_, target, source, gel));
     return std::nullopt;
 }
 
@@ -353,7 +356,8 @@ bool GelComparison::ConfirmSelectedSuperSpots()
                 gels.push_back(entry.gel);
         }
         for (Gel* gel : gels)
-            AssignSpotToSuperSpot(superSpot, superSpot, gel);
+            // The gels come from the superspot's own entries, which it accepts.
+            static_cast<void>(AssignSpotToSuperSpot(superSpot, superSpot, gel));
     }
     return true;
 }

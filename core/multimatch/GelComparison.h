@@ -138,13 +138,13 @@ public:
 
     // Moves the spot of `source` on the gel (none without source) into
     // `target`; a refusal comes back as its message, and nothing changes.
-    std::optional<std::string> AssignSpotToSuperSpot(SuperSpot* target, SuperSpot* source, Gel* gel);
+    [[nodiscard]] std::optional<std::string> AssignSpotToSuperSpot(SuperSpot* target, SuperSpot* source, Gel* gel);
     // The same into the one wholly selected superspot, with the refusals of
     // average and non-IPS gels when two gels are compared.
-    std::optional<std::string> AssignSpotToSelectedSuperSpot(SuperSpot* source, Gel* gel);
+    [[nodiscard]] std::optional<std::string> AssignSpotToSelectedSuperSpot(SuperSpot* source, Gel* gel);
     // Assigns every spot of each wholly selected superspot to that
     // superspot again, which writes hand vectors between its spots.
-    bool ConfirmSelectedSuperSpots();
+    [[nodiscard]] bool ConfirmSelectedSuperSpots();
 
 private:
     // Side 1 (0) or 2 (1) as a hub group index; none without a hub of more

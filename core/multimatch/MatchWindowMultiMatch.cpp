@@ -49,7 +49,8 @@ void MatchWindowMultiMatch::RecomputeMatches(int operation, bool allVectors)
 {
     if (Experiment* experiment = GetExperiment()) {
         if (PairMatch* match = experiment->GetMatchMatrix().FindMatch(pairMatch_.Gel0(), pairMatch_.Gel1())) {
-            match->Recompute(operation, allVectors, false);
+            // False on a cancel, which the caller reads, or a refusal the manager reported.
+            static_cast<void>(match->Recompute(operation, allVectors, false));
             match->Unload();
         }
     }

@@ -21,7 +21,7 @@ public:
     void RecomputeMatches(int operation, bool allVectors) override;
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
 
 private:
     WarpedPairMatch& pairMatch_;

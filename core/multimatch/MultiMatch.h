@@ -95,7 +95,7 @@ public:
     // ---- SuperSpotOwner and SuperSpotDirectory ---------------------------------
 
     Experiment* GetExperiment() const override { return experiment_; }
-    bool TransformPoint(Gel& from, Gel& to, float& x, float& y) const override;
+    [[nodiscard]] bool TransformPoint(Gel& from, Gel& to, float& x, float& y) const override;
     void OnSuperSpotEntryChanged(const SuperSpot& superSpot, const Gel* gel, uintptr_t before,
                                  uintptr_t after) override;
     // The superspot with that stored id, without loading (the loaders call
@@ -156,7 +156,7 @@ public:
     // (MS_MATCHMATRIX_MODE) asks for, recomputes the invalid ones and drops
     // invalid matches without hand vectors. False when cancelled (the matches
     // made so far stay).
-    bool FillMatchMatrix(int operation);
+    [[nodiscard]] bool FillMatchMatrix(int operation);
     // Builds the superspots again, keeps the stored ids of the ones that kept
     // exactly their spots, stores them as a new set and reloads them; after a
     // cancel nothing is stored and the stored superspots come back. False
@@ -174,6 +174,7 @@ public:
     // the target's spots on the other gels. Without a pair match the changed
     // superspots are stored as new ones. False when nothing moved and there
     // was no spot to move, or the final store failed.
+    [[nodiscard]]
     bool MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot* source, Gel* gel,
                              SuperSpot** created = nullptr);
     // One spot on the average gel `target` per superspot that enough gels of
@@ -211,7 +212,7 @@ protected:
     // Stores one superspot as a new member of the experiment's current set
     // (the old membership ended first when it had an id); true when it got
     // an id.
-    bool StoreAsNew(int operation, SuperSpot& superSpot);
+    [[nodiscard]] bool StoreAsNew(int operation, SuperSpot& superSpot);
 
 private:
     struct GelSpotKey {

@@ -85,8 +85,9 @@ bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot
             MatchRowStore store(*db);
             for (const Spot* spot : {old, moving}) {
                 if (spot != nullptr)
-                    store.InvalidateVectors(operation, match->DatabaseId(), onGel0 ? spot->id : -1,
-                                            onGel0 ? -1 : spot->id);
+                    // A refusal is reported and fails a batch line.
+                    static_cast<void>(store.InvalidateVectors(operation, match->DatabaseId(), onGel0 ? spot->id : -1,
+                                            onGel0 ? -1 : spot->id));
             }
         }
         if (match->DatabaseId() == 0) {
@@ -104,7 +105,9 @@ bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot
             if (match->DatabaseId() != 0) {
                 if (db != nullptr) {
                     const StoredVector row{hand.spot0->id, hand.spot1->id, MatchVector::kHand};
-                    MatchRowStore(*db).InsertVectors(operation, match->DatabaseId(), std::span(&row, 1));
+                    // A refusal is reported and fails a batch line.
+                    static_cast<void>(
+                        MatchRowStore(*db).InsertVectors(operation, match->DatabaseId(), std::span(&row, 1)));
                 }
             } else {
                 match->Vectors().Append(hand);
@@ -122,7 +125,8 @@ bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot
         alone->AddSpot(gel, old);
         if (stored) {
             old->SetSuperSpot(alone);
-            StoreAsNew(operation, *alone);
+            // A refusal is reported and fails a batch line.
+            static_cast<void>(StoreAsNew(operation, *alone));
         }
         if (created != nullptr)
             *created = alone;
@@ -138,7 +142,8 @@ bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot
         source->RemoveGel(gel);
         source->RemoveEstimatedPositions();
         if (stored)
-            StoreAsNew(operation, *source);
+            // A refusal is reported and fails a batch line.
+            static_cast<void>(StoreAsNew(operation, *source));
     }
     if (!stored)
         return true;

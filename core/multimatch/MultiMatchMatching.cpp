@@ -96,7 +96,8 @@ bool MultiMatch::Recalculate(int operation)
     counts.reserve(1000);
     TagSpotsWithIds(&counts);
     if (experiment_ != nullptr)
-        experiment_->EnsureGroupsLoaded();
+        // A group that cannot be loaded adds no spots; a refusal is reported and fails a batch line.
+        static_cast<void>(experiment_->EnsureGroupsLoaded());
     ClearSuperSpots();
     if (GetPairMatch() == nullptr)
         RefreshGelList();
@@ -128,7 +129,7 @@ bool MultiMatch::Recalculate(int operation)
             // Part of a set is no set: what was sent goes, and the set
             // before stays current.
             if (!stored)
-                db->Rollback();
+                static_cast<void>(db->Rollback());  // the work fails either way
         }
         YieldForProgress();
     }

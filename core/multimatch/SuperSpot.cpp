@@ -363,7 +363,8 @@ void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
                                   : record.BeginChange("MODIFY_SPOT_ANNOT");
     }
     for (const char* key : {"NAME", "ANNOT", "URL"})
-        record.DeleteKey(operation, 0, std::string(key));
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(record.DeleteKey(operation, 0, std::string(key)));
     if (ownOperation)
         (void)record.EndChange();  // a refused commit was reported
 }

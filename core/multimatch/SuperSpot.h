@@ -55,7 +55,7 @@ public:
     virtual Experiment* GetExperiment() const = 0;
     // Maps (x, y) from gel `from` onto gel `to` through their pair match;
     // false, with the position unchanged, when the two gels have none.
-    virtual bool TransformPoint(Gel& from, Gel& to, float& x, float& y) const = 0;
+    [[nodiscard]] virtual bool TransformPoint(Gel& from, Gel& to, float& x, float& y) const = 0;
     // The value of a superspot's entry on `gel` changed from `before` to
     // `after` (0: no entry), so that an owner can keep an index of its
     // spots current. Copies of a superspot report to the same owner.
@@ -118,7 +118,7 @@ public:
     void RemoveEstimatedPositions();
     // The gel's spot; null without an entry or for an estimated position.
     Spot* GetSpotOnGel(const Gel* gel) const;
-    bool GetEstimatedPosition(const Gel* gel, float& x, float& y) const;
+    [[nodiscard]] bool GetEstimatedPosition(const Gel* gel, float& x, float& y) const;
     // The gel's spot address moves from the old spot buffer (`count`
     // records at `oldBase`, already freed) to the same index of the new one.
     void RebaseSpot(const Gel* gel, uintptr_t oldBase, std::size_t count, Spot* newBase);
@@ -134,6 +134,7 @@ public:
     // The superspot's position on the reference gel, from its active spots
     // on the non-average gels of the list (mapped through the pair matches):
     // true when at least `minimumShare` percent of those gels hold one.
+    [[nodiscard]]
     bool EstimateSpot(Spot& out, std::span<Gel* const> gels, Gel* referenceGel, int minimumShare,
                       bool withIntensity) const;
     // Adds estimated positions on the gels of the list that have no entry,

@@ -80,15 +80,15 @@ public:
 
 private:
     // MAX(ss_set_id) of the experiment into `setNumber` (0 without rows).
-    bool QueryHighestSetNumber(int experimentId, int& setNumber);
+    [[nodiscard]] bool QueryHighestSetNumber(int experimentId, int& setNumber);
     // MAX(id) of the set into `memberNumber` (0 without rows).
-    bool QueryHighestMemberNumber(int experimentId, int setNumber, int& memberNumber);
+    [[nodiscard]] bool QueryHighestMemberNumber(int experimentId, int setNumber, int& memberNumber);
     // A new superspot row; its id, or 0 after a failure (reported).
     int InsertSuperSpotRow(int operation);
-    bool InsertSetRow(int operation, int experimentId, int setNumber, int memberNumber, int superSpotId);
+    [[nodiscard]] bool InsertSetRow(int operation, int experimentId, int setNumber, int memberNumber, int superSpotId);
     // Runs the query and appends column 1 of each row, each followed by a
     // line feed, to `text`; false after a failure (reported).
-    bool ReadNames(const std::string& statement, std::string& text);
+    [[nodiscard]] bool ReadNames(const std::string& statement, std::string& text);
 
     DatabaseManager& db_;
     // Carried between InsertSuperSpot calls of one batch.

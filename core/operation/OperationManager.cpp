@@ -48,7 +48,7 @@ bool OperationManager::RunOperation(Experiment& experiment, int code, const std:
     // half a step.
     if (!done) {
         if (DatabaseManager* db = experiment.GetOpenDatabase())
-            db->Rollback();
+            static_cast<void>(db->Rollback());  // the work fails either way
     }
     // A refused close (its commit) loses the operation's rows: not done.
     const bool closed = scope.End();

@@ -39,7 +39,7 @@ bool OperationManager::DeleteAnalysisSet(AnalysisSets& list, const std::vector<A
             if (set == nullptr)
                 continue;
             set->DeleteStored(operation);
-            list.RemoveSet(set);
+            static_cast<void>(list.RemoveSet(set));  // the set comes from the list, so it is found
         }
     });
 }

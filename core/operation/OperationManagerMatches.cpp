@@ -56,8 +56,10 @@ bool OperationManager::ClearMatch(PairMatch& match, bool keepMfa)
     if (experiment == nullptr || IsSameMfaSetPair(keepMfa, match))
         return false;
     return RunOperation(*experiment, OperationCode::CLEAR_MATCH, [&](int operation) {
-        if (DatabaseManager* db = experiment->GetOpenDatabase(); db != nullptr && match.DatabaseId() > 0)
-            MatchRowStore(*db).InvalidateAutomaticVectors(operation, match.DatabaseId());
+        if (DatabaseManager* db = experiment->GetOpenDatabase(); db != nullptr && match.DatabaseId() > 0) {
+            if (!MatchRowStore(*db).InvalidateAutomaticVectors(operation, match.DatabaseId()))
+                return false;
+        }
         if (PairMatch* own = experiment->GetMatchMatrix().PeekMatch(match.Gel0(), match.Gel1()))
             own->Vectors().SetSize(0);
         match.Reload(operation);

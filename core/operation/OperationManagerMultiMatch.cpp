@@ -39,23 +39,27 @@ void MoveSpotsOfMfaSet(int operation, MultiMatch& multiMatch, SuperSpot* target,
 {
     const int mfaIndex = gel.GetMfaIndex();
     if (mfaIndex < 1) {
-        multiMatch.MoveSpotToSuperSpot(operation, target, source, &gel);
+        // False also when nothing moved; a refusal is reported and fails a batch line.
+        static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, target, source, &gel));
         return;
     }
     // The gels of an MFA set share their spots: the whole set moves.
     if (source != nullptr) {
         for (Gel* member : GelsOfMfaSet(*source, mfaIndex, nullptr))
-            multiMatch.MoveSpotToSuperSpot(operation, target, source, member);
+            // False also when nothing moved; a refusal is reported and fails a batch line.
+            static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, target, source, member));
         return;
     }
     std::vector<SuperSpot*> made;
     SuperSpot* created = nullptr;
-    multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, &gel, &created);
+    // False also when nothing moved; a refusal is reported and fails a batch line.
+    static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, &gel, &created));
     if (created != nullptr)
         made.push_back(created);
     if (target != nullptr) {
         for (Gel* member : GelsOfMfaSet(*target, mfaIndex, &gel)) {
-            multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, member, &created);
+            // False also when nothing moved; a refusal is reported and fails a batch line.
+            static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, target, nullptr, member, &created));
             if (created != nullptr)
                 made.push_back(created);
         }
@@ -63,7 +67,8 @@ void MoveSpotsOfMfaSet(int operation, MultiMatch& multiMatch, SuperSpot* target,
     // The spots taken out become one superspot again.
     for (std::size_t i = 1; i < made.size(); ++i) {
         if (made[i]->Count() > 0)
-            multiMatch.MoveSpotToSuperSpot(operation, made.front(), made[i], made[i]->Entry(0).gel);
+            // False also when nothing moved; a refusal is reported and fails a batch line.
+            static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, made.front(), made[i], made[i]->Entry(0).gel));
     }
 }
 
@@ -103,7 +108,8 @@ bool OperationManager::ManualPairmatch(MultiMatch& multiMatch, SuperSpot* target
     if (experiment == nullptr)
         return false;
     return RunOperation(*experiment, OperationCode::MANUAL_PAIRMATCH, [&](int operation) {
-        multiMatch.MoveSpotToSuperSpot(operation, target, source, gel);
+        // False also when nothing moved; a refusal is reported and fails a batch line.
+        static_cast<void>(multiMatch.MoveSpotToSuperSpot(operation, target, source, gel));
         return true;
     });
 }

@@ -220,7 +220,7 @@ bool CoreSettings::FinishWrites(WriteResult result)
     // A write that failed half-way (the old value ended, the new one not
     // written) must not become permanent.
     if (result == WriteResult::Failed)
-        db->Rollback();
+        static_cast<void>(db->Rollback());  // the write failed either way
     return result == WriteResult::Stored && db->Commit();
 }
 
@@ -268,7 +268,8 @@ void CoreSettings::LoadProfile(int profileId)
         WriteResult result = WriteStoredValue(scope.OperationId(), std::nullopt, 0);
         for (std::size_t i = 0; result == WriteResult::Stored && i < values.size(); ++i)
             result = WriteStoredValue(scope.OperationId(), values[i].infoType, values[i].number);
-        FinishWrites(result);
+        // A refused write or commit was reported; the reload below shows what is kept.
+        static_cast<void>(FinishWrites(result));
     }
     DoLoad();
 }

@@ -109,7 +109,7 @@ public:
     // Ends the stored rows of the refused keys under `operation`, below every
     // settings node, so that the next load gives their defaults. Does not
     // commit. False when a row could not be ended.
-    bool DropRefusedValues(int operation);
+    [[nodiscard]] bool DropRefusedValues(int operation);
 
     // The LOAD_SETT_PROFILE operation: the stored values become those of the
     // profile, then the settings are read again. Nothing when the id is not a
@@ -117,7 +117,7 @@ public:
     void LoadProfile(int profileId);
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override {}
     std::string GetLoadingText() const override { return "Loading settings..."; }
 
@@ -126,12 +126,12 @@ private:
 
     enum class WriteResult { Stored, NothingWritten, Failed };
     // StoreValue without the commit; profile loading commits once.
-    WriteResult WriteStoredValue(int operation, const std::optional<std::string>& key, double value);
+    [[nodiscard]] WriteResult WriteStoredValue(int operation, const std::optional<std::string>& key, double value);
     // Commits what was stored, or rolls back what a failure left half-done.
-    bool FinishWrites(WriteResult result);
+    [[nodiscard]] bool FinishWrites(WriteResult result);
     // Reads the stored values into the stored block and the live resolution;
     // false when nothing was read.
-    bool ReadStoredValues();
+    [[nodiscard]] bool ReadStoredValues();
     // Puts every live value that the settings pages would refuse back to its
     // default and notes it in refused_.
     void RefuseOutOfRangeValues();

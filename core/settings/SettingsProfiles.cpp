@@ -72,7 +72,7 @@ SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperi
     const int root = roots.front().id;
     const int profileId = store.InsertDatabaseInfo(operation, root, kProfile, 0, &name);
     if (profileId < 1) {
-        db.Rollback();
+        static_cast<void>(db.Rollback());  // the profile fails either way
         return SaveProfileResult::Failed;
     }
     const ExperimentObjectInfo record(experiment);
@@ -80,7 +80,7 @@ SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperi
         if (value.infoType == CoreSettings::kNodeKey)
             continue;
         if (store.InsertDatabaseInfo(operation, profileId, value.infoType, value.number, nullptr) < 1) {
-            db.Rollback();
+            static_cast<void>(db.Rollback());  // the profile fails either way
             return SaveProfileResult::Failed;
         }
     }

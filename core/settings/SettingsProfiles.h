@@ -35,6 +35,7 @@ enum class SaveProfileResult {
 // Saves the experiment's stored settings as a new profile under the journal
 // operation "SAVE_SETT_PROFILE", creating the root on the first save, and
 // commits. `newId` receives the new profile's id when saved.
+[[nodiscard]]
 SaveProfileResult SaveSettingsProfile(DatabaseManager& db, const JournaledExperiment& experiment,
                                       const std::string& name, int* newId = nullptr);
 
@@ -43,7 +44,7 @@ std::string DuplicateProfileMessage(const std::string& name);
 
 // Ends the profile and its values under the journal operation
 // "DELETE_SETT_PROFILE" and commits. False when nothing could be ended.
-bool DeleteSettingsProfile(DatabaseManager& db, int profileId);
+[[nodiscard]] bool DeleteSettingsProfile(DatabaseManager& db, int profileId);
 
 // One stored setting whose value differs between an experiment and a profile.
 struct ProfileDifference {

@@ -63,7 +63,7 @@ struct DetailedSpot : Spot {
     // Writes or reads the spot's data record (SpotDataStream.h) through the
     // stream, in the stream's direction. False for a record that cannot be
     // read; the spot is then incomplete and should be discarded.
-    bool Serialize(RecordStream& stream);
+    [[nodiscard]] bool Serialize(RecordStream& stream);
 
     // Removes a link from the spot's list by moving the last entry into its
     // place. Returns the index where it was, the count when it is absent, 0

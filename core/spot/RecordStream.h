@@ -15,7 +15,7 @@ public:
     // otherwise (and always when writing) 0.
     virtual int BeginRecord() = 0;
     // Ends a record; whether it ended cleanly (reading: every byte was used).
-    virtual bool EndRecord() = 0;
+    [[nodiscard]] virtual bool EndRecord() = 0;
     // Writing: appends n bytes from `address`. Reading: copies the next n
     // bytes to `address`.
     virtual void Transfer(void* address, std::size_t n) = 0;

@@ -32,5 +32,5 @@ public:
     static constexpr std::size_t RecordSize(std::size_t points) { return 87 + 8 * points; }
 
     // Writes the spot into a writing stream or reads it from a reading one.
-    static bool Transfer(DetailedSpot& spot, RecordStream& stream);
+    [[nodiscard]] static bool Transfer(DetailedSpot& spot, RecordStream& stream);
 };

@@ -118,7 +118,7 @@ public:
     void RebaseReferences(uintptr_t oldBase, std::size_t count, Spot* newBase);
 
 protected:
-    bool DoLoad() override;
+    [[nodiscard]] bool DoLoad() override;
     void DoUnload() override;
     std::string GetLoadingText() const override;
 

@@ -175,7 +175,7 @@ void FillRow(DetailedSpot& spot, BoundSpotRow& row, DatabaseRecordBuffer& record
     row.intensity = spot.intensity;
     row.flags = static_cast<int32_t>(spot.flags);
     record.SetWriting(true);
-    spot.Serialize(record);
+    static_cast<void>(spot.Serialize(record));  // writing into memory cannot fail
     row.dataLength = static_cast<odbc::Length>(record.Bytes().size());
     spot.flags = ownFlags;
     spot.UpdateActive();

@@ -47,7 +47,7 @@ public:
     // Reads the fetched row (id, x, y, r, intn, flags, data). With `detailed`
     // a new DetailedSpot with its data record is handed out and `spot` is
     // not used; otherwise `spot` is filled and the data column not read.
-    bool ReadSpotRow(Spot& spot, std::unique_ptr<DetailedSpot>* detailed);
+    [[nodiscard]] bool ReadSpotRow(Spot& spot, std::unique_ptr<DetailedSpot>* detailed);
 
     // The current version of the spot with `spot`'s id, with its data
     // record; null when there is none, when it cannot be read, or while a
@@ -65,7 +65,7 @@ private:
     // Opens the statement of a gel's rows (experiment and gel id for its
     // two %d) with the version filter, ordered by id, and marks the
     // statement busy; false after a failure (reported).
-    bool OpenGelQuery(const char* statement, int experimentId, int gelId);
+    [[nodiscard]] bool OpenGelQuery(const char* statement, int experimentId, int gelId);
 
     DatabaseManager& db_;
 };

@@ -20,7 +20,7 @@ public:
     }
 
     // Adds one link; false after a failure.
-    bool Add(int32_t operation, int32_t experimentId, int16_t gelId, int32_t spotId, int32_t superSpotId)
+    [[nodiscard]] bool Add(int32_t operation, int32_t experimentId, int16_t gelId, int32_t spotId, int32_t superSpotId)
     {
         rows_.SetInt(0, operation);
         rows_.SetInt(1, experimentId);
@@ -31,7 +31,7 @@ public:
     }
 
     // Sends the links not yet sent.
-    bool Flush() { return rows_.Flush(); }
+    [[nodiscard]] bool Flush() { return rows_.Flush(); }
 
 private:
     BulkRows rows_;

@@ -136,7 +136,8 @@ void SettingsProfilesDialog::OnDelete(wxCommandEvent&)
     DatabaseManager* db = Database();
     if (id == 0 || db == nullptr || !Ask("Are you sure you want to delete the selected profile?"))
         return;
-    DeleteSettingsProfile(*db, id);
+    // A refusal is reported and fails a batch line; the list shows what is stored.
+    static_cast<void>(DeleteSettingsProfile(*db, id));
     FillList();
 }
 

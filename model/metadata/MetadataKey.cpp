@@ -175,7 +175,8 @@ bool MetadataKey::Modify()
     const int operation = db->BeginOperation("MD_KEY_MODIFY", 0);
     if (operation < 1)
         return false;
-    ObjectInfoStore(*db).InvalidateKeyValues(operation, id_);
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(ObjectInfoStore(*db).InvalidateKeyValues(operation, id_));
     WriteDefinitionRows(*db, operation, id_);
     return true;
 }

@@ -119,7 +119,9 @@ bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool e
     // Ending the definitions ends their value rows too, so that no replaced
     // text stays current (a search would still find it).
     if (endOld)
-        store.InvalidateObjectInfo(operation, keyId, experiment, objectType, objectId_, kValueDefinition, -1, 0);
+        // A refusal is reported and fails a batch line.
+        static_cast<void>(
+            store.InvalidateObjectInfo(operation, keyId, experiment, objectType, objectId_, kValueDefinition, -1, 0));
     for (const MetadataValue& value : copy) {
         const std::string none;
         const int definition = store.InsertObjectInfo(operation, keyId, experiment, objectType, objectId_,
@@ -174,9 +176,10 @@ bool ObjectAnnotations::Delete(int keyId)
     if (operation < 1)
         return false;
     table_.Remove(keyId);
-    ObjectInfoStore(*db).InvalidateObjectInfo(operation, keyId, experimentId_ > 0 ? experimentId_ : 0,
+    // A refusal is reported and fails a batch line.
+    static_cast<void>(ObjectInfoStore(*db).InvalidateObjectInfo(operation, keyId, experimentId_ > 0 ? experimentId_ : 0,
                                               std::string(MetadataEntityObjectType(entity_)), objectId_,
-                                              kValueDefinition, -1, 0);
+                                              kValueDefinition, -1, 0));
     return db->Commit();
 }
 

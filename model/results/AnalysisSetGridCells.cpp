@@ -197,8 +197,9 @@ bool Read(const AnalysisSet& set, int row, Condition& c)
 
 void Write(AnalysisSet& set, int row, const Condition& c, unsigned mask)
 {
-    set.SetFilter(row, c.columnId, c.lower, c.upper, c.inverted, c.applied, c.groups, c.disjunctive, c.parameter,
-                  mask);
+    // The row is one of the set's conditions.
+    static_cast<void>(set.SetFilter(row, c.columnId, c.lower, c.upper, c.inverted, c.applied, c.groups, c.disjunctive,
+                                    c.parameter, mask));
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ void AnalysisSetList::RemoveFactorThreshold(int operation, int index)
     const auto deleteSet = [&](AnalysisSet* set) {
         displayEntries_.erase(set->Id());
         set->DeleteStored(operation);
-        sets_->RemoveSet(set);
+        static_cast<void>(sets_->RemoveSet(set));  // the set comes from the list, so it is found
     };
 
     std::vector<AnalysisSet*> bands;
@@ -211,7 +211,8 @@ void AnalysisSetList::ApplyFactorSetColours(std::span<const std::optional<RgbCol
                     set.SetColour(*colour);
                 else
                     set.ClearColour();
-                OperationManager::UpdateAnalysisSet(*sets_, set, true);
+                // A failed operation has told the user; the view shows what is stored.
+                static_cast<void>(OperationManager::UpdateAnalysisSet(*sets_, set, true));
             }
         }
         AnalysisSetDisplayEntry& entry = GetDisplayEntry(set.Id());

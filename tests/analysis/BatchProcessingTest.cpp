@@ -477,6 +477,27 @@ TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStore
     ExpectRerunRepairs("brief full disk", id, reference);
 }
 
+// Vector rows of a pair match that the database refuses (a full disk) fail
+// the match and with it the line: no step after the pair matching runs on a
+// match short of its vectors, and the rerun matches the pair.
+TEST_P(ProcessFaultTest, RefusedVectorRowsOfAPairMatchFailTheLineAndARerunMatchesThePair)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    ui_.errors.clear();
+    faults.FailNth("INSERT INTO tqt_vectors", 1, {"HY000", 13, "database or disk is full"});
+    const Outcome run = RunBatch(MakeLines("vectors refused") + "PROCESS\nQUIT\n");
+    EXPECT_GT(run.failedLines, 0) << run.protocol;
+    ASSERT_FALSE(ui_.errors.empty());
+    EXPECT_NE(ui_.errors.front().details.find("database or disk is full"), std::string::npos)
+        << ui_.errors.front().details;
+    const int id = ExperimentId("vectors refused");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(OperationsOf(id, "MULTIMATCH_SPOTS"), 0);
+
+    ExpectRerunRepairs("vectors refused", id, reference);
+}
+
 // Restores thread starts after a test that refused them.
 struct ThreadsRefused {
     explicit ThreadsRefused(int count) : previous(RefuseThreadStarts(count)) {}

@@ -631,7 +631,7 @@ TEST_P(DetectSpotsOnGelsTest, AnImageWiderThan32767PixelsIsToldAboutAndTheGelRem
     core_.askCalls.clear();
     RecordingProgressScope scope;
 
-    OperationManager::DetectSpots(experiment, gels);
+    EXPECT_FALSE(OperationManager::DetectSpots(experiment, gels));
 
     ASSERT_EQ(core_.askCalls.size(), 1u);
     EXPECT_TRUE(core_.askCalls[0].warning);

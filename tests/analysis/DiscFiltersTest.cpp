@@ -146,7 +146,7 @@ TEST(DiscFilters, EveryPixelOfAFlatTopIsAMaximum)
         for (int c = 9; c <= 11; ++c)
             *image.PixelAt(r, c) = 500;
     SpotLabelImage labels(20, 20);
-    MarkLocalMaxima(image, labels, 4, kMaximumSeed);
+    ASSERT_TRUE(MarkLocalMaxima(image, labels, 4, kMaximumSeed));
     for (int r = 9; r <= 11; ++r)
         for (int c = 9; c <= 11; ++c)
             EXPECT_TRUE(HasFlag(labels.At(r, c), kMaximumSeed));
@@ -158,12 +158,12 @@ TEST(DiscFilters, ResultsDoNotDependOnTheNumberOfThreads)
     const Image16 image = NoisyImage(700, 300, 13);  // several stripes
     Image16 many, one;
     SpotLabelImage labelsMany(image.height, image.width), labelsOne(image.height, image.width);
-    DiscMinimumFilter(image, many, 15);
-    MarkLocalMaxima(image, labelsMany, 4, kMaximumSeed);
+    ASSERT_TRUE(DiscMinimumFilter(image, many, 15));
+    ASSERT_TRUE(MarkLocalMaxima(image, labelsMany, 4, kMaximumSeed));
     {
         OneThread single;
-        DiscMinimumFilter(image, one, 15);
-        MarkLocalMaxima(image, labelsOne, 4, kMaximumSeed);
+        ASSERT_TRUE(DiscMinimumFilter(image, one, 15));
+        ASSERT_TRUE(MarkLocalMaxima(image, labelsOne, 4, kMaximumSeed));
     }
     EXPECT_TRUE(synthgel::SamePixels(many, one));
     int differing = 0;

@@ -168,8 +168,8 @@ MatchOutcome MatchOnThreads(const DetectionParameters& p, int threads)
     FilterPrimaryVectors(p, vectors, -35, 20);
     outcome.primary = pairs(vectors);
     TransformMesh forward, inverse;
-    ComputeTransformMesh(p, imageA, -35, 20, vectors, forward, false);
-    ComputeTransformMesh(p, imageB, 35, -20, InverseVectors(vectors), inverse, true);
+    EXPECT_TRUE(ComputeTransformMesh(p, imageA, -35, 20, vectors, forward, false));
+    EXPECT_TRUE(ComputeTransformMesh(p, imageB, 35, -20, InverseVectors(vectors), inverse, true));
     IdentifySecondaryVectors(p, imageB, imageA, spotsB, spotsA, forward, inverse, vectors);
     SetAnalysisThreadCount(0);
     outcome.all = pairs(vectors);

@@ -41,7 +41,7 @@ Spot SpotAt(double x, double y, double intensity, bool active)
 Image16 SizedImage(int width, int height)
 {
     Image16 image;
-    image.Allocate(height, width);
+    static_cast<void>(image.Allocate(height, width));  // the generator's sizes are valid
     return image;
 }
 

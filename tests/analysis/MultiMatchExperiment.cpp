@@ -76,8 +76,7 @@ std::vector<Gel*> Store(DatabaseManager& db, Experiment& experiment, multimatchg
                 const int spot1 = set.MemberOf(j, vectors[v].spot1).second;
                 match->AddVector(-1, gel1->Spots().ItemAt(spot1), gel0->Spots().ItemAt(spot0), vectors[v].kind);
             }
-            match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment.DatabaseId()));
-            if (!db.Commit())
+            if (!match->Save(db.BeginOperation("PAIRMATCH_GELS", experiment.DatabaseId())) || !db.Commit())
                 throw std::runtime_error("a match was not stored");
             match->Unload();
         }

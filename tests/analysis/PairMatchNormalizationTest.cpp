@@ -61,7 +61,7 @@ protected:
         EXPECT_NE(match, nullptr);
         for (int i = 0; i < count; ++i)
             match->AddVector(operation.OperationId(), &gel1.Spots()[i], &gel0.Spots()[i], MatchVector::kPrimary);
-        match->Save(operation.OperationId());
+        EXPECT_TRUE(match->Save(operation.OperationId()));
         return group;
     }
     spotnormalization::Services previous_;

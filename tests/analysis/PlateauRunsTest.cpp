@@ -110,8 +110,8 @@ struct Raster {
 Raster RandomRaster(int rows, int columns, int scale, double density, int values, uint32_t seed)
 {
     Raster r;
-    r.eroded.Allocate(rows, columns);
-    r.mask.Reallocate(rows + 2 * scale, columns + 2 * scale, 0);
+    EXPECT_TRUE(r.eroded.Allocate(rows, columns));
+    EXPECT_TRUE(r.mask.Reallocate(rows + 2 * scale, columns + 2 * scale, 0));
     r.mask.Fill(0);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -129,8 +129,8 @@ Raster Picture(const std::vector<std::string>& lines, uint16_t value)
     Raster r;
     const int rows = static_cast<int>(lines.size());
     const int columns = static_cast<int>(lines[0].size());
-    r.eroded.Allocate(rows, columns);
-    r.mask.Reallocate(rows, columns, 0);
+    EXPECT_TRUE(r.eroded.Allocate(rows, columns));
+    EXPECT_TRUE(r.mask.Reallocate(rows, columns, 0));
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j) {
             const bool marked = lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] == '#';
@@ -158,7 +158,7 @@ void ExpectSameCandidates(const ScaleCandidateList& expected, const ScaleCandida
 void ExpectRunsAsTheScan(const Raster& raster, int scale, uint16_t ceiling)
 {
     Image8 scanMask;
-    scanMask.Reallocate(raster.mask.height, raster.mask.width, 0);
+    ASSERT_TRUE(scanMask.Reallocate(raster.mask.height, raster.mask.width, 0));
     for (int i = 0; i < raster.mask.height; ++i)
         std::memcpy(scanMask.RowAt(i), raster.mask.RowAt(i), static_cast<std::size_t>(raster.mask.width));
     const ScaleCandidateList expected = ScanPixelByPixel(raster.eroded, scanMask, scale, ceiling);
@@ -166,7 +166,7 @@ void ExpectRunsAsTheScan(const Raster& raster, int scale, uint16_t ceiling)
         SCOPED_TRACE(threads);
         SetAnalysisThreadCount(threads);
         Image8 mask;
-        mask.Reallocate(raster.mask.height, raster.mask.width, 0);
+        ASSERT_TRUE(mask.Reallocate(raster.mask.height, raster.mask.width, 0));
         for (int i = 0; i < raster.mask.height; ++i)
             std::memcpy(mask.RowAt(i), raster.mask.RowAt(i), static_cast<std::size_t>(raster.mask.width));
         ScaleCandidateList actual;

@@ -110,8 +110,9 @@ uint64_t HashPairMatching(const matchpairs::PairSpec& spec)
     Hash h;
     h.Add(HashVectors(vectors, b, a));
     TransformMesh forward, inverse;
-    ComputeTransformMesh(p, image, dx, dy, vectors, forward, false);
-    ComputeTransformMesh(p, image, -dx, -dy, InverseVectors(vectors), inverse, true);
+    // A refused mesh stays empty, which changes the hash the tests compare.
+    static_cast<void>(ComputeTransformMesh(p, image, dx, dy, vectors, forward, false));
+    static_cast<void>(ComputeTransformMesh(p, image, -dx, -dy, InverseVectors(vectors), inverse, true));
     h.Add(HashMesh(forward));
     h.Add(HashMesh(inverse));
     IdentifySecondaryVectors(p, image, image, b, a, forward, inverse, vectors);

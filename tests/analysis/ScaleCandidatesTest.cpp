@@ -46,7 +46,7 @@ Image8 MaximaMask(const Image16& image)
 {
     Image8 mask(image.height, image.width);
     mask.Fill(0);
-    MarkLocalMaximaMask(image, mask, 4, 0);
+    EXPECT_TRUE(MarkLocalMaximaMask(image, mask, 4, 0));
     return mask;
 }
 
@@ -90,7 +90,7 @@ TEST(ScaleCandidates, EachScaleReportsPositionsInSourcePixels)
     *eroded.PixelAt(12, 14) = 700;
     Image8 mask(40, 40);
     mask.Fill(0);
-    MarkLocalMaximaMask(eroded, mask, 4, 5);
+    ASSERT_TRUE(MarkLocalMaximaMask(eroded, mask, 4, 5));
     ScaleCandidateList list;
     ExtractScaleCandidates(eroded, mask, list, 5);
     ASSERT_EQ(list.size(), 1u);
@@ -126,7 +126,7 @@ TEST(ScaleCandidates, FlatAndTinyImagesGiveNoCandidates)
         SCOPED_TRACE(row.name);
         Image8 mask(std::max(row.image.height, 1), std::max(row.image.width, 1));
         mask.Fill(0);
-        MarkLocalMaximaMask(row.image, mask, 4, 0);
+        ASSERT_TRUE(MarkLocalMaximaMask(row.image, mask, 4, 0));
         ScaleCandidateList list;
         ExtractScaleCandidates(row.image, mask, list, 0);
         EXPECT_TRUE(list.empty());

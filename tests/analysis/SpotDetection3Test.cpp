@@ -145,7 +145,7 @@ TEST(SpotDetection3, BrightSpotsAreFoundAtTheirCentresFromTheFinestScales)
         Image8 mask(gel.image.height, gel.image.width);
         for (const uint16_t ceiling : {derived.CrtrMinLmt, kNoCeiling}) {
             mask.Fill(0);
-            MarkLocalMaximaMask(gel.image, mask, 4, 0);
+            ASSERT_TRUE(MarkLocalMaximaMask(gel.image, mask, 4, 0));
             ScaleCandidateList candidates;
             ExtractScaleCandidates(gel.image, mask, candidates, 0, ceiling);
             const bool onTop = std::any_of(candidates.begin(), candidates.end(), [&](const ScaleCandidate& c) {

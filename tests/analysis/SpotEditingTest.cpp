@@ -103,7 +103,7 @@ protected:
         GroupWithGels(*experiment_, count);
         std::vector<Gel*> gels = CollectExperimentGels(*experiment_);
         for (Gel* gel : gels) {
-            gel->RawImage().InitSized(100, 120);
+            EXPECT_TRUE(gel->RawImage().InitSized(100, 120));
             gel->RawImage().Fill(0);
         }
         if (mfa) {
@@ -516,7 +516,7 @@ TEST_P(SpotEditingTest, EveryEditIsOneOperationThatTheHistoryUndoes)
         StoredSpot(gel, Rectangle(31, 10, 41, 20), 200);
         // A match of the gel, which every edit but the draw invalidates.
         ASSERT_NE(experiment_->GetMatchMatrix().GetOrCreateMatch(0, gels[0], gels[1]), nullptr);
-        experiment_->GetMatchMatrix().FindMatch(gels[0], gels[1])->Save(Begin("PAIRMATCH_GELS", experiment_->DatabaseId()));
+        ASSERT_TRUE(experiment_->GetMatchMatrix().FindMatch(gels[0], gels[1])->Save(Begin("PAIRMATCH_GELS", experiment_->DatabaseId())));
         EXPECT_TRUE(Db().Commit());
         const int e = experiment_->DatabaseId();
         const std::vector<std::string> before = Snapshot(e);

@@ -87,7 +87,7 @@ TEST(SpotQuantification, AFlatDomainHasNoCutAndEndsInactiveWithoutIntensity)
     spots.push_back(SeedSpot(20, 20));
     DetectionParameters parameters;
     ASSERT_GT(parameters.IntensityLimit, 0.0f);
-    QuantifySpots(parameters, Limits(5), spots, nullptr, image, nullptr, nullptr, DomainMode::SeedPoint);
+    ASSERT_TRUE(QuantifySpots(parameters, Limits(5), spots, nullptr, image, nullptr, nullptr, DomainMode::SeedPoint));
     const DetailedSpot& spot = *spots[0];
     EXPECT_FALSE(spot.active);
     EXPECT_EQ(spot.r, 0.0f);
@@ -223,8 +223,8 @@ TEST(SpotQuantification, AGaussianSpotGetsItsOutlineLevelsAndCentre)
     const synthgel::Gel gel = synthgel::Render(spec);
     DetailedSpotList spots;
     spots.push_back(SeedSpot(50, 50));
-    QuantifySpots(DetectionParameters(), Limits(5.2418f), spots, nullptr, gel.image, nullptr, nullptr,
-                  DomainMode::SeedPoint);
+    ASSERT_TRUE(QuantifySpots(DetectionParameters(), Limits(5.2418f), spots, nullptr, gel.image, nullptr, nullptr,
+                  DomainMode::SeedPoint));
     const DetailedSpot& spot = *spots[0];
     EXPECT_TRUE(spot.active) << std::hex << spot.flags;
     EXPECT_NEAR(spot.weightedX, 50.3, 0.1);
@@ -257,10 +257,10 @@ TEST(SpotQuantification, ASecondImageGivesTheLevelsAndIntensity)
     DetailedSpotList same, other;
     same.push_back(SeedSpot(50, 50));
     other.push_back(SeedSpot(50, 50));
-    QuantifySpots(DetectionParameters(), Limits(5), same, &gel.image, gel.image, nullptr, nullptr,
-                  DomainMode::SeedPoint);
-    QuantifySpots(DetectionParameters(), Limits(5), other, &twice, gel.image, nullptr, nullptr,
-                  DomainMode::SeedPoint);
+    ASSERT_TRUE(QuantifySpots(DetectionParameters(), Limits(5), same, &gel.image, gel.image, nullptr, nullptr,
+                  DomainMode::SeedPoint));
+    ASSERT_TRUE(QuantifySpots(DetectionParameters(), Limits(5), other, &twice, gel.image, nullptr, nullptr,
+                  DomainMode::SeedPoint));
     EXPECT_NEAR(other[0]->intensity, 2.0 * same[0]->intensity, 0.02 * same[0]->intensity);
     EXPECT_EQ(other[0]->outline.peakLevel, 2 * same[0]->outline.peakLevel);
     EXPECT_EQ(other[0]->r, same[0]->r);

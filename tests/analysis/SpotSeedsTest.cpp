@@ -18,9 +18,9 @@ constexpr int kBackgroundRadius = 15;
 struct SeedRun {
     explicit SeedRun(const Image16& image, int contrastLimit = 0) : source(image), labels(image.height, image.width)
     {
-        MarkLocalMaxima(source, labels, 4, kMaximumSeed);
+        EXPECT_TRUE(MarkLocalMaxima(source, labels, 4, kMaximumSeed));
         labels.SetBorder(kBackgroundRadius, kFreeCell);
-        DiscMinimumFilter(source, background, kBackgroundRadius);
+        EXPECT_TRUE(DiscMinimumFilter(source, background, kBackgroundRadius));
         GrowSeedSpots(labels, ViewOf(source), ViewOf(background), kBackgroundRadius, contrastLimit, 0, kMaximumSeed,
                       0, seeds);
     }

@@ -31,10 +31,10 @@ TEST(Stripes, StripesHoldAbout64KPixelsAndCoverEveryRowOnce)
     EXPECT_EQ(StripeRows(100000), 1);
     EXPECT_EQ(StripeRows(0), 65536);
     std::vector<int> seen(1000, 0);
-    ForEachStripe(1000, 1000, [&](int first, int end) {
+    EXPECT_TRUE(ForEachStripe(1000, 1000, [&](int first, int end) {
         for (int r = first; r < end; ++r)
             ++seen[static_cast<std::size_t>(r)];
-    });
+    }));
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
 }
 

@@ -206,7 +206,7 @@ TEST_F(HtmlReportCommandGui, SevenSelectedSuperSpotsGiveEveryPageWithLinksAnchor
         table.GetRowSuperSpot(row)->SelectSpots(true);
     ASSERT_EQ(CountSelectedSuperSpotRows(table), 7);
     // A group annotation with a control character.
-    window->GetExperiment().Item(1)->SetAnnotation("first\x01 line");
+    ASSERT_TRUE(window->GetExperiment().Item(1)->SetAnnotation("first\x01 line"));
 
     const fs::path reports = dir_.Path() / "reports";
     fs::create_directories(reports);

@@ -29,7 +29,7 @@ void ReportFixture::TearDown()
 GelGroup& ReportFixture::AddGroup(int id, const std::string& name, RgbColour colour)
 {
     GelGroup* group = experiment_->AddGroup(id, 0, 0, -1);
-    group->SetName(name, false);
+    static_cast<void>(group->SetName(name, false));  // without a store the name cannot be refused
     group->SetColour(colour);
     return *group;
 }

@@ -75,7 +75,7 @@ TEST_F(ReportXmlFilesTest, AnalysisSetsXmlIsByteForByteAndReadsAsXml)
     WriteAnalysisSetsXml(out, "Exp & 1", *list_);
     float lower = 0, upper = 0;
     std::vector<int32_t> groups;
-    filtered.GetFilter(0, nullptr, &lower, &upper, nullptr, nullptr, groups, nullptr, nullptr);
+    ASSERT_TRUE(filtered.GetFilter(0, nullptr, &lower, &upper, nullptr, nullptr, groups, nullptr, nullptr));
     std::ostringstream bounds;
     StreamWriteFloat(bounds, lower) << "' to='";
     StreamWriteFloat(bounds, upper);

@@ -66,7 +66,7 @@ Experiment* BatchExperimentGui::OpenCompared(int experimentId)
     Experiment* experiment = core_.OpenExperiment(experimentId);
     if (experiment == nullptr)
         return nullptr;
-    experiment->EnsureGroupsLoaded();
+    EXPECT_TRUE(experiment->EnsureGroupsLoaded());
     GelComparison& comparison = experiment->GetMultiMatch().Comparison();
     for (int g = 0; g < experiment->GetCount(); ++g) {
         GelGroup* group = experiment->Item(g);

@@ -41,7 +41,7 @@ private:
 // A recognisable image and record, to see that a failed read leaves both.
 inline void MarkTarget(Image16& image, ImportedImageInfo& info)
 {
-    image.Allocate(2, 3);
+    static_cast<void>(image.Allocate(2, 3));  // a valid size
     image.Fill(4321);
     info = ImportedImageInfo{};
     info.sizeX = 77;

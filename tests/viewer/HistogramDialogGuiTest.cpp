@@ -180,7 +180,7 @@ TEST_P(HistogramDialogGui, CloseStoresTheLinesAndEscapeDoesNot)
 TEST_P(HistogramDialogGui, AConstantImageDrawsFrameAndTexts)
 {
     Gel flat(nullptr, 0);
-    flat.RawImage().InitSized(20, 20);
+    ASSERT_TRUE(flat.RawImage().InitSized(20, 20));
     flat.RawImage().Fill(700);
     flat.RawImage().useCount = 1;
     HistogramDialog* dialog = new HistogramDialog(frame_, flat.GetHistogram(), flat, target_);

@@ -228,7 +228,7 @@ TEST_P(View3DGui, AnEightHundredAndOnePixelViewGivesAnEightHundredPixelPicture)
 TEST_P(View3DGui, BadInputsDrawBackgroundAndNameWithoutCrashing)
 {
     Gel flat(nullptr, 0);
-    flat.RawImage().InitSized(50, 60);
+    ASSERT_TRUE(flat.RawImage().InitSized(50, 60));
     flat.RawImage().Fill(900);
     flat.RawImage().useCount = 1;
     Gel broken(nullptr, 0);

@@ -106,7 +106,7 @@ TEST_P(ExperimentDialogsGui, RotateTurnsTheSelectedGelsInOneOperationUnlessTheAn
     Gel& gel = *frame.SelectedGels().front();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        gel.EnsureImage(gel.RawImage(), 0);
+        ASSERT_TRUE(gel.EnsureImage(gel.RawImage(), 0));
         const int width = gel.RawImage().width;
         const int height = gel.RawImage().height;
         const std::size_t before = OperationsOfType("ROTATE_IMAGES").size();
@@ -129,7 +129,7 @@ TEST_P(ExperimentDialogsGui, RotateTurnsTheSelectedGelsInOneOperationUnlessTheAn
         }));
         RotateImagesCommand(frame, frame.SelectedGels());
         EXPECT_EQ(OperationsOfType("ROTATE_IMAGES").size(), before + row.operations);
-        gel.EnsureImage(gel.RawImage(), 0);
+        ASSERT_TRUE(gel.EnsureImage(gel.RawImage(), 0));
         if (row.turnedUpright) {
             EXPECT_EQ(gel.RawImage().width, height);
             EXPECT_EQ(gel.RawImage().height, width);

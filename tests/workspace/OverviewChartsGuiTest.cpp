@@ -169,7 +169,7 @@ protected:
         ASSERT_TRUE(OperationManager::DetectSpots(experiment, gels));
         ASSERT_TRUE(OperationManager::PairmatchGels(experiment));
         ASSERT_TRUE(OperationManager::MultimatchSpots(experiment));
-        OperationManager::NormalizeSpots(experiment, true);
+        ASSERT_TRUE(OperationManager::NormalizeSpots(experiment, true));
         ASSERT_GT(experiment.GetMultiMatch().GetSuperSpotCount(), 0);
     }
 

@@ -96,38 +96,39 @@ public:
 
     // Connects with a full connection string and switches auto-commit off,
     // so that changes become visible to others only at Commit.
-    virtual bool Open(const std::string& connectionString) = 0;
+    [[nodiscard]] virtual bool Open(const std::string& connectionString) = 0;
     // Rolls back what was not committed and disconnects. Safe when closed.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    virtual bool Commit() = 0;
-    virtual bool Rollback() = 0;
+    [[nodiscard]] virtual bool Commit() = 0;
+    [[nodiscard]] virtual bool Rollback() = 0;
 
     // The statement. ResetStatement closes an open cursor, drops the
     // parameter bindings and sets the parameter set size back to 1.
     virtual void ResetStatement() = 0;
-    virtual Status ExecDirect(const std::string& sql) = 0;
-    virtual Status Prepare(const std::string& sql) = 0;
-    virtual Status BindParameter(int number, const Parameter& parameter) = 0;
+    [[nodiscard]] virtual Status ExecDirect(const std::string& sql) = 0;
+    [[nodiscard]] virtual Status Prepare(const std::string& sql) = 0;
+    [[nodiscard]] virtual Status BindParameter(int number, const Parameter& parameter) = 0;
     // How many rows of parameter arrays the next Execute sends at once.
-    virtual Status SetParamsetSize(std::size_t rows) = 0;
-    virtual Status Execute() = 0;
+    [[nodiscard]] virtual Status SetParamsetSize(std::size_t rows) = 0;
+    [[nodiscard]] virtual Status Execute() = 0;
     // Next row of the open result set; NoData after the last one.
-    virtual Status Fetch() = 0;
+    [[nodiscard]] virtual Status Fetch() = 0;
     // The next rows of the open result set, at most `rows`, into the
     // columns' arrays (the result's first columns, in order); `fetched` tells
     // how many came, NoData (fetched 0) after the last one. The rows that
     // follow can be read with Fetch again. This base reads them one by one
     // with Fetch and the column reads; a driver reads them in one call.
+    [[nodiscard]]
     virtual Status FetchBlock(const std::vector<BlockColumn>& columns, std::size_t rows, std::size_t& fetched);
 
     // Column reads of the current row (columns count from 1). A NULL value
     // sets isNull and leaves the value as it was. Texts and binaries are read
     // in chunks, so they have no size limit.
-    virtual Status GetInt(int column, std::int64_t& value, bool& isNull) = 0;
-    virtual Status GetDouble(int column, double& value, bool& isNull) = 0;
-    virtual Status GetText(int column, std::string& value, bool& isNull) = 0;
-    virtual Status GetBinary(int column, std::vector<std::uint8_t>& value, bool& isNull) = 0;
+    [[nodiscard]] virtual Status GetInt(int column, std::int64_t& value, bool& isNull) = 0;
+    [[nodiscard]] virtual Status GetDouble(int column, double& value, bool& isNull) = 0;
+    [[nodiscard]] virtual Status GetText(int column, std::string& value, bool& isNull) = 0;
+    [[nodiscard]] virtual Status GetBinary(int column, std::vector<std::uint8_t>& value, bool& isNull) = 0;
 
     // Rows changed by the last INSERT, UPDATE or DELETE; -1 when unknown.
     virtual std::int64_t RowCount() = 0;
@@ -149,7 +150,7 @@ public:
 
     // Allocates the process-wide environment when there is none; false when
     // that fails.
-    virtual bool EnsureEnvironment() = 0;
+    [[nodiscard]] virtual bool EnsureEnvironment() = 0;
     // Lets the environment go; the next EnsureEnvironment allocates a new one
     // (connections that still exist keep theirs alive).
     virtual void ReleaseEnvironment() = 0;
@@ -158,6 +159,7 @@ public:
     // The installer's SQLConfigDataSource for a user data source.
     // `attributes` are keyword=value pairs each ended by a NUL byte.
     enum class DataSourceRequest { Add, Remove };
+    [[nodiscard]]
     virtual bool ConfigDataSource(DataSourceRequest request, const std::string& driver,
                                   const std::string& attributes) = 0;
     // The installer's first error after a failed ConfigDataSource.

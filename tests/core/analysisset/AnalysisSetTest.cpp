@@ -142,7 +142,7 @@ TEST_P(AnalysisSetTest, TwoConditionsReadBackInOrderWithTheirOwnGroups)
     AnalysisSet& set = NewSet(4);
     set.AddFilter(kRegulationFactor, 1.5f, 4.0f, true, true, {0, 1}, 0.0f);
     set.AddFilter(kTTest, 0.0f, 0.05f, false, false, {2}, 0.25f);
-    set.SetFilter(1, 0, 0, 0, false, false, {}, true, 0, AnalysisSet::kFilterDisjunctive);
+    ASSERT_TRUE(set.SetFilter(1, 0, 0, 0, false, false, {}, true, 0, AnalysisSet::kFilterDisjunctive));
     set.SetProperties("Up-regulated", "fold change", {10, 20, 30}, true, 0xFFFF);
     set.SetFlags(set.Flags() | AnalysisSet::kFiltersDecide | AnalysisSet::kExported | 0x80);
     set.SetOperation(AnalysisSet::kDifference, 2, 3);
@@ -247,8 +247,8 @@ TEST_P(AnalysisSetTest, AColumnWithoutRangeParameterKeepsItsBoundsUnscaled)
     EXPECT_FLOAT_EQ(set.Filters()[0].factor, 1.0f);
     // Moving it onto the percentage column takes that factor first, so the
     // bounds given with the same call are divided by it.
-    set.SetFilter(0, kCoefficientOfVariation, 10.0f, 30.0f, false, true, {}, true, 0,
-                  AnalysisSet::kFilterColumn | AnalysisSet::kFilterLower | AnalysisSet::kFilterUpper);
+    ASSERT_TRUE(set.SetFilter(0, kCoefficientOfVariation, 10.0f, 30.0f, false, true, {}, true, 0,
+                  AnalysisSet::kFilterColumn | AnalysisSet::kFilterLower | AnalysisSet::kFilterUpper));
     EXPECT_EQ(set.Filters()[0].columnId, kCoefficientOfVariation);
     EXPECT_FLOAT_EQ(set.Filters()[0].lower, 0.1f);
     EXPECT_FLOAT_EQ(set.Filters()[0].upper, 0.3f);

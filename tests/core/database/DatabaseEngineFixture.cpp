@@ -21,10 +21,12 @@ void DatabaseEngineFixture::SetUp()
 std::unique_ptr<DatabaseManager> DatabaseEngineFixture::OpenManager()
 {
     auto db = DatabaseManager::Create(Services());
+    // Some tests expect a refusal: each reads the outcome from IsOpen() and
+    // the dialogs.
     if (IsSqlite())
-        db->Open(core_, true);
+        static_cast<void>(db->Open(core_, true));
     else
-        db->Connect(core_, "", "", "");
+        static_cast<void>(db->Connect(core_, "", "", ""));
     return db;
 }
 

@@ -516,12 +516,12 @@ TEST_F(DatabaseManagerTest, SqliteInsertsInARowSendTheNextIdUntilSomethingElseUs
         {"first insert", [] {}, returning, 41},
         {"right after it", [] {}, withId, 42},
         {"and again", [] {}, withId, 43},
-        {"after a read", [&] { db.ExecuteSql("SELECT 1"); }, returning, 41},
+        {"after a read", [&] { EXPECT_TRUE(db.ExecuteSql("SELECT 1")); }, returning, 41},
         {"after a commit", [&] { EXPECT_TRUE(db.Commit()); }, returning, 41},
-        {"after a rollback", [&] { db.Rollback(); }, returning, 41},
+        {"after a rollback", [&] { EXPECT_TRUE(db.Rollback()); }, returning, 41},
         {"after another form", [&] {
              int other = 0;
-             db.InsertReturningId("object_info", "valid_from", "?", {SqlParam::Int(5)}, other);
+             EXPECT_TRUE(db.InsertReturningId("object_info", "valid_from", "?", {SqlParam::Int(5)}, other));
          }, returning, 41},
     };
     for (const Step& step : steps) {

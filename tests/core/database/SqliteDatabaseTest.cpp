@@ -196,7 +196,8 @@ TEST_F(SqliteDatabaseTest, TheSameFileThroughABindMountIsRefusedInAnotherProgram
         config.WriteString("Access file path", mounted.string());
         core_.askCalls.clear();
         DatabaseManagerSQLite second(DatabaseServices{&config, &ui_, nullptr});
-        second.Open(core_, true);
+        // the child tells refusal from opening by IsOpen() and the question asked
+        static_cast<void>(second.Open(core_, true));
         const bool refused = !second.IsOpen() && core_.askCalls.size() == 1 &&
                              core_.askCalls[0].text.starts_with("There is already a user connected");
         ::_exit(refused ? kRefused : kOpened);

@@ -64,10 +64,11 @@ protected:
             ::close(pipe[0]);
             // Nothing of the test's own (its assertions, its destructors)
             // runs here: the child imports and ends with _exit.
-            core_.OpenDatabase(true);
+            static_cast<void>(core_.OpenDatabase(true));  // the next line checks the connection
             if (core_.Database() != nullptr && core_.Database()->IsOpen()) {
                 StopAtText scope(stopAt, pipe[1]);
-                ImportExperimentPackage(core_, package.string(), name, folder);
+                // Killed or not, the parent judges the import by what the database holds
+                static_cast<void>(ImportExperimentPackage(core_, package.string(), name, folder));
             }
             const char ended = 'e';
             if (::write(pipe[1], &ended, 1) != 1)
@@ -82,7 +83,7 @@ protected:
             ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        core_.OpenDatabase(true);
+        EXPECT_TRUE(core_.OpenDatabase(true));
         EXPECT_TRUE(core_.Database() != nullptr && core_.Database()->IsOpen());
         core_.askCalls.clear();
         return heard && said == 'k' && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;

@@ -171,7 +171,7 @@ TEST_F(PackageRecordsTest, EveryTruncationOfASpotRecordIsACleanError)
     const std::string bytes = Write([&](PackageFile& f) {
         stream.SetFile(&f);
         stream.SetWriting(true);
-        spot->Serialize(stream);
+        ASSERT_TRUE(spot->Serialize(stream));
     });
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);

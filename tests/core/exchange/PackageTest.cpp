@@ -215,7 +215,8 @@ TEST_P(PackageTest, ByteFlipsInEveryRecordAreCleanErrors)
     ASSERT_TRUE(ImportExperimentPackage(core_, package.string(), "whole", folder));
     auto importBytes = [&](const std::string& b) {
         WriteAll(package, b);
-        ImportExperimentPackage(core_, package.string(), "sweep", folder);
+        // a damaged package may import or be refused; the sweep checks what is left behind
+        static_cast<void>(ImportExperimentPackage(core_, package.string(), "sweep", folder));
     };
     // Flipping every byte would take a thousand imports; a package can only
     // be damaged in its magic, a tag, a length or a payload, so each record

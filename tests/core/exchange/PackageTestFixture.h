@@ -199,11 +199,11 @@ protected:
     {
         Experiment& e = Create("source");
         GelGroup& g1 = *e.CreateGroup();
-        g1.SetName("Control", true);
+        EXPECT_TRUE(g1.SetName("Control", true));
         std::vector<Gel*> gels{&AddGel(g1, "a.png")};
         if (!small) {
             GelGroup& g2 = *e.CreateGroup();
-            g2.SetName("Treated & more", true);
+            EXPECT_TRUE(g2.SetName("Treated & more", true));
             gels.push_back(&AddGel(g1, "b.png"));
             gels.push_back(&AddGel(g2, "c.png"));
         }
@@ -233,18 +233,18 @@ protected:
         Gel& last = *gels.back();
         const int m1 = matches.InsertMatch(op, e.DatabaseId(), gels[0]->DatabaseId(), e.DatabaseId(), last.DatabaseId());
         const std::vector<StoredVector> vectors{{1, 1, 1}, {2, 2, 0}};
-        matches.InsertVectors(op, m1, vectors);
+        EXPECT_TRUE(matches.InsertVectors(op, m1, vectors));
         TransformMesh forward;
         forward.Allocate(2, 3, 3);
         for (std::size_t i = 0; i < forward.nodes.size(); ++i)
             forward.nodes[i] = {1.5 * static_cast<double>(i), 2.0, 16.0 * static_cast<double>(i % 3), 16.0 * static_cast<double>(i / 3)};
-        matches.InsertMeshCoords(op, m1, forward, false);
-        matches.StoreMatchInfo(op, m1, {1, 1, 0, 1});
+        EXPECT_TRUE(matches.InsertMeshCoords(op, m1, forward, false));
+        EXPECT_TRUE(matches.StoreMatchInfo(op, m1, {1, 1, 0, 1}));
         if (!small) {
             const int m2 = matches.InsertMatch(op, e.DatabaseId(), last.DatabaseId(), e.DatabaseId(), gels[0]->DatabaseId());
             const std::vector<StoredVector> hand{{3, 3, 2}};
-            matches.InsertVectors(op, m2, hand);
-            matches.StoreMatchInfo(op, m2, {0, 0, 1, 1});
+            EXPECT_TRUE(matches.InsertVectors(op, m2, hand));
+            EXPECT_TRUE(matches.StoreMatchInfo(op, m2, {0, 0, 1, 1}));
         }
 
         const int32_t members[] = {s1.DatabaseId()};
@@ -304,18 +304,18 @@ protected:
             lines.push_back("superspot " + name(s));
         std::vector<StoredMatch> matches;
         MatchRowStore store(Db());
-        store.LoadMatches(id, false, matches);
+        EXPECT_TRUE(store.LoadMatches(id, false, matches));
         Strings matchLines;
         for (const StoredMatch& m : matches) {
             std::string line = "match " + gelNames[{m.experiment0, m.gel0}] + "->" + gelNames[{m.experiment1, m.gel1}] +
                                " counts " + std::to_string(m.primaryCount) + std::to_string(m.secondaryCount) +
                                std::to_string(m.handCount);
             std::vector<StoredVector> vectors;
-            store.LoadVectors(m.id, vectors);
+            EXPECT_TRUE(store.LoadVectors(m.id, vectors));
             for (const StoredVector& v : vectors)
                 line += " " + std::to_string(v.spot0Id) + "/" + std::to_string(v.spot1Id) + "/" + std::to_string(v.kind);
             TransformMesh forward, inverse;
-            store.LoadMeshCoords(m.id, forward, inverse);
+            EXPECT_TRUE(store.LoadMeshCoords(m.id, forward, inverse));
             line += " mesh " + std::to_string(forward.rows) + "x" + std::to_string(forward.columns);
             for (const MeshNode& n : forward.nodes)
                 line += " " + std::to_string(n.mappedX) + "," + std::to_string(n.gridY);

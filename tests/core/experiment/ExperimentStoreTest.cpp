@@ -402,7 +402,7 @@ TEST_P(ExperimentStoreTest, OpeningAnUnlockedExperimentTakesTheLockAndReadsItsKi
     Experiment& created = Create("E1");
     const int id = created.DatabaseId();
     Drop(created);
-    Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(id)});
+    ASSERT_TRUE(Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(id)}));
     EXPECT_TRUE(Db().Commit());
     RecordingProgressScope scope;
     Experiment* opened = core_.OpenExperiment(id);
@@ -425,7 +425,7 @@ TEST_P(ExperimentStoreTest, ACopyHasTheSourcesCurrentRowsUnderItsOwnNameFolderAn
     Experiment& source = Create("Src");
     GroupWithGels(source, 2);
     GelGroup& second = GroupWithGels(source, 1);
-    second.SetAnnotation("second group");
+    ASSERT_TRUE(second.SetAnnotation("second group"));
     source.Attributes().SetAnnotationText("about the source");
     source.Attributes().SaveAnnotation(0);
     for (int gel = 1; gel <= 3; ++gel)

@@ -172,7 +172,7 @@ TEST_P(FoldersTest, TheHeaderNamesTheKindDateAndUser)
     EXPECT_EQ(texts.at(0), "MFA");
 
     // Built from others and MFA: the first wins.
-    Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(mfa.DatabaseId())});
+    ASSERT_TRUE(Db().ExecuteBound("UPDATE tqt_experiments SET virtual = 1 WHERE id = ?", {SqlParam::Int(mfa.DatabaseId())}));
     EXPECT_TRUE(Db().Commit());
     texts.clear();
     Folders().LoadExperimentHeader(mfa.DatabaseId(), texts);

@@ -52,7 +52,7 @@ protected:
                          int number)
     {
         const int op = Begin("TEST", experiment.DatabaseId());
-        Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL_GROUP"), group, key, -1, 0);
+        EXPECT_TRUE(Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL_GROUP"), group, key, -1, 0));
         Store().InsertObjectInfo(op, 0, experiment.DatabaseId(), "GEL_GROUP", group, key, number, text, true);
         EXPECT_TRUE(Db().Commit());
     }
@@ -76,7 +76,7 @@ TEST_P(GelGroupTest, NewGroupsAreNumberedFromOneAndStoreNamePositionAndColour)
               (Strings{"<null>", "<null>"}));
 
     // Removing the group with the largest id does not free its id.
-    OperationManager::DeleteGroup(*second);
+    ASSERT_TRUE(OperationManager::DeleteGroup(*second));
     experiment.Remove(second, true);
     GelGroup* third = experiment.CreateGroup();
     ASSERT_NE(third, nullptr);

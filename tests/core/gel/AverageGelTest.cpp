@@ -60,10 +60,10 @@ protected:
                             const std::vector<std::pair<int, int>>& sizes, const std::vector<uint16_t>& values)
     {
         GelGroup& group = GroupWithGels(experiment, static_cast<int>(sizes.size()));
-        group.SetName(name, true);
+        EXPECT_TRUE(group.SetName(name, true));
         for (int i = 0; i < group.GetCount(); ++i) {
             Image16& image = group.Item(i)->RawImage();
-            image.Create(sizes[i].second, sizes[i].first, sizes[i].first);
+            EXPECT_TRUE(image.Create(sizes[i].second, sizes[i].first, sizes[i].first));
             image.Fill(values[i]);
         }
         return group;

@@ -307,12 +307,12 @@ TEST(CubicSpline, NaturalEndsHaveNoCurvatureAtTheEndNodes)
     spline.SetEnds(CubicSpline::Ends::Natural);
     const double h = 1e-3;
     double a = 0, b = 0, c = 0;
-    spline.Evaluate(0, a);
-    spline.Evaluate(h, b);
-    spline.Evaluate(2 * h, c);
+    ASSERT_TRUE(spline.Evaluate(0, a));
+    ASSERT_TRUE(spline.Evaluate(h, b));
+    ASSERT_TRUE(spline.Evaluate(2 * h, c));
     EXPECT_NEAR((a - 2 * b + c) / (h * h), 0.0, 1e-2);  // f''(h) = 6 d h
     double v = 0;
-    spline.Evaluate(2, v);
+    ASSERT_TRUE(spline.Evaluate(2, v));
     EXPECT_NEAR(v, 4.0, 1e-12);
 }
 

@@ -607,8 +607,8 @@ TEST_P(GelStoreTest, AnOldAnnotationMovesToTheDescriptionOnLoad)
     Gel& gel = AddPng(*experiment.CreateGroup(), "spots.png");
     const int op = Begin("OLD_VERSION", experiment.DatabaseId());
     const std::string note = "run 7, stained twice";
-    Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL"), gel.DatabaseId(),
-                                 std::string("ANNOT"), -1, 0);
+    ASSERT_TRUE(Store().InvalidateObjectInfo(op, 0, experiment.DatabaseId(), std::string("GEL"), gel.DatabaseId(),
+                                 std::string("ANNOT"), -1, 0));
     Store().InsertObjectInfo(op, 0, experiment.DatabaseId(), "GEL", gel.DatabaseId(), "ANNOT", 0, &note, false);
     EXPECT_TRUE(Db().Commit());
 

@@ -258,17 +258,17 @@ TEST_F(GelImageTest, ScannerReadersGiveSizesAndScalingsAndAnEmptyPreviewIsNamed)
 {
     scanimport::Readers readers;
     readers.tiffFamily = [](const std::string& path, Image16& image, ImportedImageInfo& info) {
-        image.InitSized(20, 30);
+        EXPECT_TRUE(image.InitSized(20, 30));
         image.Fill(path.find("empty") != std::string::npos ? 0 : 1000);
         if (path.find("empty") != std::string::npos)
-            image.Create(0, 0, 0);
+            static_cast<void>(image.Create(0, 0, 0));  // emptying cannot fail
         info.sizeX = 30000;
         info.sizeY = 20000;
         info.logScale = 0.5;
         return true;
     };
     readers.bas = [](const std::string&, Image16& image, BasImageInfo& info) {
-        image.InitSized(20, 30);
+        EXPECT_TRUE(image.InitSized(20, 30));
         image.Fill(500);
         info = {100, 50, 30, 20, 0.25, 4.0};
         return true;
@@ -338,7 +338,7 @@ TEST_F(GelImageTest, TheLowPassRadiusIsCappedByTheGreyLevelCount)
         GelImageLock lock(*gel);
         Image16 bordered, median, expected;
         AddImageBorder(gel->RawImage(), bordered, 1, 0);
-        CircularMedianFilter8(bordered, median, 1, false);
+        ASSERT_TRUE(CircularMedianFilter8(bordered, median, 1, false));
         if (row.expectedRadius > 0) {
             AddImageBorder(median, bordered, row.expectedRadius, 0);
             CircularMeanFilter(bordered, expected, row.expectedRadius);
@@ -356,7 +356,7 @@ TEST_F(GelImageTest, IntensityRangeOfAFlatImageIsOneLevelWideWithoutWrapping)
     for (const uint16_t level : {uint16_t{1200}, uint16_t{65535}, uint16_t{0}}) {
         SCOPED_TRACE(level);
         Gel gel(nullptr, 0);
-        gel.RawImage().InitSized(20, 20);
+        ASSERT_TRUE(gel.RawImage().InitSized(20, 20));
         gel.RawImage().Fill(level);
         gel.RawImage().useCount = 1;
         int minimum = 0, maximum = 0;
@@ -370,7 +370,7 @@ TEST_F(GelImageTest, TheHistogramCountsTheRawImageAndSetsMissingLines)
 {
     Gel gel(nullptr, 0);
     Image16& raw = gel.RawImage();
-    raw.InitSized(2, 3);
+    ASSERT_TRUE(raw.InitSized(2, 3));
     const uint16_t values[] = {5, 5, 7, 100, 100, 100};
     std::copy(std::begin(values), std::end(values), raw.pixels);
     raw.useCount = 1;
@@ -392,7 +392,7 @@ TEST_F(GelImageTest, HistogramLineSettersKeepTheGapAndTheGreyScale)
 {
     Gel gel(nullptr, 0);
     Image16& raw = gel.RawImage();
-    raw.InitSized(1, 4);
+    ASSERT_TRUE(raw.InitSized(1, 4));
     const uint16_t values[] = {40, 300, 900, 1000};
     std::copy(std::begin(values), std::end(values), raw.pixels);
     raw.useCount = 1;

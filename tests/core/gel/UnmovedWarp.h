@@ -13,7 +13,7 @@ inline void WarpUnmoved(PairMatch& match, Gel& warped)
     const Image16& target = match.Gel0()->RawImage();
     const Image16& source = match.Gel1()->RawImage();
     Image16& out = warped.RawImage();
-    out.Create(target.height, target.width, target.width);
+    EXPECT_TRUE(out.Create(target.height, target.width, target.width));
     out.Fill(0);
     for (int row = 0; row < std::min(out.height, source.height); ++row)
         for (int column = 0; column < std::min(out.width, source.width); ++column)

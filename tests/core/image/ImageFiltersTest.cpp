@@ -130,9 +130,9 @@ TEST(CircularMedianFilter, GivesTheSamePixelsOnOneThreadAsOnMany)
     const Image16 source = RandomImage(300, 97, 3);
     Image16 one, many;
     SetImageKernelThreads(1);
-    CircularMedianFilter8(source, one, 3, false);
+    ASSERT_TRUE(CircularMedianFilter8(source, one, 3, false));
     SetImageKernelThreads(5);
-    CircularMedianFilter8(source, many, 3, false);
+    ASSERT_TRUE(CircularMedianFilter8(source, many, 3, false));
     SetImageKernelThreads(0);
     EXPECT_TRUE(SamePixels(one, many));
 }
@@ -279,9 +279,9 @@ TEST(MirrorTransform, TwoFlipsGiveTheOriginal)
         const Image16 original = RandomImage(13, 17, 8);
         const MirrorTransform t(leftRight, 17, 13);
         Image16 once, twice;
-        TransformRaster(original, t, 17, 13, once);
+        ASSERT_TRUE(TransformRaster(original, t, 17, 13, once));
         EXPECT_EQ(*once.PixelAt(leftRight ? 0 : 12, leftRight ? 16 : 0), *original.PixelAt(0, 0));
-        TransformRaster(once, t, 17, 13, twice);
+        ASSERT_TRUE(TransformRaster(once, t, 17, 13, twice));
         EXPECT_TRUE(SamePixels(twice, original));
     }
 }
@@ -293,7 +293,7 @@ TEST(RotationTransform, ZeroDegreesKeepsSizeAndPixels)
     EXPECT_EQ(t.TargetWidth(), 40);
     EXPECT_EQ(t.TargetHeight(), 31);
     Image16 rotated;
-    TransformRaster(original, t, t.TargetWidth(), t.TargetHeight(), rotated);
+    ASSERT_TRUE(TransformRaster(original, t, t.TargetWidth(), t.TargetHeight(), rotated));
     EXPECT_TRUE(SamePixels(rotated, original));
 }
 
@@ -304,7 +304,7 @@ TEST(RotationTransform, PixelsThatNoSourceReachesAreZero)
     const RotationTransform t(45.0, 100, 100);
     EXPECT_EQ(t.TargetWidth(), 141);
     Image16 rotated;
-    TransformRaster(original, t, t.TargetWidth(), t.TargetHeight(), rotated);
+    ASSERT_TRUE(TransformRaster(original, t, t.TargetWidth(), t.TargetHeight(), rotated));
     EXPECT_EQ(*rotated.PixelAt(0, 0), 0);
     EXPECT_EQ(*rotated.PixelAt(rotated.height - 1, rotated.width - 1), 0);
     EXPECT_EQ(*rotated.PixelAt(rotated.height / 2, rotated.width / 2), 1000);

@@ -45,7 +45,7 @@ TEST_P(HistoryPurgeTest, PurgingDeletesTheRowsEndedBeforeTheOperationAndKeepsEve
         EndRows(ops.back(), "tqt_spots", "exper_id = " + std::to_string(e));
         AddSpot(ops.back(), e, gel, 1, 10.0 + i);
         AddSpot(ops.back(), e, gel, 2, 20.0 + i);
-        Store().InvalidateObjectInfo(ops.back(), -1, e, std::string("GEL"), gel, std::string("NAME"), -1, 0);
+        EXPECT_TRUE(Store().InvalidateObjectInfo(ops.back(), -1, e, std::string("GEL"), gel, std::string("NAME"), -1, 0));
         const std::string name = "gel " + std::to_string(i);
         Store().InsertObjectInfo(ops.back(), 0, e, "GEL", gel, "NAME", 0, &name, false);
         EXPECT_TRUE(Db().Commit());
@@ -199,7 +199,7 @@ TEST_P(HistoryPurgeTest, AGelFileBroughtBackByAnUndoStaysAndTheUndoneOneGoes)
     AddFilePath(op1, e, 1, first.string());
     EXPECT_TRUE(Db().Commit());
     const int op2 = Begin("INVERT_IMAGES", e);
-    Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("FILEPATH"), -1, 0);
+    EXPECT_TRUE(Store().InvalidateObjectInfo(op2, -1, e, std::string("GEL"), 1, std::string("FILEPATH"), -1, 0));
     AddFilePath(op2, e, 1, second.string());
     EXPECT_TRUE(Db().Commit());
 

@@ -40,7 +40,7 @@ fakeodbc::Script& JournalFixture::ReopenWithFaults()
         faulty_ = std::make_unique<fakeodbc::FaultyDriverManager>(odbc::SystemDriverManager());
         previousDriver_ = odbc::SetDefaultDriverManager(faulty_.get());
     }
-    core_.OpenDatabase(true);
+    EXPECT_TRUE(core_.OpenDatabase(true));
     EXPECT_TRUE(core_.Database() != nullptr && core_.Database()->IsOpen());
     core_.askCalls.clear();
     return faulty_->GetScript();
@@ -65,7 +65,7 @@ void JournalFixture::SetUp()
         config_.WriteString("DB login", ValueOf(scratch_->ConnectionString(), "UID"));
         config_.WriteString("DB password", "");
     }
-    core_.OpenDatabase(true);
+    EXPECT_TRUE(core_.OpenDatabase(true));
     ASSERT_NE(core_.Database(), nullptr);
     ASSERT_TRUE(core_.Database()->IsOpen()) << (ui_.errors.empty() ? "" : ui_.errors.back().details);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors.front().message << ui_.errors.front().details;

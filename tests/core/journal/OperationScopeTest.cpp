@@ -36,10 +36,10 @@ protected:
         if (!scope.Begin(OperationCode::DETECT_SPOTS))
             return;
         const char record[] = {0};
-        Db().ExecuteBound("INSERT INTO tqt_spots (valid_from, exper_id, gel_id, id, actv, x, y, r, intn, flags, data) "
+        ASSERT_TRUE(Db().ExecuteBound("INSERT INTO tqt_spots (valid_from, exper_id, gel_id, id, actv, x, y, r, intn, flags, data) "
                           "VALUES (?, ?, 1, 1, 1, 0, 0, 0, 0, 0, ?)",
                           {SqlParam::Int(scope.OperationId()), SqlParam::Int(experiment.DatabaseId()),
-                           SqlParam::Blob(record, 1)});
+                           SqlParam::Blob(record, 1)}));
         if (how == "exception")
             throw std::runtime_error("work failed");
         if (how == "end") {

@@ -46,14 +46,14 @@ struct AnalysisDouble {
             match.ForwardMesh().Allocate(2, 2, 2);
             match.InverseMesh().Allocate(2, 2, 2);
             if (operation != 0 && match.Gel0()->DatabaseId() != 0 && match.Gel1()->DatabaseId() != 0)
-                match.Save(operation);
+                EXPECT_TRUE(match.Save(operation));
             else
                 match.RecountVectors(-1);
             return true;
         };
         services.computeWarpForMatch = [this](Core*, PairMatch& match, Gel& warped) {
             ++warpCalls;
-            warped.RawImage().Allocate(match.Gel0()->RawImage().height + 3, 7);
+            EXPECT_TRUE(warped.RawImage().Allocate(match.Gel0()->RawImage().height + 3, 7));
         };
         previous = matchanalysis::SetServices(services);
     }
@@ -139,7 +139,7 @@ TEST_P(PairMatchTest, SaveWritesInfoVectorsAndBothMeshesUnderTheOperationAndDele
     match.AddVector(-1, SpotOf(1, 11), SpotOf(0, 11), MatchVector::kSecondary);
     FillMesh(match.ForwardMesh(), 3, 4);
     FillMesh(match.InverseMesh(), 4, 3);
-    match.Save(op_);
+    EXPECT_TRUE(match.Save(op_));
     const int id = match.DatabaseId();
     ASSERT_GT(id, 0);
     EXPECT_EQ(match.PrimaryCount(), 5);
@@ -169,7 +169,7 @@ TEST_P(PairMatchTest, AfterUnloadAStoredMatchReturnsAsTheSameObjectAndAnUnsavedO
     CountingView view;
     experiment_->SetView(&view);
     PairMatch& stored = MatchWith(0, 1, 3);
-    stored.Save(op_);
+    ASSERT_TRUE(stored.Save(op_));
     PairMatch& unsaved = MatchWith(1, 0, 2);
     const int id = stored.DatabaseId();
     Matrix().Unload();
@@ -186,7 +186,7 @@ TEST_P(PairMatchTest, APrivateCopyReadsTheStoredVectorsAndMeshes)
     PairMatch& match = MatchWith(0, 2, 4, 2);
     FillMesh(match.ForwardMesh(), 3, 4);
     FillMesh(match.InverseMesh(), 3, 4);
-    match.Save(op_);
+    EXPECT_TRUE(match.Save(op_));
     // A vector row whose spot id exceeds the spots of its gel.
     ASSERT_TRUE(MatchRowStore(Db()).InsertVectors(op_, match.DatabaseId(), std::vector<StoredVector>{{5, 999, 0}}));
     EXPECT_TRUE(Db().Commit());
@@ -271,8 +271,8 @@ TEST_P(PairMatchTest, InvalidatingAGelsMatchesSparesItsMfaSetWhenAsked)
     gels_[1]->Info().SetMfaInfo(-1, 1, false);
     PairMatch& sameSet = MatchWith(0, 1, 1);
     PairMatch& other = MatchWith(0, 2, 1);
-    sameSet.Save(op_);
-    other.Save(op_);
+    ASSERT_TRUE(sameSet.Save(op_));
+    ASSERT_TRUE(other.Save(op_));
     const int later = Begin("DELETE_SPOTS", experiment_->DatabaseId());
     Matrix().InvalidateMatchesOfGel(later, gels_[0], true);
     EXPECT_TRUE(sameSet.IsValid());
@@ -286,7 +286,7 @@ TEST_P(PairMatchTest, InvalidatingAGelsMatchesSparesItsMfaSetWhenAsked)
 TEST_P(PairMatchTest, SetValidUnderMinusOneChangesOnlyMemory)
 {
     PairMatch& match = MatchWith(0, 1, 1);
-    match.Save(op_);
+    EXPECT_TRUE(match.Save(op_));
     const int before = Count("SELECT COUNT(*) FROM tqt_object_info");
     match.SetValid(-1, false);
     EXPECT_FALSE(match.IsValid());
@@ -302,7 +302,7 @@ TEST_P(PairMatchTest, UnloadingKeepsAComputedUnsavedMatrixMatchButEmptiesAStored
     EXPECT_EQ(unsaved.ForwardMesh().rows, 2);
 
     PairMatch& stored = MatchWith(1, 2, 4);
-    stored.Save(op_);
+    ASSERT_TRUE(stored.Save(op_));
     stored.Unload();
     EXPECT_EQ(stored.Vectors().Count(), 0);
     EXPECT_TRUE(stored.EnsureLoaded());
@@ -312,7 +312,7 @@ TEST_P(PairMatchTest, UnloadingKeepsAComputedUnsavedMatrixMatchButEmptiesAStored
 TEST_P(PairMatchTest, RecountingAPrivateCopyStoresUnderTheMatrixMatch)
 {
     PairMatch& match = MatchWith(0, 1, 2);
-    match.Save(op_);
+    EXPECT_TRUE(match.Save(op_));
     PairMatch copy(experiment_, gels_[0], gels_[1], true);
     copy.AddVector(-1, SpotOf(1, 7), SpotOf(0, 7), MatchVector::kHand);
     const int later = Begin("MULTI_MATCH", experiment_->DatabaseId());
@@ -405,7 +405,7 @@ TEST_P(PairMatchTest, AWarpedMatchBuildsItsImageOnceAndDropsItWhenRecomputed)
 {
     AnalysisDouble analysis;
     PairMatch& match = MatchWith(0, 1, 3);
-    match.Save(op_);
+    EXPECT_TRUE(match.Save(op_));
     WarpedPairMatch warped(experiment_, gels_[0], gels_[1]);
     EXPECT_TRUE(warped.IsAttached());
     // No stored mesh: the meshes are computed (operation 0), then the warp.
@@ -432,7 +432,7 @@ TEST_P(PairMatchTest, RemovingMatchesTellsTheWindowAndLeavesTheDatabase)
     PairMatch& inSet = MatchWith(0, 1, 1);
     PairMatch& other = MatchWith(1, 2, 1);
     PairMatch& third = MatchWith(2, 0, 1);
-    inSet.Save(op_);
+    ASSERT_TRUE(inSet.Save(op_));
     Matrix().RemoveMatch(&inSet, true);
     EXPECT_EQ(Matrix().FindMatch(gels_[0], gels_[1]), &inSet) << "kept: one MFA set";
     Matrix().RemoveMatch(&other, true);
@@ -486,7 +486,7 @@ TEST_P(PairMatchTest, AWindowThatRemovesAGelsMatchesWhenToldOfOneLeavesNoMatchDr
          }},
         {"the gel's matches are removed", [this](MatchMatrix& matrix) { matrix.RemoveMatchesOfGel(gels_[0]); }},
     };
-    MatchWith(1, 2, 1).Save(op_);
+    ASSERT_TRUE(MatchWith(1, 2, 1).Save(op_));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MatchWith(0, 1, 2);

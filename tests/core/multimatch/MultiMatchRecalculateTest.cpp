@@ -122,7 +122,7 @@ protected:
         for (const auto& [onA, onB] : spots)
             match->AddVector(-1, SpotOf(b, onB), SpotOf(a, onA), MatchVector::kPrimary);
         const int operation = Begin("PAIRMATCH_GELS", experiment_->DatabaseId());
-        match->Save(operation);
+        EXPECT_TRUE(match->Save(operation));
         EXPECT_TRUE(Db().Commit());
         return match;
     }

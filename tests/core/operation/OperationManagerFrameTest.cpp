@@ -253,12 +253,12 @@ TEST_P(OperationManagerFrameTest, TheFrameClosesTheOperationWhenTheWorkThrows)
     experiment.SetAllOperationsAllowed(true);
     const Gel& gel = *GroupWithGels(experiment, 1).Item(0);
     int operation = 0;
-    EXPECT_THROW(OperationManager::RunOperation(experiment, OperationCode::MFA_QUANTIFY,
+    EXPECT_THROW(static_cast<void>(OperationManager::RunOperation(experiment, OperationCode::MFA_QUANTIFY,
                                                 [&](int id) -> bool {
                                                     operation = id;
                                                     InsertSpotRow(id, gel);
                                                     throw std::runtime_error("work failed");
-                                                }),
+                                                })),
                  std::runtime_error);
     ASSERT_GT(operation, 0);
     // The close stores the change counts as OPERATION info of the operation.

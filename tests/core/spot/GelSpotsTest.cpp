@@ -40,7 +40,7 @@ class GelSpotsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gel_.RawImage().InitSized(30, 40);
+        EXPECT_TRUE(gel_.RawImage().InitSized(30, 40));
         gel_.RawImage().Fill(10);
         gel_.RawImage().RowAt(15)[20] = 1000;
     }

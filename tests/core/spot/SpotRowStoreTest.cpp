@@ -270,7 +270,7 @@ TEST_P(SpotRowStoreTest, ARowRefusedInTheMiddleOfABatchIsReportedAndTheNextStore
     const int operation = Begin("DETECT_SPOTS", experiment_->DatabaseId());
     EXPECT_FALSE(Rows().StoreSpots(operation, *gel_, pointers, false));
     EXPECT_EQ(ui_.errors.size(), 1u);
-    Db().Rollback();
+    EXPECT_TRUE(Db().Rollback());
     EXPECT_EQ(Rows("1 = 1"), 0);
 
     ui_.errors.clear();

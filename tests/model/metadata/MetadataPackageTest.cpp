@@ -95,7 +95,7 @@ protected:
             auto creator = DatabaseManager::Create();
             ASSERT_TRUE(creator->CreateNewDatabase(&core_, "", "", "", "", "", "", false, true, false, "", 0));
         }
-        core_.OpenDatabase(true);
+        EXPECT_TRUE(core_.OpenDatabase(true));
         ASSERT_TRUE(core_.Database() != nullptr && core_.Database()->IsOpen());
         ClearMetadataCaches();
         core_.askCalls.clear();

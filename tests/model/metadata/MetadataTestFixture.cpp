@@ -62,11 +62,11 @@ std::vector<std::string> MetadataFixture::CurrentRowsBelow(int parentId)
         << Db().ErrorDetails();
     while (Db().Fetch() == DatabaseManager::FetchResult::Row) {
         std::string type, objectId, info, text, number;
-        Db().ReadText(1, type);
-        Db().ReadText(2, objectId);
-        Db().ReadText(3, info);
-        Db().ReadText(4, text);
-        Db().ReadText(5, number);
+        EXPECT_TRUE(Db().ReadText(1, type));
+        EXPECT_TRUE(Db().ReadText(2, objectId));
+        EXPECT_TRUE(Db().ReadText(3, info));
+        EXPECT_TRUE(Db().ReadText(4, text));
+        EXPECT_TRUE(Db().ReadText(5, number));
         lines.push_back(type + "/" + objectId + "/" + info + "=" + (text.empty() ? number : text));
     }
     Db().CloseQuery();

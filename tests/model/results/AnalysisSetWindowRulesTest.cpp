@@ -194,7 +194,7 @@ TEST_F(AnalysisSetWindowRulesTest, DisjunctIsTakenOnlyByPurelyDisjunctiveSets)
         .AddFilter(column_id::kRegulationFactor, 0.0f, 2.0f, false, true, {}, 0.0f);
     AnalysisSet& conjunctive = NewSet("conjunctive", AnalysisSet::kFiltersDecide);
     conjunctive.AddFilter(column_id::kAverage, 0.0f, 2.0f, false, true, {0}, 0.0f);
-    conjunctive.SetFilter(0, 0, 0, 0, false, false, {}, false, 0, AnalysisSet::kFilterDisjunctive);
+    ASSERT_TRUE(conjunctive.SetFilter(0, 0, 0, 0, false, false, {}, false, 0, AnalysisSet::kFilterDisjunctive));
     AnalysisSet& disjunctive = NewSet("disjunctive", AnalysisSet::kFiltersDecide);
     disjunctive.AddFilter(column_id::kAverage, 0.0f, 2.0f, false, true, {}, 0.0f);
     for (int row = 0; row < 3; ++row) {
@@ -296,7 +296,7 @@ TEST_F(AnalysisSetWindowRulesTest, ANewFilterTakesItsRangeAndIsNotInverted)
     EXPECT_EQ(r::CellText(*list_, &set, 0, r::kInvertedColumn), "false");
     float lower = 0.0f;
     float upper = 0.0f;
-    set.GetFilterNoGroups(0, nullptr, &lower, &upper, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(set.GetFilterNoGroups(0, nullptr, &lower, &upper, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FLOAT_EQ(lower, static_cast<float>(test.dataMin * test.displayFactor));
     EXPECT_FLOAT_EQ(upper, static_cast<float>(test.dataMax * test.displayFactor));
 }
@@ -364,7 +364,7 @@ TEST_F(AnalysisSetWindowRulesTest, NewGroupsResetTheBoundsToTheirRange)
     const RangeParameter& average = Parameter(column_id::kAverage);
     float lower = 0.0f;
     float upper = 0.0f;
-    set.GetFilterNoGroups(0, nullptr, &lower, &upper, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(set.GetFilterNoGroups(0, nullptr, &lower, &upper, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FLOAT_EQ(lower, static_cast<float>(average.dataMin));
     EXPECT_FLOAT_EQ(upper, static_cast<float>(average.dataMax));
 }

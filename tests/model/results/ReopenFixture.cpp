@@ -270,7 +270,7 @@ RecordingCore& ReopenFixture::Restart()
     core_.Experiments().DeleteAll();
     core_.SetDatabase(nullptr);
     reopened_ = std::make_unique<RecordingCore>();
-    reopened_->OpenDatabase(true);
+    EXPECT_TRUE(reopened_->OpenDatabase(true));
     EXPECT_TRUE(reopened_->Database() != nullptr && reopened_->Database()->IsOpen());
     reopened_->askCalls.clear();
     return *reopened_;

@@ -4,7 +4,7 @@ int ResultsTableFixture::AddGroup(const std::string& name, RgbColour colour)
 {
     const auto id = static_cast<int>(groups_.size()) + 1;
     groups_.push_back(std::make_unique<GelGroup>(nullptr, id, 0, 0));
-    groups_.back()->SetName(name, false);
+    static_cast<void>(groups_.back()->SetName(name, false));  // without a store the name cannot be refused
     groups_.back()->SetColour(colour);
     return id - 1;
 }
