@@ -320,7 +320,7 @@ public:
     void SetDefaultImagesPath(const std::string& path);
     // Ends, under the operation, the current default images folder (no folder
     // from then on). False after a failure (reported).
-    bool EndDefaultImagesPath(int operation);
+    [[nodiscard]] bool EndDefaultImagesPath(int operation);
     // Asks for the folder; with no one at the screen (DatabaseUi::Unattended)
     // a database without a folder gets UnattendedImagesFolder instead.
     void ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCancel);
