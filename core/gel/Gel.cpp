@@ -80,7 +80,13 @@ Gel::Gel(GelGroup* group, int id)
       info_(*this, CoreOf(group != nullptr ? group->GetExperiment() : nullptr)),
       histogram_(std::make_unique<GelHistogram>(*this))
 {
-    spots_.SetGel(this);
+    // Spot records reach their gel through this conversion.
+    static const bool hostInstalled = [] {
+        InstallSpotHostOfGel([](Gel* gel) -> SpotHost* { return gel; });
+        return true;
+    }();
+    (void)hostInstalled;
+    spots_.SetHost(this, this);
     if (experiment_ != nullptr) {
         experiment_->Settings().EnsureLoaded();
         info_.GetCalibration().SetRotatedReference(&experiment_->Settings().Live().CalibRotated);
@@ -115,6 +121,12 @@ void Gel::DetachFromExperiment()
 Core* Gel::GetCore() const
 {
     return CoreOf(experiment_);
+}
+
+void Gel::TellAboutSpots(const std::string& text)
+{
+    if (Core* core = GetCore())
+        core->Ask(text, true, false);
 }
 
 GelInfo& Gel::Info()

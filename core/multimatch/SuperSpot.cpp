@@ -67,7 +67,15 @@ private:
 
 }  // namespace
 
-SuperSpot::SuperSpot(SuperSpotOwner* owner) : owner_(owner) {}
+SuperSpot::SuperSpot(SuperSpotOwner* owner) : owner_(owner)
+{
+    // Spot records reach the superspot they link to through this conversion.
+    static const bool linkInstalled = [] {
+        InstallSpotGroupLinkOf([](SuperSpot* superSpot) -> SpotGroupLink* { return superSpot; });
+        return true;
+    }();
+    (void)linkInstalled;
+}
 
 SuperSpot::~SuperSpot()
 {

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The work-flow step from which the experiment-wide normalization counts.
+constexpr int kNormalizationStep = 109;
+
 // The intensity of a grey value under the gel's intensity scaling: a e^(b g)
 // (0 for g = 0) when a and b are set, else c g^2 when c is set, else g.
 // Coefficients that are not finite count as 0.
@@ -284,4 +287,49 @@ ServiceSlot<SpotEditingServices>& GetSpotEditingServices()
 {
     static ServiceSlot<SpotEditingServices> slot;
     return slot;
+}
+
+// ---- What its spots need of it ---------------------------------------------------
+
+DatabaseManager* Gel::SpotListDatabase()
+{
+    return group_ != nullptr && experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+}
+
+DatabaseManager* Gel::SpotOutlineDatabase()
+{
+    return experiment_ != nullptr && id_ != 0 && !averageGel_ ? experiment_->GetOpenDatabase() : nullptr;
+}
+
+float Gel::ApplySpotFactors(float intensity, bool* mfaScaled)
+{
+    if (experiment_ == nullptr)
+        return intensity;
+    const CoreParameters& settings = experiment_->Settings().Live();
+    float value = intensity;
+    const float p = settings.PreMatchNormalizationFactor;
+    if (p > 0.0f)
+        value = p * Info().GelNormFactor() * intensity;
+    const Workflow& workflow = experiment_->GetWorkflow();
+    if (workflow.StepCount() > 0 && workflow.GetReachedStep().id >= kNormalizationStep) {
+        if (!settings.SkipPairMatchNormalization)
+            value *= NormFactor();
+        if (settings.RunMfaNormalization && GetMfaIndex() > 0 && mfaScaled != nullptr)
+            *mfaScaled = true;
+    }
+    return value;
+}
+
+void Gel::ApplySpotListFlags()
+{
+    ApplyCropPolygonToSpots();
+    UpdateSpotClipFlags();
+}
+
+bool Gel::ForwardSpotArrayMove(uintptr_t oldBase, std::size_t count, Spot* newBase)
+{
+    if (experiment_ == nullptr)
+        return false;
+    experiment_->OnSpotArrayMoved(*this, oldBase, count, newBase);
+    return true;
 }
