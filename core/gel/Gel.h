@@ -16,6 +16,7 @@
 
 class Core;
 class Experiment;
+class GelContext;
 class GelGroup;
 class ImageTransform;
 
@@ -64,6 +65,8 @@ public:
     void SetGroup(GelGroup* group) { group_ = group; }
     // The experiment of the gel's group (taken at construction), or null.
     Experiment* GetExperiment() const { return experiment_; }
+    // The same experiment as what the gel needs of it, or null.
+    GelContext* Context() const;
     // The experiment that holds the gel's rows: the source experiment of its
     // group; 0 without a group.
     int GetExperimentId() const;

@@ -4,8 +4,9 @@
 
 #include "core/gel/Gel.h"
 
-#include "core/experiment/Experiment.h"
-#include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
+#include "core/journal/Workflow.h"
+#include "core/settings/CoreSettings.h"
 #include "core/spot/SpotEditingServices.h"
 #include "core/spot/LineTrace.h"
 #include "core/spot/SpotOutline.h"
@@ -166,16 +167,13 @@ int Gel::ApplyCropPolygonToSpots()
 {
     Gel* polygonGel = this;
     if (GetMfaIndex() > 0) {
-        if (IsIpsGel() && experiment_ != nullptr) {
+        GelContext* context = IsIpsGel() ? Context() : nullptr;
+        if (context != nullptr) {
             // The other gels of the set follow their IPS gel's polygon.
             const int index = GetMfaIndex();
-            for (int g = 0; g < experiment_->GetCount(); ++g) {
-                GelGroup* group = experiment_->Item(g);
-                for (int k = 0; group != nullptr && k < group->GetCount(); ++k) {
-                    Gel* other = group->Item(k);
-                    if (other != nullptr && other != this && other->GetMfaIndex() == index)
-                        other->ApplyCropPolygonToSpots();
-                }
+            for (Gel* other : context->ContextGels(GelContext::GelsWanted::Listed)) {
+                if (other != nullptr && other != this && other->GetMfaIndex() == index)
+                    other->ApplyCropPolygonToSpots();
             }
         }
         if (Gel* ips = GetIpsGel())
@@ -224,7 +222,8 @@ bool Gel::AddSpotFromOutline(SpotOutline& outline)
 {
     const SpotEditingServices services = GetSpotEditingServices().Get();
     // The smallest spot detection keeps: a length in pixels.
-    const double r = experiment_ != nullptr ? experiment_->Settings().Live().RadiusLimit : 4.0;
+    GelContext* context = Context();
+    const double r = context != nullptr ? context->GelSettings().Live().RadiusLimit : 4.0;
     OutlineBox box;
     outline.GetBoundingBox(box);
     float x = 0.0f;
@@ -293,24 +292,27 @@ ServiceSlot<SpotEditingServices>& GetSpotEditingServices()
 
 DatabaseManager* Gel::SpotListDatabase()
 {
-    return group_ != nullptr && experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    const GelContext* context = group_ != nullptr ? Context() : nullptr;
+    return context != nullptr ? context->GelDatabase() : nullptr;
 }
 
 DatabaseManager* Gel::SpotOutlineDatabase()
 {
-    return experiment_ != nullptr && id_ != 0 && !averageGel_ ? experiment_->GetOpenDatabase() : nullptr;
+    const GelContext* context = id_ != 0 && !averageGel_ ? Context() : nullptr;
+    return context != nullptr ? context->GelDatabase() : nullptr;
 }
 
 float Gel::ApplySpotFactors(float intensity, bool* mfaScaled)
 {
-    if (experiment_ == nullptr)
+    GelContext* context = Context();
+    if (context == nullptr)
         return intensity;
-    const CoreParameters& settings = experiment_->Settings().Live();
+    const CoreParameters& settings = context->GelSettings().Live();
     float value = intensity;
     const float p = settings.PreMatchNormalizationFactor;
     if (p > 0.0f)
         value = p * Info().GelNormFactor() * intensity;
-    const Workflow& workflow = experiment_->GetWorkflow();
+    const Workflow& workflow = context->GelWorkflow();
     if (workflow.StepCount() > 0 && workflow.GetReachedStep().id >= kNormalizationStep) {
         if (!settings.SkipPairMatchNormalization)
             value *= NormFactor();
@@ -328,8 +330,9 @@ void Gel::ApplySpotListFlags()
 
 bool Gel::ForwardSpotArrayMove(uintptr_t oldBase, std::size_t count, Spot* newBase)
 {
-    if (experiment_ == nullptr)
+    GelContext* context = Context();
+    if (context == nullptr)
         return false;
-    experiment_->OnSpotArrayMoved(*this, oldBase, count, newBase);
+    context->GelSpotsMoved(*this, oldBase, count, newBase);
     return true;
 }
