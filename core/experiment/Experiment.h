@@ -3,7 +3,7 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/ExperimentAttributes.h"
-#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/ExperimentMultiMatch.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelContext.h"
 #include "core/gel/GelLookupTable.h"

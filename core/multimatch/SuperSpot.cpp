@@ -3,7 +3,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/spot/Spot.h"
 
