@@ -1,32 +1,30 @@
 #include "core/gel/GelContext.h"
 
-#include <atomic>
+#include "core/base/LinkSlot.h"
 
 namespace {
 
-std::atomic<GelContextOfExperiment> g_contextOf{nullptr};
-std::atomic<GelGroupLinkOfGroup> g_groupLinkOf{nullptr};
+LinkSlot<Experiment, GelContext> g_contexts;
+LinkSlot<GelGroup, GelGroupLink> g_groupLinks;
 
 }  // namespace
 
 void InstallGelContextOf(GelContextOfExperiment conversion)
 {
-    g_contextOf.store(conversion);
+    g_contexts.Install(conversion);
 }
 
 void InstallGelGroupLinkOf(GelGroupLinkOfGroup conversion)
 {
-    g_groupLinkOf.store(conversion);
+    g_groupLinks.Install(conversion);
 }
 
 GelContext* GelContextOf(Experiment* experiment)
 {
-    const GelContextOfExperiment conversion = g_contextOf.load();
-    return experiment != nullptr && conversion != nullptr ? conversion(experiment) : nullptr;
+    return g_contexts.Of(experiment);
 }
 
 GelGroupLink* GelGroupLinkOf(GelGroup* group)
 {
-    const GelGroupLinkOfGroup conversion = g_groupLinkOf.load();
-    return group != nullptr && conversion != nullptr ? conversion(group) : nullptr;
+    return g_groupLinks.Of(group);
 }

@@ -1,20 +1,19 @@
 #include "core/match/MatchContext.h"
 
-#include <atomic>
+#include "core/base/LinkSlot.h"
 
 namespace {
 
-std::atomic<MatchContextOfExperiment> g_contextOf{nullptr};
+LinkSlot<Experiment, MatchContext> g_contexts;
 
 }  // namespace
 
 void InstallMatchContextOf(MatchContextOfExperiment conversion)
 {
-    g_contextOf.store(conversion);
+    g_contexts.Install(conversion);
 }
 
 MatchContext* MatchContextOf(Experiment* experiment)
 {
-    const MatchContextOfExperiment conversion = g_contextOf.load();
-    return experiment != nullptr && conversion != nullptr ? conversion(experiment) : nullptr;
+    return g_contexts.Of(experiment);
 }

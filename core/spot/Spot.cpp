@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/EditablePolygon.h"
+#include "core/base/LinkSlot.h"
 #include "core/spot/SpotHost.h"
 #include "core/spot/SpotRowStore.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 MfaPartnerFinder g_mfaPartnerFinder = nullptr;
 
-std::atomic<SpotHostOfGel> g_hostOfGel{nullptr};
-std::atomic<SpotGroupLinkOf> g_linkOfSuperSpot{nullptr};
+LinkSlot<Gel, SpotHost> g_hosts;
+LinkSlot<SuperSpot, SpotGroupLink> g_groupLinks;
 std::atomic<MultiMatchSpotRebase> g_multiMatchRebase{nullptr};
 
 }  // namespace
@@ -256,12 +257,12 @@ MfaPartnerFinder SetMfaPartnerFinder(MfaPartnerFinder finder)
 
 void InstallSpotHostOfGel(SpotHostOfGel conversion)
 {
-    g_hostOfGel.store(conversion);
+    g_hosts.Install(conversion);
 }
 
 void InstallSpotGroupLinkOf(SpotGroupLinkOf conversion)
 {
-    g_linkOfSuperSpot.store(conversion);
+    g_groupLinks.Install(conversion);
 }
 
 void InstallMultiMatchSpotRebase(MultiMatchSpotRebase rebase)
@@ -271,14 +272,12 @@ void InstallMultiMatchSpotRebase(MultiMatchSpotRebase rebase)
 
 SpotHost* SpotHostOf(Gel* gel)
 {
-    const SpotHostOfGel conversion = g_hostOfGel.load();
-    return gel != nullptr && conversion != nullptr ? conversion(gel) : nullptr;
+    return g_hosts.Of(gel);
 }
 
 SpotGroupLink* SpotGroupLinkOfSuperSpot(SuperSpot* superSpot)
 {
-    const SpotGroupLinkOf conversion = g_linkOfSuperSpot.load();
-    return superSpot != nullptr && conversion != nullptr ? conversion(superSpot) : nullptr;
+    return g_groupLinks.Of(superSpot);
 }
 
 void RebaseMultiMatchSpots(const Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)
