@@ -5,7 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/experiment/Experiment.h"
-#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/ExperimentMultiMatch.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"

@@ -3,7 +3,7 @@
 #include "core/base/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Euid.h"
+#include "core/helpers/Euid.h"
 #include "core/experiment/Experiment.h"
 #include "core/exchange/ExperimentPackage.h"
 #include "core/gel/Gel.h"

@@ -4,10 +4,12 @@
 #include "core/analysisset/AnalysisSets.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/ExperimentAttributes.h"
-#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/ExperimentMultiMatch.h"
 #include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
 #include "core/gel/GelLookupTable.h"
 #include "core/base/LazyObject.h"
+#include "core/match/MatchContext.h"
 #include "core/match/MatchMatrix.h"
 #include "core/base/ObjectList.h"
 #include "core/journal/Workflow.h"
@@ -54,7 +56,13 @@ public:
 // list. The destructor deletes the groups first and then releases the
 // experiment lock, unless the experiment was opened read-only or the
 // database shows a past state.
-class Experiment : public ObjectArrayList<GelGroup>, public LazyObject, public AnalysisSetOwner {
+//
+// Its gels and matches reach it as their GelContext and MatchContext.
+class Experiment : public ObjectArrayList<GelGroup>,
+                   public LazyObject,
+                   public AnalysisSetOwner,
+                   public GelContext,
+                   public MatchContext {
 public:
     explicit Experiment(Core* core);
     ~Experiment() override;
@@ -211,6 +219,39 @@ public:
     // builds on the one before, and a match of gels whose spots were not
     // detected would be kept as done. `mode` is not used.
     void RunRemainingSteps(int mode, ProcessingOperations& operations);
+
+    // ---- What its gels need of it (GelContext) ---------------------------------
+
+    Core* GelCore() const override { return core_; }
+    CoreSettings& GelSettings() override { return settings_; }
+    const Workflow& GelWorkflow() const override { return workflow_; }
+    DatabaseManager* GelDatabase() const override { return GetOpenDatabase(); }
+    bool IsGelReadOnly() const override { return IsReadOnly(); }
+    bool HoldsGelsOfOthers() const override { return builtFromOthers_; }
+    const std::vector<int>& GelSourceExperimentIds() const override { return sourceExperimentIds_; }
+    bool AllowsGelOperation(int code) const override { return IsOperationAllowed(code); }
+    void TurnOnGelMfaMode() override { SetMfaMode(true); }
+    std::string GelsFolder(bool loadFirst) override;
+    void SetGelsFolder(const std::string& folder, bool store) override;
+    const std::string* GelGradientInfo(const std::string& gradientId) override;
+    std::vector<Gel*> ContextGels(GelsWanted wanted) override;
+    void ReleaseGel(Gel& gel, bool keepLists) override { DetachGel(gel, keepLists); }
+    void GelSpotsMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase) override
+    {
+        OnSpotArrayMoved(gel, oldBase, count, newBase);
+    }
+
+    // ---- What its matches need of it (MatchContext) -----------------------------
+
+    Core* MatchCore() const override { return core_; }
+    MatchMatrix& ContextMatchMatrix() override { return matchMatrix_; }
+    DatabaseManager* MatchDatabase() const override { return GetOpenDatabase(); }
+    bool EnsureMatchGelsLoaded() override { return EnsureGroupsLoaded(); }
+    int MatchExperimentId() const override { return databaseId_; }
+    bool MatchesGelsOfOthers() const override { return builtFromOthers_; }
+    Gel* FindMatchGel(int sourceExperimentId, int gelId) override { return FindGelBySource(sourceExperimentId, gelId); }
+    void TellMatchChanged(PairMatch& match) override;
+    void TellMatchesReset() override;
 
 protected:
     void OnAccess() override;

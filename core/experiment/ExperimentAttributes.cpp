@@ -1,7 +1,7 @@
 #include "core/experiment/ExperimentAttributes.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GroupRows.h"
@@ -13,24 +13,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace {
-
-DescriptionAnnotationSink* g_descriptionSink = nullptr;
-
-}  // namespace
-
-DescriptionAnnotationSink* GetDescriptionAnnotationSink()
-{
-    return g_descriptionSink;
-}
-
-DescriptionAnnotationSink* SetDescriptionAnnotationSink(DescriptionAnnotationSink* sink)
-{
-    DescriptionAnnotationSink* previous = g_descriptionSink;
-    g_descriptionSink = sink;
-    return previous;
-}
 
 GelGroup::Record::Record(const GelGroup& group)
     : ObjectInfoRecord(group.experiment_ != nullptr ? group.experiment_->GetOwnerCore() : nullptr, "GEL_GROUP"),
@@ -50,6 +32,12 @@ GelGroup::GelGroup(Experiment* experiment, int id, int sourceExperimentId, int s
       sourceExperimentId_(sourceExperimentId),
       sourceGroupId_(sourceGroupId != 0 ? sourceGroupId : id)
 {
+    // Gels reach their group through this conversion.
+    static const bool linkInstalled = [] {
+        InstallGelGroupLinkOf([](GelGroup* group) -> GelGroupLink* { return group; });
+        return true;
+    }();
+    (void)linkInstalled;
 }
 
 GelGroup::~GelGroup()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/gel/Gel.h"
+#include "core/gel/GelContext.h"
 #include "core/experiment/GroupColour.h"
 #include "core/base/LazyObject.h"
 #include "core/journal/ObjectInfoRecord.h"
@@ -24,7 +25,7 @@ class Gel;
 // COLOR (0x02BBGGRR, 0 none) and ANNOT. An unload keeps the gels and the
 // colour and forgets name and annotation. Owned by its experiment's list and
 // deleted through the virtual destructor.
-class GelGroup : public ObjectArrayList<Gel>, public LazyObject {
+class GelGroup : public ObjectArrayList<Gel>, public LazyObject, public GelGroupLink {
 public:
     // SaveAttributes bits.
     static constexpr unsigned kNameBit = 1;
@@ -89,6 +90,13 @@ public:
     // `imageStored`, when given, tells whether the image was written into
     // the experiment's folder (the gel keeps pointing at its file if not).
     Gel* AddGelForFile(const std::string& path, bool* imageStored = nullptr);
+
+    // ---- What its gels need of it (GelGroupLink) ---------------------------------
+
+    Experiment* GroupExperiment() const override { return experiment_; }
+    int GroupDatabaseId() const override { return id_; }
+    int GroupSourceExperimentId() const override { return SourceExperimentId(); }
+    int IndexOfGel(const Gel* gel) override { return IndexOf(gel); }
 
 protected:
     void OnAccess() override;

@@ -2,15 +2,14 @@
 
 #include "core/base/Core.h"
 #include "core/helpers/Crc32.h"
-#include "core/experiment/Euid.h"
-#include "core/experiment/Experiment.h"
-#include "core/experiment/ExperimentView.h"
-#include "core/experiment/GelGroup.h"
+#include "core/helpers/Euid.h"
+#include "core/gel/GelContext.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/gel/GelImageFile.h"
 #include "core/gel/GelLists.h"
 #include "core/journal/OperationCodes.h"
 #include "core/gel/ModelOperations.h"
+#include "core/settings/CoreSettings.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,9 +20,16 @@
 
 namespace {
 
-Core* CoreOf(const Experiment* experiment)
+Core* CoreOf(Experiment* experiment)
 {
-    return experiment != nullptr ? experiment->GetOwnerCore() : GetCore();
+    const GelContext* context = GelContextOf(experiment);
+    return context != nullptr ? context->GelCore() : GetCore();
+}
+
+Experiment* ExperimentOfGroup(GelGroup* group)
+{
+    const GelGroupLink* link = GelGroupLinkOf(group);
+    return link != nullptr ? link->GroupExperiment() : nullptr;
 }
 
 std::string MillimetreText(uint32_t micrometres)
@@ -76,22 +82,27 @@ std::string GelEuidOfName(const std::string& name)
 }
 
 Gel::Gel(GelGroup* group, int id)
-    : experiment_(group != nullptr ? group->GetExperiment() : nullptr), id_(id), group_(group),
-      info_(*this, CoreOf(group != nullptr ? group->GetExperiment() : nullptr)),
+    : experiment_(ExperimentOfGroup(group)), id_(id), group_(group), info_(*this, CoreOf(ExperimentOfGroup(group))),
       histogram_(std::make_unique<GelHistogram>(*this))
 {
-    spots_.SetGel(this);
-    if (experiment_ != nullptr) {
-        experiment_->Settings().EnsureLoaded();
-        info_.GetCalibration().SetRotatedReference(&experiment_->Settings().Live().CalibRotated);
+    // Spot records reach their gel through this conversion.
+    static const bool hostInstalled = [] {
+        InstallSpotHostOfGel([](Gel* gel) -> SpotHost* { return gel; });
+        return true;
+    }();
+    (void)hostInstalled;
+    spots_.SetHost(this, this);
+    if (GelContext* context = Context()) {
+        context->GelSettings().EnsureLoaded();
+        info_.GetCalibration().SetRotatedReference(&context->GelSettings().Live().CalibRotated);
     }
 }
 
 Gel::~Gel()
 {
     // Superspots, matches and the gel set let go of the gel.
-    if (experiment_ != nullptr)
-        experiment_->DetachGel(*this, false);
+    if (GelContext* context = Context())
+        context->ReleaseGel(*this, false);
     // Whoever held this gel as the IPS gel of a triplet lets go of it.
     ClearGelReferencesTo(this);
     // A released image has already let go of its view.
@@ -102,19 +113,31 @@ Gel::~Gel()
 
 int Gel::GetExperimentId() const
 {
-    return group_ != nullptr ? group_->SourceExperimentId() : 0;
+    const GelGroupLink* link = GelGroupLinkOf(group_);
+    return link != nullptr ? link->GroupSourceExperimentId() : 0;
 }
 
 void Gel::DetachFromExperiment()
 {
-    if (experiment_ != nullptr)
-        experiment_->DetachGel(*this, true);
+    if (GelContext* context = Context())
+        context->ReleaseGel(*this, true);
     spots_.Clear();
+}
+
+GelContext* Gel::Context() const
+{
+    return GelContextOf(experiment_);
 }
 
 Core* Gel::GetCore() const
 {
     return CoreOf(experiment_);
+}
+
+void Gel::TellAboutSpots(const std::string& text)
+{
+    if (Core* core = GetCore())
+        core->Ask(text, true, false);
 }
 
 GelInfo& Gel::Info()
@@ -301,10 +324,8 @@ void Gel::MarkImageChanged()
 std::string Gel::MakeImageFilePath(int operation, const std::string& baseName)
 {
     std::string folder;
-    if (experiment_ != nullptr) {
-        experiment_->EnsureLoaded();
-        folder = experiment_->Attributes().GelsPath();
-    }
+    if (GelContext* context = Context())
+        folder = context->GelsFolder(true);
     const std::string path = folder + "/" + GelImageFileName(baseName, operation);
     Info().SetFilePath(operation, path);
     return path;
@@ -466,7 +487,8 @@ bool Gel::CanModifyCropPolygon()
 {
     if (GetMfaIndex() > 0 && !IsIpsGel())
         return false;
-    return experiment_ != nullptr && experiment_->IsOperationAllowed(OperationCode::MODIFY_CROP_POLYGON);
+    const GelContext* context = Context();
+    return context != nullptr && context->AllowsGelOperation(OperationCode::MODIFY_CROP_POLYGON);
 }
 
 bool Gel::RemoveCropPolygon(int code)
@@ -501,16 +523,11 @@ int Gel::GetPuzzleFractionId()
 const std::string& Gel::GetPuzzleGradientInfo()
 {
     static const std::string kNone;
-    if (experiment_ == nullptr)
+    GelContext* context = Context();
+    if (context == nullptr)
         return kNone;
-    experiment_->EnsureLoaded();
-    const PuzzleInfo& puzzle = experiment_->Attributes().Puzzle();
-    const std::string& id = Info().PuzzleGradientId();
-    for (size_t i = 0; i < puzzle.gradientIds.size() && i < puzzle.gradientInfos.size(); ++i) {
-        if (puzzle.gradientIds[i] == id)
-            return puzzle.gradientInfos[i];
-    }
-    return kNone;
+    const std::string* info = context->GelGradientInfo(Info().PuzzleGradientId());
+    return info != nullptr ? *info : kNone;
 }
 
 int Gel::GetPuzzleGradientValue()

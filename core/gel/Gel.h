@@ -4,6 +4,7 @@
 #include "core/gel/GelInfo.h"
 #include "core/base/Image16.h"
 #include "core/base/MappedFile.h"
+#include "core/spot/SpotHost.h"
 #include "core/spot/SpotList.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 
 class Core;
 class Experiment;
+class GelContext;
 class GelGroup;
 class ImageTransform;
 
@@ -41,8 +43,9 @@ struct GelLandmark {
 // 0.1 % and 99.9 % percentiles); equal values mean "not yet computed". A load
 // that failed leaves its message on the gel (LoadError) for the gel's life;
 // while it is there the range is 0..65535 and the image is not changed.
-// Owned by its group's list; deleted through the virtual destructor.
-class Gel {
+// Owned by its group's list; deleted through the virtual destructor. Its
+// spots reach it as their SpotHost.
+class Gel : public SpotHost {
 public:
     static constexpr int kLandmarkSlots = 32;
     static constexpr int kThumbnailWidth = 180;
@@ -62,6 +65,8 @@ public:
     void SetGroup(GelGroup* group) { group_ = group; }
     // The experiment of the gel's group (taken at construction), or null.
     Experiment* GetExperiment() const { return experiment_; }
+    // The same experiment as what the gel needs of it, or null.
+    GelContext* Context() const;
     // The experiment that holds the gel's rows: the source experiment of its
     // group; 0 without a group.
     int GetExperimentId() const;
@@ -284,6 +289,26 @@ public:
     // Turns an outline drawn in the gel view into a new spot here and on the
     // gels linked to this one; the result of the adding.
     [[nodiscard]] bool AddSpotFromOutline(SpotOutline& outline);
+
+    // ---- What its spots need of it (SpotHost) -----------------------------------
+
+    Gel* HostGel() override { return this; }
+    int SpotRowsExperimentId() const override { return GetExperimentId(); }
+    int SpotRowsGelId() const override { return id_; }
+    DatabaseManager* SpotListDatabase() override;
+    DatabaseManager* SpotOutlineDatabase() override;
+    // The pre-match normalization factor (when > 0) times the gel's
+    // normalization factor; from the Normalization step on also the gel's
+    // experiment normalization factor unless pair-match normalization is
+    // skipped. Without an experiment the intensity as it is.
+    float ApplySpotFactors(float intensity, bool* mfaScaled) override;
+    int SpotMfaIndex() override { return GetMfaIndex(); }
+    bool IsSpotIpsHost() override { return IsIpsGel(); }
+    Gel* SpotIpsGel() override { return GetIpsGel(); }
+    void ApplySpotListFlags() override;
+    bool ForwardSpotArrayMove(uintptr_t oldBase, std::size_t count, Spot* newBase) override;
+    std::string SpotHostName() override { return GetName(); }
+    void TellAboutSpots(const std::string& text) override;
 
 private:
     friend class GelImageFileIo;

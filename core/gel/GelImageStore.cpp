@@ -2,9 +2,8 @@
 
 #include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
 #include "core/gel/GelImageFile.h"
 
 #include <filesystem>
@@ -145,9 +144,8 @@ std::optional<std::string> WriteGelImageFileOfGel(int operation, Gel& gel, std::
     std::string folder;
     if (target != nullptr) {
         folder = FolderOf(*target);
-    } else if (Experiment* experiment = gel.GetExperiment()) {
-        experiment->EnsureLoaded();
-        folder = experiment->Attributes().GelsPath();
+    } else if (GelContext* experiment = gel.Context()) {
+        folder = experiment->GelsFolder(true);
     }
     const std::string name = gel.GetName();
     if (name.empty())
@@ -226,11 +224,11 @@ void LocateGelImage(Gel& gel)
 {
     const std::string path = gel.InfoRecord().FilePath();
     if (!FileExists(path)) {
-        Experiment* experiment = gel.GetExperiment();
+        GelContext* experiment = gel.Context();
         const std::string fileName = FileNameOf(path);
         std::string candidate;
         if (experiment != nullptr)
-            candidate = experiment->Attributes().GelsPath() + "/" + fileName;
+            candidate = experiment->GelsFolder(false) + "/" + fileName;
         int answer = 0;
         bool asked = false;
         if (!FileExists(candidate)) {
@@ -250,11 +248,8 @@ void LocateGelImage(Gel& gel)
             }
         }
         gel.InfoRecord().SetFilePathInMemory(candidate);
-        if (experiment != nullptr) {
-            experiment->Attributes().SetGelsPathText(FolderOf(candidate));
-            if (asked && answer >= 1)
-                experiment->Attributes().SaveGelsPath(0);
-        }
+        if (experiment != nullptr)
+            experiment->SetGelsFolder(FolderOf(candidate), asked && answer >= 1);
     }
     // A file of another format is read by LoadImage; one that cannot be opened was shown.
     static_cast<void>(ReadGelImageFileOfGel(gel));

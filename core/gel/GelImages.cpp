@@ -3,8 +3,9 @@
 
 #include "core/image/CommonImageFile.h"
 #include "core/base/Core.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelContext.h"
+#include "core/settings/CoreSettings.h"
 #include "core/gel/GelImageAnalysis.h"
 #include "core/gel/GelImageStore.h"
 #include "core/image/GreyLevels.h"
@@ -204,8 +205,8 @@ void Gel::PrepareLoadedImage(Image16& image)
     if (HasLoadError() || image.pixels == nullptr)
         return;
     int factor = 0;
-    if (experiment_ != nullptr)
-        factor = experiment_->Settings().Live().ManualScalingFactor;
+    if (GelContext* context = Context())
+        factor = context->GelSettings().Live().ManualScalingFactor;
     const bool adjust = !Info().HasIntensityScaling();
     gelanalysis::ComputeDisplayRange(image, factor, adjust, adjust);
 }
@@ -223,8 +224,8 @@ const uint16_t* Gel::GetDisplayPixels()
         return raw_.pixels;
     int median = 3;
     int lowPass = 3;
-    if (experiment_ != nullptr) {
-        const CoreParameters& settings = experiment_->Settings().Live();
+    if (GelContext* context = Context()) {
+        const CoreParameters& settings = context->GelSettings().Live();
         median = std::clamp(settings.MedianFilterRadius, 0, kMaxFilterRadius);
         lowPass = std::clamp(settings.LowPassFilterRadius, 0, kMaxFilterRadius);
     }

@@ -1,10 +1,11 @@
 #include "core/gel/GelInfo.h"
 
 #include "core/base/Core.h"
-#include "core/experiment/DescriptionAnnotation.h"
-#include "core/experiment/Experiment.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
+#include "core/journal/Workflow.h"
+#include "core/settings/CoreSettings.h"
 #include "core/gel/GelImageStore.h"
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
@@ -220,8 +221,8 @@ bool GelInfo::MoveToDescription(const std::string& text)
     DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
     if (sink == nullptr)
         return false;
-    const Experiment* experiment = gel_.GetExperiment();
-    const bool readOnly = experiment != nullptr && experiment->IsReadOnly();
+    const GelContext* experiment = gel_.Context();
+    const bool readOnly = experiment != nullptr && experiment->IsGelReadOnly();
     return sink->MoveToDescription(DescriptionAnnotationSink::kGel, GetObjectId(), GetExperimentId(),
                                    GelNameFromPath(filePath_), text, readOnly);
 }
@@ -266,14 +267,14 @@ void GelInfo::SaveHistogramInfo()
 
 double GelInfo::UnitSpotIntensity() const
 {
-    const Experiment* experiment = gel_.GetExperiment();
+    GelContext* experiment = gel_.Context();
     if (experiment == nullptr)
         return 1.0;
-    const CoreParameters& settings = experiment->Settings().Live();
+    const CoreParameters& settings = experiment->GelSettings().Live();
     double value = 1.0;
     if (settings.PreMatchNormalizationFactor > 0)
         value = settings.PreMatchNormalizationFactor * normFactor_;
-    const Workflow& workflow = experiment->GetWorkflow();
+    const Workflow& workflow = experiment->GelWorkflow();
     constexpr int kNormalizationStep = 109;
     if (workflow.StepCount() > 0 && workflow.GetReachedStep().id >= kNormalizationStep &&
         !settings.SkipPairMatchNormalization)
@@ -306,11 +307,11 @@ void GelInfo::SetIntensityClip(int operation, float minimum, float maximum)
 
 void GelInfo::SaveGroupPosition(int operation)
 {
-    const GelGroup* group = gel_.Group();
-    const int groupId = group != nullptr ? group->Id() : 0;
+    GelGroupLink* group = GelGroupLinkOf(gel_.Group());
+    const int groupId = group != nullptr ? group->GroupDatabaseId() : 0;
     int position = -1;
     if (!gel_.IsAverageGel() && group != nullptr)
-        position = const_cast<GelGroup*>(group)->IndexOf(&gel_) + 1;
+        position = group->IndexOfGel(&gel_) + 1;
     Replace(operation, kTopLevel, kGroupId, groupId, true, nullptr);
     Replace(operation, kTopLevel, kPosition, position, true, nullptr);
     (void)EndChange();  // a refused commit was reported
@@ -380,11 +381,11 @@ void GelInfo::SaveCalibration()
 void GelInfo::SetMfaInfo(int operation, int index, bool isIps)
 {
     Gel* newIps = index != 0 && isIps ? &gel_ : nullptr;
-    if (Experiment* experiment = gel_.GetExperiment()) {
+    if (GelContext* experiment = gel_.Context()) {
         // The other gels' records as they are: each one fixes its own
         // triplet when it loads, so none needs loading here (which would
         // chain one gel's load into the next).
-        for (Gel* other : LoadedExperimentGels(*experiment)) {
+        for (Gel* other : experiment->ContextGels(GelContext::GelsWanted::Loaded)) {
             GelInfo& o = other->InfoRecord();
             const bool sameTriplet = index != 0 && o.mfaIndex_ == index;
             if (isIps && sameTriplet)
@@ -487,8 +488,8 @@ bool GelInfo::DoLoad()
 
     // An annotation of an older database moves to the "Description".
     if (!annotation_.empty()) {
-        const Experiment* experiment = gel_.GetExperiment();
-        const bool readOnly = experiment != nullptr && experiment->IsReadOnly();
+        const GelContext* experiment = gel_.Context();
+        const bool readOnly = experiment != nullptr && experiment->IsGelReadOnly();
         if (MoveToDescription(annotation_)) {
             annotation_.clear();
             if (!readOnly) {
@@ -584,15 +585,16 @@ void GelInfo::LoadMfaInfo(const std::vector<ObjectInfoRow>& rows)
         else if (row.infoType == kMfaIps)
             isIps = true;
     }
-    Experiment* experiment = gel_.GetExperiment();
+    GelContext* experiment = gel_.Context();
     // Triplets of different source experiments must never share an index.
-    if (experiment != nullptr && experiment->IsBuiltFromOthers() && index >= 1 && gel_.Group() != nullptr) {
-        const std::vector<int>& sources = experiment->SourceExperimentIds();
-        const auto it = std::find(sources.begin(), sources.end(), gel_.Group()->SourceExperimentId());
+    const GelGroupLink* group = GelGroupLinkOf(gel_.Group());
+    if (experiment != nullptr && experiment->HoldsGelsOfOthers() && index >= 1 && group != nullptr) {
+        const std::vector<int>& sources = experiment->GelSourceExperimentIds();
+        const auto it = std::find(sources.begin(), sources.end(), group->GroupSourceExperimentId());
         const int k = it == sources.end() ? -1 : static_cast<int>(it - sources.begin());
         index += 1000 * (k + 1);
     }
     SetMfaInfo(-1, index, isIps);
     if (index >= 1 && experiment != nullptr)
-        experiment->SetMfaMode(true);
+        experiment->TurnOnGelMfaMode();
 }

@@ -1,36 +1,18 @@
 #include "core/gel/GelLists.h"
 
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
 
 #include <algorithm>
 
 GelList CollectExperimentGels(Experiment& experiment)
 {
-    GelList gels;
-    experiment.EnsureLoaded();
-    for (int g = 0; g < experiment.GetCount(); ++g) {
-        GelGroup* group = experiment.Item(g);
-        for (int i = 0; i < group->GetCount(); ++i)
-            gels.push_back(group->Item(i));
-    }
-    return gels;
+    return GelContextOf(&experiment)->ContextGels(GelContext::GelsWanted::All);
 }
 
 GelList LoadedExperimentGels(Experiment& experiment)
 {
-    GelList gels;
-    if (!experiment.IsLoaded() && !experiment.IsLoading())
-        return gels;
-    for (int g = 0; g < experiment.GetCount(); ++g) {
-        GelGroup* group = experiment.Item(g);
-        if (!group->IsLoaded() && !group->IsLoading())
-            continue;
-        for (int i = 0; i < group->GetCount(); ++i)
-            gels.push_back(group->Item(i));
-    }
-    return gels;
+    return GelContextOf(&experiment)->ContextGels(GelContext::GelsWanted::Loaded);
 }
 
 void AddGelsToList(GelList& list, const GelList& other, bool onlyNew, bool includeMfaPartners)

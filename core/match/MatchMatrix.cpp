@@ -1,8 +1,7 @@
 #include "core/match/MatchMatrix.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
-#include "core/experiment/ExperimentView.h"
+#include "core/match/MatchContext.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchRows.h"
 #include "core/match/PairMatch.h"
@@ -31,20 +30,27 @@ MatchMatrix::MatchMatrix(Experiment* experiment) : experiment_(experiment), walk
 
 MatchMatrix::~MatchMatrix() = default;
 
+DatabaseManager* MatchMatrix::OpenDatabase() const
+{
+    MatchContext* context = MatchContextOf(experiment_);
+    return context != nullptr ? context->MatchDatabase() : nullptr;
+}
+
 // ---- Loading ------------------------------------------------------------------
 
 bool MatchMatrix::DoLoad()
 {
-    if (experiment_ == nullptr || !experiment_->EnsureGroupsLoaded())
+    MatchContext* context = MatchContextOf(experiment_);
+    if (context == nullptr || !context->EnsureMatchGelsLoaded())
         return false;
-    if (DatabaseManager* db = experiment_->GetOpenDatabase()) {
+    if (DatabaseManager* db = context->MatchDatabase()) {
         std::vector<StoredMatch> stored;
         // A matrix read short would pass for the stored one.
-        if (!MatchRowStore(*db).LoadMatches(experiment_->DatabaseId(), experiment_->IsBuiltFromOthers(), stored))
+        if (!MatchRowStore(*db).LoadMatches(context->MatchExperimentId(), context->MatchesGelsOfOthers(), stored))
             return false;
         for (const StoredMatch& row : stored) {
-            Gel* gel0 = experiment_->FindGelBySource(row.experiment0, row.gel0);
-            Gel* gel1 = experiment_->FindGelBySource(row.experiment1, row.gel1);
+            Gel* gel0 = context->FindMatchGel(row.experiment0, row.gel0);
+            Gel* gel1 = context->FindMatchGel(row.experiment1, row.gel1);
             PairMatch* match = GetOrCreateMatch(0, gel0, gel1);
             if (match == nullptr)
                 continue;
@@ -160,8 +166,8 @@ void MatchMatrix::Drop(PairMatch* match)
     auto it = index_.find(key);
     if (it == index_.end() || it->second->get() != match)
         return;
-    if (experiment_ != nullptr && experiment_->View() != nullptr) {
-        experiment_->View()->OnMatchChanged(match);
+    if (MatchContext* context = MatchContextOf(experiment_)) {
+        context->TellMatchChanged(*match);
         // What the window let go of meanwhile may have removed the match
         // already (a picker image removes its own): it is looked up again,
         // by its key, not through the pointer.
@@ -217,10 +223,10 @@ void MatchMatrix::DeleteAllMatches(int operation, bool keepMfa)
     CollectMatches(matches, keepMfa);
     if (matches.empty())
         return;
-    if (experiment_ != nullptr && experiment_->View() != nullptr)
-        experiment_->View()->OnMatchesReset();
+    if (MatchContext* context = MatchContextOf(experiment_))
+        context->TellMatchesReset();
     SetProgressText("Deleting matches...");
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     for (PairMatch* match : matches) {
         if (db != nullptr && match->DatabaseId() != 0)
             MatchRowStore(*db).DeleteMatch(operation, match->DatabaseId());

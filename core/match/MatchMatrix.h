@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class DatabaseManager;
 class Experiment;
 class Gel;
 class PairMatch;
@@ -93,6 +94,8 @@ protected:
     std::string GetLoadingText() const override;
 
 private:
+    // The open database of the experiment, or null.
+    DatabaseManager* OpenDatabase() const;
     using Key = std::pair<const Gel*, const Gel*>;
     struct KeyHash {
         std::size_t operator()(const Key& key) const;

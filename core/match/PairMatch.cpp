@@ -1,9 +1,9 @@
 #include "core/match/PairMatch.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchAnalysis.h"
+#include "core/match/MatchContext.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/MatchRows.h"
 #include "core/base/ProgressScope.h"
@@ -45,7 +45,8 @@ PairMatch::PairMatch(Experiment* experiment, Gel* gel0, Gel* gel1, bool attach)
     : gel0_(gel0), gel1_(gel1), experiment_(experiment)
 {
     registryEntry_ = LiveMatches().insert(LiveMatches().end(), this);
-    core_ = experiment != nullptr ? experiment->GetOwnerCore() : nullptr;
+    MatchContext* context = MatchContextOf(experiment);
+    core_ = context != nullptr ? context->MatchCore() : nullptr;
     if (attach) {
         if (MatchMatrix* matrix = Matrix()) {
             if (PairMatch* stored = matrix->FindMatch(gel0, gel1)) {
@@ -75,9 +76,16 @@ void PairMatch::SetCounts(int primary, int secondary, int hand)
     handCount_ = hand;
 }
 
+DatabaseManager* PairMatch::OpenDatabase() const
+{
+    MatchContext* context = MatchContextOf(experiment_);
+    return context != nullptr ? context->MatchDatabase() : nullptr;
+}
+
 MatchMatrix* PairMatch::Matrix() const
 {
-    return experiment_ != nullptr ? &experiment_->GetMatchMatrix() : nullptr;
+    MatchContext* context = MatchContextOf(experiment_);
+    return context != nullptr ? &context->ContextMatchMatrix() : nullptr;
 }
 
 PairMatch* PairMatch::MatrixTwin() const
@@ -102,7 +110,7 @@ bool PairMatch::DoLoad()
             vectors_.Assign(twin->Vectors());
         return true;
     }
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     if (db == nullptr || gel0_ == nullptr || gel1_ == nullptr)
         return false;
     // The lists load before the vector rows are read: a list loads through
@@ -159,7 +167,7 @@ void PairMatch::SetValid(int operation, bool valid)
     if (valid == valid_)
         return;
     valid_ = valid;
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     if (operation >= 0 && databaseId_ != 0 && db != nullptr)
         // A refusal is reported and fails a batch line.
         static_cast<void>(MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, valid ? 1 : 0}));
@@ -177,7 +185,7 @@ void PairMatch::RecountVectors(int operation)
     counting.SetCounts(counts[MatchVector::kPrimary], counts[MatchVector::kSecondary], counts[MatchVector::kHand]);
     if (MatchMatrix* matrix = Matrix())
         matrix->MarkMaxVectorCountStale();
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     if (operation >= 0 && counting.DatabaseId() != 0 && db != nullptr)
         // A refusal is reported and fails a batch line.
         static_cast<void>(MatchRowStore(*db).StoreMatchInfo(operation, counting.DatabaseId(),
@@ -220,7 +228,7 @@ void PairMatch::EnsureMeshes()
         return;
     meshesLoaded_ = true;
     if (databaseId_ != 0) {
-        if (DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr)
+        if (DatabaseManager* db = OpenDatabase())
             // A refusal is reported and fails a batch line.
             static_cast<void>(MatchRowStore(*db).LoadMeshCoords(databaseId_, forward_, inverse_));
         return;
@@ -234,7 +242,7 @@ void PairMatch::EnsureMeshes()
 
 bool PairMatch::Save(int operation)
 {
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     if (db == nullptr || operation < 1 || gel0_ == nullptr || gel1_ == nullptr) {
         // Nothing may be stored: the counts are still brought up to date.
         RecountVectors(-1);
@@ -286,7 +294,7 @@ void PairMatch::AddVector(int operation, Spot* spotOnGel1, Spot* spotOnGel0, uin
     vector.spot0 = spotOnGel0;
     vector.kind = kind;
     vectors_.Append(vector);
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     if (operation >= 0 && databaseId_ != 0 && db != nullptr) {
         const StoredVector row{spotOnGel0 != nullptr ? spotOnGel0->id : 0,
                                spotOnGel1 != nullptr ? spotOnGel1->id : 0, kind};
@@ -318,7 +326,7 @@ bool PairMatch::Recompute(int operation, bool allVectors, bool meshesOnly)
     attached_ = true;
     if (!valid_) {
         valid_ = true;
-        DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+        DatabaseManager* db = OpenDatabase();
         if (operation >= 0 && databaseId_ != 0 && db != nullptr &&
             !MatchRowStore(*db).StoreMatchInfo(operation, databaseId_, {-1, -1, -1, 1}))
             return false;

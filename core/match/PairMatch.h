@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class DatabaseManager;
 class Core;
 class Experiment;
 class Gel;
@@ -115,6 +116,8 @@ protected:
     std::string GetLoadingText() const override;
 
 private:
+    // The open database of the experiment, or null.
+    DatabaseManager* OpenDatabase() const;
     // The experiment's matrix, or null.
     MatchMatrix* Matrix() const;
     // The matrix's match for this pair when it is another object; never

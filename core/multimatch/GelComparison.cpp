@@ -1,7 +1,6 @@
 #include "core/multimatch/GelComparison.h"
 
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/gel/ModelOperations.h"
 #include "core/match/PairMatch.h"

@@ -7,6 +7,7 @@
 #include "core/match/MatchMatrix.h"
 #include "core/match/PairMatch.h"
 #include "core/spot/Spot.h"
+#include "core/spot/SpotHost.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +40,13 @@ std::size_t MultiMatch::GelSpotHash::operator()(const GelSpotKey& key) const
 MultiMatch::MultiMatch(Experiment* experiment)
     : experiment_(experiment), matrix_(experiment != nullptr ? &experiment->GetMatchMatrix() : nullptr)
 {
+    // A gel's spot list rebases the multi-matches through this when it moves
+    // without an experiment to tell.
+    static const bool rebaseInstalled = [] {
+        InstallMultiMatchSpotRebase(&MultiMatch::RebaseSpots);
+        return true;
+    }();
+    (void)rebaseInstalled;
     RegistryList().push_back(this);
     registryEntry_ = std::prev(RegistryList().end());
 }

@@ -3,7 +3,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/spot/Spot.h"
 
@@ -67,7 +66,15 @@ private:
 
 }  // namespace
 
-SuperSpot::SuperSpot(SuperSpotOwner* owner) : owner_(owner) {}
+SuperSpot::SuperSpot(SuperSpotOwner* owner) : owner_(owner)
+{
+    // Spot records reach the superspot they link to through this conversion.
+    static const bool linkInstalled = [] {
+        InstallSpotGroupLinkOf([](SuperSpot* superSpot) -> SpotGroupLink* { return superSpot; });
+        return true;
+    }();
+    (void)linkInstalled;
+}
 
 SuperSpot::~SuperSpot()
 {

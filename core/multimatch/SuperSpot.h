@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/DynArray.h"
+#include "core/spot/SpotHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +87,7 @@ struct SuperSpotEntry {
 //
 // The mean intensity is cached (-1 while stale) and every change of the
 // entries makes it stale. Texts: name (NAME), annotation (ANNOT) and URL.
-class SuperSpot {
+class SuperSpot final : public SpotGroupLink {
 public:
     explicit SuperSpot(SuperSpotOwner* owner = nullptr);
     ~SuperSpot();
@@ -159,6 +160,17 @@ public:
     const std::string& Name() const { return name_; }
     const std::string& Annotation() const { return annotation_; }
     const std::string& Url() const { return url_; }
+
+    // ---- What its spots need of it (SpotGroupLink) --------------------------
+
+    int32_t LinkedDatabaseId() const override { return databaseId_; }
+    bool IsLinkActive() const override { return active_; }
+    Spot* LinkedSpotOnGel(const Gel* gel) const override { return GetSpotOnGel(gel); }
+    float LinkedMeanIntensity() override { return GetMeanIntensity(); }
+    void RebaseLinkedSpot(const Gel* gel, uintptr_t oldBase, std::size_t count, Spot* newBase) override
+    {
+        RebaseSpot(gel, oldBase, count, newBase);
+    }
     void SetTexts(std::string name, std::string annotation, std::string url);
 
     // The texts from the "Description" metadata annotation: the first

@@ -2,7 +2,7 @@
 
 #include "core/operation/OperationManager.h"
 
-#include "core/gel/AverageGel.h"
+#include "core/experiment/AverageGel.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/base/ProgressScope.h"

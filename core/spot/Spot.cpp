@@ -3,20 +3,21 @@
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/EditablePolygon.h"
-#include "core/experiment/Experiment.h"
-#include "core/gel/Gel.h"
+#include "core/base/LinkSlot.h"
+#include "core/spot/SpotHost.h"
 #include "core/spot/SpotRowStore.h"
-#include "core/multimatch/SuperSpot.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
 namespace {
 
-// The work-flow step from which the experiment-wide normalization counts.
-constexpr int kNormalizationStep = 109;
-
 MfaPartnerFinder g_mfaPartnerFinder = nullptr;
+
+LinkSlot<Gel, SpotHost> g_hosts;
+LinkSlot<SuperSpot, SpotGroupLink> g_groupLinks;
+std::atomic<MultiMatchSpotRebase> g_multiMatchRebase{nullptr};
 
 }  // namespace
 
@@ -131,17 +132,17 @@ int32_t Spot::GetSuperSpotId() const
         return 0;
     if ((superSpotLink & 1u) != 0)
         return static_cast<int32_t>(static_cast<uint32_t>(superSpotLink >> 1));
-    return GetSuperSpot()->DatabaseId();
+    return SpotGroupLinkOfSuperSpot(GetSuperSpot())->LinkedDatabaseId();
 }
 
 SpotOutline& Spot::GetOutline(Gel* onGel)
 {
     static SpotOutline empty;
-    Gel* g = onGel != nullptr ? onGel : gel;
-    if (outline_ == nullptr && id != 0 && g != nullptr && g->GetExperiment() != nullptr && g->DatabaseId() != 0 &&
-        !g->IsAverageGel()) {
-        if (DatabaseManager* db = g->GetExperiment()->GetOpenDatabase()) {
-            const std::unique_ptr<DetailedSpot> stored = SpotRowStore(*db).LoadSpot(g->GetExperimentId(), g->DatabaseId(), *this);
+    SpotHost* host = SpotHostOf(onGel != nullptr ? onGel : gel);
+    if (outline_ == nullptr && id != 0 && host != nullptr) {
+        if (DatabaseManager* db = host->SpotOutlineDatabase()) {
+            const std::unique_ptr<DetailedSpot> stored =
+                SpotRowStore(*db).LoadSpot(host->SpotRowsExperimentId(), host->SpotRowsGelId(), *this);
             if (stored)
                 SetOwnedOutline(stored->outline);
         }
@@ -196,9 +197,10 @@ void Spot::SetSelected(bool select)
 {
     if (selected == select)
         return;
-    const int mfaIndex = gel != nullptr ? gel->GetMfaIndex() : -1;
+    SpotHost* host = SpotHostOf(gel);
+    const int mfaIndex = host != nullptr ? host->SpotMfaIndex() : -1;
     if (mfaIndex > 0) {
-        if (!gel->IsIpsGel())
+        if (!host->IsSpotIpsHost())
             return;
         if (g_mfaPartnerFinder != nullptr) {
             std::vector<Spot*> partners;
@@ -215,40 +217,24 @@ void Spot::SetSelected(bool select)
 
 float Spot::GetIntensity(bool* mfaScaled) const
 {
-    if (gel == nullptr)
-        return intensity;
-    Experiment* experiment = gel->GetExperiment();
-    if (experiment == nullptr)
-        return intensity;
-    const CoreParameters& settings = experiment->Settings().Live();
-    float value = intensity;
-    const float p = settings.PreMatchNormalizationFactor;
-    if (p > 0.0f)
-        value = p * gel->Info().GelNormFactor() * intensity;
-    const Workflow& workflow = experiment->GetWorkflow();
-    if (workflow.StepCount() > 0 && workflow.GetReachedStep().id >= kNormalizationStep) {
-        if (!settings.SkipPairMatchNormalization)
-            value *= gel->NormFactor();
-        if (settings.RunMfaNormalization && gel->GetMfaIndex() > 0 && mfaScaled != nullptr)
-            *mfaScaled = true;
-    }
-    return value;
+    SpotHost* host = SpotHostOf(gel);
+    return host != nullptr ? host->ApplySpotFactors(intensity, mfaScaled) : intensity;
 }
 
 float Spot::GetNormalizedIntensity() const
 {
     bool mfaScaled = false;
     const float v = GetIntensity(&mfaScaled);
-    SuperSpot* superSpot = GetSuperSpot();
+    SpotGroupLink* superSpot = SpotGroupLinkOfSuperSpot(GetSuperSpot());
     if (!mfaScaled || superSpot == nullptr)
         return v;
-    Gel* ipsGel = gel->GetIpsGel();
-    const Spot* q = ipsGel != nullptr ? superSpot->GetSpotOnGel(ipsGel) : nullptr;
+    Gel* ipsGel = SpotHostOf(gel)->SpotIpsGel();
+    const Spot* q = ipsGel != nullptr ? superSpot->LinkedSpotOnGel(ipsGel) : nullptr;
     if (q == this)
-        return superSpot->GetMeanIntensity();
+        return superSpot->LinkedMeanIntensity();
     if (q == nullptr)
         return v;
-    return superSpot->GetMeanIntensity() / q->GetIntensity() * v;
+    return superSpot->LinkedMeanIntensity() / q->GetIntensity() * v;
 }
 
 long double SquaredDistance(const Spot& a, const Spot& b)
@@ -267,4 +253,35 @@ uint64_t& SelectionChangeCounter()
 MfaPartnerFinder SetMfaPartnerFinder(MfaPartnerFinder finder)
 {
     return std::exchange(g_mfaPartnerFinder, finder);
+}
+
+void InstallSpotHostOfGel(SpotHostOfGel conversion)
+{
+    g_hosts.Install(conversion);
+}
+
+void InstallSpotGroupLinkOf(SpotGroupLinkOf conversion)
+{
+    g_groupLinks.Install(conversion);
+}
+
+void InstallMultiMatchSpotRebase(MultiMatchSpotRebase rebase)
+{
+    g_multiMatchRebase.store(rebase);
+}
+
+SpotHost* SpotHostOf(Gel* gel)
+{
+    return g_hosts.Of(gel);
+}
+
+SpotGroupLink* SpotGroupLinkOfSuperSpot(SuperSpot* superSpot)
+{
+    return g_groupLinks.Of(superSpot);
+}
+
+void RebaseMultiMatchSpots(const Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)
+{
+    if (const MultiMatchSpotRebase rebase = g_multiMatchRebase.load())
+        rebase(gel, oldBase, count, newBase);
 }

@@ -2,11 +2,8 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/spot/EditablePolygon.h"
-#include "core/experiment/Experiment.h"
-#include "core/gel/Gel.h"
-#include "core/multimatch/MultiMatch.h"
+#include "core/spot/SpotHost.h"
 #include "core/spot/SpotRowStore.h"
-#include "core/multimatch/SuperSpot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +52,9 @@ void SpotList::Reserve(std::size_t n, bool noRebase)
 
 void SpotList::RebaseReferences(uintptr_t oldBase, std::size_t count, Spot* newBase)
 {
-    Experiment* experiment = gel_ != nullptr ? gel_->GetExperiment() : nullptr;
-    if (experiment != nullptr)
-        experiment->OnSpotArrayMoved(*gel_, oldBase, count, newBase);
-    else {
+    if (host_ == nullptr || !host_->ForwardSpotArrayMove(oldBase, count, newBase)) {
         if (gel_ != nullptr)
-            MultiMatch::RebaseSpots(*gel_, oldBase, count, newBase);
+            RebaseMultiMatchSpots(*gel_, oldBase, count, newBase);
         RebaseSuperSpotEntries(gel_, std::span<Spot>(newBase, count), oldBase, newBase);
     }
 }
@@ -179,8 +173,8 @@ bool SpotList::IsEligible(const Spot& spot, bool activeOnly)
         return (spot.flags & Spot::kDetected) == 0;
     if (!spot.active)
         return false;
-    const SuperSpot* superSpot = spot.GetSuperSpot();
-    return superSpot == nullptr || superSpot->IsActive();
+    const SpotGroupLink* superSpot = SpotGroupLinkOfSuperSpot(spot.GetSuperSpot());
+    return superSpot == nullptr || superSpot->IsLinkActive();
 }
 
 void SpotList::SelectInRect(int x, int y, int width, int height, bool activeOnly)
@@ -284,18 +278,14 @@ int SpotList::ApplyCropFlags(const OutlinePolygon& polygon, std::span<DetailedSp
 
 void SpotList::ApplyGelFlags()
 {
-    if (gel_ == nullptr)
-        return;
-    gel_->ApplyCropPolygonToSpots();
-    gel_->UpdateSpotClipFlags();
+    if (host_ != nullptr)
+        host_->ApplySpotListFlags();
 }
 
 bool SpotList::DoLoad()
 {
-    if (gel_ != nullptr && gel_->Group() != nullptr && gel_->GetExperiment() != nullptr) {
-        if (DatabaseManager* db = gel_->GetExperiment()->GetOpenDatabase())
-            SpotRowStore(*db).LoadSpotPositions(gel_->GetExperimentId(), gel_->DatabaseId(), *this, false);
-    }
+    if (DatabaseManager* db = host_ != nullptr ? host_->SpotListDatabase() : nullptr)
+        SpotRowStore(*db).LoadSpotPositions(host_->SpotRowsExperimentId(), host_->SpotRowsGelId(), *this, false);
     ApplyGelFlags();
     return true;
 }
@@ -309,10 +299,8 @@ void SpotList::Reload(bool append)
         EnsureLoaded();
         return;
     }
-    if (gel_ != nullptr && gel_->Group() != nullptr && gel_->GetExperiment() != nullptr) {
-        if (DatabaseManager* db = gel_->GetExperiment()->GetOpenDatabase())
-            SpotRowStore(*db).LoadSpotPositions(gel_->GetExperimentId(), gel_->DatabaseId(), *this, !append);
-    }
+    if (DatabaseManager* db = host_ != nullptr ? host_->SpotListDatabase() : nullptr)
+        SpotRowStore(*db).LoadSpotPositions(host_->SpotRowsExperimentId(), host_->SpotRowsGelId(), *this, !append);
     ApplyGelFlags();
 }
 
@@ -323,13 +311,13 @@ void SpotList::DoUnload()
 
 std::string SpotList::GetLoadingText() const
 {
-    return "Loading spots (" + (gel_ != nullptr ? gel_->GetName() : std::string()) + ")...";
+    return "Loading spots (" + (host_ != nullptr ? host_->SpotHostName() : std::string()) + ")...";
 }
 
 void RebaseSuperSpotEntries(const Gel* gel, std::span<Spot> spots, uintptr_t oldBase, Spot* newBase)
 {
     for (Spot& spot : spots) {
-        if (SuperSpot* superSpot = spot.GetSuperSpot())
-            superSpot->RebaseSpot(gel, oldBase, spots.size(), newBase);
+        if (SpotGroupLink* superSpot = SpotGroupLinkOfSuperSpot(spot.GetSuperSpot()))
+            superSpot->RebaseLinkedSpot(gel, oldBase, spots.size(), newBase);
     }
 }

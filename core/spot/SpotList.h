@@ -12,6 +12,7 @@
 
 class Gel;
 class OutlinePolygon;
+class SpotHost;
 
 // SpotSource: read access to a gel's spots by index, for computations that
 // need nothing else of the list.
@@ -35,7 +36,7 @@ protected:
 // copied) and every superspot entry and vector that pointed into the old
 // buffer is rebased to the same index of the new one: superspot entries are
 // found through the spots' links to their superspots, the rest through the
-// experiment (Experiment::OnSpotArrayMoved).
+// gel, which tells its experiment (Experiment::OnSpotArrayMoved).
 //
 // Stored spots are numbered 1, 2, 3 ... in list order. Every reading
 // operation loads the list first.
@@ -45,7 +46,14 @@ public:
     ~SpotList();
 
     Gel* GetGel() const { return gel_; }
-    void SetGel(Gel* gel) { gel_ = gel; }
+    // The gel that holds the list, as what the list needs of it; the gel
+    // gives itself when it is made.
+    SpotHost* Host() const { return host_; }
+    void SetHost(SpotHost* host, Gel* gel)
+    {
+        host_ = host;
+        gel_ = gel;
+    }
 
     // ---- Access (loads first) -----------------------------------------------
 
@@ -131,6 +139,7 @@ private:
     static bool IsEligible(const Spot& spot, bool activeOnly);
 
     std::vector<Spot> spots_;
+    SpotHost* host_ = nullptr;
     Gel* gel_ = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotSuperSpotLinkRows.h"
-#include "core/gel/Gel.h"
+#include "core/spot/SpotHost.h"
 #include "core/spot/SpotList.h"
 
 #include <algorithm>
@@ -30,10 +30,13 @@ std::string Format(const char* format, int a, int b, int c = 0, int d = 0)
 }
 
 // Tells the user through the gel's core (or the current one).
-void Tell(const Gel* gel, const std::string& text)
+void Tell(SpotHost* gel, const std::string& text)
 {
-    Core* core = gel != nullptr ? gel->GetCore() : GetCore();
-    if (core != nullptr)
+    if (gel != nullptr) {
+        gel->TellAboutSpots(text);
+        return;
+    }
+    if (Core* core = GetCore())
         core->Ask(text, true, false);
 }
 
@@ -329,13 +332,13 @@ bool InsertRowsInBatches(DatabaseManager& db, BoundSpotRow& row, std::span<Detai
 
 }  // namespace
 
-bool SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace)
+bool SpotRowStore::StoreSpots(int operation, SpotHost& gel, std::span<DetailedSpot* const> spots, bool replace)
 {
-    if (operation == -1 || (gel.DatabaseId() & 0xFFFF) == 0)
+    if (operation == -1 || (gel.SpotRowsGelId() & 0xFFFF) == 0)
         return true;
     BoundSpotRow row;
-    row.experimentId = gel.GetExperimentId();
-    row.gelId = static_cast<int16_t>(gel.DatabaseId());
+    row.experimentId = gel.SpotRowsExperimentId();
+    row.gelId = static_cast<int16_t>(gel.SpotRowsGelId());
     row.operation = operation;
 
     if (replace) {
@@ -386,10 +389,10 @@ bool SpotRowStore::StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* c
     return true;
 }
 
-bool SpotRowStore::StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots)
+bool SpotRowStore::StoreSpotFlags(int operation, SpotHost& gel, std::span<Spot* const> spots)
 {
     std::vector<std::unique_ptr<DetailedSpot>> stored;
-    LoadSpots(gel.GetExperimentId(), gel.DatabaseId(), stored);
+    LoadSpots(gel.SpotRowsExperimentId(), gel.SpotRowsGelId(), stored);
     std::vector<DetailedSpot*> changed;
     for (const Spot* spot : spots) {
         if (spot == nullptr)
@@ -504,7 +507,7 @@ void SpotRowStore::LoadSpotPositions(int experimentId, int gelId, SpotList& list
             if (fetched == DatabaseManager::FetchResult::Error)
                 db_.ReportError("", true);
             db_.CloseQuery();
-            Tell(list.GetGel(), Format("Cannot read spots for gel %d.", gelId, 0));
+            Tell(list.Host(), Format("Cannot read spots for gel %d.", gelId, 0));
             return;
         }
         if (merge) {
@@ -529,7 +532,7 @@ void SpotRowStore::LoadSpotPositions(int experimentId, int gelId, SpotList& list
     }
     db_.CloseQuery();
     if (corrupted > 0)
-        Tell(list.GetGel(), Format("Gel %d contains %d corrupted spots (first spot id = %d instead of %d).\n"
+        Tell(list.Host(), Format("Gel %d contains %d corrupted spots (first spot id = %d instead of %d).\n"
                                    "Please redetect all spots.",
                                    gelId, corrupted, firstCorruptedId, expectedId));
 }

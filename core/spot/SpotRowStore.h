@@ -5,7 +5,7 @@
 #include <vector>
 
 class DatabaseManager;
-class Gel;
+class SpotHost;
 class SpotList;
 struct DetailedSpot;
 struct Spot;
@@ -33,8 +33,8 @@ public:
     // their link row. Nothing for operation -1 or a gel whose id has zero
     // low 16 bits. Failures go to the database error dialog and answer
     // false: what was sent stays uncommitted, for the caller to roll back.
-    [[nodiscard]] bool StoreSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots, bool replace);
-    [[nodiscard]] bool UpdateSpots(int operation, Gel& gel, std::span<DetailedSpot* const> spots)
+    [[nodiscard]] bool StoreSpots(int operation, SpotHost& gel, std::span<DetailedSpot* const> spots, bool replace);
+    [[nodiscard]] bool UpdateSpots(int operation, SpotHost& gel, std::span<DetailedSpot* const> spots)
     {
         return StoreSpots(operation, gel, spots, true);
     }
@@ -42,7 +42,7 @@ public:
     // flags, keeping the stored data records. A spot whose id is not among
     // the stored spots stores nothing at all. False when a row was refused
     // (reported).
-    [[nodiscard]] bool StoreSpotFlags(int operation, Gel& gel, std::span<Spot* const> spots);
+    [[nodiscard]] bool StoreSpotFlags(int operation, SpotHost& gel, std::span<Spot* const> spots);
 
     // Reads the fetched row (id, x, y, r, intn, flags, data). With `detailed`
     // a new DetailedSpot with its data record is handed out and `spot` is

@@ -2,7 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/exchange/PackageMetadata.h"
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/experiment/ExperimentSearch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/multimatch/SuperSpotMetadataLoading.h"

@@ -2,7 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
-#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/ExperimentMultiMatch.h"
 #include "core/multimatch/SuperSpot.h"
 #include "model/metadata/CsvFields.h"
 #include "model/metadata/MetadataRegistry.h"

@@ -1,7 +1,7 @@
 #include "model/results/ColumnValues.h"
 
 #include "core/gel/Calibration.h"
-#include "core/experiment/Euid.h"
+#include "core/helpers/Euid.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/multimatch/GelComparison.h"

@@ -1,7 +1,7 @@
 // The experiment in memory (group names and colours, the batch run through
 // the steps) and its stored attributes on both engines (work-flow step,
 // annotation, puzzle information, normalization factors, the lock).
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/OperationCodes.h"

@@ -1,7 +1,7 @@
 // Gel groups and their rows on both engines: ids, default names and colours,
 // MFA triplets, moves, deletion, reloads that keep the group objects, the
 // listings, and old annotations moving to the Description annotation.
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"

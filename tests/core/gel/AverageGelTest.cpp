@@ -4,7 +4,7 @@
 // between groups. The warp of the analysis layer is replaced by one that
 // copies each gel's pixels unmoved.
 
-#include "core/gel/AverageGel.h"
+#include "core/experiment/AverageGel.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "core/match/MatchAnalysis.h"

@@ -3,7 +3,7 @@
 
 #include "core/base/LazyObject.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/DescriptionAnnotation.h"
+#include "core/gel/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageFile.h"
 #include "core/gel/GelImageSource.h"

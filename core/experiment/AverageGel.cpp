@@ -1,4 +1,4 @@
-#include "core/gel/AverageGel.h"
+#include "core/experiment/AverageGel.h"
 
 #include "core/gel/AverageGelImage.h"
 #include "core/database/DatabaseManager.h"

@@ -4,8 +4,9 @@
 
 #include "core/gel/Gel.h"
 
-#include "core/experiment/Experiment.h"
-#include "core/experiment/GelGroup.h"
+#include "core/gel/GelContext.h"
+#include "core/journal/Workflow.h"
+#include "core/settings/CoreSettings.h"
 #include "core/spot/SpotEditingServices.h"
 #include "core/spot/LineTrace.h"
 #include "core/spot/SpotOutline.h"
@@ -15,6 +16,9 @@
 #include <cstdlib>
 
 namespace {
+
+// The work-flow step from which the experiment-wide normalization counts.
+constexpr int kNormalizationStep = 109;
 
 // The intensity of a grey value under the gel's intensity scaling: a e^(b g)
 // (0 for g = 0) when a and b are set, else c g^2 when c is set, else g.
@@ -163,16 +167,13 @@ int Gel::ApplyCropPolygonToSpots()
 {
     Gel* polygonGel = this;
     if (GetMfaIndex() > 0) {
-        if (IsIpsGel() && experiment_ != nullptr) {
+        GelContext* context = IsIpsGel() ? Context() : nullptr;
+        if (context != nullptr) {
             // The other gels of the set follow their IPS gel's polygon.
             const int index = GetMfaIndex();
-            for (int g = 0; g < experiment_->GetCount(); ++g) {
-                GelGroup* group = experiment_->Item(g);
-                for (int k = 0; group != nullptr && k < group->GetCount(); ++k) {
-                    Gel* other = group->Item(k);
-                    if (other != nullptr && other != this && other->GetMfaIndex() == index)
-                        other->ApplyCropPolygonToSpots();
-                }
+            for (Gel* other : context->ContextGels(GelContext::GelsWanted::Listed)) {
+                if (other != nullptr && other != this && other->GetMfaIndex() == index)
+                    other->ApplyCropPolygonToSpots();
             }
         }
         if (Gel* ips = GetIpsGel())
@@ -221,7 +222,8 @@ bool Gel::AddSpotFromOutline(SpotOutline& outline)
 {
     const SpotEditingServices services = GetSpotEditingServices().Get();
     // The smallest spot detection keeps: a length in pixels.
-    const double r = experiment_ != nullptr ? experiment_->Settings().Live().RadiusLimit : 4.0;
+    GelContext* context = Context();
+    const double r = context != nullptr ? context->GelSettings().Live().RadiusLimit : 4.0;
     OutlineBox box;
     outline.GetBoundingBox(box);
     float x = 0.0f;
@@ -284,4 +286,53 @@ ServiceSlot<SpotEditingServices>& GetSpotEditingServices()
 {
     static ServiceSlot<SpotEditingServices> slot;
     return slot;
+}
+
+// ---- What its spots need of it ---------------------------------------------------
+
+DatabaseManager* Gel::SpotListDatabase()
+{
+    const GelContext* context = group_ != nullptr ? Context() : nullptr;
+    return context != nullptr ? context->GelDatabase() : nullptr;
+}
+
+DatabaseManager* Gel::SpotOutlineDatabase()
+{
+    const GelContext* context = id_ != 0 && !averageGel_ ? Context() : nullptr;
+    return context != nullptr ? context->GelDatabase() : nullptr;
+}
+
+float Gel::ApplySpotFactors(float intensity, bool* mfaScaled)
+{
+    GelContext* context = Context();
+    if (context == nullptr)
+        return intensity;
+    const CoreParameters& settings = context->GelSettings().Live();
+    float value = intensity;
+    const float p = settings.PreMatchNormalizationFactor;
+    if (p > 0.0f)
+        value = p * Info().GelNormFactor() * intensity;
+    const Workflow& workflow = context->GelWorkflow();
+    if (workflow.StepCount() > 0 && workflow.GetReachedStep().id >= kNormalizationStep) {
+        if (!settings.SkipPairMatchNormalization)
+            value *= NormFactor();
+        if (settings.RunMfaNormalization && GetMfaIndex() > 0 && mfaScaled != nullptr)
+            *mfaScaled = true;
+    }
+    return value;
+}
+
+void Gel::ApplySpotListFlags()
+{
+    ApplyCropPolygonToSpots();
+    UpdateSpotClipFlags();
+}
+
+bool Gel::ForwardSpotArrayMove(uintptr_t oldBase, std::size_t count, Spot* newBase)
+{
+    GelContext* context = Context();
+    if (context == nullptr)
+        return false;
+    context->GelSpotsMoved(*this, oldBase, count, newBase);
+    return true;
 }

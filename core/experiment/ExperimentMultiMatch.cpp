@@ -1,4 +1,4 @@
-#include "core/multimatch/ExperimentMultiMatch.h"
+#include "core/experiment/ExperimentMultiMatch.h"
 
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"

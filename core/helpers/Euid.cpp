@@ -1,4 +1,4 @@
-#include "core/experiment/Euid.h"
+#include "core/helpers/Euid.h"
 
 #include "core/base/SaturatingCast.h"
 
