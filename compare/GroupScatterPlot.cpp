@@ -6,7 +6,7 @@
 #include "compare/ChartZoomView.h"
 #include "compare/ColourBarCtrl.h"
 #include "core/analysisset/AnalysisSet.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"

@@ -7,7 +7,7 @@
 #include "compare/MatchRatioClasses.h"
 #include "compare/MatchReportHeading.h"
 #include "compare/PieChart.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"

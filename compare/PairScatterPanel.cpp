@@ -5,7 +5,7 @@
 #include "compare/ComparisonSeparators.h"
 #include "compare/GroupScatterPlot.h"
 #include "compare/PairScatterLayout.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/multimatch/GelComparison.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "workspace/DbFolderTree.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Folders.h"
 #include "gui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "workspace/ManagerFolderTree.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"

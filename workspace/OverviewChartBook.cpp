@@ -11,7 +11,7 @@
 #include "compare/ReferenceGroupsDialog.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "core/analysisset/AnalysisSet.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
 #include "gui/MessageBox.h"

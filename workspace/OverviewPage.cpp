@@ -3,7 +3,7 @@
 #include "compare/BarChartsWindow.h"
 #include "compare/GroupScatterPlot.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"

@@ -3,7 +3,7 @@
 // "DEFAULT_IMAGES_PATH".
 #include "core/database/DatabaseManager.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/database/DatabaseUi.h"
 
@@ -63,14 +63,8 @@ std::string DatabaseManager::GetDefaultImagesPath()
 void DatabaseManager::SetDefaultImagesPath(const std::string& path)
 {
     const int operation = BeginOperation("SET_DEF_IMAGES_PATH", 0);
-    if (operation < 1)
+    if (operation < 1 || !EndDefaultImagesPath(operation))
         return;
-    if (!ExecuteBound(std::string("UPDATE tqt_object_info SET valid_to = ?") + kImagesPathRows +
-                          " AND valid_to IS NULL",
-                      {SqlParam::Int(operation)})) {
-        ReportError("", true);
-        return;
-    }
     int id = -1;
     // An empty text is stored as NULL.
     const SqlParam value = path.empty() ? SqlParam::Null() : SqlParam::Text(path, 4000);
@@ -80,6 +74,17 @@ void DatabaseManager::SetDefaultImagesPath(const std::string& path)
                            "?,'DATABASE',NULL,NULL,NULL,'DEFAULT_IMAGES_PATH',?,NULL,NULL",
                            {SqlParam::Int(operation), value}, id))
         ReportError("Cannot get inserted object_info_id", true);
+}
+
+bool DatabaseManager::EndDefaultImagesPath(int operation)
+{
+    if (!ExecuteBound(std::string("UPDATE tqt_object_info SET valid_to = ?") + kImagesPathRows +
+                          " AND valid_to IS NULL",
+                      {SqlParam::Int(operation)})) {
+        ReportError("", true);
+        return false;
+    }
+    return true;
 }
 
 std::string DatabaseManager::SelectedDatabaseName()
@@ -106,14 +111,14 @@ void DatabaseManager::ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCance
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            Tell(GetCore(),
+            Tell(GetCoreServices(),
                  "Cannot create folder '" + folder.string() + "'\n(" + error.message() +
                      ")\nPlease check 'Default Gels Folder' in Options Menu manually",
                  true);
             return;
         }
         SetDefaultImagesPath(folder.string());
-        Tell(GetCore(), "The default images folder is now '" + folder.string() + "'.", false);
+        Tell(GetCoreServices(), "The default images folder is now '" + folder.string() + "'.", false);
         return;
     }
     for (;;) {
@@ -124,7 +129,7 @@ void DatabaseManager::ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCance
         // Gel files of a server database are shared by several users, so a
         // local folder is worth a question; a file database is one user's.
         if (!IsNetworkPath(*chosen) && DatabaseType() != kSqlite) {
-            Core* core = GetCore();
+            CoreServices* core = GetCoreServices();
             if (core == nullptr)
                 return;
             if (!core->Ask("The given path is not a network path! Do you really want to use this path?\nSharing "

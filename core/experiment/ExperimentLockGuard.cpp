@@ -1,6 +1,6 @@
 #include "core/experiment/ExperimentLockGuard.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 
 ExperimentLockGuard::ExperimentLockGuard(DatabaseManager& db, int experimentId) : db_(db), experimentId_(experimentId)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gel/Gel.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/base/LazyObject.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/base/ObjectList.h"

@@ -1,6 +1,6 @@
 #include "core/gel/Gel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/helpers/Crc32.h"
 #include "core/experiment/Euid.h"
 #include "core/experiment/Experiment.h"

@@ -1,6 +1,6 @@
 #include "core/gel/GelInfo.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/DescriptionAnnotation.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"

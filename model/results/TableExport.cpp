@@ -3,7 +3,7 @@
 #include "model/results/GroupStatistics.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"

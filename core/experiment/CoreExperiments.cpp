@@ -1,6 +1,7 @@
 // The experiment part of the kernel object: creating and opening stored
 // experiments.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
+
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
