@@ -77,7 +77,7 @@ bool InActiveChildFrame(wxWindow& window)
 
 }  // namespace
 
-OverviewChartBook::OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison,
+OverviewChartBook::OverviewChartBook(OverviewPage& page, CoreServices* core, GelComparison& comparison,
                                      SpotChangeListener* listener)
     : wxNotebook(&page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM, "notebook"),
       page_(page),
