@@ -2,7 +2,7 @@
 
 #include "analysis/SpotNormalization.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"

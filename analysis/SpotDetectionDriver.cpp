@@ -4,7 +4,7 @@
 #include "analysis/SpotDetection3.h"
 #include "analysis/SpotNormalization.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/EditablePolygon.h"
 #include "core/experiment/Experiment.h"

@@ -6,7 +6,7 @@
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/helpers/StoredPassword.h"
 #include "core/database/odbc/OdbcConnection.h"

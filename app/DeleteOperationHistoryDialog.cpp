@@ -1,7 +1,7 @@
 #include "app/DeleteOperationHistoryDialog.h"
 
 #include "app/OperationHistoryDialog.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/QueryRows.h"

@@ -5,7 +5,7 @@
 #include "gui/TextFit.h"
 #include "gui/WindowHelpers.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -5,7 +5,7 @@
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"

@@ -6,7 +6,7 @@
 #include "gui/Unattended.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/UnfinishedImports.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "export/ProteinScapeClient.h"
 

@@ -3,7 +3,7 @@
 // What the database benchmarks share: a core that asks nobody, a driver
 // manager that counts the statements sent to the driver, and a fresh
 // database of either engine behind such a core.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/base/MapConfigStore.h"

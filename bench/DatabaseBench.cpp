@@ -4,7 +4,7 @@
 // unset). Reports rows per second. BM_StoreSpots measures the program's own
 // path (SpotRowStore::StoreSpots, as "Detect Spots" stores a gel's spots).
 #include "bench/BenchSupport.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/base/MapConfigStore.h"

@@ -14,7 +14,7 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "analysis/SpotDetectionDriver.h"
 #include "bench/BenchSupport.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"

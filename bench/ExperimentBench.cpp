@@ -4,7 +4,7 @@
 // tools/test exports it; skipped when unset). Reports milliseconds and the
 // statements sent to the driver per run.
 #include "bench/BenchSupport.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/Experiment.h"

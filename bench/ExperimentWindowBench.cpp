@@ -9,7 +9,7 @@
 #include "analysis/GelImageAnalysisServices.h"
 #include "bench/BenchSupport.h"
 #include "bench/WxStart.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"

@@ -6,7 +6,7 @@
 // names a server (as tools/test sets it).
 
 #include "bench/BenchSupport.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/DatabaseUi.h"
 #include "core/base/MapConfigStore.h"

@@ -2,7 +2,7 @@
 
 // The metadata layer installed on a benchmark database's core, with empty
 // caches, for the life of the scope; removed again at its end.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/MetadataServices.h"
 

@@ -6,7 +6,7 @@
 // gels, with log-normal intensities (every seventh superspot rising from
 // group to group). The same seed gives the same experiment.
 #include "core/experiment/GelGroup.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/MultiMatch.h"

@@ -2,7 +2,7 @@
 
 #include "compare/ColourBarCtrl.h"
 #include "compare/ColourPickerPanel.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 
 void ComparisonBarListener::SegmentSelected(ColourSeparator* left, ColourSeparator*, bool)
 {

@@ -4,7 +4,7 @@
 
 class ColourBarCtrl;
 class ColourPickerPanel;
-class Core;
+class CoreServices;
 class wxSize;
 class wxWindow;
 
@@ -21,7 +21,7 @@ public:
     ColourBarCtrl& Bar() { return *bar_; }
 
 protected:
-    explicit ComparisonBarListener(Core* core) : core_(core) {}
+    explicit ComparisonBarListener(CoreServices* core) : core_(core) {}
     // Creates the picker and the flat bar, both `size` large, the picker's
     // colours going to the bar and the bar's edits to this listener.
     void MakePickerAndBar(wxWindow* page, const wxSize& size);
@@ -30,5 +30,5 @@ protected:
     ColourBarCtrl* bar_ = nullptr;
 
 private:
-    Core* core_;
+    CoreServices* core_;
 };

@@ -6,7 +6,7 @@
 #include "compare/ChartZoomView.h"
 #include "compare/ColourBarCtrl.h"
 #include "core/analysisset/AnalysisSet.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "gui/WindowHelpers.h"
@@ -48,7 +48,7 @@ void GroupScatterPlot::ForEachSuperSpot(Visit&& visit) const
     }
 }
 
-GroupScatterPlot::GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisSetList& list,
+GroupScatterPlot::GroupScatterPlot(wxWindow* parent, CoreServices* statusSink, AnalysisSetList& list,
                                    SpotChangeListener* listener)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel"),
       status_(statusSink),
@@ -59,7 +59,7 @@ GroupScatterPlot::GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisS
     Init();
 }
 
-GroupScatterPlot::GroupScatterPlot(wxWindow* parent, Core* statusSink, PairMatch* axisLabels,
+GroupScatterPlot::GroupScatterPlot(wxWindow* parent, CoreServices* statusSink, PairMatch* axisLabels,
                                    GelComparison& comparison, ColourBarCtrl* colourBar, SpotChangeListener* listener)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel"),
       status_(statusSink),

@@ -18,7 +18,7 @@ class AnalysisSetList;
 class ChartZoomView;
 class ColourBarCtrl;
 class ComparedSuperSpot;
-class Core;
+class CoreServices;
 class GelComparison;
 class PairMatch;
 class SpotChangeListener;
@@ -53,9 +53,9 @@ public:
     static constexpr int kPrint = cmd::kPrint;
 
     // Group mode.
-    GroupScatterPlot(wxWindow* parent, Core* statusSink, AnalysisSetList& list, SpotChangeListener* listener);
+    GroupScatterPlot(wxWindow* parent, CoreServices* statusSink, AnalysisSetList& list, SpotChangeListener* listener);
     // Pair mode.
-    GroupScatterPlot(wxWindow* parent, Core* statusSink, PairMatch* axisLabels, GelComparison& comparison,
+    GroupScatterPlot(wxWindow* parent, CoreServices* statusSink, PairMatch* axisLabels, GelComparison& comparison,
                      ColourBarCtrl* colourBar, SpotChangeListener* listener);
 
     void SetZoomView(ChartZoomView* zoomView) { zoomView_ = zoomView; }
@@ -150,7 +150,7 @@ private:
     void OnCopy(wxCommandEvent& event);
     void OnClearClasses(wxCommandEvent& event);
 
-    Core* status_;
+    CoreServices* status_;
     AnalysisSetList* list_ = nullptr;
     GelComparison* comparison_;
     PairMatch* axisLabels_ = nullptr;

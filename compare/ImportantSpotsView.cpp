@@ -40,7 +40,7 @@ wxString ShortFileName(Gel* gel)
 
 }  // namespace
 
-ImportantSpotsView::ImportantSpotsView(wxWindow* parent, const wxSize& size, Core*, GelViewSet&,
+ImportantSpotsView::ImportantSpotsView(wxWindow* parent, const wxSize& size, CoreServices*, GelViewSet&,
                                        WarpedPairMatch& match, GelComparison& comparison, RasterSource& overlay)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN, "panel"),
       comparison_(comparison),

@@ -9,7 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
-class Core;
+class CoreServices;
 class GelComparison;
 class GelViewSet;
 class ImportantSpotsTabs;
@@ -35,7 +35,7 @@ public:
     static constexpr int kCopyToClipboard = 16851;
     static constexpr int kTopBand = 32;
 
-    ImportantSpotsView(wxWindow* parent, const wxSize& size, Core* core, GelViewSet& windowViewSet,
+    ImportantSpotsView(wxWindow* parent, const wxSize& size, CoreServices* core, GelViewSet& windowViewSet,
                        WarpedPairMatch& match, GelComparison& comparison, RasterSource& overlay);
 
     // Fills the slots from the comparison's selection (and `clicked`).

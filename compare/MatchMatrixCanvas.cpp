@@ -2,7 +2,7 @@
 
 #include "compare/MatchMatrixFrame.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 
 #include <optional>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "compare/MatchRatioClasses.h"
 #include "compare/MatchReportHeading.h"
 #include "compare/PieChart.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"
@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-MatchReport::MatchReport(wxWindow* parent, Core* core, GelViewSet& viewSet, WarpedPairMatch& match,
+MatchReport::MatchReport(wxWindow* parent, CoreServices* core, GelViewSet& viewSet, WarpedPairMatch& match,
                          GelComparison& comparison, RasterSource& overlay)
     : FoldPanel(parent), ComparisonBarListener(core), match_(match), comparison_(comparison)
 {

@@ -10,7 +10,7 @@
 
 class ColourBarCtrl;
 class ColourPickerPanel;
-class Core;
+class CoreServices;
 class GelComparison;
 class GelViewSet;
 class ImportantSpotsView;
@@ -35,7 +35,7 @@ class MatchReport : public FoldPanel, public ComparisonBarListener {
 public:
     static constexpr int kPrint = cmd::kPrint;
 
-    MatchReport(wxWindow* parent, Core* core, GelViewSet& viewSet, WarpedPairMatch& match,
+    MatchReport(wxWindow* parent, CoreServices* core, GelViewSet& viewSet, WarpedPairMatch& match,
                 GelComparison& comparison, RasterSource& overlay);
 
     // What choosing the page does: heading, bar and pie from the comparison.

@@ -6,7 +6,7 @@
 #include "compare/MatchReport.h"
 #include "compare/GroupScatterPlot.h"
 #include "compare/PairScatterPanel.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "gui/FirstLayout.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class Core;
+class CoreServices;
 class Experiment;
 class Gel;
 class GelComparison;
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<WarpedPairMatch> match_;
     std::unique_ptr<MatchWindowMultiMatch> multiMatch_;
     std::unique_ptr<GelViewSet> viewSet_;
-    Core* core_ = nullptr;
+    CoreServices* core_ = nullptr;
     wxString title_;
     GelGrid* sideBySide_ = nullptr;
     wxPanel* scatterHost_ = nullptr;

@@ -5,12 +5,12 @@
 #include "compare/ComparisonSeparators.h"
 #include "compare/GroupScatterPlot.h"
 #include "compare/PairScatterLayout.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/multimatch/GelComparison.h"
 
 #include <algorithm>
 
-PairScatterPanel::PairScatterPanel(wxWindow* parent, Core* core, PairMatch* match, GelComparison& comparison)
+PairScatterPanel::PairScatterPanel(wxWindow* parent, CoreServices* core, PairMatch* match, GelComparison& comparison)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "panel"),
       ComparisonBarListener(core),
       comparison_(comparison)

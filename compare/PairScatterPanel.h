@@ -6,7 +6,7 @@
 
 class ColourBarCtrl;
 class ColourPickerPanel;
-class Core;
+class CoreServices;
 class GelComparison;
 class GroupScatterPlot;
 class PairMatch;
@@ -24,7 +24,7 @@ class PairMatch;
 // stale and colour edits leave the comparison alone.
 class PairScatterPanel : public wxPanel, public ComparisonBarListener {
 public:
-    PairScatterPanel(wxWindow* parent, Core* core, PairMatch* match, GelComparison& comparison);
+    PairScatterPanel(wxWindow* parent, CoreServices* core, PairMatch* match, GelComparison& comparison);
 
     // What choosing the page does: the bar from the comparison, the class
     // flags in step with it, the plot's range, the class colours back into

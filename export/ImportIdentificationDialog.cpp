@@ -1,6 +1,6 @@
 #include "export/ImportIdentificationDialog.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "export/SarnoquelSession.h"
 #include "export/SendPlateDialog.h"
 #include "gui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "export/SendPlateDialog.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "export/GelSelectionDialog.h"

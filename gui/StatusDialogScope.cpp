@@ -1,7 +1,7 @@
 #include "gui/StatusDialogScope.h"
 
 #include "gui/ProcessingStatusDialog.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>

@@ -1,6 +1,6 @@
 #include "metadata/MetadataGridPanel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/multimatch/SuperSpot.h"

@@ -1,6 +1,6 @@
 #include "metadata/MetadataTreeCtrl.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"

@@ -1,6 +1,6 @@
 #include "results/FindSpotDialog.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"

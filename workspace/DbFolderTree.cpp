@@ -1,7 +1,7 @@
 #include "workspace/DbFolderTree.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Folders.h"
 #include "gui/MessageBox.h"
@@ -21,7 +21,7 @@ constexpr int kMaxFolderDepth = 256;
 
 }  // namespace
 
-DbFolderTree::DbFolderTree(wxWindow* parent, wxWindowID id, Core& core, long style)
+DbFolderTree::DbFolderTree(wxWindow* parent, wxWindowID id, CoreServices& core, long style)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(180, 200), style | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxHSCROLL,
                  wxDefaultValidator, "treeCtrl"),
       core_(core)

@@ -4,7 +4,7 @@
 
 #include <wx/treectrl.h>
 
-class Core;
+class CoreServices;
 class DatabaseManager;
 
 // The data of one folder item: its name and database folder id (0 the top
@@ -26,7 +26,7 @@ class DbFolderTree : public wxTreeCtrl {
 public:
     static constexpr const char* kFolderSetting = "DB Folder";
 
-    DbFolderTree(wxWindow* parent, wxWindowID id, Core& core, long style = 0);
+    DbFolderTree(wxWindow* parent, wxWindowID id, CoreServices& core, long style = 0);
     ~DbFolderTree() override;
 
     // The selected item's folder id; -1 when nothing is selected.
@@ -49,5 +49,5 @@ protected:
     DatabaseManager* Database() const;
     void OnItemExpanding(wxTreeEvent& event);
 
-    Core& core_;
+    CoreServices& core_;
 };

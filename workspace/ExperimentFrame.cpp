@@ -4,7 +4,7 @@
 #include "compare/MatchMatrixFrame.h"
 #include "compare/MatchReport.h"
 #include "compare/PairMatchWindow.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/LazyObject.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"

@@ -1,6 +1,6 @@
 #include "workspace/ExperimentManagerDialog.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"

@@ -1,6 +1,6 @@
 #include "workspace/ExperimentPanel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentAttributes.h"

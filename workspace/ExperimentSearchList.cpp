@@ -1,6 +1,6 @@
 #include "workspace/ExperimentSearchList.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
@@ -12,7 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-ExperimentSearchList::ExperimentSearchList(ExperimentManagerDialog& manager, Core& core)
+ExperimentSearchList::ExperimentSearchList(ExperimentManagerDialog& manager, CoreServices& core)
     : ReportListCtrl(&manager, kId, wxSize(400, 150), wxLC_EDIT_LABELS), core_(core), manager_(manager)
 {
     const struct {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class Core;
+class CoreServices;
 class DatabaseManager;
 class ExperimentManagerDialog;
 
@@ -21,7 +21,7 @@ public:
     static constexpr int kId = 502;
     static constexpr int kDateColumn = 2;
 
-    ExperimentSearchList(ExperimentManagerDialog& manager, Core& core);
+    ExperimentSearchList(ExperimentManagerDialog& manager, CoreServices& core);
 
     // Cleans a typed text into the search pattern (ManagerSearchPattern).
     void SetSearchPattern(const std::string& text);
@@ -61,7 +61,7 @@ private:
     // last is told).
     void Rename(int row, const std::string& name);
 
-    Core& core_;
+    CoreServices& core_;
     int editRow_ = -1;
     ExperimentDropTarget dropTarget_;
     std::string pattern_;

@@ -1,6 +1,7 @@
 #include "workspace/GelGroupChooserDialog.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GroupRows.h"
 #include "workspace/DbFolderTree.h"

@@ -1,6 +1,6 @@
 #include "workspace/GelPanel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentPages.h"
 #include "core/experiment/ExperimentView.h"

@@ -1,6 +1,6 @@
 #include "workspace/GroupPanel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"

@@ -1,6 +1,6 @@
 #include "workspace/ManagerFolderTree.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
@@ -56,7 +56,7 @@ DragEnd DragEndOf(wxDragResult result)
 
 }  // namespace
 
-ManagerFolderTree::ManagerFolderTree(ExperimentManagerDialog& manager, wxWindowID id, Core& core,
+ManagerFolderTree::ManagerFolderTree(ExperimentManagerDialog& manager, wxWindowID id, CoreServices& core,
                                      ExperimentSearchList& list)
     : DbFolderTree(&manager, id, core, wxTR_EDIT_LABELS), manager_(manager), list_(list)
 {

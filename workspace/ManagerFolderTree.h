@@ -13,7 +13,7 @@ class ExperimentSearchList;
 // operation, committed at once.
 class ManagerFolderTree : public DbFolderTree {
 public:
-    ManagerFolderTree(ExperimentManagerDialog& manager, wxWindowID id, Core& core, ExperimentSearchList& list);
+    ManagerFolderTree(ExperimentManagerDialog& manager, wxWindowID id, CoreServices& core, ExperimentSearchList& list);
 
     // Creates "New Folder" (or "New Folder 1", ...) in the selected folder and
     // starts editing its name.

@@ -11,7 +11,7 @@
 #include "compare/ReferenceGroupsDialog.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "core/analysisset/AnalysisSet.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
 #include "gui/MessageBox.h"
@@ -77,7 +77,7 @@ bool InActiveChildFrame(wxWindow& window)
 
 }  // namespace
 
-OverviewChartBook::OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison,
+OverviewChartBook::OverviewChartBook(OverviewPage& page, CoreServices* core, GelComparison& comparison,
                                      SpotChangeListener* listener)
     : wxNotebook(&page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM, "notebook"),
       page_(page),

@@ -6,7 +6,7 @@
 
 class AnalysisSetList;
 class BarChartsWindow;
-class Core;
+class CoreServices;
 class GelComparison;
 class GroupScatterPlot;
 class OverviewPage;
@@ -29,7 +29,7 @@ class OverviewChartBook : public wxNotebook {
 public:
     enum Page { kSpotTablePage, kBarChartsPage, kFrequencyPiePage, kScatterPlotPage, kFactorPiePage };
 
-    OverviewChartBook(OverviewPage& page, Core* core, GelComparison& comparison, SpotChangeListener* listener);
+    OverviewChartBook(OverviewPage& page, CoreServices* core, GelComparison& comparison, SpotChangeListener* listener);
     ~OverviewChartBook() override;
 
     AnalysisSetList& GetAnalysisSetList() const { return *analysisSets_; }
@@ -73,7 +73,7 @@ private:
     void UpdateTableCharts();
 
     OverviewPage& page_;
-    Core* core_;
+    CoreServices* core_;
     SpotChangeListener* listener_;
     GelComparison& comparison_;
     ZoomViewPanel* zoomView_ = nullptr;

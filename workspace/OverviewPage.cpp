@@ -3,7 +3,7 @@
 #include "compare/BarChartsWindow.h"
 #include "compare/GroupScatterPlot.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"
@@ -24,7 +24,7 @@ OverviewPage::OverviewPage(wxWindow* parent, wxWindowID id, Experiment& experime
       experiment_(experiment),
       statistics_(std::make_unique<GelComparison>(&experiment.GetMultiMatch()))
 {
-    chartBook_ = new OverviewChartBook(*this, GetCore(), *statistics_, this);
+    chartBook_ = new OverviewChartBook(*this, GetCoreServices(), *statistics_, this);
     zoomView_ = new ZoomViewPanel(this, wxID_ANY, experiment, 0);
     zoomView_->SetChangeListener(this);
     // The spot table tells this page of its clicks and reaches the zoom
@@ -112,8 +112,8 @@ void OverviewPage::SetCurrentGel(const std::vector<Gel*>& gels)
         return;
     currentGel_ = gel;
     OnCurrentGelChanged(gel);
-    if (gel == nullptr && GetCore() != nullptr)
-        GetCore()->SetStatusText("");
+    if (gel == nullptr && GetCoreServices() != nullptr)
+        GetCoreServices()->SetStatusText("");
 }
 
 wxWindow* OverviewPage::GetCurrentComponent()

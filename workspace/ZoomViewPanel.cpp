@@ -1,6 +1,6 @@
 #include "workspace/ZoomViewPanel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "gui/CommandIds.h"
 #include "gui/widgets/SelectableContainer.h"

@@ -5,7 +5,7 @@
 // over. A key conflict is answered by merging every key, so that the merge
 // runs too (the dialog's answer with every box cleared).
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "model/metadata/MetadataKeyImport.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/MetadataServices.h"

@@ -3,7 +3,7 @@
 #include "core/analysisset/AnalysisSetFilter.h"
 #include "core/analysisset/AnalysisSetHub.h"
 #include "core/analysisset/AnalysisSetMemberMap.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/base/LazyObject.h"
 #include "core/journal/ObjectInfoRecord.h"
 

@@ -1,7 +1,7 @@
 #include "core/database/DatabaseManager.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerOracle.h"
 #include "core/database/DatabaseManagerSQLServer.h"
@@ -231,7 +231,7 @@ bool DatabaseManager::EnsureOdbcEnvironment()
 {
     if (odbc_->EnsureEnvironment())
         return true;
-    Tell(GetCore(), "Cannot alloc SQL env.", false);
+    Tell(GetCoreServices(), "Cannot alloc SQL env.", false);
     return false;
 }
 
@@ -273,13 +273,13 @@ bool DatabaseManager::RegisterOdbcDataSource(const std::string& driver, const st
         return true;
     }
     const odbc::Diagnostic error = odbc_->InstallerError();
-    Tell(GetCore(),
+    Tell(GetCoreServices(),
          "Cannot add ODBC data source.\n(code " + std::to_string(error.nativeError) + ": " + error.message + ")",
          true);
     return false;
 }
 
-bool DatabaseManager::Open(Core& core, bool useSavedSettings)
+bool DatabaseManager::Open(CoreServices& core, bool useSavedSettings)
 {
     if (!useSavedSettings)
         return false;
@@ -309,7 +309,7 @@ bool DatabaseManager::Open(Core& core, bool useSavedSettings)
     return Connect(core, database, login, password);
 }
 
-bool DatabaseManager::Connect(Core& core, const std::string& databaseName, const std::string& login,
+bool DatabaseManager::Connect(CoreServices& core, const std::string& databaseName, const std::string& login,
                               const std::string& password)
 {
     ResetConnection();
@@ -470,7 +470,7 @@ bool DatabaseManager::LastErrorIsDuplicateKey()
 
 // ---- Schema ----------------------------------------------------------------
 
-bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseName,
+bool DatabaseManager::CreateNewDatabase(CoreServices* core, const std::string& databaseName,
                                         const std::string& dataFilePath, const std::string& adminLogin,
                                         const std::string& adminPassword, const std::string& userLogin,
                                         const std::string& userPassword, bool createDatabase, bool createTables,
@@ -485,7 +485,7 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
     if (!scriptFileName.empty()) {
         std::string error;
         if (!file.Create(scriptFileName, error)) {
-            Tell(GetCore(), "Cannot create file '" + scriptFileName + "'\n(" + error + ")\n", true);
+            Tell(GetCoreServices(), "Cannot create file '" + scriptFileName + "'\n(" + error + ")\n", true);
             return false;
         }
         script = &scriptText;
@@ -514,7 +514,7 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
             return false;
         }
         if (!tablesCreated && !CreateTables(script)) {
-            Tell(GetCore(), "Table creation failed. Check the login permissions.", true);
+            Tell(GetCoreServices(), "Table creation failed. Check the login permissions.", true);
             ResetConnection();
             return false;
         }
@@ -525,7 +525,7 @@ bool DatabaseManager::CreateNewDatabase(Core* core, const std::string& databaseN
     }
     std::string error;
     if (!file.WriteAndClose(scriptText.view(), error)) {
-        Tell(GetCore(), "Cannot write file '" + scriptFileName + "'\n(" + error + ")\n", true);
+        Tell(GetCoreServices(), "Cannot write file '" + scriptFileName + "'\n(" + error + ")\n", true);
         return false;
     }
     return true;
@@ -1127,7 +1127,7 @@ void DatabaseManager::WriteLog(const std::string& text)
     log_.flush();
 }
 
-void DatabaseManager::Tell(Core* core, const std::string& text, bool warning)
+void DatabaseManager::Tell(CoreServices* core, const std::string& text, bool warning)
 {
     if (core != nullptr)
         core->Ask(text, warning, false);

@@ -13,7 +13,7 @@
 #include <string>
 
 class ConfigStore;
-class Core;
+class CoreServices;
 class DatabaseUi;
 struct SchemaIndex;
 struct SchemaTable;
@@ -91,7 +91,7 @@ public:
     [[nodiscard]] virtual bool RegisterDataSource() = 0;
     // Connects from the saved settings (and the command line). The file
     // engine always returns true; see IsOpen for the outcome.
-    [[nodiscard]] virtual bool Open(Core& core, bool useSavedSettings);
+    [[nodiscard]] virtual bool Open(CoreServices& core, bool useSavedSettings);
     virtual bool IsDataSourceRegistered() const { return dataSourceRegistered_; }
     // Whether the data source itself names the database (MySQL, Oracle):
     // then only a name given on the command line selects another one, and
@@ -101,7 +101,7 @@ public:
     // Opens the connection, selects the database, checks the schema version
     // (42) and registers the session; every failure is reported here.
     [[nodiscard]]
-    bool Connect(Core& core, const std::string& databaseName, const std::string& login,
+    bool Connect(CoreServices& core, const std::string& databaseName, const std::string& login,
                  const std::string& password);
     // Drops the connection (committing first) and makes a fresh, unopened one.
     virtual void ResetConnection();
@@ -204,7 +204,7 @@ public:
     // Creates the database (and its login on servers) and its tables, or
     // with a script file name writes the statements to that file instead.
     [[nodiscard]]
-    virtual bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
+    virtual bool CreateNewDatabase(CoreServices* core, const std::string& databaseName, const std::string& dataFilePath,
                                    const std::string& adminLogin, const std::string& adminPassword,
                                    const std::string& userLogin, const std::string& userPassword,
                                    bool createDatabase, bool createTables, bool createLogin,
@@ -377,7 +377,7 @@ protected:
     virtual std::string ConnectionStringFor(const std::string& dataSource, const std::string& login,
                                             const std::string& password) const;
     // Shows a message through the core (or the log when there is none).
-    static void Tell(Core* core, const std::string& text, bool warning);
+    static void Tell(CoreServices* core, const std::string& text, bool warning);
     // The statements of one schema form (DatabaseSchema.h); `index` null when
     // the indexes are part of the tables.
     struct SchemaStatements {

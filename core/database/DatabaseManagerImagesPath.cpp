@@ -3,7 +3,7 @@
 // "DEFAULT_IMAGES_PATH".
 #include "core/database/DatabaseManager.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/database/DatabaseUi.h"
 
@@ -111,14 +111,14 @@ void DatabaseManager::ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCance
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            Tell(GetCore(),
+            Tell(GetCoreServices(),
                  "Cannot create folder '" + folder.string() + "'\n(" + error.message() +
                      ")\nPlease check 'Default Gels Folder' in Options Menu manually",
                  true);
             return;
         }
         SetDefaultImagesPath(folder.string());
-        Tell(GetCore(), "The default images folder is now '" + folder.string() + "'.", false);
+        Tell(GetCoreServices(), "The default images folder is now '" + folder.string() + "'.", false);
         return;
     }
     for (;;) {
@@ -129,7 +129,7 @@ void DatabaseManager::ChooseDefaultImagesPath(bool onlyWhenUnset, bool withCance
         // Gel files of a server database are shared by several users, so a
         // local folder is worth a question; a file database is one user's.
         if (!IsNetworkPath(*chosen) && DatabaseType() != kSqlite) {
-            Core* core = GetCore();
+            CoreServices* core = GetCoreServices();
             if (core == nullptr)
                 return;
             if (!core->Ask("The given path is not a network path! Do you really want to use this path?\nSharing "

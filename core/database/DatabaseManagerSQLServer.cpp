@@ -1,7 +1,7 @@
 #include "core/database/DatabaseManagerSQLServer.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/DatabaseUi.h"
@@ -125,7 +125,7 @@ bool DatabaseManagerSQLServer::RegisterDataSource()
     const std::string server = ServerName();
     // A line feed would start an attribute of its own.
     if (HasControlCharacter(server)) {
-        Tell(GetCore(), "Cannot add ODBC data source.\n(code 0: the server name holds a control character)", true);
+        Tell(GetCoreServices(), "Cannot add ODBC data source.\n(code 0: the server name holds a control character)", true);
         return false;
     }
     return RegisterOdbcDataSource(Config().ReadString(kDriverSetting, kDefaultDriver),
@@ -261,7 +261,7 @@ bool DatabaseManagerSQLServer::CreateDatabaseAndLogin(const std::string& databas
     }
     if (!dataFilePath.empty()) {
         if (script == nullptr && UseDatabase(databaseName, nullptr)) {
-            Tell(GetCore(), "The database already exists. Please choose another database name", true);
+            Tell(GetCoreServices(), "The database already exists. Please choose another database name", true);
             return false;
         }
         // CREATE DATABASE refuses to run inside a transaction.
@@ -343,7 +343,7 @@ bool DatabaseManagerSQLServer::CreateLoginAndUser(const std::string& databaseNam
 
 bool DatabaseManagerSQLServer::ImportDatabase(const std::string& sourceDatabase)
 {
-    Core* core = GetCore();
+    CoreServices* core = GetCoreServices();
     int value = 0;
     if (!QueryValue("SELECT COUNT(*) FROM tqt_experiments", value)) {
         ReportError("", true);
@@ -399,7 +399,7 @@ void DatabaseManagerSQLServer::SaveImportScript(const std::string& script)
     if (!folder || folder->empty())
         return;
     const std::filesystem::path file = std::filesystem::path(*folder) / kImportScriptName;
-    Core* core = GetCore();
+    CoreServices* core = GetCoreServices();
     std::error_code ec;
     if (std::filesystem::exists(file, ec) &&
         (core == nullptr ||

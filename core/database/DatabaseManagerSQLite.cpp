@@ -1,7 +1,7 @@
 #include "core/database/DatabaseManagerSQLite.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseSchema.h"
 
 #include <dlfcn.h>
@@ -271,7 +271,7 @@ bool DatabaseManagerSQLite::CreateDatabaseFile(const std::filesystem::path& file
     return ok;
 }
 
-bool DatabaseManagerSQLite::Open(Core& core, bool)
+bool DatabaseManagerSQLite::Open(CoreServices& core, bool)
 {
     ConfigStore& config = Config();
     bool firstStart = false;
@@ -401,7 +401,7 @@ std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()
     return (file.empty() ? DefaultDatabasePath() : std::filesystem::path(file)).parent_path() / "tq_images";
 }
 
-bool DatabaseManagerSQLite::CreateNewDatabase(Core* core, const std::string& databaseName,
+bool DatabaseManagerSQLite::CreateNewDatabase(CoreServices* core, const std::string& databaseName,
                                               const std::string& dataFilePath, const std::string& adminLogin,
                                               const std::string& adminPassword, const std::string& userLogin,
                                               const std::string& userPassword, bool createDatabase,
@@ -419,7 +419,7 @@ bool DatabaseManagerSQLite::CreateNewDatabase(Core* core, const std::string& dat
         error = path.empty() ? "no file name" : "the file exists already";
     if (error.empty() && CreateDatabaseFile(path, error))
         return true;
-    Tell(GetCore(), "Cannot create file '" + path + "'\n(" + error + ")\n", true);
+    Tell(GetCoreServices(), "Cannot create file '" + path + "'\n(" + error + ")\n", true);
     return false;
 }
 

@@ -40,14 +40,14 @@ public:
     bool IsDataSourceRegistered() const override { return true; }
     // Connects to the file of "Access file path"; false when it did not
     // connect (every failure is shown here) or the last commit was refused.
-    [[nodiscard]] bool Open(Core& core, bool useSavedSettings) override;
+    [[nodiscard]] bool Open(CoreServices& core, bool useSavedSettings) override;
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
 
     // Creates a new database file from the schema at `dataFilePath` (the
     // configured file when empty), or writes the statements to the script.
     [[nodiscard]]
-    bool CreateNewDatabase(Core* core, const std::string& databaseName, const std::string& dataFilePath,
+    bool CreateNewDatabase(CoreServices* core, const std::string& databaseName, const std::string& dataFilePath,
                            const std::string& adminLogin, const std::string& adminPassword,
                            const std::string& userLogin, const std::string& userPassword, bool createDatabase,
                            bool createTables, bool createLogin, const std::string& scriptFileName,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/spot/RecordStream.h"
+#include "core/base/RecordStream.h"
 
 #include <cstdint>
 #include <vector>

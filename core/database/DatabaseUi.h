@@ -4,9 +4,9 @@
 #include <string>
 
 // DatabaseUi: the two windows the database layer needs beyond the questions
-// of Core: the modal "Database Error" dialog and a folder chooser. The shell
-// implements it and installs it at start-up; tests install a recording
-// double. Until one is installed, a fallback that never waits answers: it
+// of CoreServices: the modal "Database Error" dialog and a folder chooser.
+// The shell implements it and installs it at start-up; tests install a
+// recording double. Until one is installed, a fallback that never waits answers: it
 // writes the error to the log and answers Ignore (OK for a dialog without
 // Terminate), and cancels every folder choice, which is what a batch run
 // needs.

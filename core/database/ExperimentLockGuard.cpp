@@ -1,6 +1,6 @@
 #include "core/database/ExperimentLockGuard.h"
 
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 
 ExperimentLockGuard::ExperimentLockGuard(DatabaseManager& db, int experimentId) : db_(db), experimentId_(experimentId)
@@ -29,7 +29,7 @@ bool ExperimentLockGuard::HeldOrTellUser() const
 {
     if (held_)
         return true;
-    if (Core* core = GetCore())
+    if (CoreServices* core = GetCoreServices())
         core->Ask("Another user locks this experiment!", false, false);
     return false;
 }

@@ -1,7 +1,7 @@
 #include "core/exchange/BatchProcessor.h"
 
 #include "core/exchange/BatchRoutines.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"

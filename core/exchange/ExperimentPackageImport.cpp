@@ -1,7 +1,7 @@
 #include "core/exchange/ExperimentPackage.h"
 
 #include "core/analysisset/AnalysisSetRowStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/experiment/Experiment.h"
@@ -11,7 +11,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelImageStore.h"
 #include "core/gel/GelLists.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/experiment/GroupRows.h"
 #include "core/base/LittleEndian.h"
 #include "core/match/MatchRows.h"

@@ -1,6 +1,6 @@
 #include "core/exchange/UnfinishedImports.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/QueryRows.h"
 #include "core/experiment/ExperimentSearch.h"

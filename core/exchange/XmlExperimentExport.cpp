@@ -1,6 +1,6 @@
 #include "core/exchange/XmlExperimentExport.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/helpers/Euid.h"

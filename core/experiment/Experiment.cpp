@@ -1,6 +1,6 @@
 #include "core/experiment/Experiment.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/ExperimentView.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"

@@ -2,7 +2,7 @@
 // its own, and, when asked, its own gel image files.
 #include "core/experiment/ExperimentStore.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/QueryRows.h"

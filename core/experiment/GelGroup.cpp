@@ -1,6 +1,6 @@
 #include "core/experiment/GelGroup.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/DescriptionAnnotation.h"
 #include "core/experiment/Experiment.h"

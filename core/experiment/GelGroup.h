@@ -2,7 +2,7 @@
 
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/base/LazyObject.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/base/ObjectList.h"

@@ -1,6 +1,6 @@
 #include "core/gel/Gel.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/helpers/Crc32.h"
 #include "core/helpers/Euid.h"
 #include "core/gel/GelContext.h"

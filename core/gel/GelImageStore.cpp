@@ -1,6 +1,6 @@
 #include "core/gel/GelImageStore.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"

@@ -2,7 +2,7 @@
 // raw pixels: the image side of Gel.
 
 #include "core/image/CommonImageFile.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"
 #include "core/settings/CoreSettings.h"

@@ -1,6 +1,5 @@
 #include "core/gel/GelInfo.h"
 
-#include "core/base/Core.h"
 #include "core/gel/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 
 // Colour-model conversions and shading for the windows' drawing, on the
 // model's plain RgbColour (no window library). Hues of HSL are in degrees

@@ -17,3 +17,12 @@ std::string GetExecutableFolder();
 
 // The same rule applied to any path; GetExecutableFolder uses it.
 std::string ExecutableFolderOf(std::string_view path);
+
+// The folder of the program file (from /proc/self/exe), without a trailing
+// separator; "." when it cannot be found.
+std::string GetProgramFolder();
+
+// The folder of the program named at the start of a command line: a quoted
+// or unquoted name, separated by '/', '\\' or ':' (a drive prefix such as
+// "D:" stays whole). "." for an empty line or a bare file name.
+std::string ProgramFolderFromCommandLine(std::string_view commandLine);

@@ -1,6 +1,6 @@
 #include "core/journal/OperationScope.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"

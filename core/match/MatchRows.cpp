@@ -1,6 +1,6 @@
 #include "core/match/MatchRows.h"
 
-#include "core/base/BulkRows.h"
+#include "core/database/BulkRows.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/base/ProgressScope.h"

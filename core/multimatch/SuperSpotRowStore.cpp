@@ -1,6 +1,6 @@
 #include "core/multimatch/SuperSpotRowStore.h"
 
-#include "core/base/BulkRows.h"
+#include "core/database/BulkRows.h"
 #include "core/spot/SpotSuperSpotLinkRows.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"

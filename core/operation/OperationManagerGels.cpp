@@ -3,7 +3,7 @@
 
 #include "core/operation/OperationManager.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/ExperimentView.h"

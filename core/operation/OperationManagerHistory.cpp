@@ -1,7 +1,7 @@
 // The history operations of the operation manager: undo and purge.
 #include "core/operation/OperationManager.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentView.h"

@@ -1,6 +1,6 @@
 #include "core/settings/SettingDefinition.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/settings/CoreSettings.h"
 #include "core/helpers/NumberText.h"
 #include "core/journal/JournaledExperiment.h"

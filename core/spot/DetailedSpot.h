@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/DynArray.h"
-#include "core/spot/RecordStream.h"
+#include "core/base/RecordStream.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotLink.h"
 #include "core/spot/SpotOutline.h"

@@ -2,7 +2,7 @@
 
 #include "core/spot/DetailedSpot.h"
 #include "core/base/LittleEndian.h"
-#include "core/spot/RecordStream.h"
+#include "core/base/RecordStream.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "core/spot/SpotRowStore.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotSuperSpotLinkRows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/BulkRows.h"
+#include "core/database/BulkRows.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "gui/settings/SettingControls.h"
 #include "gui/settings/SettingsProfilesDialog.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/Experiment.h"
 #include "core/settings/SettingDefinition.h"

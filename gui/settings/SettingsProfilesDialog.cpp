@@ -4,7 +4,7 @@
 #include "gui/WindowHelpers.h"
 #include "gui/settings/ProfileComparisonPage.h"
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/settings/CoreSettings.h"
 #include "core/experiment/Experiment.h"

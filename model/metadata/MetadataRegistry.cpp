@@ -1,6 +1,6 @@
 #include "model/metadata/MetadataRegistry.h"
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/GroupRows.h"

@@ -2,7 +2,7 @@
 
 #include "core/analysisset/AnalysisSetHub.h"
 #include "core/multimatch/GelComparison.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "model/results/RangeCondition.h"
 #include "model/results/RangeParameter.h"
 #include "model/results/SuperSpotGridTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 
 // The three colours that sets of regulation factors take in turn: the first
 // call gives cyan, then magenta, then orange, then cyan again. The counter is

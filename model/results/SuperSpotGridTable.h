@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/multimatch/GelComparison.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "model/results/TableColumn.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 #include "model/results/GroupStatistics.h"
 
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/base/OutputFile.h"
 #include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
@@ -43,7 +43,7 @@ constexpr const char* kColumnLine = " <col width=64 span=1 align=right>\n";
 
 void TellUser(const std::string& text, bool warning = false)
 {
-    if (Core* core = GetCore())
+    if (CoreServices* core = GetCoreServices())
         core->Ask(text, warning, false);
 }
 
@@ -417,7 +417,7 @@ bool ConfirmFileOverwrite(const std::string& path)
     std::error_code error;
     if (!fs::exists(path, error))
         return true;
-    Core* core = GetCore();
+    CoreServices* core = GetCoreServices();
     // Without anyone to ask, the answer that changes nothing.
     if (core == nullptr || !core->Ask("File '" + path + "' exits! Delete file?", false, true))
         return false;

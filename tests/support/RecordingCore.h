@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 
 #include <deque>
 #include <functional>

@@ -3,7 +3,7 @@
 // ends), the exact protocol, gels added from files, folders and patterns,
 // the routines table of the operations that later layers provide, and the
 // files that cannot be opened.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/ExperimentStore.h"

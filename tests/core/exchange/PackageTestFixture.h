@@ -12,7 +12,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelImageFile.h"
 #include "core/gel/GelLists.h"
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 #include "core/base/LittleEndian.h"
 #include "core/match/MatchRows.h"
 #include "core/journal/OperationJournal.h"

@@ -1,7 +1,7 @@
 // An experiment's life in the database on both engines: creation with its
 // images folder, the lock and the write-protected open, copies, names,
 // deletion and the history that keeps what was deleted.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
 #include "core/database/DatabaseManagerMySQL.h"
 #include "core/database/DatabaseManagerSQLite.h"
 #include "core/experiment/ExperimentSearch.h"

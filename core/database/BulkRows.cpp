@@ -1,4 +1,4 @@
-#include "core/base/BulkRows.h"
+#include "core/database/BulkRows.h"
 
 #include <algorithm>
 #include <utility>

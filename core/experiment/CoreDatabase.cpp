@@ -1,6 +1,7 @@
 // The database part of the kernel object.
+#include "core/experiment/Core.h"
+
 #include "core/base/ConfigStore.h"
-#include "core/base/Core.h"
 #include "core/database/DatabaseManager.h"
 
 bool Core::OpenDatabase(bool connect)

@@ -1,4 +1,4 @@
-#include "core/experiment/GroupColour.h"
+#include "core/helpers/GroupColour.h"
 
 #include "core/helpers/NumericHelpers.h"
 

@@ -1,20 +1,16 @@
-#include "core/base/Core.h"
+#include "core/base/CoreServices.h"
 
 #include "core/base/OutOfMemoryEnding.h"
-#include "core/database/DatabaseManager.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <new>
-#include <system_error>
 
 namespace {
 
-constinit Core* currentCore = nullptr;
+constinit CoreServices* currentServices = nullptr;
 
 // Set before the text is built: showing it may allocate, and a failure there
 // comes back into the handler, which must then not try again.
@@ -59,38 +55,34 @@ void HandleAllocationFailure()
 
 }  // namespace
 
-Core::Core()
+CoreServices::CoreServices()
 {
-    currentCore = this;
+    currentServices = this;
     std::set_new_handler(&HandleAllocationFailure);
 }
 
-Core::~Core()
+CoreServices::~CoreServices()
 {
-    // Cleared first: while the experiments go, the derived class's
-    // user-interface operations no longer exist, so nothing may reach them
-    // through GetCore() (ShowStatusText and OnOutOfMemory then do nothing).
-    if (currentCore == this)
-        currentCore = nullptr;
-    experiments_.Clear();
+    WithdrawServices();
 }
 
-Experiment* Core::NewExperiment()
+void CoreServices::WithdrawServices()
 {
-    return experiments_.Adopt(std::make_unique<Experiment>(this));
+    if (currentServices == this)
+        currentServices = nullptr;
 }
 
-Core* GetCore()
+CoreServices* GetCoreServices()
 {
-    return currentCore;
+    return currentServices;
 }
 
 void ShowStatusText(const std::string& text)
 {
-    Core* core = GetCore();
-    if (core == nullptr)
+    CoreServices* services = GetCoreServices();
+    if (services == nullptr)
         return;
-    core->SetStatusText(text == " " ? std::string("Ready") : text);
+    services->SetStatusText(text == " " ? std::string("Ready") : text);
 }
 
 std::string OutOfMemoryText(std::size_t size)
@@ -101,12 +93,12 @@ std::string OutOfMemoryText(std::size_t size)
 
 int OnOutOfMemory(std::size_t size)
 {
-    Core* core = GetCore();
-    if (core == nullptr)
+    CoreServices* services = GetCoreServices();
+    if (services == nullptr)
         return 0;
     if (outOfMemoryShown.exchange(true))
         return 0;
-    core->Ask(OutOfMemoryText(size), true, false);
+    services->Ask(OutOfMemoryText(size), true, false);
     return 0;
 }
 
@@ -125,40 +117,4 @@ OutOfMemoryEnding* SetOutOfMemoryEnding(OutOfMemoryEnding* ending)
 void ResetOutOfMemoryNotice()
 {
     outOfMemoryShown = false;
-}
-
-std::string GetProgramFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !program.has_parent_path())
-        return ".";
-    return program.parent_path().string();
-}
-
-std::string ProgramFolderFromCommandLine(std::string_view commandLine)
-{
-    if (commandLine.empty())
-        return ".";
-    const bool quoted = commandLine.front() == '"' || commandLine.front() == '\'';
-    const std::size_t start = quoted ? 1 : 0;
-
-    // Position of the last separator seen; 0 also when there is none.
-    std::size_t last = 0;
-    bool found = false;
-    for (std::size_t i = start; i < commandLine.size(); ++i) {
-        const char c = commandLine[i];
-        if (c == '"' || c == '\'' || (!quoted && c == ' '))
-            break;
-        if (c == '/' || c == '\\' || c == ':') {
-            last = i;
-            found = true;
-        }
-    }
-    // A drive prefix ("D:") keeps its colon.
-    if (found && commandLine[last] == ':')
-        ++last;
-    if (last == 0)
-        return ".";
-    return std::string(commandLine.substr(start, last - start));
 }

@@ -1,12 +1,12 @@
 // The experiment part of the kernel object: creating and opening stored
 // experiments.
-#include "core/base/Core.h"
+#include "core/experiment/Core.h"
+
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
-#include "core/operation/OperationManager.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ std::vector<std::string> UserOperationNames()
 {
     std::vector<std::string> names;
     for (int code = OperationCode::kFirst; code <= OperationCode::kLast; ++code)
-        if (const char* name = OperationManager::GetOperationName(code))
+        if (const char* name = OperationCodeName(code))
             names.emplace_back(name);
     return names;
 }
