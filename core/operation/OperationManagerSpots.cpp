@@ -44,16 +44,30 @@ bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel
     // detected, and the operation answers that it did not do all it was
     // asked.
     bool allDetected = true;
+    bool anyDetected = false;
     for (size_t i = 0; i < pending.size(); ++i) {
         SetProgressText("Detect spots [" + std::to_string(i + 1) + "]");
         spotdetection::AnnounceNextGel(i + 1 < pending.size() ? pending[i + 1] : nullptr);
-        allDetected = spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]) && allDetected;
+        const bool detected = spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]);
+        allDetected = detected && allDetected;
+        anyDetected = detected || anyDetected;
         YieldForProgress();
         // The gels done so far stay stored; the scope closes the operation.
         if (!ProgressShouldContinue())
-            return false;
+            break;
     }
-    return scope.End() && allDetected;
+    if (!anyDetected) {
+        // No gel got its spots: the history must not show a detection (nor
+        // the step-completed mark its start stored) that a rerun would take
+        // for done. What the failed gels' records kept in memory of the
+        // taken-back rows is read again.
+        (void)scope.Discard();  // a refusal was reported; the step has failed either way
+        for (Gel* gel : pending)
+            if (gel->DatabaseId() > 0)
+                gel->Info().Unload();
+        return false;
+    }
+    return scope.End() && allDetected && ProgressShouldContinue();
 }
 
 bool OperationManager::DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels)

@@ -427,6 +427,55 @@ TEST_P(ProcessFaultTest, AnImageThatCannotBeMappedFailsProcessAndARerunGivesTheC
     ExpectRerunRepairs("short of memory", id, reference);
 }
 
+// A detection that stored no spots (every gel's image unmappable) is taken
+// back: the history holds no DETECT_SPOTS operation, no step-completed mark
+// of it and no row that names an operation it lacks, the experiment's rows
+// are those it had before the PROCESS; the rerun's detection is the one
+// DETECT_SPOTS of the history.
+TEST_P(ProcessFaultTest, ADetectionThatStoredNoSpotsLeavesNoOperationInTheHistory)
+{
+    const Outcome made = RunBatch(MakeLines("unmapped") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("unmapped");
+    ASSERT_GT(id, 0);
+    const auto history = [&] {
+        // Column by column: the engines concatenate differently.
+        std::vector<std::string> rows;
+        for (const char* column : {"id", "oper_type"})
+            for (const std::string& value : Column(std::string("SELECT ") + column +
+                                                       " FROM tqt_operations WHERE exper_id = ? ORDER BY id",
+                                                   {SqlParam::Int(id)}))
+                rows.push_back(column + std::string(" ") + value);
+        for (const char* column : {"id", "info_type", "valid_from", "valid_to", "value_int"})
+            for (const std::string& value : Column(std::string("SELECT ") + column +
+                                                       " FROM tqt_object_info WHERE exper_id = ? ORDER BY id",
+                                                   {SqlParam::Int(id)}))
+                rows.push_back(column + std::string(" ") + value);
+        return rows;
+    };
+    const std::vector<std::string> before = history();
+    ASSERT_FALSE(before.empty());
+    {
+        const MapsFailing failing(ENOMEM);
+        const Outcome run = RunBatch("OPEN unmapped\nPROCESS\nQUIT\n");
+        EXPECT_GT(run.failedLines, 0) << run.protocol;
+    }
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
+    EXPECT_EQ(history(), before);
+    for (const char* column : {"valid_from", "valid_to"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM tqt_object_info WHERE ") + column +
+                            " NOT IN (SELECT id FROM tqt_operations)",
+                        {}),
+                  0);
+    }
+
+    const Outcome rerun = RunBatch("OPEN unmapped\nPROCESS\nQUIT\n");
+    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1);
+    EXPECT_GT(CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", id), 0);
+}
+
 // Spot rows that the database refuses in the middle of a gel (a full disk)
 // are not kept in part: the line fails, the gel has no rows at all, and the
 // next PROCESS detects it again, with the result of a run without the fault.
