@@ -59,11 +59,14 @@ bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel
     if (!anyDetected) {
         // No gel got its spots: the history must not show a detection (nor
         // the step-completed mark its start stored) that a rerun would take
-        // for done. What the failed gels' records kept in memory of the
-        // taken-back rows is read again.
+        // for done.
         (void)scope.Discard();  // a refusal was reported; the step has failed either way
+        // A gel whose rows were refused had its notes and factors set in
+        // memory too, and a writer skips a value it believes stored: its
+        // attributes are read again. A gel whose image could not be loaded
+        // keeps its load error (and changed nothing).
         for (Gel* gel : pending)
-            if (gel->DatabaseId() > 0)
+            if (gel->DatabaseId() > 0 && !gel->HasLoadError())
                 gel->Info().Unload();
         return false;
     }

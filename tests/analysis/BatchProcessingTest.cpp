@@ -505,6 +505,34 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunR
     ExpectRerunRepairs("full disk", id, reference);
 }
 
+// Spot rows refused for every gel (the disk full while each gel is stored)
+// leave the detection taken back as when no image could be read. The notes
+// the gels got in memory went with it: the next PROCESS of the same run,
+// with room again, stores them with the spots and gives the counts of a run
+// that never failed.
+TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextProcessStoresItWhole)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const Outcome made = RunBatch(MakeLines("disk full") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("disk full");
+    ASSERT_GT(id, 0);
+    ui_.errors.clear();
+    // The first block of each of the three gels.
+    for (int nth = 1; nth <= 3; ++nth)
+        faults.FailNth("INSERT INTO tqt_spots", nth, {"HY000", 13, "database or disk is full"});
+    const Outcome run = RunBatch("OPEN disk full\nPROCESS\nPROCESS\nQUIT\n");
+    EXPECT_EQ(run.failedLines, 1) << run.protocol;
+    EXPECT_FALSE(ui_.errors.empty());
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1) << "the second PROCESS's only";
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES' AND "
+                      "valid_to IS NULL",
+                      id),
+              static_cast<int>(reference.spotsPerGel.size()));
+    EXPECT_EQ(CountsOf(id), reference);
+}
+
 // A refused commit of the multi-match (the disk full for a moment) fails
 // the line instead of leaving a few superspots and no memberships; the
 // rerun stores the whole set.

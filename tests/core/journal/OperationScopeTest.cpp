@@ -166,6 +166,41 @@ TEST_P(OperationScopeTest, AnOperationOfAnEarlierStepMakesThatStepTheReachedOne)
     EXPECT_EQ(StoredSteps(experiment), std::vector<std::string>{"102@" + std::to_string(op)});
 }
 
+// An operation of an earlier step that did none of its work is taken back:
+// the experiment is at the step it had reached before, in memory and in
+// the store, its current operation is the one before, and the journal has
+// no row of it.
+TEST_P(OperationScopeTest, ADiscardedOperationOfAnEarlierStepLeavesTheReachedStepAsItWas)
+{
+    Experiment& experiment = NewStoredExperiment();
+    Workflow& flow = experiment.GetWorkflow();
+    flow.SetStepById(104);
+    int first = 0;
+    {
+        OperationScope scope(experiment);
+        ASSERT_TRUE(scope.Begin(OperationCode::PAIRMATCH_GELS));
+        first = scope.OperationId();
+    }
+    flow.GoBack();
+    flow.GoBack();
+    ASSERT_EQ(flow.GetCurrentStep().id, 102);
+    int op = 0;
+    {
+        OperationScope scope(experiment);
+        ASSERT_TRUE(scope.Begin(OperationCode::DETECT_SPOTS));
+        op = scope.OperationId();
+        ASSERT_EQ(flow.GetReachedStep().id, 102);
+        EXPECT_TRUE(scope.Discard());
+        EXPECT_FALSE(scope.End()) << "nothing is left to close";
+    }
+    EXPECT_EQ(flow.GetReachedStep().id, 104);
+    EXPECT_EQ(core_.stepBarRefreshes, 2);
+    EXPECT_EQ(experiment.CurrentOperationId(), first);
+    EXPECT_EQ(StoredSteps(experiment), std::vector<std::string>{"104@" + std::to_string(first)});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(op)}), 0);
+    EXPECT_TRUE(ui_.errors.empty());
+}
+
 TEST_P(OperationScopeTest, TheSameReachedStepIsStoredOnlyOnce)
 {
     Experiment& experiment = NewStoredExperiment();
