@@ -10,6 +10,7 @@
 
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
+#include "core/operation/OperationManager.h"
 #include "core/base/MappedFile.h"
 #include "core/base/ThreadStart.h"
 #include "analysis/WorkerPool.h"
@@ -505,12 +506,12 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunR
     ExpectRerunRepairs("full disk", id, reference);
 }
 
-// Spot rows refused for every gel (the disk full while each gel is stored)
-// leave the detection taken back as when no image could be read. The notes
-// the gels got in memory went with it: the next PROCESS of the same run,
-// with room again, stores them with the spots and gives the counts of a run
-// that never failed.
-TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextProcessStoresItWhole)
+// Spot rows refused for every gel (the disk full throughout) leave the
+// detection taken back as when no image could be read. The notes the gels
+// got in memory went with it: a detection of the same open experiment with
+// room again stores them with the spots, and the PROCESS after it gives the
+// counts of a run that never failed.
+TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextOneStoresItWhole)
 {
     const Counts reference = Reference();
     fakeodbc::Script& faults = ReopenWithFaults();
@@ -518,19 +519,32 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextPro
     ASSERT_EQ(made.failedLines, 0) << made.protocol;
     const int id = ExperimentId("disk full");
     ASSERT_GT(id, 0);
+    Experiment* experiment = core_.OpenExperiment(id);
+    ASSERT_NE(experiment, nullptr);
+    experiment->SetAllOperationsAllowed(true);
+    const std::vector<Gel*> gels = CollectExperimentGels(*experiment);
+    ASSERT_EQ(gels.size(), reference.spotsPerGel.size());
+
     ui_.errors.clear();
-    // The first block of each of the three gels.
-    for (int nth = 1; nth <= 3; ++nth)
+    // Every statement that sends spot rows, however an engine sends them
+    // (prepared and executed again, or one statement a block).
+    for (int nth = 1; nth <= 1000; ++nth)
         faults.FailNth("INSERT INTO tqt_spots", nth, {"HY000", 13, "database or disk is full"});
-    const Outcome run = RunBatch("OPEN disk full\nPROCESS\nPROCESS\nQUIT\n");
-    EXPECT_EQ(run.failedLines, 1) << run.protocol;
+    EXPECT_FALSE(OperationManager::DetectSpots(*experiment, gels));
     EXPECT_FALSE(ui_.errors.empty());
-    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1) << "the second PROCESS's only";
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES'", id), 0);
+
+    faults.faults.clear();
+    EXPECT_TRUE(OperationManager::DetectSpots(*experiment, gels));
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1);
     EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES' AND "
                       "valid_to IS NULL",
                       id),
-              static_cast<int>(reference.spotsPerGel.size()));
-    EXPECT_EQ(CountsOf(id), reference);
+              static_cast<int>(gels.size()));
+    core_.Experiments().Remove(experiment, true);
+
+    ExpectRerunRepairs("disk full", id, reference);
 }
 
 // A refused commit of the multi-match (the disk full for a moment) fails

@@ -47,6 +47,20 @@ protected:
         }
     }
 
+    // Runs an operation of step 104, then goes back to step 102 (current and
+    // viewed); the operation's id, 0 when a step of that failed.
+    int ReachStep104AndGoBackTo102(Experiment& experiment)
+    {
+        Workflow& flow = experiment.GetWorkflow();
+        flow.SetStepById(104);
+        OperationScope scope(experiment);
+        if (!scope.Begin(OperationCode::PAIRMATCH_GELS) || !scope.End())
+            return 0;
+        flow.GoBack();
+        flow.GoBack();
+        return flow.GetCurrentStep().id == 102 ? scope.OperationId() : 0;
+    }
+
     std::vector<std::string> StoredSteps(Experiment& experiment)
     {
         std::vector<std::string> steps;
@@ -146,14 +160,7 @@ TEST_P(OperationScopeTest, AnOperationOfAnEarlierStepMakesThatStepTheReachedOne)
 {
     Experiment& experiment = NewStoredExperiment();
     Workflow& flow = experiment.GetWorkflow();
-    flow.SetStepById(104);
-    {
-        OperationScope first(experiment);
-        ASSERT_TRUE(first.Begin(OperationCode::PAIRMATCH_GELS));
-    }
-    flow.GoBack();
-    flow.GoBack();
-    ASSERT_EQ(flow.GetCurrentStep().id, 102);
+    ASSERT_GT(ReachStep104AndGoBackTo102(experiment), 0);
     int op = 0;
     {
         OperationScope scope(experiment);
@@ -174,16 +181,8 @@ TEST_P(OperationScopeTest, ADiscardedOperationOfAnEarlierStepLeavesTheReachedSte
 {
     Experiment& experiment = NewStoredExperiment();
     Workflow& flow = experiment.GetWorkflow();
-    flow.SetStepById(104);
-    int first = 0;
-    {
-        OperationScope scope(experiment);
-        ASSERT_TRUE(scope.Begin(OperationCode::PAIRMATCH_GELS));
-        first = scope.OperationId();
-    }
-    flow.GoBack();
-    flow.GoBack();
-    ASSERT_EQ(flow.GetCurrentStep().id, 102);
+    const int first = ReachStep104AndGoBackTo102(experiment);
+    ASSERT_GT(first, 0);
     int op = 0;
     {
         OperationScope scope(experiment);
