@@ -528,8 +528,7 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextOne
     ui_.errors.clear();
     // Every statement that sends spot rows, however an engine sends them
     // (prepared and executed again, or one statement a block).
-    for (int nth = 1; nth <= 1000; ++nth)
-        faults.FailNth("INSERT INTO tqt_spots", nth, {"HY000", 13, "database or disk is full"});
+    faults.FailEvery("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"});
     EXPECT_FALSE(OperationManager::DetectSpots(*experiment, gels));
     EXPECT_FALSE(ui_.errors.empty());
     EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
