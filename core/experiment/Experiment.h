@@ -122,7 +122,7 @@ public:
     void FollowMfaLinks();
 
     // The id of the last operation begun on the experiment; 0 when none.
-    int CurrentOperationId() const { return currentOperationId_; }
+    int CurrentOperationId() const override { return currentOperationId_; }
     void SetCurrentOperationId(int id) override { currentOperationId_ = id; }
 
     // Set while a batch run takes the experiment through all its steps.

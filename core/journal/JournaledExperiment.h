@@ -30,6 +30,7 @@ public:
     virtual const Workflow& GetWorkflow() const = 0;
 
     // The id of the last operation begun on the experiment.
+    virtual int CurrentOperationId() const = 0;
     virtual void SetCurrentOperationId(int id) = 0;
 
 protected:

@@ -2,7 +2,9 @@
 
 #include "core/base/Log.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DatabaseSchema.h"
 #include "core/helpers/NumberText.h"
+#include "core/journal/ExperimentHistoryRows.h"
 #include "core/journal/ObjectInfoStore.h"
 
 #include <iterator>
@@ -115,6 +117,74 @@ bool OperationJournal::CloseOperation(int operation, int experimentId)
     const bool stored = StoreCounts(operation, counts);
     // The commit also stores the operation's own rows: a refused one loses them.
     return db_.Commit() && stored;
+}
+
+namespace {
+
+bool HasColumn(const SchemaTable& table, const char* name)
+{
+    for (const SchemaColumn& column : table.columns)
+        if (column.name == name)
+            return true;
+    return false;
+}
+
+// The rows of a table whose rows nest (the object info) that `operation`
+// wrote, one at a time, the newest first: a nested row is written after the
+// row it hangs below, so it goes before it. False after a failed statement.
+bool DeleteNestedRowsOf(DatabaseManager& db, const SchemaTable& table, int operation)
+{
+    const std::string identity = ExperimentHistoryRows::IdentityColumn(table);
+    std::vector<int> ids;
+    const bool read = ForEachRow(db, "SELECT " + identity + " FROM " + table.name + " WHERE valid_from = ? ORDER BY " +
+                                         identity + " DESC",
+                                 {SqlParam::Int(operation)}, [&] {
+                                     int id = 0;
+                                     if (!db.ReadInt(1, id))
+                                         return false;
+                                     ids.push_back(id);
+                                     return true;
+                                 });
+    if (!read)
+        return false;
+    for (const int id : ids)
+        if (!db.ExecuteBound("DELETE FROM " + table.name + " WHERE " + identity + " = ?", {SqlParam::Int(id)}))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool OperationJournal::DiscardOperation(int operation)
+{
+    if (operation < 1)
+        return false;
+    // Whatever the failed work sent after its last commit goes first.
+    db_.Rollback();
+    // Table names are the schema's own; the operation is bound. Tables that
+    // refer to others are made after them, so the last table goes first.
+    bool ok = true;
+    const std::vector<SchemaTable>& tables = SchemaTables();
+    for (auto it = tables.rbegin(); it != tables.rend() && ok; ++it) {
+        const SchemaTable& table = *it;
+        if (!HasColumn(table, "valid_from"))
+            continue;
+        if (ExperimentHistoryRows::ParentColumn(table).empty() || ExperimentHistoryRows::IdentityColumn(table).empty())
+            ok = db_.ExecuteBound("DELETE FROM " + table.name + " WHERE valid_from = ?", {SqlParam::Int(operation)});
+        else
+            ok = DeleteNestedRowsOf(db_, table, operation);
+        if (ok && HasColumn(table, "valid_to"))
+            ok = db_.ExecuteBound("UPDATE " + table.name + " SET valid_to = NULL WHERE valid_to = ?",
+                                  {SqlParam::Int(operation)});
+    }
+    if (ok)
+        ok = db_.ExecuteBound("DELETE FROM tqt_operations WHERE id = ?", {SqlParam::Int(operation)});
+    if (!ok) {
+        db_.Rollback();
+        db_.ReportError("", true);
+        return false;
+    }
+    return db_.Commit();
 }
 
 std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,

@@ -39,6 +39,17 @@ public:
     // reported): the operation's rows may then not be stored.
     [[nodiscard]] bool CloseOperation(int operation, int experimentId);
 
+    // Takes back an operation that did none of its work (a detection whose
+    // every gel failed): what it sent and did not commit is rolled back, the
+    // row versions it wrote go (nested ones before those they hang below),
+    // the versions it ended are current again, and its journal row goes, in
+    // one transaction. The history then reads as if it had never begun, so
+    // no step-completed mark or count claims work that was not done. Only
+    // for the operation that has just run on this connection: nothing may
+    // have built on its rows yet. False when a statement or the commit was
+    // refused (reported); the operation then stays as it was committed.
+    [[nodiscard]] bool DiscardOperation(int operation);
+
     // Finishes the operations of the experiment that were cut off before
     // they were closed (the program or the server ended while they ran): an
     // operation whose type is one of `typeNames`, that wrote or ended rows

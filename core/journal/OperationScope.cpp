@@ -82,6 +82,8 @@ bool OperationScope::Begin(int code)
         operationId_ = -1;
         return false;
     }
+    previousOperationId_ = experiment_.CurrentOperationId();
+    previousReachedIndex_ = experiment_.GetWorkflow().ReachedIndex();
     const char* name = OperationCodeName(code);
     operationId_ = db->BeginOperation(name != nullptr ? name : "", experiment_.DatabaseId());
     if (operationId_ < 1)
@@ -120,4 +122,27 @@ bool OperationScope::End()
     DatabaseManager* db = OpenDatabaseOf(experiment_);
     closed_ = db != nullptr && OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
     return closed_;
+}
+
+bool OperationScope::Discard()
+{
+    if (ended_ || operationId_ < 1)
+        return false;
+    DatabaseManager* db = OpenDatabaseOf(experiment_);
+    if (db == nullptr || !OperationJournal(*db).DiscardOperation(operationId_)) {
+        // Kept as it was committed: close it like any other.
+        (void)End();  // a refused close was reported as well
+        return false;
+    }
+    ended_ = true;
+    closed_ = false;
+    if (experiment_.CurrentOperationId() == operationId_)
+        experiment_.SetCurrentOperationId(previousOperationId_);
+    Workflow& workflow = experiment_.GetWorkflow();
+    if (previousReachedIndex_ >= 0 && workflow.ReachedIndex() != previousReachedIndex_) {
+        workflow.SetReachedIndex(previousReachedIndex_, false);
+        if (Core* core = CoreOf(experiment_))
+            core->RefreshStepBar();
+    }
+    return true;
 }

@@ -53,6 +53,14 @@ public:
     // calls give the first answer.
     [[nodiscard]] bool End();
 
+    // Instead of End, for an operation that did none of its work: the
+    // operation is taken back (OperationJournal::DiscardOperation), with the
+    // step-completed mark Begin stored, and the experiment's current
+    // operation and reached step are again what they were before Begin.
+    // False when nothing was begun or the journal refused (reported; the
+    // operation then stays, closed as by End). Later End calls answer false.
+    [[nodiscard]] bool Discard();
+
     // 0 before Begin and after a refusal; the journal's answer otherwise.
     int OperationId() const { return operationId_; }
     JournaledExperiment& GetExperiment() const { return experiment_; }
@@ -60,6 +68,9 @@ public:
 private:
     JournaledExperiment& experiment_;
     int operationId_ = 0;
+    // What Begin changed in memory, for Discard.
+    int previousOperationId_ = 0;
+    int previousReachedIndex_ = -1;
     bool ended_ = false;
     bool closed_ = true;
 };

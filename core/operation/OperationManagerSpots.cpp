@@ -44,16 +44,33 @@ bool OperationManager::DetectSpots(Experiment& experiment, const std::vector<Gel
     // detected, and the operation answers that it did not do all it was
     // asked.
     bool allDetected = true;
+    bool anyDetected = false;
     for (size_t i = 0; i < pending.size(); ++i) {
         SetProgressText("Detect spots [" + std::to_string(i + 1) + "]");
         spotdetection::AnnounceNextGel(i + 1 < pending.size() ? pending[i + 1] : nullptr);
-        allDetected = spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]) && allDetected;
+        const bool detected = spotdetection::DetectSpotsOnGels(scope.OperationId(), *pending[i]);
+        allDetected = detected && allDetected;
+        anyDetected = detected || anyDetected;
         YieldForProgress();
         // The gels done so far stay stored; the scope closes the operation.
         if (!ProgressShouldContinue())
-            return false;
+            break;
     }
-    return scope.End() && allDetected;
+    if (!anyDetected) {
+        // No gel got its spots: the history must not show a detection (nor
+        // the step-completed mark its start stored) that a rerun would take
+        // for done.
+        (void)scope.Discard();  // a refusal was reported; the step has failed either way
+        // A gel whose rows were refused had its notes and factors set in
+        // memory too, and a writer skips a value it believes stored: its
+        // attributes are read again. A gel whose image could not be loaded
+        // keeps its load error (and changed nothing).
+        for (Gel* gel : pending)
+            if (gel->DatabaseId() > 0 && !gel->HasLoadError())
+                gel->Info().Unload();
+        return false;
+    }
+    return scope.End() && allDetected && ProgressShouldContinue();
 }
 
 bool OperationManager::DeleteSpots(Experiment& experiment, const std::vector<Gel*>& gels)

@@ -10,6 +10,7 @@
 
 #include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
+#include "core/operation/OperationManager.h"
 #include "core/base/MappedFile.h"
 #include "core/base/ThreadStart.h"
 #include "analysis/WorkerPool.h"
@@ -427,6 +428,55 @@ TEST_P(ProcessFaultTest, AnImageThatCannotBeMappedFailsProcessAndARerunGivesTheC
     ExpectRerunRepairs("short of memory", id, reference);
 }
 
+// A detection that stored no spots (every gel's image unmappable) is taken
+// back: the history holds no DETECT_SPOTS operation, no step-completed mark
+// of it and no row that names an operation it lacks, the experiment's rows
+// are those it had before the PROCESS; the rerun's detection is the one
+// DETECT_SPOTS of the history.
+TEST_P(ProcessFaultTest, ADetectionThatStoredNoSpotsLeavesNoOperationInTheHistory)
+{
+    const Outcome made = RunBatch(MakeLines("unmapped") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("unmapped");
+    ASSERT_GT(id, 0);
+    const auto history = [&] {
+        // Column by column: the engines concatenate differently.
+        std::vector<std::string> rows;
+        for (const char* column : {"id", "oper_type"})
+            for (const std::string& value : Column(std::string("SELECT ") + column +
+                                                       " FROM tqt_operations WHERE exper_id = ? ORDER BY id",
+                                                   {SqlParam::Int(id)}))
+                rows.push_back(column + std::string(" ") + value);
+        for (const char* column : {"id", "info_type", "valid_from", "valid_to", "value_int"})
+            for (const std::string& value : Column(std::string("SELECT ") + column +
+                                                       " FROM tqt_object_info WHERE exper_id = ? ORDER BY id",
+                                                   {SqlParam::Int(id)}))
+                rows.push_back(column + std::string(" ") + value);
+        return rows;
+    };
+    const std::vector<std::string> before = history();
+    ASSERT_FALSE(before.empty());
+    {
+        const MapsFailing failing(ENOMEM);
+        const Outcome run = RunBatch("OPEN unmapped\nPROCESS\nQUIT\n");
+        EXPECT_GT(run.failedLines, 0) << run.protocol;
+    }
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
+    EXPECT_EQ(history(), before);
+    for (const char* column : {"valid_from", "valid_to"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM tqt_object_info WHERE ") + column +
+                            " NOT IN (SELECT id FROM tqt_operations)",
+                        {}),
+                  0);
+    }
+
+    const Outcome rerun = RunBatch("OPEN unmapped\nPROCESS\nQUIT\n");
+    EXPECT_EQ(rerun.failedLines, 0) << rerun.protocol;
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1);
+    EXPECT_GT(CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND valid_to IS NULL", id), 0);
+}
+
 // Spot rows that the database refuses in the middle of a gel (a full disk)
 // are not kept in part: the line fails, the gel has no rows at all, and the
 // next PROCESS detects it again, with the result of a run without the fault.
@@ -454,6 +504,46 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunR
     EXPECT_EQ(OperationsOf(id, "PAIRMATCH_GELS"), 0);
 
     ExpectRerunRepairs("full disk", id, reference);
+}
+
+// Spot rows refused for every gel (the disk full throughout) leave the
+// detection taken back as when no image could be read. The notes the gels
+// got in memory went with it: a detection of the same open experiment with
+// room again stores them with the spots, and the PROCESS after it gives the
+// counts of a run that never failed.
+TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextOneStoresItWhole)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const Outcome made = RunBatch(MakeLines("disk full") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("disk full");
+    ASSERT_GT(id, 0);
+    Experiment* experiment = core_.OpenExperiment(id);
+    ASSERT_NE(experiment, nullptr);
+    experiment->SetAllOperationsAllowed(true);
+    const std::vector<Gel*> gels = CollectExperimentGels(*experiment);
+    ASSERT_EQ(gels.size(), reference.spotsPerGel.size());
+
+    ui_.errors.clear();
+    // Every statement that sends spot rows, however an engine sends them
+    // (prepared and executed again, or one statement a block).
+    faults.FailEvery("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"});
+    EXPECT_FALSE(OperationManager::DetectSpots(*experiment, gels));
+    EXPECT_FALSE(ui_.errors.empty());
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES'", id), 0);
+
+    faults.faults.clear();
+    EXPECT_TRUE(OperationManager::DetectSpots(*experiment, gels));
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES' AND "
+                      "valid_to IS NULL",
+                      id),
+              static_cast<int>(gels.size()));
+    core_.Experiments().Remove(experiment, true);
+
+    ExpectRerunRepairs("disk full", id, reference);
 }
 
 // A refused commit of the multi-match (the disk full for a moment) fails

@@ -211,7 +211,7 @@ std::optional<odbc::Diagnostic> Script::StatementFault(const std::string& sql)
             c.armed = true;
     }
     for (Fault& f : faults) {
-        if (sql.find(f.contains) != std::string::npos && ++f.seen == f.nth)
+        if (sql.find(f.contains) != std::string::npos && (++f.seen == f.nth || f.nth == kEvery))
             return f.error;
     }
     return std::nullopt;

@@ -82,6 +82,13 @@ struct Script {
     {
         faults.push_back({contains, nth, std::move(error), 0});
     }
+    // Fails every statement that contains the text, prepared ones too (a
+    // disk full throughout), until the fault is removed from `faults`.
+    void FailEvery(const std::string& contains, odbc::Diagnostic error)
+    {
+        faults.push_back({contains, kEvery, std::move(error), 0});
+    }
+    static constexpr int kEvery = 0;
     void FailCommit(int nth, odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
     {
         commitFaults.push_back({nth, std::move(error), 0, {}, false});

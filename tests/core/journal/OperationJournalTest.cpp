@@ -239,6 +239,55 @@ TEST_P(OperationJournalTest, TheDescriptionListsWrittenAndEndedValuesWithTheirCo
     EXPECT_EQ(OperationJournal(Db()).DescribeOperationChanges(op + 100), "");
 }
 
+// An operation taken back leaves the history as it was before it began:
+// the versions it wrote are gone (a nested value with the value it hangs
+// below), those it ended are current again, what it had not committed is
+// rolled back, and its journal row is gone; the operations around it stay.
+TEST_P(OperationJournalTest, ADiscardedOperationLeavesTheHistoryAsItWasBeforeItBegan)
+{
+    const int exp = InsertExperimentRow();
+    InsertGel(exp, 3);
+    ObjectInfoStore store = Store();
+    const int before = Begin("DETECT_SPOTS", exp);
+    InsertSpot(before, exp, 3, 1);
+    ASSERT_GT(store.InsertObjectInfo(before, 0, exp, "EXPERIMENT", 0, "STEP_COMPLETED", 102, nullptr, true), 0);
+    ASSERT_TRUE(OperationJournal(Db()).CloseOperation(before, exp));
+    const std::vector<std::string> operationsBefore = Column("SELECT id FROM tqt_operations ORDER BY id");
+    const std::vector<std::string> infoBefore = Column("SELECT id FROM tqt_object_info ORDER BY id");
+    const std::vector<std::string> endsBefore =
+        Column("SELECT COALESCE(valid_to, 0) FROM tqt_object_info ORDER BY id");
+
+    const int op = Begin("DETECT_SPOTS", exp);
+    ASSERT_TRUE(store.InvalidateObjectInfo(op, 0, exp, std::string("EXPERIMENT"), 0, std::string("STEP_COMPLETED"), -1,
+                                           0));
+    ASSERT_GT(store.InsertObjectInfo(op, 0, exp, "EXPERIMENT", 0, "STEP_COMPLETED", 111, nullptr, true), 0);
+    const int parent = store.InsertObjectInfo(op, 0, exp, "GEL", 3, "CROP_POLYGON", 0, nullptr, true);
+    ASSERT_GT(parent, 0);
+    ASSERT_GT(store.InsertObjectInfo(op, parent, exp, "GEL", 3, "CROP_POINT", 0, nullptr, true), 0);
+    EndSpot(op, exp, 3, 1);
+    ASSERT_TRUE(Db().Commit());
+    InsertSpot(op, exp, 3, 2);  // sent, not committed
+
+    ASSERT_TRUE(OperationJournal(Db()).DiscardOperation(op));
+    EXPECT_TRUE(ui_.errors.empty());
+    ASSERT_TRUE(Db().Rollback());  // what is left is committed
+    EXPECT_EQ(Column("SELECT id FROM tqt_operations ORDER BY id"), operationsBefore);
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM tqt_object_info WHERE valid_from = ? OR valid_to = ?",
+                     {SqlParam::Int(op), SqlParam::Int(op)}),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(Column("SELECT id FROM tqt_object_info ORDER BY id"), infoBefore);
+    EXPECT_EQ(Column("SELECT COALESCE(valid_to, 0) FROM tqt_object_info ORDER BY id"), endsBefore);
+    EXPECT_EQ(Column("SELECT value_int FROM tqt_object_info WHERE info_type = 'STEP_COMPLETED' AND valid_to IS NULL"),
+              std::vector<std::string>{"102"});
+    EXPECT_EQ(Column("SELECT id FROM tqt_spots WHERE valid_to IS NULL ORDER BY id"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_spots"), 1);
+
+    // The next operation builds on the state before the discarded one.
+    const int next = Begin("DETECT_SPOTS", exp);
+    EXPECT_GT(next, before);
+    EXPECT_TRUE(OperationJournal(Db()).CloseOperation(next, exp));
+}
+
 TQ_INSTANTIATE_ENGINES(OperationJournalTest);
 
 }  // namespace

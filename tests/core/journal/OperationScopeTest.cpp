@@ -47,6 +47,20 @@ protected:
         }
     }
 
+    // Runs an operation of step 104, then goes back to step 102 (current and
+    // viewed); the operation's id, 0 when a step of that failed.
+    int ReachStep104AndGoBackTo102(Experiment& experiment)
+    {
+        Workflow& flow = experiment.GetWorkflow();
+        flow.SetStepById(104);
+        OperationScope scope(experiment);
+        if (!scope.Begin(OperationCode::PAIRMATCH_GELS) || !scope.End())
+            return 0;
+        flow.GoBack();
+        flow.GoBack();
+        return flow.GetCurrentStep().id == 102 ? scope.OperationId() : 0;
+    }
+
     std::vector<std::string> StoredSteps(Experiment& experiment)
     {
         std::vector<std::string> steps;
@@ -146,14 +160,7 @@ TEST_P(OperationScopeTest, AnOperationOfAnEarlierStepMakesThatStepTheReachedOne)
 {
     Experiment& experiment = NewStoredExperiment();
     Workflow& flow = experiment.GetWorkflow();
-    flow.SetStepById(104);
-    {
-        OperationScope first(experiment);
-        ASSERT_TRUE(first.Begin(OperationCode::PAIRMATCH_GELS));
-    }
-    flow.GoBack();
-    flow.GoBack();
-    ASSERT_EQ(flow.GetCurrentStep().id, 102);
+    ASSERT_GT(ReachStep104AndGoBackTo102(experiment), 0);
     int op = 0;
     {
         OperationScope scope(experiment);
@@ -164,6 +171,33 @@ TEST_P(OperationScopeTest, AnOperationOfAnEarlierStepMakesThatStepTheReachedOne)
     EXPECT_EQ(flow.GetCurrentStep().id, 102);
     EXPECT_EQ(core_.stepBarRefreshes, 1);
     EXPECT_EQ(StoredSteps(experiment), std::vector<std::string>{"102@" + std::to_string(op)});
+}
+
+// An operation of an earlier step that did none of its work is taken back:
+// the experiment is at the step it had reached before, in memory and in
+// the store, its current operation is the one before, and the journal has
+// no row of it.
+TEST_P(OperationScopeTest, ADiscardedOperationOfAnEarlierStepLeavesTheReachedStepAsItWas)
+{
+    Experiment& experiment = NewStoredExperiment();
+    Workflow& flow = experiment.GetWorkflow();
+    const int first = ReachStep104AndGoBackTo102(experiment);
+    ASSERT_GT(first, 0);
+    int op = 0;
+    {
+        OperationScope scope(experiment);
+        ASSERT_TRUE(scope.Begin(OperationCode::DETECT_SPOTS));
+        op = scope.OperationId();
+        ASSERT_EQ(flow.GetReachedStep().id, 102);
+        EXPECT_TRUE(scope.Discard());
+        EXPECT_FALSE(scope.End()) << "nothing is left to close";
+    }
+    EXPECT_EQ(flow.GetReachedStep().id, 104);
+    EXPECT_EQ(core_.stepBarRefreshes, 2);
+    EXPECT_EQ(experiment.CurrentOperationId(), first);
+    EXPECT_EQ(StoredSteps(experiment), std::vector<std::string>{"104@" + std::to_string(first)});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(op)}), 0);
+    EXPECT_TRUE(ui_.errors.empty());
 }
 
 TEST_P(OperationScopeTest, TheSameReachedStepIsStoredOnlyOnce)
