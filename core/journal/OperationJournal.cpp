@@ -159,8 +159,10 @@ bool OperationJournal::DiscardOperation(int operation)
 {
     if (operation < 1)
         return false;
-    // Whatever the failed work sent after its last commit goes first.
-    db_.Rollback();
+    // Whatever the failed work sent after its last commit goes first; were
+    // it kept, the commit below would store it.
+    if (!db_.Rollback())
+        return false;
     // Table names are the schema's own; the operation is bound. Tables that
     // refer to others are made after them, so the last table goes first.
     bool ok = true;
@@ -180,7 +182,8 @@ bool OperationJournal::DiscardOperation(int operation)
     if (ok)
         ok = db_.ExecuteBound("DELETE FROM tqt_operations WHERE id = ?", {SqlParam::Int(operation)});
     if (!ok) {
-        db_.Rollback();
+        // The discard fails either way; the operation stays as committed.
+        static_cast<void>(db_.Rollback());
         db_.ReportError("", true);
         return false;
     }
