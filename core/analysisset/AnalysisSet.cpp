@@ -82,7 +82,7 @@ RgbColour UnpackColour(double stored)
 
 }  // namespace
 
-AnalysisSet::Record::Record(const AnalysisSet& set, Core* core) : ObjectInfoRecord(core, kObjectType), set_(set)
+AnalysisSet::Record::Record(const AnalysisSet& set, CoreServices* core) : ObjectInfoRecord(core, kObjectType), set_(set)
 {
 }
 

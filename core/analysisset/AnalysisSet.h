@@ -14,6 +14,7 @@
 
 class AnalysisSets;
 class Core;
+class CoreServices;
 class Experiment;
 class Gel;
 struct Spot;
@@ -197,7 +198,7 @@ protected:
 private:
     class Record : public ObjectInfoRecord {
     public:
-        Record(const AnalysisSet& set, Core* core);
+        Record(const AnalysisSet& set, CoreServices* core);
         int GetExperimentId() const override;
         int GetObjectId() const override { return set_.id_; }
         using ObjectInfoRecord::OpenDatabase;

@@ -74,6 +74,11 @@ DatabaseManager* Experiment::GetOpenDatabase() const
     return db != nullptr && db->IsOpen() ? db : nullptr;
 }
 
+CoreServices* Experiment::OwnerServices() const
+{
+    return core_;
+}
+
 bool Experiment::IsReadOnly() const
 {
     if (readOnly_)

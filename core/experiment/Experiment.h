@@ -73,6 +73,7 @@ public:
     // Named apart from the global GetCore(), which a member would hide in
     // derived classes.
     Core* GetOwnerCore() const override { return core_; }
+    CoreServices* OwnerServices() const override;
     // The core's database manager, or null.
     DatabaseManager* GetDatabase() const override;
     // The core's database manager when it is open, else null.

@@ -15,7 +15,7 @@
 #include <vector>
 
 GelGroup::Record::Record(const GelGroup& group)
-    : ObjectInfoRecord(group.experiment_ != nullptr ? group.experiment_->GetOwnerCore() : nullptr, "GEL_GROUP"),
+    : ObjectInfoRecord(group.experiment_ != nullptr ? group.experiment_->OwnerServices() : nullptr, "GEL_GROUP"),
       group_(group)
 {
 }

@@ -114,7 +114,7 @@ bool PolygonContainsPoint(const std::vector<OutlinePoint>* polygon, int x, int y
     return inside;
 }
 
-GelInfo::GelInfo(Gel& gel, Core* core) : ObjectInfoRecord(core, "GEL"), gel_(gel)
+GelInfo::GelInfo(Gel& gel, CoreServices* core) : ObjectInfoRecord(core, "GEL"), gel_(gel)
 {
     RegisterGelReference(&ipsGel_);
 }

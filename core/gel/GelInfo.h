@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class Core;
+class CoreServices;
 class Gel;
 
 // GelInfo: what the program keeps about a gel besides its spots and its row:
@@ -35,7 +35,7 @@ public:
     enum Line { kMinLine = 0, kMinLineColour = 1, kMaxLine = 2, kMaxLineColour = 3 };
 
     // The record reaches the database through `core`.
-    GelInfo(Gel& gel, Core* core);
+    GelInfo(Gel& gel, CoreServices* core);
     ~GelInfo();
 
     GelInfo(const GelInfo&) = delete;

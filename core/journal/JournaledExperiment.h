@@ -1,6 +1,7 @@
 #pragma once
 
 class Core;
+class CoreServices;
 class DatabaseManager;
 class Workflow;
 
@@ -15,6 +16,8 @@ public:
     virtual ~JournaledExperiment() = default;
 
     virtual Core* GetOwnerCore() const = 0;
+    // The same core seen as the services the journal asks of it.
+    virtual CoreServices* OwnerServices() const = 0;
     // The core's database manager, or null.
     virtual DatabaseManager* GetDatabase() const = 0;
     // 0 while the experiment is not stored.

@@ -1,12 +1,12 @@
 #include "core/journal/ObjectInfoRecord.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 
 #include <utility>
 
-ObjectInfoRecord::ObjectInfoRecord(Core* core, std::string objectType)
+ObjectInfoRecord::ObjectInfoRecord(CoreServices* core, std::string objectType)
     : core_(core), objectType_(std::move(objectType))
 {
 }
@@ -65,7 +65,7 @@ std::vector<ObjectInfoRow> ObjectInfoRecord::ReadValues(const std::optional<std:
 }
 
 ExperimentObjectInfo::ExperimentObjectInfo(const JournaledExperiment& experiment)
-    : ObjectInfoRecord(experiment.GetOwnerCore(), "EXPERIMENT"), experiment_(experiment)
+    : ObjectInfoRecord(experiment.OwnerServices(), "EXPERIMENT"), experiment_(experiment)
 {
 }
 

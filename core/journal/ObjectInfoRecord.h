@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class Core;
+class CoreServices;
 class DatabaseManager;
 
 // ObjectInfoRecord: binds one model object to its key/value rows in the
@@ -25,7 +25,7 @@ class DatabaseManager;
 // every read is empty.
 class ObjectInfoRecord {
 public:
-    ObjectInfoRecord(Core* core, std::string objectType);
+    ObjectInfoRecord(CoreServices* core, std::string objectType);
     virtual ~ObjectInfoRecord() = default;
 
     virtual int GetExperimentId() const = 0;
@@ -57,12 +57,12 @@ public:
     std::vector<ObjectInfoRow> ReadValues(const std::optional<std::string>& key, int depth, int parentFilter) const;
 
 protected:
-    Core* GetRecordCore() const { return core_; }
+    CoreServices* GetRecordCore() const { return core_; }
     // The core's database manager when it is open, else null.
     DatabaseManager* OpenDatabase() const;
 
 private:
-    Core* core_;
+    CoreServices* core_;
     std::string objectType_;
 };
 

@@ -1,6 +1,6 @@
 #include "core/journal/OperationHistoryRows.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
 

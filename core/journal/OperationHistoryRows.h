@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-class Core;
+class CoreServices;
 
 // OperationHistoryRows: the rows of the operation history list, read lazily.
 //
@@ -24,7 +24,7 @@ class Core;
 // row is empty.
 class OperationHistoryRows {
 public:
-    explicit OperationHistoryRows(Core& core) : core_(core) {}
+    explicit OperationHistoryRows(CoreServices& core) : core_(core) {}
 
     // Reads the ids again: of every operation for experiment 0, else of the
     // experiment's. The record cache starts empty.
@@ -47,7 +47,7 @@ public:
     std::string CellText(std::size_t row, int column);
 
 private:
-    Core& core_;
+    CoreServices& core_;
     std::vector<int> ids_;
     std::vector<std::optional<OperationRecord>> records_;
     std::unordered_map<int, std::string> names_;

@@ -1,6 +1,6 @@
 #include "core/journal/OperationScope.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
@@ -10,9 +10,9 @@
 
 namespace {
 
-Core* CoreOf(const JournaledExperiment& experiment)
+CoreServices* CoreOf(const JournaledExperiment& experiment)
 {
-    return experiment.GetOwnerCore() != nullptr ? experiment.GetOwnerCore() : GetCore();
+    return experiment.OwnerServices() != nullptr ? experiment.OwnerServices() : GetCoreServices();
 }
 
 DatabaseManager* OpenDatabaseOf(const JournaledExperiment& experiment)
@@ -44,7 +44,7 @@ bool CheckOperationAllowed(JournaledExperiment& experiment, int code)
     const std::string refusal = OperationRefusal(experiment, code);
     if (refusal.empty())
         return true;
-    if (Core* core = CoreOf(experiment))
+    if (CoreServices* core = CoreOf(experiment))
         core->Ask(refusal, false, false);
     return false;
 }
@@ -96,7 +96,7 @@ bool OperationScope::Begin(int code)
     Workflow& workflow = experiment_.GetWorkflow();
     if (workflow.CurrentIndex() < workflow.ReachedIndex()) {
         workflow.SetReachedIndex(workflow.CurrentIndex(), true);
-        if (Core* core = CoreOf(experiment_))
+        if (CoreServices* core = CoreOf(experiment_))
             core->RefreshStepBar();
     }
     SaveStepCompleted(experiment_, operationId_);
@@ -141,7 +141,7 @@ bool OperationScope::Discard()
     Workflow& workflow = experiment_.GetWorkflow();
     if (previousReachedIndex_ >= 0 && workflow.ReachedIndex() != previousReachedIndex_) {
         workflow.SetReachedIndex(previousReachedIndex_, false);
-        if (Core* core = CoreOf(experiment_))
+        if (CoreServices* core = CoreOf(experiment_))
             core->RefreshStepBar();
     }
     return true;

@@ -49,7 +49,7 @@ SuperSpotMetadata* g_metadata = nullptr;
 class SuperSpotInfo : public ObjectInfoRecord {
 public:
     explicit SuperSpotInfo(const SuperSpot& superSpot)
-        : ObjectInfoRecord(superSpot.GetExperiment() != nullptr ? superSpot.GetExperiment()->GetOwnerCore() : nullptr,
+        : ObjectInfoRecord(superSpot.GetExperiment() != nullptr ? superSpot.GetExperiment()->OwnerServices() : nullptr,
                            "SUPER_SPOT"),
           superSpot_(superSpot)
     {

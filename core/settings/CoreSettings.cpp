@@ -1,6 +1,6 @@
 #include "core/settings/CoreSettings.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
@@ -274,9 +274,9 @@ void CoreSettings::LoadProfile(int profileId)
     DoLoad();
 }
 
-Core* CoreSettings::OwnerCore() const
+CoreServices* CoreSettings::OwnerCore() const
 {
-    if (experiment_ != nullptr && experiment_->GetOwnerCore() != nullptr)
-        return experiment_->GetOwnerCore();
-    return GetCore();
+    if (experiment_ != nullptr && experiment_->OwnerServices() != nullptr)
+        return experiment_->OwnerServices();
+    return GetCoreServices();
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-class Core;
+class CoreServices;
 class JournaledExperiment;
 
 // A stored value that the last load did not take because the settings pages
@@ -56,7 +56,7 @@ public:
     JournaledExperiment* GetExperiment() const { return experiment_; }
     // The core that asks the user about these settings: the experiment's
     // own core, else the current one (null when there is none).
-    Core* OwnerCore() const;
+    CoreServices* OwnerCore() const;
 
     std::vector<SettingDefinition>& Definitions() { return definitions_; }
     const std::vector<SettingDefinition>& Definitions() const { return definitions_; }

@@ -1,6 +1,6 @@
 #include "core/settings/SettingDefinition.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/settings/CoreSettings.h"
 #include "core/helpers/NumberText.h"
 #include "core/journal/JournaledExperiment.h"
@@ -253,7 +253,7 @@ bool SettingDefinition::Commit(int operation, bool* stored)
     const std::string refusal = Validate();
     if (!refusal.empty()) {
         RestoreLiveValue();
-        Core* core = settings.OwnerCore();
+        CoreServices* core = settings.OwnerCore();
         if (core != nullptr)
             core->Ask(refusal, true, false);
         return false;

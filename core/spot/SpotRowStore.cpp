@@ -1,6 +1,6 @@
 #include "core/spot/SpotRowStore.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
 #include "core/spot/SpotSuperSpotLinkRows.h"
@@ -36,7 +36,7 @@ void Tell(SpotHost* gel, const std::string& text)
         gel->TellAboutSpots(text);
         return;
     }
-    if (Core* core = GetCore())
+    if (CoreServices* core = GetCoreServices())
         core->Ask(text, true, false);
 }
 

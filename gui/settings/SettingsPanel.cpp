@@ -169,7 +169,7 @@ bool SettingsPanel::SelectPage(int pageId)
 
 void SettingsPanel::OnLoadDefault(wxCommandEvent&)
 {
-    Core* core = settings_.OwnerCore();
+    CoreServices* core = settings_.OwnerCore();
     if (core == nullptr ||
         !core->Ask("Are you sure you want to overwrite current settings for this experiment\n"
                    "with the system default settings?",

@@ -68,7 +68,7 @@ SettingsProfilesDialog::SettingsProfilesDialog(wxWindow* parent, CoreSettings& s
 
 DatabaseManager* SettingsProfilesDialog::Database() const
 {
-    Core* core = settings_.OwnerCore();
+    CoreServices* core = settings_.OwnerCore();
     return core != nullptr ? core->Database() : nullptr;
 }
 
@@ -98,7 +98,7 @@ int SettingsProfilesDialog::SelectedId() const
 
 bool SettingsProfilesDialog::Ask(const char* question) const
 {
-    Core* core = settings_.OwnerCore();
+    CoreServices* core = settings_.OwnerCore();
     return core != nullptr && core->Ask(question, false, true);
 }
 
@@ -157,7 +157,7 @@ void SettingsProfilesDialog::OnCompare(wxCommandEvent&)
     const std::vector<ProfileDifference> differences = CompareWithProfile(*db, settings_, id);
     const std::optional<std::filesystem::path> file = CreateComparisonFile();
     if (!file) {
-        if (Core* core = settings_.OwnerCore())
+        if (CoreServices* core = settings_.OwnerCore())
             core->Ask("Cannot open temporary file\n", true, false);
         return;
     }
@@ -169,7 +169,7 @@ void SettingsProfilesDialog::OnCompare(wxCommandEvent&)
     std::string error;
     if (!WriteWholeFile(file->string(), page.str(), error)) {
         std::filesystem::remove(*file, ec);
-        if (Core* core = settings_.OwnerCore())
+        if (CoreServices* core = settings_.OwnerCore())
             core->Ask("Cannot write temporary file\n(" + error + ")", true, false);
         return;
     }
