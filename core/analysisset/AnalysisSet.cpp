@@ -21,10 +21,10 @@ const char* const kHeaderKeys[] = {"NAME", "DESC", "FLAG", "EXPORTED", "COLOR"};
 
 constexpr float kDefaultUpperFactorLimit = 1000.0f;
 
-Core* CoreOfList(const AnalysisSets* list)
+CoreServices* CoreOfList(const AnalysisSets* list)
 {
     const AnalysisSetOwner* owner = list != nullptr ? list->Owner() : nullptr;
-    return owner != nullptr ? owner->GetOwnerCore() : nullptr;
+    return owner != nullptr ? owner->OwnerServices() : nullptr;
 }
 
 // A float as the double with the same shortest decimal form, so that a
