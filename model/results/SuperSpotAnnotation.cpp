@@ -7,10 +7,10 @@
 
 namespace {
 
-Core* CoreOf(const SuperSpot& superSpot)
+CoreServices* CoreOf(const SuperSpot& superSpot)
 {
     const Experiment* experiment = superSpot.GetExperiment();
-    return experiment != nullptr ? experiment->GetOwnerCore() : nullptr;
+    return experiment != nullptr ? experiment->OwnerServices() : nullptr;
 }
 
 }  // namespace
