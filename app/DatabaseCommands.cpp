@@ -68,7 +68,9 @@ void StoreLoginAfterConnect(ConfigStore& config, const StoredLogin& entered, con
     } else if (config.Has(kPassword)) {
         config.Delete(kPassword);
     }
-    config.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(config.Flush());
 }
 
 void StoreLoginAfterCreate(ConfigStore& config, const std::string& userLogin, const std::string& databaseName)
@@ -77,7 +79,9 @@ void StoreLoginAfterCreate(ConfigStore& config, const std::string& userLogin, co
     config.WriteString(kName, databaseName);
     if (config.Has(kPassword))
         config.Delete(kPassword);
-    config.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(config.Flush());
 }
 
 bool LoginAsksForDatabaseName(int databaseType)
@@ -216,7 +220,8 @@ void ImportDatabase(wxWindow* parent, Core& core)
         return;
     StatusDialogScope scope(parent);
     SetProgressText("Importing the database '" + name + "'...");
-    database->ImportDatabase(name);
+    // The import tells the user what failed itself.
+    static_cast<void>(database->ImportDatabase(name));
 }
 
 void SetDefaultImagesFolder(Core& core)

@@ -180,7 +180,9 @@ int DatabaseSettingsDialog::Run()
         config.WriteString("Access file path", chosenType == kFileDatabase ? chosenFile : filePath);
         if (chosenType == kSqlServer)
             config.WriteString(kDriverSetting, ChosenDriver());
-        config.Flush();
+        // The values hold for this session; a settings file that cannot be
+        // written keeps the earlier ones.
+        static_cast<void>(config.Flush());
     }
     return result;
 }

@@ -93,6 +93,8 @@ std::string LoadDefaultColorScheme(ConfigStore& config, ColourSchemeLoader& load
     if (scheme.empty() || loader.LoadSchemeFile(scheme))
         return {};
     config.WriteString("DefaultColors", "");
-    config.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(config.Flush());
     return "Default color scheme " + scheme + " was not found!\nOriginal color scheme has been restored.";
 }

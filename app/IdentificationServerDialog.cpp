@@ -145,5 +145,7 @@ void SetupSarnoquelConnection(wxWindow* parent, ConfigStore& config)
     SetSarnoquelServer(config, server);
     SetSarnoquelServerPort(config, port);
     SetSarnoquelUrl(config, url);
-    config.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(config.Flush());
 }

@@ -90,5 +90,7 @@ void SetProteinScapeLogin(wxWindow* parent, ConfigStore& config)
     config.WriteString(kLogin, login);
     config.WriteString(kPassword, EncryptStoredPassword(password, PasswordKey(config)));
     config.WriteBool(kAutomatic, automatic);
-    config.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(config.Flush());
 }

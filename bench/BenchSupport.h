@@ -140,7 +140,8 @@ public:
             config_.WriteLong("DB type", DatabaseManager::kSqlite);
             config_.WriteString("Access file path", (folder_ / "bench.db").string());
             db = std::make_unique<DatabaseManagerSQLite>(DatabaseServices{&config_, nullptr, &odbc_});
-            db->Open(core_, true);
+            // Setup: a refusal shows in the rows measured.
+            static_cast<void>(db->Open(core_, true));
         } else {
             const char* server = std::getenv("TESSARUNE_TEST_MARIADB");
             if (server == nullptr || *server == '\0') {
@@ -183,7 +184,8 @@ public:
         if (!name_.empty()) {
             auto admin = odbc::SystemDriverManager().NewConnection();
             if (admin->Open(server_)) {
-                admin->ExecDirect("DROP DATABASE " + name_);
+                // Clean-up: a database that cannot be dropped is left behind.
+                static_cast<void>(admin->ExecDirect("DROP DATABASE " + name_));
                 // Setup: a refusal was reported and shows in the rows measured.
                 (void)admin->Commit();
             }

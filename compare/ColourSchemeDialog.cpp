@@ -318,7 +318,9 @@ void ColourSchemeDialog::MakeDefault()
     if (modified_ && !SaveWithDialog())
         return;
     GetConfigStore().WriteString("DefaultColors", lastPath_);
-    GetConfigStore().Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(GetConfigStore().Flush());
     CommitColourTable();
 }
 

@@ -72,7 +72,8 @@ bool Compress(RasterSource& source, std::FILE* file, int width, int height, int 
     jpeg_start_compress(&info, TRUE);
     for (int top = 0; top < height; top += kStripeRows) {
         const int rows = height - top < kStripeRows ? height - top : kStripeRows;
-        source.Render(words.data(), 0, 0, width, rows, width, 0, top, 65536, 65536);
+        // The stripe lies inside the source: Render draws it whole.
+        static_cast<void>(source.Render(words.data(), 0, 0, width, rows, width, 0, top, 65536, 65536));
         for (int row = 0; row < rows; ++row) {
             const uint32_t* in = words.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
             for (int x = 0; x < width; ++x)

@@ -152,7 +152,9 @@ void HtmlReportSettingsDialog::Save()
                                           home_->GetValue().utf8_string()});
     store.WriteString(kTransformPathKey, generator_->GetValue().utf8_string());
     store.WriteString(kReportPathKey, report_->GetValue().utf8_string());
-    store.Flush();
+    // The values hold for this session; a settings file that cannot be
+    // written keeps the earlier ones.
+    static_cast<void>(store.Flush());
     modified_ = false;
 }
 

@@ -417,7 +417,8 @@ std::vector<std::string> WriteSpotDetails(AnalysisSetList& list, const fs::path&
     for (int k = 0; k < comparison.GelCount(); ++k) {
         if (Gel* gel = comparison.GelAt(k)) {
             held.push_back(std::make_unique<GelImageSource>(*gel));
-            held.back()->BeginAccess();
+            // A gel without pixels draws nothing; EndAccess balances it either way.
+            static_cast<void>(held.back()->BeginAccess());
         }
     }
     PngWriterPool pool(WriterThreads());

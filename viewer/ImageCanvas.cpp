@@ -296,7 +296,9 @@ void ImageCanvas::RenderPicture()
     if (marginX_ != 0 || marginY_ != 0 || ScaledWidth() < width || ScaledHeight() < height)
         bitmap.Fill(grey);
     const auto step = static_cast<int64_t>(std::llround(65536.0 / zoom_));
-    source_->Render(bitmap.GetPixels(), 0, 0, width, height, bitmap.GetRowLength(), originX, originY, step, step);
+    // Nothing drawn (all clipped away, no pixels) leaves the bitmap as filled.
+    static_cast<void>(
+        source_->Render(bitmap.GetPixels(), 0, 0, width, height, bitmap.GetRowLength(), originX, originY, step, step));
     lastPaint_ = {originX, originY, zoom_, width, height};
     wxMemoryDC memory(bitmap.SyncToBitmap());
     owner_.PaintOverlays(memory, originX, originY, zoom_, width, height);
@@ -325,7 +327,8 @@ void ImageCanvas::OnPaint(wxPaintEvent& event)
         dc.Clear();
         return;
     }
-    source_->BeginAccess();
+    // A source without pixels draws nothing; EndAccess balances it either way.
+    static_cast<void>(source_->BeginAccess());
     if (scrollbarsPending_)
         UpdateScrollbars();
     if (zoom_ < 0)

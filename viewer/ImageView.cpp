@@ -337,7 +337,8 @@ void ImageView::RenderSnapshot(OffscreenBitmap& bitmap, bool fullResolution)
         if (bitmap.IsEmpty())
             return;
         bitmap.Fill(0);
-        source->BeginAccess();
+        // A source without pixels draws nothing; EndAccess balances it either way.
+        static_cast<void>(source->BeginAccess());
         source->RenderScaled(x0, y0, w, h, bitmap.GetPixels(), 0, 0, w, h, bitmap.GetRowLength());
         source->EndAccess();
         {

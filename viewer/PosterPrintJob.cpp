@@ -62,7 +62,8 @@ int PosterPrintJob::PreparePages(wxDC& dc)
         return 1;
     busy_ = std::make_unique<wxBusyCursor>();
     source_ = source;
-    source_->BeginAccess();
+    // A source without pixels prints blank pages; EndAccess balances it either way.
+    static_cast<void>(source_->BeginAccess());
     printing_ = true;
     picture_.Create(plan_->imageWidth, plan_->imageHeight);
     if (!picture_.IsEmpty()) {

@@ -59,7 +59,8 @@ void BlitThroughScratchBitmap(wxDC& dc, RasterSource& source, int x, int y, int 
         return;
     if (clear)
         bitmap.Fill(0);
-    source.BeginAccess();
+    // A source without pixels draws nothing; EndAccess balances it either way.
+    static_cast<void>(source.BeginAccess());
     source.RenderScaled(sourceX, sourceY, sourceWidth, sourceHeight, bitmap.GetPixels(), 0, 0, width, height,
                         bitmap.GetRowLength());
     source.EndAccess();

@@ -60,7 +60,8 @@ GelPanel::GelPanel(GelPanelList& list, Gel& gel)
     // knows it once its image was opened (mapped, for the images the
     // program stores).
     if (gel.RawImage().width == 0 && !gel.HasLoadError()) {
-        gel.AcquireImage();
+        // A gel whose image cannot be had shows its load error instead.
+        static_cast<void>(gel.AcquireImage());
         gel.ReleaseImage();
     }
     const RgbColour group = GetGroupColour(gel.Group());

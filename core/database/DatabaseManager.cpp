@@ -266,7 +266,8 @@ bool DatabaseManager::RegisterOdbcDataSource(const std::string& driver, const st
             c = '\0';
     odbc_->ReleaseEnvironment();
     using Request = odbc::DriverManager::DataSourceRequest;
-    odbc_->ConfigDataSource(Request::Remove, driver, list);
+    // There may be nothing to remove; the add below decides.
+    static_cast<void>(odbc_->ConfigDataSource(Request::Remove, driver, list));
     if (odbc_->ConfigDataSource(Request::Add, driver, list)) {
         config_->WriteBool("ODBC status", true);
         dataSourceRegistered_ = true;
@@ -1086,8 +1087,9 @@ bool DatabaseManager::ReportError(const std::string& message, bool withTerminate
 
 void DatabaseManager::TerminateProcess()
 {
-    // The settings are kept; the open transaction is not committed.
-    config_->Flush();
+    // The settings are kept; the open transaction is not committed. The
+    // process ends whether or not the settings file could be written.
+    static_cast<void>(config_->Flush());
     terminateHook();
     // A hook that came back (tests) must not let the caller go on as if
     // nothing happened.

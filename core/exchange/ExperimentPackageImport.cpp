@@ -178,7 +178,9 @@ private:
             return file_.Ok();
         case tag::kMetadataKeys:
             if (const auto text = Text(); text && metadata_ != nullptr)
-                metadata_->ImportKeys(*text);
+                // Key text that cannot be parsed merges nothing; the
+                // experiment is imported without those keys.
+                static_cast<void>(metadata_->ImportKeys(*text));
             return file_.Ok();
         case tag::kExperimentAnnotations:
             if (const auto text = Text())

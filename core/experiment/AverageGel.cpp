@@ -157,7 +157,9 @@ void CreateAverageGel(GelGroup& group, int operation)
     for (Gel* gel : gels) {
         if (gel == average)
             continue;
-        gel->AcquireImage();
+        // The use count rises either way and is released below; a gel whose
+        // image cannot be had adds no pixels.
+        static_cast<void>(gel->AcquireImage());
         acquired.push_back(gel);
         rows = std::max(rows, gel->RawImage().height);
         columns = std::max(columns, gel->RawImage().width);
@@ -191,7 +193,8 @@ void CreateAverageGel(GelGroup& group, int operation)
     average->RawImage().Assign(sum);
     average->MarkImageChanged();
     average->ComputeIntensityRange(average->RawImage());
-    average->AcquireImage();
+    // The average's pixels are the sum just assigned: it has them.
+    static_cast<void>(average->AcquireImage());
     acquired.push_back(average);
     for (Gel* gel : acquired)
         gel->ReleaseImage();

@@ -66,7 +66,8 @@ public:
         gel.mapping_.SetRange(offset, bytes);
         if (raw.useCount == 0)
             Reshape(raw, raw.height, raw.width, raw.width);
-        gel.AcquireImage();
+        // Maps the new range at once; a failure stays the gel's ImageFailure.
+        static_cast<void>(gel.AcquireImage());
         gel.ReleaseImage();
     }
 
@@ -99,7 +100,8 @@ public:
             info.SetAnnotation(*c.annotation);
             raw.keep = true;
         }
-        gel.AcquireImage();
+        // Maps the new range at once; a failure stays the gel's ImageFailure.
+        static_cast<void>(gel.AcquireImage());
         gel.ReleaseImage();
     }
 

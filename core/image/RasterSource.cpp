@@ -100,7 +100,9 @@ void RasterSource::RenderScaled(int srcX, int srcY, int srcWidth, int srcHeight,
     const int64_t stepY = static_cast<int64_t>(srcHeight) * kOne / height;
     if (stepY <= 0)
         return;
-    Render(target, x, y, width, height, rowLength, srcX * kOne / stepX, srcY * kOne / stepY, stepX, stepY);
+    // Nothing drawn (all clipped away) is no failure here.
+    static_cast<void>(
+        Render(target, x, y, width, height, rowLength, srcX * kOne / stepX, srcY * kOne / stepY, stepX, stepY));
 }
 
 bool RasterSource::ClipToSource(RasterRect& rect, int64_t& sx, int64_t& sy, int64_t stepX, int64_t stepY)

@@ -251,7 +251,8 @@ bool SuperSpot::EstimateSpot(Spot& out, std::span<Gel* const> gels, Gel* referen
         float x = spot->x;
         float y = spot->y;
         if (gel != referenceGel && owner_ != nullptr && referenceGel != nullptr)
-            owner_->TransformPoint(*gel, *referenceGel, x, y);
+            // Without a transform the spot's own position stands in.
+            static_cast<void>(owner_->TransformPoint(*gel, *referenceGel, x, y));
         sx += x + gel->GetPuzzleGradientValue();
         sy += y;
         sr += spot->r;

@@ -271,7 +271,8 @@ void CoreSettings::LoadProfile(int profileId)
         // A refused write or commit was reported; the reload below shows what is kept.
         static_cast<void>(FinishWrites(result));
     }
-    DoLoad();
+    // A reload that cannot read the rows leaves the values held before.
+    static_cast<void>(DoLoad());
 }
 
 CoreServices* CoreSettings::OwnerCore() const

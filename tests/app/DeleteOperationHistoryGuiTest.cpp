@@ -62,13 +62,13 @@ protected:
         if (IsSqlite()) {
             core_.SetDatabase(nullptr);
             auto db = std::make_unique<ForeignLockSqlite>(DatabaseServices{});
-            db->Open(core_, true);
+            EXPECT_TRUE(db->Open(core_, true));
             ASSERT_TRUE(db->IsOpen());
             db->foreign.insert(experimentId);
             core_.SetDatabase(std::move(db));
         } else {
             holder_ = DatabaseManager::Create();
-            holder_->Open(core_, true);
+            EXPECT_TRUE(holder_->Open(core_, true));
             ASSERT_TRUE(holder_->IsOpen());
             ASSERT_TRUE(holder_->LockExperiment(experimentId));
         }

@@ -109,7 +109,7 @@ protected:
     {
         core_.SetDatabase(nullptr);
         auto db = std::make_unique<LockedElsewhereSqlite>(DatabaseServices{});
-        db->Open(core_, true);
+        EXPECT_TRUE(db->Open(core_, true));
         EXPECT_TRUE(db->IsOpen());
         LockedElsewhereSqlite& result = *db;
         core_.SetDatabase(std::move(db));

@@ -52,7 +52,7 @@ Shares Measure(RasterSource& source)
     const int w = source.GetWidth(), h = source.GetHeight();
     OffscreenBitmap bitmap;
     bitmap.Create(w, h);
-    source.Render(bitmap.GetPixels(), 0, 0, w, h, w, 0, 0, 65536, 65536);
+    EXPECT_TRUE(source.Render(bitmap.GetPixels(), 0, 0, w, h, w, 0, 0, 65536, 65536));
     source.EndAccess();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

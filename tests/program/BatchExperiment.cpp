@@ -189,7 +189,8 @@ BatchExperimentCache MakeBatchExperiment(dbtest::Engine engine)
         }
         cache.error =
             RunOnServer(*connection, "CREATE DATABASE " + cache.database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
-        connection->Commit();
+        // CREATE DATABASE commits itself; its error is in cache.error.
+        static_cast<void>(connection->Commit());
         if (!cache.error.empty())
             return cache;
         // The batch database stays for the whole process; the test server
@@ -290,7 +291,8 @@ std::string CopyDatabase(const std::string& source)
         while (connection->Fetch() == odbc::Status::Success) {
             std::string table;
             bool isNull = false;
-            connection->GetText(1, table, isNull);
+            // A name that cannot be read is empty, and copying that table fails.
+            static_cast<void>(connection->GetText(1, table, isNull));
             tables.push_back(table);
         }
     }
@@ -305,7 +307,8 @@ std::string CopyDatabase(const std::string& source)
         std::string definition;
         if (failure.empty() && connection->Fetch() == odbc::Status::Success) {
             bool isNull = false;
-            connection->GetText(2, definition, isNull);
+            // A definition that cannot be read is empty, and the copy fails on it.
+            static_cast<void>(connection->GetText(2, definition, isNull));
         }
         const std::string head = "CREATE TABLE `" + table + "`";
         if (definition.rfind(head, 0) != 0) {
@@ -320,7 +323,8 @@ std::string CopyDatabase(const std::string& source)
     }
     if (failure.empty())
         failure = RunOnServer(*connection, "SET FOREIGN_KEY_CHECKS = 1");
-    connection->Commit();
+    // The copy's statements commit themselves; their errors are in `failure`.
+    static_cast<void>(connection->Commit());
     if (!failure.empty()) {
         ADD_FAILURE() << failure;
         return {};
@@ -332,7 +336,8 @@ void DropDatabaseCopy(const std::string& name)
 {
     if (auto connection = ServerConnection()) {
         RunOnServer(*connection, "DROP DATABASE IF EXISTS " + name);
-        connection->Commit();
+        // Clean-up: a database that cannot be dropped is left behind.
+        static_cast<void>(connection->Commit());
     }
 }
 

@@ -49,7 +49,7 @@ namespace {
 // sizes differ).
 long DifferingPixels(RasterSource& raster, const Image16& image)
 {
-    raster.BeginAccess();
+    EXPECT_TRUE(raster.BeginAccess());
     long differing = static_cast<long>(image.width) * image.height;
     const uint16_t* pixels = raster.GetPixels();
     if (raster.GetWidth() == image.width && raster.GetHeight() == image.height && pixels != nullptr) {

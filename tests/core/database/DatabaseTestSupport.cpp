@@ -19,7 +19,8 @@ void RunOnServer(const std::string& sql)
         c->CollectErrors();
         throw std::runtime_error(sql + ": " + (c->Errors().Empty() ? "" : c->Errors().Entries().front().Describe()));
     }
-    c->Commit();
+    // Set-up: a refused commit shows in the rows the tests read.
+    static_cast<void>(c->Commit());
     c->Close();
 }
 

@@ -145,7 +145,7 @@ TEST_P(MariaDbDatabaseTest, TheCommandLinesDatabaseNameSelectsThatDatabaseOrFail
         GetCommandLineConnection() = {row.database, testenv::MariaDbConnectionValue("UID"),
                                       testenv::MariaDbConnectionValue("PWD")};
         auto db = DatabaseManager::Create(Services());
-        db->Open(core_, true);
+        EXPECT_TRUE(db->Open(core_, true));
         EXPECT_EQ(db->IsOpen(), row.opens);
         if (row.opens) {
             EXPECT_EQ(Column(*db, "SELECT DATABASE()"), std::vector<std::string>{row.database});
@@ -167,7 +167,7 @@ TEST_P(MariaDbDatabaseTest, TheCommandLinesDatabaseNameSelectsThatDatabaseOrFail
                                   testenv::MariaDbConnectionValue("PWD")};
     config_.WriteString("DB Server", scratch_->ConnectionString());
     auto db = DatabaseManager::Create(Services());
-    db->Open(core_, true);
+    EXPECT_TRUE(db->Open(core_, true));
     ASSERT_TRUE(db->IsOpen());
     EXPECT_EQ(Column(*db, "SELECT DATABASE()"), std::vector<std::string>{scratch_->Name()});
 }

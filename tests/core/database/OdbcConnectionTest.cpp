@@ -411,7 +411,7 @@ TEST_P(OdbcConnectionTest, StatementsPreparedInTurnRunWithTheirOwnParametersAndR
         p.bufferLength = sizeof name;
         p.indicator = &nameLength;
         bindId(1);
-        conn_->BindParameter(2, p);
+        EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, p)));
         const odbc::Status s = conn_->Execute();
         if (odbc::Succeeded(s) && sqlite) {
             EXPECT_EQ(conn_->Fetch(), odbc::Status::NoData) << "an insert gives no rows";
@@ -426,8 +426,9 @@ TEST_P(OdbcConnectionTest, StatementsPreparedInTurnRunWithTheirOwnParametersAndR
         EXPECT_TRUE(odbc::Succeeded(conn_->Execute()));
         std::string text;
         bool isNull = true;
-        if (conn_->Fetch() == odbc::Status::Success)
-            conn_->GetText(1, text, isNull);
+        if (conn_->Fetch() == odbc::Status::Success) {
+            EXPECT_TRUE(odbc::Succeeded(conn_->GetText(1, text, isNull)));
+        }
         conn_->ResetStatement();
         return text;
     };
@@ -509,56 +510,57 @@ TEST_P(OdbcConnectionTest, AStatementRunAgainTakesTheBindingsOfItsOwnExecution)
         {"first", true,
          [&] {
              id = 1, numberA = 10, setText(textA, "alpha");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, intParam(&numberA, nullptr));
-             conn_->BindParameter(3, textParam(textA));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, intParam(&numberA, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textA))));
          },
          "1 10 alpha"},
         {"the same buffers with new values", true,
          [&] {
              id = 2, numberA = 20, setText(textA, "beta");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, intParam(&numberA, nullptr));
-             conn_->BindParameter(3, textParam(textA));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, intParam(&numberA, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textA))));
          },
          "2 20 beta"},
         {"the text in another buffer", true,
          [&] {
              id = 3, numberA = 30, setText(textB, "gamma");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, intParam(&numberA, nullptr));
-             conn_->BindParameter(3, textParam(textB));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, intParam(&numberA, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textB))));
          },
          "3 30 gamma"},
         {"a NULL number", true,
          [&] {
              id = 4, numberA = 40, numberLength = odbc::kNullData, setText(textB, "delta");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, intParam(&numberA, &numberLength));
-             conn_->BindParameter(3, textParam(textB));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, intParam(&numberA, &numberLength))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textB))));
          },
          "4 NULL delta"},
         {"the number as a text", true,
          [&] {
              id = 5, setText(numberText, "50"), setText(textA, "epsilon");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0,
-                                      numberText, 21, nullptr});
-             conn_->BindParameter(3, textParam(textA));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(
+                 conn_->BindParameter(2, {odbc::Direction::Input, odbc::CType::Char, odbc::SqlType::VarChar, 20, 0,
+                                          numberText, 21, nullptr})));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textA))));
          },
          "5 50 epsilon"},
         {"the number in another buffer", true,
          [&] {
              id = 6, numberB = 60, setText(textA, "zeta");
-             conn_->BindParameter(1, intParam(&id, nullptr));
-             conn_->BindParameter(2, intParam(&numberB, nullptr));
-             conn_->BindParameter(3, textParam(textA));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&id, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(2, intParam(&numberB, nullptr))));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(3, textParam(textA))));
          },
          "6 60 zeta"},
         {"again without a reset, the id bound anew", false,
          [&] {
              numberA = 70;
-             conn_->BindParameter(1, intParam(&numberA, nullptr));
+             EXPECT_TRUE(odbc::Succeeded(conn_->BindParameter(1, intParam(&numberA, nullptr))));
          },
          "70 60 zeta"},
     };

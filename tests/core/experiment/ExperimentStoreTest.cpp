@@ -86,18 +86,18 @@ protected:
         if (IsSqlite()) {
             // The file lock keeps every second connection out.
             auto second = DatabaseManager::Create();
-            second->Open(core_, true);
+            EXPECT_TRUE(second->Open(core_, true));
             EXPECT_FALSE(second->IsOpen());
             core_.askCalls.clear();
             core_.SetDatabase(nullptr);
             auto locked = std::make_unique<ForeignLockSqlite>(DatabaseServices{});
-            locked->Open(core_, true);
+            EXPECT_TRUE(locked->Open(core_, true));
             ASSERT_TRUE(locked->IsOpen());
             locked->foreign.insert(experimentId);
             core_.SetDatabase(std::move(locked));
         } else {
             holder_ = DatabaseManager::Create();
-            holder_->Open(core_, true);
+            EXPECT_TRUE(holder_->Open(core_, true));
             ASSERT_TRUE(holder_->IsOpen());
             ASSERT_TRUE(holder_->LockExperiment(experimentId));
         }
@@ -115,10 +115,10 @@ protected:
             racing.lostRace.insert(experimentId);
         } else {
             holder_ = DatabaseManager::Create();
-            holder_->Open(core_, true);
+            EXPECT_TRUE(holder_->Open(core_, true));
             ASSERT_TRUE(holder_->IsOpen());
             auto racing = std::make_unique<RacingMySql>(DatabaseServices{});
-            racing->Open(core_, true);
+            EXPECT_TRUE(racing->Open(core_, true));
             ASSERT_TRUE(racing->IsOpen());
             racing->rival = holder_.get();
             racing->raceFor = experimentId;
@@ -550,7 +550,7 @@ TEST_P(ExperimentStoreTest, DeletingEndsTheRowsAndTheHistoryStillShowsThem)
     // While the experiment is open here, another client may not delete it.
     if (!IsSqlite()) {
         auto other = DatabaseManager::Create();
-        other->Open(core_, true);
+        EXPECT_TRUE(other->Open(core_, true));
         ASSERT_TRUE(other->IsOpen());
         core_.askCalls.clear();
         ExperimentStore(*other).DeleteExperiment(id);
@@ -640,7 +640,7 @@ TEST_P(ExperimentStoreTest, AnExperimentClosedWhileTheHistoryIsShownReleasesItsL
     Experiment& created = Create("E1");
     const int id = created.DatabaseId();
     auto other = DatabaseManager::Create();
-    other->Open(core_, true);
+    EXPECT_TRUE(other->Open(core_, true));
     ASSERT_TRUE(other->IsOpen());
     EXPECT_TRUE(other->IsExperimentLocked(id));
     Db().SetHistoryOperation(1);

@@ -259,7 +259,7 @@ TEST_P(ExperimentTest, OnlyAWritableExperimentReleasesItsLock)
     const int id = experiment.DatabaseId();
     auto other = DatabaseManager::Create();
     if (!IsSqlite()) {
-        other->Open(core_, true);
+        EXPECT_TRUE(other->Open(core_, true));
         ASSERT_TRUE(other->IsOpen());
         EXPECT_TRUE(other->IsExperimentLocked(id));
     }

@@ -239,7 +239,7 @@ TEST_P(HistoryPurgeTest, AnExperimentLockedByAnotherConnectionIsNotPurged)
     ExperimentStore(Db()).DeleteExperiment(e);
     const int end = std::stoi(OperationsOfType("DELETE_EXPERIMENT").back()) + 1;
     auto holder = DatabaseManager::Create();
-    holder->Open(core_, true);
+    EXPECT_TRUE(holder->Open(core_, true));
     ASSERT_TRUE(holder->IsOpen());
     ASSERT_TRUE(holder->LockExperiment(e));
     core_.askCalls.clear();

@@ -284,7 +284,7 @@ TEST_P(HistoryRestoreTest, AnExperimentLockedByAnotherConnectionIsNotRestored)
         return;
     core_.Experiments().Remove(&experiment, true);  // releases this connection's lock
     auto holder = DatabaseManager::Create();
-    holder->Open(core_, true);
+    EXPECT_TRUE(holder->Open(core_, true));
     ASSERT_TRUE(holder->IsOpen());
     ASSERT_TRUE(holder->LockExperiment(e));
     core_.askCalls.clear();

@@ -292,7 +292,7 @@ const std::vector<Piece>& Pieces()
              for (Gel* gel : GelsOf(e)) {
                  if (!gel->IsAverageGel())
                      continue;
-                 gel->AcquireImage();
+                 EXPECT_TRUE(gel->AcquireImage());
                  const Image16& image = gel->RawImage();
                  uint64_t sum = 0;
                  for (int row = 0; image.pixels != nullptr && row < image.height; ++row)
