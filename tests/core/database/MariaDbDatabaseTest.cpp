@@ -145,7 +145,7 @@ TEST_P(MariaDbDatabaseTest, TheCommandLinesDatabaseNameSelectsThatDatabaseOrFail
         GetCommandLineConnection() = {row.database, testenv::MariaDbConnectionValue("UID"),
                                       testenv::MariaDbConnectionValue("PWD")};
         auto db = DatabaseManager::Create(Services());
-        EXPECT_TRUE(db->Open(core_, true));
+        EXPECT_EQ(db->Open(core_, true), row.opens);
         EXPECT_EQ(db->IsOpen(), row.opens);
         if (row.opens) {
             EXPECT_EQ(Column(*db, "SELECT DATABASE()"), std::vector<std::string>{row.database});

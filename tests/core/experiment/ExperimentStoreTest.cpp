@@ -86,7 +86,7 @@ protected:
         if (IsSqlite()) {
             // The file lock keeps every second connection out.
             auto second = DatabaseManager::Create();
-            EXPECT_TRUE(second->Open(core_, true));
+            EXPECT_FALSE(second->Open(core_, true));
             EXPECT_FALSE(second->IsOpen());
             core_.askCalls.clear();
             core_.SetDatabase(nullptr);
