@@ -213,13 +213,13 @@ void ComputeWarpForMatch(PairMatch& match, Gel& warpGel, bool ontoSecondGel)
 void RegisterPairMatching()
 {
     matchanalysis::Services services;
-    services.computePairMatch = [](Core*, int operation, PairMatch& match, bool allVectors, bool meshesOnly) {
+    services.computePairMatch = [](CoreServices*, int operation, PairMatch& match, bool allVectors, bool meshesOnly) {
         return ComputePairMatch(operation, match, allVectors, meshesOnly);
     };
-    services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warpedGel) {
+    services.computeWarpForMatch = [](CoreServices*, PairMatch& match, Gel& warpedGel) {
         ComputeWarpForMatch(match, warpedGel);
     };
-    services.computeMirroredWarpForMatch = [](Core*, PairMatch& match, Gel& warpedGel) {
+    services.computeMirroredWarpForMatch = [](CoreServices*, PairMatch& match, Gel& warpedGel) {
         ComputeWarpForMatch(match, warpedGel, true);
     };
     matchanalysis::SetServices(std::move(services));

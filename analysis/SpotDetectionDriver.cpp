@@ -4,7 +4,7 @@
 #include "analysis/SpotDetection3.h"
 #include "analysis/SpotNormalization.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/spot/EditablePolygon.h"
 #include "core/experiment/Experiment.h"
@@ -109,7 +109,7 @@ constexpr int kLargestMedianRadiusFor8Bit = 7;
 // is the one that changes nothing.
 bool AskQuestion(Gel& gel, const std::string& text)
 {
-    Core* core = gel.GetCore();
+    CoreServices* core = gel.GetCore();
     return core != nullptr && core->Ask(text, false, true);
 }
 
@@ -404,7 +404,7 @@ namespace {
 bool TellImageUnreadable(Gel& gel)
 {
     const std::string message = ImageUnreadableMessage(gel.GetName(), gel.ImageFailure());
-    if (Core* core = gel.GetCore())
+    if (CoreServices* core = gel.GetCore())
         core->Ask(message, true, false);
     else
         LogWarning(message);
@@ -431,7 +431,7 @@ bool GelProcessor::DetectAndQuantifySpots(Gel& gel, Image16& source, DetailedSpo
     // Outline points are 16-bit: the detectors give no spots beyond that
     // size, which the user must hear of rather than see an empty gel.
     if (source.width > kMaxDetectionSide || source.height > kMaxDetectionSide) {
-        if (Core* core = gel.GetCore())
+        if (CoreServices* core = gel.GetCore())
             core->Ask(ImageTooLargeMessage(sourceName), true, false);
         return false;
     }
@@ -725,7 +725,7 @@ bool GelProcessor::DetectSpotsOnGels(int operation, Gel& gel)
         return true;
     const std::vector<Gel*> members = DetectionSetOf(gel);
     if (members.size() > static_cast<size_t>(kMaxDetectionSetGels)) {
-        if (Core* core = gel.GetCore())
+        if (CoreServices* core = gel.GetCore())
             core->Ask(DetectionSetTooLargeMessage(gel.GetName(), static_cast<int>(members.size())), true, false);
         CancelCurrentScope();
         return false;

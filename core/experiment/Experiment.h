@@ -223,7 +223,7 @@ public:
 
     // ---- What its gels need of it (GelContext) ---------------------------------
 
-    Core* GelCore() const override { return core_; }
+    CoreServices* GelCore() const override { return OwnerServices(); }
     CoreSettings& GelSettings() override { return settings_; }
     const Workflow& GelWorkflow() const override { return workflow_; }
     DatabaseManager* GelDatabase() const override { return GetOpenDatabase(); }
@@ -244,7 +244,7 @@ public:
 
     // ---- What its matches need of it (MatchContext) -----------------------------
 
-    Core* MatchCore() const override { return core_; }
+    CoreServices* MatchCore() const override { return OwnerServices(); }
     MatchMatrix& ContextMatchMatrix() override { return matchMatrix_; }
     DatabaseManager* MatchDatabase() const override { return GetOpenDatabase(); }
     bool EnsureMatchGelsLoaded() override { return EnsureGroupsLoaded(); }

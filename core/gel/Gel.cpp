@@ -1,6 +1,6 @@
 #include "core/gel/Gel.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/helpers/Crc32.h"
 #include "core/helpers/Euid.h"
 #include "core/gel/GelContext.h"
@@ -20,10 +20,12 @@
 
 namespace {
 
-Core* CoreOf(Experiment* experiment)
+// A gel outside any experiment (an average being built, a test's) reaches
+// the current session.
+CoreServices* CoreOf(Experiment* experiment)
 {
     const GelContext* context = GelContextOf(experiment);
-    return context != nullptr ? context->GelCore() : GetCore();
+    return context != nullptr ? context->GelCore() : GetCoreServices();
 }
 
 Experiment* ExperimentOfGroup(GelGroup* group)
@@ -129,14 +131,14 @@ GelContext* Gel::Context() const
     return GelContextOf(experiment_);
 }
 
-Core* Gel::GetCore() const
+CoreServices* Gel::GetCore() const
 {
     return CoreOf(experiment_);
 }
 
 void Gel::TellAboutSpots(const std::string& text)
 {
-    if (Core* core = GetCore())
+    if (CoreServices* core = GetCore())
         core->Ask(text, true, false);
 }
 

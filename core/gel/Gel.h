@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class Core;
+class CoreServices;
 class Experiment;
 class GelContext;
 class GelGroup;
@@ -70,8 +70,8 @@ public:
     // The experiment that holds the gel's rows: the source experiment of its
     // group; 0 without a group.
     int GetExperimentId() const;
-    // The experiment's core, or the current one.
-    Core* GetCore() const;
+    // The services of the experiment's core, or the current ones.
+    CoreServices* GetCore() const;
 
     // The gel leaves what the experiment shows and compares (its window is
     // told) while it stays in its group and the look-up tables; its spots go.

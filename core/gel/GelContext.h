@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class Core;
+class CoreServices;
 class CoreSettings;
 class DatabaseManager;
 class Experiment;
@@ -20,8 +20,9 @@ struct Spot;
 // above and reaches it as a GelContext (GelContextOf).
 class GelContext {
 public:
-    // The core that owns the experiment (its services to the user).
-    virtual Core* GelCore() const = 0;
+    // The services of the core that owns the experiment (its road to the
+    // user and its database).
+    virtual CoreServices* GelCore() const = 0;
     // The experiment's settings and work flow.
     virtual CoreSettings& GelSettings() = 0;
     virtual const Workflow& GelWorkflow() const = 0;

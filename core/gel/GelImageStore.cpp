@@ -1,6 +1,6 @@
 #include "core/gel/GelImageStore.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"
@@ -32,7 +32,7 @@ std::string FolderOf(const std::string& path)
 
 void Warn(Gel& gel, const std::string& text)
 {
-    if (Core* core = gel.GetCore())
+    if (CoreServices* core = gel.GetCore())
         core->Ask(text, true, false);
 }
 
@@ -234,7 +234,7 @@ void LocateGelImage(Gel& gel)
         int answer = 0;
         bool asked = false;
         if (!FileExists(candidate)) {
-            Core* core = gel.GetCore();
+            CoreServices* core = gel.GetCore();
             DatabaseManager* db = core != nullptr ? core->Database() : nullptr;
             const std::string images = db != nullptr && db->IsOpen() ? db->GetDefaultImagesPath() : std::string();
             candidate = images + "/exp" + std::to_string(gel.GetExperimentId()) + "/" + fileName;

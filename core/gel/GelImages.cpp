@@ -2,7 +2,7 @@
 // raw pixels: the image side of Gel.
 
 #include "core/image/CommonImageFile.h"
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"
 #include "core/settings/CoreSettings.h"
@@ -307,7 +307,7 @@ void Gel::FlipImage(int operation, bool leftRight)
 void Gel::TransformImage(const ImageTransform& transform, int operation, int newWidth, int newHeight)
 {
     if (HasSpots()) {
-        if (Core* core = GetCore())
+        if (CoreServices* core = GetCore())
             core->Ask("Please delete spots before transforming the image", true, false);
         return;
     }

@@ -24,7 +24,7 @@ Services SetServices(Services services)
     return Slot().Exchange(std::move(services));
 }
 
-bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly)
+bool ComputePairMatch(CoreServices* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly)
 {
     if (const auto routine = Slot().Get().computePairMatch)
         return routine(core, operation, match, allVectors, meshesOnly);
@@ -36,13 +36,13 @@ bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVecto
     return true;
 }
 
-void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel)
+void ComputeWarpForMatch(CoreServices* core, PairMatch& match, Gel& warpedGel)
 {
     if (const auto routine = Slot().Get().computeWarpForMatch)
         routine(core, match, warpedGel);
 }
 
-void ComputeMirroredWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel)
+void ComputeMirroredWarpForMatch(CoreServices* core, PairMatch& match, Gel& warpedGel)
 {
     if (const auto routine = Slot().Get().computeMirroredWarpForMatch)
         routine(core, match, warpedGel);

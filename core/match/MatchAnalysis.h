@@ -2,7 +2,7 @@
 
 #include <functional>
 
-class Core;
+class CoreServices;
 class Gel;
 class PairMatch;
 
@@ -17,15 +17,15 @@ struct Services {
     // them again; then both meshes; then stores the match under the
     // operation (PairMatch::Save) when it is not 0 and both gels are stored,
     // else only recounts it. False when the user cancelled.
-    std::function<bool(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly)>
+    std::function<bool(CoreServices* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly)>
         computePairMatch;
     // Writes into the warped gel's raw image the match's second gel
     // resampled onto the first gel's geometry, building the meshes first
     // when they are missing.
-    std::function<void(Core* core, PairMatch& match, Gel& warpedGel)> computeWarpForMatch;
+    std::function<void(CoreServices* core, PairMatch& match, Gel& warpedGel)> computeWarpForMatch;
     // The mirror of the above: the match's first gel resampled onto the
     // second gel's geometry through the inverse mesh.
-    std::function<void(Core* core, PairMatch& match, Gel& warpedGel)> computeMirroredWarpForMatch;
+    std::function<void(CoreServices* core, PairMatch& match, Gel& warpedGel)> computeMirroredWarpForMatch;
 };
 
 // Installs the routines and returns the previous ones (empty at start).
@@ -35,8 +35,8 @@ Services SetServices(Services services);
 // keeps its vectors and meshes and is stored or recounted as the routine
 // would end, and the result is whether the progress scope lets work go on;
 // the warped image stays empty.
-[[nodiscard]] bool ComputePairMatch(Core* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly);
-void ComputeWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
-void ComputeMirroredWarpForMatch(Core* core, PairMatch& match, Gel& warpedGel);
+[[nodiscard]] bool ComputePairMatch(CoreServices* core, int operation, PairMatch& match, bool allVectors, bool meshesOnly);
+void ComputeWarpForMatch(CoreServices* core, PairMatch& match, Gel& warpedGel);
+void ComputeMirroredWarpForMatch(CoreServices* core, PairMatch& match, Gel& warpedGel);
 
 }  // namespace matchanalysis

@@ -1,6 +1,6 @@
 #pragma once
 
-class Core;
+class CoreServices;
 class DatabaseManager;
 class Experiment;
 class Gel;
@@ -12,8 +12,8 @@ class PairMatch;
 // topic lies below the experiment and never includes it.
 class MatchContext {
 public:
-    // The core that owns the experiment.
-    virtual Core* MatchCore() const = 0;
+    // The services of the core that owns the experiment.
+    virtual CoreServices* MatchCore() const = 0;
     virtual MatchMatrix& ContextMatchMatrix() = 0;
     // The experiment's open database, or null.
     virtual DatabaseManager* MatchDatabase() const = 0;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class DatabaseManager;
-class Core;
+class CoreServices;
 class Experiment;
 class Gel;
 class MatchMatrix;
@@ -133,7 +133,7 @@ private:
     int primaryCount_ = -1;
     int secondaryCount_ = -1;
     int handCount_ = -1;
-    Core* core_ = nullptr;
+    CoreServices* core_ = nullptr;
     TransformMesh forward_;
     TransformMesh inverse_;
     int databaseId_ = 0;

@@ -3,7 +3,7 @@
 
 #include "core/operation/OperationManager.h"
 
-#include "core/experiment/Core.h"
+#include "core/base/CoreServices.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/ExperimentView.h"
@@ -39,7 +39,7 @@ std::vector<Gel*> TransformableGels(const std::vector<Gel*>& gels)
             free.push_back(gel);
             continue;
         }
-        if (Core* core = gel->GetCore())
+        if (CoreServices* core = gel->GetCore())
             core->Ask("Please delete spots before transforming the image", true, false);
     }
     return free;

@@ -30,7 +30,7 @@ protected:
     {
         ExperimentFixture::SetUp();
         matchanalysis::Services services;
-        services.computeWarpForMatch = [this](Core*, PairMatch& match, Gel& warped) {
+        services.computeWarpForMatch = [this](CoreServices*, PairMatch& match, Gel& warped) {
             ++warps;
             WarpUnmoved(match, warped);
             if (cancelAtWarp == warps)

@@ -39,7 +39,7 @@ struct AnalysisDouble {
     AnalysisDouble()
     {
         matchanalysis::Services services;
-        services.computePairMatch = [this](Core*, int operation, PairMatch& match, bool, bool) {
+        services.computePairMatch = [this](CoreServices*, int operation, PairMatch& match, bool, bool) {
             ++computeCalls;
             if (!result)
                 return false;
@@ -51,7 +51,7 @@ struct AnalysisDouble {
                 match.RecountVectors(-1);
             return true;
         };
-        services.computeWarpForMatch = [this](Core*, PairMatch& match, Gel& warped) {
+        services.computeWarpForMatch = [this](CoreServices*, PairMatch& match, Gel& warped) {
             ++warpCalls;
             EXPECT_TRUE(warped.RawImage().Allocate(match.Gel0()->RawImage().height + 3, 7));
         };

@@ -397,7 +397,7 @@ TEST_P(MultiMatchRecalculateTest, RecomputingVectorsReachesEveryMatchBetweenGels
     Link(1, 2, {{1, 1}});
     std::vector<std::pair<Gel*, Gel*>> computed;
     matchanalysis::Services services;
-    services.computePairMatch = [&](Core*, int, PairMatch& match, bool allVectors, bool meshesOnly) {
+    services.computePairMatch = [&](CoreServices*, int, PairMatch& match, bool allVectors, bool meshesOnly) {
         EXPECT_TRUE(allVectors);
         EXPECT_FALSE(meshesOnly);
         computed.emplace_back(match.Gel0(), match.Gel1());

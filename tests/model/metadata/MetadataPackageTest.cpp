@@ -193,7 +193,7 @@ TEST_P(MetadataPackageTest, TheXmlExportWithAverageGelsAndMultiLineAnnotationsIs
         GTEST_SKIP() << "xmllint is not installed (tools/setup installs libxml2-utils)";
     // The analysis layer's warp: each gel's pixels unmoved on the average's frame.
     matchanalysis::Services services;
-    services.computeWarpForMatch = [](Core*, PairMatch& match, Gel& warped) { WarpUnmoved(match, warped); };
+    services.computeWarpForMatch = [](CoreServices*, PairMatch& match, Gel& warped) { WarpUnmoved(match, warped); };
     matchanalysis::Services previous = matchanalysis::SetServices(std::move(services));
 
     Experiment& source = BuildSource();
