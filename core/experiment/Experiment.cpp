@@ -41,10 +41,12 @@ MfaLook MfaLookOf(int role)
 Experiment::Experiment(Core* core)
     : ObjectArrayList<GelGroup>(true), core_(core), settings_(this), attributes_(*this), infoLoader_(*this)
 {
-    // Gels and matches reach their experiment through these conversions.
+    // Gels, matches and multi-matches reach their experiment through these
+    // conversions.
     static const bool contextsInstalled = [] {
         InstallGelContextOf([](Experiment* experiment) -> GelContext* { return experiment; });
         InstallMatchContextOf([](Experiment* experiment) -> MatchContext* { return experiment; });
+        InstallMultiMatchContextOf([](Experiment* experiment) -> MultiMatchContext* { return experiment; });
         return true;
     }();
     (void)contextsInstalled;

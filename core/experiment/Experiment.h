@@ -11,6 +11,7 @@
 #include "core/base/LazyObject.h"
 #include "core/match/MatchContext.h"
 #include "core/match/MatchMatrix.h"
+#include "core/multimatch/MultiMatchContext.h"
 #include "core/base/ObjectList.h"
 #include "core/journal/Workflow.h"
 
@@ -57,12 +58,14 @@ public:
 // experiment lock, unless the experiment was opened read-only or the
 // database shows a past state.
 //
-// Its gels and matches reach it as their GelContext and MatchContext.
+// Its gels, matches and multi-matches reach it as their GelContext,
+// MatchContext and MultiMatchContext.
 class Experiment : public ObjectArrayList<GelGroup>,
                    public LazyObject,
                    public AnalysisSetOwner,
                    public GelContext,
-                   public MatchContext {
+                   public MatchContext,
+                   public MultiMatchContext {
 public:
     explicit Experiment(Core* core);
     ~Experiment() override;
@@ -253,6 +256,14 @@ public:
     Gel* FindMatchGel(int sourceExperimentId, int gelId) override { return FindGelBySource(sourceExperimentId, gelId); }
     void TellMatchChanged(PairMatch& match) override;
     void TellMatchesReset() override;
+
+    // ---- What its multi-matches need of it (MultiMatchContext) ------------------
+
+    JournaledExperiment& MultiMatchJournal() override { return *this; }
+    int MultiMatchGroupIndex(const GelGroup* group) override { return GetGroupIndex(group); }
+    std::string MultiMatchGroupName(const GelGroup& group) const override { return group.Name(); }
+    std::vector<PairMatch*> MultiMatchMfaMatches(int mfaIndex) override { return CollectMfaMatches(mfaIndex); }
+    bool ShowsMultiMatchIds() const override { return showIds_; }
 
 protected:
     void OnAccess() override;

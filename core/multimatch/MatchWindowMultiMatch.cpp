@@ -1,9 +1,9 @@
 #include "core/multimatch/MatchWindowMultiMatch.h"
 
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/match/MatchMatrix.h"
 #include "core/base/ProgressScope.h"
+#include "core/settings/CoreSettings.h"
 #include "core/spot/Spot.h"
 #include "core/match/WarpedPairMatch.h"
 
@@ -22,10 +22,8 @@ bool MatchWindowMultiMatch::DoLoad()
 {
     ClearSuperSpots();
     bool threePhase = false;
-    if (Experiment* experiment = GetExperiment()) {
-        experiment->Settings().EnsureLoaded();
-        threePhase = experiment->Settings().Live().ThreePhaseMultiMatch;
-    }
+    if (const CoreSettings* settings = LoadedSettings())
+        threePhase = settings->Live().ThreePhaseMultiMatch;
     if (threePhase)
         MatchByGroups();
     else
@@ -47,8 +45,8 @@ bool MatchWindowMultiMatch::DoLoad()
 
 void MatchWindowMultiMatch::RecomputeMatches(int operation, bool allVectors)
 {
-    if (Experiment* experiment = GetExperiment()) {
-        if (PairMatch* match = experiment->GetMatchMatrix().FindMatch(pairMatch_.Gel0(), pairMatch_.Gel1())) {
+    if (MatchMatrix* matrix = Matrix()) {
+        if (PairMatch* match = matrix->FindMatch(pairMatch_.Gel0(), pairMatch_.Gel1())) {
             // False on a cancel, which the caller reads, or a refusal the manager reported.
             static_cast<void>(match->Recompute(operation, allVectors, false));
             match->Unload();

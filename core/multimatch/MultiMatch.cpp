@@ -1,10 +1,13 @@
 #include "core/multimatch/MultiMatch.h"
 
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelContext.h"
 #include "core/base/HeapSort.h"
 #include "core/gel/GelLists.h"
+#include "core/match/MatchContext.h"
 #include "core/match/MatchMatrix.h"
+#include "core/multimatch/MultiMatchContext.h"
+#include "core/settings/CoreSettings.h"
 #include "core/match/PairMatch.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotHost.h"
@@ -37,8 +40,7 @@ std::size_t MultiMatch::GelSpotHash::operator()(const GelSpotKey& key) const
     return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
 }
 
-MultiMatch::MultiMatch(Experiment* experiment)
-    : experiment_(experiment), matrix_(experiment != nullptr ? &experiment->GetMatchMatrix() : nullptr)
+MultiMatch::MultiMatch(Experiment* experiment) : experiment_(experiment)
 {
     // A gel's spot list rebases the multi-matches through this when it moves
     // without an experiment to tell.
@@ -60,6 +62,40 @@ MultiMatch::~MultiMatch()
 const std::list<MultiMatch*>& MultiMatch::Registry()
 {
     return RegistryList();
+}
+
+// ---- The experiment ---------------------------------------------------------------
+
+MultiMatchContext* MultiMatch::Context() const
+{
+    return MultiMatchContextOf(experiment_);
+}
+
+MatchContext* MultiMatch::MatchesContext() const
+{
+    return MatchContextOf(experiment_);
+}
+
+MatchMatrix* MultiMatch::Matrix() const
+{
+    MatchContext* context = MatchesContext();
+    return context != nullptr ? &context->ContextMatchMatrix() : nullptr;
+}
+
+DatabaseManager* MultiMatch::OpenDatabase() const
+{
+    const MatchContext* context = MatchesContext();
+    return context != nullptr ? context->MatchDatabase() : nullptr;
+}
+
+CoreSettings* MultiMatch::LoadedSettings() const
+{
+    GelContext* context = GelContextOf(experiment_);
+    if (context == nullptr)
+        return nullptr;
+    CoreSettings& settings = context->GelSettings();
+    settings.EnsureLoaded();
+    return &settings;
 }
 
 // ---- Look-ups -------------------------------------------------------------------
@@ -269,7 +305,8 @@ PairMatch* MultiMatch::FindMatchOrdered(const Gel* a, const Gel* b, bool* swappe
 {
     if (swapped != nullptr)
         *swapped = false;
-    if (a == nullptr || b == nullptr || a == b || matrix_ == nullptr)
+    MatchMatrix* matrix = Matrix();
+    if (a == nullptr || b == nullptr || a == b || matrix == nullptr)
         return nullptr;
     // A gel outside the set sorts after every gel in it.
     const auto position = [this](const Gel* gel) {
@@ -279,7 +316,7 @@ PairMatch* MultiMatch::FindMatchOrdered(const Gel* a, const Gel* b, bool* swappe
     const bool bFirst = position(b) < position(a);
     if (swapped != nullptr)
         *swapped = bFirst;
-    return bFirst ? matrix_->FindMatch(b, a) : matrix_->FindMatch(a, b);
+    return bFirst ? matrix->FindMatch(b, a) : matrix->FindMatch(a, b);
 }
 
 bool MultiMatch::TransformPoint(Gel& from, Gel& to, float& x, float& y) const

@@ -15,9 +15,13 @@
 #include <unordered_set>
 #include <vector>
 
+class CoreSettings;
+class DatabaseManager;
 class Experiment;
 class Gel;
+class MatchContext;
 class MatchMatrix;
+class MultiMatchContext;
 class MultiMatchTable;
 class PairMatch;
 struct Spot;
@@ -76,6 +80,8 @@ public:
 class MultiMatch : public LazyObject, public SuperSpotOwner, public SuperSpotDirectory {
 public:
     // The experiment is not owned; its match matrix gives the pair matches.
+    // The experiment's own multi-match is built among its members: nothing
+    // of the experiment is asked until the multi-match is used.
     explicit MultiMatch(Experiment* experiment);
     ~MultiMatch() override;
 
@@ -214,6 +220,14 @@ protected:
     // an id.
     [[nodiscard]] bool StoreAsNew(int operation, SuperSpot& superSpot);
 
+    // What the multi-match reaches of its experiment, each looked up when
+    // asked; null without an experiment. The settings are loaded first.
+    MultiMatchContext* Context() const;
+    MatchContext* MatchesContext() const;
+    MatchMatrix* Matrix() const;
+    DatabaseManager* OpenDatabase() const;
+    CoreSettings* LoadedSettings() const;
+
 private:
     struct GelSpotKey {
         const Gel* gel;
@@ -229,7 +243,6 @@ private:
     void ForgetSuperSpot(const SuperSpot& superSpot);
 
     Experiment* experiment_;
-    MatchMatrix* matrix_;
     std::vector<std::unique_ptr<SuperSpot>> superSpots_;
     std::unordered_set<const SuperSpot*> owned_;
     std::unordered_map<int32_t, SuperSpot*> byId_;

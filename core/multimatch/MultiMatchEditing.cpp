@@ -5,15 +5,18 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/spot/DetailedSpot.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
+#include "core/journal/JournaledExperiment.h"
+#include "core/match/MatchContext.h"
 #include "core/match/MatchRows.h"
 #include "core/match/MatchVector.h"
 #include "core/match/PairMatch.h"
 #include "core/spot/SpotList.h"
 #include "core/spot/SpotRowStore.h"
+#include "core/multimatch/MultiMatchContext.h"
 #include "core/multimatch/SuperSpotRowStore.h"
+#include "core/settings/CoreSettings.h"
 
 #include <memory>
 #include <span>
@@ -25,9 +28,10 @@ namespace {
 // null when nothing is stored: a memory-only operation, or no open database.
 DatabaseManager* StoringDatabase(Experiment* experiment, int operation)
 {
-    if (operation < 1 || experiment == nullptr || experiment->DatabaseId() == 0)
+    MultiMatchContext* context = MultiMatchContextOf(experiment);
+    if (operation < 1 || context == nullptr || context->MultiMatchJournal().DatabaseId() == 0)
         return nullptr;
-    return experiment->GetOpenDatabase();
+    return MatchContextOf(experiment)->MatchDatabase();
 }
 
 bool HoldsEither(const MatchVector& vector, const Spot* a, const Spot* b)
@@ -45,13 +49,14 @@ bool MultiMatch::StoreAsNew(int operation, SuperSpot& superSpot)
     DatabaseManager* db = StoringDatabase(experiment_, operation);
     if (db == nullptr)
         return true;
+    const int experimentId = Context()->MultiMatchJournal().DatabaseId();
     const int32_t previous = superSpot.DatabaseId();
     SuperSpotRowStore rows(*db);
     if (previous != 0)
-        rows.RemoveSuperSpotFromSet(operation, experiment_->DatabaseId(), previous);
+        rows.RemoveSuperSpotFromSet(operation, experimentId, previous);
     superSpot.SetDatabaseId(0);
     SuperSpot* one = &superSpot;
-    const bool stored = rows.StoreSuperSpotSet(operation, experiment_->DatabaseId(), std::span(&one, 1), false);
+    const bool stored = rows.StoreSuperSpotSet(operation, experimentId, std::span(&one, 1), false);
     Reindex(superSpot, previous);
     return stored && superSpot.DatabaseId() != 0;
 }
@@ -73,7 +78,7 @@ bool MultiMatch::MoveSpotToSuperSpot(int operation, SuperSpot* target, SuperSpot
 
     // The pair matches of the gel lose the vectors of both spots; the moved
     // spot gets hand vectors to the target's spots on the other gels.
-    DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
+    DatabaseManager* db = OpenDatabase();
     for (Gel* other : std::vector<Gel*>(gels_)) {
         if (other == gel)
             continue;
@@ -165,8 +170,7 @@ void MultiMatch::CreateSpotsFromSuperSpots(int operation, const std::vector<Gel*
     std::vector<Gel*> counted;
     AddGelsToList(counted, gels, false, false);
     SortByPuzzleFraction(counted);
-    experiment_->Settings().EnsureLoaded();
-    const int minimumShare = experiment_->Settings().Live().AverageSpotPercentage;
+    const int minimumShare = LoadedSettings()->Live().AverageSpotPercentage;
 
     SpotList& spots = target->Spots();
     std::vector<std::unique_ptr<DetailedSpot>> copies;

@@ -3,13 +3,14 @@
 #include "core/multimatch/MultiMatch.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "core/match/MatchMatrix.h"
 #include "core/match/MatchRows.h"
 #include "core/match/PairMatch.h"
 #include "core/base/ProgressScope.h"
+#include "core/multimatch/MultiMatchContext.h"
+#include "core/settings/CoreSettings.h"
 
 #include <cstdlib>
 #include <vector>
@@ -86,19 +87,20 @@ bool IsEmptyMatchOfSpottedGels(PairMatch& match)
 bool MultiMatch::FillMatchMatrix(int operation)
 {
     Experiment* experiment = GetExperiment();
-    if (experiment == nullptr || matrix_ == nullptr)
+    MatchMatrix* matrix = Matrix();
+    if (experiment == nullptr || matrix == nullptr)
         return true;
-    experiment->Settings().EnsureLoaded();
-    const int mode = experiment->Settings().Live().MatchMatrixMode;
+    const int mode = LoadedSettings()->Live().MatchMatrixMode;
     if (mode == 0)
         return true;
 
+    MultiMatchContext* context = Context();
     std::vector<Gel*> gels = CollectExperimentGels(*experiment);
     RemoveAverageGels(gels);
     SetProgressText("Fill match matrix");
     for (std::size_t i = 0; i < gels.size(); ++i) {
         Gel* later = gels[i];
-        const int laterGroup = experiment->GetGroupIndex(later->Group());
+        const int laterGroup = context->MultiMatchGroupIndex(later->Group());
         YieldForProgress();
         if (!ProgressShouldContinue())
             return false;
@@ -107,7 +109,7 @@ bool MultiMatch::FillMatchMatrix(int operation)
             YieldForProgress();
             if (!ProgressShouldContinue())
                 return false;
-            const GroupVerdict verdict = GroupRule(mode, experiment->GetGroupIndex(earlier->Group()), laterGroup);
+            const GroupVerdict verdict = GroupRule(mode, context->MultiMatchGroupIndex(earlier->Group()), laterGroup);
             if (verdict == GroupVerdict::StopFilling)
                 return true;
             if (verdict == GroupVerdict::Unwanted || !PuzzleRule(*earlier, *later))
@@ -115,9 +117,9 @@ bool MultiMatch::FillMatchMatrix(int operation)
             if ((earlier->GetMfaIndex() != 0 || later->GetMfaIndex() != 0) && !MfaRule(*earlier, *later))
                 continue;
 
-            PairMatch* match = matrix_->FindMatch(earlier, later);
+            PairMatch* match = matrix->FindMatch(earlier, later);
             if (match == nullptr) {
-                match = matrix_->GetOrCreateMatch(operation, earlier, later);
+                match = matrix->GetOrCreateMatch(operation, earlier, later);
                 if (match == nullptr)
                     return false;
             } else if (!match->IsValid() || IsEmptyMatchOfSpottedGels(*match)) {
@@ -132,14 +134,14 @@ bool MultiMatch::FillMatchMatrix(int operation)
     // Invalid matches that hold no hand vectors are dropped; a match not yet
     // counted (-1) stays.
     std::vector<PairMatch*> matches;
-    matrix_->CollectMatches(matches, false);
-    DatabaseManager* db = experiment->GetOpenDatabase();
+    matrix->CollectMatches(matches, false);
+    DatabaseManager* db = OpenDatabase();
     for (PairMatch* match : matches) {
         if (match->IsValid() || match->HandCount() != 0)
             continue;
         if (db != nullptr && match->DatabaseId() != 0)
             MatchRowStore(*db).DeleteMatch(operation, match->DatabaseId());
-        matrix_->RemoveMatch(match, false);
+        matrix->RemoveMatch(match, false);
     }
     return true;
 }

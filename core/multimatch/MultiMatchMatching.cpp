@@ -5,17 +5,19 @@
 #include "core/multimatch/MultiMatch.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
-#include "core/experiment/GelGroup.h"
 #include "core/gel/GelLists.h"
+#include "core/journal/JournaledExperiment.h"
+#include "core/match/MatchContext.h"
 #include "core/multimatch/MultiMatchAnalysis.h"
+#include "core/multimatch/MultiMatchContext.h"
 #include "core/multimatch/MultiMatchTable.h"
 #include "core/match/PairMatch.h"
 #include "core/base/ProgressScope.h"
 #include "core/base/ServiceSlot.h"
 #include "core/spot/SpotList.h"
 #include "core/multimatch/SuperSpotRowStore.h"
+#include "core/settings/CoreSettings.h"
 
 #include <cstdio>
 #include <map>
@@ -80,9 +82,9 @@ struct GroupRecord {
     MultiMatchResults results;
 };
 
-std::string GroupName(const GroupRecord& record)
+std::string GroupName(const MultiMatchContext* context, const GroupRecord& record)
 {
-    return record.group != nullptr ? record.group->Name() : std::string();
+    return record.group != nullptr && context != nullptr ? context->MultiMatchGroupName(*record.group) : std::string();
 }
 
 }  // namespace
@@ -95,19 +97,18 @@ bool MultiMatch::Recalculate(int operation)
     SpotCountMap counts;
     counts.reserve(1000);
     TagSpotsWithIds(&counts);
-    if (experiment_ != nullptr)
+    if (MatchContext* matches = MatchesContext())
         // A group that cannot be loaded adds no spots; a refusal is reported and fails a batch line.
-        static_cast<void>(experiment_->EnsureGroupsLoaded());
+        static_cast<void>(matches->EnsureMatchGelsLoaded());
     ClearSuperSpots();
     if (GetPairMatch() == nullptr)
         RefreshGelList();
 
     bool threePhase = false;
     bool mfa = false;
-    if (experiment_ != nullptr) {
-        experiment_->Settings().EnsureLoaded();
-        threePhase = experiment_->Settings().Live().ThreePhaseMultiMatch;
-        mfa = experiment_->IsMfaMode();
+    if (const CoreSettings* settings = LoadedSettings()) {
+        threePhase = settings->Live().ThreePhaseMultiMatch;
+        mfa = Context()->MultiMatchJournal().IsMfaMode();
     }
     if (!mfa && threePhase)
         MatchByGroups();
@@ -119,13 +120,14 @@ bool MultiMatch::Recalculate(int operation)
     if (stored) {
         RestoreSuperSpotIds(counts);
         SetProgressText("Storing super spots...");
-        DatabaseManager* db = experiment_ != nullptr ? experiment_->GetOpenDatabase() : nullptr;
-        if (db != nullptr && operation >= 1 && experiment_->DatabaseId() != 0) {
+        DatabaseManager* db = OpenDatabase();
+        const int experimentId = db != nullptr ? Context()->MultiMatchJournal().DatabaseId() : 0;
+        if (db != nullptr && operation >= 1 && experimentId != 0) {
             std::vector<SuperSpot*> all;
             all.reserve(superSpots_.size());
             for (const auto& superSpot : superSpots_)
                 all.push_back(superSpot.get());
-            stored = SuperSpotRowStore(*db).StoreSuperSpotSet(operation, experiment_->DatabaseId(), all, true);
+            stored = SuperSpotRowStore(*db).StoreSuperSpotSet(operation, experimentId, all, true);
             // Part of a set is no set: what was sent goes, and the set
             // before stays current.
             if (!stored)
@@ -187,6 +189,7 @@ void MultiMatch::MatchOnePhase()
     SetProgressText("Creating super spots...");
     // The matches within each MFA set, read once per set.
     std::map<int, std::vector<PairMatch*>> mfaMatches;
+    MultiMatchContext* context = Context();
     for (const auto& result : results) {
         auto superSpot = std::make_unique<SuperSpot>(this);
         for (int c = 0; c < columns; ++c) {
@@ -196,11 +199,11 @@ void MultiMatch::MatchOnePhase()
             Gel* gel = gels[static_cast<std::size_t>(c)];
             superSpot->AddSpot(gel, spot);
             const int mfaIndex = gel->GetMfaIndex();
-            if (mfaIndex <= 0 || experiment_ == nullptr)
+            if (mfaIndex <= 0 || context == nullptr)
                 continue;
             auto found = mfaMatches.find(mfaIndex);
             if (found == mfaMatches.end()) {
-                found = mfaMatches.emplace(mfaIndex, experiment_->CollectMfaMatches(mfaIndex)).first;
+                found = mfaMatches.emplace(mfaIndex, context->MultiMatchMfaMatches(mfaIndex)).first;
                 for (PairMatch* match : found->second)
                     match->EnsureLoaded();
             }
@@ -233,9 +236,11 @@ void MultiMatch::MatchByGroups()
         record->gels.push_back(gel);
     }
 
+    // Only the progress texts name the groups.
+    const MultiMatchContext* context = Context();
     SetProgressText("Matching in groups...");
     for (const auto& record : records) {
-        const std::string matching = "Matching in group " + GroupName(*record) + "...";
+        const std::string matching = "Matching in group " + GroupName(context, *record) + "...";
         SetProgressText(matching);
         const std::size_t n = record->gels.size();
         record->table.Reset(static_cast<int>(n));
@@ -267,7 +272,8 @@ void MultiMatch::MatchByGroups()
                 MultiMatchTable::RemoveEntry(later.table.Column(c), static_cast<int>(earlier.gels.size()));
             for (int c = 0; c < earlier.table.ColumnCount(); ++c)
                 MultiMatchTable::RemoveEntry(earlier.table.Column(c), static_cast<int>(later.gels.size()));
-            SetProgressText("Fetching vectors (" + GroupName(later) + " -> " + GroupName(earlier) + ")...");
+            SetProgressText("Fetching vectors (" + GroupName(context, later) + " -> " + GroupName(context, earlier) +
+                            ")...");
             for (std::size_t p = 0; p < later.gels.size(); ++p) {
                 Gel* a = later.gels[p];
                 for (std::size_t q = 0; q < earlier.gels.size(); ++q) {

@@ -1,9 +1,11 @@
 #include "core/multimatch/SuperSpot.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
+#include "core/match/MatchContext.h"
+#include "core/multimatch/MultiMatchContext.h"
 #include "core/spot/Spot.h"
 
 #include <cmath>
@@ -44,13 +46,26 @@ float ArithmeticMean(std::span<Spot* const> spots)
 GroupAverageIntensityFunction g_groupAverage = &ArithmeticMean;
 SuperSpotMetadata* g_metadata = nullptr;
 
+// The superspot's experiment as its journal knows it, or null.
+JournaledExperiment* JournalOf(const SuperSpot& superSpot)
+{
+    MultiMatchContext* context = MultiMatchContextOf(superSpot.GetExperiment());
+    return context != nullptr ? &context->MultiMatchJournal() : nullptr;
+}
+
+// The services of the superspot's experiment, or null.
+CoreServices* ServicesOf(const SuperSpot& superSpot)
+{
+    const JournaledExperiment* experiment = JournalOf(superSpot);
+    return experiment != nullptr ? experiment->OwnerServices() : nullptr;
+}
+
 // The legacy texts of a superspot: object type "SUPER_SPOT", the superspot's
 // database id.
 class SuperSpotInfo : public ObjectInfoRecord {
 public:
     explicit SuperSpotInfo(const SuperSpot& superSpot)
-        : ObjectInfoRecord(superSpot.GetExperiment() != nullptr ? superSpot.GetExperiment()->OwnerServices() : nullptr,
-                           "SUPER_SPOT"),
+        : ObjectInfoRecord(ServicesOf(superSpot), "SUPER_SPOT"),
           superSpot_(superSpot)
     {
     }
@@ -345,7 +360,7 @@ void SuperSpot::SaveAnnotations(int operation, const std::string& name, const st
     // again.
     // An edit of its own belongs to the superspot's experiment, whose
     // operation history lists and undoes it.
-    const Experiment* experiment = GetExperiment();
+    const JournaledExperiment* experiment = JournalOf(*this);
     g_metadata->Store(operation, experiment != nullptr ? experiment->DatabaseId() : 0, databaseId_, annotationKeyId_,
                       values);
 }
@@ -365,9 +380,9 @@ void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
     if (ownOperation) {
         // The change belongs to the superspot's experiment, whatever the
         // record's rows carry.
-        const Experiment* experiment = GetExperiment();
-        DatabaseManager* db = experiment != nullptr ? experiment->GetOpenDatabase() : nullptr;
-        operation = db != nullptr ? db->BeginOperation("MODIFY_SPOT_ANNOT", experiment->DatabaseId())
+        const MatchContext* context = MatchContextOf(GetExperiment());
+        DatabaseManager* db = context != nullptr ? context->MatchDatabase() : nullptr;
+        operation = db != nullptr ? db->BeginOperation("MODIFY_SPOT_ANNOT", context->MatchExperimentId())
                                   : record.BeginChange("MODIFY_SPOT_ANNOT");
     }
     for (const char* key : {"NAME", "ANNOT", "URL"})
@@ -405,12 +420,13 @@ int32_t SuperSpot::GetDisplayId(const Spot* spot) const
 std::string SuperSpot::FormatId(const SuperSpot* superSpot, const Spot* spot)
 {
     const int64_t id = spot != nullptr ? DisplayIdOfSpot(*spot) : (superSpot != nullptr ? superSpot->DatabaseId() : 0);
-    const Experiment* experiment = superSpot != nullptr ? superSpot->GetExperiment() : nullptr;
+    Experiment* experiment = superSpot != nullptr ? superSpot->GetExperiment() : nullptr;
     if (experiment == nullptr && spot != nullptr && spot->gel != nullptr)
         experiment = spot->gel->GetExperiment();
+    MultiMatchContext* context = MultiMatchContextOf(experiment);
     std::string text;
-    if (experiment != nullptr && experiment->ShowIds())
-        text = std::to_string(experiment->DatabaseId()) + "_";
+    if (context != nullptr && context->ShowsMultiMatchIds())
+        text = std::to_string(context->MultiMatchJournal().DatabaseId()) + "_";
     // 64-bit so that the negation of the smallest id cannot overflow.
     return id < 0 ? text + "*" + std::to_string(-id) : text + std::to_string(id);
 }

@@ -1,8 +1,9 @@
 #include "core/multimatch/SuperSpotMetadataLoading.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
+#include "core/journal/JournaledExperiment.h"
 #include "core/multimatch/MultiMatch.h"
+#include "core/multimatch/MultiMatchContext.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/QueryRows.h"
 #include "core/multimatch/SuperSpot.h"
@@ -57,16 +58,17 @@ bool& ExperimentWindowOpening()
 
 void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, MultiMatch& multiMatch)
 {
+    const JournaledExperiment& journal = MultiMatchContextOf(&experiment)->MultiMatchJournal();
     SetProgressText("Loading superspots...");
     SuperSpotMetadataServices* services = GetSuperSpotMetadataServices();
     SuperSpotMetadata* metadata = GetSuperSpotMetadata();
     if (services != nullptr)
-        services->UseCore(experiment.GetOwnerCore());
+        services->UseCore(journal.GetOwnerCore());
     std::optional<int32_t> descriptionKey;
     if (metadata != nullptr)
         descriptionKey = metadata->FindDescriptionKey();
     const int32_t keyId = descriptionKey.value_or(-1);
-    const int experimentId = experiment.DatabaseId();
+    const int experimentId = journal.DatabaseId();
 
     // ---- The superspots of the current set ----
     int created = 0;
@@ -98,7 +100,7 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
     // Own annotations only, unless a virtual experiment's superspots may take
     // over those of the superspots they share spots with; the first load while
     // its window opens reads only its own.
-    const bool ownOnly = !experiment.IsBuiltFromOthers() || ExperimentWindowOpening();
+    const bool ownOnly = !journal.IsBuiltFromOthers() || ExperimentWindowOpening();
     std::string sql;
     SqlParams params;
     if (ownOnly) {
@@ -223,7 +225,7 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
                 if (!present)
                     continue;
                 metadata->SetValues(superSpotId, key, gathered);
-                metadata->Store(-1, experiment.DatabaseId(), superSpotId, key, gathered);
+                metadata->Store(-1, journal.DatabaseId(), superSpotId, key, gathered);
             }
         }
         for (const auto& [superSpotId, superSpot] : touched) {

@@ -3,8 +3,8 @@
 #include "core/database/BulkRows.h"
 #include "core/spot/SpotSuperSpotLinkRows.h"
 #include "core/database/DatabaseManager.h"
-#include "core/experiment/Experiment.h"
 #include "core/gel/Gel.h"
+#include "core/match/MatchContext.h"
 #include "core/database/QueryRows.h"
 #include "core/spot/Spot.h"
 #include "core/spot/SpotList.h"
@@ -220,12 +220,16 @@ void SuperSpotRowStore::RemoveSuperSpotFromSet(int operation, int experimentId, 
 
 void SuperSpotRowStore::LoadSuperSpots(Experiment& experiment, SuperSpotDirectory& directory)
 {
+    // The experiment as its pair matches see it: its id, and its gels found
+    // by source.
+    MatchContext& context = *MatchContextOf(&experiment);
+    const int experimentId = context.MatchExperimentId();
     const std::string sql = "SELECT " + db_.IndexHintAfterSelect("tqti_superspot_sets2", "tqt_superspot_sets") +
                             " " + db_.IndexHintAfterSelect("tqti_spot_superspots2", "tqt_spot_superspots") +
                             "  ss.exper_id, ss.gel_id, ss.spot_id, ss.ss_id   FROM tqt_superspot_sets sm" +
                             db_.IndexHintAfterTable("tqti_superspot_sets2", "sm") + "       ,tqt_spot_superspots ss" +
                             db_.IndexHintAfterTable("tqti_spot_superspots2", "ss") +
-                            "   WHERE ss.ss_id = sm.ss_id AND sm.exper_id = " + Number(experiment.DatabaseId()) +
+                            "   WHERE ss.ss_id = sm.ss_id AND sm.exper_id = " + Number(experimentId) +
                             db_.VersionFilter("ss.") + db_.VersionFilter("sm.") + db_.QueryOptionSuffix(true);
 
     // Every row is read before any is connected: connecting may load a
@@ -249,7 +253,7 @@ void SuperSpotRowStore::LoadSuperSpots(Experiment& experiment, SuperSpotDirector
     }
 
     for (const LinkRow& row : rows) {
-        Gel* gel = experiment.FindGelBySource(row.experimentId, row.gelId);
+        Gel* gel = context.FindMatchGel(row.experimentId, row.gelId);
         if (gel == nullptr)
             continue;
         SpotList& spots = gel->Spots();
