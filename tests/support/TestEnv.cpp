@@ -43,9 +43,12 @@ TempDir::TempDir()
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
         // Every name has the same length, so that two runs of one test write
-        // the same bytes where a path stands in what they write.
+        // the same bytes where a path stands in what they write. The random
+        // digits follow letters: a word-start search over stored paths (the
+        // experiment search on MySQL) must never find one that happens to
+        // begin with the searched term.
         char name[32];
-        std::snprintf(name, sizeof name, "tq-test-%08x%08x", rd(), rd());
+        std::snprintf(name, sizeof name, "tq-test%08x%08x", rd(), rd());
         auto candidate = base / name;
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
