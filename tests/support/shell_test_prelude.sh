@@ -3,7 +3,7 @@
 # them after `set -euo pipefail`, with `work_prefix` set to the name their
 # temporary folder starts with:
 # - without a usable X display the sourcing script starts again, with its
-#   own arguments, under an Xvfb of its own (a 1024x768x24 screen);
+#   own arguments, under an Xvfb of its own (a 1280x1024x24 screen);
 # - the toolkit's settings for a program under Xvfb, no splash wait, and no
 #   database password taken over from the caller's environment;
 # - `work`, a fresh temporary folder, and `pid`, the program started last:
@@ -14,7 +14,7 @@
 #   and counts it in `failures`.
 
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 TESSARUNE_SPLASH_MS=0
 unset TESSARUNE_DB_PASSWORD
