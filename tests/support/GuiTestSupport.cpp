@@ -167,6 +167,11 @@ bool SaveScreenshot(wxWindow& window, const std::string& name)
         loop = std::make_unique<wxEventLoop>();
         active = std::make_unique<wxEventLoopActivator>(loop.get());
     }
+    // GTK shows a tooltip for the widget under the X pointer, another window
+    // that would stand in the picture as a black box: the pointer goes past
+    // the window's far corner first.
+    const wxSize client = window.GetClientSize();
+    window.WarpPointer(client.x + 1, client.y + 1);
     // The X server shows a window only after it was mapped and painted;
     // taken earlier, the picture holds what an earlier test left there.
     window.Raise();
