@@ -97,6 +97,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& position, const wxSiz
     Bind(wxEVT_IDLE, &MainFrame::OnIdle, this);
     // The menus' keys work whatever window of the frame has the focus.
     GiveMenuKeysPriority(*this);
+    // The timers ask whether a dialog is open before they touch anything.
+    WatchModalDialogs();
 }
 
 MainFrame::~MainFrame()
@@ -519,7 +521,10 @@ void MainFrame::OnTimer(wxTimerEvent& event)
             client->Show();
         break;
     case cmd::kCommitTimer:
-        if (services_ && hooks_.commitPending)
+        // The timer fires in the loop of a message box and of a yield too,
+        // in the middle of a command whose work is not complete: it commits
+        // only statements that ran outside any command.
+        if (services_ && hooks_.commitPending && IsBetweenCommands())
             hooks_.commitPending(*services_);
         break;
     default:

@@ -65,8 +65,14 @@ ShellHooks DefaultShellHooks()
         return opened;
     };
     hooks.commitPending = [](Core& core) {
-        if (DatabaseManager* database = core.Database())
-            static_cast<void>(database->CommitIfPending());  // a refused commit is reported by the manager
+        DatabaseManager* database = core.Database();
+        if (database == nullptr)
+            return;
+        // Operations taken back while the database still refused to write
+        // are taken back once it takes writes again.
+        if (database->HasPendingDiscards())
+            core.TakeBackPendingOperations();
+        static_cast<void>(database->CommitIfPending());  // a refused commit is reported by the manager
     };
     hooks.runBatchFile = RunBatch;
     hooks.proteinScapeAvailable = IsProteinScapeAvailable;

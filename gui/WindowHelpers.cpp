@@ -1,18 +1,26 @@
 #include "gui/WindowHelpers.h"
 
 #include "gui/WindowConstants.h"
+#include "core/base/ProgressScope.h"
 #include "core/helpers/ChildEnvironment.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace {
@@ -165,9 +173,28 @@ void BindCloseWindowCommand(wxWindow& window, int id)
     window.Bind(wxEVT_BUTTON, close, id);
 }
 
+namespace {
+
+FilesToOpenChooser& CurrentFilesToOpenChooser()
+{
+    static FilesToOpenChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+FilesToOpenChooser SetFilesToOpenChooser(FilesToOpenChooser chooser)
+{
+    FilesToOpenChooser previous = std::move(CurrentFilesToOpenChooser());
+    CurrentFilesToOpenChooser() = std::move(chooser);
+    return previous;
+}
+
 std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
                                            long extraStyle)
 {
+    if (const FilesToOpenChooser& chooser = CurrentFilesToOpenChooser())
+        return chooser(title, wildcard);
     wxFileDialog chooser(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(wildcard),
                          wxFD_OPEN | wxFD_MULTIPLE | extraStyle);
     std::vector<std::string> files;
@@ -178,4 +205,65 @@ std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& 
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return files;
+}
+
+namespace {
+
+// The modal dialogs open now. A dialog that another hook answered without
+// showing it gets no Exit call; it is dropped once it is destroyed, which
+// the weak reference sees.
+class ModalDialogWatch : public wxModalDialogHook {
+public:
+    bool AnyOpen()
+    {
+        std::erase_if(open_, [](const wxWeakRef<wxDialog>& dialog) { return !dialog; });
+        return !open_.empty();
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        open_.emplace_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto found = std::find_if(open_.begin(), open_.end(),
+                                        [dialog](const wxWeakRef<wxDialog>& d) { return d.get() == dialog; });
+        if (found != open_.end())
+            open_.erase(found);
+    }
+
+private:
+    std::vector<wxWeakRef<wxDialog>> open_;
+};
+
+ModalDialogWatch& Watch()
+{
+    // Lives for the process, like wxWidgets' list of hooks.
+    static ModalDialogWatch* watch = [] {
+        auto* w = new ModalDialogWatch();
+        w->Register();
+        return w;
+    }();
+    return *watch;
+}
+
+}  // namespace
+
+void WatchModalDialogs()
+{
+    static_cast<void>(Watch());  // registering is all that is wanted here
+}
+
+bool IsBetweenCommands()
+{
+    if (ProgressScope::Current() != nullptr || wxTheApp == nullptr || Watch().AnyOpen())
+        return false;
+    wxEventLoopBase* running = wxEventLoopBase::GetActive();
+    if (running != nullptr && running->IsYielding())
+        return false;
+    // Tests drive the windows from loops of their own and have no main loop.
+    wxEventLoopBase* main = wxTheApp->GetMainLoop();
+    return main == nullptr || running == main;
 }

@@ -44,6 +44,12 @@ PopupPresenter SetPopupPresenter(PopupPresenter presenter);
 // the user cancelled.
 std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
                                            long extraStyle = 0);
+// What ChooseFilesToOpen shows instead of the standard file chooser (tests
+// answer it; GTK's chooser gives no file back until its list has loaded);
+// empty for the standard chooser. Returns the one set before.
+using FilesToOpenChooser =
+    std::function<std::vector<std::string>(const std::string& title, const std::string& wildcard)>;
+FilesToOpenChooser SetFilesToOpenChooser(FilesToOpenChooser chooser);
 
 // Repaints the window's invalid area now.
 void UpdateWindowNow(wxWindow& window);
@@ -61,3 +67,15 @@ wxBitmap& SetGreyMask(wxBitmap& bitmap);
 // Binds the menu command or button `id` of `window` to a close request that
 // the window's close handler may refuse.
 void BindCloseWindowCommand(wxWindow& window, int id);
+
+// Whether no command runs now: no modal dialog is open (GTK's own message
+// boxes included, whose loop wxWidgets does not see), no long work yields
+// (no progress scope lives) and, where the program's main loop runs, it is
+// the loop that runs. Only then may a timer or idle event change what a
+// command could still be holding (close the program, read an experiment
+// again, commit). Modal dialogs are watched from the first call on, or from
+// WatchModalDialogs.
+bool IsBetweenCommands();
+// Starts watching modal dialogs (once; later calls do nothing). The main
+// window calls it when it is made, before any dialog can open.
+void WatchModalDialogs();

@@ -7,6 +7,7 @@
 #include "core/experiment/Core.h"
 #include "core/base/LazyObject.h"
 #include "core/base/ProgressScope.h"
+#include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentPages.h"
 #include "core/experiment/GelGroup.h"
@@ -19,6 +20,7 @@
 #include "core/operation/OperationManager.h"
 #include "export/SpotPickerPage.h"
 #include "compare/RegulationFactorsFrame.h"
+#include "gui/DataToolWindowRegistry.h"
 #include "gui/FirstLayout.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
@@ -221,6 +224,7 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
     notebook_->SetSelection(0);
 
     Bind(wxEVT_CLOSE_WINDOW, &ExperimentFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &ExperimentFrame::OnIdleReload, this);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsAdded);
     Bind(wxEVT_MENU, &ExperimentFrame::OnComponentsChanged, this, container_ids::kComponentsRemoved);
     // The spot labels of every window take their table texts from one hub:
@@ -696,6 +700,35 @@ void ExperimentFrame::ShowContentAgain()
     // The gel panels follow the groups' gels once the reload's progress
     // scope has ended (they are not rebuilt under one).
     ScheduleRefresh();
+}
+
+void ExperimentFrame::ReloadWhenIdle()
+{
+    if (closing_)
+        return;
+    reloadPending_ = true;
+    wxWakeUpIdle();
+}
+
+void ExperimentFrame::OnIdleReload(wxIdleEvent& event)
+{
+    event.Skip();
+    // The command that took the operation back may still hold the objects
+    // it worked on, in a message box's loop too.
+    if (!reloadPending_ || closing_ || !IsBetweenCommands())
+        return;
+    // While the database still refuses to take the operation back, its rows
+    // hold part of the work: the commit timer tries again, and the reload
+    // waits for it.
+    if (DatabaseManager* db = experiment_.GetOpenDatabase(); db != nullptr && db->HasPendingDiscards())
+        return;
+    reloadPending_ = false;
+    if (!experiment_.NeedsReload())
+        return;
+    // Tool windows hold model objects of their own.
+    CloseDataToolWindows();
+    experiment_.ReloadStoredState();
+    ReloadExperiment();
 }
 
 void ExperimentFrame::ScheduleRefresh()

@@ -150,6 +150,7 @@ public:
     void SetGelsInAnalysis(const std::vector<Gel*>& gels, bool value) override;
     void TakeToZoomView(const std::vector<Gel*>& gels, bool onlyNew) override;
     void ReleaseContent() override;
+    void ReloadWhenIdle() override;
 
 private:
     // What the window showed when it let go of its experiment's content.
@@ -163,6 +164,9 @@ private:
     void OnComponentsChanged(wxCommandEvent& event);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
+    // Reads the experiment again once no command runs any more, after an
+    // operation that could not be stored was taken back.
+    void OnIdleReload(wxIdleEvent& event);
     // The status line describes this window's current gel, or nothing.
     void ShowCurrentGelStatus();
     // The pair-match window of the Pair-Matches page and the picker window
@@ -181,6 +185,7 @@ private:
     SpotPickerPage* pickerPage_ = nullptr;  // a child of the notebook, when made
     bool closing_ = false;
     bool refreshPending_ = false;
+    bool reloadPending_ = false;
     std::unique_ptr<ExperimentFindSpot> findSpot_;
     // Set from ReleaseContent to ShowContentAgain.
     std::unique_ptr<ShownContent> released_;

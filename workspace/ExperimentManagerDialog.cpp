@@ -458,8 +458,12 @@ void ExperimentManagerDialog::FinishExperimentDrag(int row, DragEnd end)
             break;
         }
         case ExperimentDragOutcome::Move:
-            FolderStore(*db).MoveExperiment(0, experimentId, target.folderId);
-            (void)db->Commit();  // a refusal was reported; the list is read again below
+            // All of the move or nothing of it; a refusal was reported, and
+            // the list is read again below.
+            if (FolderStore(*db).MoveExperiment(0, experimentId, target.folderId))
+                (void)db->Commit();
+            else
+                static_cast<void>(db->Rollback());
             break;
         case ExperimentDragOutcome::NameExistsMessage:
             ShowMessageBox(end == DragEnd::Copy ? kCopyNameExistsMessage : kMoveNameExistsMessage, kProductName,

@@ -167,8 +167,12 @@ void ExperimentSearchList::Rename(int row, const std::string& name)
     if (exists || illegal || tooLong || name.empty())
         return;
     wxBusyCursor busy;
-    FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name);
-    (void)db->Commit();  // a refusal was reported; the list shows what is stored after its next reading
+    // All of the rename or nothing of it; a refusal was reported, and the
+    // list shows what is stored after its next reading.
+    if (FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name))
+        (void)db->Commit();
+    else
+        static_cast<void>(db->Rollback());
 }
 
 void ExperimentSearchList::RecordDropTarget(int folderId, const std::string& name, bool differentFolder)

@@ -16,18 +16,21 @@ class TreeWriter {
 public:
     TreeWriter(ExperimentObjectInfo& record, int operation) : record_(record), operation_(operation) {}
 
+    // After the first refusal nothing more is written: each would be
+    // refused and told about again (a full disk), and the state is not
+    // stored either way.
     int Text(int parent, const std::string& key)
     {
         const std::string empty;
-        return Keep(record_.WriteValue(operation_, parent, key, 0.0, false, &empty));
+        return failed_ ? -1 : Keep(record_.WriteValue(operation_, parent, key, 0.0, false, &empty));
     }
     int Real(int parent, const std::string& key, double value)
     {
-        return Keep(record_.WriteValue(operation_, parent, key, value, false, nullptr));
+        return failed_ ? -1 : Keep(record_.WriteValue(operation_, parent, key, value, false, nullptr));
     }
     int Int(int parent, const std::string& key, int value)
     {
-        return Keep(record_.WriteValue(operation_, parent, key, value, true, nullptr));
+        return failed_ ? -1 : Keep(record_.WriteValue(operation_, parent, key, value, true, nullptr));
     }
     void GelIds(int parent, const std::vector<Gel*>& gels)
     {
@@ -71,11 +74,16 @@ bool SaveGuiState(Experiment& experiment, const GuiStateContent& content)
     if (operation < 1)
         return false;
     ExperimentObjectInfo record(experiment);
-    static_cast<void>(record.DeleteKey(operation, 0, kRoot));  // a refusal is reported and fails a batch line
+    // All of the state or none of it: a refusal was reported once, and what
+    // was sent before it goes.
+    if (!record.DeleteKey(operation, 0, kRoot)) {
+        static_cast<void>(db->Rollback());  // the state is not stored either way
+        return false;
+    }
     TreeWriter writer(record, operation);
     const int root = writer.Text(0, kRoot);
     if (root < 1) {
-        (void)db->Commit();  // the state is not stored either way; a refusal was reported
+        static_cast<void>(db->Rollback());  // the state is not stored either way
         return false;
     }
     for (std::size_t i = 0; i < content.bookmarks.size(); ++i) {
@@ -98,8 +106,11 @@ bool SaveGuiState(Experiment& experiment, const GuiStateContent& content)
         writer.Real(root, "STAT_REF_GROUP", group);
     for (int column : table.hiddenColumns)
         writer.Real(root, "STAT_HIDDEN_COL", column);
-    const bool committed = db->Commit();
-    return committed && !writer.Failed();
+    if (writer.Failed()) {
+        static_cast<void>(db->Rollback());  // the state is not stored either way
+        return false;
+    }
+    return db->Commit();
 }
 
 bool RestoreGuiState(Experiment& experiment, GuiStateTarget& target)

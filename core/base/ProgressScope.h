@@ -49,15 +49,28 @@ public:
     void SetYieldAllowed(bool allowed) { yieldAllowed_ = allowed; }
 
     // Cheap enough for every stripe of an image loop.
-    bool ShouldContinue() const { return continue_.load(std::memory_order_relaxed); }
+    bool ShouldContinue() const
+    {
+        return continue_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed);
+    }
     // Clears the continue flag: the running operation stops at its next check.
     void Cancel() { continue_.store(false, std::memory_order_relaxed); }
+    // Stops the running operation as Cancel does, for a failure after which
+    // going on would only pile up work that cannot be kept (a refused
+    // commit). Unlike Cancel it ends only that operation: the work that
+    // comes after it in the same scope (the next batch line) goes on once
+    // Resume is called.
+    void StopAfterFailure() { stopped_.store(true, std::memory_order_relaxed); }
+    bool StoppedAfterFailure() const { return stopped_.load(std::memory_order_relaxed); }
+    // Takes back StopAfterFailure (a Cancel stays).
+    void Resume() { stopped_.store(false, std::memory_order_relaxed); }
 
 private:
     ProgressScope* outer_ = nullptr;   // the scope that was current before
     ProgressScope* inner_ = nullptr;   // the scope made while this one was current
     bool yieldAllowed_ = true;
     std::atomic<bool> continue_{true};
+    std::atomic<bool> stopped_{false};
     std::string text_;
 };
 

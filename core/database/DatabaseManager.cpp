@@ -199,6 +199,7 @@ void DatabaseManager::CloseConnection()
         LogWarning("The last changes could not be committed when the database connection closed:\n" + ErrorDetails());
     lastStatement_.clear();
     reusedStatement_.clear();
+    connectionText_.clear();
     ++connectionUses_;
     connection_->Close();
     connection_.reset();
@@ -215,6 +216,7 @@ void DatabaseManager::ResetConnection()
     connection_ = odbc_->NewConnection();
     ownErrors_.Clear();
     connectionLost_ = false;
+    transactionEndedByEngine_ = false;
     OpenLogFile();
     statementBusy_ = false;
     lastStatement_.clear();
@@ -253,7 +255,11 @@ bool DatabaseManager::OpenConnection(const std::string& dataSource, const std::s
 {
     if (!connection_)
         connection_ = odbc_->NewConnection();
-    return connection_->Open(ConnectionStringFor(dataSource, login, password));
+    std::string text = ConnectionStringFor(dataSource, login, password);
+    if (!connection_->Open(text))
+        return false;
+    connectionText_ = std::move(text);
+    return true;
 }
 
 bool DatabaseManager::RegisterOdbcDataSource(const std::string& driver, const std::string& attributes)
@@ -606,6 +612,42 @@ bool DatabaseManager::StatementFailed()
     return false;
 }
 
+bool DatabaseManager::ExecutionFailed()
+{
+    StatementFailed();
+    if (connectionLost_ || !IsOpen() || transactionEndedByEngine_ || !EngineEndedTransaction())
+        return false;
+    // Were the next statements of the work to run, they would begin a new
+    // transaction; a commit would then store them without what the engine
+    // took back. The failure itself is reported by the caller.
+    transactionEndedByEngine_ = true;
+    reportsAtEngineEnd_ = reportedErrors_;
+    ++refusedCommits_;
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->StopAfterFailure();
+    return false;
+}
+
+odbc::Status DatabaseManager::ExecuteAside(const std::string& sql, odbc::ErrorList* errors)
+{
+    if (!IsOpen())
+        return odbc::Status::Error;
+    const odbc::ErrorList kept = connection_->Errors();
+    ++connectionUses_;
+    reusedStatement_.clear();
+    connection_->ResetStatement();
+    WriteLog(sql);
+    const odbc::Status s = connection_->ExecDirect(sql);
+    if (!odbc::Succeeded(s) && s != odbc::Status::NoData) {
+        connection_->CollectErrors();
+        if (errors != nullptr)
+            *errors = connection_->Errors();
+    }
+    connection_->ResetStatement();
+    connection_->Errors() = kept;
+    return s;
+}
+
 bool DatabaseManager::ExecuteSql(const std::string& statement)
 {
     return ExecuteBound(statement, {});
@@ -693,7 +735,7 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
     const odbc::Status s = connection_->ExecDirect(statement);
     // An UPDATE or DELETE that matched no row answers "no data".
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
-        return StatementFailed();
+        return ExecutionFailed();
     if (log_.is_open()) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -751,7 +793,7 @@ bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParam
         // Prepared again next time: after a lost connection or a driver
         // error the handle's statement is not to be trusted.
         reusedStatement_.clear();
-        return StatementFailed();
+        return ExecutionFailed();
     }
     if (log_.is_open()) {
         const auto ms =
@@ -912,7 +954,7 @@ bool DatabaseManager::ExecutePrepared()
         return false;
     const odbc::Status s = connection_->Execute();
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
-        return StatementFailed();
+        return ExecutionFailed();
     return true;
 }
 
@@ -1015,19 +1057,92 @@ bool DatabaseManager::CommitTransaction()
     lastStatement_.clear();
     if (!IsOpen())
         return !connectionLost_;
+    if (transactionEndedByEngine_) {
+        // The engine took back what came before the failed statement; what
+        // came after it is only the tail of the work.
+        lastStatement_ = "COMMIT";
+        SetOwnError("HY000", "the database ended the transaction when a statement failed; nothing since the last "
+                             "commit is stored");
+        RefuseTransaction(false);
+        return false;
+    }
     if (connection_->Commit())
         return true;
     // The details name the commit, not the statement before it.
     lastStatement_ = "COMMIT";
     connection_->CollectErrors();
+    RefuseTransaction(true);
+    return false;
+}
+
+void DatabaseManager::RefuseTransaction(bool count)
+{
+    if (count)
+        ++refusedCommits_;
+    transactionEndedByEngine_ = false;
+    // Work that goes on after a refused commit only piles up rows that the
+    // take-back of its operation removes again: it stops at its next check.
+    if (ProgressScope* scope = ProgressScope::Current())
+        scope->StopAfterFailure();
     if (IsConnectionFailure(Errors()))
         MarkConnectionLost();
-    // An engine may keep the refused transaction open; its rows must not
-    // reach the database with a later commit, half of what they belong to.
-    // The collected errors stay for the report.
-    else if (!connection_->Rollback())
-        LogWarning("The refused transaction could not be rolled back either.");
+    else
+        // An engine may keep the refused transaction open, or end it while
+        // its driver still counts it open; either way its rows must not
+        // reach the database with a later commit. A connection that could
+        // not be settled is marked lost there.
+        static_cast<void>(SettleTransaction());
+}
+
+bool DatabaseManager::SettleTransaction()
+{
+    // The report shows the refusal and its statement, not what settling it
+    // met.
+    const odbc::ErrorList refusal = Errors();
+    const std::string refused = lastStatement_;
+    bool settled = connection_->Rollback() || SettleWithEngine();
+    if (!settled) {
+        LogWarning("The database connection could not end a refused transaction; it is opened again.");
+        settled = ReopenConnection();
+    }
+    if (connection_)
+        connection_->Errors() = refusal;
+    lastStatement_ = refused;
+    reusedStatement_.clear();
+    statementBusy_ = false;
+    ++connectionUses_;
+    return settled;
+}
+
+bool DatabaseManager::ReopenConnection()
+{
+    // Caches above this layer hold rows read through the old connection.
+    if (connectionResetHook != nullptr)
+        connectionResetHook();
+    const std::string text = connectionText_;
+    // Closing rolls back: nothing of the refused transaction is stored.
+    if (connection_)
+        connection_->Close();
+    connection_ = odbc_->NewConnection();
+    connectionText_.clear();
+    lastStatement_.clear();
+    reusedStatement_.clear();
+    statementBusy_ = false;
+    ++connectionUses_;
+    if (!text.empty() && connection_->Open(text)) {
+        connectionText_ = text;
+        if (RestoreSession())
+            return true;
+        connection_->Close();
+    }
+    LogWarning("The database connection could not be opened again.");
+    MarkConnectionLost();
     return false;
+}
+
+bool DatabaseManager::RestoreSession()
+{
+    return RegisterSession() == 0;
 }
 
 bool DatabaseManager::Commit()
@@ -1035,16 +1150,20 @@ bool DatabaseManager::Commit()
     // The rows of the transaction exist only once the commit succeeds (a
     // full disk refuses it), so a refused commit is a failed write like any
     // statement's.
+    const bool endedByEngine = transactionEndedByEngine_;
     if (CommitTransaction())
         return true;
-    ReportError("", true);
+    // A statement whose failure ended the transaction was reported when it
+    // failed: one failure, one message.
+    if (!endedByEngine || reportedErrors_ == reportsAtEngineEnd_)
+        ReportError("", true);
     lastStatement_.clear();
     return false;
 }
 
 bool DatabaseManager::CommitIfPending()
 {
-    if (lastStatement_.size() <= 1)
+    if (lastStatement_.size() <= 1 || workHolds_ > 0)
         return false;
     // The refusal was reported; what the timer does next is the same.
     (void)Commit();
@@ -1055,12 +1174,32 @@ bool DatabaseManager::Rollback()
 {
     ++connectionUses_;
     lastStatement_.clear();
+    // What the engine ended is taken back now either way.
+    transactionEndedByEngine_ = false;
     if (!IsOpen())
         return false;
     if (connection_->Rollback())
         return true;
     connection_->CollectErrors();
-    return false;
+    if (IsConnectionFailure(Errors())) {
+        MarkConnectionLost();
+        return false;
+    }
+    return SettleTransaction();
+}
+
+void DatabaseManager::AddPendingDiscard(int operation)
+{
+    if (operation > 0 && std::find(pendingDiscards_.begin(), pendingDiscards_.end(), operation) ==
+                             pendingDiscards_.end())
+        pendingDiscards_.push_back(operation);
+}
+
+std::vector<int> DatabaseManager::TakePendingDiscards()
+{
+    std::vector<int> taken;
+    taken.swap(pendingDiscards_);
+    return taken;
 }
 
 // ---- Errors and the log ----------------------------------------------------

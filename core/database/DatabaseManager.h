@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ConfigStore;
 class CoreServices;
@@ -279,15 +280,75 @@ public:
                                         std::int64_t& changed);
 
     // Commits the transaction and empties the last statement. A refused
-    // commit (a full disk, a lost connection) is rolled back, reported as
-    // the default database error and answers false: none of the
-    // transaction's rows are stored. With no connection there is nothing to commit: true, unless
-    // the connection was lost.
+    // commit (a full disk, a lost connection) is reported as the default
+    // database error and answers false: none of the transaction's rows are
+    // stored, and the connection is back in a known state before anything
+    // else runs: no transaction open, the next statement starts one,
+    // whatever the engine or its driver made of the refused transaction.
+    // With no connection there is nothing to commit: true, unless the
+    // connection was lost.
     [[nodiscard]] bool Commit();
+    // Takes back what the open transaction sent. Where the driver refuses
+    // (its engine ended the transaction on its own), the connection is
+    // settled as after a refused commit; true once nothing of the
+    // transaction can reach the database any more.
     [[nodiscard]] bool Rollback();
+    // Commit without telling anyone; false when refused (the errors are
+    // collected, the refusal counted and the connection settled), for
+    // callers that tell the user themselves.
+    [[nodiscard]] bool CommitTransaction();
     // For the shell's periodic commit: commits when a statement ran since
-    // the last commit (the last statement is longer than one character).
+    // the last commit (the last statement is longer than one character) and
+    // no work holds the transaction (WorkHold). True when it committed or
+    // tried to.
     [[nodiscard]] bool CommitIfPending();
+
+    // How many commits were refused since the manager was made; an engine
+    // that ended a transaction on its own when a statement failed counts as
+    // one. Work that notes it when it begins can tell at its end whether any
+    // of its rows were lost on the way.
+    int RefusedCommitCount() const { return refusedCommits_; }
+
+    // While one lives, the open transaction belongs to work under way: the
+    // periodic commit leaves it alone, so that a modal box or a yield in the
+    // middle of an operation never stores half of it. Holds nest; a null
+    // manager holds nothing.
+    class WorkHold {
+    public:
+        explicit WorkHold(DatabaseManager* db) : db_(db)
+        {
+            if (db_ != nullptr)
+                db_->HoldWork();
+        }
+        ~WorkHold()
+        {
+            if (db_ != nullptr)
+                db_->ReleaseWork();
+        }
+        WorkHold(const WorkHold&) = delete;
+        WorkHold& operator=(const WorkHold&) = delete;
+
+    private:
+        DatabaseManager* db_;
+    };
+    bool WorkHeld() const { return workHolds_ > 0; }
+    // The same as a hold's construction and destruction, for work whose
+    // hold spans calls (an operation from its begin to its end).
+    void HoldWork() { ++workHolds_; }
+    void ReleaseWork()
+    {
+        if (workHolds_ > 0)
+            --workHolds_;
+    }
+
+    // Operations whose take-back met a refusal of its own (the disk was
+    // still full): they are kept here, and the journal takes them back once
+    // the database takes writes again.
+    void AddPendingDiscard(int operation);
+    // The operations noted so far, in the order they were noted; the list
+    // is empty afterwards.
+    std::vector<int> TakePendingDiscards();
+    bool HasPendingDiscards() const { return !pendingDiscards_.empty(); }
 
     // The "Database Error" dialog with the collected errors and the last
     // statement. An empty message shows "Database Error!\n\nTerminate
@@ -412,12 +473,44 @@ protected:
     // Commits and closes the connection without making a new one.
     void CloseConnection();
 
-    // Commit without telling anyone; false when refused (the errors are
-    // collected), for callers that tell the user themselves.
-    [[nodiscard]] bool CommitTransaction();
+    // After the driver refused a COMMIT or ROLLBACK: brings the connection
+    // back to no open transaction, so that the next statement begins one
+    // and nothing is ever committed outside a transaction the program
+    // began. A plain rollback first; then the engine's own way
+    // (SettleWithEngine); where that cannot tell either, the connection is
+    // opened anew. The refusal's errors stay for the report. False when
+    // not even a new connection could be made (it is then marked lost).
+    [[nodiscard]] bool SettleTransaction();
+    // The engine's way to end a transaction its driver refused to end, for
+    // engines that can be asked where they stand; false where there is none.
+    [[nodiscard]] virtual bool SettleWithEngine() { return false; }
+    // After a statement failed: whether the engine ended the whole open
+    // transaction with it (SQLite does on a full disk), which the driver may
+    // not know. The base cannot tell and answers false.
+    virtual bool EngineEndedTransaction() { return false; }
+    // Closes the connection without committing anything of it and opens a
+    // new one with the text that opened it, then restores the session
+    // (RestoreSession). False, with the connection marked lost, when that
+    // fails.
+    [[nodiscard]] bool ReopenConnection();
+    // What a new connection of the same session needs before the work goes
+    // on: by default RegisterSession; engines with locks take them again.
+    [[nodiscard]] virtual bool RestoreSession();
+    // Runs a statement of the manager's own beside the caller's work (a
+    // probe of the transaction): the last statement and the collected errors
+    // stay as they were; the statement's own errors go to `errors` when
+    // given.
+    odbc::Status ExecuteAside(const std::string& sql, odbc::ErrorList* errors = nullptr);
 
 private:
     bool StatementFailed();
+    // StatementFailed for a statement that ran (not one that was only
+    // prepared or bound): also notes when the engine ended the transaction
+    // with it.
+    bool ExecutionFailed();
+    // After a refused commit whose errors are collected: counts it and
+    // settles the connection (or marks it lost).
+    void RefuseTransaction(bool count);
     // Sets ConnectionLost and cancels the running long work.
     void MarkConnectionLost();
     // False, with a "not connected" error, when there is no open connection.
@@ -444,6 +537,18 @@ private:
     // other statement used the handle.
     std::string reusedStatement_;
     std::uint64_t connectionUses_ = 0;
+    int refusedCommits_ = 0;
+    int workHolds_ = 0;
+    // Set when a failed statement took the whole transaction with it: the
+    // next commit is refused, so that what came after is not stored without
+    // what came before. `reportsAtEngineEnd_` tells whether that failure was
+    // reported since, so that it is not told twice.
+    bool transactionEndedByEngine_ = false;
+    int reportsAtEngineEnd_ = 0;
+    std::vector<int> pendingDiscards_;
+    // The text that opened the connection, for ReopenConnection; it holds
+    // the password, so it is never logged or shown.
+    std::string connectionText_;
     std::string logFileName_;
     std::ofstream log_;
     // Keeps the values of ExecuteBound alive until the statement ran.

@@ -1,6 +1,7 @@
 #include "core/database/DatabaseManagerMySQL.h"
 
 #include "core/base/ConfigStore.h"
+#include "core/base/Log.h"
 #include "core/database/DatabaseSchema.h"
 
 #include <cstdint>
@@ -110,6 +111,30 @@ int DatabaseManagerMySQL::RegisterSession()
         returning_ = false;
     }
     return 0;
+}
+
+bool DatabaseManagerMySQL::RestoreSession()
+{
+    const std::map<int, std::string> held = std::move(heldLocks_);
+    heldLocks_.clear();
+    sessionId_ = 0;
+    returningKnown_ = false;
+    returning_ = false;
+    if (RegisterSession() != 0)
+        return false;
+    for (const auto& [experimentId, name] : held) {
+        int taken = 0;
+        bool isNull = false;
+        bool gotRow = false;
+        if (!LockQuery("SELECT GET_LOCK(?,0)", {SqlParam::Text(name)}, taken, isNull, gotRow) || !gotRow || isNull ||
+            taken != 1) {
+            LogWarning("The lock of experiment " + std::to_string(experimentId) +
+                       " could not be taken again on the new database connection.");
+            return false;
+        }
+        heldLocks_.emplace(experimentId, name);
+    }
+    return true;
 }
 
 bool DatabaseManagerMySQL::LockQuery(const std::string& statement, const SqlParams& params, int& value, bool& isNull,

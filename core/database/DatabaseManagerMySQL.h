@@ -86,6 +86,10 @@ public:
     int SessionId() const { return sessionId_; }
 
 protected:
+    // The named locks went with the old connection: a new session takes
+    // them again. One that another session took meanwhile fails it, since
+    // writing without the lock is never right.
+    [[nodiscard]] bool RestoreSession() override;
     std::string ConnectionStringFor(const std::string& dataSource, const std::string& login,
                                     const std::string& password) const override;
 

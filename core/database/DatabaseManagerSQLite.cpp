@@ -395,6 +395,44 @@ void DatabaseManagerSQLite::TuneConnection()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+DatabaseManagerSQLite::EngineTransaction DatabaseManagerSQLite::ProbeTransaction()
+{
+    odbc::ErrorList refusal;
+    if (odbc::Succeeded(ExecuteAside("BEGIN", &refusal)))
+        return EngineTransaction::Begun;
+    // SQLite's own words for a BEGIN inside a transaction ("cannot start a
+    // transaction within a transaction").
+    for (const odbc::Diagnostic& d : refusal.Entries())
+        if (d.message.find("within a transaction") != std::string::npos)
+            return EngineTransaction::Open;
+    return EngineTransaction::Unknown;
+}
+
+bool DatabaseManagerSQLite::SettleWithEngine()
+{
+    // Called after the driver's ROLLBACK failed. With the engine inside a
+    // transaction again (the probe's or its own), the driver's ROLLBACK ends
+    // it, and both agree that none is open.
+    if (ProbeTransaction() == EngineTransaction::Unknown)
+        return false;
+    return Connection() != nullptr && Connection()->Rollback();
+}
+
+bool DatabaseManagerSQLite::EngineEndedTransaction()
+{
+    // A failure that undid only its own statement leaves the transaction
+    // open; one that undid the whole transaction leaves the engine outside
+    // it, and the probe's BEGIN then gives driver and engine one open
+    // transaction again.
+    return ProbeTransaction() == EngineTransaction::Begun;
+}
+
+bool DatabaseManagerSQLite::RestoreSession()
+{
+    TuneConnection();
+    return true;
+}
+
 std::filesystem::path DatabaseManagerSQLite::UnattendedImagesFolder()
 {
     const std::string file = Config().ReadString(kFilePathSetting, "");

@@ -103,7 +103,26 @@ public:
     // The user name of the operating system, written into every operation.
     static std::string LoginName();
 
+protected:
+    // SQLite ends a transaction on its own when a write meets a full disk or
+    // an I/O error, at a statement or at COMMIT, while its ODBC driver keeps
+    // counting the transaction open until a COMMIT or ROLLBACK of its own
+    // succeeds, and sends no BEGIN while it does: every later statement
+    // would then be committed by itself. Asking the engine to begin tells
+    // where it stands: it begins only outside a transaction.
+    [[nodiscard]] bool SettleWithEngine() override;
+    bool EngineEndedTransaction() override;
+    // A new connection gets the tuning of the first; the file lock is held
+    // apart from the connection and stays.
+    [[nodiscard]] bool RestoreSession() override;
+
 private:
+    // Where the engine stands, asked by beginning a transaction: Begun when
+    // it was outside one (driver and engine agree again, with an empty
+    // transaction open), Open when its transaction is still open, Unknown
+    // when the question itself failed.
+    enum class EngineTransaction { Begun, Open, Unknown };
+    EngineTransaction ProbeTransaction();
     // Takes the lock on `file`; "busy" when another program holds it.
     enum class LockResult { Taken, Busy, Failed };
     [[nodiscard]] LockResult TakeFileLock(const std::filesystem::path& file, std::string& error);

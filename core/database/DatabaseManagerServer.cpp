@@ -99,3 +99,18 @@ bool DatabaseManagerServer::ReleaseLocksOfOwnSessionId()
     return ExecuteBound("UPDATE tqt_experiments SET process_id = NULL WHERE process_id = ?",
                         {SessionParam(OwnSessionText())});
 }
+
+bool DatabaseManagerServer::RestoreSession()
+{
+    const std::string old = OwnSessionText();
+    if (RegisterSession() != 0)
+        return false;
+    if (old.empty() || old == OwnSessionText())
+        return true;
+    if (ExecuteBound("UPDATE tqt_experiments SET process_id = ? WHERE process_id = ?",
+                     {SessionParam(OwnSessionText()), SessionParam(old)}) &&
+        CommitTransaction())
+        return true;
+    ReportError("", true);
+    return false;
+}

@@ -34,6 +34,11 @@ public:
 protected:
     explicit DatabaseManagerServer(const Services& services) : DatabaseManager(services) {}
 
+    // A new connection is a new session: the locks of the old one carry an
+    // id the server no longer knows (they would count as stale) and move to
+    // the new id, those another session took meanwhile excepted.
+    [[nodiscard]] bool RestoreSession() override;
+
     enum class Liveness { Alive, Gone, Failed };
 
     // This connection's session id as text; empty before RegisterSession.

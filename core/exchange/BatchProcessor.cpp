@@ -267,6 +267,11 @@ int BatchProcessor::RunFile(const std::string& path)
         const bool goOn = RunLine(line);
         if (DatabaseErrorCount() != databaseErrors)
             FailLine();
+        // A refused commit stopped the line's work, not the run: the next
+        // line starts on what is stored.
+        if (ProgressScope* scope = ProgressScope::Current(); scope != nullptr && scope->StoppedAfterFailure())
+            scope->Resume();
+        ReadStoredStateAgain();
         if (!goOn)
             break;
         // Cancel in the status dialog (or a refusal that cancels the running
@@ -362,6 +367,30 @@ void BatchProcessor::CloseExperiment()
     Experiment* experiment = experiment_;
     experiment_ = nullptr;
     core_.Experiments().Remove(experiment, true);
+}
+
+void BatchProcessor::ReadStoredStateAgain()
+{
+    if (DatabaseManager* db = core_.Database(); db != nullptr && db->HasPendingDiscards() && db->IsOpen())
+        static_cast<void>(core_.TakeBackPendingOperations());  // one still refused is tried after the next line
+    if (experiment_ == nullptr || !experiment_->NeedsReload())
+        return;
+    // Read again only once nothing waits to be taken back: until then the
+    // stored rows still hold part of the work.
+    if (DatabaseManager* db = core_.Database(); db == nullptr || db->HasPendingDiscards())
+        return;
+    const int id = experiment_->DatabaseId();
+    const int groupId = group_ != nullptr ? group_->Id() : 0;
+    CloseExperiment();
+    experiment_ = core_.OpenExperiment(id);
+    if (experiment_ == nullptr) {
+        FailLine();  // the core told why
+        return;
+    }
+    for (int i = 0; groupId != 0 && i < experiment_->GetCount(); ++i) {
+        if (experiment_->Item(i)->Id() == groupId)
+            group_ = experiment_->Item(i);
+    }
 }
 
 void BatchProcessor::ReportUnavailable(const std::string& what)

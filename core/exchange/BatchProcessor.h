@@ -141,6 +141,11 @@ private:
     // Removes the current experiment from the core's list and deletes it
     // (which releases its lock); no current group afterwards.
     void CloseExperiment();
+    // After a line: operations whose take-back the database refused are
+    // taken back, and a current experiment whose loaded state shows work
+    // that is not stored is opened again as OPEN would, with its current
+    // group found again by id (none when that group was not stored).
+    void ReadStoredStateAgain();
 
     std::string Quit(const std::string& argument);
     std::string Delete(const std::string& argument);

@@ -649,7 +649,7 @@ private:
                 return true;
             parent = found->second;
         }
-        if (*key == "FILEPATH")
+        if (*key == "FILEPATH" || IsUnfinishedImportKey(*key))
             return true;
         if (*key == "GROUP_ID")
             value_.number = NewGroupId(value_.number);
@@ -670,8 +670,11 @@ private:
         const auto key = Text();
         if (!key)
             return file_.Ok();
-        // Only the experiment's own values and the analysis sets are taken.
-        if (!((entity_ == "EXPERIMENT" && value_.objectId == 0) || entity_ == "ANALYS_SET"))
+        // Only the experiment's own values and the analysis sets are taken,
+        // never the program's own mark of an unfinished import (nor what
+        // hangs below one).
+        if (!((entity_ == "EXPERIMENT" && value_.objectId == 0) || entity_ == "ANALYS_SET") ||
+            IsUnfinishedImportKey(*key))
             return true;
         if (*key == "GRP_ID") {
             lastGroupOldId_ = SaturateTo<int32_t>(value_.number);
@@ -973,6 +976,22 @@ void DiscardImportedContents(DatabaseManager& db, int operation, int experimentI
             return true;
         }) != QueryOutcome::Done)
         db.ReportError("", true);
+    // Every match the import stored, also one whose counts never came (the
+    // package stopped among its vectors or mesh rows): the gels' deletion
+    // below finds a match only by its counts.
+    std::vector<int> matches;
+    int match = 0;
+    if (ForEachRow(db, "SELECT id FROM tqt_matches WHERE exper0_id = ? OR exper1_id = ?",
+                   {SqlParam::Int(experimentId), SqlParam::Int(experimentId)}, [&] {
+                       if (!ReadIntOrZero(db, 1, match))
+                           return false;
+                       matches.push_back(match);
+                       return true;
+                   }) != QueryOutcome::Done)
+        db.ReportError("", true);
+    MatchRowStore matchRows(db);
+    for (const int id : matches)
+        matchRows.DeleteMatch(operation, id);
     ExperimentStore store(db);
     for (const int id : gels)
         store.DeleteGel(operation, experimentId, id);
@@ -1047,24 +1066,32 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     // therefore made under a name that says so, and gets its own name only
     // in the last commit, when the import is complete.
     experiment.SetName(ExperimentStore(*db).MakeUniqueExperimentName(ImportingExperimentName(name), folderId));
+    // The rows of one import are its own until the import has ended: the
+    // periodic commit leaves them alone while a message shows.
+    const DatabaseManager::WorkHold hold(db);
     const int operation = db->BeginOperation("IMPORT_EXPERIMENT", 0);
     if (operation < 1) {
         importError_ = "the database did not take the new experiment";
         return false;
     }
-    if (!db->Commit()) {
-        importError_ = "the database did not take the new experiment";
-        return false;
-    }
-    if (!ExperimentStore(*db).CreateExperiment(operation, experiment)) {
-        importError_ = "the database did not take the new experiment";
+    // The journal row, the experiment and its mark are one commit: an import
+    // that cannot make its experiment leaves nothing.
+    std::string failure;
+    if (!ExperimentStore(*db).CreateExperiment(operation, experiment, &failure)) {
+        static_cast<void>(db->Rollback());  // the import fails either way
+        importError_ = "the new experiment could not be made: " + failure;
         return false;
     }
     const int id = experiment.DatabaseId();
-    FolderStore(*db).MoveExperiment(operation, id, folderId);
     // Stored in the commit that makes the experiment: from then on any stop
     // leaves an experiment that is known as unfinished.
-    const bool marked = MarkImportUnfinished(experiment, operation);
+    const bool marked =
+        FolderStore(*db).MoveExperiment(operation, id, folderId) && MarkImportUnfinished(experiment, operation);
+    if (!marked) {
+        static_cast<void>(db->Rollback());  // the import fails either way
+        importError_ = "the database did not take the new experiment";
+        return false;
+    }
     if (!db->Commit()) {
         importError_ = "the database did not take the new experiment";
         return false;
@@ -1073,9 +1100,7 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
 
     Reader reader(stream_, file, folder, fs::path(path).filename().string(), operation, experiment);
     const int databaseErrors = db->ReportedErrorCount();
-    // Without its mark an import could not be told from a whole experiment
-    // if it were stopped: it does not begin.
-    bool complete = marked && reader.Run();
+    bool complete = reader.Run();
     static_cast<void>(file.Close());  // a file read to its end loses nothing at its close
     // A row the database refused (reported when it happened) leaves the
     // experiment short of what the package holds.
@@ -1093,9 +1118,7 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     std::string finalName = name;
     if (!complete) {
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
-        if (!marked)
-            importError_ = "the database did not take the mark of an unfinished import";
-        else if (refused)
+        if (refused)
             importError_ = "the database refused part of it";
         else if (!reader.Failure().empty())
             importError_ = reader.Failure();
@@ -1120,8 +1143,9 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     if (!ended && complete)
         importError_ = "the database did not take the end of the import; the experiment stays marked as unfinished";
     FolderStore folders(*db);
-    folders.RenameExperiment(operation, id, finalName);
-    folders.MoveExperiment(operation, id, folderId);
+    // A refusal was reported; the close below then fails as well.
+    static_cast<void>(folders.RenameExperiment(operation, id, finalName) &&
+                      folders.MoveExperiment(operation, id, folderId));
     experiment.Attributes().SaveGelsPath(operation);
     if (!OperationJournal(*db).CloseOperation(operation, id)) {
         importError_ = "the database did not store the end of the import";

@@ -18,7 +18,8 @@ constexpr const char* kImportingMark = " [importing]";
 // take it on every engine.
 constexpr const char* kUnfinishedImportKey = "IMPORT_UNFINISHED";
 
-// The experiments that carry a current mark.
+// The experiments that carry a current mark: a top-level value, as the
+// import writes it and ends it.
 std::set<int> MarkedExperiments(DatabaseManager& db)
 {
     std::set<int> marked;
@@ -26,7 +27,7 @@ std::set<int> MarkedExperiments(DatabaseManager& db)
     const QueryOutcome outcome =
         ForEachRow(db,
                    "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = ? AND "
-                   "valid_to IS NULL",
+                   "object_info_id IS NULL AND valid_to IS NULL",
                    {SqlParam::Text(kUnfinishedImportKey)}, [&] {
                        if (!ReadIntOrZero(db, 1, id))
                            return false;
@@ -49,6 +50,11 @@ bool MarkImportUnfinished(const Experiment& experiment, int operation)
 bool EndImportUnfinishedMark(const Experiment& experiment, int operation)
 {
     return ExperimentObjectInfo(experiment).DeleteKey(operation, 0, std::string(kUnfinishedImportKey));
+}
+
+bool IsUnfinishedImportKey(const std::string& key)
+{
+    return key == kUnfinishedImportKey;
 }
 
 std::string ImportingExperimentName(const std::string& name)

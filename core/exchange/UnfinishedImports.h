@@ -32,6 +32,10 @@ bool IsImportingExperimentName(const std::string& name);
 // Ends the mark under the operation (not committed: the import's last
 // commit ends it). False when the database did not take the change.
 [[nodiscard]] bool EndImportUnfinishedMark(const Experiment& experiment, int operation);
+// Whether an attribute key is the program's own mark: a package's values of
+// that key, at any depth, are never imported, so that no package can mark
+// an experiment as unfinished (nor hide a value under one).
+bool IsUnfinishedImportKey(const std::string& key);
 
 // A stored experiment whose import did not finish.
 struct UnfinishedImport {

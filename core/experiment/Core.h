@@ -39,13 +39,20 @@ public:
     // Creates and stores a new experiment under one CREATE_EXPERIMENT
     // operation (row, name, images folder, lock) and files it in the folder
     // (0 top level); with a profile id then applies that settings profile.
-    // Null, with no experiment left in the list, when the database refused
-    // (the user was told).
+    // All of it is one transaction: null, with no experiment left in the
+    // list and nothing stored, when the database or the images folder
+    // refused (the user was told why).
     Experiment* CreateExperiment(const std::string& name, int folderId, int profileId, bool builtFromOthers);
     // A new experiment of that stored id, opened under its lock or, after
     // the user agreed, write-protected; still empty (it loads on first use).
     // Null, with no experiment left in the list, when it cannot be opened.
     Experiment* OpenExperiment(int experimentId);
+
+    // Takes back the operations whose take-back the database refused
+    // earlier (OperationJournal::DiscardPendingOperations); the open
+    // experiments they belonged to read their stored state again. True when
+    // none is left waiting.
+    bool TakeBackPendingOperations();
 
     // The database manager: null until the first OpenDatabase, replaced by
     // every later one. The destructor deletes it after the experiments, whose

@@ -33,20 +33,18 @@ Experiment* Core::CreateExperiment(const std::string& name, int folderId, int pr
     Experiment* experiment = NewExperiment();
     experiment->SetBuiltFromOthers(builtFromOthers);
     experiment->SetName(name);
+    // One transaction from the journal row to the folder link, which the
+    // periodic commit leaves alone while a message about a failure shows:
+    // a creation that fails anywhere leaves nothing, not even an unnamed
+    // row that no list would ever show.
+    const DatabaseManager::WorkHold hold(db);
     const int operation = db->BeginOperation("CREATE_EXPERIMENT", 0);
-    // The journal row is kept even when the creation rolls back what
-    // follows.
-    if (operation > 0 && !db->Commit()) {
-        experiments_.Remove(experiment, true);
-        return nullptr;
-    }
-    if (operation < 1 || !ExperimentStore(*db).CreateExperiment(operation, *experiment)) {
-        experiments_.Remove(experiment, true);
-        return nullptr;
-    }
-    FolderStore(*db).MoveExperiment(operation, experiment->DatabaseId(), folderId);
+    const bool created = operation > 0 && ExperimentStore(*db).CreateExperiment(operation, *experiment) &&
+                         FolderStore(*db).MoveExperiment(operation, experiment->DatabaseId(), folderId);
     // Without the commit there is no stored experiment to give back.
-    if (!db->Commit()) {
+    if (!created || !db->Commit()) {
+        if (!created)
+            static_cast<void>(db->Rollback());  // the creation fails either way
         experiments_.Remove(experiment, true);
         return nullptr;
     }
@@ -60,6 +58,10 @@ Experiment* Core::OpenExperiment(int experimentId)
     DatabaseManager* db = Database();
     if (db == nullptr || !db->IsOpen())
         return nullptr;
+    // An operation of it that the database refused to take back earlier
+    // goes before its rows are read.
+    if (db->HasPendingDiscards())
+        static_cast<void>(TakeBackPendingOperations());  // one still refused waits for the next try
     Experiment* experiment = NewExperiment();
     experiment->SetDatabaseId(experimentId);
     if (!ExperimentStore(*db).OpenExperiment(*experiment)) {
@@ -71,6 +73,25 @@ Experiment* Core::OpenExperiment(int experimentId)
     if (!experiment->IsReadOnly())
         OperationJournal(*db).RepairInterruptedOperations(experimentId, UserOperationNames());
     return experiment;
+}
+
+bool Core::TakeBackPendingOperations()
+{
+    DatabaseManager* db = Database();
+    if (db == nullptr || !db->IsOpen())
+        return false;
+    std::vector<OperationJournal::TakenBack> done;
+    const bool all = OperationJournal(*db).DiscardPendingOperations(&done);
+    for (const OperationJournal::TakenBack& taken : done) {
+        for (int i = 0; i < experiments_.GetCount(); ++i) {
+            Experiment* experiment = experiments_.Item(i);
+            if (experiment == nullptr || experiment->DatabaseId() != taken.experimentId)
+                continue;
+            experiment->RemoveFilesOfOperation(taken.operation);
+            experiment->NoteStoredStateChanged();
+        }
+    }
+    return all;
 }
 
 void Core::SetDatabase(std::unique_ptr<DatabaseManager> database)

@@ -4,6 +4,7 @@
 #include "core/experiment/ExperimentView.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelImageStore.h"
 #include "core/experiment/GelGroup.h"
 #include "core/experiment/GroupRows.h"
 #include "core/gel/ModelOperations.h"
@@ -408,6 +409,28 @@ void Experiment::RunRemainingSteps(int mode, ProcessingOperations& operations)
     // The last step's failure was reported and counted by the caller.
     (void)operations.NormalizeSpots(*this, !IsMfaMode());
     stepDone();
+}
+
+void Experiment::NoteStoredStateChanged()
+{
+    needsReload_ = true;
+    if (view_ != nullptr)
+        view_->ReloadWhenIdle();
+}
+
+void Experiment::RemoveFilesOfOperation(int operation)
+{
+    // Only files of the operation's own name: a gel's earlier images stay.
+    static_cast<void>(RemoveGelImageFilesOfOperation(GelsFolder(false), operation));  // a file left over harms nothing
+}
+
+void Experiment::ReloadStoredState()
+{
+    if (view_ != nullptr)
+        view_->ReleaseContent();
+    DeleteAll();
+    Unload();
+    needsReload_ = false;
 }
 
 void Experiment::OnSpotArrayMoved(Gel& gel, uintptr_t oldBase, std::size_t count, Spot* newBase)

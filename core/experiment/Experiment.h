@@ -129,6 +129,19 @@ public:
     int CurrentOperationId() const override { return currentOperationId_; }
     void SetCurrentOperationId(int id) override { currentOperationId_ = id; }
 
+    // An operation that could not be stored whole was taken back: what is
+    // loaded shows work that is not stored. The window (ExperimentView) or
+    // the batch reads the experiment again once the command is over
+    // (ReloadStoredState); until then no operation begins on it.
+    void NoteStoredStateChanged() override;
+    bool NeedsReload() const override { return needsReload_; }
+    void RemoveFilesOfOperation(int operation) override;
+    // Drops everything loaded, groups and gels included (a loaded group
+    // keeps its gels through an unload), so that the next use reads the
+    // stored state; the window lets go of what it shows first
+    // (ExperimentView::ReleaseContent) and shows it again afterwards.
+    void ReloadStoredState();
+
     // Set while a batch run takes the experiment through all its steps.
     bool AllOperationsAllowed() const { return allOperationsAllowed_; }
     void SetAllOperationsAllowed(bool allowed) { allOperationsAllowed_ = allowed; }
@@ -289,6 +302,7 @@ private:
     bool readOnly_ = false;
     bool builtFromOthers_ = false;
     int currentOperationId_ = 0;
+    bool needsReload_ = false;
     bool allOperationsAllowed_ = false;
     bool destroying_ = false;
     Workflow workflow_;

@@ -94,12 +94,14 @@ bool ExperimentStore::ReadVirtualFlag(int experimentId, bool& isVirtual)
     return true;
 }
 
-bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
+bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment, std::string* failure)
 {
     Core* core = CoreOf(experiment);
     const std::string defaultFolder = db_.GetDefaultImagesPath();
     if (defaultFolder.empty()) {
         Tell(core, "Please set 'Default Images Folder' first.", true);
+        if (failure != nullptr)
+            *failure = "no default images folder is set";
         return false;
     }
     int id = 0;
@@ -108,11 +110,15 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
                                id) ||
         id < 1) {
         db_.ReportError("Cannot get inserted exper_id", true);
+        if (failure != nullptr)
+            *failure = "the database did not take the new experiment";
         return false;
     }
     if (!db_.ExecuteBound("UPDATE tqt_operations SET exper_id = ? WHERE id = ?",
                           {SqlParam::Int(id), SqlParam::Int(operation)})) {
         db_.ReportError("", true);
+        if (failure != nullptr)
+            *failure = "the database did not take the new experiment";
         return false;
     }
     experiment.SetDatabaseId(id);
@@ -127,6 +133,8 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
              "Cannot create folder '" + folder + "'\n(" + reason +
                  ")\nPlease check 'Default Images Folder' in Options Menu.",
              true);
+        if (failure != nullptr)
+            *failure = "its images folder '" + folder + "' cannot be made (" + reason + ")";
         // The row stays, unnamed and so never listed, when the folder of its
         // id is taken for good; otherwise it goes with everything else not
         // yet committed.
@@ -136,7 +144,13 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment)
             static_cast<void>(db_.Rollback());  // the work fails either way
         return false;
     }
-    FolderStore(db_).RenameExperiment(operation, id, experiment.Name());
+    // An experiment without its name would be stored but never listed.
+    if (!FolderStore(db_).RenameExperiment(operation, id, experiment.Name())) {
+        if (failure != nullptr)
+            *failure = "the database did not take the experiment's name";
+        static_cast<void>(db_.Rollback());  // the creation fails either way
+        return false;
+    }
     experiment.Attributes().SaveGelsPath(operation);
     if (!db_.LockExperiment(id)) {
         // Nobody else knows the new id yet, so only a failing server gets

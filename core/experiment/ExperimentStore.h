@@ -26,10 +26,12 @@ public:
     // folder "<default images folder>/exp<id>" made (an existing empty one
     // is taken), NAME and GELS_PATH stored and the lock taken. The
     // experiment gets its id. False, with the user told, when there is no
-    // default images folder or the folder cannot be made; the uncommitted
-    // rows are then rolled back, except that a non-empty folder of that name
-    // keeps the row, so that the next creation gets a fresh id.
-    [[nodiscard]] bool CreateExperiment(int operation, Experiment& experiment);
+    // default images folder, the folder cannot be made or the database
+    // refused a row (then `failure`, when given, says which in words that
+    // follow "because"); the uncommitted rows are then rolled back, except
+    // that a non-empty folder of that name keeps the row, so that the next
+    // creation gets a fresh id.
+    [[nodiscard]] bool CreateExperiment(int operation, Experiment& experiment, std::string* failure = nullptr);
 
     // Takes the lock, or, when another connection holds it, asks whether to
     // open the experiment write-protected (No cancels the current progress

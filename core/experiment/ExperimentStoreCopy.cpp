@@ -338,8 +338,9 @@ void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, con
     if (!store.CopyExperimentContents(operation, *copy, sourceExperimentId, copyGelFiles))
         finalName = store.MakeUniqueExperimentName(name + " [aborted]", folderId);
     FolderStore folders(db);
-    folders.RenameExperiment(operation, copy->DatabaseId(), finalName);
-    folders.MoveExperiment(operation, copy->DatabaseId(), folderId);
+    // A refusal was reported; the close below counts what was stored.
+    static_cast<void>(folders.RenameExperiment(operation, copy->DatabaseId(), finalName) &&
+                      folders.MoveExperiment(operation, copy->DatabaseId(), folderId));
     copy->Attributes().SaveGelsPath(operation);
     (void)OperationJournal(db).CloseOperation(operation, copy->DatabaseId());  // a failed close was reported
 }

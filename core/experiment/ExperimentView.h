@@ -59,4 +59,8 @@ public:
     // objects it shows, remembering what it showed by stored ids, and shows
     // that again once the experiment is reloaded.
     virtual void ReleaseContent() {}
+    // An operation that could not be stored whole was taken back: the
+    // window reads the experiment again (Experiment::ReloadStoredState) as
+    // soon as no command runs, and shows it again.
+    virtual void ReloadWhenIdle() {}
 };

@@ -24,25 +24,26 @@ std::vector<ObjectInfoRow> ReadKey(DatabaseManager& db, int experimentId, const 
 
 }  // namespace
 
-void FolderStore::ReplaceText(int operation, int experimentId, const char* objectType, int objectId,
+bool FolderStore::ReplaceText(int operation, int experimentId, const char* objectType, int objectId,
                               const char* key, const std::string& text)
 {
     ObjectInfoStore store(db_);
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, key, -1, 0));
-    store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, key, 0, &text, false);
+    // Each refusal is reported where it happens.
+    return store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, key, -1, 0) &&
+           store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, key, 0, &text, false) > 0;
 }
 
-void FolderStore::ReplaceFolderLink(int operation, int experimentId, const char* objectType, int objectId,
+bool FolderStore::ReplaceFolderLink(int operation, int experimentId, const char* objectType, int objectId,
                                     int folderId)
 {
     ObjectInfoStore store(db_);
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", -1, 0));
+    // Each refusal is reported where it happens.
+    if (!store.InvalidateObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", -1, 0))
+        return false;
     // The top level is a row whose values are all NULL: an empty text.
     const std::string none;
-    store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", folderId,
-                           folderId == 0 ? &none : nullptr, true);
+    return store.InsertObjectInfo(operation, 0, experimentId, objectType, objectId, "FOLDER_ID", folderId,
+                                  folderId == 0 ? &none : nullptr, true) > 0;
 }
 
 int FolderStore::CreateFolder(const std::string& name, int parentFolderId)
@@ -50,8 +51,9 @@ int FolderStore::CreateFolder(const std::string& name, int parentFolderId)
     const int folder = db_.BeginOperation("CREATE_FOLDER", 0);
     if (folder < 1)
         return -1;
-    ReplaceText(folder, 0, kFolder, folder, "NAME", name);
-    ReplaceFolderLink(folder, 0, kFolder, folder, parentFolderId);
+    // A refusal was reported; the caller commits what was taken.
+    static_cast<void>(ReplaceText(folder, 0, kFolder, folder, "NAME", name) &&
+                      ReplaceFolderLink(folder, 0, kFolder, folder, parentFolderId));
     return folder;
 }
 
@@ -60,8 +62,9 @@ void FolderStore::MoveFolder(int folderId, const std::string& name, int parentFo
     const int operation = db_.BeginOperation("MOVE_FOLDER", 0);
     if (operation < 1)
         return;
-    ReplaceText(operation, 0, kFolder, folderId, "NAME", name);
-    ReplaceFolderLink(operation, 0, kFolder, folderId, parentFolderId);
+    // A refusal was reported; the caller commits what was taken.
+    static_cast<void>(ReplaceText(operation, 0, kFolder, folderId, "NAME", name) &&
+                      ReplaceFolderLink(operation, 0, kFolder, folderId, parentFolderId));
 }
 
 void FolderStore::RemoveFolder(int folderId)
@@ -132,22 +135,22 @@ int FolderStore::GetParentFolderId(int folderId)
     return rows.front().kind == ObjectInfoRow::Text ? 0 : static_cast<int>(rows.front().number);
 }
 
-void FolderStore::RenameExperiment(int operation, int experimentId, const std::string& name)
+bool FolderStore::RenameExperiment(int operation, int experimentId, const std::string& name)
 {
     if (operation == 0)
         operation = db_.BeginOperation("RENAME_EXPERIMENT", experimentId);
     if (operation < 1)
-        return;
-    ReplaceText(operation, experimentId, kExperiment, 0, "NAME", name);
+        return false;
+    return ReplaceText(operation, experimentId, kExperiment, 0, "NAME", name);
 }
 
-void FolderStore::MoveExperiment(int operation, int experimentId, int folderId)
+bool FolderStore::MoveExperiment(int operation, int experimentId, int folderId)
 {
     if (operation == 0)
         operation = db_.BeginOperation("MOVE_EXPERIMENT", experimentId);
     if (operation < 1)
-        return;
-    ReplaceFolderLink(operation, experimentId, kExperiment, 0, folderId);
+        return false;
+    return ReplaceFolderLink(operation, experimentId, kExperiment, 0, folderId);
 }
 
 std::string FolderStore::GetExperimentName(int experimentId)

@@ -47,9 +47,10 @@ public:
     int GetParentFolderId(int folderId);
 
     // With operation 0 begins RENAME_EXPERIMENT (MOVE_EXPERIMENT) for the
-    // experiment itself. An empty name is stored as NULL.
-    void RenameExperiment(int operation, int experimentId, const std::string& name);
-    void MoveExperiment(int operation, int experimentId, int folderId);
+    // experiment itself. An empty name is stored as NULL. False when the
+    // database refused (reported).
+    [[nodiscard]] bool RenameExperiment(int operation, int experimentId, const std::string& name);
+    [[nodiscard]] bool MoveExperiment(int operation, int experimentId, int folderId);
     // The empty text when the experiment has not exactly one current name.
     std::string GetExperimentName(int experimentId);
 
@@ -62,9 +63,9 @@ private:
     // Ends the current rows of one key of a folder (experiment 0) or of an
     // experiment's own record (object 0) and writes the new value: a text,
     // or an integer unless it is 0 (then all values NULL).
-    void ReplaceText(int operation, int experimentId, const char* objectType, int objectId, const char* key,
+    [[nodiscard]] bool ReplaceText(int operation, int experimentId, const char* objectType, int objectId, const char* key,
                      const std::string& text);
-    void ReplaceFolderLink(int operation, int experimentId, const char* objectType, int objectId, int folderId);
+    [[nodiscard]] bool ReplaceFolderLink(int operation, int experimentId, const char* objectType, int objectId, int folderId);
 
     DatabaseManager& db_;
 };

@@ -275,6 +275,25 @@ std::string GelImageFileName(const std::string& gelName, int operationId)
     return base + ".tif";
 }
 
+bool IsGelImageFileOfOperation(const std::string& fileName, int operationId)
+{
+    if (operationId < 1)
+        return false;
+    const std::string id = ".id" + std::to_string(operationId);
+    const std::string tif = ".tif";
+    if (fileName.size() < id.size() + tif.size() || fileName.compare(fileName.size() - tif.size(), tif.size(), tif) != 0)
+        return false;
+    const std::string stem = fileName.substr(0, fileName.size() - tif.size());
+    if (stem.size() > id.size() && stem.compare(stem.size() - id.size(), id.size(), id) == 0)
+        return true;
+    // A counted name: ".id<operation>_<n>".
+    const std::size_t underscore = stem.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 == stem.size() || underscore < id.size() ||
+        stem.find_first_not_of("0123456789", underscore + 1) != std::string::npos)
+        return false;
+    return stem.compare(underscore - id.size(), id.size(), id) == 0;
+}
+
 std::string FreeGelImageFileName(const std::string& folder, const std::string& gelName, int operationId)
 {
     const std::string counted =

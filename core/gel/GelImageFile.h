@@ -70,6 +70,11 @@ std::string GelImageFileName(const std::string& gelName, int operationId);
 // the next counter however many gels share the name.
 std::string FreeGelImageFileName(const std::string& folder, const std::string& gelName, int operationId);
 
+// Whether a file name is one that GelImageFileName or FreeGelImageFileName
+// gives for that operation (above 0): "<name>.id<operation>.tif" or
+// "<name>.id<operation>_<n>.tif".
+bool IsGelImageFileOfOperation(const std::string& fileName, int operationId);
+
 // A gel name as a file name in the gels folder: separators ('/', '\') and
 // NUL become '_', and so does each '.' of a "..", so the name can never
 // leave its folder.

@@ -222,6 +222,25 @@ bool SaveGelImage(int operation, Gel& gel)
     return !cause;
 }
 
+int RemoveGelImageFilesOfOperation(const std::string& folder, int operation)
+{
+    if (folder.empty() || operation < 1)
+        return 0;
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        // The entry itself, not what a link points to.
+        if (!it->is_regular_file(error) || it->is_symlink(error))
+            continue;
+        if (!IsGelImageFileOfOperation(it->path().filename().string(), operation))
+            continue;
+        std::error_code gone;
+        if (std::filesystem::remove(it->path(), gone))
+            ++removed;
+    }
+    return removed;
+}
+
 void LocateGelImage(Gel& gel)
 {
     const std::string path = gel.InfoRecord().FilePath();

@@ -30,6 +30,12 @@ class Gel;
 // and gives false.
 [[nodiscard]] bool SaveGelImage(int operation, Gel& gel);
 
+// Removes from `folder` the gel image files the operation wrote
+// (IsGelImageFileOfOperation), once the operation is taken back and no row
+// names them any more. Only regular files are removed, never through a
+// link; the number removed is returned.
+int RemoveGelImageFilesOfOperation(const std::string& folder, int operation);
+
 // Makes sure the gel's image file can be found, then reads it
 // (ReadGelImageFileOfGel). Looked for at the image path, then in the
 // experiment's gels folder, then in "<default images folder>/exp<id>", then

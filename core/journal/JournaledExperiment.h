@@ -36,6 +36,15 @@ public:
     virtual int CurrentOperationId() const = 0;
     virtual void SetCurrentOperationId(int id) = 0;
 
+    // What is loaded is no longer what is stored (an operation that could
+    // not be stored whole was taken back): the experiment is read again
+    // before work goes on, and until then no operation begins on it.
+    virtual void NoteStoredStateChanged() {}
+    virtual bool NeedsReload() const { return false; }
+    // An operation of the experiment was taken back: the files it wrote
+    // (gel images) go, since no row names them any more.
+    virtual void RemoveFilesOfOperation(int /*operation*/) {}
+
 protected:
     JournaledExperiment() = default;
     JournaledExperiment(const JournaledExperiment&) = default;

@@ -155,7 +155,7 @@ bool DeleteNestedRowsOf(DatabaseManager& db, const SchemaTable& table, int opera
 
 }  // namespace
 
-bool OperationJournal::DiscardOperation(int operation)
+bool OperationJournal::DiscardOperation(int operation, bool tell)
 {
     if (operation < 1)
         return false;
@@ -184,10 +184,30 @@ bool OperationJournal::DiscardOperation(int operation)
     if (!ok) {
         // The discard fails either way; the operation stays as committed.
         static_cast<void>(db_.Rollback());
-        db_.ReportError("", true);
+        if (tell)
+            db_.ReportError("", true);
         return false;
     }
-    return db_.Commit();
+    return tell ? db_.Commit() : db_.CommitTransaction();
+}
+
+bool OperationJournal::DiscardPendingOperations(std::vector<TakenBack>* done)
+{
+    const std::vector<int> pending = db_.TakePendingDiscards();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        int experimentId = 0;
+        static_cast<void>(db_.QueryValue("SELECT exper_id FROM tqt_operations WHERE id = ?",
+                                         {SqlParam::Int(pending[i])}, experimentId));  // 0 names no experiment
+        if (!DiscardOperation(pending[i], false)) {
+            // Still refused: this one and those after it wait for the next try.
+            for (std::size_t k = i; k < pending.size(); ++k)
+                db_.AddPendingDiscard(pending[k]);
+            return false;
+        }
+        if (done != nullptr)
+            done->push_back({pending[i], experimentId});
+    }
+    return true;
 }
 
 std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,

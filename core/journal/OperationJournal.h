@@ -48,7 +48,20 @@ public:
     // for the operation that has just run on this connection: nothing may
     // have built on its rows yet. False when a statement or the commit was
     // refused (reported); the operation then stays as it was committed.
-    [[nodiscard]] bool DiscardOperation(int operation);
+    // With `tell` false a refusal is only logged: the take-back of work
+    // whose commit was refused follows a refusal the user was told of.
+    [[nodiscard]] bool DiscardOperation(int operation, bool tell = true);
+
+    // Takes back, oldest first and without telling anyone, the operations
+    // whose take-back met a refusal of its own
+    // (DatabaseManager::AddPendingDiscard); one refused again stays noted
+    // with those after it. Each operation taken back is appended to `done`
+    // with its experiment (0 for none). True when none stays noted.
+    struct TakenBack {
+        int operation = 0;
+        int experimentId = 0;
+    };
+    bool DiscardPendingOperations(std::vector<TakenBack>* done = nullptr);
 
     // Finishes the operations of the experiment that were cut off before
     // they were closed (the program or the server ended while they ran): an

@@ -1,12 +1,16 @@
 #include "core/journal/OperationScope.h"
 
 #include "core/base/CoreServices.h"
+#include "core/base/Log.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
 #include "core/journal/Workflow.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,12 +86,39 @@ bool OperationScope::Begin(int code)
         operationId_ = -1;
         return false;
     }
+    // An operation taken back earlier whose own take-back was refused goes
+    // first: nothing may build on its rows.
+    if (db->HasPendingDiscards()) {
+        std::vector<OperationJournal::TakenBack> done;
+        // Still refused: the operation below meets the same refusal and is
+        // taken back too.
+        static_cast<void>(OperationJournal(*db).DiscardPendingOperations(&done));
+        for (const OperationJournal::TakenBack& taken : done) {
+            if (taken.experimentId != experiment_.DatabaseId())
+                continue;
+            experiment_.RemoveFilesOfOperation(taken.operation);
+            experiment_.NoteStoredStateChanged();
+        }
+    }
+    // What is loaded still shows work that is not stored: an operation on it
+    // would store rows that build on nothing.
+    if (experiment_.NeedsReload()) {
+        if (CoreServices* core = CoreOf(experiment_))
+            core->Ask(kNotReloadedRefusal, false, false);
+        operationId_ = -1;
+        return false;
+    }
     previousOperationId_ = experiment_.CurrentOperationId();
     previousReachedIndex_ = experiment_.GetWorkflow().ReachedIndex();
+    refusedAtBegin_ = db->RefusedCommitCount();
+    db->HoldWork();
+    heldDb_ = db;
     const char* name = OperationCodeName(code);
     operationId_ = db->BeginOperation(name != nullptr ? name : "", experiment_.DatabaseId());
-    if (operationId_ < 1)
+    if (operationId_ < 1) {
+        ReleaseHold();
         return false;
+    }
     experiment_.SetCurrentOperationId(operationId_);
 
     // The user went back and runs an operation of an earlier step: the work
@@ -102,11 +133,12 @@ bool OperationScope::Begin(int code)
     SaveStepCompleted(experiment_, operationId_);
     // The journal row is permanent from here on, so that a failed write of
     // the operation can be rolled back without losing the operation its
-    // other rows refer to. A refused commit (reported) leaves no journal
-    // row to work under or to close.
+    // other rows refer to. A refused commit (reported) took the journal row
+    // and the step mark with it: there is nothing to work under or to close.
     if (!db->Commit()) {
-        experiment_.SetCurrentOperationId(0);
+        RestoreMemory();
         operationId_ = -1;
+        ReleaseHold();
         return false;
     }
     return true;
@@ -117,11 +149,43 @@ bool OperationScope::End()
     if (ended_)
         return closed_;
     ended_ = true;
-    if (operationId_ < 1)
+    if (operationId_ < 1) {
+        ReleaseHold();
         return closed_;
+    }
     DatabaseManager* db = OpenDatabaseOf(experiment_);
-    closed_ = db != nullptr && OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+    if (db == nullptr) {
+        closed_ = false;
+        ReleaseHold();
+        return closed_;
+    }
+    // A refused commit on the way lost rows of the work; closing the rest
+    // would store a part as if it were the whole.
+    const bool refused = db->RefusedCommitCount() != refusedAtBegin_;
+    closed_ = !refused && OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+    if (!closed_)
+        TakeBack(*db);
+    ReleaseHold();
     return closed_;
+}
+
+void OperationScope::TakeBack(DatabaseManager& db)
+{
+    takenBack_ = true;
+    // The refusal that brought the operation here was reported; one that
+    // meets the take-back too is only logged, and the take-back is tried
+    // again before the next operation begins.
+    if (OperationJournal(db).DiscardOperation(operationId_, false)) {
+        experiment_.RemoveFilesOfOperation(operationId_);
+    } else {
+        LogWarning("Operation " + std::to_string(operationId_) +
+                   " could not be stored and could not be taken back yet either; it is taken back before the "
+                   "next operation begins.");
+        db.AddPendingDiscard(operationId_);
+    }
+    RestoreMemory();
+    // The work changed what is loaded as well; none of that is stored.
+    experiment_.NoteStoredStateChanged();
 }
 
 bool OperationScope::Discard()
@@ -129,6 +193,12 @@ bool OperationScope::Discard()
     if (ended_ || operationId_ < 1)
         return false;
     DatabaseManager* db = OpenDatabaseOf(experiment_);
+    // A refused commit on the way: End takes the operation back, quietly,
+    // since the refusal was told.
+    if (db != nullptr && db->RefusedCommitCount() != refusedAtBegin_) {
+        static_cast<void>(End());  // false: the operation is not stored
+        return takenBack_;
+    }
     if (db == nullptr || !OperationJournal(*db).DiscardOperation(operationId_)) {
         // Kept as it was committed: close it like any other.
         (void)End();  // a refused close was reported as well
@@ -136,6 +206,13 @@ bool OperationScope::Discard()
     }
     ended_ = true;
     closed_ = false;
+    RestoreMemory();
+    ReleaseHold();
+    return true;
+}
+
+void OperationScope::RestoreMemory()
+{
     if (experiment_.CurrentOperationId() == operationId_)
         experiment_.SetCurrentOperationId(previousOperationId_);
     Workflow& workflow = experiment_.GetWorkflow();
@@ -144,5 +221,11 @@ bool OperationScope::Discard()
         if (CoreServices* core = CoreOf(experiment_))
             core->RefreshStepBar();
     }
-    return true;
+}
+
+void OperationScope::ReleaseHold()
+{
+    if (heldDb_ != nullptr)
+        heldDb_->ReleaseWork();
+    heldDb_ = nullptr;
 }

@@ -2,12 +2,18 @@
 
 #include <string>
 
+class DatabaseManager;
 class JournaledExperiment;
 
 // The refusals of user operations, as the user reads them.
 inline constexpr const char* kReadOnlyRefusal = "This operation is not allowed in read-only mode.";
 inline constexpr const char* kNotInExperimentRefusal = "This operation is not allowed in this experiment.";
 inline constexpr const char* kOtherStepsRefusal = "This operation is available in following steps:";
+// An operation asked for before the experiment was read again after a
+// change that could not be stored.
+inline constexpr const char* kNotReloadedRefusal =
+    "The last change could not be stored and was taken back.\nThe experiment is read again from the database "
+    "first; please repeat the command then.";
 
 // Whether the user operation `code` may run on the experiment now. When not,
 // the user is told why (an information message through the core): the
@@ -35,6 +41,13 @@ void SaveStepCompleted(JournaledExperiment& experiment, int operation);
 // was begun ends in its destructor unless End ran, so an early return or an
 // exception closes the operation too. Scopes live on the stack of one
 // operation method and do not nest.
+//
+// An operation is stored whole or not at all: when any commit of the
+// session was refused while it ran (a full disk), or its close failed, End
+// takes it back (its journal row, step mark and every row it wrote go, the
+// rows it ended are current again) and tells the experiment that what it
+// has loaded is no longer what is stored. While the scope runs, the
+// periodic commit leaves the transaction alone.
 class OperationScope {
 public:
     explicit OperationScope(JournaledExperiment& experiment) : experiment_(experiment) {}
@@ -49,7 +62,8 @@ public:
 
     // Closes the journal row with its counts and commits, once; nothing when
     // Begin did not get an operation id. False when the close or its commit
-    // failed (reported): the operation's work is then not stored. Later
+    // failed or a commit was refused while the operation ran (reported): the
+    // operation is then taken back, and nothing of its work is stored. Later
     // calls give the first answer.
     [[nodiscard]] bool End();
 
@@ -65,8 +79,23 @@ public:
     int OperationId() const { return operationId_; }
     JournaledExperiment& GetExperiment() const { return experiment_; }
 
+    // Whether End took the operation back (a refused commit or a failed
+    // close): nothing of it is stored.
+    bool TakenBack() const { return takenBack_; }
+
 private:
+    // The database the scope holds the transaction of, released once.
+    void ReleaseHold();
+    // Puts back what Begin changed in memory: the current operation and
+    // the reached step.
+    void RestoreMemory();
+    // End's way out for an operation that cannot be stored whole.
+    void TakeBack(DatabaseManager& db);
+
     JournaledExperiment& experiment_;
+    DatabaseManager* heldDb_ = nullptr;
+    int refusedAtBegin_ = 0;
+    bool takenBack_ = false;
     int operationId_ = 0;
     // What Begin changed in memory, for Discard.
     int previousOperationId_ = 0;

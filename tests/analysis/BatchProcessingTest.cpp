@@ -567,6 +567,38 @@ TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStore
     ExpectRerunRepairs("brief full disk", id, reference);
 }
 
+// A commit refused while the detection stores its spots (the disk full for
+// a moment just after the detection began; the engine ends the transaction
+// itself, as SQLite does) fails that PROCESS line with its reason and takes
+// the whole detection back: no operation of the history lacks its rows. The
+// next PROCESS of the same run, with room again, stores what a run without
+// the fault stores, and "no transaction is active" appears nowhere.
+TEST_P(ProcessFaultTest, ARefusedCommitFailsItsProcessLineAndTheNextProcessOfTheRunStoresWhatACleanRunDoes)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const Outcome made = RunBatch(MakeLines("moment full") + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId("moment full");
+    ASSERT_GT(id, 0);
+    ui_.errors.clear();
+    faults.FailCommitAfter("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"}, true);
+    const Outcome run = RunBatch("OPEN moment full\nPROCESS\nPROCESS\nQUIT\n");
+    EXPECT_EQ(run.failedLines, 1) << run.protocol;
+    ASSERT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
+    EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_EQ(run.protocol.find("no transaction is active"), std::string::npos) << run.protocol;
+    EXPECT_EQ(CountsOf(id), reference);
+    ExpectEachSpotInOneSuperSpot(id);
+    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1) << "the refused detection is not in the history";
+    // Every step operation of the history carries the counts of its rows.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ? AND o.oper_type IN "
+                    "('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM "
+                    "tqt_object_info i WHERE i.object_type = 'OPERATION' AND i.object_id = o.id)",
+                    {SqlParam::Int(id)}),
+              0);
+}
+
 // Vector rows of a pair match that the database refuses (a full disk) fail
 // the match and with it the line: no step after the pair matching runs on a
 // match short of its vectors, and the rerun matches the pair.

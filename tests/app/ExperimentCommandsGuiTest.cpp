@@ -71,6 +71,7 @@
 #include <wx/textctrl.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
 
@@ -791,6 +792,63 @@ TEST_F(ExperimentCommandsGui, ANameTakenInTheImportFolderIsAskedForOnce)
     frame->ImportExperimentFiles({package});
     EXPECT_EQ(told, "Tessarune: Experiment imported succesfully");
     EXPECT_NE(ExperimentIn("twice again", ImportFolder()), 0);
+}
+
+// The commit timer fires in a message box's loop too. A new experiment or
+// an import whose images folder cannot be made tells so in a box, and
+// takes back what it sent after the box: the periodic commit that fires
+// while the box shows must not have stored it. The import's message names
+// the folder, not the database.
+TEST_F(ExperimentCommandsGui, AFailedCreationLeavesNoRowThoughTheCommitTimerFiresWhileItsMessageShows)
+{
+    Start();
+    const std::string package = ExportedPackage("source", "kept.exp");
+    ASSERT_TRUE(fs::exists(package)) << package;
+    // A folder below a file cannot be made.
+    const fs::path blocker = dir.WriteFile("blocker", "x");
+    const std::string images = (blocker / "images").string();
+    Db().SetDefaultImagesPath(images);
+    ASSERT_TRUE(Db().Commit());
+    const int experiments = Count("SELECT COUNT(*) FROM tqt_experiments");
+    const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
+    const auto timerFiresDuring = [this](std::string& told) {
+        return [this, &told](wxDialog& dialog) {
+            told = testgui::DescribeDialog(dialog);
+            wxTimerEvent tick;
+            tick.SetEventType(wxEVT_TIMER);
+            tick.SetId(cmd::kCommitTimer);
+            frame->GetEventHandler()->ProcessEvent(tick);
+            return static_cast<int>(wxID_OK);
+        };
+    };
+
+    std::string folderMessage;
+    testgui::ExpectModal([](wxDialog&) { return static_cast<int>(wxID_NONE); });
+    testgui::ExpectModal([](wxDialog& dialog) {
+        dynamic_cast<NewExperimentDialog&>(dialog).NameField()->SetValue("no folder");
+        return static_cast<int>(wxID_OK);
+    });
+    testgui::ExpectModal(timerFiresDuring(folderMessage));
+    testgui::SendMenuCommand(*frame, cmd::kNewExperiment);
+    testgui::ProcessPendingEvents();
+    EXPECT_NE(folderMessage.find("Cannot create folder '" + images), std::string::npos) << folderMessage;
+    EXPECT_EQ(testgui::UnusedModalAnswers(), 0u);
+    EXPECT_TRUE(Db().Rollback());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_experiments"), experiments);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
+
+    std::string importFolderMessage;
+    std::string importFailure;
+    testgui::ExpectModal(timerFiresDuring(importFolderMessage));
+    testgui::AnswerNextModal(wxID_OK, &importFailure);
+    frame->ImportExperimentFiles({package});
+    EXPECT_NE(importFolderMessage.find("Cannot create folder '" + images), std::string::npos) << importFolderMessage;
+    EXPECT_NE(importFailure.find("images folder"), std::string::npos) << importFailure;
+    EXPECT_EQ(importFailure.find("database did not take"), std::string::npos) << importFailure;
+    EXPECT_TRUE(Db().Rollback());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_experiments"), experiments);
+    // The import folder may be new; nothing else is.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type <> 'CREATE_FOLDER'"), operations);
 }
 
 TEST_F(ExperimentCommandsGui, ACorruptPackageIsReportedAndTheNextFileIsImported)

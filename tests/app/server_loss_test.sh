@@ -95,22 +95,6 @@ run_program() {
   pid=$!
 }
 
-# wait_program SECONDS: waits for the program's end; sets rc (124 when it
-# was still running and had to be killed).
-wait_program() {
-  local tenths=$(($1 * 10))
-  for _ in $(seq 1 "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    rc=124
-  else
-    rc=0
-    wait "$pid" || rc=$?
-  fi
-  pid=""
-}
-
 # --- 1. the server is down at the start -------------------------------------
 case_name=stopped
 kill_server

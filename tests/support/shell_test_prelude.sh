@@ -10,6 +10,8 @@
 #   at exit a program still running is killed, then the script's own
 #   `cleanup_more` runs when it defines one (servers, mounts), then the
 #   folder goes;
+# - `wait_program SECONDS` waits for the program `pid` started in the
+#   background to end and sets `rc` (124 when it had to be killed);
 # - `fail MESSAGE` says on stderr that the case named in `case_name` failed
 #   and counts it in `failures`.
 
@@ -31,3 +33,19 @@ trap cleanup EXIT
 failures=0
 # shellcheck disable=SC2154 # case_name belongs to the sourcing script
 fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
+
+# wait_program SECONDS: waits for the program's end; sets rc (124 when it
+# was still running and had to be killed).
+wait_program() {
+  local tenths=$(($1 * 10))
+  for _ in $(seq 1 "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rc=124
+  else
+    rc=0
+    wait "$pid" || rc=$?
+  fi
+  pid=""
+}

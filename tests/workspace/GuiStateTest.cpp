@@ -190,6 +190,34 @@ TEST_P(GuiStateTest, NothingIsStoredWhenTheOperationCannotBegin)
     EXPECT_TRUE(ui_.errors.empty());
 }
 
+// A database that refuses the values (a full disk at the program's end)
+// stops the saving at its first refusal: one message, not one per value,
+// and nothing of the state or its operation is stored.
+TEST_P(GuiStateTest, ARefusedValueStopsTheSavingWithOneMessageAndStoresNothing)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    Experiment& experiment = Create("full disk");
+    GelGroup& group = GroupWithGels(experiment, 2);
+    GuiStateContent content;
+    content.bookmarks[0] = {1, 2, 1.0};
+    content.bookmarks[1] = {3, 4, 2.0};
+    content.zoomGels = {group.Item(0), group.Item(1)};
+    content.tableGels = {group.Item(0), group.Item(1)};
+    content.table.hiddenColumns = {4, 9, 12};
+    ui_.errors.clear();
+    faults.FailEvery("INSERT INTO tqt_object_info", {"HY000", 13, "database or disk is full"});
+    EXPECT_FALSE(SaveGuiState(experiment, content));
+    EXPECT_EQ(ui_.errors.size(), 1u);
+    faults.faults.clear();
+    EXPECT_TRUE(Db().Rollback());
+    EXPECT_EQ(StateRows(experiment), 0);
+    EXPECT_TRUE(OperationsOfType("UPDATE_GUI_STATE").empty());
+    // With room again the state is stored whole.
+    EXPECT_TRUE(SaveGuiState(experiment, content));
+    EXPECT_GT(StateRows(experiment), 0);
+    EXPECT_EQ(ui_.errors.size(), 1u);
+}
+
 TEST(GuiTableState, FittingDropsWhatLiesOutsideTheTable)
 {
     GuiTableState state;

@@ -548,7 +548,9 @@ TEST_F(DatabaseManagerTest, SqliteInsertsInARowSendTheNextIdUntilSomethingElseUs
     ASSERT_TRUE(db.InsertReturningId("object_info", "valid_from,info_type", "?,?",
                                      {SqlParam::Int(5), SqlParam::Text("K")}, id));
     EXPECT_EQ(id, 41);
-    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{withId, returning}));
+    // After the failed statement the manager asks the engine whether it
+    // ended the transaction with it (it did not).
+    EXPECT_EQ(Script().Statements(), (std::vector<std::string>{withId, "BEGIN", returning}));
     // A failure of the row itself stays a failure, with the engine's error.
     Script().rules.clear();
     Script().Fail("INSERT INTO tqt_object_info", {"HY000", 19, "FOREIGN KEY constraint failed"});

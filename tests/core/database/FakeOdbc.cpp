@@ -185,7 +185,13 @@ private:
             }
             rows_ = r.rows;
             rowCount_ = r.rowCount;
-            break;
+            return odbc::Status::Success;
+        }
+        // The scripted engine keeps its transaction through every failure:
+        // asked to begin one, it answers as SQLite does inside one.
+        if (sql == "BEGIN") {
+            pending_ = odbc::Diagnostic{"HY000", 1, "cannot start a transaction within a transaction"};
+            return odbc::Status::Error;
         }
         return odbc::Status::Success;
     }
@@ -219,11 +225,14 @@ std::optional<odbc::Diagnostic> Script::StatementFault(const std::string& sql)
 
 std::optional<odbc::Diagnostic> Script::CommitFault()
 {
+    lastCommitFaultEndsTransaction = false;
     for (struct CommitFault& f : commitFaults) {
         if (!f.after.empty() && !f.armed)
             continue;
-        if (++f.seen == f.nth)
+        if (++f.seen == f.nth) {
+            lastCommitFaultEndsTransaction = f.engineEndsTransaction;
             return f.error;
+        }
     }
     return std::nullopt;
 }
@@ -255,6 +264,10 @@ public:
     {
         ++script_->commits;
         if (const std::optional<odbc::Diagnostic> fault = script_->CommitFault()) {
+            // The engine's own rollback: past the driver, which keeps
+            // counting its transaction open.
+            if (script_->lastCommitFaultEndsTransaction)
+                static_cast<void>(ForwardingConnection::ExecDirect("ROLLBACK"));  // the refusal below is the point
             pending_ = *fault;
             return false;
         }

@@ -67,6 +67,10 @@ struct Script {
         // the first such commit fails.
         std::string after;
         bool armed = false;
+        // The engine ends the transaction itself before the refusal, as
+        // SQLite does on a full disk, and its driver is not told (a real
+        // connection gets a ROLLBACK statement behind the driver's back).
+        bool engineEndsTransaction = false;
     };
     std::vector<CommitFault> commitFaults;
 
@@ -91,18 +95,28 @@ struct Script {
     static constexpr int kEvery = 0;
     void FailCommit(int nth, odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
     {
-        commitFaults.push_back({nth, std::move(error), 0, {}, false});
+        commitFaults.push_back({nth, std::move(error), 0, {}, false, false});
     }
-    // Fails the first commit after a statement that contains the text.
-    void FailCommitAfter(const std::string& contains,
-                         odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
+    // Fails the n-th commit after the engine took the whole transaction back
+    // on its own, as SQLite does when the disk is full at the commit.
+    void FailCommitEndingTransaction(int nth, odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
     {
-        commitFaults.push_back({1, std::move(error), 0, contains, false});
+        commitFaults.push_back({nth, std::move(error), 0, {}, false, true});
+    }
+    // Fails the first commit after a statement that contains the text; with
+    // `engineEnds` the engine takes the transaction back first, as
+    // FailCommitEndingTransaction.
+    void FailCommitAfter(const std::string& contains,
+                         odbc::Diagnostic error = {"HY000", 13, "database or disk is full"}, bool engineEnds = false)
+    {
+        commitFaults.push_back({1, std::move(error), 0, contains, false, engineEnds});
     }
     // The error of the fault that fails this statement or commit, if one
     // does (counting it as seen).
     std::optional<odbc::Diagnostic> StatementFault(const std::string& sql);
     std::optional<odbc::Diagnostic> CommitFault();
+    // Whether the fault CommitFault last answered ends the transaction.
+    bool lastCommitFaultEndsTransaction = false;
     std::vector<std::string> Statements() const;
 };
 

@@ -2,6 +2,7 @@
 // Experiments", damaged and hostile packages, a cancelled export, and the
 // set masks of older spot records.
 
+#include "core/exchange/UnfinishedImports.h"
 #include "tests/core/exchange/PackageTestFixture.h"
 
 #include "core/exchange/PackageTags.h"
@@ -388,6 +389,16 @@ TEST_P(PackageTest, EveryRecordBoundaryOfASmallPackageImportsWholeOrEndsAbortedW
         const int sets =
             Count("SELECT COUNT(*) FROM tqt_superspot_sets WHERE exper_id = ? AND valid_to IS NULL", experiment) +
             Count("SELECT COUNT(*) FROM tqt_analysis_sets WHERE exper_id = ? AND valid_to IS NULL", experiment);
+        // A match's vectors and mesh rows come before its counts: a cut
+        // among them leaves a match the gels' deletion cannot find by them.
+        const SqlParams matchesOf{SqlParam::Int(id), SqlParam::Int(id)};
+        const int matchRows =
+            Count("SELECT COUNT(*) FROM tqt_vectors v JOIN tqt_matches m ON v.match_id = m.id WHERE (m.exper0_id = "
+                  "? OR m.exper1_id = ?) AND v.valid_to IS NULL",
+                  matchesOf) +
+            Count("SELECT COUNT(*) FROM tqt_mesh_coords c JOIN tqt_matches m ON c.match_id = m.id WHERE "
+                  "(m.exper0_id = ? OR m.exper1_id = ?) AND c.valid_to IS NULL",
+                  matchesOf);
         // The gel image files the import stored in the experiment's folder.
         std::vector<fs::path> images;
         std::error_code error;
@@ -402,12 +413,14 @@ TEST_P(PackageTest, EveryRecordBoundaryOfASmallPackageImportsWholeOrEndsAbortedW
             EXPECT_EQ(spots, 0);
             EXPECT_EQ(values, 0);
             EXPECT_EQ(sets, 0);
+            EXPECT_EQ(matchRows, 0);
             EXPECT_TRUE(images.empty()) << images.front();
         } else if (rows[i].outcome == Outcome::Whole) {
             EXPECT_EQ(images.size(), 1u) << "the gel's stored image";
             EXPECT_EQ(groups, 1);
             EXPECT_EQ(spots, 1);
             EXPECT_GT(sets, 0);
+            EXPECT_GT(matchRows, 0);
         }
     }
     EXPECT_TRUE(ui_.errors.empty());
@@ -550,6 +563,36 @@ TEST_P(PackageTest, UnknownTagsArePassedOverAndDanglingReferencesDropWhatNeedsTh
     e.Item(0)->EnsureLoaded();
     EXPECT_EQ(e.Item(0)->Name(), "G");
     EXPECT_EQ(e.Item(0)->GetCount(), 1);
+}
+
+// The mark of an unfinished import is the program's own: a package that
+// carries the key, at the top of the experiment's values or nested below
+// another, imports whole without it (and without what hangs below it), and
+// the next start reports no unfinished import.
+TEST_P(PackageTest, APackageCannotBringTheMarkOfAnUnfinishedImport)
+{
+    const int folder = FindOrCreateImportFolder(Db());
+    PackageBytes p = OneGelPackage("g.tif");
+    p.Text('v', "EXPERIMENT");
+    p.Int('b', 60).Int('t', 1).Text('d', "KEPT_PARENT");
+    p.Int('b', 61).Int('c', 60).Text('e', "").Text('d', "IMPORT_UNFINISHED");
+    p.Int('b', 62).Int('c', 61).Int('t', 2).Text('d', "BELOW_THE_MARK");
+    p.Int('b', 63).Text('e', "").Text('d', "IMPORT_UNFINISHED");
+    p.Text('x', "");
+    const fs::path file = HandMadePackage("marked", p.Bytes());
+    ASSERT_TRUE(ImportExperimentPackage(core_, file.string(), "marked", folder));
+    const std::string name = "marked";
+    const int id = ExperimentStore(Db()).FindExperimentByName(&name, folder);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'KEPT_PARENT' AND "
+                    "valid_to IS NULL",
+                    {SqlParam::Int(id)}),
+              1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type IN "
+                    "('IMPORT_UNFINISHED','BELOW_THE_MARK') AND valid_to IS NULL",
+                    {SqlParam::Int(id)}),
+              0);
+    EXPECT_TRUE(FindUnfinishedImports(Db()).empty());
 }
 
 // A package's settings reach the experiment only as the settings pages

@@ -298,8 +298,8 @@ TEST_P(ExperimentStoreTest, WithoutADefaultImagesFolderTheUserIsAskedToSetOneAnd
     EXPECT_EQ(core_.askCalls[0].text, "Please set 'Default Images Folder' first.");
     EXPECT_TRUE(core_.askCalls[0].warning);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_experiments"), 0);
-    // The journal row of the attempt stays, as every begun operation does.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operationsBefore + 1);
+    // The attempt is one transaction: its journal row goes with the rest.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operationsBefore);
     EXPECT_EQ(static_cast<std::size_t>(core_.Experiments().GetCount()), experimentsBefore);
 }
 

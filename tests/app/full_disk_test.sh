@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The program as a whole on a data folder whose small file system fills for
+# a moment while PROCESS runs (a tmpfs of this test's own, filled just after
+# the detection began and emptied again as soon as the program met the
+# refusal):
+#
+# - the first PROCESS fails with the database's reason under it (exit 1),
+#   and "no transaction is active" appears nowhere;
+# - OPEN, the second PROCESS and EXPORT of the same run work as in a clean
+#   run: the exported table has as many rows as a clean run's;
+# - the database file is whole (PRAGMA integrity_check), the history holds
+#   one detection of the experiment and no step operation without its
+#   counts.
+#
+# Where this machine lets no test mount a file system the test says so and
+# passes (the in-process tests cover the refusal through the driver).
+#
+# Usage: full_disk_test.sh PATH/TO/tessarune
+set -euo pipefail
+
+exe=$(readlink -f "$1")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+gel_image="$source_dir/../shared/data/gels/plasma-2de-gray.png"
+if [ ! -f "$gel_image" ]; then
+  echo "full_disk_test: no real gel scan at $gel_image, test skipped"
+  exit 0
+fi
+if ! command -v sqlite3 >/dev/null 2>&1; then
+  echo "full_disk_test: no sqlite3 to look into the database, test skipped"
+  exit 0
+fi
+work_prefix=tq-full-disk
+# shellcheck source=../support/shell_test_prelude.sh source-path=SCRIPTDIR
+source "$source_dir/tests/support/shell_test_prelude.sh"
+disk="$work/disk"
+mounted=""
+cleanup_more() {
+  if [ -n "$mounted" ]; then umount -l "$disk" 2>/dev/null || true; fi
+}
+mkdir -p "$disk"
+if ! mount -t tmpfs -o size=256m,mode=0755 tmpfs "$disk" 2>"$work/mount.err"; then
+  echo "full_disk_test: cannot mount a tmpfs here ($(cat "$work/mount.err")), test skipped"
+  exit 0
+fi
+mounted=1
+
+account="$work/account"
+mkdir -p "$account/home" "$account/config" "$disk/data"
+for group in a b; do
+  mkdir -p "$work/gels/$group"
+  for n in 1 2; do cp "$gel_image" "$work/gels/$group/$n.png"; done
+done
+db="$disk/data/Tessarune/tq_data.db"
+
+# run_program NAME BATCH_TEXT: starts the program on the batch in the
+# background; its stdout and stderr go to $work/NAME.err.
+run_program() {
+  printf '%b' "$2" >"$work/$1.txt"
+  HOME="$account/home" XDG_CONFIG_HOME="$account/config" XDG_DATA_HOME="$disk/data" \
+    "$exe" "$work/$1.txt" >"$work/$1.err" 2>&1 &
+  pid=$!
+}
+
+query() { sqlite3 -readonly "$db" "$@" 2>/dev/null; }
+
+make_lines() {
+  printf 'NEW %s\nGROUP a\nGEL %s/gels/a/\nGROUP b\nGEL %s/gels/b/\n' "$1" "$work" "$work"
+}
+
+# --- a clean run: the table a run without the fault exports -----------------
+case_name=clean
+run_program clean "$(make_lines clean)PROCESS\nEXPORT $work/clean.csv\nQUIT\n"
+wait_program 600
+[ "$rc" -eq 0 ] || fail "the clean run: exit $rc: $(cat "$work/clean.err")"
+clean_rows=$(wc -l <"$work/clean.csv" 2>/dev/null || echo 0)
+[ "$clean_rows" -gt 10 ] || fail "the clean run exported $clean_rows rows"
+
+# --- the run whose disk fills for a moment -----------------------------------
+case_name=filled
+detections=$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'")
+run_program filled "$(make_lines moment)PROCESS\nOPEN moment\nPROCESS\nEXPORT $work/moment.csv\nQUIT\n"
+filled=""
+for _ in $(seq 1 6000); do
+  kill -0 "$pid" 2>/dev/null || break
+  if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)" -gt "$detections" ]; then
+    # Full: every write of the program meets ENOSPC until the filler goes.
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
+    filled=1
+    break
+  fi
+  sleep 0.02
+done
+if [ -z "$filled" ]; then
+  fail "the run ended before its detection began: $(cat "$work/filled.err")"
+else
+  # Room again once the program met the refusal (or after 120 s at most).
+  for _ in $(seq 1 12000); do
+    grep -q "full" "$work/filled.err" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  rm -f "$disk/filler"
+fi
+wait_program 900
+[ "$rc" -ne 124 ] || fail "the run did not end"
+[ "$rc" -eq 1 ] || fail "exit status $rc, not 1: $(cat "$work/filled.err")"
+grep -q "database or disk is full" "$work/filled.err" || fail "no refusal on stderr: $(cat "$work/filled.err")"
+grep -q "database or disk is full" "$work/filled.txt.out" || fail "no refusal in the protocol"
+if grep -q "no transaction is active" "$work/filled.err" "$work/filled.txt.out"; then
+  fail "a commit found no transaction: $(grep -h "no transaction is active" "$work/filled.err" | head -n 3)"
+fi
+moment_rows=$(wc -l <"$work/moment.csv" 2>/dev/null || echo 0)
+[ "$moment_rows" -eq "$clean_rows" ] || fail "the table after the refusal has $moment_rows rows, a clean run's $clean_rows"
+
+case_name=stored
+[ "$(query 'PRAGMA integrity_check')" = ok ] || fail "the database file is damaged"
+id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
+  value_str = 'moment' AND valid_to IS NULL")
+[ -n "$id" ] || fail "no experiment 'moment'"
+[ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE exper_id = $id AND oper_type = 'DETECT_SPOTS'")" = 1 ] ||
+  fail "the refused detection stayed in the history"
+[ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = $id AND o.oper_type IN
+  ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
+  i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "full disk tests passed (clean and refused runs export $clean_rows rows)"
