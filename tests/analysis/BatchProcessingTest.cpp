@@ -599,6 +599,30 @@ TEST_P(ProcessFaultTest, ARefusedCommitFailsItsProcessLineAndTheNextProcessOfThe
               0);
 }
 
+// A GEL line whose commit the database refuses (the disk full for a
+// moment) fails with the reason and leaves nothing of its gel: no ADD_GEL
+// in the history, no gel row, no copy of its image in the experiment's
+// folder. The next GEL line of the run adds its gel as usual.
+TEST_P(ProcessFaultTest, AGelLineWhoseCommitIsRefusedLeavesNeitherItsJournalRowNorItsImageCopy)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    ui_.errors.clear();
+    faults.FailCommitAfter("INSERT INTO tqt_gels", {"HY000", 13, "database or disk is full"}, true);
+    const Outcome run = RunBatch("NEW refused gel\nGROUP control\nGEL " + (gels_ / "g1.tif").string() +
+                                 "\nGEL " + (gels_ / "g2.tif").string() + "\nQUIT\n");
+    EXPECT_EQ(run.failedLines, 1) << run.protocol;
+    EXPECT_EQ(ui_.errors.size(), 1u);
+    const int id = ExperimentId("refused gel");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(OperationsOf(id, "ADD_GEL"), 1);
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", id), 1);
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(images_ / ("exp" + std::to_string(id))))
+        files.push_back(entry.path().filename().string());
+    ASSERT_EQ(files.size(), 1u) << "the refused gel's image copy stayed";
+    EXPECT_EQ(files[0].rfind("g2.", 0), 0u) << files[0];
+}
+
 // Vector rows of a pair match that the database refuses (a full disk) fail
 // the match and with it the line: no step after the pair matching runs on a
 // match short of its vectors, and the rerun matches the pair.

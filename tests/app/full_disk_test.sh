@@ -63,8 +63,10 @@ run_program() {
 
 query() { sqlite3 -readonly "$db" "$@" 2>/dev/null; }
 
+# make_lines NAME: the lines that make the experiment, as run_program takes
+# them (escapes, not line ends: a command substitution would drop the last).
 make_lines() {
-  printf 'NEW %s\nGROUP a\nGEL %s/gels/a/\nGROUP b\nGEL %s/gels/b/\n' "$1" "$work" "$work"
+  echo "NEW $1\nGROUP a\nGEL $work/gels/a/\nGROUP b\nGEL $work/gels/b/\n"
 }
 
 # --- a clean run: the table a run without the fault exports -----------------

@@ -372,12 +372,20 @@ TEST_P(RefusedCommitTest, ANewExperimentWhoseNameIsRefusedLeavesNothing)
     faults.FailNth("INSERT INTO tqt_object_info", 1, {"22007", 1366, "Incorrect string value"});
     EXPECT_EQ(core_.CreateExperiment("refused name", 0, 0, false), nullptr);
     EXPECT_EQ(ui_.errors.size(), 1u);
+    faults.faults.clear();
+    EXPECT_TRUE(Db().Rollback());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_experiments"), experiments);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
+    EXPECT_EQ(core_.Experiments().GetCount(), listed);
+    // A name longer than the column takes is refused by the engine the
+    // same way.
+    EXPECT_EQ(core_.CreateExperiment(std::string(5000, 'n'), 0, 0, false), nullptr);
+    EXPECT_EQ(ui_.errors.size(), 2u);
     EXPECT_TRUE(Db().Rollback());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_experiments"), experiments);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations);
     EXPECT_EQ(core_.Experiments().GetCount(), listed);
     // The next creation works and is whole.
-    faults.faults.clear();
     Experiment* made = core_.CreateExperiment("next", 0, 0, false);
     ASSERT_NE(made, nullptr);
     const std::string name = "next";
