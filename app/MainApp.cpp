@@ -5,6 +5,7 @@
 #include "app/ShellHooks.h"
 #include "app/Startup.h"
 #include "app/ProgramServices.h"
+#include "core/exchange/BatchStop.h"
 #include "core/helpers/ExecutableFolder.h"
 #include "core/helpers/StoredPassword.h"
 
@@ -23,10 +24,14 @@ bool closeAfterStartup = false;
 
 // SIGTERM and SIGINT close the main window as Exit does, so the geometry is
 // stored; wxWidgets calls this from the event loop, not from the signal.
-void CloseOnSignal(int)
+// During start-up the batch run of the command line counts as stopped too
+// (the signal came before the run took the signals over): it runs none of
+// its lines.
+void CloseOnSignal(int signal)
 {
     if (startingUp) {
         closeAfterStartup = true;
+        BatchStop::Request(signal);
         return;
     }
     if (auto* frame = dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()))

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/Artwork.h"
+#include "app/BatchStopSignals.h"
 #include "app/FrameSpotToolBar.h"
 #include "app/CommandDispatch.h"
 #include "app/CommandEnable.h"
@@ -314,6 +315,7 @@ void MainFrame::RunBatchFile(const std::string& file, const std::vector<std::str
 {
     int result = 0;
     {
+        const BatchStopSignals stopSignals;
         const UnattendedRun unattended;
         StatusDialogScope scope(this);
         result = hooks_.runBatchFile ? hooks_.runBatchFile(*services_, file, startMessages) : 0;

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "gui/Unattended.h"
 #include "core/exchange/BatchProcessor.h"
+#include "core/exchange/BatchStop.h"
 #include "core/exchange/UnfinishedImports.h"
 #include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
@@ -23,6 +24,12 @@ int RunBatch(Core& core, const std::string& file, const std::vector<std::string>
     // the command that caused it (and to stderr, as in any unattended run).
     const UnattendedRun protocolMessages([&processor](const std::string& text) { processor.AddMessage(text); });
     const int result = processor.RunFile(file);
+    // A run stopped by a signal ends the program, with the status a shell
+    // gives a process the signal ended.
+    if (BatchStop::Signal() != 0) {
+        SetProgramExitCode(BatchStop::ExitStatus());
+        return -1;
+    }
     // A batch file or protocol that could not be opened ran nothing that was
     // asked for; a run that stopped on an unknown command, on an error or on
     // Cancel has failed lines; a protocol that could not be written whole

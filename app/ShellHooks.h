@@ -49,7 +49,8 @@ ShellHooks DefaultShellHooks();
 // start because no database was reached; a command line whose arguments
 // cannot be used ends the start with kExitUnusableArgument (the reason on
 // stderr). Terminate in the database error dialog ends with
-// DatabaseManager::kTerminateExitCode (3).
+// DatabaseManager::kTerminateExitCode (3). A batch run stopped by SIGTERM or
+// SIGINT ends with BatchStop::ExitStatus (143 or 130).
 inline constexpr int kExitBatchLineFailed = 1;
 inline constexpr int kExitNoDatabase = 2;
 inline constexpr int kExitUnusableArgument = 2;

@@ -5,6 +5,7 @@
 #include "core/experiment/Experiment.h"
 #include "core/helpers/XmlText.h"
 #include "core/multimatch/SuperSpot.h"
+#include "export/GeneratorPictureFolder.h"
 #include "export/HtmlReportSettings.h"
 #include "export/ReportNames.h"
 #include "export/ReportSelection.h"
@@ -121,13 +122,6 @@ bool WriteXmlLines(const fs::path& file, const std::vector<std::string>& lines, 
     return out.Commit(error);
 }
 
-// Whether the entry is a regular file itself, not a link to one.
-bool IsPlainRegularFile(const fs::directory_entry& entry)
-{
-    std::error_code error;
-    return entry.symlink_status(error).type() == fs::file_type::regular;
-}
-
 std::string PageName(int page) { return "details_" + std::to_string(page) + ".htm"; }
 
 }  // namespace
@@ -137,11 +131,19 @@ HtmlReportGenerator::HtmlReportGenerator(AnalysisSetList& list, fs::path reportF
 {
 }
 
+HtmlReportGenerator::~HtmlReportGenerator() = default;
+
 bool HtmlReportGenerator::MakeWritableFolders(const fs::path& generatorFolder)
 {
     std::error_code error;
-    fs::create_directories(generatorFolder / "img", error);
-    return IsWritableFolder(generatorFolder) && IsWritableFolder(generatorFolder / "img");
+    fs::create_directories(generatorFolder, error);
+    // The picture folder is made when nothing stands under its name (mkdir
+    // follows no link). A link standing there passes here: the report then
+    // says that its pictures are missing and why (GeneratorPictureFolder).
+    const fs::path pictures = generatorFolder / "img";
+    ::mkdir(pictures.c_str(), 0777);
+    return IsWritableFolder(generatorFolder) &&
+           (fs::is_symlink(fs::symlink_status(pictures, error)) || IsWritableFolder(pictures));
 }
 
 bool HtmlReportGenerator::InstallGenerator(const FolderChooser& chooseFolder)
@@ -167,6 +169,9 @@ bool HtmlReportGenerator::InstallGenerator(const FolderChooser& chooseFolder)
     }
     if (!MakeWritableFolders(generatorFolder_))
         return false;
+    pictures_ = std::make_unique<GeneratorPictureFolder>(generatorFolder_ / "img");
+    if (!pictures_->IsUsable())
+        Keep(false, pictures_->Problem());
     CopyRegisteredImages();
     WriteMissingResources();
     for (const char* sub : {"xml", "img", "make"})
@@ -193,20 +198,18 @@ fs::path HtmlReportGenerator::TransformLog() const
 
 void HtmlReportGenerator::CopyRegisteredImages()
 {
+    if (!pictures_ || !pictures_->IsUsable())
+        return;
     const ConfigStore& store = GetConfigStore();
     for (const std::string& name : store.ListGroupEntries("Images")) {
         const std::string source = store.ReadString("Images/" + name, "");
         // A registered name is a plain file name: nothing lands outside the
         // image folder.
-        if (source.empty() || !IsPlainFileName(name))
-            continue;
-        const fs::path target = generatorFolder_ / "img" / name;
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(target, error)))
+        if (source.empty() || !IsPlainFileName(name) || pictures_->Has(name))
             continue;
         std::string reason;
         // A registered image that is not a regular file is not copied.
-        Keep(CopyRegularFile(source, target.string(), reason), reason);
+        Keep(pictures_->CopyFileIn(source, name, reason), reason);
     }
 }
 
@@ -218,8 +221,14 @@ void HtmlReportGenerator::WriteMissingResources()
         if (present.count(file.fileName) == 0)
             Keep(WriteResourceToFile(file.resource, generatorFolder_ / file.fileName, error), error);
     }
-    if (ListNames(generatorFolder_ / "img").count(kLogo.fileName) == 0)
-        Keep(WriteResourceToFile(kLogo.resource, generatorFolder_ / "img" / kLogo.fileName, error), error);
+    if (!pictures_ || !pictures_->IsUsable() || pictures_->LowerCaseNames().count(kLogo.fileName) != 0)
+        return;
+    const std::optional<std::string> logo = LoadTextResource(kLogo.resource);
+    if (!logo)
+        Keep(false, "no resource " + std::string(kLogo.resource) + " for '" +
+                        (pictures_->Path() / kLogo.fileName).string() + "'");
+    else
+        Keep(pictures_->WriteFile(kLogo.fileName, *logo, error), error);
 }
 
 bool HtmlReportGenerator::WriteSettingsXml()
@@ -233,20 +242,17 @@ bool HtmlReportGenerator::WriteSettingsXml()
 
 bool HtmlReportGenerator::CopyGeneratorImages()
 {
-    bool copied = true;
     std::error_code error;
     fs::create_directories(reportFolder_ / "img", error);
-    // Regular files only: a link planted in the shared generator folder
-    // would copy whatever it names into the report.
-    for (fs::directory_iterator it(generatorFolder_ / "img", error), end; !error && it != end; it.increment(error)) {
-        if (!IsPlainRegularFile(*it))
-            continue;
-        std::string reason;
-        copied = Keep(CopyRegularFile(it->path().string(), (reportFolder_ / "img" / it->path().filename()).string(),
-                                      reason),
-                      reason) &&
-                 copied;
-    }
+    // Regular files of a picture folder of its own only: a link planted in
+    // the shared generator folder, or standing in place of the folder,
+    // would copy whatever it names into the report. A picture folder that
+    // is not used was reported when the generator was installed.
+    if (!pictures_)
+        return true;
+    std::vector<std::string> failures;
+    const bool copied = pictures_->CopyRegularFilesTo(reportFolder_ / "img", failures);
+    failedFiles_.insert(failedFiles_.end(), failures.begin(), failures.end());
     return copied;
 }
 

@@ -5,11 +5,13 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class AnalysisSetList;
+class GeneratorPictureFolder;
 
 // HtmlReportGenerator: one run of the HTML report over the selected
 // superspots of an analysis-set list, into one report folder. It lives on
@@ -34,7 +36,10 @@ class AnalysisSetList;
 // never followed), the pages too: the transformer writes each under a
 // temporary name of ours. A file that could not be written is remembered
 // with its reason (FailedFiles) and the run goes on. Only regular files of
-// the generator's picture folder are copied, links are not followed.
+// the generator's picture folder are copied, links are not followed; the
+// picture folder itself is used only when it is a folder of its own, not a
+// symbolic link (GeneratorPictureFolder): otherwise nothing is copied from
+// it or written into it, and FailedFiles says why.
 class HtmlReportGenerator {
 public:
     // Asks the user for a writable folder under which to make the generator
@@ -45,6 +50,9 @@ public:
     static constexpr const char* kDefaultTransformer = "/usr/bin/Xalan";
 
     HtmlReportGenerator(AnalysisSetList& list, std::filesystem::path reportFolder);
+    ~HtmlReportGenerator();
+    HtmlReportGenerator(const HtmlReportGenerator&) = delete;
+    HtmlReportGenerator& operator=(const HtmlReportGenerator&) = delete;
 
     // The XSLT processor that makes the pages, kDefaultTransformer unless set
     // here; the generator's tests set a shell script that writes known pages.
@@ -106,6 +114,7 @@ private:
     std::filesystem::path reportFolder_;
     std::filesystem::path generatorFolder_;
     std::filesystem::path transformer_ = kDefaultTransformer;
+    std::unique_ptr<GeneratorPictureFolder> pictures_;  // from InstallGenerator on
     std::vector<std::string> failedPages_;
     std::vector<std::string> failedFiles_;
 };

@@ -45,8 +45,9 @@ void ExperimentSearchList::Requery()
     folderIds_.clear();
     ids_.clear();
     hits_.clear();
-    wxBusyCursor busy;
+    std::string refusal;
     if (DatabaseManager* db = Database()) {
+        const wxBusyCursor busy;
         ExperimentSearchResult found = ExperimentSearch(*db).Search(pattern_.empty() ? nullptr : &pattern_,
                                                                     manager_.FolderFilter(), false);
         const std::size_t rows = std::min({found.ids.size(), found.names.size(), found.folderIds.size()});
@@ -54,9 +55,14 @@ void ExperimentSearchList::Requery()
         names_.assign(found.names.begin(), found.names.begin() + static_cast<std::ptrdiff_t>(rows));
         folderIds_.assign(found.folderIds.begin(), found.folderIds.begin() + static_cast<std::ptrdiff_t>(rows));
         hits_ = std::move(found.hits);
+        refusal = std::move(found.refusal);
     }
     DeleteAllItems();
     SetRowCount(static_cast<long>(ids_.size()));
+    // A text the search cannot take is the search's own answer, told once
+    // the list shows that nothing was found.
+    if (!refusal.empty())
+        ShowMessageBox(wxString::FromUTF8(refusal), kProductName, wxOK | wxICON_WARNING, &manager_);
 }
 
 int ExperimentSearchList::ExperimentIdOf(int row) const

@@ -80,17 +80,17 @@ void SetProgressText(const std::string& text)
 bool ProgressShouldContinue()
 {
     const ProgressScope* scope = ProgressScope::Current();
-    return scope == nullptr || scope->ShouldContinue();
+    return scope == nullptr ? !ProgressScope::AllStopped() : scope->ShouldContinue();
 }
 
 bool ProgressStep(double fraction)
 {
     if (ProgressScope::Current() == nullptr)
-        return true;
+        return !ProgressScope::AllStopped();
     YieldForProgress();
     ProgressScope* scope = ProgressScope::Current();
     if (scope == nullptr)
-        return true;
+        return !ProgressScope::AllStopped();
     scope->ShowFraction(std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0));
     return scope->ShouldContinue();
 }

@@ -51,7 +51,8 @@ public:
     // Cheap enough for every stripe of an image loop.
     bool ShouldContinue() const
     {
-        return continue_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed);
+        return continue_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed) &&
+               !AllStopped();
     }
     // Clears the continue flag: the running operation stops at its next check.
     void Cancel() { continue_.store(false, std::memory_order_relaxed); }
@@ -65,7 +66,20 @@ public:
     // Takes back StopAfterFailure (a Cancel stays).
     void Resume() { stopped_.store(false, std::memory_order_relaxed); }
 
+    // Stops every long operation of the process at its next check, the ones
+    // that begin later too: each scope's ShouldContinue() and
+    // ProgressShouldContinue() answer false from now on, with a scope or
+    // without. For a process that was asked to end (SIGTERM during a batch
+    // run); safe in a signal handler and from any thread. Tests lift it
+    // again with false.
+    static void StopAll(bool stopped = true) noexcept { allStopped_.store(stopped, std::memory_order_relaxed); }
+    static bool AllStopped() noexcept { return allStopped_.load(std::memory_order_relaxed); }
+
 private:
+    // A lock-free atomic is what a signal handler may store into.
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    static inline std::atomic<bool> allStopped_{false};
+
     ProgressScope* outer_ = nullptr;   // the scope that was current before
     ProgressScope* inner_ = nullptr;   // the scope made while this one was current
     bool yieldAllowed_ = true;
@@ -97,10 +111,12 @@ void YieldForProgress();
 // scope's current text and shows it. Without a scope nothing.
 void SetProgressText(const std::string& text);
 
-// True unless the current scope was cancelled (true without a scope).
+// True unless the current scope was cancelled or every operation was
+// stopped (ProgressScope::StopAll); true without a scope otherwise.
 bool ProgressShouldContinue();
 
 // For loops over stripes or items: yields, shows the fraction (clamped to
 // [0, 1]) and returns whether the work should go on. Without a scope it only
-// returns true.
+// returns true, or false once every operation was stopped
+// (ProgressScope::StopAll).
 bool ProgressStep(double fraction);

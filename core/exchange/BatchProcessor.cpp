@@ -1,6 +1,7 @@
 #include "core/exchange/BatchProcessor.h"
 
 #include "core/exchange/BatchRoutines.h"
+#include "core/exchange/BatchStop.h"
 #include "core/experiment/Core.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
@@ -11,18 +12,24 @@
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <istream>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// scanf's " %10000[^\n]": the rest of a longer line is read as the next line.
+// The longest line a batch file may hold (scanf's " %10000[^\n]"). A longer
+// line is refused whole: read as that format reads it, its rest would run
+// as the next line, so that the end of a long comment or of a long GEL path
+// ran as a command.
 constexpr std::size_t kLongestLine = 10000;
 // The progress text shows the start of the running line.
 constexpr std::size_t kProgressTextLength = 100;
@@ -78,30 +85,113 @@ std::string_view FormatDuration(std::chrono::seconds duration, char (&text)[48])
     return {text, length < 0 ? 0 : static_cast<std::size_t>(length)};
 }
 
-// The next command line: white space and line ends before it are skipped;
-// it runs to the end of its line or to kLongestLine characters. A NUL ends
-// the text of the line, as it ends a C string. '\r' and trailing blanks are
-// dropped. False at the end of the file.
-bool ReadCommandLine(std::istream& in, std::string& line)
-{
-    int c = in.get();
-    while (c != std::char_traits<char>::eof() && IsSpace(c))
-        c = in.get();
-    if (c == std::char_traits<char>::eof())
-        return false;
-    line.assign(1, static_cast<char>(c));
-    while (line.size() < kLongestLine) {
-        c = in.peek();
-        if (c == std::char_traits<char>::eof() || c == '\n')
-            break;
-        line.push_back(static_cast<char>(in.get()));
+// The lines of a batch file, read from its descriptor. Each line starts
+// after the white space and line ends before it and runs to its line feed.
+// Of a line the interpreter takes its text: the bytes up to the first NUL
+// (a NUL ends the text, as it ends a C string) without '\r' and blanks at
+// its end, so CRLF files read like LF files; its number in the file, from
+// 1; and its length up to its last character that is not white space,
+// which says whether it is longer than kLongestLine. No more of a line is
+// kept than that, however long it is. A read error ends the lines as the
+// end of the file does.
+class BatchLines {
+public:
+    explicit BatchLines(int fd) : fd_(fd) {}
+
+    // False at the end of the file.
+    bool Next(std::string& text, int& number, std::size_t& length)
+    {
+        int c = Get();
+        while (c >= 0 && IsSpace(c)) {
+            if (c == '\n')
+                ++line_;
+            c = Get();
+        }
+        if (c < 0)
+            return false;
+        number = line_;
+        text.clear();
+        length = 0;
+        std::size_t count = 0;
+        for (; c >= 0 && c != '\n'; c = Get()) {
+            ++count;
+            if (!IsSpace(c))
+                length = count;
+            if (text.size() <= kLongestLine)
+                text.push_back(static_cast<char>(c));
+        }
+        if (c == '\n')
+            ++line_;
+        if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+            text.erase(nul);
+        while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        return true;
     }
-    if (const std::size_t nul = line.find('\0'); nul != std::string::npos)
-        line.erase(nul);
-    while (!line.empty() && IsSpace(static_cast<unsigned char>(line.back())))
-        line.pop_back();
-    return true;
+
+private:
+    // The next byte, or -1 at the end.
+    int Get()
+    {
+        if (next_ == end_) {
+            ssize_t n = 0;
+            do
+                n = ::read(fd_, buffer_.data(), buffer_.size());
+            while (n < 0 && errno == EINTR);
+            if (n <= 0)
+                return -1;
+            next_ = 0;
+            end_ = static_cast<std::size_t>(n);
+        }
+        return static_cast<unsigned char>(buffer_[next_++]);
+    }
+
+    int fd_;
+    std::array<char, 65536> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    int line_ = 1;
+};
+
+// Opens the batch file for reading, when it is a regular file. Anything
+// else is refused before it is opened: opening a named pipe without a
+// writer waits for ever (out of reach of SIGTERM), and a device or a folder
+// is no batch file either. The open does not wait (O_NONBLOCK), and what it
+// opened is checked again, in case the name was replaced meanwhile. -1 when
+// it is no regular file or cannot be opened.
+int OpenBatchFile(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
+
+// Closes the descriptor of an open batch file when it goes.
+class BatchFile {
+public:
+    explicit BatchFile(const std::string& path) : fd_(OpenBatchFile(path)) {}
+    ~BatchFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    BatchFile(const BatchFile&) = delete;
+    BatchFile& operator=(const BatchFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 // The command word and the argument (the rest after the blanks that follow
 // the word; empty when there is none).
@@ -238,11 +328,8 @@ BatchProcessor::~BatchProcessor()
 
 int BatchProcessor::RunFile(const std::string& path)
 {
-    std::error_code error;
-    std::ifstream batch;
-    if (!std::filesystem::is_directory(path, error))
-        batch.open(path, std::ios::binary);
-    if (!batch.is_open()) {
+    const BatchFile batch(path);
+    if (!batch.IsOpen()) {
         core_.Ask("Cannot open batch file '" + path + "'", true, false);
         return 0;
     }
@@ -253,54 +340,96 @@ int BatchProcessor::RunFile(const std::string& path)
     result_ = 1;
     failedLines_ = 0;
     protocolWritten_ = true;
+    totalWritten_ = false;
     started_ = std::chrono::steady_clock::now();
     const ScopedOutOfMemoryEnding ending(*this);
-    WriteHead(path);
+    {
+        const std::lock_guard lock(protocolLock_);
+        WriteHead(path);
+    }
     SetProgressText("Processing batch file");
 
-    std::string line;
-    while (!protocolEnded_ && ReadCommandLine(batch, line)) {
-        if (line[0] == '#')
-            continue;
-        lineFailed_ = false;
-        const int databaseErrors = DatabaseErrorCount();
-        const bool goOn = RunLine(line);
-        if (DatabaseErrorCount() != databaseErrors)
-            FailLine();
-        // A refused commit stopped the line's work, not the run: the next
-        // line starts on what is stored.
-        if (ProgressScope* scope = ProgressScope::Current(); scope != nullptr && scope->StoppedAfterFailure())
-            scope->Resume();
-        ReadStoredStateAgain();
-        if (!goOn)
-            break;
-        // Cancel in the status dialog (or a refusal that cancels the running
-        // work) ends the batch: what follows would run on a half-done state.
-        if (!ProgressShouldContinue()) {
-            FailLine();
-            AddMessage("Batch processing cancelled.");
-            break;
+    bool closed = false;
+    {
+        // A stop that the running work does not come back from in time ends
+        // the protocol from the watch's thread.
+        const BatchStop::Watch watch([this] { EndProtocol(BatchStop::StoppedText() + " The running command was cut off."); });
+        BatchLines lines(batch.Descriptor());
+        std::string line;
+        int number = 0;
+        std::size_t length = 0;
+        while (!protocolEnded_ && BatchStop::Signal() == 0 && lines.Next(line, number, length)) {
+            lineFailed_ = false;
+            if (length > kLongestLine) {
+                RefuseLongLine(number, length);
+                continue;
+            }
+            if (line[0] == '#')
+                continue;
+            const int databaseErrors = DatabaseErrorCount();
+            const bool goOn = RunLine(line);
+            if (DatabaseErrorCount() != databaseErrors)
+                FailLine();
+            // A refused commit stopped the line's work, not the run: the
+            // next line starts on what is stored.
+            if (ProgressScope* scope = ProgressScope::Current(); scope != nullptr && scope->StoppedAfterFailure())
+                scope->Resume();
+            ReadStoredStateAgain();
+            if (!goOn)
+                break;
+            // Cancel in the status dialog (or a refusal that cancels the
+            // running work) ends the batch: what follows would run on a
+            // half-done state. A stop request ends it below.
+            if (!ProgressShouldContinue() && BatchStop::Signal() == 0) {
+                FailLine();
+                AddMessage("Batch processing cancelled.");
+                break;
+            }
         }
-    }
+        if (BatchStop::Signal() != 0) {
+            // The line that ran when the request came (if any) was cut off.
+            FailLine();
+            AddMessage(BatchStop::StoppedText());
+        }
 
-    WriteTotalTime();
-    batch.close();
-    CloseExperiment();
-    if (!protocol_.Close()) {
+        {
+            const std::lock_guard lock(protocolLock_);
+            WriteTotalTime();
+            totalWritten_ = true;
+        }
+        // Closing the experiment releases its lock in the database: still
+        // under the watch, which ends the process should it not come back.
+        CloseExperiment();
+        const std::lock_guard lock(protocolLock_);
+        closed = protocol_.Close();
+        protocolEnded_ = true;
+    }
+    if (!closed) {
         protocolWritten_ = false;
         core_.Ask("Cannot write protocol file '" + protocolPath + "'", true, false);
     }
     return result_;
 }
 
+void BatchProcessor::RefuseLongLine(int number, std::size_t length)
+{
+    // Nothing of it runs, a comment's end included: the rest of a long
+    // comment or of a long GEL path must never turn into a command.
+    FailLine("Line " + std::to_string(number) + " of the batch file has " + std::to_string(length) +
+             " characters, more than the " + std::to_string(kLongestLine) + " a line may have: nothing of it ran.");
+}
+
 bool BatchProcessor::RunLine(const std::string& line)
 {
     SetProgressText(Head(line, kProgressTextLength));
     const auto [word, argument] = SplitCommand(line);
-    runningWord_ = word;
-    runningArgument_ = argument;
     stopReading_ = false;
-    WriteLogStart();
+    {
+        const std::lock_guard lock(protocolLock_);
+        runningWord_ = word;
+        runningArgument_ = argument;
+        WriteLogStart();
+    }
 
     const Command* command = nullptr;
     for (const Command& candidate : kCommands) {
@@ -570,6 +699,7 @@ std::string BatchProcessor::ClearSpots(const std::string&)
 
 void BatchProcessor::AddMessage(const std::string& text)
 {
+    const std::lock_guard lock(protocolLock_);
     if (protocolEnded_)
         return;
     if (!protocol_.IsOpen()) {
@@ -608,9 +738,9 @@ void BatchProcessor::WriteHead(const std::string& path)
 
 bool BatchProcessor::WriteProtocolOfUnstartedRun(const std::string& path)
 {
-    // No protocol beside a batch file that is not there.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary).is_open())
+    // No protocol beside a batch file that is not there (nor beside a pipe,
+    // whose open would wait for a writer).
+    if (!BatchFile(path).IsOpen())
         return false;
     if (!OpenProtocol(path))
         return false;
@@ -628,6 +758,7 @@ void BatchProcessor::WriteLogStart()
 
 void BatchProcessor::WriteLogEnd(const std::string& command, const std::string& text)
 {
+    const std::lock_guard lock(protocolLock_);
     Write(FormatCurrentTime() + "] " + command + " " + text + "\n");
     lineOpen_ = false;
     std::vector<std::string> messages = std::move(pendingMessages_);
@@ -667,23 +798,34 @@ void BatchProcessor::WriteTotalTime()
 
 void BatchProcessor::EndForOutOfMemory(std::string_view message) noexcept
 {
-    if (!protocol_.IsOpen() || protocolEnded_)
+    EndProtocol(message);
+}
+
+void BatchProcessor::EndProtocol(std::string_view message) noexcept
+{
+    // The thread that runs out of memory may hold the lock already; the
+    // watch of a stop waits only a little for it: a thread stuck in a write
+    // must not keep the process from ending.
+    const std::unique_lock lock(protocolLock_, std::chrono::seconds(2));
+    if (!lock.owns_lock() || !protocol_.IsOpen() || protocolEnded_)
         return;
-    if (lineOpen_) {
-        char time[32];
-        Write(FormatLocalTime("%H:%M:%S", time));
-        Write("] ");
-        Write(runningWord_);
-        Write(" ");
-        Write(runningArgument_);
-        Write("\n");
-        lineOpen_ = false;
+    if (!totalWritten_) {
+        if (lineOpen_) {
+            char time[32];
+            Write(FormatLocalTime("%H:%M:%S", time));
+            Write("] ");
+            Write(runningWord_);
+            Write(" ");
+            Write(runningArgument_);
+            Write("\n");
+            lineOpen_ = false;
+        }
+        for (const std::string& pending : pendingMessages_)
+            WriteMessageLines(pending);
+        WriteMessageLines(message);
+        WriteTotalTime();
     }
-    for (const std::string& pending : pendingMessages_)
-        WriteMessageLines(pending);
-    WriteMessageLines(message);
-    WriteTotalTime();
-    static_cast<void>(protocol_.Close());  // the run ends with exit 1 for the memory whatever the close answers
+    static_cast<void>(protocol_.Close());  // the process ends with its status whatever the close answers
     protocolEnded_ = true;
 }
 

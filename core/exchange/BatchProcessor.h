@@ -3,7 +3,9 @@
 #include "core/base/OutOfMemoryEnding.h"
 #include "core/exchange/ProtocolFile.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,11 @@ std::string FormatCurrentTime();
 // at most one argument: the rest of the line, blanks inside included.
 // Leading white space and empty lines are skipped, a line whose first
 // character is '#' is a comment, '\r' and trailing blanks are dropped (so
-// CRLF files read like LF files), and a line longer than 10000 characters
-// goes on as the next line.
+// CRLF files read like LF files). A line longer than 10000 characters (up
+// to its last character that is not white space) fails whole, a comment
+// too: nothing of it runs, its number and the limit are told, and the run
+// goes on with the next line. The batch file must be a regular file: a
+// named pipe, a device or a folder is refused before it is opened.
 //
 //   QUIT                   stop reading; RunFile returns -1
 //   DELETE name            delete the experiment of that name in the top folder
@@ -63,6 +68,13 @@ std::string FormatCurrentTime();
 // link planted there (ProtocolFile). While a file runs, a process that ends
 // for want of memory still closes the running line, writes the message
 // under it and the total time (OutOfMemoryEnding).
+//
+// A stop request (BatchStop: SIGTERM, SIGINT) ends the run after the
+// running line, which fails, with the line "Batch processing stopped by
+// SIGTERM." and the total time; when the running work does not come back
+// within BatchStop::kGrace, the run's watch closes the running line, writes
+// that the command was cut off and the total time, and ends the process.
+// The protocol's writes are serialised for that (protocolLock_).
 class BatchProcessor : private OutOfMemoryEnding {
 public:
     explicit BatchProcessor(Core& core);
@@ -129,10 +141,14 @@ private:
     [[nodiscard]] bool OpenProtocol(const std::string& path);
     // Lines 1 to 4 of the protocol, then the messages kept before it opened.
     void WriteHead(const std::string& path);
-    // Closes the running line (its command word and argument), writes its
-    // messages, `message` and the total time, and closes the protocol;
-    // later messages are not written.
     void EndForOutOfMemory(std::string_view message) noexcept override;
+    // Closes the running line (its command word and argument), writes its
+    // messages, `message` and the total time (unless the total was written:
+    // then only the close), and closes the protocol; later messages are not
+    // written. From any thread; it allocates nothing.
+    void EndProtocol(std::string_view message) noexcept;
+    // Fails a line longer than kLongestLine, telling its number and length.
+    void RefuseLongLine(int number, std::size_t length);
     // The errors the database has reported so far (0 without a database).
     int DatabaseErrorCount() const;
 
@@ -169,7 +185,12 @@ private:
     GelGroup* group_ = nullptr;
 
     ProtocolFile protocol_;
-    bool protocolEnded_ = false;  // closed before its time: nothing more goes in
+    // Held while the protocol or the state below it is written, so that a
+    // stop's watch can end the protocol from its own thread; recursive, as
+    // running out of memory may end it from inside a write.
+    std::recursive_timed_mutex protocolLock_;
+    std::atomic<bool> protocolEnded_ = false;  // closed: nothing more goes in
+    bool totalWritten_ = false;                // the total time stands in it
     std::chrono::steady_clock::time_point started_{};
     // The running line's command word and argument, for a line that must be
     // closed before its command came back.

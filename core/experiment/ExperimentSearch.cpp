@@ -62,26 +62,33 @@ bool ExperimentSearch::IsListingText(const std::string* text)
 
 std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params) const
 {
-    if (db_.RegexSearch()) {
-        std::string regex = SearchRegex(text);
-        if (regex.empty())
-            return "1 = 0";
-        params.push_back(SqlParam::Text(std::move(regex)));
-        return "( i2.value_str RLIKE ? )";
-    }
-    const std::vector<std::string> patterns = SearchLikePatterns(text);
-    if (patterns.empty())
+    // One group per term, the groups one after another: the expression
+    // grows one level deeper per term (SQLite takes 1000 levels), not by
+    // each of its patterns.
+    const std::vector<std::string> terms = ParseSearchTerms(text).terms;
+    if (terms.empty())
         return "1 = 0";
     // No term holds a backslash (the parser takes each as an escape), so the
     // patterns need no escape character; naming one keeps every engine's
     // LIKE alike (MySQL's has '\\' by default).
     const std::string escape = " ESCAPE " + db_.QuoteString("\\");
     std::string condition;
-    for (const std::string& p : patterns) {
+    for (const std::string& term : terms) {
         if (!condition.empty())
             condition += " OR ";
-        condition += " ( i2.value_str LIKE ?" + escape + " )";
-        params.push_back(SqlParam::Text(p));
+        if (db_.RegexSearch()) {
+            condition += " ( i2.value_str RLIKE ? )";
+            params.push_back(SqlParam::Text(TermRegex(term)));
+            continue;
+        }
+        std::string group;
+        for (const std::string& p : TermLikePatterns(term)) {
+            if (!group.empty())
+                group += " OR ";
+            group += " ( i2.value_str LIKE ?" + escape + " )";
+            params.push_back(SqlParam::Text(p));
+        }
+        condition += " (" + group + " )";
     }
     return condition;
 }
@@ -94,6 +101,8 @@ ExperimentSearchResult ExperimentSearch::Search(const std::string* text, int fol
         ListFolder(text, folderId, result);
     else if (IsListingText(text))
         ListFolder(nullptr, folderId, result);
+    else if (std::string refusal = SearchTextRefusal(*text); !refusal.empty())
+        result.refusal = std::move(refusal);  // no statement runs
     else
         FullSearch(*text, keys, result);
     return result;

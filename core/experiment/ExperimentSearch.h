@@ -47,6 +47,9 @@ struct ExperimentSearchResult {
     std::vector<std::string> names;
     std::vector<int> folderIds;  // 0: top level
     SearchHitTable hits;
+    // What the full search could not take, for the user (a text of too many
+    // or too long words, SearchTextRefusal); empty when it ran.
+    std::string refusal;
 };
 
 // ExperimentSearch: finds experiments by a text, lists a folder's
@@ -64,8 +67,11 @@ struct ExperimentSearchResult {
 //   superspots) that holds a term of the text (see SearchTerms.h): as a
 //   whole word through LIKE patterns, or, on an engine that searches by
 //   regular expression (MySQL), at the start of a word through one RLIKE
-//   expression; sorted by hit count, highest first, ties in the order found.
-//   Values of TECH_NOTES do not count.
+//   expression per term; sorted by hit count, highest first, ties in the order found.
+//   Values of TECH_NOTES do not count. A text beyond what the search takes
+//   (SearchTextRefusal: more than kMostSearchTerms words, or a word of more
+//   than kLongestSearchTerm characters) runs no statement; the result then
+//   says why (`refusal`) instead of showing a database error.
 // Folder ids: 0 the top level, negative any folder (listing and exact name).
 // Every pattern reaches SQL as a bound parameter (LIKE with '\' as escape);
 // nothing the user types changes a statement. A failure is reported and ends
@@ -81,8 +87,8 @@ public:
     static bool IsListingText(const std::string* text);
 
     // The condition on "i2.value_str" for the text's terms, with its
-    // parameters appended (one per LIKE pattern, or the one expression); a
-    // text without terms matches nothing.
+    // parameters appended (one per LIKE pattern, or one expression per
+    // term); a text without terms matches nothing.
     std::string BuildSearchCondition(const std::string& text, SqlParams& params) const;
 
 private:

@@ -91,29 +91,82 @@ std::vector<std::string> SearchLikePatterns(std::string_view text)
     return patterns;
 }
 
-std::string SearchRegex(std::string_view text)
+namespace {
+
+// One part of a term between '%', as a regular expression: '_' is any one
+// character, every other character stands for itself.
+std::string RegexOfPart(std::string_view part)
 {
-    std::string alternatives;
-    for (const std::string& term : ParseSearchTerms(text).terms) {
-        if (!alternatives.empty())
-            alternatives += '|';
-        for (const char c : term) {
-            if (c == '%') {
-                alternatives += ".*";
-            } else if (c == '_') {
-                alternatives += '.';
-            } else {
-                if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-                    alternatives += '\\';
-                alternatives += c;
-            }
+    std::string regex;
+    for (const char c : part) {
+        if (c == '_') {
+            regex += '.';
+        } else {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+                regex += '\\';
+            regex += c;
         }
     }
-    if (alternatives.empty())
+    return regex;
+}
+
+// UTF-8 code points: every byte that does not continue a sequence.
+std::size_t CharacterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::string TermRegex(const std::string& term)
+{
+    if (term.empty())
         return {};
-    // The terms are one group, so that each of them, not only the first,
-    // must start a word. "(?s)": a '%' or '_' spans line feeds, as in LIKE.
-    return "(?s).*(([[:space:]]+|[[:punct:]]+|^)(" + alternatives + "))+.*";
+    std::vector<std::string_view> parts;
+    const std::string_view text(term);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t percent = text.find('%', start);
+        parts.push_back(text.substr(start, percent == std::string_view::npos ? std::string_view::npos : percent - start));
+        if (percent == std::string_view::npos)
+            break;
+        start = percent + 1;
+    }
+    // "(?s)": '%' and '_' span line feeds, as in LIKE.
+    std::string regex = "(?s)(^|[[:space:][:punct:]])" + RegexOfPart(parts.front());
+    bool committed = false;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].empty())
+            continue;  // a run of '%', or one at the end: nothing more to place
+        if (!committed) {
+            regex += "(*COMMIT)";
+            committed = true;
+        }
+        regex += "(?>.*?" + RegexOfPart(parts[i]) + ")";
+    }
+    return regex;
+}
+
+std::vector<std::string> SearchRegexes(std::string_view text)
+{
+    std::vector<std::string> regexes;
+    for (const std::string& term : ParseSearchTerms(text).terms)
+        regexes.push_back(TermRegex(term));
+    return regexes;
+}
+
+std::string SearchTextRefusal(std::string_view text)
+{
+    const std::vector<std::string> terms = ParseSearchTerms(text).terms;
+    const bool tooLong = terms.size() > kMostSearchTerms ||
+                         std::any_of(terms.begin(), terms.end(), [](const std::string& term) {
+                             return CharacterCount(term) > kLongestSearchTerm;
+                         });
+    if (!tooLong)
+        return {};
+    return "The search text is too long: at most " + std::to_string(kMostSearchTerms) + " words of at most " +
+           std::to_string(kLongestSearchTerm) + " characters each are searched.";
 }
 
 std::string ManagerSearchPattern(std::string_view text)

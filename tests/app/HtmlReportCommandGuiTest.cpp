@@ -277,4 +277,52 @@ TEST_F(HtmlReportCommandGui, SevenSelectedSuperSpotsGiveEveryPageWithLinksAnchor
     }
 }
 
+// "Generate HTML Report..." with the generator's picture folder a symbolic
+// link to a folder of other files (the generator folder may be a shared
+// one): every file of that folder went into the report and the logo into
+// that folder. Now the user is told that the report lacks the generator's
+// pictures and why; nothing of the linked folder is in the report and
+// nothing new is in that folder.
+TEST_F(HtmlReportCommandGui, APictureFolderThatIsALinkIsToldAndNothingGoesThroughIt)
+{
+    ExperimentFrame* window = StartOnProcessedExperiment();
+    ASSERT_NE(window, nullptr);
+    auto* target = dynamic_cast<ExperimentCommandTarget*>(window);
+    ASSERT_NE(target, nullptr);
+    target->IncludeAllGelsInAnalysis();
+    SuperSpotGridTable& table = target->GetAnalysisSetList()->GetTable();
+    ASSERT_GE(table.GetRowCount(), 1);
+    table.GetRowSuperSpot(0)->SelectSpots(true);
+
+    const fs::path shared = dir_.Path() / "shared";
+    dir_.WriteFile("shared/private.png", "private");
+    const fs::path generator = dir_.Path() / "data" / "Tessarune" / "xmltransform";
+    fs::create_directories(generator);
+    fs::create_symlink(shared, generator / "img");
+
+    const fs::path reports = dir_.Path() / "reports";
+    fs::create_directories(reports);
+    const ReportFolderChooserFunction previous = SetReportFolderChooser(
+        [&](wxWindow*, const std::string&, const std::string&) { return std::optional<std::string>(reports.string()); });
+    std::string told;
+    testgui::AnswerNextModal(wxID_OK, &told);
+    testgui::SendMenuCommand(*frame_, 1922);
+    testgui::ProcessPendingEvents();
+    SetReportFolderChooser(previous);
+
+    const fs::path report = reports / "report run";
+    EXPECT_NE(told.find("the pictures of the report generator: its folder '" + (generator / "img").string() +
+                        "' is a symbolic link, not a folder of its own; nothing was copied from it or into it"),
+              std::string::npos)
+        << told;
+    EXPECT_FALSE(fs::exists(report / "img" / "private.png")) << "a file of the linked folder is in the report";
+    EXPECT_FALSE(fs::exists(report / "img" / "logo.png"));
+    EXPECT_TRUE(fs::is_regular_file(report / "img" / "gelgroup_0.png")) << "the report's own pictures are written";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"private.png"}) << "something was written into the linked folder";
+    EXPECT_TRUE(opened_.empty()) << "an incomplete report is not opened as a whole one";
+}
+
 }  // namespace

@@ -324,6 +324,75 @@ TEST_F(HtmlReportGeneratorTest, OnlyRegularFilesOfThePictureFolderAreCopiedByThe
     EXPECT_TRUE(generator.FailedFiles().empty()) << generator.FailedFiles().front();
 }
 
+// The generator folder may be any folder, a shared one too: when its "img"
+// was itself a symbolic link to another folder, every file of that folder
+// went into the report and the logo and the registered images were written
+// into it. A picture folder that is no folder of its own is not used at
+// all: the report says so, nothing of the linked folder reaches it (by the
+// run or by its script), and nothing is written into that folder.
+TEST_F(HtmlReportGeneratorTest, APictureFolderThatIsALinkIsNotUsedAndTheReportSaysSo)
+{
+    store_.WriteLong(kSpotsPerPageKey, 0);
+    store_.WriteString("Images/stamp.png", dir_.WriteFile("stamp.png", "stamp").string());
+    const fs::path generator = dir_.Path() / "base" / "xmltransform";
+    fs::create_directories(generator);
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& pictures)> plant;
+    };
+    const Row rows[] = {
+        {"a link to a folder of other files",
+         [this](const fs::path& pictures) {
+             dir_.WriteFile("shared/secret.png", "secret");
+             fs::create_symlink(dir_.Path() / "shared", pictures);
+         }},
+        {"a link to no folder yet", [this](const fs::path& pictures) {
+             fs::create_symlink(dir_.Path() / "missing", pictures);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path pictures = generator / "img";
+        fs::remove_all(pictures);
+        fs::remove_all(dir_.Path() / "shared");
+        fs::remove_all(report_);
+        fs::create_directories(report_);
+        row.plant(pictures);
+
+        generator_ = std::make_unique<HtmlReportGenerator>(*list_, report_);
+        ASSERT_TRUE(generator_->InstallGenerator({})) << "the stylesheets and the pages do not need the pictures";
+        EXPECT_TRUE(generator_->WriteSpotsXml({0.5f, 0.25f}, ReportTime()));
+        generator_->SetTransformer(WriteTransformerScript(dir_.Path(), "echo page > \"$OUT\""));
+        ASSERT_TRUE(generator_->RunStage(1, [] { return false; }));
+        std::ifstream script(report_ / "make" / "makeall.sh");
+        for (std::string line; std::getline(script, line);) {
+            if (line.rfind("find ", 0) == 0) {
+                EXPECT_EQ(std::system(("/bin/sh -c " + ShellQuote(line) + " 2>/dev/null").c_str()), 0) << line;
+            }
+        }
+
+        EXPECT_EQ(generator_->FailedFiles(),
+                  std::vector<std::string>{"the pictures of the report generator: its folder '" + pictures.string() +
+                                           "' is a symbolic link, not a folder of its own; nothing was copied "
+                                           "from it or into it"});
+        EXPECT_TRUE(fs::is_empty(report_ / "img")) << "nothing of the linked folder reached the report";
+        EXPECT_TRUE(fs::is_symlink(pictures)) << "the link stays as it was";
+        if (fs::exists(dir_.Path() / "shared")) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(dir_.Path() / "shared"))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"secret.png"}) << "nothing was written into the linked folder";
+        }
+        EXPECT_FALSE(fs::exists(dir_.Path() / "missing")) << "no folder was made where the link points";
+        EXPECT_TRUE(fs::is_regular_file(generator / "toc.xsl"));
+    }
+    // A folder of its own in the link's place is used again.
+    fs::remove(generator / "img");
+    HtmlReportGenerator& generator2 = Written();
+    EXPECT_TRUE(fs::is_regular_file(generator2.GeneratorFolder() / "img" / "logo.png"));
+    EXPECT_EQ(ReadFile(report_ / "img" / "stamp.png"), "stamp");
+}
+
 // Our stylesheets through Debian's Xalan on the report made in memory.
 TEST_F(HtmlReportGeneratorTest, TheRealTransformerMakesEveryPageFromOurStylesheets)
 {

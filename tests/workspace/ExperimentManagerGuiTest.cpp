@@ -8,6 +8,7 @@
 
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
+#include "core/experiment/SearchTerms.h"
 #include "gui/ProcessingStatusDialog.h"
 #include "metadata/MetadataGridPanel.h"
 #include "metadata/MetadataTextValueDialog.h"
@@ -544,6 +545,39 @@ TEST_P(ExperimentManagerSearchGui, TheSearchBoxTextsFindWhatTheirTermsSay)
     testgui::SaveScreenshot(manager, "experiment-manager-search-word");
     EXPECT_EQ(manager.SearchBox()->GetToolTipText(), kSearchHint) << "the box says what it takes";
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+// 112 words or one long word in the search box ended in "Database Error!
+// Terminate application?" (SQLite's expression depth, its LIKE pattern
+// length, MariaDB's expression size), and the list stayed empty. The search
+// now answers with a message of its own, and the next search works.
+TEST_P(ExperimentManagerSearchGui, ATooLongSearchTextIsToldByTheSearchAndTheNextSearchWorks)
+{
+    Create("Human plasma 1");
+    std::string words;
+    for (int i = 0; i < 500; ++i)
+        words += "plasma ";
+    const std::string refusal = SearchTextRefusal(words);
+    ASSERT_FALSE(refusal.empty());
+    ExperimentManagerDialog& manager = Open();
+    const struct {
+        const char* name;
+        std::string typed;
+    } rows[] = {{"500 words", words}, {"one word of 100 kB", std::string(100000, 'p')}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.SearchBox()->SetValue(wxString::FromUTF8(row.typed));
+        std::string told;
+        testgui::AnswerNextModal(wxID_OK, &told);
+        manager.RefreshSearch();
+        EXPECT_EQ(told, "Tessarune: " + refusal);
+        EXPECT_EQ(manager.List()->RowCount(), 0);
+        EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    }
+    manager.SearchBox()->SetValue("plasma");
+    manager.RefreshSearch();
+    EXPECT_EQ(RowNames(*manager.List()), std::vector<std::string>{"Human plasma 1"});
+    EXPECT_TRUE(ui_.errors.empty());
 }
 
 TQ_INSTANTIATE_ENGINES(ExperimentManagerSearchGui);

@@ -6,6 +6,7 @@
 #include "core/experiment/Core.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
+#include "core/exchange/BatchStop.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -207,7 +209,10 @@ TEST_P(BatchInterpreterTest, EachBatchFileWritesItsProtocolLinesAndStopsOnlyWher
         {"no line end after the last line", "NEW x\nQUIT", -1, {"[t - t] NEW x", "[t - t] QUIT "}, {}},
         {"lines after QUIT are not read", "QUIT\nFROB\n", -1, {"[t - t] QUIT "}, {}},
         {"QUIT with an argument still quits", "QUIT now\n", -1, {"[t - t] QUIT "}, {}},
-        {"a line of 10000 characters goes on as the next line", longComment + "QUIT\n", -1, {"[t - t] QUIT "}, {}},
+        {"a comment of 10000 characters is a comment", longComment + "\nQUIT\n", -1, {"[t - t] QUIT "}, {}},
+        {"a longer comment runs nothing of its end and the run goes on", longComment + "QUIT\nNEW x\nQUIT\n", -1,
+         {"[t - t] NEW x", "[t - t] QUIT "},
+         {"Line 1 of the batch file has 10004 characters, more than the 10000 a line may have: nothing of it ran."}},
         {"an unknown command stops the reading", "NEW x\nFROB y\nQUIT\n", 1,
          {"[t - t] NEW x", "[t - t] FROB ERROR - UNKNOWN COMMAND!"}, {"Cannot process batch command:\nFROB y"}},
         {"NEW without a name", "NEW\nQUIT\n", 1, {"[t - t] NEW ERROR - UNKNOWN COMMAND!"},
@@ -674,6 +679,95 @@ TEST_P(BatchInterpreterTest, RunningOutOfMemoryEndsTheProtocolWithItsMessageAndT
     EXPECT_EQ(core_.Experiments().GetCount(), 0);
 }
 
+// A line longer than the limit ran its first 10000 characters and then
+// its rest as the next line: a comment "# " + 9,998 x + "DELETE victim"
+// deleted the experiment, and so did the rest of a GEL path of 10,000
+// characters (whose cut path ran as a GEL line). Such a line now fails
+// whole, whatever it begins with: nothing of it runs, its number and the
+// limit are told, and the run goes on with the next line. A line at the
+// limit runs as it is.
+TEST_P(BatchInterpreterTest, ALineOverTheLimitRunsNothingOfItAndTheRunGoesOn)
+{
+    ASSERT_EQ(Run("NEW victim\nQUIT\n"), -1);
+    // Lines of `length` characters: the head, filling, then the tail.
+    const auto line = [](const std::string& head, const std::string& tail, std::size_t length) {
+        return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+    };
+    const std::string folder = files_.Path().string() + "/";
+    const std::string gelAtLimit = line("GEL " + folder, ".tif", 10000);
+    const struct Row {
+        const char* name;
+        std::string line;
+        Strings lines;  // of the line and of QUIT
+        int failed;
+    } rows[] = {
+        {"a comment at the limit", line("# ", "DELETE victim", 10000), {"[t - t] QUIT "}, 0},
+        {"a comment one past the limit", line("# ", "DELETE victim", 10001), {"[t - t] QUIT "}, 1},
+        {"a GEL path at the limit runs as a GEL line", gelAtLimit, {"[t - t] " + gelAtLimit, "[t - t] QUIT "}, 1},
+        {"a GEL path one past the limit", line("GEL " + folder, ".tif DELETE victim", 10001), {"[t - t] QUIT "},
+         1},
+        {"blanks after the limit are no part of the line", line("# ", "DELETE victim", 10000) + "  \t\r",
+         {"[t - t] QUIT "}, 0},
+    };
+    const std::string refusal =
+        "Line 4 of the batch file has 10001 characters, more than the 10000 a line may have: nothing of it ran.";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A blank line counts: the long line is line 4.
+        EXPECT_EQ(Run("OPEN victim\n\nGROUP g\n" + row.line + "\nQUIT\n"), -1);
+        Strings expected{"[t - t] OPEN victim", "[t - t] GROUP g"};
+        expected.insert(expected.end(), row.lines.begin(), row.lines.end());
+        EXPECT_EQ(Lines(), expected);
+        EXPECT_EQ(failedLines_, row.failed);
+        const Strings told = AskTexts(core_);
+        const bool refused = std::find(told.begin(), told.end(), refusal) != told.end();
+        EXPECT_EQ(refused, row.lines.size() == 1 && row.failed == 1) << (told.empty() ? "" : told.front());
+        EXPECT_NE(Find("victim"), 0) << "the end of the line ran";
+    }
+    EXPECT_TRUE(OperationsOfType("DELETE_EXPERIMENT").empty());
+}
+
+// Clears a stop request however the test ends, so the tests after it run.
+struct ClearedStop {
+    ClearedStop() { BatchStop::Clear(); }
+    ~ClearedStop() { BatchStop::Clear(); }
+    ClearedStop(const ClearedStop&) = delete;
+    ClearedStop& operator=(const ClearedStop&) = delete;
+};
+
+// SIGTERM and SIGINT (BatchStop::Request from the signal handler) stop
+// every long operation at its next check; the run ends after the running
+// line, which fails, with a line saying it was stopped, the total time and
+// the experiment closed. A request from before the run runs no line.
+TEST_P(BatchInterpreterTest, AStopRequestEndsTheRunAfterTheRunningLine)
+{
+    const ClearedStop cleared;
+    BatchRoutines routines;
+    routines.detectSpots = [](Experiment&, const std::vector<Gel*>&) {
+        BatchStop::Request(SIGTERM);
+        BatchStop::Request(SIGINT);  // a second signal changes nothing
+        return ProgressShouldContinue();
+    };
+    routines.pairmatchGels = [](Experiment&) -> bool { throw std::logic_error("ran after the stop"); };
+    const ScopedBatchRoutines installed(routines);
+
+    EXPECT_EQ(Run("NEW x\nPROCESS\nNEW y\nQUIT\n"), 1);
+    EXPECT_EQ(Lines(), (Strings{"[t - t] NEW x", "[t - t] PROCESS ", "    Batch processing stopped by SIGTERM."}));
+    EXPECT_EQ(failedLines_, 1);
+    EXPECT_EQ(BatchStop::Signal(), SIGTERM);
+    EXPECT_EQ(BatchStop::ExitStatus(), 143);
+    EXPECT_EQ(Find("y"), 0);
+    EXPECT_EQ(core_.Experiments().GetCount(), 0) << "the stopped run closed its experiment";
+    EXPECT_TRUE(std::regex_search(Protocol(), std::regex(R"(\n\n\nTotal processing time: \d\d:\d\d:\d\d\n$)")));
+
+    BatchStop::Clear();
+    BatchStop::Request(SIGINT);
+    EXPECT_EQ(Run("NEW z\nQUIT\n"), 1);
+    EXPECT_EQ(Lines(), Strings{"    Batch processing stopped by SIGINT."});
+    EXPECT_EQ(BatchStop::ExitStatus(), 130);
+    EXPECT_EQ(Find("z"), 0);
+}
+
 TQ_INSTANTIATE_ENGINES(BatchInterpreterTest);
 
 // ---- Without a database ---------------------------------------------------------
@@ -745,6 +839,69 @@ TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
     EXPECT_EQ(AskTexts(core_), (Strings{"Cannot open batch file '" + missing + "'",
                                         "Cannot open batch file '" + dir_.Path().string() + "'",
                                         "Cannot open protocol file '" + batch + ".out'"}));
+}
+
+// A batch file that is a named pipe without a writer blocked the program
+// for ever in its open, out of reach of SIGTERM. A batch file that is no
+// regular file is refused before it is opened, as a missing one is, and a
+// run that could not start writes no protocol beside it either.
+TEST_F(BatchProtocolTest, ABatchFileThatIsANamedPipeIsRefusedWithoutOpeningIt)
+{
+    const fs::path pipe = dir_ / "run.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    int opened = 0;
+    {
+        const PipeFeeder feeder(pipe);
+        BatchProcessor processor(core_);
+        EXPECT_EQ(processor.RunFile(pipe.string()), 0);
+        EXPECT_FALSE(processor.WriteProtocolOfUnstartedRun(pipe.string()));
+        opened = feeder.Opened();
+    }
+    EXPECT_EQ(opened, 0) << "the pipe was opened";
+    EXPECT_EQ(AskTexts(core_), Strings{"Cannot open batch file '" + pipe.string() + "'"});
+    EXPECT_FALSE(fs::exists(pipe.string() + ".out"));
+    EXPECT_EQ(Run("next.txt", "QUIT\n"), -1) << "the next run works";
+}
+
+// A core whose answer to the running line's message never comes back, as
+// a command that checks nothing for a long time: a stop request must still
+// end the run.
+class StuckCore : public ProtocolCore {
+public:
+    bool Ask(const std::string& text, bool warning, bool question) override
+    {
+        ProtocolCore::Ask(text, warning, question);
+        BatchStop::Request(SIGTERM);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+};
+
+// The run's watch: after the grace period it closes the running line,
+// writes that the run was stopped and the command cut off, and the total
+// time, and ends the process with 128 + the signal.
+TEST_F(BatchProtocolTest, AStopThatTheRunningCommandDoesNotComeBackFromEndsTheProcessAfterTheGrace)
+{
+    // "fast": the child is this process forked, so that this test reads the
+    // protocol the child wrote (no other thread runs here).
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    batch_ = dir_.WriteFile("run.txt", "GROUP g\nQUIT\n");
+    EXPECT_EXIT(
+        {
+            StuckCore stuck;
+            BatchProcessor processor(stuck);
+            stuck.processor = &processor;
+            static_cast<void>(processor.RunFile(batch_.string()));
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    const std::string protocol = ReadText(batch_.string() + ".out");
+    EXPECT_EQ(BodyLines(protocol),
+              (Strings{"[t - t] GROUP g", "    No active experiment",
+                       "    Batch processing stopped by SIGTERM. The running command was cut off."}));
+    EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(\n\n\nTotal processing time: \d\d:\d\d:\d\d\n$)")))
+        << protocol;
 }
 
 TEST_F(BatchProtocolTest, AFailedLinesReasonIsToldAndWrittenUnderTheLine)

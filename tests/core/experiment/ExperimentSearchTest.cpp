@@ -264,6 +264,95 @@ TEST_P(ExperimentSearchTest, ADeletedExperimentIsNoLongerFoundButTheHistoryStill
     Db().SetHistoryOperation(0);
 }
 
+// Texts up to what the search takes run on the engine, whatever their
+// words hold (four-byte characters, a wildcard between every letter);
+// SQLite failed at 112 words and at a word of 100,000 bytes, MariaDB at the
+// long word, each with a database error. A longer text runs no statement:
+// the search says why, and the next search works.
+TEST_P(ExperimentSearchTest, TextsUpToTheLimitRunAndLongerOnesAreRefusedByTheSearchItself)
+{
+    // Word i: "w" and its number, then four-byte characters up to the
+    // longest length; every third word instead "%a%a...", a part per letter.
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i <= kMostSearchTerms; ++i) {
+        std::string word;
+        if (i % 3 == 2) {
+            while (word.size() + 2 <= kLongestSearchTerm)
+                word += "%a";
+        } else {
+            word = "w" + std::to_string(i);
+            for (std::size_t n = word.size(); n < kLongestSearchTerm; ++n)
+                word += "\xF0\x9F\x98\x80";
+        }
+        words.push_back(word);
+    }
+    Experiment& target = Create("Target");
+    target.SetAnnotation(words[0]);
+    const auto text = [&words](std::size_t count) {
+        std::string joined;
+        for (std::size_t i = 0; i < count; ++i)
+            joined += (i > 0 ? " " : "") + words[i];
+        return joined;
+    };
+    const std::string refusal = SearchTextRefusal(text(kMostSearchTerms + 1));
+    ASSERT_FALSE(refusal.empty());
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } rows[] = {
+        {"12 words short of the limit", text(kMostSearchTerms - 12), false},
+        {"the limit", text(kMostSearchTerms), false},
+        {"one word past the limit", text(kMostSearchTerms + 1), true},
+        {"one word of 100 kB", std::string(100000, 'a'), true},
+        {"500 words", [] {
+             std::string many;
+             for (int i = 0; i < 500; ++i)
+                 many += "gel ";
+             return many;
+         }(), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&row.text, 0, false);
+        EXPECT_EQ(result.refusal, row.refused ? refusal : "");
+        EXPECT_EQ(result.ids, row.refused ? std::vector<int>{} : std::vector<int>{target.DatabaseId()});
+        EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    }
+    EXPECT_EQ(Found("Bob's"), Keys{"bob"}) << "the next search runs";
+}
+
+// On MariaDB the stars of "*a*a*a*a*a*b*" each became ".*" inside a repeated
+// group: over 200 values of 4000 characters the server worked for tens of
+// seconds, stopped each value at its match limit and counted it as no hit,
+// a value that holds the pattern too. Every engine now finds exactly the
+// values that hold it.
+TEST_P(ExperimentSearchTest, StarsOverLongValuesFindEveryHoldingValueAndDropNone)
+{
+    std::string spread;
+    for (int i = 0; i < 1995; ++i)
+        spread += "a ";
+    Experiment& crowd = Create("Crowd");
+    Experiment& late = Create("Late");
+    const int op = Begin("TEST", crowd.DatabaseId());
+    // "b" before every "a": these never hold the pattern.
+    const std::string without = "b " + spread;
+    for (int gel = 1; gel <= 200; ++gel)
+        Store().InsertObjectInfo(op, 0, crowd.DatabaseId(), "GEL", gel, "FILEPATH", 0, &without, false);
+    // Holds it at its start, and then thousands of places where a search
+    // that tries each way of placing the stars fails.
+    const std::string holding = "a a a a a b " + spread.substr(0, 3980);
+    Store().InsertObjectInfo(op, 0, late.DatabaseId(), "GEL", 1, "FILEPATH", 0, &holding, false);
+    EXPECT_TRUE(Db().Commit());
+    keyOf_[crowd.DatabaseId()] = "crowd";
+    keyOf_[late.DatabaseId()] = "late";
+
+    EXPECT_EQ(Found(ManagerSearchPattern("*a*a*a*a*a*b*")), Keys{"late"});
+    EXPECT_EQ(Found(ManagerSearchPattern("b*a*a*a*a*a*a*a")), (Keys{"crowd", "late"}))
+        << "a word start, then the rest anywhere after it";
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
 TQ_INSTANTIATE_ENGINES(ExperimentSearchTest);
 
 }  // namespace

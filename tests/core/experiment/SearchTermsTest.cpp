@@ -65,24 +65,75 @@ TEST(SearchTerms, EveryTermGetsItsPatternsInOrder)
     EXPECT_TRUE(SearchLikePatterns("").empty());
 }
 
-TEST(SearchTerms, TheRegexFindsEveryTermAtAWordStartAndReadsWildcardsAsLikeDoes)
+TEST(SearchTerms, EachTermIsARegexOfItsOwnThatFindsItAtAWordStartAndReadsWildcardsAsLikeDoes)
 {
+    const std::string start = "(?s)(^|[[:space:][:punct:]])";
     const struct {
         const char* name;
         const char* text;
-        const char* regex;
+        Terms regexes;
     } rows[] = {
-        {"one word", "plasma", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(plasma))+.*"},
-        {"every term starts a word", "a \"b c\"", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(a|b c))+.*"},
-        {"wildcards of LIKE", "%plasma% run_7", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(.*plasma.*|run.7))+.*"},
+        {"one word", "plasma", {start + "plasma"}},
+        {"every term an expression of its own", "a \"b c\"", {start + "a", start + "b c"}},
+        {"wildcards of LIKE", "%plasma% run_7", {start + "(*COMMIT)(?>.*?plasma)", start + "run.7"}},
         {"other characters stand for themselves", "(a.b)|[c]^$+{2}",
-         "(?s).*(([[:space:]]+|[[:punct:]]+|^)(\\(a\\.b\\)\\|\\[c\\]\\^\\$\\+\\{2\\}))+.*"},
-        {"a backslash escapes the next character", "run\\b7", "(?s).*(([[:space:]]+|[[:punct:]]+|^)(runb7))+.*"},
-        {"no term", "\"\"", ""},
+         {start + "\\(a\\.b\\)\\|\\[c\\]\\^\\$\\+\\{2\\}"}},
+        {"a backslash escapes the next character", "run\\b7", {start + "runb7"}},
+        {"runs of percent are one", "a%%%b%%", {start + "a(*COMMIT)(?>.*?b)"}},
+        // Each part after the first is placed once, at its first place: the
+        // plain ".*" of each '%' backtracked through every way of placing
+        // them and ran into the server's match limit.
+        {"several stars", "%a%a%a%a%a%b%",
+         {start + "(*COMMIT)(?>.*?a)(?>.*?a)(?>.*?a)(?>.*?a)(?>.*?a)(?>.*?b)"}},
+        {"a lone percent finds every value", "%", {start}},
+        {"no term", "\"\"", {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(SearchRegex(row.text), row.regex);
+        EXPECT_EQ(SearchRegexes(row.text), row.regexes);
+    }
+    EXPECT_EQ(TermRegex(""), "");
+}
+
+// SQLite refused 112 words ("Expression tree is too large") and a word of
+// 100,000 bytes ("LIKE or GLOB pattern too complex"), MariaDB the long word
+// ("regular expression is too large"), each in a database error box. The
+// search now says itself what it takes, at the word count and length that
+// every engine runs.
+TEST(SearchTerms, ATextOfTooManyOrTooLongWordsIsRefusedWithTheLimits)
+{
+    const auto words = [](std::size_t count, const std::string& word) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i > 0 ? " " : "") + word;
+        return text;
+    };
+    const std::string longest(kLongestSearchTerm, 'x');
+    // Four bytes a character: the length counts characters.
+    std::string wide;
+    for (std::size_t i = 0; i < kLongestSearchTerm; ++i)
+        wide += "\xF0\x9F\x98\x80";
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } rows[] = {
+        {"12 words short of the limit", words(kMostSearchTerms - 12, longest), false},
+        {"the limit", words(kMostSearchTerms, longest), false},
+        {"one word past the limit", words(kMostSearchTerms + 1, "x"), true},
+        {"500 words", words(500, "gel"), true},
+        {"a word of the longest length in four-byte characters", wide, false},
+        {"one character past the longest word", longest + "x", true},
+        {"a phrase is one word", "\"" + longest + " x\"", true},
+        {"one word of 100 kB", std::string(100000, 'a'), true},
+        {"blanks and quotes are no words", std::string(100000, ' ') + std::string(1000, '"'), false},
+    };
+    const std::string refusal = "The search text is too long: at most " + std::to_string(kMostSearchTerms) +
+                                " words of at most " + std::to_string(kLongestSearchTerm) +
+                                " characters each are searched.";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SearchTextRefusal(row.text), row.refused ? refusal : "");
     }
 }
 
