@@ -202,7 +202,20 @@ bool DatabaseManagerSQLServer::UseDatabase(const std::string& databaseName, std:
         SetOwnError("42000", "not a usable database name: '" + databaseName + "'");
         return false;
     }
-    return RunDdlStatement("USE " + BracketIdentifier(databaseName), script);
+    if (!RunDdlStatement("USE " + BracketIdentifier(databaseName), script))
+        return false;
+    if (script == nullptr)
+        usedDatabase_ = databaseName;
+    return true;
+}
+
+bool DatabaseManagerSQLServer::RestoreSession()
+{
+    if (!usedDatabase_.empty() && !UseDatabase(usedDatabase_, nullptr)) {
+        ReportError("", true);
+        return false;
+    }
+    return DatabaseManagerServer::RestoreSession();
 }
 
 bool DatabaseManagerSQLServer::TableExists(const std::string& name)

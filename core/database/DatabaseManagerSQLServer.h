@@ -80,6 +80,9 @@ protected:
     std::string OwnSessionText() const override;
     SqlParam SessionParam(const std::string& session) const override;
     Liveness ProbeSession(const std::string& session) override;
+    // A new connection starts in the login's default database: the one the
+    // session used is selected again before the locks move.
+    [[nodiscard]] bool RestoreSession() override;
 
 private:
     std::string ServerName() const;
@@ -101,6 +104,8 @@ private:
     void SaveImportScript(const std::string& script);
 
     int sessionId_ = 0;
+    // The database the connection selected last (UseDatabase on the server).
+    std::string usedDatabase_;
 };
 
 // The migration script of a version-36 database: statement groups ended by

@@ -152,6 +152,38 @@ TEST_F(DatabaseManagerSQLServerTest, LocksFollowTheHolderAndItsSessionTable)
     }
 }
 
+// A refused commit whose transaction not even a rollback ends leaves a
+// connection nobody can trust: it is opened anew, the database selected
+// again, and the experiments this session held stay locked under the new
+// session's id, which the server knows.
+TEST_F(DatabaseManagerSQLServerTest, ATransactionNothingEndsOpensTheConnectionAgainAndKeepsTheSessionsLocks)
+{
+    auto db = Connected();
+    const std::size_t connections = Script().connectionStrings.size();
+    ASSERT_TRUE(db->ExecuteSql("UPDATE t SET a = 1"));
+    Script().FailCommit(1);
+    Script().refuseRollbacks = 1;
+    Script().rules.clear();
+    Script().Answer("SELECT @@spid", {{std::int64_t{58}}});
+    Mark();
+    ui_.errors.clear();
+    EXPECT_FALSE(db->Commit());
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_NE(ui_.errors[0].details.find("SQL command: COMMIT"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_FALSE(db->ConnectionLost());
+    EXPECT_EQ(Script().connectionStrings.size(), connections + 1);
+    EXPECT_EQ(db->SessionId(), 58);
+    const std::vector<Step> expected = {
+        {"USE [tqdb]", {}},
+        {"SELECT @@spid", {}},
+        {"UPDATE tqt_experiments SET process_id = NULL WHERE process_id = ?", {std::int64_t{58}}},
+        {"CREATE TABLE ##tq_spid_58(dbid int)", {}},
+        {"UPDATE tqt_experiments SET process_id = ? WHERE process_id = ?", {std::int64_t{58}, std::int64_t{57}}},
+    };
+    EXPECT_EQ(StepsSinceMark(), expected);
+}
+
 TEST_F(DatabaseManagerSQLServerTest, AFailedLockTestIsReportedAndAnswersLocked)
 {
     auto db = Connected();

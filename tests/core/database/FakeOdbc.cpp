@@ -59,6 +59,11 @@ public:
     bool Rollback() override
     {
         ++script_->rollbacks;
+        if (script_->refuseRollbacks > 0) {
+            --script_->refuseRollbacks;
+            pending_ = odbc::Diagnostic{"25000", 0, "invalid transaction state"};
+            return false;
+        }
         return open_;
     }
     void ResetStatement() override

@@ -111,6 +111,9 @@ struct Script {
     {
         commitFaults.push_back({1, std::move(error), 0, contains, false, engineEnds});
     }
+    // How many of the next rollbacks are refused (a driver that lost track
+    // of its transaction).
+    int refuseRollbacks = 0;
     // The error of the fault that fails this statement or commit, if one
     // does (counting it as seen).
     std::optional<odbc::Diagnostic> StatementFault(const std::string& sql);
