@@ -64,13 +64,13 @@ bool RemoveFromView(ExperimentWindow& window, int)
 bool RecalculateVectors(ExperimentWindow& window, int id)
 {
     // On the match shown: the pair of the pair-match window, or every match
-    // of the matrix elsewhere. The windows that show a recalculated match
-    // draw vectors that are gone: they close, as after a cleared match.
+    // of the matrix elsewhere. An open pair-match window stays, loaded
+    // again with the new vectors (the "rewarp" the command is for).
     MultiMatch* match = window.GetActiveMatch();
     if (match == nullptr)
         return false;
     const bool done = OperationManager::RecalcVectors(*match, id == cmd::kRecalculatePrimaryVectors);
-    window.OnMatchesReset();
+    window.OnVectorsRecalculated();
     return done;
 }
 

@@ -2,6 +2,8 @@
 
 #include "compare/MatchMatrixPanel.h"
 #include "compare/PairMatchWindow.h"
+#include "core/experiment/Experiment.h"
+#include "core/match/MatchMatrix.h"
 #include "core/match/PairMatch.h"
 #include "gui/MessageBox.h"
 
@@ -86,6 +88,20 @@ void MatchMatrixFrame::CloseMatchWindow()
     notebook_->Show();
     Layout();
     DestroyWindow(window);
+}
+
+void MatchMatrixFrame::ReloadMatchWindow()
+{
+    if (window_ == nullptr)
+        return;
+    // The window's copy of the match and its superspots were let go with
+    // the recalculation; a new window loads what is stored now. Closing
+    // leaves the shown page as the one the next window opens on.
+    Gel* gelA = window_->GelA();
+    Gel* gelB = window_->GelB();
+    CloseMatchWindow();
+    if (PairMatch* pair = experiment_.GetMatchMatrix().FindMatch(gelA, gelB))
+        ShowPairMatch(pair);
 }
 
 void MatchMatrixFrame::CloseMatchForPair(PairMatch* pair)

@@ -33,6 +33,10 @@ public:
     bool ShowPairMatch(PairMatch* pair);
     // Puts the grid back and destroys the pair window; nothing without one.
     void CloseMatchWindow();
+    // Builds the window again from the pair's stored match (whose vectors
+    // were just recalculated), on the page it showed; closes it when the
+    // pair has no stored match any more. Nothing without a window.
+    void ReloadMatchWindow();
     // Closes the window when the pair (null: any) is the one it shows, in
     // the same order.
     void CloseMatchForPair(PairMatch* pair);

@@ -22,6 +22,17 @@ const wxSize kFrameSize(600, 200);
 
 RegulationFactorsFrame* RegulationFactorsFrame::current_ = nullptr;
 
+RegulationFactorsFrame* RegulationFactorsFrame::FindIn(const wxWindow& owner)
+{
+    // wxWindow::FindWindow passes over top-level children, so the owner's
+    // own list is read: a mini frame is one of them.
+    for (wxWindow* child : owner.GetChildren()) {
+        if (child->GetId() == kWindowId && !child->IsBeingDeleted())
+            return dynamic_cast<RegulationFactorsFrame*>(child);
+    }
+    return nullptr;
+}
+
 RegulationFactorsFrame::RegulationFactorsFrame(wxWindow* parent, int id, AnalysisSetList& list,
                                                SpotChangeListener* listener, GelViewSet* viewSet)
     : wxMiniFrame(parent, id, "Regulation Factors Dialog", g_position, kFrameSize,
@@ -83,7 +94,9 @@ void RegulationFactorsFrame::SelectSeparatorForSet(const AnalysisSet& set) { pan
 
 void RegulationFactorsFrame::OnClose(wxCloseEvent&)
 {
-    current_ = nullptr;
+    // Another experiment window's may be the open one by now.
+    if (current_ == this)
+        current_ = nullptr;
     const wxPoint at = GetPosition();
     g_position = wxPoint(std::max(at.x, 0), std::max(at.y, 0));
     Hide();

@@ -25,6 +25,9 @@ public:
 
     // The open window, or null.
     static RegulationFactorsFrame* Current() { return current_; }
+    // The window of the experiment window `owner` (at most one each), or
+    // null when it has none or its window is closing.
+    static RegulationFactorsFrame* FindIn(const wxWindow& owner);
 
     RegulationFactorsPanel& Panel() const { return *panel_; }
     AnalysisSetList& List() const { return list_; }

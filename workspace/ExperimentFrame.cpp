@@ -520,7 +520,9 @@ bool ExperimentFrame::ShowSpotExpressions()
     // its factor classes too; its edits are refused as every operation is.
     if (!overview_)
         return false;
-    auto* window = dynamic_cast<RegulationFactorsFrame*>(FindWindow(RegulationFactorsFrame::kWindowId));
+    // The open one comes to the front as it is: built anew, it would turn
+    // every class's set visible and coloured again.
+    RegulationFactorsFrame* window = RegulationFactorsFrame::FindIn(*this);
     if (!window) {
         window = new RegulationFactorsFrame(this, RegulationFactorsFrame::kWindowId,
                                             overview_->GetChartBook().GetAnalysisSetList(), overview_,
@@ -790,23 +792,26 @@ bool ExperimentFrame::OpenPairMatch(PairMatch* match)
 void ExperimentFrame::OnMatchChanged(PairMatch* match)
 {
     // Told before the stored match goes: the window showing it closes first.
-    if (pairMatchesPage_) {
-        wxBusyCursor busy;
-        pairMatchesPage_->CloseMatchForPair(match);
-    }
-    // The picker image's match is made from the experiment's matches.
-    if (pickerPage_ && !closing_)
-        pickerPage_->ClosePickerImage(nullptr);
-    ScheduleRefresh();
+    FollowMatches([match](MatchMatrixFrame& page) { page.CloseMatchForPair(match); });
 }
 
 void ExperimentFrame::OnMatchesReset()
 {
+    FollowMatches([](MatchMatrixFrame& page) { page.CloseMatchWindow(); });
+}
+
+void ExperimentFrame::OnVectorsRecalculated()
+{
+    FollowMatches([](MatchMatrixFrame& page) { page.ReloadMatchWindow(); });
+}
+
+void ExperimentFrame::FollowMatches(const std::function<void(MatchMatrixFrame&)>& pairPage)
+{
     if (pairMatchesPage_) {
         wxBusyCursor busy;
-        pairMatchesPage_->CloseMatchWindow();
+        pairPage(*pairMatchesPage_);
     }
-    // The picker image's match went with the others.
+    // The picker image's match is made from the experiment's matches.
     if (pickerPage_ && !closing_)
         pickerPage_->ClosePickerImage(nullptr);
     ScheduleRefresh();

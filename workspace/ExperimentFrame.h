@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/experiment/ExperimentView.h"
@@ -120,7 +121,8 @@ public:
     // The operation of work-flow step `stepId`, run by the step bar on the
     // whole experiment; true for steps without one.
     bool RunStepOperation(int stepId);
-    // The regulation factors window (cmd::kSpotExpressions), to the front.
+    // The regulation factors window (cmd::kSpotExpressions), to the front:
+    // one per experiment window, the open one reused as the user left it.
     bool ShowSpotExpressions();
     // The "Analysis Sets" window (cmd::kAnalysisSets), reused and refilled
     // when open, to the front.
@@ -133,6 +135,9 @@ public:
     bool SaveGuiState();
     void RestoreGuiState();
     void CloseWindow();
+    // After Recalculate Primary/Secondary Vectors: the open pair-match
+    // window stays and shows the pair's new vectors.
+    void OnVectorsRecalculated();
 
     // ExperimentView
     bool OpenPairMatch(PairMatch* match) override;
@@ -164,6 +169,10 @@ private:
     void OnComponentsChanged(wxCommandEvent& event);
     // Rebuilds the panels once a running operation has ended.
     void ScheduleRefresh();
+    // After the experiment's matches changed: the pair-match page does what
+    // `pairPage` says with its window, the picker image (made from the
+    // matches) closes, the panels are rebuilt.
+    void FollowMatches(const std::function<void(MatchMatrixFrame&)>& pairPage);
     // Reads the experiment again once no command runs any more, after an
     // operation that could not be stored was taken back.
     void OnIdleReload(wxIdleEvent& event);

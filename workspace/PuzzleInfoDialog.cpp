@@ -25,6 +25,16 @@ PuzzleInfoDialog::PuzzleInfoDialog(wxWindow* parent, Experiment& experiment)
     sizer->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
     SetSizerAndFit(sizer);
     Centre();
+    // With OK its only button, wxWidgets would end the dialog as OK on the
+    // close box and on Escape; both are meant as "leave it". With Cancel as
+    // the escape id and no such button, a close ends it with wxID_CANCEL.
+    SetEscapeId(wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Close();
+        else
+            event.Skip();
+    });
 }
 
 void EditPuzzleInfoCommand(ExperimentFrame& frame, const std::vector<Gel*>& gels)

@@ -11,8 +11,9 @@ class PuzzleIdPanel;
 
 // PuzzleInfoDialog: "Puzzle info", the fraction id and gradient id given to
 // the selected gels, each picked from and edited in the experiment's lists
-// (PuzzleIdPanel); "OK" ends it with wxID_OK. The lists change in memory
-// while it is open, whether or not it ends with OK.
+// (PuzzleIdPanel); "OK" ends it with wxID_OK, the close box and Escape with
+// wxID_CANCEL. The lists change in memory while it is open, whether or not
+// it ends with OK.
 class PuzzleInfoDialog : public wxDialog {
 public:
     PuzzleInfoDialog(wxWindow* parent, Experiment& experiment);

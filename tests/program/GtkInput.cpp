@@ -126,12 +126,18 @@ constexpr unsigned kControlMask = 1u << 2;
 constexpr unsigned kAltMask = 1u << 3;
 constexpr unsigned kButton1Mask = 1u << 8;
 
-// GDK's event types and the GTK 3 layouts of the two events made here
-// (GdkEventKey, GdkEventButton), and of a keyboard map entry.
+// GDK's event types and the GTK 3 layouts of the events made here
+// (GdkEventAny, GdkEventKey, GdkEventButton), and of a keyboard map entry.
+constexpr int kDelete = 0;
 constexpr int kButtonPress = 4;
 constexpr int kButtonRelease = 7;
 constexpr int kKeyPress = 8;
 constexpr int kKeyRelease = 9;
+struct AnyEvent {
+    int type;
+    void* window;
+    std::int8_t sendEvent;
+};
 struct KeyEvent {
     int type;
     void* window;
@@ -486,6 +492,30 @@ void Accept(wxWindow& dialog)
     constexpr int kResponseAccept = -3;  // GTK_RESPONSE_ACCEPT
     if (void* widget = dialog.GetHandle())
         Functions().dialogResponse(widget, kResponseAccept);
+}
+
+void CloseByWindowManager(wxWindow& topLevel)
+{
+    const Gtk& gtk = Functions();
+    void* toplevel = gtk.widgetToplevel(topLevel.GetHandle());
+    void* gdkWindow = toplevel != nullptr ? gtk.widgetWindow(toplevel) : nullptr;
+    if (gdkWindow == nullptr) {
+        ADD_FAILURE() << "the window has no GDK window to close";
+        return;
+    }
+    // The window manager's WM_DELETE_WINDOW reaches GDK as a sent event.
+    void* made = gtk.eventNew(kDelete);
+    auto* event = static_cast<AnyEvent*>(made);
+    event->window = gtk.objectRef(gdkWindow);
+    event->sendEvent = 1;
+    gtk.mainDoEvent(made);
+    gtk.eventFree(made);
+}
+
+void ClickButton(wxWindow& button)
+{
+    if (void* widget = button.GetHandle())
+        Functions().buttonClicked(widget);
 }
 
 bool IsToolSensitive(wxToolBar& toolBar, int id)

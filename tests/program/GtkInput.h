@@ -63,6 +63,13 @@ bool HasKeyboardFocus(wxWindow& window);
 // it must be running modally.
 void Accept(wxWindow& dialog);
 
+// Sends the top-level window the delete event that a click on its title
+// bar's close box makes the window manager send: GTK hands it to the
+// window's "delete-event" handlers, as for the real one.
+void CloseByWindowManager(wxWindow& topLevel);
+// Emits "clicked" on the button's GTK widget, what a click on it does.
+void ClickButton(wxWindow& button);
+
 // Whether the tool's GTK item takes input.
 bool IsToolSensitive(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
