@@ -136,7 +136,6 @@ TEST_P(KeptStateGui, SpotExpressionsAgainKeepsTheOneRegulationFactorsWindowAndTh
         testgui::Settle(*shown);
         testgui::SaveScreenshot(*shown, "program-regulation-factors-brought-back");
     }
-    Screenshot("program-regulation-factors-brought-back-main");
 }
 
 // The ways a person ends the puzzle info: only OK stores.
