@@ -14,6 +14,7 @@
 #include "gui/CommandIds.h"
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
+#include "viewer/ImageCanvas.h"
 #include "viewer/ViewSetMember.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/OverviewChartBook.h"
@@ -110,9 +111,16 @@ TEST_P(StaleTextsGui, EveryTextShowsTheStateAfterTheChange)
          }},
         {"Deactivate's changed spot counts show", State::Step103Selection,
          [this] {
+             // A right press in the view describes its gel (its popup goes
+             // unchosen); the selected superspot stays selected.
              GelView* view = ShownGelView();
              ASSERT_NE(view, nullptr);
-             // The click that selected the superspot described the view's gel.
+             PopupSeen popup;
+             AnswerNextPopup(0, popup);
+             const wxSize size = view->GetCanvas().GetClientSize();
+             testgui::SendMouse(view->GetCanvas(), wxEVT_RIGHT_DOWN, size.x / 10, size.y * 9 / 10);
+             testgui::SendMouse(view->GetCanvas(), wxEVT_RIGHT_UP, size.x / 10, size.y * 9 / 10);
+             RunIdle();
              const std::string before = StatusLine();
              ASSERT_EQ(before, view->GetGel()->GetDescription());
              ASSERT_TRUE(ChooseMenuItem(cmd::kDeactivateSelectedSpots)) << "Deactivate Selected Spots is disabled";
