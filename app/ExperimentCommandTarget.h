@@ -47,6 +47,9 @@ public:
     virtual wxWindow* CurrentComponent() const { return nullptr; }
 
     virtual void RefreshViews() = 0;
+    // The status line lost a progress text of work that ended: the window
+    // shows there what it describes now.
+    virtual void ShowStatusAfterWork() {}
     // Closes the window, not forced.
     virtual void CloseWindow() = 0;
     // Shows a page of the Experiment view (experiment_pages).

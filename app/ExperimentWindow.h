@@ -29,6 +29,7 @@ public:
     wxWindow* SelectedView() const override;
     wxWindow* CurrentComponent() const override;
     void RefreshViews() override { ExperimentFrame::RefreshViews(); }
+    void ShowStatusAfterWork() override { ExperimentFrame::ShowStatusAfterWork(); }
     void CloseWindow() override { ExperimentFrame::CloseWindow(); }
     void ShowPage(int page) override { ExperimentFrame::ShowPage(page); }
     void ReloadExperiment() override { ExperimentFrame::ReloadExperiment(); }

@@ -12,9 +12,18 @@ GuiServices::GuiServices(MainFrame& frame) : frame_(frame) { SetMainWindow(&fram
 
 void GuiServices::SetStatusText(const std::string& text)
 {
-    showsProgressText_ = ProgressScope::Current() != nullptr && !text.empty();
+    showsProgressText_ = (ProgressScope::Current() != nullptr || busyWork_ > 0) && !text.empty();
     if (frame_.GetStatusBar())
         frame_.SetStatusText(wxString::FromUTF8(text), 0);
+}
+
+bool GuiServices::RunBusyWork(const std::function<bool()>& work)
+{
+    struct Running {
+        int& count;
+        ~Running() { --count; }
+    } running{++busyWork_};
+    return work();
 }
 
 bool GuiServices::Ask(const std::string& text, bool warning, bool question)

@@ -2,6 +2,8 @@
 
 #include "core/experiment/Core.h"
 
+#include <functional>
+
 class MainFrame;
 
 // The one concrete Core: carries the model's four user-interface operations
@@ -17,6 +19,10 @@ public:
     // main frame clears such a text once no work runs any more, whichever
     // way the work ended.
     bool ShowsProgressText() const { return showsProgressText_; }
+    // Runs work that has the busy cursor but no progress scope (Invert, the
+    // flips): what it shows on the status line is a progress text too. Its
+    // answer.
+    bool RunBusyWork(const std::function<bool()>& work);
     // A message box captioned "Tessarune": Yes/No with No the default and a
     // question icon when `question`; else OK with a warning or information
     // icon. While it shows, the running operation does not yield. False only
@@ -34,4 +40,6 @@ public:
 private:
     MainFrame& frame_;
     bool showsProgressText_ = false;
+    int busyWork_ = 0;
 };
+

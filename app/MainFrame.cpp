@@ -494,9 +494,13 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     ShowWallpaperOrWindows();
     UpdateCommandStates();
     // A progress text that outlived its work ("Saving spots ..." through
-    // later commands) goes once nothing runs.
-    if (services_ && services_->ShowsProgressText() && !ProgressScope::Current())
+    // later commands, "Inverting source ..." of a busy command) goes once
+    // nothing runs; the window shows what it describes in its place.
+    if (services_ && services_->ShowsProgressText() && !ProgressScope::Current()) {
         ShowStatusText("");
+        if (ExperimentCommandTarget* window = ActiveExperimentWindow())
+            window->ShowStatusAfterWork();
+    }
     // Whatever failed or ended the connection, the status line says so
     // while it lasts (a failed connect leaves "Ready" there otherwise).
     if (wxStatusBar* status = GetStatusBar()) {
@@ -605,7 +609,7 @@ bool MainFrame::RunCommandRow(const CommandRow& row, CommandCall& call)
     }
     case CommandWrap::Busy: {
         wxBusyCursor busy;
-        return row.handler(call);
+        return services_ ? services_->RunBusyWork([&row, &call] { return row.handler(call); }) : row.handler(call);
     }
     case CommandWrap::None: break;
     }

@@ -30,6 +30,8 @@ public:
     int HighlightedGel() const { return highlightedGel_; }
     void SetHighlightedGel(int gel) { highlightedGel_ = gel; }
     const wxString& Title() const { return title_; }
+    // Each group's average intensity as the chart shows it; -1: "N.A.".
+    const std::vector<float>& Averages() const { return averages_; }
     wxString rightText;
     wxString savedRightText;
 

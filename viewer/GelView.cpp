@@ -200,8 +200,10 @@ void GelView::ShowStatus(wxMouseEvent& event)
 void GelView::ShowDescription()
 {
     if (GetHost() != nullptr && gel_ != nullptr)
-        GetHost()->SetStatusText(wxString::FromUTF8(gel_->GetDescription()));
+        GetHost()->ShowGelDescription(*gel_);
 }
+
+void GelViewHost::ShowGelDescription(Gel& gel) { SetStatusText(wxString::FromUTF8(gel.GetDescription())); }
 
 void GelView::AddToolbarTools()
 {

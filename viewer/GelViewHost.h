@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+class Gel;
 class ImageView;
 class wxMouseEvent;
 
@@ -15,6 +16,10 @@ public:
     // A status text for the view: the zoom ("Zoom factor: 150%"), spot and
     // position read-outs.
     virtual void SetStatusText(const wxString& text) = 0;
+    // The description of the view's gel with its spot counts as they are
+    // now. A host that keeps its status line current remembers which gel
+    // it describes; by default the description is just a status text.
+    virtual void ShowGelDescription(Gel& gel);
     // A right-button press in a view's canvas (or a left press on its
     // toolbar): the host may select or activate the view before the view's
     // own handling goes on.

@@ -49,6 +49,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 
 namespace {
@@ -315,7 +316,28 @@ void ExperimentFrame::ShowCurrentGelStatus()
     if (ProgressScope::Current() != nullptr)
         return;
     Gel* gel = overview_ != nullptr ? overview_->GetCurrentGel() : nullptr;
-    core_.SetStatusText(gel != nullptr ? gel->GetDescription() : std::string());
+    if (zoomView_)
+        zoomView_->DescribeGel(gel);
+    else
+        core_.SetStatusText(gel != nullptr ? gel->GetDescription() : std::string());
+}
+
+void ExperimentFrame::ShowStatusAfterWork()
+{
+    if (closing_ || ProgressScope::Current() != nullptr)
+        return;
+    // The selected gel, which the work acted on, else the gel described
+    // before the work; each as the work left it.
+    const Gel* current = overview_ != nullptr ? overview_->GetCurrentGel() : nullptr;
+    if (current != nullptr || !zoomView_ || !zoomView_->DescribeGelAgain())
+        ShowCurrentGelStatus();
+}
+
+wxString ExperimentFrame::StatusLineText() const
+{
+    const wxMDIParentFrame* main = GetMDIParent();
+    const wxStatusBar* status = main != nullptr ? main->GetStatusBar() : nullptr;
+    return status != nullptr ? status->GetStatusText(0) : wxString();
 }
 
 void ExperimentFrame::OnComponentsChanged(wxCommandEvent&) { UpdateComparison(); }
@@ -592,6 +614,10 @@ void ExperimentFrame::RefreshViews()
         overview_->GetChartBook().Refresh(false);
     if (GelViewSet* viewSet = GetActiveViewSet())
         viewSet->RedrawAll();
+    // A command that activated, drew or deleted spots changed the counts
+    // the line may show.
+    if (ProgressScope::Current() == nullptr && zoomView_->ShowsGelDescription(StatusLineText()))
+        (void)zoomView_->DescribeGelAgain();  // a gel that went leaves the line empty
 }
 
 void ExperimentFrame::UpdateTitle()

@@ -128,7 +128,12 @@ public:
     // when open, to the front.
     AnalysisSetFrame* ShowAnalysisSets();
 
+    // Draws the panels, pages and views again from the model; a status line
+    // that describes a gel describes it as it is now.
     void RefreshViews();
+    // The status line lost a text that ended work put there: it shows what
+    // this window describes now.
+    void ShowStatusAfterWork();
     void ReloadExperiment();
     void UpdateTitle();
     // Stores the window state; false when nothing was stored.
@@ -178,6 +183,8 @@ private:
     void OnIdleReload(wxIdleEvent& event);
     // The status line describes this window's current gel, or nothing.
     void ShowCurrentGelStatus();
+    // Field 0 of the main window's status line, as shown.
+    wxString StatusLineText() const;
     // The pair-match window of the Pair-Matches page and the picker window
     // of the "Spot Picker" page, each only while it is on the screen.
     PairMatchWindow* ShownPairMatchWindow() const;

@@ -53,4 +53,7 @@ void EditPuzzleInfoCommand(ExperimentFrame& frame, const std::vector<Gel*>& gels
     for (Gel* gel : gels)
         gel->Info().SetPuzzleInfo(fraction, gradient);
     experiment.Attributes().SavePuzzleInfo();
+    // Gels of one group in different fractions give no group average: the
+    // table and the chart shown now count with the new fractions.
+    frame.RefreshCharts();
 }

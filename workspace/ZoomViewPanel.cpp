@@ -2,6 +2,8 @@
 
 #include "core/experiment/Core.h"
 #include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
 #include "gui/CommandIds.h"
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExaggerationScale.h"
@@ -137,6 +139,7 @@ void ZoomViewPanel::AddGel(Gel* gel, GelComparison* comparison)
     auto* page = new GelView(book_, viewSet_, gel, this, comparison);
     book_->AddGelComponent(*page, gel);
     viewSet_.Update(false);
+    UpdateExaggerationControls();
 }
 
 void ZoomViewPanel::RemoveGel(const Gel* gel)
@@ -148,6 +151,7 @@ void ZoomViewPanel::RemoveGel(const Gel* gel)
         activeView_ = nullptr;
     grid_->RemoveGelViews(gel);
     book_->RemoveGelPages(gel);
+    UpdateExaggerationControls();
 }
 
 void ZoomViewPanel::RemoveAll()
@@ -167,6 +171,9 @@ void ZoomViewPanel::RemoveAll()
     for (GelView* view : views)
         view->Destroy();
     book_->RemoveAllPages();
+    // A 3-D view that went with its view takes the slider with it: views
+    // made again (the history's View and Return) show flat.
+    UpdateExaggerationControls();
 }
 
 void ZoomViewPanel::ActivateComponent(const Gel* gel)
@@ -287,6 +294,31 @@ void ZoomViewPanel::SetStatusText(const wxString& text)
         core_->SetStatusText(text.utf8_string());
 }
 
+void ZoomViewPanel::ShowGelDescription(Gel& gel) { DescribeGel(&gel); }
+
+void ZoomViewPanel::DescribeGel(Gel* gel)
+{
+    GelGroup* group = gel != nullptr ? gel->Group() : nullptr;
+    describedGroup_ = group != nullptr ? group->Id() : -1;
+    describedGel_ = group != nullptr ? gel->DatabaseId() : -1;
+    describedText_ = gel != nullptr ? wxString::FromUTF8(gel->GetDescription()) : wxString();
+    SetStatusText(describedText_);
+}
+
+bool ZoomViewPanel::ShowsGelDescription(const wxString& shown) const
+{
+    return describedGroup_ >= 0 && shown == describedText_;
+}
+
+bool ZoomViewPanel::DescribeGelAgain()
+{
+    if (describedGroup_ < 0)
+        return false;
+    Gel* gel = experiment_.FindGel(describedGroup_, describedGel_);
+    DescribeGel(gel);  // a gel that went leaves the line empty
+    return gel != nullptr;
+}
+
 void ZoomViewPanel::OnViewClicked(ImageView& view, wxMouseEvent& event)
 {
     if (auto* gelView = dynamic_cast<GelView*>(&view))
@@ -372,6 +404,7 @@ void ZoomViewPanel::OnSize(wxSizeEvent& event)
 void ZoomViewPanel::OnComponentsChanged(wxCommandEvent& event)
 {
     event.Skip();
+    UpdateExaggerationControls();
     if (!grid_ || grid_->GetCount() + static_cast<int>(book_->GetPageCount()) > 0)
         return;
     // The last view went: the "Grid" and "Tab" pages go with it, once the

@@ -76,8 +76,19 @@ public:
     // The two views of one gel go; `source` is one of them.
     void RemoveView(wxWindow* source);
 
+    // The status line's subject: shows the gel's description with its spot
+    // counts as they are now (empty for none) and remembers the gel.
+    void DescribeGel(Gel* gel);
+    // True when `shown` is the description this panel put on the status line
+    // last: the line still describes that gel, maybe with counts that changed.
+    bool ShowsGelDescription(const wxString& shown) const;
+    // Describes the remembered gel again, as it is now; false when none was
+    // described or the experiment no longer has it.
+    bool DescribeGelAgain();
+
     // GelViewHost
     void SetStatusText(const wxString& text) override;
+    void ShowGelDescription(Gel& gel) override;
     void OnViewClicked(ImageView& view, wxMouseEvent& event) override;
     void UpdateExaggerationControls() override;
     void ShowExaggeration() override;
@@ -106,4 +117,9 @@ private:
     wxChoice* columns_ = nullptr;
     wxStaticText* label_ = nullptr;
     wxSlider* slider_ = nullptr;
+    // The gel the status line describes, by its keys (a reload makes new gel
+    // objects), and the text shown for it; group -1: none.
+    int describedGroup_ = -1;
+    int describedGel_ = -1;
+    wxString describedText_;
 };

@@ -20,8 +20,6 @@
 #include "viewer/GelTableBook.h"
 #include "viewer/GelView.h"
 #include "viewer/ImageCanvas.h"
-#include "viewer/View3DWindow.h"
-#include "viewer/ZoomToolbar.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/GelPanel.h"
 #include "workspace/OverviewPage.h"
@@ -29,7 +27,6 @@
 
 #include "tests/program/BatchExperiment.h"
 #include "tests/program/CommandRowHelpers.h"
-#include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/program/ViewPicture.h"
 
@@ -41,7 +38,6 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
-#include <wx/toolbar.h>
 
 namespace programtest {
 namespace {
@@ -146,16 +142,7 @@ protected:
     {
         GelView* view = ShowTabPageOf(group, gel);
         ASSERT_NE(view, nullptr);
-        ASSERT_NE(view->GetToolbar(), nullptr);
-        wxToolBar& tools = view->GetToolbar()->GetToolBar();
-        ASSERT_TRUE(gtkinput::ClickTool(tools, gel_view_commands::kToggle3D));
-        RunIdle();
-        ASSERT_TRUE(WaitUntil(
-            [view] {
-                const auto* relief = dynamic_cast<const View3DWindow*>(view->GetAlternativeWindow());
-                return view->Is3DShown() && relief != nullptr && !relief->IsRaising();
-            },
-            "the 3-D view raised"));
+        Raise3DView(*view);
     }
 
     // Every kind of view of the experiment window at once: the spot table

@@ -35,6 +35,8 @@
 #include "viewer/GelView.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/ImageCanvas.h"
+#include "viewer/View3DWindow.h"
+#include "viewer/ZoomToolbar.h"
 
 #include "tests/program/BatchExperiment.h"
 #include "tests/program/GtkInput.h"
@@ -574,6 +576,19 @@ SuperSpot* ProgramGui::SelectOneSuperSpot()
     }
     ADD_FAILURE() << "no spot of a superspot shows in the gel view";
     return nullptr;
+}
+
+void ProgramGui::Raise3DView(GelView& view)
+{
+    ASSERT_NE(view.GetToolbar(), nullptr) << "the view has no tool row";
+    ASSERT_TRUE(gtkinput::ClickTool(view.GetToolbar()->GetToolBar(), gel_view_commands::kToggle3D));
+    RunIdle();
+    ASSERT_TRUE(WaitUntil(
+        [&view] {
+            const auto* relief = dynamic_cast<const View3DWindow*>(view.GetAlternativeWindow());
+            return view.Is3DShown() && relief != nullptr && !relief->IsRaising();
+        },
+        "the 3-D view raised"));
 }
 
 void ProgramGui::DrawPolygon(GelView& view)

@@ -174,6 +174,9 @@ public:
     // in the shown gel view: that superspot is the one selected. Null (and
     // the test failed) when no such spot could be clicked.
     SuperSpot* SelectOneSuperSpot();
+    // Clicks the 3-D tool of the view's tool row and waits until its 3-D
+    // view has risen in the canvas's place.
+    void Raise3DView(GelView& view);
     // Three left clicks on the view's canvas, then a right click: how a
     // person draws a crop polygon after Crop Polygon > Create.
     void DrawPolygon(GelView& view);
