@@ -26,6 +26,7 @@
 #include <dlfcn.h>
 
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 
 namespace programtest {
 namespace {
@@ -155,6 +156,17 @@ protected:
         GelTableBook* book = zoom.GetTableBook();
         ASSERT_NE(book, nullptr) << "no Tab page";
         EXPECT_TRUE(book->IsShownOnScreen()) << "the Tab page's book is not on the screen";
+        // Its tabs run along its bottom: a book larger than the room it
+        // is shown in has them cut off.
+        const wxRect shown = book->GetScreenRect();
+        for (wxWindow* around = book->GetParent(); around != nullptr && !around->IsTopLevel();
+             around = around->GetParent()) {
+            const wxRect room = around->GetScreenRect();
+            EXPECT_TRUE(room.Contains(shown))
+                << "the Tab page's book (" << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
+                << ") reaches out of " << around->GetClassInfo()->GetClassName() << " (" << room.x << "," << room.y
+                << " " << room.width << "x" << room.height << ")";
+        }
         ASSERT_EQ(book->GetPageCount(), EveryGel().size()) << "the Tab page has not one tab per gel";
         for (int page = 0; page < static_cast<int>(book->GetPageCount()); ++page) {
             EXPECT_TRUE(TabShown(*book, page)) << "the tab of " << testgui::DisplayedTabText(*book, page)
