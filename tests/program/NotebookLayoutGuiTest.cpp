@@ -9,6 +9,8 @@
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "core/database/DatabaseManager.h"
+#include "results/AnalysisSetFrame.h"
+#include "viewer/LabelPropertiesDialog.h"
 #include "viewer/GelTableBook.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/OverviewChartBook.h"
@@ -242,6 +244,42 @@ TEST_P(NotebookLayoutGui, ReopenedWithGelViewsTheTabPageKeepsItsGelTabs)
     TurnEveryPageOfTheWindow();
     ASSERT_FALSE(HasFatalFailure());
     ExpectTheTabPageShowsEveryGelTab("reopened, every page turned");
+    ExpectNothingLogged(log);
+}
+
+// Every gel in the analysis: Tools > Analysis Sets... with a new set, its
+// "Range Conditions" page and back, and View > Label Properties... with
+// each of its pages and each page of the "Border" page's colour notebook.
+TEST_P(NotebookLayoutGui, TheNotebooksOfTheAnalysisSetsAndLabelPropertiesWindowsLogNothing)
+{
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
+    auto* sets = rows::ShownWindow<AnalysisSetFrame>();
+    ASSERT_NE(sets, nullptr) << "the menu opened no analysis-sets window";
+    testgui::Settle(*sets);
+    EXPECT_TRUE(rows::ChooseWindowMenuItem(*sets, analysis_set_commands::kNewSet)) << "New > Analysis Set is disabled";
+    TurnEveryPage(sets->Notebook());
+    testgui::Settle(*sets);
+    sets->Close(true);
+    RunIdle();
+
+    bool shown = false;
+    testgui::ExpectModal(testgui::RunModalThen([this, &shown](wxDialog& dialog) {
+        shown = dynamic_cast<LabelPropertiesDialog*>(&dialog) != nullptr;
+        testgui::Settle(dialog);
+        std::vector<wxBookCtrlBase*> books;
+        OutermostBooks(dialog, books);
+        for (wxBookCtrlBase* book : books)
+            TurnEveryPage(*book);
+        testgui::Settle(dialog);
+        dialog.EndModal(wxID_CANCEL);
+    }));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kLabelProperties)) << "View > Label Properties... is disabled";
+    RunIdle();
+    EXPECT_TRUE(shown) << "no Spot Label Properties dialog";
     ExpectNothingLogged(log);
 }
 
