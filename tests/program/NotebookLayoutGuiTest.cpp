@@ -188,22 +188,22 @@ protected:
     }
 };
 
-// Average Gels with the six gels in the analysis (the chart book below the
-// zoom view), all six taken at once into the zoom view and the table, the
+// Analysis, the tenth step, with the six gels in the analysis (the chart
+// book below the zoom view), all six taken at once into the zoom view and the table, the
 // "Tab" page and the spot table shown: every page of the window and of the
 // chart book is turned to, and the operation history's View and Return
 // rebuild the window, each time turning every page again.
-TEST_P(NotebookLayoutGui, TurningEveryPageAtAverageGelsLogsNothingAndKeepsTheGelTabs)
+TEST_P(NotebookLayoutGui, TurningEveryPageAtTheAnalysisStepLogsNothingAndKeepsTheGelTabs)
 {
     ASSERT_TRUE(testgui::GtkLogWatch::Available());
     testgui::GtkLogWatch log;
     ASSERT_NE(OpenBatchExperiment(), nullptr);
-    GoToStep(110);
+    GoToStep(111);
     IncludeEveryGel();
     TakeEveryGelToZoomViewAndTable();
     ASSERT_FALSE(HasFatalFailure());
     ExpectTheTabPageShowsEveryGelTab("six gels taken at once");
-    Screenshot("notebook-layout-step110-tab-page");
+    Screenshot("notebook-layout-step10-tab-page");
 
     TurnEveryPageOfTheWindow();
     ASSERT_FALSE(HasFatalFailure());
@@ -216,7 +216,7 @@ TEST_P(NotebookLayoutGui, TurningEveryPageAtAverageGelsLogsNothingAndKeepsTheGel
     ASSERT_FALSE(HasFatalFailure());
     TurnEveryPageOfTheWindow();
     ExpectTheTabPageShowsEveryGelTab("after View and Return");
-    Screenshot("notebook-layout-step110-tab-page-after-return");
+    Screenshot("notebook-layout-step10-tab-page-after-return");
     ExpectNothingLogged(log);
 }
 
