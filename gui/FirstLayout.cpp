@@ -1,6 +1,7 @@
 #include "gui/FirstLayout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -38,6 +39,9 @@ struct Toolkit {
     void (*setVisible)(void*, int) = nullptr;
     int (*getChildVisible)(void*) = nullptr;
     void (*setChildVisible)(void*, int) = nullptr;
+    void* (*getParent)(void*) = nullptr;
+    std::size_t (*notebookType)() = nullptr;
+    int (*isA)(void*, std::size_t) = nullptr;
 
     static const Toolkit& Get()
     {
@@ -53,7 +57,10 @@ struct Toolkit {
                              find(found.getVisible, "gtk_widget_get_visible") &&
                              find(found.setVisible, "gtk_widget_set_visible") &&
                              find(found.getChildVisible, "gtk_widget_get_child_visible") &&
-                             find(found.setChildVisible, "gtk_widget_set_child_visible");
+                             find(found.setChildVisible, "gtk_widget_set_child_visible") &&
+                             find(found.getParent, "gtk_widget_get_parent") &&
+                             find(found.notebookType, "gtk_notebook_get_type") &&
+                             find(found.isA, "g_type_check_instance_is_a");
             return all ? found : Toolkit();
         }();
         return toolkit;
@@ -164,6 +171,17 @@ wxSize PageArea(wxWindow& notebook, const std::vector<wxWindow*>& pages)
     return {std::max(client.x - around.x, 0), std::max(client.y - around.y, 0)};
 }
 
+// Whether GTK's notebook holds the window's widget as a page: a page of a
+// notebook of wxWidgets, or a child frame of wxGTK's MDI client window.
+bool IsNotebookPage(wxWindow& window)
+{
+    const Toolkit& gtk = Toolkit::Get();
+    if (!gtk.Usable() || window.GetHandle() == nullptr)
+        return false;
+    void* parent = gtk.getParent(window.GetHandle());
+    return parent != nullptr && gtk.isA(parent, gtk.notebookType()) != 0;
+}
+
 std::vector<wxWindow*> PagesOf(wxBookCtrlBase& book)
 {
     std::vector<wxWindow*> pages;
@@ -204,6 +222,15 @@ void LayOutAtSize(wxWindow& window, const wxSize& size)
     if (window.GetSize() == before)
         window.Layout();
     LayOutPagesBelow(window);
+    if (IsNotebookPage(window))
+        FollowNotebookRoom(window);
+}
+
+void FollowNotebookRoom(wxWindow& page)
+{
+    const Toolkit& gtk = Toolkit::Get();
+    if (gtk.Usable() && page.GetHandle() != nullptr)
+        gtk.setSizeRequest(page.GetHandle(), -1, -1);
 }
 
 void LayOutNewPage(wxBookCtrlBase& book, wxWindow& page) { LayOutAtSize(page, PageArea(book, PagesOf(book))); }

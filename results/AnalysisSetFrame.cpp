@@ -8,6 +8,7 @@
 #include "core/operation/OperationManager.h"
 #include "gui/CommandIds.h"
 #include "gui/DataToolWindowRegistry.h"
+#include "gui/FirstLayout.h"
 #include "gui/MessageBox.h"
 #include "gui/ScreenPlacement.h"
 #include "results/AnalysisSetGrid.h"
@@ -180,6 +181,9 @@ AnalysisSetFrame::AnalysisSetFrame(wxWindow* parent, AnalysisSetList& list, Spot
     BuildMenus();
     tree_->Fill(true);
     UpdateCommandStates();
+    // The notebook and its grids get the room of the window's size before
+    // GTK first allocates them, not the default size of a new window.
+    LayOutAtSize(*this, GetSize());
 }
 
 AnalysisSetFrame::~AnalysisSetFrame()

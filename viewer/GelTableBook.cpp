@@ -1,6 +1,7 @@
 #include "viewer/GelTableBook.h"
 
 #include "core/gel/Gel.h"
+#include "gui/FirstLayout.h"
 #include "gui/widgets/SelectableContainer.h"
 #include "model/results/CellColour.h"
 #include "viewer/DcDrawing.h"
@@ -39,6 +40,8 @@ void GelTableBook::AddPageWithSwatch(wxWindow& view, const wxString& title, cons
     wxImageList* images = GetImageList();
     const int image = images ? images->Add(MakeColourSwatch(kSwatchSize, kSwatchSize, colour, second)) : -1;
     AddPage(&view, title, false, image);
+    // Its tool bar and canvas get the page's room before GTK allocates them.
+    LayOutNewPage(*this, view);
     SetSelection(GetPageCount() - 1);
     NotifyParent(container_ids::kComponentsAdded);
 }

@@ -1,5 +1,6 @@
 #include "viewer/LabelPropertiesDialog.h"
 
+#include "gui/FirstLayout.h"
 #include "gui/Palette.h"
 #include "viewer/SpotLabelLayout.h"
 
@@ -286,7 +287,10 @@ LabelPropertiesDialog::LabelPropertiesDialog(wxWindow* parent)
     buttons->Add(new wxButton(this, kApply, "Apply"), 0, wxEXPAND | wxALL, 4);
     sizer->Add(buttons, 0, wxALIGN_CENTRE);
     SetSizer(sizer);
-    SetSize(400, 350);
+    // The pages, and the colour notebook on the "Border" page, are laid out
+    // in the room they get before GTK first allocates them, not at the
+    // default size of a new window.
+    LayOutAtSize(*this, wxSize(400, 350));
     Bind(wxEVT_BUTTON, &LabelPropertiesDialog::OnButton, this);
 }
 

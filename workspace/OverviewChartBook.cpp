@@ -1,5 +1,6 @@
 #include "workspace/OverviewChartBook.h"
 
+#include "gui/FirstLayout.h"
 #include "gui/Palette.h"
 
 #include "gui/WindowHelpers.h"
@@ -232,6 +233,8 @@ void OverviewChartBook::ShowGroupPages(bool show)
         factorPie_ = new PieChart(this, wxDefaultPosition, wxDefaultSize);
         AddPage(scatter_, "Scatter Plot", false);
         AddPage(factorPie_, "Factor Pie", false);
+        LayOutNewPage(*this, *scatter_);
+        LayOutNewPage(*this, *factorPie_);
         if (current >= 0)
             ChangeSelection(static_cast<size_t>(current));
         return;

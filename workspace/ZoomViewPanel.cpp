@@ -5,6 +5,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "gui/CommandIds.h"
+#include "gui/FirstLayout.h"
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExaggerationScale.h"
 #include "workspace/ExperimentPanel.h"
@@ -126,6 +127,10 @@ void ZoomViewPanel::EnsureViewPages()
     notebook_->AddPage(grid_, "Grid", false);
     book_ = new GelTableBook(notebook_);
     notebook_->AddPage(book_, "Tab", false);
+    // Both get the room of a page now, so that the views taken in next are
+    // laid out in it, not in the default size of a new window.
+    LayOutNewPage(*notebook_, *grid_);
+    LayOutNewPage(*notebook_, *book_);
 }
 
 void ZoomViewPanel::AddGel(Gel* gel, GelComparison* comparison)

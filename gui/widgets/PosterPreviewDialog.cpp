@@ -101,7 +101,9 @@ PosterPreviewDialog::PosterPreviewDialog(wxWindow* parent, int imageWidth, int i
     frameSizer->Add(grid, 1, wxEXPAND | wxALL, 5);
     frame->SetSizer(frameSizer);
 
-    fontSize_ = new wxSpinCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(40, -1), wxSP_ARROW_KEYS, 1,
+    // At its natural width: GTK's spin button needs room for its entry and
+    // its - and + buttons, and a narrower one shows no buttons at all.
+    fontSize_ = new wxSpinCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                                kMaxFontSize, fontSize);
     auto* print = new wxButton(this, wxID_OK, "Print");
     print->SetDefault();

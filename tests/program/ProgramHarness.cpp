@@ -606,7 +606,7 @@ void ProgramGui::DrawPolygon(GelView& view)
     RunIdle();
 }
 
-void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels)
+void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels, int command)
 {
     ExperimentFrame* window = Window();
     ASSERT_NE(window, nullptr);
@@ -618,7 +618,8 @@ void ProgramGui::TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels
         ClickGelPanel(group, gel, !first);
         first = false;
     }
-    ASSERT_TRUE(ChooseMenuItem(cmd::kTakeToZoomView)) << "Browse > Take to Zoom View is disabled";
+    const int chosen = command != 0 ? command : cmd::kTakeToZoomView;
+    ASSERT_TRUE(ChooseMenuItem(chosen)) << "the Browse command " << chosen << " is disabled";
     RunIdle();
 }
 

@@ -180,9 +180,9 @@ public:
     // Three left clicks on the view's canvas, then a right click: how a
     // person draws a crop polygon after Crop Polygon > Create.
     void DrawPolygon(GelView& view);
-    // Browse > Take to Zoom View with the panels clicked, shows the "Tab"
-    // page: one view of each gel.
-    void TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels);
+    // Browse > Take to Zoom View (or the Browse command `command`) with the
+    // panels clicked, shows the "Tab" page: one view of each gel.
+    void TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels, int command = 0);
 
     // Gets from the start (no experiment open) to the state as a person
     // does; a state this engine cannot reach (read-only on the one-user

@@ -1,5 +1,6 @@
 #include "gui/widgets/PosterPreviewDialog.h"
 
+#include "tests/support/GtkLogWatch.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -86,6 +87,21 @@ TEST_F(PosterPreviewGui, ThreeByOneSheetsAreNumberedSideBySide)
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
         numbers.push_back((*it)[1]);
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A font-size spin narrower than GTK's spin button left out its - and +
+// buttons, and GTK logged its box laid out below its minimum.
+TEST_F(PosterPreviewGui, ShownTheFontSizeSpinHasRoomForItsButtonsAndNothingIsLaidOutBelowItsMinimum)
+{
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    auto* dialog = new PosterPreviewDialog(nullptr, 3000, 1000, 2000, 2800, 4, 3, 8, true);
+    dialog->Show();
+    testgui::Settle(*dialog);
+    wxSpinCtrl& fontSize = *dialog->FontSizeControl();
+    EXPECT_GE(fontSize.GetSize().x, fontSize.GetBestSize().x) << "the font-size spin is narrower than GTK's spin button";
+    EXPECT_TRUE(log.SizingMessages().empty()) << log.Summary();
+    testgui::SaveScreenshot(*dialog, "poster-preview-shown");
 }
 
 TEST_F(PosterPreviewGui, PrintEndsTheModalRunWithOk)
