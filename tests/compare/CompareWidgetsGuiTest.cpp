@@ -212,6 +212,11 @@ TEST_F(CompareWidgetsGui, EveryLabelBoxOfATwelveSlicePieLiesInsideTheChart)
             EXPECT_TRUE(chart.Contains(box)) << "label box at " << box.x << "," << box.y << " " << box.width << "x"
                                              << box.height << " leaves the " << chart.width << "x" << chart.height
                                              << " chart";
+        // Readable: no box covers another.
+        const std::vector<wxRect>& boxes = pie->LabelBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].Intersects(boxes[j])) << "label boxes " << i << " and " << j << " overlap";
         pie->Destroy();
     }
 }
