@@ -1,7 +1,8 @@
 // The overview's "Frequency Pie" with average gels in the analysis, reached
 // as a person gets there: the batch experiment in Analysis, "Create average
-// gel images" ticked on the Average Gels settings, the step bar run on to
-// Analysis, the average gels included. An average gel holds its group's
+// gel images" ticked on the Average Gels settings, the gels taken out of the
+// analysis, the step bar run on to Analysis, which makes the average gels
+// and ticks every gel into the analysis. An average gel holds its group's
 // mean, not one more gel a protein was found on: the pie's totals and
 // slices stay those of the real gels, and every label box shows whole.
 #include "app/MainFrame.h"
@@ -93,23 +94,21 @@ protected:
         return nullptr;
     }
 
-    // Clicks every gel panel of every group (Ctrl from the second on), the
-    // average gels' too, then Browse > Include in Analysis.
-    void IncludeEveryGelWithTheAverages()
+    // Ctrl-clicks every gel panel, none selected before, then Browse >
+    // Remove from Analysis: the analysis is empty.
+    void RemoveEveryGelFromTheAnalysis()
     {
         ExperimentFrame& window = *Window();
         window.GetNotebook().SelectPageOf(window.GetOverviewPage());
         window.GetZoomView()->GetInnerNotebook().SetSelection(0);
         RunIdle();
+        ClearGelPanelSelection();
         GroupContainer& groups = window.GetZoomView()->GetExperimentPanel().GetGroupContainer();
-        bool first = true;
         for (int group = 0; group < groups.GetCount(); ++group) {
-            for (int gel = 0; gel < groups.GetGroupPanel(group)->GetGelList().GetCount(); ++gel) {
-                ClickGelPanel(group, gel, !first);
-                first = false;
-            }
+            for (int gel = 0; gel < groups.GetGroupPanel(group)->GetGelList().GetCount(); ++gel)
+                ClickGelPanel(group, gel, true);
         }
-        ASSERT_TRUE(ChooseMenuItem(cmd::kIncludeInAnalysis)) << "Browse > Include in Analysis is disabled";
+        ASSERT_TRUE(ChooseMenuItem(cmd::kRemoveFromAnalysis)) << "Browse > Remove from Analysis is disabled";
     }
 
     int AverageGelsInAnalysis()
@@ -133,7 +132,12 @@ TEST_P(FrequencyPieGui, AverageGelsInTheAnalysisChangeNeitherTheTotalsNorTheSlic
     GoToStep(110);
     TickCreateAverageGels();
     ASSERT_FALSE(HasFatalFailure());
-    GoToStep(111);  // the step bar runs the average gels
+    // With nothing in the analysis, the step bar's run on to Analysis makes
+    // the average gels and ticks every gel into the analysis, the average
+    // gels too.
+    RemoveEveryGelFromTheAnalysis();
+    ASSERT_FALSE(HasFatalFailure());
+    GoToStep(111);
     ASSERT_FALSE(HasFatalFailure());
     int averages = 0;
     Experiment& experiment = Window()->GetExperiment();
@@ -141,8 +145,14 @@ TEST_P(FrequencyPieGui, AverageGelsInTheAnalysisChangeNeitherTheTotalsNorTheSlic
         for (int i = 0; i < experiment.Item(g)->GetCount(); ++i)
             averages += experiment.Item(g)->Item(i)->IsAverageGel() ? 1 : 0;
     ASSERT_EQ(averages, 2) << "one average gel per group";
-    IncludeEveryGelWithTheAverages();
-    ASSERT_EQ(AverageGelsInAnalysis(), 2);
+    std::string gels;
+    for (int g = 0; g < experiment.GetCount(); ++g)
+        for (int i = 0; i < experiment.Item(g)->GetCount(); ++i) {
+            const Gel& gel = *experiment.Item(g)->Item(i);
+            gels += std::to_string(g) + "/" + std::to_string(i) + (gel.IsAverageGel() ? " average" : "") +
+                    (gel.InAnalysis() ? " in analysis\n" : "\n");
+        }
+    ASSERT_EQ(AverageGelsInAnalysis(), 2) << gels;
 
     const PieShown withAverages = Shown();
     EXPECT_EQ(withAverages.title, realGels.title);
