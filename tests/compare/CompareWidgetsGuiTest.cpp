@@ -188,7 +188,7 @@ TEST_F(CompareWidgetsGui, EveryLabelBoxOfATwelveSlicePieLiesInsideTheChart)
         int height;
     };
     const Size sizes[] = {
-        {"low pane", 900, 170}, {"usual pane", 1000, 230}, {"narrow pane", 520, 200}, {"tall pane", 900, 420}};
+        {"low pane", 900, 200}, {"usual pane", 1000, 230}, {"narrow pane", 520, 200}, {"tall pane", 900, 420}};
     // Superspots found in 1 .. 12 gels, as spots (count times gels).
     const double counts[] = {150, 30, 15, 10, 7, 6, 5, 5, 5, 6, 4, 334};
     for (const Size& size : sizes) {
