@@ -9,12 +9,17 @@
 #include "core/experiment/Folders.h"
 #include "core/journal/HistoryPurge.h"
 #include "gui/MessageBox.h"
+#include "gui/ScreenPlacement.h"
 #include "gui/StatusDialogScope.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
-HistoryPurgeSummary PurgeHistoryOfAllExperiments(DatabaseManager& db, int operation)
+HistoryPurgeSummary PurgeDatabaseHistory(DatabaseManager& db, int operation)
 {
     HistoryPurgeSummary summary;
     // Every experiment that ever was: deleted ones keep ended rows too.
@@ -31,17 +36,23 @@ HistoryPurgeSummary PurgeHistoryOfAllExperiments(DatabaseManager& db, int operat
         return summary;
     }
     (void)db.Commit();  // ends the reading transaction; a refusal was reported
+    // The locks are held for the whole purge, so that no experiment is
+    // opened elsewhere while its rows go; those another user holds keep
+    // their history.
+    std::vector<std::unique_ptr<ExperimentLockGuard>> locks;
+    std::vector<int> kept;
     for (const int experiment : experiments) {
-        if (!ProgressShouldContinue())
-            break;
-        const ExperimentLockGuard lock(db, experiment);
-        if (!lock.Held()) {
-            std::string name = FolderStore(db).GetExperimentName(experiment);
-            summary.lockedExperiments.push_back(name.empty() ? "experiment " + std::to_string(experiment) : name);
+        auto lock = std::make_unique<ExperimentLockGuard>(db, experiment);
+        if (lock->Held()) {
+            locks.push_back(std::move(lock));
             continue;
         }
-        summary.deletedRows += HistoryPurge(db).PurgeHistory(experiment, operation);
+        kept.push_back(experiment);
+        std::string name = FolderStore(db).GetExperimentName(experiment);
+        summary.lockedExperiments.push_back(name.empty() ? "experiment " + std::to_string(experiment) : name);
     }
+    if (ProgressShouldContinue())
+        summary.deletedRows = HistoryPurge(db).PurgeAllHistory(operation, kept);
     return summary;
 }
 
@@ -57,8 +68,8 @@ std::string HistoryPurgeReport(const HistoryPurgeSummary& summary)
 }
 
 DeleteOperationHistoryDialog::DeleteOperationHistoryDialog(wxWindow* parent, Core& core)
-    : wxDialog(parent, wxID_ANY, "Delete Operation History", wxDefaultPosition, wxSize(450, 300),
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, "Delete Operation History", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       core_(core)
 {
     list_ = new OperationHistoryList(this, core);
@@ -70,15 +81,34 @@ DeleteOperationHistoryDialog::DeleteOperationHistoryDialog(wxWindow* parent, Cor
     buttons->Add(new wxButton(this, kCancelId, "Cancel"), 0, wxALL, 15);
     sizer->Add(buttons, 0, wxALIGN_CENTER);
     SetSizer(sizer);
-    SetSize(450, 300);
+    SetClientSize(FromDIP(wxSize(450, kClientHeight)));
+    FitToColumns();
     Centre();
 
     list_->LoadOperations(0);
     if (list_->GetItemCount() > 0)
         list_->EnsureVisible(0);
+    // The columns grow to the texts of the rows as they are first drawn.
+    list_->SetColumnsWidenedHandler([this] { FitToColumns(); });
     delete_->Disable();
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, &DeleteOperationHistoryDialog::OnSelected, this);
     Bind(wxEVT_BUTTON, &DeleteOperationHistoryDialog::OnDelete, this, kDeleteId);
+}
+
+void DeleteOperationHistoryDialog::FitToColumns()
+{
+    // Every column side by side, with the list's scroll bar and frame.
+    const int wanted = list_->ColumnsWidth() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_) +
+                       (list_->GetSize().x - list_->GetClientSize().x) + FromDIP(4);
+    const wxSize client = GetClientSize();
+    if (wanted <= client.x)
+        return;
+    const wxRect area = DisplayAreaAt(GetScreenPosition());
+    // The frame around the client area, which GTK adds to the window.
+    const int frame = std::max(0, GetSize().x - client.x) + 2 * FromDIP(16);
+    SetClientSize(std::min(wanted, area.width - frame), client.y);
+    if (IsShown())
+        MoveOnScreen(*this, GetScreenPosition());
 }
 
 void DeleteOperationHistoryDialog::OnSelected(wxListEvent& event)
@@ -98,7 +128,7 @@ void DeleteOperationHistoryDialog::OnDelete(wxCommandEvent&)
     HistoryPurgeSummary summary;
     {
         StatusDialogScope scope(this);
-        summary = PurgeHistoryOfAllExperiments(*db, operation);
+        summary = PurgeDatabaseHistory(*db, operation);
     }
     ShowMessageBox(wxString::FromUTF8(HistoryPurgeReport(summary)), kProductName, wxOK | wxICON_INFORMATION, this);
     EndModal(wxID_OK);

@@ -19,19 +19,21 @@ struct HistoryPurgeSummary {
     std::vector<std::string> lockedExperiments;
 };
 
-// Deletes for good, experiment by experiment, the row versions that
-// operations before `operation` ended. Purging an experiment needs its lock:
-// each is purged under an ExperimentLockGuard, and one that another user
-// locks is skipped and named. Stops early when the progress scope is
-// cancelled.
-HistoryPurgeSummary PurgeHistoryOfAllExperiments(DatabaseManager& db, int operation);
+// Deletes for good the row versions that operations before `operation`
+// ended, in every versioned table: those of experiments and those outside
+// them (folders, settings profiles, metadata keys, superspot annotations).
+// Purging an experiment's rows needs its lock: every experiment's lock is
+// held for the purge, and one that another user locks keeps its rows and is
+// named. Nothing is deleted when the progress scope was cancelled.
+HistoryPurgeSummary PurgeDatabaseHistory(DatabaseManager& db, int operation);
 
 // The message after a purge: "Deleted %d rows." and the locked experiments.
 std::string HistoryPurgeReport(const HistoryPurgeSummary& summary);
 
 // "Delete Operation History": the operations of all experiments; Delete
 // removes from the database every row version that an operation before the
-// selected one ended, after a question. Ends with 5100 after a purge, 5101
+// selected one ended, after a question. As wide as its columns, which grow
+// to the texts of the rows shown. Ends with 5100 after a purge, 5101
 // on Cancel.
 class DeleteOperationHistoryDialog : public wxDialog {
 public:
@@ -47,6 +49,13 @@ public:
     wxButton* DeleteButton() const { return delete_; }
 
 private:
+    // The height inside the dialog when it opens (pixels at 96 dpi): the
+    // list shows a dozen rows above the buttons.
+    static constexpr int kClientHeight = 360;
+
+    // Widens the dialog until every column shows whole, as far as the
+    // screen allows.
+    void FitToColumns();
     void OnSelected(wxListEvent& event);
     void OnDelete(wxCommandEvent& event);
 

@@ -128,9 +128,20 @@ void OperationHistoryList::FitColumnToText(int column, const wxString& text) con
         return;
     // Texts are asked for while the list paints: widen it afterwards.
     self->CallAfter([self, column, wanted] {
-        if (self->GetColumnWidth(column) < wanted)
-            self->SetColumnWidth(column, wanted);
+        if (self->GetColumnWidth(column) >= wanted)
+            return;
+        self->SetColumnWidth(column, wanted);
+        if (self->columnsWidened_)
+            self->columnsWidened_();
     });
+}
+
+int OperationHistoryList::ColumnsWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        width += GetColumnWidth(i);
+    return width;
 }
 
 int OperationHistoryList::ViewedOperation() const

@@ -2,6 +2,7 @@
 
 #include "core/journal/OperationHistoryRows.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
 
     OperationHistoryRows& Rows() { return rows_; }
 
+    // The widths of all columns together.
+    int ColumnsWidth() const;
+    // Called after a column has grown to fit a text its rows show, so that
+    // the window around the list can make room for it.
+    void SetColumnsWidenedHandler(std::function<void()> handler) { columnsWidened_ = std::move(handler); }
+
     wxString OnGetItemText(long item, long column) const override;
     wxItemAttr* OnGetItemAttr(long item) const override;
 
@@ -54,6 +61,7 @@ private:
     mutable std::vector<int> fittedWidths_;
     long selected_ = -1;
     bool closing_ = false;
+    std::function<void()> columnsWidened_;
 };
 
 // "Operations History": the modeless window of the command "Operation

@@ -11,7 +11,12 @@ DatabaseUi::ErrorAnswer ShellDatabaseUi::ShowDatabaseError(const std::string& me
                                                            bool withTerminate)
 {
     if (IsUnattended()) {
-        ReportUnattended("Database Error", message + (details.empty() ? "" : "\n" + details));
+        // With Terminate the box is a question ("Terminate application?"):
+        // like every question of a run, its protocol names the answer taken.
+        std::string text = message + (details.empty() ? "" : "\n" + details);
+        if (withTerminate)
+            text += "\nAnswered: Ignore";
+        ReportUnattended("Database Error", text);
         return withTerminate ? ErrorAnswer::Ignore : ErrorAnswer::Ok;
     }
     const YieldBlock holdYielding;

@@ -7,6 +7,7 @@
 #include "core/helpers/ColourModels.h"
 #include "viewer/DcDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/dc.h>
@@ -17,6 +18,8 @@ namespace {
 
 const wxColour kShadowGrey(180, 180, 180);
 const wxColour kLabelFill(209, 239, 245);
+// Pixels kept free above and below the label boxes of a side.
+constexpr int kLabelMargin = 2;
 
 int Whole(double v)
 {
@@ -130,6 +133,7 @@ void PieChart::DrawSlices(wxDC& dc, const PieGeometry& geometry, int x, int y, i
 
 void PieChart::DrawLabels(wxDC& dc, const PieGeometry& geometry, int x, int y, int offset)
 {
+    labelBoxes_.clear();
     dc.SetFont(smallFont_);
     const std::vector<PieSlice> slices = geometry.Slices(values_, offset);
     const int side = geometry.boxSide;
@@ -157,8 +161,12 @@ void PieChart::DrawLabels(wxDC& dc, const PieGeometry& geometry, int x, int y, i
             else
                 items.push_back({Whole(box.rim.x) - bx, box.size.x + 4});
         }
+        // Side runs may use the chart's whole height: the pie's square
+        // alone holds only a few boxes at the pane's usual height, and the
+        // last ones ran off its lower edge.
         const std::vector<LabelRunPlacement> placed =
-            vertical ? LabelRunLayout(items, 0, side) : LabelRunLayout(items, -side / 2, 5 * side / 2);
+            vertical ? LabelRunLayout(items, kLabelMargin - by, geometry.height - kLabelMargin - by)
+                     : LabelRunLayout(items, -side / 2, 5 * side / 2);
         int previousPoint = 0;
         for (std::size_t k = 0; k < ordered.size(); ++k) {
             const LabelBox& box = ordered[k];
@@ -191,12 +199,21 @@ void PieChart::DrawLabels(wxDC& dc, const PieGeometry& geometry, int x, int y, i
                 topLeft = {bx + at.position, out.y};
                 break;
             }
+            // Whatever the run's layout, a box stays inside the chart, its
+            // leader reaching it where it was moved.
+            const wxPoint wanted = topLeft;
+            topLeft.x = std::max(0, std::min(topLeft.x, geometry.width - boxWidth));
+            topLeft.y = std::max(0, std::min(topLeft.y, geometry.height - boxHeight));
             dc.SetPen(*wxBLACK_PEN);
             dc.DrawLine(Whole(box.rim.x) + x, Whole(box.rim.y) + y, edge.x + x, edge.y + y);
             dc.DrawLine(edge.x + x, edge.y + y, out.x + x, out.y + y);
+            if (topLeft != wanted)
+                dc.DrawLine(out.x + x, out.y + y, std::clamp(out.x, topLeft.x, topLeft.x + boxWidth - 1) + x,
+                            std::clamp(out.y, topLeft.y, topLeft.y + boxHeight - 1) + y);
             dc.SetBrush(wxBrush(kLabelFill));
             dc.DrawRectangle(topLeft.x + x, topLeft.y + y, boxWidth, boxHeight);
             dc.DrawText(box.text, topLeft.x + x + 2, topLeft.y + y + 2);
+            labelBoxes_.emplace_back(topLeft, wxSize(boxWidth, boxHeight));
         }
         run.clear();
     };

@@ -34,6 +34,9 @@ public:
     const std::vector<double>& Values() const { return values_; }
     const std::vector<wxBrush>& Brushes() const { return brushes_; }
     double Total() const { return total_; }
+    // The label boxes as last drawn, relative to the chart's top-left
+    // corner; each lies inside the chart.
+    const std::vector<wxRect>& LabelBoxes() const { return labelBoxes_; }
 
     // The whole chart with its top-left corner at (x, y).
     void Draw(wxDC& dc, int x, int y);
@@ -65,4 +68,5 @@ private:
     wxFont largeFont_;
     wxFont smallFont_;
     wxBitmap offscreen_;
+    std::vector<wxRect> labelBoxes_;
 };

@@ -13,12 +13,15 @@
 #include "compare/RegulationFactorsFrame.h"
 #include "core/analysisset/AnalysisSet.h"
 #include "core/helpers/GroupColour.h"
+#include "core/gel/Gel.h"
+#include "core/multimatch/GelComparison.h"
 #include "core/multimatch/SuperSpot.h"
 #include "core/spot/Spot.h"
 #include "gui/MessageBox.h"
 #include "gui/ScreenPlacement.h"
 #include "model/results/AnalysisSetList.h"
 #include "results/SpotTableCtrl.h"
+#include "model/results/ColumnValues.h"
 #include "model/results/GroupStatistics.h"
 #include "viewer/GelViewSet.h"
 #include "viewer/SpotLabelLayout.h"
@@ -34,11 +37,18 @@ namespace {
 
 wxBrush BrushOf(const RgbColour& colour) { return wxBrush(wxColour(colour.red, colour.green, colour.blue)); }
 
-// A spot that counts for the frequency pie: present, not excluded from the
-// statistics, with an intensity.
-bool CountsForFrequency(const Spot* spot)
+// The compared gels that are real gels. An average gel ticked into the
+// analysis holds its group's mean, not one more gel the protein was found
+// on: the pie counts as the group statistics and "Glob.Frq." do.
+int RealGelCount(const GelComparison& comparison)
 {
-    return spot != nullptr && (spot->flags & results::kExcludedFromStatistics) == 0 && spot->intensity > 0.0f;
+    int count = 0;
+    for (int k = 0; k < comparison.GelCount(); ++k) {
+        const Gel* gel = comparison.GelAt(k);
+        if (gel != nullptr && !gel->IsAverageGel())
+            ++count;
+    }
+    return count;
 }
 
 // The spot table's gel views: those of the zoom view above the book.
@@ -259,7 +269,7 @@ void OverviewChartBook::UpdateFrequencyPie()
     wxBusyCursor busy;
     frequencyPie_->ClearValues();
     const SuperSpotGridTable& table = analysisSets_->Table();
-    const int gels = comparison_.GetSuperSpotCount() > 0 ? comparison_.GelCount() : 0;
+    const int gels = comparison_.GetSuperSpotCount() > 0 ? RealGelCount(comparison_) : 0;
     const bool byGroups = FrequencyPieCountsGroups(gels);
     const int bins = byGroups ? table.GetGroupCount() : gels;
     std::vector<int> frequencies;
@@ -272,13 +282,11 @@ void OverviewChartBook::UpdateFrequencyPie()
         int f = 0;
         if (byGroups) {
             for (int g = 0; g < table.GetGroupCount(); ++g) {
-                const std::vector<Spot*> spots = table.GetGroupSpots(compared, g);
-                if (std::any_of(spots.begin(), spots.end(), CountsForFrequency))
+                if (results::CountValidSpots(table.GetGroupSpots(compared, g)) > 0)
                     ++f;
             }
         } else {
-            for (int gel = 0; gel < gels; ++gel)
-                f += CountsForFrequency(compared.SpotOnGel(gel)) ? 1 : 0;
+            f = results::SuperSpotGlobalFrequency(compared);
             totalSpots += f;
         }
         frequencies.push_back(f);

@@ -41,20 +41,21 @@ fs::path Normalised(const std::string& stored)
 // The rows that name image files and folders, of every experiment.
 struct PathRow {
     int id = 0;
-    bool isFile = false;  // FILEPATH; otherwise GELS_PATH
+    int experimentId = 0;  // 0: the row has none
+    bool isFile = false;   // FILEPATH; otherwise GELS_PATH
     std::string path;
 };
 
 bool ReadPathRows(DatabaseManager& db, std::vector<PathRow>& rows)
 {
     return ForEachRow(db,
-                      "SELECT id,info_type,value_str FROM tqt_object_info WHERE info_type IN "
+                      "SELECT id,info_type,value_str,exper_id FROM tqt_object_info WHERE info_type IN "
                       "('GELS_PATH','FILEPATH') AND value_str IS NOT NULL ORDER BY 2,1",
                       {}, [&] {
                           PathRow row;
                           std::string type;
                           if (!ReadIntOrZero(db, 1, row.id) || !ReadTextOrEmpty(db, 2, type) ||
-                              !ReadTextOrEmpty(db, 3, row.path))
+                              !ReadTextOrEmpty(db, 3, row.path) || !ReadIntOrZero(db, 4, row.experimentId))
                               return false;
                           row.isFile = type == "FILEPATH";
                           rows.push_back(std::move(row));
@@ -62,27 +63,37 @@ bool ReadPathRows(DatabaseManager& db, std::vector<PathRow>& rows)
                       }) == QueryOutcome::Done;
 }
 
-// Deletes the files and then the folder that only deleted rows named, inside
-// the experiment's images folder. Nothing when the database has no default
-// images folder: then no file can be known to be the experiment's own.
-void RemoveUnnamedFiles(DatabaseManager& db, int experimentId, const std::vector<PathRow>& rows,
-                        const std::set<int>& deleted)
+// Deletes the files and then the folders that only deleted rows named, each
+// inside the images folder of its row's experiment. Nothing when the
+// database has no default images folder: then no file can be known to be an
+// experiment's own.
+void RemoveUnnamedFiles(DatabaseManager& db, const std::vector<PathRow>& rows, const std::set<int>& deleted)
 {
     const std::string defaultFolder = db.GetDefaultImagesPath();
     if (defaultFolder.empty())
         return;
-    const fs::path imagesFolder = Normalised((fs::path(defaultFolder) / ("exp" + std::to_string(experimentId))).string());
+    std::map<int, fs::path> imagesFolders;
+    const auto imagesFolderOf = [&](int experimentId) -> const fs::path& {
+        auto it = imagesFolders.find(experimentId);
+        if (it == imagesFolders.end())
+            it = imagesFolders
+                     .emplace(experimentId, Normalised((fs::path(defaultFolder) / ("exp" + std::to_string(experimentId)))
+                                                           .string()))
+                     .first;
+        return it->second;
+    };
     std::set<fs::path> stillNamed;
     for (const PathRow& row : rows)
         if (deleted.count(row.id) == 0)
             stillNamed.insert(Normalised(row.path));
     for (const bool files : {true, false}) {
         for (const PathRow& row : rows) {
-            if (row.isFile != files || deleted.count(row.id) == 0)
+            if (row.isFile != files || deleted.count(row.id) == 0 || row.experimentId <= 0)
                 continue;
             const fs::path p = Normalised(row.path);
             if (stillNamed.count(p) != 0)
                 continue;
+            const fs::path& imagesFolder = imagesFolderOf(row.experimentId);
             std::error_code ec;
             if (files && p.parent_path() == imagesFolder && fs::is_regular_file(p, ec))
                 fs::remove(p, ec);
@@ -222,10 +233,18 @@ int PurgeNestedTable(DatabaseManager& db, const SchemaTable& table, const std::s
     return ok && committed ? static_cast<int>(total) : -1;
 }
 
-// Only experiments have a history of their own to purge.
+// Only experiments have a history of their own to purge; the rows outside
+// them go with the purge of everything (PurgeAllHistory).
 bool MayPurge(int experimentId, int operation)
 {
     return experimentId > 0 && operation > 0;
+}
+
+// A condition that holds for the rows `condition` selects and for no other,
+// NULL comparisons included (a NOT over NULL would keep a row either way).
+std::string Matches(const std::string& condition)
+{
+    return "(CASE WHEN " + condition + " THEN 1 ELSE 0 END) = 1";
 }
 
 const SchemaTable* VersionedTableNamed(const std::string& name)
@@ -255,6 +274,34 @@ int HistoryPurge::PurgeHistory(int experimentId, int operation)
     const ExperimentLockGuard lock(db_, experimentId);
     if (!lock.HeldOrTellUser())
         return 0;
+    const ExperimentHistoryRows rows(db_, experimentId);
+    return PurgeTables([&](const SchemaTable& table) {
+        return "valid_to < " + std::to_string(operation) + " AND " + rows.CombinedCondition(table, "valid_to");
+    });
+}
+
+int HistoryPurge::PurgeAllHistory(int operation, const std::vector<int>& keptExperiments)
+{
+    if (operation <= 0)
+        return 0;
+    std::vector<ExperimentHistoryRows> kept;
+    kept.reserve(keptExperiments.size());
+    for (const int id : keptExperiments)
+        if (id > 0)
+            kept.emplace_back(db_, id);
+    return PurgeTables([&](const SchemaTable& table) {
+        std::string ended = "valid_to < " + std::to_string(operation);
+        // Every row a kept experiment may call its own stays, also where its
+        // own operations did not end it (a match another experiment shares).
+        for (const ExperimentHistoryRows& rows : kept)
+            for (const HistoryRowSelection& selection : rows.SelectionsOf(table))
+                ended += " AND NOT (" + Matches(selection.condition) + ")";
+        return ended;
+    });
+}
+
+int HistoryPurge::PurgeTables(const std::function<std::string(const SchemaTable&)>& endedRows)
+{
     const std::vector<const SchemaTable*> tables = ExperimentHistoryRows::VersionedTables();
     int total = 0;
     // Later tables refer to earlier ones; the nested object info goes last.
@@ -263,11 +310,11 @@ int HistoryPurge::PurgeHistory(int experimentId, int operation)
         if (!ExperimentHistoryRows::ParentColumn(**it).empty())
             nested.push_back(*it);
         else
-            total += std::max(0, PurgeTable(experimentId, operation, (*it)->name));
+            total += std::max(0, PurgeTable(**it, endedRows(**it)));
     }
     SetProgressText("Delete " + std::to_string(total) + " rows");
     for (const SchemaTable* t : nested) {
-        const int n = PurgeTable(experimentId, operation, t->name);
+        const int n = PurgeTable(*t, endedRows(*t));
         if (n < 0)
             return 0;
         total += n;
@@ -281,24 +328,25 @@ int HistoryPurge::PurgeTable(int experimentId, int operation, const std::string&
     if (table == nullptr)
         return 0;
     const ExperimentHistoryRows rows(db_, experimentId);
-    const std::string ended =
-        "valid_to < " + std::to_string(operation) + " AND " + rows.CombinedCondition(*table, "valid_to");
-    int n = 0;
-    if (ExperimentHistoryRows::ParentColumn(*table).empty()) {
-        n = PurgeFlatTable(db_, *table, ended);
-    } else {
-        // The paths are read before their rows go; files go after, so that
-        // a failure never leaves a row naming a deleted file.
-        const bool namesFiles = table->name == "tqt_object_info";
-        std::vector<PathRow> paths;
-        if (namesFiles && !ReadPathRows(db_, paths)) {
-            db_.ReportError("", true);
-            return -1;
-        }
-        std::set<int> deleted;
-        n = PurgeNestedTable(db_, *table, ended, deleted);
-        if (namesFiles)
-            RemoveUnnamedFiles(db_, experimentId, paths, deleted);
+    return PurgeTable(*table, "valid_to < " + std::to_string(operation) + " AND " +
+                                  rows.CombinedCondition(*table, "valid_to"));
+}
+
+int HistoryPurge::PurgeTable(const SchemaTable& table, const std::string& ended)
+{
+    if (ExperimentHistoryRows::ParentColumn(table).empty())
+        return PurgeFlatTable(db_, table, ended);
+    // The paths are read before their rows go; files go after, so that a
+    // failure never leaves a row naming a deleted file.
+    const bool namesFiles = table.name == "tqt_object_info";
+    std::vector<PathRow> paths;
+    if (namesFiles && !ReadPathRows(db_, paths)) {
+        db_.ReportError("", true);
+        return -1;
     }
+    std::set<int> deleted;
+    const int n = PurgeNestedTable(db_, table, ended, deleted);
+    if (namesFiles)
+        RemoveUnnamedFiles(db_, paths, deleted);
     return n;
 }

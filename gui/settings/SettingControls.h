@@ -27,6 +27,8 @@ public:
     SettingCheckBox(wxWindow* parent, SettingDefinition& definition, SettingCommitted committed);
     bool TransferDataToWindow() override;
 
+    const SettingDefinition& Definition() const { return definition_; }
+
 private:
     void OnClick(wxCommandEvent& event);
 

@@ -76,7 +76,37 @@ TEST_F(ShellDatabaseUiGui, UnattendedErrorsAreReportedAndIgnored)
     EXPECT_EQ(ui.ShowDatabaseError("Could not open the database.", "", false), DatabaseUi::ErrorAnswer::Ok);
     EXPECT_EQ(ui.ChooseFolder("Choose the images folder", "/tmp"), std::nullopt);
     ASSERT_EQ(reported.size(), 3u);
-    EXPECT_EQ(reported[0], "Database Error: Could not open the database.\ndetails");
+    EXPECT_EQ(reported[0], "Database Error: Could not open the database.\ndetails\nAnswered: Ignore");
+}
+
+// The batch protocol promises an "Answered:" line for every question; the
+// database error with Terminate asks one ("Terminate application?"), the one
+// with only OK asks none.
+TEST_F(ShellDatabaseUiGui, AnUnattendedDatabaseErrorQuestionNamesItsAnswer)
+{
+    struct Row {
+        const char* name;
+        std::string message;
+        std::string details;
+        bool withTerminate;
+        std::string reported;
+    };
+    const Row rows[] = {
+        {"question with details", "Database Error!\n\nTerminate application?", "[SQLite] disk full", true,
+         "Database Error: Database Error!\n\nTerminate application?\n[SQLite] disk full\nAnswered: Ignore"},
+        {"question without details", "Database Error!\n\nTerminate application?", "", true,
+         "Database Error: Database Error!\n\nTerminate application?\nAnswered: Ignore"},
+        {"message with only OK", "Database Error!", "[SQLite] disk full", false,
+         "Database Error: Database Error!\n[SQLite] disk full"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> reported;
+        const UnattendedRun run([&](const std::string& text) { reported.push_back(text); });
+        (void)ui.ShowDatabaseError(row.message, row.details, row.withTerminate);  // the answer is checked above
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0], row.reported);
+    }
 }
 
 TEST_F(ShellDatabaseUiGui, ACancelledFolderChoiceGivesNothing)

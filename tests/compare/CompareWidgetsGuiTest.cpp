@@ -177,6 +177,50 @@ TEST_F(CompareWidgetsGui, ThePieChartDrawsItsSlicesLabelsAndTitle)
     EXPECT_FALSE(pie->IsShown());
 }
 
+// The frequency pie of twelve gels at the chart pane's heights: the side
+// runs of label boxes held only what the pie's square held, and the lowest
+// label ("11 : 44") ran off the chart's lower edge.
+TEST_F(CompareWidgetsGui, EveryLabelBoxOfATwelveSlicePieLiesInsideTheChart)
+{
+    struct Size {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Size sizes[] = {
+        {"low pane", 900, 200}, {"usual pane", 1000, 230}, {"narrow pane", 520, 200}, {"tall pane", 900, 420}};
+    // Superspots found in 1 .. 12 gels, as spots (count times gels).
+    const double counts[] = {150, 30, 15, 10, 7, 6, 5, 5, 5, 6, 4, 334};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.name);
+        auto* pie = new PieChart(frame, wxPoint(0, 0), wxSize(size.width, size.height));
+        std::vector<wxString> labels;
+        for (int i = 1; i <= 12; ++i) {
+            pie->SetValue(i * counts[i - 1]);
+            labels.push_back(wxString::Format("%d", i));
+        }
+        pie->SetLabels(labels);
+        pie->SetTitle("Total number of spots: 6248\nSpots found in x gels:");
+        frame->SetClientSize(size.width, size.height);
+        ShowFrame();
+        pie->SetSize(size.width, size.height);
+        testgui::Settle(*frame);
+        testgui::SaveScreenshot(*frame, std::string("piechart-twelve-") + size.name);
+        const wxRect chart(wxPoint(0, 0), pie->GetClientSize());
+        ASSERT_EQ(pie->LabelBoxes().size(), 12u);
+        for (const wxRect& box : pie->LabelBoxes())
+            EXPECT_TRUE(chart.Contains(box)) << "label box at " << box.x << "," << box.y << " " << box.width << "x"
+                                             << box.height << " leaves the " << chart.width << "x" << chart.height
+                                             << " chart";
+        // Readable: no box covers another.
+        const std::vector<wxRect>& boxes = pie->LabelBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].Intersects(boxes[j])) << "label boxes " << i << " and " << j << " overlap";
+        pie->Destroy();
+    }
+}
+
 TEST_F(CompareWidgetsGui, ThePickerSendsColoursAndBrightnessToItsTarget)
 {
     auto* picker = new ColourPickerPanel(frame, wxDefaultPosition, wxSize(300, 100));

@@ -2,6 +2,8 @@
 // and the image files only they named, on both engines.
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/journal/ExperimentHistoryRows.h"
 #include "core/journal/HistoryPurge.h"
 #include "core/journal/HistoryRestore.h"
 #include "core/operation/OperationManager.h"
@@ -9,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <iterator>
 
 namespace {
@@ -255,6 +260,156 @@ TEST_P(HistoryPurgeTest, AnExperimentLockedByAnotherConnectionIsNotPurged)
     holder->UnlockExperiment(e);
     EXPECT_EQ(Purge(e, end), ended);
     EXPECT_FALSE(Db().IsExperimentLocked(e));
+}
+
+// The purge of the whole database (Options > Delete Operation History):
+// every versioned table loses its rows ended before the operation, whether
+// they belong to an experiment or to none, and keeps those ended by the
+// operation itself, the current ones and every row of a kept experiment.
+TEST_P(HistoryPurgeTest, PurgingTheWholeDatabaseTakesTheEndedRowsOfEveryVersionedTableButAKeptExperiments)
+{
+    struct Owner {
+        int experiment = 0;
+        int gel = 0;
+        int match = 0;
+        int superSpot = 0;
+    };
+    Owner owners[2];  // purged, kept
+    for (Owner& owner : owners) {
+        Experiment& experiment = Create(owners[0].experiment == 0 ? "purged" : "kept");
+        owner.experiment = experiment.DatabaseId();
+        owner.gel = GroupWithGels(experiment, 1).Item(0)->DatabaseId();
+    }
+    // Operations of no experiment write and end every row, so that only the
+    // purge of the whole database, not that of an experiment, reaches the
+    // rows of shared objects.
+    const int writing = Begin("TEST");
+    for (Owner& owner : owners) {
+        owner.match = AddMatch(writing, owner.experiment, owner.gel, owner.gel);
+        owner.superSpot = AddSuperspot(writing);
+    }
+    const int ending = Begin("TEST");
+    const int chosen = Begin("TEST");
+    const int later = Begin("TEST");
+    EXPECT_TRUE(Db().Commit());
+
+    // One row of the table, written by `writing` and ended by `end` (0: a
+    // current row); `tag` keeps the rows of one table apart.
+    using AddRow = std::function<void(const Owner&, int tag, int end)>;
+    const auto end = [](int op) { return op == 0 ? SqlParam::Null() : SqlParam::Int(op); };
+    const auto objectInfo = [&](const std::string& type, int objectId, int experiment, int end) {
+        const std::string text = "v";
+        const int id = Store().InsertObjectInfo(writing, 0, experiment, type, objectId, "NAME", 0, &text, false);
+        if (end != 0)
+            Exec("UPDATE tqt_object_info SET valid_to = ? WHERE id = ?", {SqlParam::Int(end), SqlParam::Int(id)});
+    };
+    const char spotRecord[] = {1, 0, 2, 3};
+    struct Case {
+        const char* name;
+        const char* table;
+        bool perExperiment;  // false: a row outside experiments, written for the purged owner only
+        AddRow add;
+    };
+    const Case cases[] = {
+        {"spots", "tqt_spots", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_spots (valid_from,valid_to,exper_id,gel_id,id,actv,x,y,r,intn,flags,data) "
+                  "VALUES (?,?,?,?,?,1,1,1,1,1,0,?)",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.experiment), SqlParam::Int(o.gel), SqlParam::Int(tag),
+                   SqlParam::Blob(spotRecord, sizeof spotRecord)});
+         }},
+        {"spot superspots", "tqt_spot_superspots", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_spot_superspots (valid_from,valid_to,exper_id,gel_id,spot_id,ss_id) "
+                  "VALUES (?,?,?,?,?,?)",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.experiment), SqlParam::Int(o.gel), SqlParam::Int(tag),
+                   SqlParam::Int(o.superSpot)});
+         }},
+        {"superspot sets", "tqt_superspot_sets", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_superspot_sets (valid_from,valid_to,exper_id,ss_set_id,id,ss_id) "
+                  "VALUES (?,?,?,1,?,?)",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.experiment), SqlParam::Int(tag),
+                   SqlParam::Int(o.superSpot)});
+         }},
+        {"analysis sets", "tqt_analysis_sets", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_analysis_sets (valid_from,valid_to,exper_id,anset_id,ss_id,removed) "
+                  "VALUES (?,?,?,?,?,0)",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.experiment), SqlParam::Int(tag),
+                   SqlParam::Int(o.superSpot)});
+         }},
+        {"match vectors", "tqt_vectors", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_vectors (valid_from,valid_to,match_id,spot0_id,spot1_id,vec_type) "
+                  "VALUES (?,?,?,?,1,'P')",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.match), SqlParam::Int(tag)});
+         }},
+        {"match grid", "tqt_mesh_coords", true,
+         [&](const Owner& o, int tag, int e) {
+             Exec("INSERT INTO tqt_mesh_coords (valid_from,valid_to,match_id,row_id,col_id,inverse,x0,y0,x1,y1) "
+                  "VALUES (?,?,?,?,1,0,1,1,1,1)",
+                  {SqlParam::Int(writing), end(e), SqlParam::Int(o.match), SqlParam::Int(tag)});
+         }},
+        {"experiment info", "tqt_object_info", true,
+         [&](const Owner& o, int tag, int e) { objectInfo("GEL", 100 + tag, o.experiment, e); }},
+        {"superspot annotation", "tqt_object_info", true,
+         [&](const Owner& o, int, int e) { objectInfo("SUPER_SPOT", o.superSpot, 0, e); }},
+        {"match info", "tqt_object_info", true,
+         [&](const Owner& o, int, int e) { objectInfo("MATCH", o.match, 0, e); }},
+        {"renamed folder", "tqt_object_info", false,
+         [&](const Owner&, int tag, int e) { objectInfo("FOLDER", 7000 + tag, 0, e); }},
+        {"settings profile", "tqt_object_info", false,
+         [&](const Owner&, int tag, int e) { objectInfo("DATABASE", 8000 + tag, 0, e); }},
+        {"metadata key", "tqt_object_info", false,
+         [&](const Owner&, int tag, int e) { objectInfo("MD_KEY", 9000 + tag, 0, e); }},
+    };
+    // Tags: 1 ended before the chosen operation, 2 ended by it, 3 current.
+    std::set<std::string> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < (c.perExperiment ? 2 : 1); ++k) {
+            c.add(owners[k], 1, ending);
+            c.add(owners[k], 2, chosen);
+            c.add(owners[k], 3, 0);
+        }
+        covered.insert(c.table);
+    }
+    EXPECT_TRUE(Db().Commit());
+    const std::string endedBefore = " WHERE valid_to < " + std::to_string(chosen);
+    const std::string staying = " WHERE valid_to IS NULL OR valid_to >= " + std::to_string(chosen);
+    std::map<std::string, int> stayingRows;
+    int ended = 0;
+    for (const SchemaTable* table : ExperimentHistoryRows::VersionedTables()) {
+        EXPECT_EQ(covered.count(table->name), 1u) << table->name << " has no case";
+        stayingRows[table->name] = Count("SELECT COUNT(*) FROM " + table->name + staying);
+        ended += Count("SELECT COUNT(*) FROM " + table->name + endedBefore);
+    }
+    const int keptEnded = EndedRowsBefore(owners[1].experiment, chosen);
+    ASSERT_EQ(keptEnded, 9) << "one ended row of each case of the kept experiment";
+    ASSERT_GT(ended, 2 * keptEnded);
+
+    EXPECT_EQ(HistoryPurge(Db()).PurgeAllHistory(chosen, {owners[1].experiment}), ended - keptEnded);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    int left = 0;
+    for (const SchemaTable* table : ExperimentHistoryRows::VersionedTables()) {
+        SCOPED_TRACE(table->name);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + table->name + staying), stayingRows[table->name]);
+        left += Count("SELECT COUNT(*) FROM " + table->name + endedBefore);
+    }
+    EXPECT_EQ(left, keptEnded) << "only the kept experiment's ended rows stay";
+    EXPECT_EQ(EndedRowsBefore(owners[1].experiment, chosen), keptEnded);
+    EXPECT_EQ(CountWhere("object_type IN ('FOLDER', 'DATABASE', 'MD_KEY') AND valid_to < " + std::to_string(chosen)), 0);
+    EXPECT_EQ(CountWhere("object_type IN ('FOLDER', 'DATABASE', 'MD_KEY') AND valid_to = " + std::to_string(chosen)), 3);
+    // Nothing is left to purge but the kept experiment's rows.
+    EXPECT_EQ(HistoryPurge(Db()).PurgeAllHistory(chosen, {owners[1].experiment}), 0);
+    // Without a kept experiment its rows go too, and so do those the chosen
+    // operation ended once the purge reaches past it.
+    int endedByChosen = 0;
+    for (const SchemaTable* table : ExperimentHistoryRows::VersionedTables())
+        endedByChosen += Count("SELECT COUNT(*) FROM " + table->name + " WHERE valid_to = " + std::to_string(chosen));
+    EXPECT_EQ(HistoryPurge(Db()).PurgeAllHistory(later, {}), keptEnded + endedByChosen);
+    EXPECT_EQ(EndedRowsBefore(owners[1].experiment, later), 0);
 }
 
 TQ_INSTANTIATE_ENGINES(HistoryPurgeTest);
