@@ -43,7 +43,7 @@ protected:
     {
         const int id = Create(name + " before").DatabaseId();
         core_.Experiments().Remove(core_.Experiments().Item(core_.Experiments().GetCount() - 1), true);
-        FolderStore(Db()).RenameExperiment(0, id, name);
+        EXPECT_TRUE(FolderStore(Db()).RenameExperiment(0, id, name));
         EXPECT_TRUE(Db().Commit());
         return id;
     }

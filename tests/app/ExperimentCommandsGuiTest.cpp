@@ -814,9 +814,10 @@ TEST_F(ExperimentCommandsGui, AFailedCreationLeavesNoRowThoughTheCommitTimerFire
     const auto timerFiresDuring = [this](std::string& told) {
         return [this, &told](wxDialog& dialog) {
             told = testgui::DescribeDialog(dialog);
-            wxTimerEvent tick;
-            tick.SetEventType(wxEVT_TIMER);
-            tick.SetId(cmd::kCommitTimer);
+            // A timer of the commit timer's id, never started: its event is
+            // the one the main window's own timer sends.
+            wxTimer commitTimer(frame, cmd::kCommitTimer);
+            wxTimerEvent tick(commitTimer);
             frame->GetEventHandler()->ProcessEvent(tick);
             return static_cast<int>(wxID_OK);
         };

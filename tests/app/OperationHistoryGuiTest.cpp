@@ -96,7 +96,7 @@ protected:
     // An experiment renamed from "before" to "after"; the rename's id.
     int RenamedExperiment(int experimentId)
     {
-        FolderStore(Db()).RenameExperiment(0, experimentId, "after");
+        EXPECT_TRUE(FolderStore(Db()).RenameExperiment(0, experimentId, "after"));
         EXPECT_TRUE(Db().Commit());
         const std::vector<std::string> renames = OperationsOfType("RENAME_EXPERIMENT");
         return renames.empty() ? 0 : std::stoi(renames.back());
@@ -261,7 +261,7 @@ TEST_P(OperationHistoryGui, UndoOfAnExperimentLockedByAnotherConnectionIsRefused
     const int mine = Create("mine").DatabaseId();
     // Not open in this program: another one works on it.
     const int other = InsertExperimentRow();
-    FolderStore(Db()).RenameExperiment(0, other, "before");
+    EXPECT_TRUE(FolderStore(Db()).RenameExperiment(0, other, "before"));
     EXPECT_TRUE(Db().Commit());
     const int rename = RenamedExperiment(other);
     db.lockedId = other;
