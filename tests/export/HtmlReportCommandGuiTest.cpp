@@ -7,6 +7,7 @@
 #include "export/HtmlReportCommand.h"
 #include "export/HtmlReportSettings.h"
 #include "export/ReportFolderChooser.h"
+#include "gui/ListMessageDialog.h"
 #include "gui/WindowHelpers.h"
 #include "tests/export/ReportGuiFixture.h"
 #include "tests/support/FullDisk.h"
@@ -20,6 +21,7 @@
 #include <wx/dirdlg.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 
 namespace {
@@ -268,6 +270,40 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
                 }
             }
         });
+}
+
+// Regression: onto a full disk the warning named every failed file on a
+// line of its own in a message box taller than the screen.
+TEST_F(HtmlReportCommandGui, TheWarningOfAReportOntoAFullDiskListsTheFailedFilesInABoxThatFitsTheScreen)
+{
+    testenv::ForEachFullDisk({{testenv::FullDiskKind::WriteSeam, 0}}, [&](const testenv::FullDisk& disk, int) {
+        const fs::path reports = disk.Folder() / "reports";
+        fs::create_directories(reports);
+        answers_ = {reports.string()};
+        wxRect shown;
+        std::vector<std::string> listed;
+        std::string text;
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            auto* warning = dynamic_cast<ListMessageDialog*>(&dialog);
+            ASSERT_NE(warning, nullptr) << "not the list warning";
+            testgui::Settle(dialog);
+            shown = dialog.GetScreenRect();
+            text = warning->Text();
+            for (unsigned i = 0; i < warning->List().GetCount(); ++i)
+                listed.push_back(warning->List().GetString(i).utf8_string());
+            testgui::SaveScreenshot(dialog, "report-incomplete-full-disk");
+            testgui::Click(*dialog.FindWindow(wxID_OK));
+        }));
+        Generate();
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxSize(1280, 1024)).Contains(shown))
+            << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+        ASSERT_GT(listed.size(), 3u) << text;
+        for (const std::string& line : listed) {
+            EXPECT_EQ(line.rfind("cannot write '", 0), 0u) << line;
+            EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+        }
+        EXPECT_NE(text.find("is not complete; it has no start page."), std::string::npos) << text;
+    });
 }
 
 }  // namespace

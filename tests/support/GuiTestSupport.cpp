@@ -2,6 +2,8 @@
 
 #include "tests/support/GtkLogWatch.h"
 
+#include "gui/ListMessageDialog.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <deque>
@@ -231,6 +233,8 @@ std::string DescribeDialog(wxDialog& dialog)
     std::string text = dialog.GetTitle().utf8_string();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog))
         text += ": " + box->GetMessage().utf8_string();
+    if (auto* list = dynamic_cast<ListMessageDialog*>(&dialog))
+        text += ": " + list->Text();
     return text;
 }
 
