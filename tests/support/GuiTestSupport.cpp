@@ -384,6 +384,19 @@ std::string DisplayedTabText(wxWindow& notebook, int page)
     return label != nullptr ? reader.labelText(label) : std::string();
 }
 
+bool TabShown(wxWindow& notebook, int page)
+{
+    using Flag = int (*)(void*);
+    static const auto childVisible = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+    static const auto mapped = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const LabelReader& reader = Reader();
+    if (!reader.Usable() || childVisible == nullptr || mapped == nullptr || notebook.GetHandle() == nullptr)
+        return false;
+    void* child = reader.nthPage(notebook.GetHandle(), page);
+    void* tab = child != nullptr ? reader.tabLabel(notebook.GetHandle(), child) : nullptr;
+    return tab != nullptr && childVisible(tab) != 0 && mapped(tab) != 0;
+}
+
 std::string DescribeUndersizedWindows()
 {
     std::string out;
