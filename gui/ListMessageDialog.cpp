@@ -13,9 +13,14 @@
 
 namespace {
 
+// Room beside a line's text in the list: margins and the scroll bar.
+constexpr int kLinePadding = 40;
+constexpr int kMaxListWidth = 1100;
+
 wxStaticText* WrappedText(wxWindow* parent, const std::string& text)
 {
-    auto* label = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(text));
+    // A label reads "&" as a mnemonic mark: "Run & 1" showed as "Run  1".
+    auto* label = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(text)));
     label->Wrap(ListMessageDialog::kTextWidth);
     return label;
 }
@@ -36,7 +41,12 @@ ListMessageDialog::ListMessageDialog(wxWindow* parent, const ListMessage& messag
     // Rows of the list's own font; GTK adds a few pixels of padding to each.
     const int rows = std::clamp(static_cast<int>(message.items.size()), 1, kVisibleRows);
     const int rowHeight = list_->GetCharHeight() + 8;
-    list_->SetMinSize(wxSize(kTextWidth, rows * rowHeight + 8));
+    // As wide as the longest line needs, within what a 1280-pixel screen
+    // holds beside the icon; a longer line scrolls sideways.
+    int widest = kTextWidth;
+    for (const wxString& line : lines)
+        widest = std::max(widest, list_->GetTextExtent(line).x + kLinePadding);
+    list_->SetMinSize(wxSize(std::min(widest, kMaxListWidth), rows * rowHeight + 8));
     texts->Add(list_, 1, wxEXPAND);
     if (!message.tail.empty())
         texts->Add(WrappedText(this, message.tail), 0, wxTOP, 8);

@@ -10,9 +10,10 @@ class wxListBox;
 class wxWindow;
 
 // A warning dialog captioned with the product name: the head, the items in a
-// list box of at most kVisibleRows rows that scrolls (both ways, for long
-// paths), the tail and an OK button. Texts wrap at kTextWidth pixels, so the
-// dialog stays well inside a 1280 x 1024 screen whatever the list holds.
+// list box of at most kVisibleRows rows, as wide as its longest line up to
+// 1100 pixels, that scrolls (both ways, for longer paths), the tail and an
+// OK button. Texts wrap at kTextWidth pixels, so the dialog stays inside a
+// 1280 x 1024 screen whatever the list holds.
 class ListMessageDialog : public wxDialog {
 public:
     static constexpr int kVisibleRows = 10;

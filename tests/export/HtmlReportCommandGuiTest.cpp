@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/log.h>
 
 namespace {
@@ -283,6 +285,7 @@ TEST_F(HtmlReportCommandGui, TheWarningOfAReportOntoAFullDiskListsTheFailedFiles
         wxRect shown;
         std::vector<std::string> listed;
         std::string text;
+        std::string shownTail;
         testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
             auto* warning = dynamic_cast<ListMessageDialog*>(&dialog);
             ASSERT_NE(warning, nullptr) << "not the list warning";
@@ -292,6 +295,11 @@ TEST_F(HtmlReportCommandGui, TheWarningOfAReportOntoAFullDiskListsTheFailedFiles
             for (unsigned i = 0; i < warning->List().GetCount(); ++i)
                 listed.push_back(warning->List().GetString(i).utf8_string());
             testgui::SaveScreenshot(dialog, "report-incomplete-full-disk");
+            // The last label under the list: what GTK shows, wrapping aside.
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    shownTail = testgui::DisplayedText(*label);
+            std::replace(shownTail.begin(), shownTail.end(), '\n', ' ');
             testgui::Click(*dialog.FindWindow(wxID_OK));
         }));
         Generate();
@@ -303,6 +311,9 @@ TEST_F(HtmlReportCommandGui, TheWarningOfAReportOntoAFullDiskListsTheFailedFiles
             EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
         }
         EXPECT_NE(text.find("is not complete; it has no start page."), std::string::npos) << text;
+        EXPECT_EQ(shownTail, "The report in '" + (reports / "Run & 1").string() +
+                                 "' is not complete; it has no start page.")
+            << "the folder's name as it is, its & included";
     });
 }
 

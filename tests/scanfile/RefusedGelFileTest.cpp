@@ -2,6 +2,7 @@
 // message names the file's kind by the name the user gave it and says in
 // plain words what is wrong (missing, not an image, cut short), through the
 // real readers of every kind.
+#include "core/base/Image16.h"
 #include "core/gel/Gel.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/scanfile/CapturedLog.h"
@@ -109,8 +110,9 @@ TEST_F(RefusedGelFile, TheMessageNamesTheKindAndSaysWhatIsWrong)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(GelImageFileProblem(row.path).value_or("(loaded)"), row.message);
     }
-    const std::string good = Write("good.tif", GoodTiff());
-    EXPECT_EQ(GelImageFileProblem(good), std::nullopt) << "the fixture itself loads";
+    Image16 image;
+    ImportedImageInfo info;
+    EXPECT_TRUE(ReadTiffFamilyImage(Write("good.tif", GoodTiff()), image, info)) << "the whole fixture reads";
 }
 
 }  // namespace
