@@ -7,6 +7,7 @@
 #include "viewer/LabelPropertiesDialog.h"
 #include "workspace/ExperimentFrame.h"
 
+#include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 
 #include <cmath>
@@ -39,20 +40,17 @@ wxImage PictureOf(wxWindow& window)
 }
 
 // How strongly the tool's picture stands out from the bar: the mean colour
-// distance from the bar's ground over the columns the tool covers.
+// distance from the bar's ground over the tool's item.
 double InkOfTool(const wxImage& bar, wxToolBar& tools, int id)
 {
-    const int middle = bar.GetHeight() / 2;
-    const unsigned char groundRed = bar.GetRed(bar.GetWidth() - 2, 1);
-    const unsigned char groundGreen = bar.GetGreen(bar.GetWidth() - 2, 1);
-    const unsigned char groundBlue = bar.GetBlue(bar.GetWidth() - 2, 1);
+    const wxRect item = gtkinput::ToolRect(tools, id).Intersect(wxRect(0, 0, bar.GetWidth(), bar.GetHeight()));
+    const int groundRed = bar.GetRed(bar.GetWidth() - 2, 1);
+    const int groundGreen = bar.GetGreen(bar.GetWidth() - 2, 1);
+    const int groundBlue = bar.GetBlue(bar.GetWidth() - 2, 1);
     double ink = 0;
     int pixels = 0;
-    for (int x = 0; x < bar.GetWidth(); ++x) {
-        const wxToolBarToolBase* tool = tools.FindToolForPosition(x, middle);
-        if (tool == nullptr || tool->GetId() != id)
-            continue;
-        for (int y = 0; y < bar.GetHeight(); ++y) {
+    for (int x = item.x; x < item.GetRight(); ++x) {
+        for (int y = item.y; y < item.GetBottom(); ++y) {
             ink += std::abs(bar.GetRed(x, y) - groundRed) + std::abs(bar.GetGreen(x, y) - groundGreen) +
                    std::abs(bar.GetBlue(x, y) - groundBlue);
             ++pixels;
@@ -65,7 +63,6 @@ double InkOfTool(const wxImage& bar, wxToolBar& tools, int id)
 // and Wizard tools looked as enabled as their neighbours.
 TEST_P(PlainWindowsGui, WithNoGelSelectedTheDetectAndWizardToolsAreDisabledAsTheirMenuItemsAndLookIt)
 {
-    StartProgram();
     ASSERT_NE(OpenBatchExperiment(), nullptr);
     GoToStep(102);
     ShowPanelsWithNoGelSelected();
@@ -104,7 +101,6 @@ TEST_P(PlainWindowsGui, WithNoGelSelectedTheDetectAndWizardToolsAreDisabledAsThe
 // two tabs, and GTK scrolled "Background Color" out of view.
 TEST_P(PlainWindowsGui, LabelPropertiesShowsBothColourTabs)
 {
-    StartProgram();
     ASSERT_NE(OpenBatchExperiment(), nullptr);
     bool borderShown = false;
     bool backgroundShown = false;
