@@ -81,11 +81,14 @@ TEST_P(PlainWindowsGui, WithNoGelSelectedTheDetectAndWizardToolsAreDisabledAsThe
         inkDisabled[id] = InkOfTool(without, tools, id);
     }
 
+    // One gel selected and shown in one view: both tools work on it.
+    TakeGelsToZoomView({{0, 0}});
     ClickGelPanel(0, 0);
     RunIdle();
     const wxImage with = PictureOf(tools);
     testgui::SaveScreenshot(tools, "toolbar-spot-detection-gel");
     EXPECT_TRUE(Tool(cmd::kDetectSpots).enabled) << "a gel is selected";
+    EXPECT_TRUE(Tool(cmd::kParameterWizard).enabled) << "one gel in one view";
     for (const int id : ids) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Tool(id).enabled, MenuItem(id).enabled) << "the tool follows its menu item";
