@@ -10,7 +10,9 @@
 #include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 
@@ -59,6 +61,24 @@ double InkOfTool(const wxImage& bar, wxToolBar& tools, int id)
     return pixels > 0 ? ink / pixels : -1;
 }
 
+// How coloured the tool's picture is: the mean spread between the strongest
+// and the weakest channel over the tool's item (0 for greys).
+double ColourOfTool(const wxImage& bar, wxToolBar& tools, int id)
+{
+    const wxRect item = gtkinput::ToolRect(tools, id).Intersect(wxRect(0, 0, bar.GetWidth(), bar.GetHeight()));
+    double colour = 0;
+    int pixels = 0;
+    for (int x = item.x; x < item.GetRight(); ++x) {
+        for (int y = item.y; y < item.GetBottom(); ++y) {
+            const int channels[] = {bar.GetRed(x, y), bar.GetGreen(x, y), bar.GetBlue(x, y)};
+            colour += *std::max_element(std::begin(channels), std::end(channels)) -
+                      *std::min_element(std::begin(channels), std::end(channels));
+            ++pixels;
+        }
+    }
+    return pixels > 0 ? colour / pixels : -1;
+}
+
 // Regression: at the spot detection step with no gel selected the Detect
 // and Wizard tools looked as enabled as their neighbours.
 TEST_P(PlainWindowsGui, WithNoGelSelectedTheDetectAndWizardToolsAreDisabledAsTheirMenuItemsAndLookIt)
@@ -79,6 +99,15 @@ TEST_P(PlainWindowsGui, WithNoGelSelectedTheDetectAndWizardToolsAreDisabledAsThe
         EXPECT_FALSE(MenuItem(id).enabled) << "no gel is selected";
         EXPECT_EQ(tool.enabled, MenuItem(id).enabled) << "the tool follows its menu item";
         inkDisabled[id] = InkOfTool(without, tools, id);
+        // A disabled tool is drawn in greys, as its menu item's text is.
+        const double colour = ColourOfTool(without, tools, id);
+        EXPECT_GE(colour, 0) << "the tool's picture was not found";
+        const int groundChannels[] = {without.GetRed(without.GetWidth() - 2, 1),
+                                      without.GetGreen(without.GetWidth() - 2, 1),
+                                      without.GetBlue(without.GetWidth() - 2, 1)};
+        const int groundColour = *std::max_element(std::begin(groundChannels), std::end(groundChannels)) -
+                                 *std::min_element(std::begin(groundChannels), std::end(groundChannels));
+        EXPECT_LT(colour, groundColour + 3.0) << "the disabled tool shows its colours";
     }
 
     // One gel selected and shown in one view: both tools work on it.
