@@ -217,7 +217,8 @@ void MainFrame::BuildTopRow()
                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     toolBar_->SetToolBitmapSize(wxSize(32, 32));
     for (const ToolRow& tool : FixedTools()) {
-        toolBar_->AddTool(tool.id, tool.label, artwork::ToolIcon(tool.icon), tool.shortHelp, wxITEM_NORMAL);
+        const wxBitmap icon = artwork::ToolIcon(tool.icon);
+        toolBar_->AddTool(tool.id, tool.label, icon, artwork::DisabledToolIcon(icon), wxITEM_NORMAL, tool.shortHelp);
         commandIds_.push_back(tool.id);
     }
     toolBar_->Realize();

@@ -1,5 +1,7 @@
 #include "app/StepToolSet.h"
 
+#include "app/ToolIcons.h"
+
 #include <algorithm>
 
 #include <wx/toolbar.h>
@@ -33,7 +35,8 @@ void StepToolSet::ShowStep(int stepId)
     for (const auto& entry : entries_) {
         if (entry->stepId == stepId)
             toolBar_->AddTool(entry->commandId, wxString::FromUTF8(entry->label), entry->icon,
-                              wxString::FromUTF8(entry->shortHelp), entry->kind);
+                              artwork::DisabledToolIcon(entry->icon), entry->kind,
+                              wxString::FromUTF8(entry->shortHelp));
     }
     currentStep_ = stepId;
     toolBar_->Realize();

@@ -110,6 +110,21 @@ wxBitmap LetterToolIcon(const std::string& name)
     return bitmap;
 }
 
+wxBitmap DisabledToolIcon(const wxBitmap& icon)
+{
+    if (!icon.IsOk())
+        return icon;
+    wxImage image = icon.ConvertToImage();
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    // Light grey, at half the opacity.
+    image = image.ConvertToDisabled(255);
+    unsigned char* alpha = image.GetAlpha();
+    for (int i = 0; alpha != nullptr && i < image.GetWidth() * image.GetHeight(); ++i)
+        alpha[i] = static_cast<unsigned char>(alpha[i] / 2);
+    return wxBitmap(image);
+}
+
 wxBitmap StepBarTile(const std::string& name)
 {
     // A soft green-grey plate with a lighter top edge and a darker bottom

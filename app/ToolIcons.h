@@ -20,6 +20,10 @@ wxBitmap ToolIcon(const std::string& name);
 wxBitmap ThemedToolIcon(const std::string& name);
 // The drawn letter tile alone.
 wxBitmap LetterToolIcon(const std::string& name);
+// The picture of a disabled tool: the icon in light grey at half its
+// opacity. GTK's own dimming of a disabled tool's picture was too faint to
+// tell it from an enabled one.
+wxBitmap DisabledToolIcon(const wxBitmap& icon);
 // The freedesktop icon names tried for a tool, best first; none for an
 // unknown name.
 std::vector<std::string> ThemeIconNames(const std::string& name);

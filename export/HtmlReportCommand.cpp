@@ -9,6 +9,7 @@
 #include "export/ReportImages.h"
 #include "export/ReportNames.h"
 #include "export/ReportSelection.h"
+#include "gui/ListMessageDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "gui/WindowHelpers.h"
@@ -39,16 +40,28 @@ std::optional<fs::path> ChooseFolder(wxWindow* parent, const char* message, cons
     return chosen ? std::optional<fs::path>(*chosen) : std::nullopt;
 }
 
-int Ask(wxWindow* parent, const std::string& message, long style)
+// Runs `show` with the processing status dialog hidden and no yielding, so
+// that the message is the one window the user answers.
+template <typename Show>
+auto OverStatusDialog(Show show)
 {
     const YieldBlock holdYielding;
     if (ProgressScope* scope = ProgressScope::Current())
         scope->ShowDialog(false);
-    const int answer = ShowMessageBox(wxString::FromUTF8(message), kProductName, style, parent);
+    auto answer = show();
     if (ProgressScope* scope = ProgressScope::Current())
         scope->ShowDialog(true);
     return answer;
 }
+
+int Ask(wxWindow* parent, const std::string& message, long style)
+{
+    return OverStatusDialog([&] { return ShowMessageBox(wxString::FromUTF8(message), kProductName, style, parent); });
+}
+
+// A list inside the closing text stays this short; the full list is the
+// dialog's own.
+constexpr std::size_t kPagesNamedBesideFiles = 5;
 
 // The report folder: the chosen folder and the report name, asking for
 // another name while that folder exists; nullopt when the user gave up.
@@ -165,31 +178,44 @@ void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const fs::path&
         fs::remove(toc, error);
         const fs::path log = generator.TransformLog();
         const bool logSaysWhy = fs::is_regular_file(fs::symlink_status(log, error)) && fs::file_size(log, error) > 0;
-        Ask(parent, IncompleteReportText(*folder, failedFiles, generator.FailedPages(), logSaysWhy ? log : fs::path()),
-            wxOK | wxICON_WARNING);
+        const ListMessage message =
+            IncompleteReportMessage(*folder, failedFiles, generator.FailedPages(), logSaysWhy ? log : fs::path());
+        OverStatusDialog([&] {
+            ShowListMessage(parent, message);
+            return true;
+        });
         return;
     }
     if (fs::is_regular_file(toc, error))
         OpenGeneratedFile(toc);
 }
 
+ListMessage IncompleteReportMessage(const fs::path& folder, const std::vector<std::string>& failedFiles,
+                                    const std::vector<std::string>& failedPages, const fs::path& log)
+{
+    ListMessage message;
+    std::string pages;
+    if (!failedFiles.empty()) {
+        message.head = "These files of the report could not be written:";
+        message.items = failedFiles;
+        if (!failedPages.empty())
+            pages = "The report generator could not write these pages:\n" +
+                    FirstItemsText(failedPages, kPagesNamedBesideFiles);
+    } else if (!failedPages.empty()) {
+        message.head = "The report generator could not write these pages:";
+        message.items = failedPages;
+    }
+    std::string& tail = message.tail;
+    tail = pages;
+    if (!failedPages.empty() && !log.empty())
+        tail += (tail.empty() ? "" : "\n\n") + std::string("See '") + log.string() + "'.";
+    tail += (tail.empty() ? "" : "\n\n") + std::string("The report in '") + folder.string() +
+            "' is not complete; it has no start page.";
+    return message;
+}
+
 std::string IncompleteReportText(const fs::path& folder, const std::vector<std::string>& failedFiles,
                                  const std::vector<std::string>& failedPages, const fs::path& log)
 {
-    std::string text;
-    if (!failedFiles.empty()) {
-        text += "These files of the report could not be written:";
-        for (const std::string& failure : failedFiles)
-            text += "\n" + failure;
-    }
-    if (!failedPages.empty()) {
-        if (!text.empty())
-            text += "\n\n";
-        text += "The report generator could not write these pages:";
-        for (const std::string& page : failedPages)
-            text += "\n" + page;
-        if (!log.empty())
-            text += "\n\nSee '" + log.string() + "'.";
-    }
-    return text + "\n\nThe report in '" + folder.string() + "' is not complete; it has no start page.";
+    return ListMessageText(IncompleteReportMessage(folder, failedFiles, failedPages, log));
 }

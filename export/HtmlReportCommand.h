@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+struct ListMessage;
 class AnalysisSetList;
 class wxWindow;
 
@@ -14,16 +15,21 @@ class wxWindow;
 // runs under the processing status dialog with Cancel; a cancel skips the
 // transformer stages it gates, the pictures are still written. A report
 // that could not be written whole (a file, a page, a picture: a full disk)
-// loses its start page "toc.htm" and is not opened; one message names every
-// file that failed, with its reason (IncompleteReportText).
+// loses its start page "toc.htm" and is not opened; one warning names every
+// file that failed, with its reason, in a list that scrolls
+// (IncompleteReportMessage).
 //
 // `parent` owns the dialogs. The transformer is /usr/bin/Xalan unless
 // `transformer` names another program (tests).
 void GenerateHtmlReport(wxWindow* parent, AnalysisSetList& list, const std::filesystem::path& transformer = {});
 
-// The message of a report that lacks files: the files that could not be
-// written (their reasons), the pages the transformer did not make, the
-// transformer's log when it holds its messages (empty: none).
+// The warning of a report that lacks files: the files that could not be
+// written (their reasons) as its list, the pages the transformer did not
+// make (the list when no file failed, else the first few and their count),
+// the transformer's log when it holds its messages (empty: none).
+ListMessage IncompleteReportMessage(const std::filesystem::path& folder, const std::vector<std::string>& failedFiles,
+                                    const std::vector<std::string>& failedPages, const std::filesystem::path& log);
+// The same warning as one text (ListMessageText).
 std::string IncompleteReportText(const std::filesystem::path& folder, const std::vector<std::string>& failedFiles,
                                  const std::vector<std::string>& failedPages, const std::filesystem::path& log);
 

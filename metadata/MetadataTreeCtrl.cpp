@@ -16,10 +16,11 @@ namespace {
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
-// The superspot's label: its name text, else its id text.
+// The superspot's label: its name text, else "Superspot" and its id text.
+// The id alone ("17") left the user guessing what the number counted.
 wxString SuperSpotLabel(const SuperSpot& superSpot)
 {
-    return Utf8(!superSpot.Name().empty() ? superSpot.Name() : SuperSpot::FormatId(&superSpot, nullptr));
+    return Utf8(!superSpot.Name().empty() ? superSpot.Name() : "Superspot " + SuperSpot::FormatId(&superSpot, nullptr));
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 #include "scanfile/BasImageReader.h"
 #include "scanfile/CMVException.h"
 #include "scanfile/CMVImageSource.h"
+#include "scanfile/CMVScan.h"
+#include "scanfile/CMVTiffReader.h"
+#include "scanfile/SfErrors.h"
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -37,8 +43,14 @@ bool ImportOpened(std::unique_ptr<CMVImageSource> source, Image16& image, Import
     if (!source)
         return false;
     Image16 pixels;
-    if (!pixels.Allocate(source->Height(), source->Width()) || pixels.IsEmpty())
+    if (!pixels.Allocate(source->Height(), source->Width())) {
+        info.problem = ImageReadProblem::NoMemory;
         return false;
+    }
+    if (pixels.IsEmpty()) {
+        info.problem = ImageReadProblem::Damaged;
+        return false;
+    }
     ImportedImageInfo out;
     int mode = source->IsCalibrated()                 ? CMVImageSource::kModeCalibrated
                : source->GetMaxPixelValue() <= 256    ? CMVImageSource::kModeEightToSixteen
@@ -72,7 +84,90 @@ bool ImportOpened(std::unique_ptr<CMVImageSource> source, Image16& image, Import
     return true;
 }
 
-using OpenFunction = std::unique_ptr<CMVImageSource> (*)(const std::string&);
+using OpenFunction = std::function<std::unique_ptr<CMVImageSource>(const std::string&)>;
+
+ImageReadProblem ProblemOfTiffCode(int code)
+{
+    switch (code) {
+    case CTIFFEnums::kTooShort:
+    case CTIFFEnums::kBadByteOrder:
+        return ImageReadProblem::NotThisKind;
+    // Reads and seeks fail where a table or a strip lies beyond the end.
+    case CTIFFEnums::kReadError:
+    case CTIFFEnums::kSeekError:
+        return ImageReadProblem::Truncated;
+    case CTIFFEnums::kUnsupported:
+        return ImageReadProblem::Unsupported;
+    case CTIFFEnums::kNoMemory:
+        return ImageReadProblem::NoMemory;
+    default:
+        return ImageReadProblem::Damaged;
+    }
+}
+
+ImageReadProblem ProblemOfScanFileCode(int code)
+{
+    switch (code) {
+    case kSfEndOfFile:
+        return ImageReadProblem::Truncated;
+    case kSfUnrecognized:
+    case kSfUnrecognized7:
+    case kSfOldFormat:
+        return ImageReadProblem::NotThisKind;
+    case kSfAllocRefused:
+    case kSfMemoryFull:
+        return ImageReadProblem::NoMemory;
+    default:
+        return ImageReadProblem::Damaged;
+    }
+}
+
+// Whether a TIFF file ends before its first tag table does: the reader
+// calls a table it cannot find invalid, but a file cut short (a copy broken
+// off, a full disk) is what the user must be told of.
+bool TiffEndsBeforeItsTagTable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    uint8_t head[8] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    const bool big = head[0] == 'M';
+    if (!((head[0] == 'I' && head[1] == 'I') || (big && head[1] == 'M')))
+        return false;
+    const auto u32 = [big](const uint8_t* p) {
+        return big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                   : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    };
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    const uint64_t table = u32(head + 4);
+    if (table + 2 > size)
+        return true;
+    uint8_t count[2] = {};
+    in.seekg(static_cast<std::streamoff>(table));
+    if (!in.read(reinterpret_cast<char*>(count), sizeof count))
+        return true;
+    const uint64_t entries = big ? (uint64_t{count[0]} << 8 | count[1]) : (uint64_t{count[1]} << 8 | count[0]);
+    return table + 2 + entries * 12 > size;
+}
+
+// The scan-file reader's opening, with the reason of a refusal kept: the
+// library's own entry point turns every failure into a null result.
+std::unique_ptr<CMVImageSource> OpenScanFileWithReason(const std::string& path, ImportedImageInfo& info)
+{
+    if (!sfu_is_scan_file(path.c_str())) {
+        info.problem = ImageReadProblem::NotThisKind;
+        return nullptr;
+    }
+    auto source = std::make_unique<CMVImageSource>();
+    if (!source->LoadScanFile(path)) {
+        info.problem = ImageReadProblem::Damaged;
+        return nullptr;
+    }
+    return source;
+}
 
 // The library's message on one line: its texts end with a line feed and
 // indent a second line ("x.tif is compressed.\n  Only uncompressed ...").
@@ -100,13 +195,28 @@ bool Import(OpenFunction open, const std::string& path, Image16& image, Imported
     // why go to the loader.
     try {
         return ImportOpened(open(path), image, info, mdScaling);
+    } catch (const CMVTIFFException& e) {
+        info.failure = OneLine(e.What());
+        info.problem = ProblemOfTiffCode(e.Code());
+        return false;
+    } catch (const CMVSFileException& e) {
+        info.failure = OneLine(e.What());
+        info.problem = ProblemOfScanFileCode(e.Code());
+        return false;
+    } catch (const CMVMemoryException& e) {
+        info.failure = OneLine(e.What());
+        info.problem = ImageReadProblem::NoMemory;
+        return false;
     } catch (const CMVException& e) {
         info.failure = OneLine(e.What());
+        info.problem = ImageReadProblem::Damaged;
         return false;
     } catch (const std::bad_alloc&) {
         info.failure = "There is not enough memory for the image.";
+        info.problem = ImageReadProblem::NoMemory;
         return false;
     } catch (const std::exception&) {
+        info.problem = ImageReadProblem::Damaged;
         return false;
     }
 }
@@ -136,7 +246,8 @@ bool LoadUniformTiffFile(const std::string& path, Image16& target)
 
 bool ReadScanFileImage(const std::string& path, Image16& image, ImportedImageInfo& info)
 {
-    return Import(&CMVImageSource::OpenScanFile, path, image, info, false);
+    return Import([&info](const std::string& file) { return OpenScanFileWithReason(file, info); }, path, image, info,
+                  false);
 }
 
 bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageInfo& info)
@@ -145,6 +256,8 @@ bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageI
     // reason.
     if (Import(&CMVImageSource::LoadTiffFile, path, image, info, true))
         return true;
+    if (info.problem == ImageReadProblem::Damaged && TiffEndsBeforeItsTagTable(path))
+        info.problem = ImageReadProblem::Truncated;
     // The scanner reader takes uncompressed files only, but scans are often
     // saved with LZW or Deflate now: libtiff reads those as a common image
     // file does (8-bit grey as stored, a palette as the blue level of its

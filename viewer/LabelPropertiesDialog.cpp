@@ -18,6 +18,21 @@
 
 namespace {
 
+// What GTK's notebook tabs take beside their text: the tab's padding and
+// border on both sides, with the notebook's frame.
+constexpr int kTabChrome = 32;
+// The dialog's width beyond its pages: the sizer border and frames.
+constexpr int kPageChrome = 24;
+
+// The width a notebook's tabs need side by side.
+int TabsWidth(const wxNotebook& notebook)
+{
+    int width = 8;
+    for (size_t page = 0; page < notebook.GetPageCount(); ++page)
+        width += notebook.GetTextExtent(notebook.GetPageText(page)).x + kTabChrome;
+    return width;
+}
+
 constexpr int kBarTop = 2;
 constexpr int kBarHeight = 16;
 constexpr int kCellWidth = 14;
@@ -279,6 +294,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(wxWindow* parent)
         event.Skip();
     });
     borderPage_ = preview;
+    colourPages_ = colours;
     notebook_->AddPage(border, "Border");
 
     auto* buttons = new wxGridSizer(1, 3, 4, 4);
@@ -287,10 +303,12 @@ LabelPropertiesDialog::LabelPropertiesDialog(wxWindow* parent)
     buttons->Add(new wxButton(this, kApply, "Apply"), 0, wxEXPAND | wxALL, 4);
     sizer->Add(buttons, 0, wxALIGN_CENTRE);
     SetSizer(sizer);
-    // The pages, and the colour notebook on the "Border" page, are laid out
-    // in the room they get before GTK first allocates them, not at the
-    // default size of a new window.
-    LayOutAtSize(*this, wxSize(400, 350));
+    // The colour notebook gets half the page's width. At 400 pixels GTK's
+    // tabs do not fit in it and it scrolled "Background Color" out of view:
+    // the dialog is widened until both tabs fit. The pages, and the colour
+    // notebook on the "Border" page, are laid out in the room they get
+    // before GTK first allocates them, not at the default size of a new window.
+    LayOutAtSize(*this, wxSize(std::max(400, 2 * TabsWidth(*colours) + kPageChrome), 350));
     Bind(wxEVT_BUTTON, &LabelPropertiesDialog::OnButton, this);
 }
 

@@ -43,12 +43,17 @@ public:
     // Redraws the sample and the preview after a change of the style copy.
     void RefreshPreviews();
 
+    wxNotebook* Pages() const { return notebook_; }
+    // The "Border Color" / "Background Color" notebook of the "Border" page.
+    wxNotebook* ColourPages() const { return colourPages_; }
+
 private:
     void OnButton(wxCommandEvent& event);
     void ChooseFont();
 
     SpotLabelStyle style_;
     wxNotebook* notebook_ = nullptr;
+    wxNotebook* colourPages_ = nullptr;
     wxWindow* fontPage_ = nullptr;
     wxWindow* borderPage_ = nullptr;
 };

@@ -13,11 +13,14 @@
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -136,6 +139,31 @@ ExperimentManagerDialog::ExperimentManagerDialog(wxWindow* parent, Core& core)
     // loop starts.
     QueueEvent(new wxCommandEvent(wxEVT_BUTTON, kSearchId));
     Centre();
+}
+
+void ExperimentManagerDialog::WidenToShowList(int columnsWidth)
+{
+    // The first search runs while the tree is being made, before the dialog
+    // has its layout; the queued search after it fits the columns again.
+    if (GetSizer() == nullptr || list_ == nullptr)
+        return;
+    // Room for the vertical scroll bar, which takes from the client area
+    // once the rows fill the list.
+    constexpr int kScrollBarRoom = 20;
+    const int missing = columnsWidth + kScrollBarRoom - list_->GetClientSize().x;
+    if (missing <= 0)
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxRect rect = GetRect();
+    const int width = std::min(area.width, rect.width + missing);
+    if (width <= rect.width)
+        return;
+    rect.width = width;
+    if (rect.GetRight() > area.GetRight())
+        rect.x = std::max(area.x, area.GetRight() + 1 - width);
+    SetSize(rect);
+    Layout();
 }
 
 DatabaseManager* ExperimentManagerDialog::Database() const

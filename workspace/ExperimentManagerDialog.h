@@ -79,6 +79,9 @@ public:
     void FinishExperimentDrag(int row, DragEnd end);
 
     ExperimentSearchList* List() const { return list_; }
+    // Widens the dialog, within the screen's work area, until the list's
+    // client area is `columnsWidth` wide; it never narrows it.
+    void WidenToShowList(int columnsWidth);
     ManagerFolderTree* Tree() const { return tree_; }
     wxTextCtrl* SearchBox() const { return search_; }
     wxCheckBox* FolderOnlyBox() const { return folderOnlyBox_; }

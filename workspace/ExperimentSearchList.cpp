@@ -9,17 +9,34 @@
 #include "gui/TextFit.h"
 #include "workspace/ExperimentManagerDialog.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+namespace {
+
+struct Column {
+    const char* title;
+    int width;
+};
+
+// The classic widths are the least ones. The last column's 2000 pixels let
+// its text run on; here it takes the width its texts need, so that the
+// manager can make room for all of it.
+constexpr Column kColumns[] = {{"Name", 110}, {"Type", 40}, {"Date", 70}, {"User", 50}, {"Search Results", 0}};
+
+// Rows measured when the columns are fitted: each row's header is read from
+// the database, and the first screens show what the columns must hold.
+constexpr long kMeasuredRows = 200;
+
+}  // namespace
 
 ExperimentSearchList::ExperimentSearchList(ExperimentManagerDialog& manager, CoreServices& core)
     : ReportListCtrl(&manager, kId, wxSize(400, 150), wxLC_EDIT_LABELS), core_(core), manager_(manager)
 {
-    const struct {
-        const char* title;
-        int width;
-    } columns[] = {{"Name", 110}, {"Type", 40}, {"Date", 70}, {"User", 50}, {"Search Results", 2000}};
-    for (const auto& column : columns)
+    for (const Column& column : kColumns)
         AppendColumn(column.title, wxLIST_FORMAT_LEFT, column.width);
     // Every engine writes the creation date as "YYYY.MM.DD".
     SetColumnWidth(kDateColumn, WidthToShow(*this, "0000.00.00", 70));
@@ -59,10 +76,23 @@ void ExperimentSearchList::Requery()
     }
     DeleteAllItems();
     SetRowCount(static_cast<long>(ids_.size()));
+    manager_.WidenToShowList(FitColumns());
     // A text the search cannot take is the search's own answer, told once
     // the list shows that nothing was found.
     if (!refusal.empty())
         ShowMessageBox(wxString::FromUTF8(refusal), kProductName, wxOK | wxICON_WARNING, &manager_);
+}
+
+int ExperimentSearchList::FitColumns()
+{
+    int total = 0;
+    for (long column = 0; column < static_cast<long>(std::size(kColumns)); ++column) {
+        const int minimum = column == kDateColumn ? GetColumnWidth(kDateColumn) : kColumns[column].width;
+        const int width = ColumnWidthToShow(column, minimum, kMeasuredRows);
+        SetColumnWidth(static_cast<int>(column), width);
+        total += width;
+    }
+    return total;
 }
 
 int ExperimentSearchList::ExperimentIdOf(int row) const

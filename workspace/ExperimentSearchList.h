@@ -26,7 +26,9 @@ public:
     // Cleans a typed text into the search pattern (ManagerSearchPattern).
     void SetSearchPattern(const std::string& text);
     const std::string& SearchPattern() const { return pattern_; }
-    // Searches again with the current pattern in the manager's folder filter.
+    // Searches again with the current pattern in the manager's folder filter,
+    // then fits the columns to the rows found and has the manager make room
+    // for them.
     void Requery();
 
     int RowCount() const { return static_cast<int>(ids_.size()); }
@@ -54,6 +56,9 @@ protected:
 
 private:
     DatabaseManager* Database() const;
+    // Gives each column the width its header and first rows need (the
+    // classic width at least); returns the columns' total width.
+    int FitColumns();
     void OnBeginLabelEdit(wxListEvent& event);
     void OnEndLabelEdit(wxListEvent& event);
     // Renames the row's experiment unless the name is taken in its folder,

@@ -6,7 +6,7 @@
 #include "core/gel/Gel.h"
 #include "core/operation/OperationManager.h"
 #include "gui/CommandIds.h"
-#include "gui/MessageBox.h"
+#include "gui/ListMessageDialog.h"
 #include "workspace/GelPanel.h"
 #include "workspace/GroupContainer.h"
 #include "workspace/GroupPanel.h"
@@ -101,7 +101,7 @@ void GelPanelList::AddImageFilesChosen(const std::vector<std::string>& paths)
         owner_.RebuildGelPanels();
     }
     if (!refused.empty())
-        ShowMessageBox(wxString::FromUTF8(UnaddedImagesMessage(refused)), kProductName, wxOK | wxICON_WARNING, this);
+        ShowListMessage(this, UnaddedImagesMessage(refused));
 }
 
 void GelPanelList::AcceptComponent(ComponentPanel& panel)

@@ -2,6 +2,7 @@
 
 #include "core/helpers/ColourModels.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -77,13 +78,17 @@ CaptionColours GelCaptionColours(const RgbColour& groupColour, bool selected)
     return {groupColour, TextColourOn(groupColour)};
 }
 
-std::string UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems)
+ListMessage UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems)
 {
-    std::string message;
+    ListMessage message;
+    if (problems.empty())
+        return message;
+    message.head = problems.size() == 1 ? "This file was not added as a gel:" : "These files were not added as gels:";
     for (const auto& [path, reason] : problems) {
-        if (!message.empty())
-            message += "\n\n";
-        message += "The file '" + path + "' was not added as a gel:\n" + reason;
+        // The reason names the file; one line a file keeps the list readable.
+        std::string line = reason.find(path) != std::string::npos ? reason : "'" + path + "': " + reason;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        message.items.push_back(std::move(line));
     }
     return message;
 }

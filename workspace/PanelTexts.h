@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/helpers/GroupColour.h"
+#include "gui/ListMessage.h"
 
 #include <string>
 #include <utility>
@@ -58,6 +59,6 @@ CaptionColours GelCaptionColours(const RgbColour& groupColour, bool selected);
 inline constexpr int kMaximumGroupCount = 99;
 
 // What "Add New Images" tells about the chosen files that did not become
-// gels: each file's path and why (`problems` holds (path, reason) pairs, in
-// the order chosen); empty when every file was added.
-std::string UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems);
+// gels: one line a file, with its path and why (`problems` holds (path,
+// reason) pairs, in the order chosen); no items when every file was added.
+ListMessage UnaddedImagesMessage(const std::vector<std::pair<std::string, std::string>>& problems);

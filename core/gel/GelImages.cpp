@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -46,33 +47,106 @@ ImageKind KindOfPath(const std::string& path)
     return ImageKind::Common;
 }
 
-// The three failure texts of a kind: the full load failed; a preview load
-// failed; a preview's reader gave no size.
-struct LoadMessages {
-    std::string fullFailed;
-    std::string previewFailed;
-    std::string previewEmpty;
+// What the user calls the file, by the extension they gave it: the head of
+// the messages ("PNG image") and what the file should hold ("a PNG image").
+struct FileKindName {
+    std::string head;
+    std::string expected;
 };
 
-LoadMessages MessagesFor(ImageKind kind, const std::string& path)
+constexpr const char* kKnownKinds = "an image of a known kind (PNG, JPEG, TIFF, BMP or GIF)";
+
+std::string LowerExtension(const std::string& path)
 {
-    switch (kind) {
-    case ImageKind::Common:
-        return {"JPEG image '" + path + "' load failed (width < 0)", "JPEG image '" + path + "' load failed",
-                "JPEG image '" + path + "' load failed - no image available"};
-    case ImageKind::Bas:
-        return {"FLAx image '" + path + "' load failed because of width<0", "FLAx image '" + path + "' header load failed",
-                "FLAx image '" + path + "' header empty"};
-    default:
-        return {"Marvello image  '" + path + "'load failed - width<0", "Marvello image '" + path + "' load failed",
-                "Marvello image '" + path + "' load failed - no image available"};
-    }
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
-// Why a read failed, for the line under the loader's message: what the file
-// system says of a file that is missing or cannot be opened, else the
-// reader's own words; empty when nothing is known.
-std::string FailureReason(const std::string& path, const std::string& readerReason)
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+FileKindName KindNameOf(ImageKind kind, const std::string& path)
+{
+    const std::string extension = LowerExtension(path);
+    switch (kind) {
+    case ImageKind::ScanFile:
+        return {Upper(extension) + " scan file", "a " + Upper(extension) + " scan file"};
+    case ImageKind::TiffFamily:
+        if (extension == "tif" || extension == "tiff")
+            return {"TIFF image", "a TIFF image"};
+        return {Upper(extension) + " image", "a TIFF-based " + Upper(extension) + " image"};
+    case ImageKind::Bas:
+        return {"Fuji BAS image", "a Fuji BAS image"};
+    case ImageKind::Common:
+        break;
+    }
+    if (extension == "png")
+        return {"PNG image", "a PNG image"};
+    if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif")
+        return {"JPEG image", "a JPEG image"};
+    if (extension == "bmp")
+        return {"BMP image", "a BMP image"};
+    if (extension == "gif")
+        return {"GIF image", "a GIF image"};
+    return {"image file", kKnownKinds};
+}
+
+// The two failure texts of a file: it could not be read; it was read but
+// holds no pixels.
+struct LoadMessages {
+    std::string failed;
+    std::string noPicture;
+};
+
+LoadMessages MessagesFor(const FileKindName& name, const std::string& path)
+{
+    return {"The " + name.head + " '" + path + "' cannot be loaded.",
+            "The " + name.head + " '" + path + "' holds no picture."};
+}
+
+const char* FormatName(CommonImageFormat format)
+{
+    switch (format) {
+    case CommonImageFormat::Png:
+        return "PNG";
+    case CommonImageFormat::Jpeg:
+        return "JPEG";
+    case CommonImageFormat::Tiff:
+        return "TIFF";
+    case CommonImageFormat::Bmp:
+        return "BMP";
+    case CommonImageFormat::Gif:
+        return "GIF";
+    case CommonImageFormat::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+// The format the file's first bytes announce.
+CommonImageFormat SniffFile(std::FILE* file)
+{
+    uint8_t head[16] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    return SniffCommonImageFormat(std::span<const uint8_t>(head, got));
+}
+
+// Why a read failed, in the words a user reads, for the line under the
+// loader's message: what the file system says of a file that is missing or
+// cannot be opened, else what the file's first bytes and the reader tell
+// (not this kind of file, cut short, damaged).
+std::string FailureReason(const std::string& path, ImageKind kind, const FileKindName& name,
+                          const ImportedImageInfo& imported)
 {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
@@ -82,8 +156,47 @@ std::string FailureReason(const std::string& path, const std::string& readerReas
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return std::string("The file cannot be read: ") + std::strerror(errno) + ".";
+    const CommonImageFormat format = SniffFile(file);
     std::fclose(file);
-    return readerReason;
+    if (std::filesystem::file_size(path, ec) == 0 && !ec)
+        return "The file is empty.";
+    const char* holds = FormatName(format);
+    ImageReadProblem problem = imported.problem;
+    if (kind == ImageKind::Common)
+        problem = holds == nullptr ? ImageReadProblem::NotThisKind : ImageReadProblem::Damaged;
+    else if (kind == ImageKind::TiffFamily && holds != nullptr && format != CommonImageFormat::Tiff)
+        problem = ImageReadProblem::NotThisKind;
+    // A file that begins as a TIFF but is too short to be one is a cut TIFF.
+    if (problem == ImageReadProblem::NotThisKind && kind == ImageKind::TiffFamily && format == CommonImageFormat::Tiff)
+        problem = ImageReadProblem::Truncated;
+    switch (problem) {
+    case ImageReadProblem::NotThisKind:
+        if (holds != nullptr)
+            return std::string("The file holds a ") + holds + " image, not " + name.expected + ".";
+        if (name.expected == kKnownKinds)
+            return "The file is not " + name.expected + ".";
+        return "The file is not " + name.expected + ", nor an image of any other kind this program reads.";
+    case ImageReadProblem::Truncated:
+        return "The file is cut short (truncated): it ends before its image does.";
+    case ImageReadProblem::Damaged:
+        if (kind == ImageKind::Common && name.expected != kKnownKinds && name.head != std::string(holds) + " image")
+            return std::string("The file holds a ") + holds + " image, not " + name.expected +
+                   ", and that image is cut short (truncated) or damaged.";
+        if (kind == ImageKind::Common)
+            return std::string("The ") + holds + " image in the file is cut short (truncated) or damaged.";
+        return "The file is damaged: its contents do not make " + name.expected + ".";
+    case ImageReadProblem::Unsupported:
+        if (!imported.failure.empty())
+            return imported.failure;
+        return "The file is " + name.expected + " of a variant this program does not read.";
+    case ImageReadProblem::NoMemory:
+        return "There is not enough memory for the image.";
+    case ImageReadProblem::None:
+        break;
+    }
+    if (kind == ImageKind::Bas)
+        return "The file or its image data file is cut short (truncated) or damaged.";
+    return "The file cannot be read as " + name.expected + ".";
 }
 
 std::string WithReason(const std::string& message, const std::string& reason)
@@ -122,7 +235,8 @@ bool Gel::LoadImage(Image16& target, int previewWidth)
     if (path.size() < 4)
         return false;
     const ImageKind kind = KindOfPath(path);
-    const LoadMessages messages = MessagesFor(kind, path);
+    const FileKindName name = KindNameOf(kind, path);
+    const LoadMessages messages = MessagesFor(name, path);
     const bool preview = previewWidth >= 1;
 
     // A preview is read at full size into a scratch image first.
@@ -151,12 +265,9 @@ bool Gel::LoadImage(Image16& target, int previewWidth)
     read.keep = keep;
     const bool empty = read.pixels == nullptr || read.width <= 0 || read.height <= 0;
     if (!ok)
-        return SetLoadError(WithReason(preview ? messages.previewFailed : messages.fullFailed,
-                                       FailureReason(path, imported.failure)));
-    if (!preview && empty)
-        return SetLoadError(messages.fullFailed);
+        return SetLoadError(WithReason(messages.failed, FailureReason(path, kind, name, imported)));
     if (empty)
-        return SetLoadError(messages.previewEmpty);
+        return SetLoadError(messages.noPicture);
     if (preview) {
         const int32_t targetUsers = target.useCount;
         ResampleNearest(scratch, target, PreviewRows(scratch, previewWidth), previewWidth);

@@ -14,6 +14,18 @@ class Image16;
 // slot answers false, as a reader does for a file it cannot read. A reader
 // that fails leaves the image and the record as they were.
 
+// Why a reader refused a file, sorted by what the user can do about it: the
+// loader turns it into plain words (the reader's own words name internal
+// tests and byte orders).
+enum class ImageReadProblem {
+    None,         // the reader said nothing (or the read succeeded)
+    NotThisKind,  // the file does not begin as a file of this kind
+    Truncated,    // the file ends before its image does
+    Damaged,      // the file's structure is not valid
+    Unsupported,  // a valid file of a variant the reader does not take; see failure
+    NoMemory,     // the image does not fit in memory
+};
+
 // What the scan-file and TIFF-family readers hand to the loader besides the
 // pixels. All zero before the call.
 struct ImportedImageInfo {
@@ -34,6 +46,8 @@ struct ImportedImageInfo {
     // compressed TIFF: "x.tif is compressed. Only uncompressed images may
     // be loaded."); empty when the reader has none.
     std::string failure;
+    // When the read fails: the kind of the failure.
+    ImageReadProblem problem = ImageReadProblem::None;
 };
 
 // What the Fuji BAS / FLA reader hands to the loader besides the pixels. The

@@ -1,5 +1,9 @@
 #include "gui/widgets/ReportListCtrl.h"
 
+#include "gui/TextFit.h"
+
+#include <algorithm>
+
 ReportListCtrl::ReportListCtrl(wxWindow* parent, wxWindowID id, const wxSize& size, long style)
     : wxListCtrl(parent, id, wxDefaultPosition, size, style | wxLC_REPORT | wxLC_VIRTUAL, wxDefaultValidator,
                  "listCtrl")
@@ -55,6 +59,17 @@ wxString ReportListCtrl::OnGetItemText(long item, long column) const
     if (static_cast<std::size_t>(column) < row.size())
         return row[static_cast<std::size_t>(column)];
     return "(error)";
+}
+
+int ReportListCtrl::ColumnWidthToShow(long column, int minimum, long rows) const
+{
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    int width = GetColumn(static_cast<int>(column), header) ? WidthToShow(*this, header.GetText(), minimum) : minimum;
+    const long count = std::min<long>(rows, GetItemCount());
+    for (long row = 0; row < count; ++row)
+        width = WidthToShow(*this, OnGetItemText(row, column), width);
+    return width;
 }
 
 void ReportListCtrl::OnItemSelected(wxListEvent& event)

@@ -33,6 +33,11 @@ public:
     void SetActivationCommand(bool on) { activationCommand_ = on; }
     bool HasActivationCommand() const { return activationCommand_; }
 
+    // The width that shows the column's header and the cells of its first
+    // `rows` rows whole, at least `minimum`. Reading the cells fills the
+    // cache, as drawing them would.
+    int ColumnWidthToShow(long column, int minimum, long rows) const;
+
     // The library's request for a cell text.
     wxString OnGetItemText(long item, long column) const override;
 

@@ -7,12 +7,14 @@
 #include "export/HtmlReportCommand.h"
 #include "export/HtmlReportSettings.h"
 #include "export/ReportFolderChooser.h"
+#include "gui/ListMessageDialog.h"
 #include "gui/WindowHelpers.h"
 #include "tests/export/ReportGuiFixture.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -20,6 +22,8 @@
 #include <wx/dirdlg.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/log.h>
 
 namespace {
@@ -268,6 +272,49 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
                 }
             }
         });
+}
+
+// Regression: onto a full disk the warning named every failed file on a
+// line of its own in a message box taller than the screen.
+TEST_F(HtmlReportCommandGui, TheWarningOfAReportOntoAFullDiskListsTheFailedFilesInABoxThatFitsTheScreen)
+{
+    testenv::ForEachFullDisk({{testenv::FullDiskKind::WriteSeam, 0}}, [&](const testenv::FullDisk& disk, int) {
+        const fs::path reports = disk.Folder() / "reports";
+        fs::create_directories(reports);
+        answers_ = {reports.string()};
+        wxRect shown;
+        std::vector<std::string> listed;
+        std::string text;
+        std::string shownTail;
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            auto* warning = dynamic_cast<ListMessageDialog*>(&dialog);
+            ASSERT_NE(warning, nullptr) << "not the list warning";
+            testgui::Settle(dialog);
+            shown = dialog.GetScreenRect();
+            text = warning->Text();
+            for (unsigned i = 0; i < warning->List().GetCount(); ++i)
+                listed.push_back(warning->List().GetString(i).utf8_string());
+            testgui::SaveScreenshot(dialog, "report-incomplete-full-disk");
+            // The last label under the list: what GTK shows, wrapping aside.
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    shownTail = testgui::DisplayedText(*label);
+            std::replace(shownTail.begin(), shownTail.end(), '\n', ' ');
+            testgui::Click(*dialog.FindWindow(wxID_OK));
+        }));
+        Generate();
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxSize(1280, 1024)).Contains(shown))
+            << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+        ASSERT_GT(listed.size(), 3u) << text;
+        for (const std::string& line : listed) {
+            EXPECT_EQ(line.rfind("cannot write '", 0), 0u) << line;
+            EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+        }
+        EXPECT_NE(text.find("is not complete; it has no start page."), std::string::npos) << text;
+        EXPECT_EQ(shownTail, "The report in '" + (reports / "Run & 1").string() +
+                                 "' is not complete; it has no start page.")
+            << "the folder's name as it is, its & included";
+    });
 }
 
 }  // namespace

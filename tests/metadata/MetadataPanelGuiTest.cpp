@@ -116,6 +116,12 @@ TEST_P(MetadataPanelGui, TheTreeListsTwoOpenExperimentsWithLazySuperSpotFoldersA
     const std::vector<std::string> superSpots = Labels(tree, folder);
     EXPECT_GT(superSpots.size(), 4u);
     EXPECT_EQ(std::count(superSpots.begin(), superSpots.end(), "Loading..."), 0);
+    // None has a description: each is named as a superspot with its id, not
+    // by a bare number.
+    for (const std::string& label : superSpots) {
+        EXPECT_EQ(label.rfind("Superspot ", 0), 0u) << label;
+        EXPECT_GT(label.size(), std::string("Superspot ").size()) << label;
+    }
     EXPECT_EQ(tree.LoadedFolderCount(), 1);
     testgui::SaveScreenshot(panel, "metadata-panel-tree");
 

@@ -524,6 +524,21 @@ bool IsToolSensitive(wxToolBar& toolBar, int id)
     return item != nullptr && Functions().isSensitive(item) != 0;
 }
 
+wxRect ToolRect(wxToolBar& toolBar, int id)
+{
+    struct Allocation {
+        int x, y, width, height;
+    };
+    using GetAllocation = void (*)(void*, Allocation*);
+    static const auto allocation = reinterpret_cast<GetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    void* item = ToolItem(toolBar, id);
+    if (item == nullptr || allocation == nullptr)
+        return {};
+    Allocation area{};
+    allocation(item, &area);
+    return {area.x, area.y, area.width, area.height};
+}
+
 bool ClickTool(wxToolBar& toolBar, int id)
 {
     // The tool item holds a button (a toggle or radio button for those

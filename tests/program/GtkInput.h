@@ -72,6 +72,9 @@ void ClickButton(wxWindow& button);
 
 // Whether the tool's GTK item takes input.
 bool IsToolSensitive(wxToolBar& toolBar, int id);
+// Where GTK placed the tool's item, in the tool bar's coordinates; empty
+// when there is no such tool.
+wxRect ToolRect(wxToolBar& toolBar, int id);
 // Emits "clicked" on the tool's GTK item (a toggle tool toggles on it); false
 // when the tool bar has no such tool.
 bool ClickTool(wxToolBar& toolBar, int id);

@@ -2,6 +2,8 @@
 
 #include "tests/support/GtkLogWatch.h"
 
+#include "gui/ListMessageDialog.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <deque>
@@ -231,6 +233,8 @@ std::string DescribeDialog(wxDialog& dialog)
     std::string text = dialog.GetTitle().utf8_string();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog))
         text += ": " + box->GetMessage().utf8_string();
+    if (auto* list = dynamic_cast<ListMessageDialog*>(&dialog))
+        text += ": " + list->Text();
     return text;
 }
 
@@ -378,6 +382,19 @@ std::string DisplayedTabText(wxWindow& notebook, int page)
     void* tab = child != nullptr ? reader.tabLabel(notebook.GetHandle(), child) : nullptr;
     void* label = reader.FindLabel(tab);
     return label != nullptr ? reader.labelText(label) : std::string();
+}
+
+bool TabShown(wxWindow& notebook, int page)
+{
+    using Flag = int (*)(void*);
+    static const auto childVisible = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+    static const auto mapped = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const LabelReader& reader = Reader();
+    if (!reader.Usable() || childVisible == nullptr || mapped == nullptr || notebook.GetHandle() == nullptr)
+        return false;
+    void* child = reader.nthPage(notebook.GetHandle(), page);
+    void* tab = child != nullptr ? reader.tabLabel(notebook.GetHandle(), child) : nullptr;
+    return tab != nullptr && childVisible(tab) != 0 && mapped(tab) != 0;
 }
 
 std::string DescribeUndersizedWindows()

@@ -87,6 +87,9 @@ std::string DescribeUndersizedWindows();
 std::string DisplayedText(wxWindow& window);
 // The text GTK shows on the tab of page `page` of a notebook.
 std::string DisplayedTabText(wxWindow& notebook, int page);
+// Whether GTK shows the tab of page `page`: a notebook too narrow for its
+// tabs scrolls some of them out of view.
+bool TabShown(wxWindow& notebook, int page);
 
 // Installs the modal-dialog guard (GuiTest does this in SetUp).
 void InstallModalGuard();

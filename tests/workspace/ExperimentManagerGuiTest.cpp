@@ -582,6 +582,40 @@ TEST_P(ExperimentManagerSearchGui, ATooLongSearchTextIsToldByTheSearchAndTheNext
 
 TQ_INSTANTIATE_ENGINES(ExperimentManagerSearchGui);
 
+// Regression: the result list kept its classic widths (a name column of 110
+// pixels, the search results from x = 270 of a 670-pixel list), which cut
+// the names and "Hits: 1 found in :".
+TEST_P(ExperimentManagerGui, TheFoundRowsShowTheirNamesAndSearchResultsWhole)
+{
+    const std::vector<std::string> names = {"Serum proteome of the second cohort, all gels",
+                                            "Serum proteome of the second cohort, repeats"};
+    for (const std::string& name : names)
+        Create(name);
+    Create("other");
+    ExperimentManagerDialog& manager = Open();
+    manager.SearchBox()->SetValue("*second cohort*");
+    manager.RefreshSearch();
+    ExperimentSearchList& list = *manager.List();
+    ASSERT_EQ(RowNames(list), names);
+    testgui::Settle(manager);
+    testgui::SaveScreenshot(manager, "experiment-manager-long-names");
+
+    int columnsWidth = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const int width = list.GetColumnWidth(column);
+        columnsWidth += width;
+        for (int row = 0; row < list.RowCount(); ++row) {
+            const wxString text = list.OnGetItemText(row, column);
+            EXPECT_GE(width, list.GetTextExtent(text).x + 8) << text;
+        }
+    }
+    EXPECT_NE(list.OnGetItemText(0, 4).Find("found in :"), wxNOT_FOUND);
+    EXPECT_LE(columnsWidth, list.GetClientSize().x) << "every column in view without scrolling";
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxSize(1280, 1024)).Contains(manager.GetScreenRect()))
+        << manager.GetScreenRect().width << "x" << manager.GetScreenRect().height;
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ExperimentManagerGui, ::testing::Values(dbtest::Engine::SQLite),
                          dbtest::EngineParamName());
 

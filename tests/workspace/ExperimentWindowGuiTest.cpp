@@ -574,16 +574,33 @@ TEST_P(ExperimentWindowGui, AddingImageFilesLeavesOutFilesThatCannotBecomeGels)
     const std::string image = WriteGel("added.tif", 32);
     const std::size_t adds = OperationsOfType("ADD_GEL").size();
     std::string told;
-    testgui::AnswerNextModal(wxID_OK, &told);
+    wxRect shown;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        told = testgui::DescribeDialog(dialog);
+        testgui::Settle(dialog);
+        shown = dialog.GetScreenRect();
+        testgui::SaveScreenshot(dialog, "refused-gel-files");
+        testgui::Click(*dialog.FindWindow(wxID_OK));
+    }));
     GelsOf(frame, 0).AddImageFilesChosen({missing, image, notes});
     testgui::ProcessPendingEvents();
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxSize(1280, 1024)).Contains(shown))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
     ASSERT_EQ(group.GetCount(), 2) << "only the image became a gel";
     EXPECT_EQ(group.Item(1)->GetName(), "added");
     EXPECT_EQ(OperationsOfType("ADD_GEL").size(), adds + 1);
     EXPECT_EQ(GelsOf(frame, 0).GetCount(), 2) << "a panel per gel";
-    EXPECT_NE(told.find("The file '" + missing + "' was not added as a gel:"), std::string::npos) << told;
-    EXPECT_NE(told.find("The file does not exist."), std::string::npos) << told;
-    EXPECT_NE(told.find("The file '" + notes + "' was not added as a gel:"), std::string::npos) << told;
+    // Each file on a line of its own, named by its kind, with what is wrong
+    // in plain words.
+    EXPECT_NE(told.find("These files were not added as gels:\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("\nThe PNG image '" + missing + "' cannot be loaded. The file does not exist."),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("\nThe PNG image '" + notes +
+                        "' cannot be loaded. The file is not a PNG image, nor an image of any other kind this "
+                        "program reads."),
+              std::string::npos)
+        << told;
     EXPECT_EQ(told.find(image), std::string::npos) << told;
     frame.Close(true);
     testgui::ProcessPendingEvents();

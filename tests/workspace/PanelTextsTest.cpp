@@ -111,13 +111,19 @@ TEST(PanelTexts, ASelectedGelCaptionTakesTheGroupColourAnUnselectedOneItsShadeWi
     EXPECT_GT(plain.ground.red, plain.ground.green);
 }
 
-TEST(PanelTexts, FilesThatDidNotBecomeGelsAreNamedWithTheirReasons)
+TEST(PanelTexts, FilesThatDidNotBecomeGelsAreNamedWithTheirReasonsOneLineAFile)
 {
-    EXPECT_EQ(UnaddedImagesMessage({}), "");
-    EXPECT_EQ(UnaddedImagesMessage({{"/scans/a.png", "The file does not exist."},
-                                    {"/scans/b.txt", "JPEG image '/scans/b.txt' load failed"}}),
-              "The file '/scans/a.png' was not added as a gel:\nThe file does not exist.\n\n"
-              "The file '/scans/b.txt' was not added as a gel:\nJPEG image '/scans/b.txt' load failed");
+    EXPECT_TRUE(UnaddedImagesMessage({}).items.empty());
+    const ListMessage one = UnaddedImagesMessage(
+        {{"/scans/a.png", "The PNG image '/scans/a.png' cannot be loaded.\nThe file does not exist."}});
+    EXPECT_EQ(one.head, "This file was not added as a gel:");
+    EXPECT_EQ(one.items, std::vector<std::string>{"The PNG image '/scans/a.png' cannot be loaded. The file does not exist."});
+    const ListMessage two = UnaddedImagesMessage(
+        {{"/scans/a.png", "The PNG image '/scans/a.png' cannot be loaded.\nThe file does not exist."},
+         {"/scans/b", "The gel image is not a regular file."}});
+    EXPECT_EQ(two.head, "These files were not added as gels:");
+    EXPECT_EQ(two.items, (std::vector<std::string>{"The PNG image '/scans/a.png' cannot be loaded. The file does not exist.",
+                                                   "'/scans/b': The gel image is not a regular file."}));
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ TEST_P(BatchInterpreterTest, AGelThatCannotBeAddedIsReportedAndTheBatchGoesOn)
     EXPECT_EQ(Run("NEW x\nGROUP g\nGEL " + bad + "\nGEL " + folder.Scans() + "/c.jpg\nQUIT\n"), -1);
     EXPECT_EQ(Lines().size(), 5u);
     ASSERT_FALSE(core_.askCalls.empty()) << "the failed gel was reported";
-    EXPECT_EQ(core_.askCalls.front().text.rfind("Marvello image  '" + bad + "'load failed - width<0", 0), 0u);
+    EXPECT_EQ(core_.askCalls.front().text.rfind("The TIFF image '" + bad + "' cannot be loaded.", 0), 0u);
     const Strings gels = GelNames(*OpenByName("x").Item(0));
     EXPECT_EQ(gels, (Strings{"c"}));
 }

@@ -500,14 +500,15 @@ TEST_P(GelStoreTest, BadImagesLeaveTheirLoadErrorsAndKeepTheirSourcePaths)
     Bytes huge = imagefiles::Png(kWidth, kHeight, {0, 8, false}, Spots);
     huge[18] = 0x9C, huge[19] = 0x40, huge[22] = 0x9C, huge[23] = 0x40;
     // A file that is not there says so on the line under the message.
+    const std::string kDamaged = "\nThe PNG image in the file is cut short (truncated) or damaged.";
     const struct {
         const char* name;
         std::string path;
         std::string reason;
     } rows[] = {
-        {"truncated", Source("cut.png", truncated), ""},
-        {"empty", Source("empty.png", {}), ""},
-        {"40000 x 40000", Source("huge.png", huge), ""},
+        {"truncated", Source("cut.png", truncated), kDamaged},
+        {"empty", Source("empty.png", {}), "\nThe file is empty."},
+        {"40000 x 40000", Source("huge.png", huge), kDamaged},
         {"missing", (sources_ / "missing.png").string(), "\nThe file does not exist."},
     };
     for (const auto& row : rows) {
@@ -515,7 +516,7 @@ TEST_P(GelStoreTest, BadImagesLeaveTheirLoadErrorsAndKeepTheirSourcePaths)
         core_.askCalls.clear();
         Gel* gel = group.AddGelForFile(row.path);
         ASSERT_NE(gel, nullptr);
-        const std::string error = "JPEG image '" + row.path + "' load failed (width < 0)" + row.reason;
+        const std::string error = "The PNG image '" + row.path + "' cannot be loaded." + row.reason;
         EXPECT_EQ(gel->LoadError(), error);
         ASSERT_FALSE(core_.askCalls.empty());
         EXPECT_EQ(core_.askCalls.back().text, "Cannot save gel: " + gel->GetName() + "\n(cause[#2]: '" + error +

@@ -200,7 +200,7 @@ TEST_F(GelImageTest, APreviewOfAWideFlatImageHasOneRow)
     loose.gel.ReleaseImage();
 }
 
-TEST_F(GelImageTest, FailedLoadsKeepThePartsTextsAndGiveTheFullRange)
+TEST_F(GelImageTest, FailedLoadsSayWhatIsWrongAndGiveTheFullRange)
 {
     const std::string png = Write(dir_, "good.png", imagefiles::Png(30, 20, {0, 8, false}, DarkGel));
     Bytes truncated = imagefiles::Png(30, 20, {0, 8, false}, DarkGel);
@@ -213,23 +213,26 @@ TEST_F(GelImageTest, FailedLoadsKeepThePartsTextsAndGiveTheFullRange)
     const std::string temp = (dir_ / "~.x" / "scan.inf").string();
     // The line the loader adds under its message for a file that is not there.
     const std::string gone = "\nThe file does not exist.";
+    const std::string damaged = "\nThe PNG image in the file is cut short (truncated) or damaged.";
     const struct {
         const char* name;
         std::string path;
         int preview;
         std::string message;
     } rows[] = {
-        {"missing common file", missing, -1, "JPEG image '" + missing + "' load failed (width < 0)" + gone},
-        {"missing common file, preview", missing, 50, "JPEG image '" + missing + "' load failed" + gone},
-        {"truncated", Write(dir_, "cut.png", truncated), -1, "JPEG image '" + (dir_ / "cut.png").string() + "' load failed (width < 0)"},
-        {"empty", Write(dir_, "empty.png", {}), -1, "JPEG image '" + (dir_ / "empty.png").string() + "' load failed (width < 0)"},
+        {"missing common file", missing, -1, "The PNG image '" + missing + "' cannot be loaded." + gone},
+        {"missing common file, preview", missing, 50, "The PNG image '" + missing + "' cannot be loaded." + gone},
+        {"truncated", Write(dir_, "cut.png", truncated), -1,
+         "The PNG image '" + (dir_ / "cut.png").string() + "' cannot be loaded." + damaged},
+        {"empty", Write(dir_, "empty.png", {}), -1,
+         "The PNG image '" + (dir_ / "empty.png").string() + "' cannot be loaded.\nThe file is empty."},
         {"40000 x 40000 header", Write(dir_, "huge.png", huge), -1,
-         "JPEG image '" + (dir_ / "huge.png").string() + "' load failed (width < 0)"},
-        {"TIFF family without a reader", tif, -1, "Marvello image  '" + tif + "'load failed - width<0" + gone},
-        {"TIFF family preview", tif, 50, "Marvello image '" + tif + "' load failed" + gone},
-        {"Fuji", inf, -1, "FLAx image '" + inf + "' load failed because of width<0" + gone},
-        {"Fuji preview", inf, 50, "FLAx image '" + inf + "' header load failed" + gone},
-        {"Fuji temporary copy is a common file", temp, -1, "JPEG image '" + temp + "' load failed (width < 0)" + gone},
+         "The PNG image '" + (dir_ / "huge.png").string() + "' cannot be loaded." + damaged},
+        {"TIFF family without a reader", tif, -1, "The TIFF image '" + tif + "' cannot be loaded." + gone},
+        {"TIFF family preview", tif, 50, "The TIFF image '" + tif + "' cannot be loaded." + gone},
+        {"Fuji", inf, -1, "The Fuji BAS image '" + inf + "' cannot be loaded." + gone},
+        {"Fuji preview", inf, 50, "The Fuji BAS image '" + inf + "' cannot be loaded." + gone},
+        {"Fuji temporary copy is a common file", temp, -1, "The image file '" + temp + "' cannot be loaded." + gone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -296,7 +299,7 @@ TEST_F(GelImageTest, ScannerReadersGiveSizesAndScalingsAndAnEmptyPreviewIsNamed)
     LooseGel empty("/scans/empty.tiff");
     Image16 preview;
     EXPECT_FALSE(empty.gel.LoadImage(preview, 40));
-    EXPECT_EQ(empty.gel.LoadError(), "Marvello image '/scans/empty.tiff' load failed - no image available");
+    EXPECT_EQ(empty.gel.LoadError(), "The TIFF image '/scans/empty.tiff' holds no picture.");
     scanimport::SetReaders(saved);
 }
 

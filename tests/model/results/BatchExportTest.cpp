@@ -345,10 +345,10 @@ TEST_P(BatchExportTest, GelFilesThatCannotBeLoadedAreLeftOutWithTheirReasonsAndT
     const std::string unreadableReason = superuser ? "The path names a folder, not a file."
                                                    : "The file cannot be read: Permission denied.";
     EXPECT_EQ(told, (std::vector<std::string>{
-                        "Marvello image  '" + missing + "'load failed - width<0\nThe file does not exist.",
-                        "Marvello image  '" + unreadable + "'load failed - width<0\n" + unreadableReason,
-                        "Marvello image  '" + lzw +
-                            "'load failed - width<0\nlzw.tif is compressed. Only uncompressed images may be loaded.",
+                        "The TIFF image '" + missing + "' cannot be loaded.\nThe file does not exist.",
+                        "The TIFF image '" + unreadable + "' cannot be loaded.\n" + unreadableReason,
+                        "The TIFF image '" + lzw +
+                            "' cannot be loaded.\nlzw.tif is compressed. Only uncompressed images may be loaded.",
                     }));
     EXPECT_EQ(failedLines_, 3);
 

@@ -1,0 +1,118 @@
+// What the user reads when a file is refused as a gel image: the loader's
+// message names the file's kind by the name the user gave it and says in
+// plain words what is wrong (missing, not an image, cut short), through the
+// real readers of every kind.
+#include "core/base/Image16.h"
+#include "core/gel/Gel.h"
+#include "scanfile/ScanFileImport.h"
+#include "tests/scanfile/CapturedLog.h"
+#include "tests/support/SegmentWriter.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TiffWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testscan::ScanSpec;
+using testscan::TiffWriter;
+
+class RefusedGelFile : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterScanFileReaders(); }
+    void TearDown() override { scanimport::SetReaders(saved_); }
+
+    std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) { return dir_.WriteFile(name, bytes).string(); }
+    static std::string Half(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+
+    static std::string GoodTiff()
+    {
+        std::vector<uint32_t> values(64 * 48);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<uint32_t>(i % 251);
+        TiffWriter tiff;
+        tiff.Image(64, 48, 8, 1, values).Short(262, {1});
+        return tiff.Bytes();
+    }
+
+    testenv::TempDir dir_;
+    CapturedLog quiet_;
+    scanimport::Readers saved_ = scanimport::SetReaders({});
+};
+
+constexpr const char* kPngSignature = "\x89PNG\r\n\x1a\n";
+
+TEST_F(RefusedGelFile, TheMessageNamesTheKindAndSaysWhatIsWrong)
+{
+    const std::string missing = "\nThe file does not exist.";
+    const std::string notTiff = "\nThe file is not a TIFF image, nor an image of any other kind this program reads.";
+    const std::string cut = "\nThe file is cut short (truncated): it ends before its image does.";
+    const std::string png(kPngSignature, 8);
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    std::vector<Row> rows;
+    const struct {
+        const char* extension;
+        const char* kind;
+    } kinds[] = {{"png", "PNG image"},  {"jpg", "JPEG image"}, {"jpeg", "JPEG image"},   {"bmp", "BMP image"},
+                 {"gif", "GIF image"},  {"tif", "TIFF image"}, {"TIFF", "TIFF image"},   {"gel", "GEL image"},
+                 {"tsr", "TSR image"},  {"1sc", "1SC scan file"}, {"gsc", "GSC scan file"}, {"inf", "Fuji BAS image"},
+                 {"txt", "image file"}};
+    for (const auto& kind : kinds) {
+        const std::string path = Path(std::string("absent.") + kind.extension);
+        rows.push_back({kind.extension, path, "The " + std::string(kind.kind) + " '" + path + "' cannot be loaded." + missing});
+    }
+    const std::string text = Write("notanimage.tif", "These are the notes of the run, not a scan.\n");
+    rows.push_back({"text named .tif", text, "The TIFF image '" + text + "' cannot be loaded." + notTiff});
+    const std::string empty = Write("empty.tif", "");
+    rows.push_back({"empty .tif", empty, "The TIFF image '" + empty + "' cannot be loaded.\nThe file is empty."});
+    const std::string cutTiff = Write("cut.tif", Half(GoodTiff()));
+    rows.push_back({"truncated TIFF", cutTiff, "The TIFF image '" + cutTiff + "' cannot be loaded." + cut});
+    const std::string headOnly = Write("head.tif", GoodTiff().substr(0, 6));
+    rows.push_back({"TIFF cut inside its header", headOnly, "The TIFF image '" + headOnly + "' cannot be loaded." + cut});
+    const std::string pngAsTif = Write("picture.tif", png + std::string(200, 'x'));
+    rows.push_back({"PNG named .tif", pngAsTif,
+                    "The TIFF image '" + pngAsTif + "' cannot be loaded.\nThe file holds a PNG image, not a TIFF image."});
+    const std::string cutScan = Write("cut.1sc", Half(testscan::ScanFileBytes(ScanSpec{})));
+    rows.push_back({"truncated scan file", cutScan, "The 1SC scan file '" + cutScan + "' cannot be loaded." + cut});
+    const std::string textScan = Write("notes.1sc", "These are the notes of the run, not a scan.\n");
+    rows.push_back({"text named .1sc", textScan,
+                    "The 1SC scan file '" + textScan +
+                        "' cannot be loaded.\nThe file is not a 1SC scan file, nor an image of any other kind this "
+                        "program reads."});
+    const std::string textPng = Write("notes.png", "These are the notes of the run, not a picture.\n");
+    rows.push_back({"text named .png", textPng,
+                    "The PNG image '" + textPng +
+                        "' cannot be loaded.\nThe file is not a PNG image, nor an image of any other kind this program "
+                        "reads."});
+    const std::string cutPng = Write("cut.png", png + std::string(40, '\0'));
+    rows.push_back({"cut PNG", cutPng,
+                    "The PNG image '" + cutPng + "' cannot be loaded.\nThe PNG image in the file is cut short (truncated) "
+                                                 "or damaged."});
+    const std::string tiffAsPng = Write("scan.png", Half(GoodTiff()));
+    rows.push_back({"cut TIFF named .png", tiffAsPng,
+                    "The PNG image '" + tiffAsPng +
+                        "' cannot be loaded.\nThe file holds a TIFF image, not a PNG image, and that image is cut "
+                        "short (truncated) or damaged."});
+    const std::string textOther = Write("notes.txt", "These are the notes of the run.\n");
+    rows.push_back({"text named .txt", textOther,
+                    "The image file '" + textOther +
+                        "' cannot be loaded.\nThe file is not an image of a known kind (PNG, JPEG, TIFF, BMP or GIF)."});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GelImageFileProblem(row.path).value_or("(loaded)"), row.message);
+    }
+    Image16 image;
+    ImportedImageInfo info;
+    EXPECT_TRUE(ReadTiffFamilyImage(Write("good.tif", GoodTiff()), image, info)) << "the whole fixture reads";
+}
+
+}  // namespace
