@@ -371,10 +371,12 @@ int BatchProcessor::RunFile(const std::string& path)
             if (DatabaseErrorCount() != databaseErrors)
                 FailLine();
             // A refused commit stopped the line's work, not the run: the
-            // next line starts on what is stored.
-            if (ProgressScope* scope = ProgressScope::Current(); scope != nullptr && scope->StoppedAfterFailure())
-                scope->Resume();
+            // next line starts on what is stored. Taking the line's work
+            // back may meet the refusal again (the disk still full); that
+            // stops nothing either.
+            ResumeAfterRefusal();
             ReadStoredStateAgain();
+            ResumeAfterRefusal();
             if (!goOn)
                 break;
             // Cancel in the status dialog (or a refusal that cancels the
@@ -496,6 +498,12 @@ void BatchProcessor::CloseExperiment()
     Experiment* experiment = experiment_;
     experiment_ = nullptr;
     core_.Experiments().Remove(experiment, true);
+}
+
+void BatchProcessor::ResumeAfterRefusal()
+{
+    if (ProgressScope* scope = ProgressScope::Current(); scope != nullptr && scope->StoppedAfterFailure())
+        scope->Resume();
 }
 
 void BatchProcessor::ReadStoredStateAgain()

@@ -157,6 +157,9 @@ private:
     // Removes the current experiment from the core's list and deletes it
     // (which releases its lock); no current group afterwards.
     void CloseExperiment();
+    // Lets the current scope go on after a refused commit stopped the work
+    // of a line (a Cancel stays).
+    void ResumeAfterRefusal();
     // After a line: operations whose take-back the database refused are
     // taken back, and a current experiment whose loaded state shows work
     // that is not stored is opened again as OPEN would, with its current

@@ -4,6 +4,7 @@
 // runs a batch file with no one at the screen. The rows every step leaves
 // are read back from the database.
 
+#include "core/base/ProgressScope.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
 #include "core/experiment/ExperimentStore.h"
@@ -17,6 +18,7 @@
 
 #include "tests/analysis/PurityGels.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
@@ -24,9 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,12 +289,18 @@ protected:
 
     // Runs a batch as the program does: what the run would show a person
     // goes into its protocol.
-    Outcome RunBatch(const std::string& text)
+    // The run's status dialog is `statusDialog` when given.
+    Outcome RunBatch(const std::string& text, ProgressScope* statusDialog = nullptr)
     {
         const fs::path batch = scratch_->Dir() / "fault.bat";
         std::ofstream(batch, std::ios::binary) << text;
         Outcome outcome;
         {
+            // The status dialog of the program's run: what stops the work
+            // of a line reaches the run through it.
+            std::optional<ProgressScope> ownDialog;
+            if (statusDialog == nullptr)
+                ownDialog.emplace();
             BatchProcessor processor(core_);
             core_.tell = [&processor](const std::string& message) { processor.AddMessage(message); };
             outcome.result = processor.RunFile(batch.string());
@@ -356,6 +369,23 @@ protected:
         EXPECT_EQ(CountsOf(id).memberships, CountOf("SELECT COUNT(*) FROM tqt_spots WHERE exper_id = ? AND "
                                                     "valid_to IS NULL",
                                                     id));
+    }
+
+    // After a run whose first PROCESS was refused and whose second one
+    // worked: nothing waits to be taken back, the experiment holds what a
+    // clean run stores, the refused detection left no trace in the history,
+    // and every step operation carries the counts of its rows.
+    void ExpectStoredAsACleanRunAfterTheRefusal(int id, const Counts& reference)
+    {
+        EXPECT_FALSE(Db().HasPendingDiscards());
+        EXPECT_EQ(CountsOf(id), reference);
+        ExpectEachSpotInOneSuperSpot(id);
+        EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1) << "the refused detection is not in the history";
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ? AND o.oper_type IN "
+                        "('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM "
+                        "tqt_object_info i WHERE i.object_type = 'OPERATION' AND i.object_id = o.id)",
+                        {SqlParam::Int(id)}),
+                  0);
     }
 
     int OperationsOf(int id, const std::string& type)
@@ -572,31 +602,155 @@ TEST_P(ProcessFaultTest, ARefusedCommitOfTheMultiMatchFailsTheLineAndARerunStore
 // itself, as SQLite does) fails that PROCESS line with its reason and takes
 // the whole detection back: no operation of the history lacks its rows. The
 // next PROCESS of the same run, with room again, stores what a run without
-// the fault stores, and "no transaction is active" appears nowhere.
+// the fault stores, and "no transaction is active" appears nowhere. The
+// moment may last: the take-back of the detection, and its second try after
+// the line, can meet the full disk too; neither ends the run.
 TEST_P(ProcessFaultTest, ARefusedCommitFailsItsProcessLineAndTheNextProcessOfTheRunStoresWhatACleanRunDoes)
 {
     const Counts reference = Reference();
     fakeodbc::Script& faults = ReopenWithFaults();
-    const Outcome made = RunBatch(MakeLines("moment full") + "QUIT\n");
-    ASSERT_EQ(made.failedLines, 0) << made.protocol;
-    const int id = ExperimentId("moment full");
-    ASSERT_GT(id, 0);
-    ui_.errors.clear();
-    faults.FailCommitAfter("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"}, true);
-    const Outcome run = RunBatch("OPEN moment full\nPROCESS\nPROCESS\nQUIT\n");
-    EXPECT_EQ(run.failedLines, 1) << run.protocol;
-    ASSERT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
-    EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos) << ui_.errors[0].details;
-    EXPECT_EQ(run.protocol.find("no transaction is active"), std::string::npos) << run.protocol;
-    EXPECT_EQ(CountsOf(id), reference);
-    ExpectEachSpotInOneSuperSpot(id);
-    EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1) << "the refused detection is not in the history";
-    // Every step operation of the history carries the counts of its rows.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ? AND o.oper_type IN "
-                    "('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM "
-                    "tqt_object_info i WHERE i.object_type = 'OPERATION' AND i.object_id = o.id)",
-                    {SqlParam::Int(id)}),
-              0);
+    struct Row {
+        const char* name;
+        int refusedCommits;  // in a row, the first one the detection's own
+    };
+    const Row rows[] = {
+        {"room again at once", 1},
+        {"the take-back refused too", 2},
+        {"the take-back and its second try refused", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = std::string("moment full ") + std::to_string(row.refusedCommits);
+        const Outcome made = RunBatch(MakeLines(name) + "QUIT\n");
+        ASSERT_EQ(made.failedLines, 0) << made.protocol;
+        const int id = ExperimentId(name);
+        ASSERT_GT(id, 0);
+        ui_.errors.clear();
+        faults.commitFaults.clear();
+        faults.FailCommitAfter("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"}, true);
+        // Each later refusal fails the commit after the one before it.
+        for (int k = 1; k < row.refusedCommits; ++k)
+            faults.FailCommitAfter("INSERT INTO tqt_spots");
+        const Outcome run = RunBatch("OPEN " + name + "\nPROCESS\nOPEN " + name + "\nPROCESS\nQUIT\n");
+        EXPECT_EQ(run.failedLines, 1) << run.protocol;
+        EXPECT_EQ(run.protocol.find("Batch processing cancelled."), std::string::npos) << run.protocol;
+        ASSERT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
+        EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos)
+            << ui_.errors[0].details;
+        EXPECT_EQ(run.protocol.find("no transaction is active"), std::string::npos) << run.protocol;
+        ExpectStoredAsACleanRunAfterTheRefusal(id, reference);
+    }
+}
+
+// The status dialog of a run, watched: the test acts on the texts the run
+// shows, at the moment it shows them.
+class WatchedStatusDialog : public ProgressScope {
+public:
+    void ShowText(const std::string& text) override
+    {
+        if (onText)
+            onText(text);
+    }
+    std::function<void(const std::string&)> onText;
+};
+
+// The same on a real disk that fills for a moment: the database file on a
+// small file system that the test fills just after the detection began (at
+// the first or the second gel) and empties again at the refusal's report or
+// only when the next line begins, so that the take-back of the detection
+// meets the full disk too. In every case the refused PROCESS line fails
+// with its reason, the run goes on, the next PROCESS of the same run stores
+// what a clean run does, and the file is whole.
+TEST_P(ProcessFaultTest, ADiskFullForAMomentFailsOnlyTheProcessLineItHitWhenEverRoomComesBack)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "the database file of a server is not ours to put on a small disk";
+    const Counts reference = Reference();
+    testenv::SmallTmpfs disk(64 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason() << " (the refusals of the fake driver cover this)";
+    core_.Experiments().Clear();
+    core_.SetDatabase(nullptr);
+    config_.WriteString("Access file path", (disk.Path() / "tq_data.db").string());
+    core_.QueueAnswer(true);  // an empty database file is made there
+    ASSERT_TRUE(core_.OpenDatabase(true)) << (ui_.errors.empty() ? std::string() : ui_.errors.back().details);
+    ASSERT_TRUE(Db().IsOpen());
+    // The images stay on the large disk, apart from those of the first
+    // database: the fault under test is the database's.
+    const fs::path images = images_ / "small disk";
+    fs::create_directories(images);
+    Db().SetDefaultImagesPath(images.string());
+    ASSERT_TRUE(Db().Commit());
+
+    const fs::path filler = disk.Path() / "filler";
+    const auto fill = [&filler] {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const std::string block(1 << 16, '\0');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    };
+    enum class Room { AtTheReport, AtTheNextLine };
+    struct Row {
+        const char* name;
+        const char* fullAt;  // the detection's text at which the disk fills
+        Room room;
+    };
+    const Row rows[] = {
+        {"full at the first gel, room at the report", "Detect spots [1]", Room::AtTheReport},
+        {"full at the second gel, room at the report", "Detect spots [2]", Room::AtTheReport},
+        {"full at the first gel, room at the next line", "Detect spots [1]", Room::AtTheNextLine},
+        {"full at the second gel, room at the next line", "Detect spots [2]", Room::AtTheNextLine},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "moment " + std::to_string(++number);
+        const Outcome made = RunBatch(MakeLines(name) + "QUIT\n");
+        ASSERT_EQ(made.failedLines, 0) << made.protocol;
+        const int id = ExperimentId(name);
+        ASSERT_GT(id, 0);
+
+        bool full = false;
+        bool filled = false;
+        const auto room = [&] {
+            if (full)
+                fs::remove(filler);
+            full = false;
+        };
+        WatchedStatusDialog dialog;
+        dialog.onText = [&](const std::string& text) {
+            if (!filled && text == row.fullAt) {
+                fill();
+                full = filled = true;
+            } else if (row.room == Room::AtTheNextLine && text.rfind("OPEN ", 0) == 0) {
+                room();
+            }
+        };
+        ui_.errors.clear();
+        if (row.room == Room::AtTheReport)
+            ui_.onError = room;
+        const Outcome run = RunBatch("OPEN " + name + "\nPROCESS\nOPEN " + name + "\nPROCESS\nQUIT\n", &dialog);
+        ui_.onError = nullptr;
+        room();
+        EXPECT_TRUE(filled) << "the detection showed no \"" << row.fullAt << "\"";
+
+        EXPECT_EQ(run.failedLines, 1) << run.protocol;
+        EXPECT_EQ(run.protocol.find("Batch processing cancelled."), std::string::npos) << run.protocol;
+        EXPECT_EQ(run.protocol.find("no transaction is active"), std::string::npos) << run.protocol;
+        // The program shows the database error in the protocol of an
+        // unattended run; here the recording dialog holds it.
+        ASSERT_FALSE(ui_.errors.empty());
+        EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos)
+            << ui_.errors[0].details;
+        for (const RecordingDatabaseUi::ErrorDialog& error : ui_.errors)
+            EXPECT_EQ(error.details.find("no transaction is active"), std::string::npos) << error.details;
+        ExpectStoredAsACleanRunAfterTheRefusal(id, reference);
+        EXPECT_EQ(Column("PRAGMA integrity_check", {}), std::vector<std::string>{"ok"});
+    }
+    core_.Experiments().Clear();
+    core_.SetDatabase(nullptr);
 }
 
 // A GEL line whose commit the database refuses (the disk full for a

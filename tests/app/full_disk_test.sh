@@ -12,6 +12,10 @@
 #   one detection of the experiment and no step operation without its
 #   counts.
 #
+# When the room comes back is the test's to choose: at the refusal's report.
+# Whether the take-back of the detection meets the full disk too depends on
+# how fast the test is; the in-process tests hold both cases apart.
+#
 # Where this machine lets no test mount a file system the test says so and
 # passes (the in-process tests cover the refusal through the driver).
 #
@@ -78,52 +82,90 @@ clean_rows=$(wc -l <"$work/clean.csv" 2>/dev/null || echo 0)
 [ "$clean_rows" -gt 10 ] || fail "the clean run exported $clean_rows rows"
 
 # --- the run whose disk fills for a moment -----------------------------------
+# The room comes back when the program reports the refusal. A test that is
+# late at it (a busy machine: the next line of the batch began before the
+# room came back) learns nothing about the program from that run and tries
+# again; the program's result is judged only on a run whose next line began
+# with room (should every try be late, the test says so and judges only the
+# file).
 case_name=filled
-detections=$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'")
-run_program filled "$(make_lines moment)PROCESS\nOPEN moment\nPROCESS\nEXPORT $work/moment.csv\nQUIT\n"
-filled=""
-for _ in $(seq 1 6000); do
-  kill -0 "$pid" 2>/dev/null || break
-  if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)" -gt "$detections" ]; then
-    # Full: every write of the program meets ENOSPC until the filler goes.
-    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
-    filled=1
+started_lines() {
+  local n
+  n=$(grep -c '^\[' "$work/filled.txt.out" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+lines_to_process=6  # NEW, GROUP, GEL, GROUP, GEL, PROCESS
+judged=""
+for attempt in 1 2 3 4 5; do
+  name="moment$attempt"
+  rm -f "$work/moment.csv"
+  detections=$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)
+  run_program filled "$(make_lines "$name")PROCESS\nOPEN $name\nPROCESS\nEXPORT $work/moment.csv\nQUIT\n"
+  filled=""
+  for _ in $(seq 1 6000); do
+    kill -0 "$pid" 2>/dev/null || break
+    if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)" -gt "$detections" ]; then
+      # Full: every write of the program meets ENOSPC until the filler goes.
+      dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
+      filled=1
+      break
+    fi
+    sleep 0.02
+  done
+  late=""
+  if [ -n "$filled" ]; then
+    # Room again as soon as the program reports the refusal (or once it
+    # ended, or after 120 s at most): tail wakes at each write of the
+    # program, so the test is not late by a polling interval.
+    grep -q -m1 "full" < <(exec timeout 120 tail -n +1 --pid="$pid" -f "$work/filled.err" 2>/dev/null) || true
+    rm -f "$disk/filler"
+    [ "$(started_lines)" -le "$lines_to_process" ] || late=1
+  fi
+  wait_program 900
+  if [ -z "$filled" ]; then
+    fail "the run ended before its detection began: $(cat "$work/filled.err")"
     break
   fi
-  sleep 0.02
+  if [ -z "$late" ]; then
+    judged=1
+    break
+  fi
+  echo "full_disk_test: try $attempt gave the room back after the next line began; trying again" >&2
 done
-if [ -z "$filled" ]; then
-  fail "the run ended before its detection began: $(cat "$work/filled.err")"
-else
-  # Room again once the program met the refusal (or after 120 s at most).
-  for _ in $(seq 1 12000); do
-    grep -q "full" "$work/filled.err" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  rm -f "$disk/filler"
+if [ -z "$judged" ] && [ "$failures" -eq 0 ]; then
+  # Only the test was slow; the in-process tests hold the same cases.
+  echo "full_disk_test: each try gave the room back too late on this busy machine; the same-run checks were not judged"
 fi
-wait_program 900
-[ "$rc" -ne 124 ] || fail "the run did not end"
-[ "$rc" -eq 1 ] || fail "exit status $rc, not 1: $(cat "$work/filled.err")"
-grep -q "database or disk is full" "$work/filled.err" || fail "no refusal on stderr: $(cat "$work/filled.err")"
-grep -q "database or disk is full" "$work/filled.txt.out" || fail "no refusal in the protocol"
-if grep -q "no transaction is active" "$work/filled.err" "$work/filled.txt.out"; then
-  fail "a commit found no transaction: $(grep -h "no transaction is active" "$work/filled.err" | head -n 3)"
-fi
-moment_rows=$(wc -l <"$work/moment.csv" 2>/dev/null || echo 0)
-[ "$moment_rows" -eq "$clean_rows" ] || fail "the table after the refusal has $moment_rows rows, a clean run's $clean_rows"
+if [ -n "$judged" ]; then
+  [ "$rc" -ne 124 ] || fail "the run did not end"
+  [ "$rc" -eq 1 ] || fail "exit status $rc, not 1"
+  grep -q "database or disk is full" "$work/filled.err" || fail "no refusal on stderr"
+  grep -q "database or disk is full" "$work/filled.txt.out" || fail "no refusal in the protocol"
+  if grep -q "no transaction is active" "$work/filled.err" "$work/filled.txt.out"; then
+    fail "a commit found no transaction: $(grep -h "no transaction is active" "$work/filled.err" | head -n 3)"
+  fi
+  moment_rows=$(wc -l <"$work/moment.csv" 2>/dev/null || echo 0)
+  [ "$moment_rows" -eq "$clean_rows" ] || fail "the table after the refusal has $moment_rows rows, a clean run's $clean_rows"
 
-case_name=stored
+  case_name=stored
+  id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
+    value_str = '$name' AND valid_to IS NULL")
+  [ -n "$id" ] || fail "no experiment '$name'"
+  [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE exper_id = $id AND oper_type = 'DETECT_SPOTS'")" = 1 ] ||
+    fail "the refused detection stayed in the history"
+  [ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = $id AND o.oper_type IN
+    ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
+    i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
+fi
+case_name=file
 [ "$(query 'PRAGMA integrity_check')" = ok ] || fail "the database file is damaged"
-id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
-  value_str = 'moment' AND valid_to IS NULL")
-[ -n "$id" ] || fail "no experiment 'moment'"
-[ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE exper_id = $id AND oper_type = 'DETECT_SPOTS'")" = 1 ] ||
-  fail "the refused detection stayed in the history"
-[ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = $id AND o.oper_type IN
-  ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
-  i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
+
+if [ "$failures" -gt 0 ]; then
+  echo "--- the protocol of the run:" >&2
+  cat "$work/filled.txt.out" >&2 2>/dev/null || true
+  echo "--- what the run printed (its first 40 lines):" >&2
+  head -n 40 "$work/filled.err" >&2 2>/dev/null || true
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "full disk tests passed (clean and refused runs export $clean_rows rows)"

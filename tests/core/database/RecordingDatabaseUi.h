@@ -3,6 +3,7 @@
 #include "core/database/DatabaseUi.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     ErrorAnswer ShowDatabaseError(const std::string& message, const std::string& details, bool withTerminate) override
     {
         errors.push_back({message, details, withTerminate});
+        if (onError)
+            onError();
         if (!withTerminate)
             return ErrorAnswer::Ok;
         return errorAnswer;
@@ -39,4 +42,7 @@ public:
     std::vector<std::string> folderQuestions;
     std::deque<std::string> folders;
     ErrorAnswer errorAnswer = ErrorAnswer::Ignore;
+    // Runs when an error is shown, after it was recorded (as the person
+    // reading the box may act meanwhile).
+    std::function<void()> onError;
 };

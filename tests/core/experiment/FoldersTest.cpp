@@ -138,16 +138,16 @@ TEST_P(FoldersTest, ExperimentNamesAndFoldersAreReplacedAndAnEmptyNameIsNull)
               Strings{"<null>"});
     EXPECT_EQ(Folders().GetExperimentName(id), "");
 
-    Folders().RenameExperiment(0, id, "Renamed – ü");
+    EXPECT_TRUE(Folders().RenameExperiment(0, id, "Renamed – ü"));
     const int folder = Folders().CreateFolder("F", 0);
-    Folders().MoveExperiment(0, id, folder);
+    EXPECT_TRUE(Folders().MoveExperiment(0, id, folder));
     EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Folders().GetExperimentName(id), "Renamed – ü");
     EXPECT_EQ(Values(id, "EXPERIMENT", 0, "FOLDER_ID"), Strings{std::to_string(folder)});
     EXPECT_EQ(OperationsOfType("RENAME_EXPERIMENT").size(), 1u);
     EXPECT_EQ(OperationsOfType("MOVE_EXPERIMENT").size(), 1u);
     // Back to the top level: all values NULL again.
-    Folders().MoveExperiment(0, id, 0);
+    EXPECT_TRUE(Folders().MoveExperiment(0, id, 0));
     EXPECT_TRUE(Db().Commit());
     EXPECT_EQ(Column("SELECT value_int FROM tqt_object_info WHERE exper_id = ? AND info_type = 'FOLDER_ID' AND "
                      "valid_to IS NULL",
