@@ -644,6 +644,16 @@ void ProgramGui::Screenshot(const std::string& name)
 {
     if (!frame_)
         return;
+    // The step bar slides its texts on a timer, which only GTK's own events
+    // deliver in a test: the picture shows where the texts come to rest.
+    const auto sliding = [this] { return frame_->StepBar() != nullptr && frame_->StepBar()->IsAnimating(); };
+    if (sliding())
+        WaitUntil(
+            [&] {
+                gtkinput::DeliverQueuedEvents();
+                return !sliding();
+            },
+            "the step bar's texts to settle");
     testgui::Settle(*frame_);
     testgui::SaveScreenshot(*frame_, name);
 }
