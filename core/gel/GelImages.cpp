@@ -29,20 +29,30 @@ namespace {
 
 enum class ImageKind { ScanFile, TiffFamily, Bas, Common };
 
-// The file kind by the extension of the path (from its last '.', without
-// case); a Fuji path holding "~." is a temporary copy read as a common file.
-ImageKind KindOfPath(const std::string& path)
+// The file name's extension in lower case, without its dot; empty when the
+// name has none.
+std::string LowerExtension(const std::string& path)
 {
-    std::string extension;
-    if (const size_t dot = path.rfind('.'); dot != std::string::npos)
-        extension = path.substr(dot);
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".1sc" || extension == ".gsc")
+    return extension;
+}
+
+// The file kind by the extension of the path (without case); a Fuji path
+// holding "~." is a temporary copy read as a common file.
+ImageKind KindOfPath(const std::string& path)
+{
+    const std::string extension = LowerExtension(path);
+    if (extension == "1sc" || extension == "gsc")
         return ImageKind::ScanFile;
-    if (extension == ".tsr" || extension == ".gel" || extension == ".tif" || extension == ".tiff")
+    if (extension == "tsr" || extension == "gel" || extension == "tif" || extension == "tiff")
         return ImageKind::TiffFamily;
-    if ((extension == ".inf" || extension == ".pcb") && path.find("~.") == std::string::npos)
+    if ((extension == "inf" || extension == "pcb") && path.find("~.") == std::string::npos)
         return ImageKind::Bas;
     return ImageKind::Common;
 }
@@ -55,18 +65,6 @@ struct FileKindName {
 };
 
 constexpr const char* kKnownKinds = "an image of a known kind (PNG, JPEG, TIFF, BMP or GIF)";
-
-std::string LowerExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 std::string Upper(std::string text)
 {
