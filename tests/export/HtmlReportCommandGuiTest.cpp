@@ -226,6 +226,11 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
     opened_.clear();
 
     using testenv::FullDiskKind;
+    // The data file's timestamp writes its numbers (second, minute, hour, day)
+    // and the day's and month's names as they come: a later run may write a
+    // few bytes fewer than the counted one. The nearly whole row leaves
+    // fewer than that.
+    constexpr uint64_t kClockBytes = 32;
     // Whether a file this process writes fails (on the small tmpfs it may be
     // only the transformer's pages).
     const std::vector<bool> oursFail = {true, false, true, true, true};
@@ -234,7 +239,7 @@ TEST_F(HtmlReportCommandGui, AReportOntoAFullDiskNamesWhatFailedAndIsNotLeftLook
          {FullDiskKind::Tmpfs, 8 * 4096},
          {FullDiskKind::WriteSeam, 0},
          {FullDiskKind::WriteSeam, whole / 2},
-         {FullDiskKind::WriteSeam, whole - 1}},
+         {FullDiskKind::WriteSeam, whole - kClockBytes}},
         [&](const testenv::FullDisk& disk, int row) {
             const fs::path reports = disk.Folder() / "reports";
             fs::create_directories(reports);
