@@ -76,9 +76,10 @@ ShellHooks DefaultShellHooks()
         if (database == nullptr)
             return;
         // Operations taken back while the database still refused to write
-        // are taken back once it takes writes again.
-        if (database->HasPendingDiscards())
-            core.TakeBackPendingOperations();
+        // are taken back once it takes writes again (never inside running
+        // work: the journal waits for it to end).
+        if (database->HasPendingDiscards() && !database->WorkHeld())
+            static_cast<void>(core.TakeBackPendingOperations());  // one still refused is tried at the next tick
         static_cast<void>(database->CommitIfPending());  // a refused commit is reported by the manager
     };
     hooks.runBatchFile = RunBatch;

@@ -6,6 +6,7 @@
 #include "app/ShellDatabaseUi.h"
 #include "app/WindowGeometry.h"
 #include "gui/ScreenPlacement.h"
+#include "core/database/PendingTakeBackRecord.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -70,6 +71,9 @@ MainFrame* StartApplication(StartupParameters parameters)
     wxConfigBase& config = settings::InstallProgramSettings();
     CoreSettingsStore() = std::make_unique<FileConfigStore>(config);
     SetConfigStore(CoreSettingsStore().get());
+    // Beside the settings, not beside the database: the database's disk may
+    // be the full one that refused the take-back.
+    PendingTakeBackRecord::SetFolder(settings::CurrentSettingsFile().parent_path());
     static ShellDatabaseUi databaseUi;
     SetDatabaseUi(&databaseUi);
 
@@ -97,6 +101,7 @@ MainFrame* StartApplication(StartupParameters parameters)
 
 void StopApplication()
 {
+    PendingTakeBackRecord::SetFolder({});
     SetDatabaseUi(nullptr);
     SetConfigStore(nullptr);
     CoreSettingsStore().reset();

@@ -67,7 +67,7 @@ void CalibrationEditorDialog::CloseEditor()
     OpenEditor() = nullptr;
     Gel* gel = editor->host_.GetCalibrationGel();
     if (gel != nullptr && editor->changed_ && &gel->Info().GetCalibration() == &editor->calibration_)
-        gel->Info().SaveCalibration();
+        static_cast<void>(gel->Info().SaveCalibration());  // a refusal was reported; the gel keeps what is stored
     editor->host_.OnCalibrationEditorClosed();
     editor->Destroy();
 }

@@ -220,7 +220,7 @@ void HistogramDialog::OnCloseButton(wxCommandEvent& /*event*/)
 
 void HistogramDialog::OnClose(wxCloseEvent& event)
 {
-    gel_.Info().SaveHistogramInfo();
+    static_cast<void>(gel_.Info().SaveHistogramInfo());  // a refusal was reported; the lines are what is stored
     if (panel_->HasCapture())
         panel_->ReleaseMouse();
     Disable();

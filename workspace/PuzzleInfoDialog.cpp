@@ -51,8 +51,9 @@ void EditPuzzleInfoCommand(ExperimentFrame& frame, const std::vector<Gel*>& gels
     const std::string fraction = dialog.FractionPanel().GetValue();
     const std::string gradient = dialog.GradientPanel().GetValue();
     for (Gel* gel : gels)
-        gel->Info().SetPuzzleInfo(fraction, gradient);
-    experiment.Attributes().SavePuzzleInfo();
+        if (!gel->Info().SetPuzzleInfo(fraction, gradient))
+            break;  // reported; the gels after it keep theirs too
+    static_cast<void>(experiment.Attributes().SavePuzzleInfo());  // a refusal was reported
     // Gels of one group in different fractions give no group average: the
     // table and the chart shown now count with the new fractions.
     frame.RefreshCharts();

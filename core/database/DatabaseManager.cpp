@@ -133,6 +133,47 @@ bool IsConnectionFailure(const odbc::ErrorList& errors)
     return false;
 }
 
+// Whether a statement changes stored data or the schema: its first word,
+// after blanks and opening brackets, names a writing statement; a statement
+// that opens with a common table expression writes when a writing word
+// follows it (the bulk form "WITH ... INSERT").
+bool IsWriteStatement(const std::string& statement)
+{
+    static const char* const kWriting[] = {"INSERT", "UPDATE", "DELETE", "REPLACE", "MERGE",
+                                           "CREATE", "DROP",   "ALTER",  "TRUNCATE"};
+    std::vector<std::string> words;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty())
+            words.push_back(std::move(word));
+        word.clear();
+    };
+    for (const char c : statement) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+            word.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        else
+            flush();
+        // The first word tells, unless it opens a common table expression.
+        if (!words.empty() && words.front() != "WITH")
+            break;
+    }
+    flush();
+    if (words.empty())
+        return false;
+    const auto writing = [](const std::string& w) {
+        for (const char* k : kWriting)
+            if (w == k)
+                return true;
+        return false;
+    };
+    if (words.front() != "WITH")
+        return writing(words.front());
+    for (const std::string& w : words)
+        if (writing(w))
+            return true;
+    return false;
+}
+
 std::string Format4(const char* pattern, int a, int b, int c, int d)
 {
     char buf[512];
@@ -217,6 +258,7 @@ void DatabaseManager::ResetConnection()
     ownErrors_.Clear();
     connectionLost_ = false;
     transactionEndedByEngine_ = false;
+    LiftWriteStop();
     OpenLogFile();
     statementBusy_ = false;
     lastStatement_.clear();
@@ -623,6 +665,7 @@ bool DatabaseManager::ExecutionFailed()
     transactionEndedByEngine_ = true;
     reportsAtEngineEnd_ = reportedErrors_;
     ++refusedCommits_;
+    NoteWorkFailure();
     if (ProgressScope* scope = ProgressScope::Current())
         scope->StopAfterFailure();
     return false;
@@ -726,7 +769,7 @@ bool DatabaseManager::ExecuteBound(const std::string& statement, const SqlParams
     lastStatement_ = statement;
     reusedStatement_.clear();
     ++connectionUses_;
-    if (!RequireOpen())
+    if (!RequireOpen() || !MayRun(statement))
         return false;
     connection_->ResetStatement();
     WriteLog(statement);
@@ -771,7 +814,7 @@ bool DatabaseManager::ExecuteReused(const std::string& statement, const SqlParam
     const auto start = std::chrono::steady_clock::now();
     lastStatement_ = statement;
     ++connectionUses_;
-    if (!RequireOpen()) {
+    if (!RequireOpen() || !MayRun(statement)) {
         reusedStatement_.clear();
         return false;
     }
@@ -897,7 +940,8 @@ bool DatabaseManager::PrepareStatement(const std::string& statement)
     lastStatement_ = statement;
     reusedStatement_.clear();
     ++connectionUses_;
-    if (!RequireOpen())
+    preparedWrites_ = IsWriteStatement(statement);
+    if (!RequireOpen() || !MayRun(statement))
         return false;
     connection_->ResetStatement();
     if (!odbc::Succeeded(connection_->Prepare(statement)))
@@ -950,7 +994,7 @@ bool DatabaseManager::SetParamsetSize(std::size_t rows)
 bool DatabaseManager::ExecutePrepared()
 {
     ++connectionUses_;
-    if (!RequireOpen())
+    if (!RequireOpen() || !MayRun(preparedWrites_ ? lastStatement_ : std::string()))
         return false;
     const odbc::Status s = connection_->Execute();
     if (!odbc::Succeeded(s) && s != odbc::Status::NoData)
@@ -1055,8 +1099,18 @@ bool DatabaseManager::CommitTransaction()
 {
     ++connectionUses_;
     lastStatement_.clear();
+    stoppedFailure_ = false;
     if (!IsOpen())
         return !connectionLost_;
+    if (writesStopped_) {
+        // Whatever the stopped work sent since its failure is only its tail:
+        // it goes, and nothing is committed.
+        lastStatement_ = "COMMIT";
+        static_cast<void>(connection_->Rollback());  // what stays open is settled at the work's end
+        SetOwnError("HY000", "not committed: the work was stopped by an earlier failure");
+        stoppedFailure_ = true;
+        return false;
+    }
     if (transactionEndedByEngine_) {
         // The engine took back what came before the failed statement; what
         // came after it is only the tail of the work.
@@ -1080,6 +1134,7 @@ void DatabaseManager::RefuseTransaction(bool count)
     if (count)
         ++refusedCommits_;
     transactionEndedByEngine_ = false;
+    NoteWorkFailure();
     // Work that goes on after a refused commit only piles up rows that the
     // take-back of its operation removes again: it stops at its next check.
     if (ProgressScope* scope = ProgressScope::Current())
@@ -1154,8 +1209,9 @@ bool DatabaseManager::Commit()
     if (CommitTransaction())
         return true;
     // A statement whose failure ended the transaction was reported when it
-    // failed: one failure, one message.
-    if (!endedByEngine || reportedErrors_ == reportsAtEngineEnd_)
+    // failed, and so was the failure that stopped the work's writes: one
+    // failure, one message.
+    if (!stoppedFailure_ && (!endedByEngine || reportedErrors_ == reportsAtEngineEnd_))
         ReportError("", true);
     lastStatement_.clear();
     return false;
@@ -1178,28 +1234,99 @@ bool DatabaseManager::Rollback()
     transactionEndedByEngine_ = false;
     if (!IsOpen())
         return false;
-    if (connection_->Rollback())
+    if (connection_->Rollback()) {
+        // Nothing of the stopped work is left to keep apart: what comes next
+        // is its cleanup or its take-back.
+        LiftWriteStop();
         return true;
+    }
     connection_->CollectErrors();
     if (IsConnectionFailure(Errors())) {
         MarkConnectionLost();
         return false;
     }
-    return SettleTransaction();
+    const bool settled = SettleTransaction();
+    if (settled)
+        LiftWriteStop();
+    return settled;
 }
 
-void DatabaseManager::AddPendingDiscard(int operation)
+void DatabaseManager::ReleaseWork()
 {
-    if (operation > 0 && std::find(pendingDiscards_.begin(), pendingDiscards_.end(), operation) ==
-                             pendingDiscards_.end())
-        pendingDiscards_.push_back(operation);
+    if (workHolds_ > 0)
+        --workHolds_;
+    if (workHolds_ > 0 || !writesStopped_)
+        return;
+    // Work that stopped at a failure and did not take itself back: what it
+    // sent since its last commit must not reach the database with the next
+    // commit of someone else.
+    static_cast<void>(Rollback());  // a refusal settles the connection or marks it lost
+    LiftWriteStop();
 }
 
-std::vector<int> DatabaseManager::TakePendingDiscards()
+void DatabaseManager::NoteWorkFailure()
 {
-    std::vector<int> taken;
+    if (workHolds_ == 0)
+        return;
+    ++workFailures_;
+    writesStopped_ = true;
+}
+
+bool DatabaseManager::MayRun(const std::string& statement)
+{
+    stoppedFailure_ = false;
+    if (!writesStopped_ || !IsWriteStatement(statement))
+        return true;
+    SetOwnError("HY000", "not run: the work was stopped by an earlier failure");
+    stoppedFailure_ = true;
+    return false;
+}
+
+void DatabaseManager::LiftWriteStop()
+{
+    writesStopped_ = false;
+}
+
+bool DatabaseManager::AddPendingDiscard(const PendingTakeBack& operation, std::string& error)
+{
+    if (operation.operation < 1)
+        return true;
+    for (const PendingTakeBack& noted : pendingDiscards_)
+        if (noted.operation == operation.operation)
+            return true;
+    pendingDiscards_.push_back(operation);
+    return PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error);
+}
+
+std::vector<PendingTakeBack> DatabaseManager::TakePendingDiscards()
+{
+    std::vector<PendingTakeBack> taken;
     taken.swap(pendingDiscards_);
+    std::string error;
+    // A record left behind names operations the next start finds gone: it
+    // then only drops them.
+    if (!PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error))
+        LogWarning("The record of pending take-backs could not be emptied: " + error);
     return taken;
+}
+
+void DatabaseManager::LoadPendingDiscards()
+{
+    storeIdentity_.clear();
+    for (PendingTakeBack& recorded : PendingTakeBackRecord(StoreIdentity()).Read()) {
+        bool known = false;
+        for (const PendingTakeBack& noted : pendingDiscards_)
+            known = known || noted.operation == recorded.operation;
+        if (!known)
+            pendingDiscards_.push_back(std::move(recorded));
+    }
+}
+
+std::string DatabaseManager::StoreIdentity()
+{
+    if (storeIdentity_.empty())
+        storeIdentity_ = std::to_string(databaseType_) + ":" + GetDataSourceName() + "/" + SelectedDatabaseName();
+    return storeIdentity_;
 }
 
 // ---- Errors and the log ----------------------------------------------------
@@ -1214,9 +1341,17 @@ std::string DatabaseManager::ErrorDetails()
 
 bool DatabaseManager::ReportError(const std::string& message, bool withTerminate)
 {
+    // A statement that did not run because an earlier failure stopped the
+    // work's writes is that failure's, which was told.
+    if (stoppedFailure_)
+        return false;
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
     ++reportedErrors_;
-    switch (ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate)) {
+    const DatabaseUi::ErrorAnswer answer = ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate);
+    // Held work goes no further than its first failure, whatever the user
+    // answered: what it would write next would stand without what failed.
+    NoteWorkFailure();
+    switch (answer) {
     case DatabaseUi::ErrorAnswer::Terminate: TerminateProcess();
     case DatabaseUi::ErrorAnswer::Ok: return true;
     case DatabaseUi::ErrorAnswer::Ignore: break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DatabaseRecordBuffer.h"
+#include "core/database/PendingTakeBackRecord.h"
 #include "core/database/SqlParam.h"
 #include "core/database/odbc/OdbcConnection.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -309,6 +311,20 @@ public:
     // of its rows were lost on the way.
     int RefusedCommitCount() const { return refusedCommits_; }
 
+    // How many failures held work (WorkHold) met since the manager was made:
+    // a reported error, a refused commit, a statement after which the engine
+    // ended the transaction. Work that notes it when it begins knows at its
+    // end whether it may be stored at all.
+    int WorkFailureCount() const { return workFailures_; }
+    // Whether held work is stopped by such a failure: from then on no
+    // statement that writes reaches the database and no commit stores
+    // anything, so that the work's later writes never stand without its
+    // earlier ones. Both answer false without a second message (the first
+    // failure was told). Lifted by Rollback (the work's own cleanup, its
+    // take-back) and when the last hold ends, which rolls back what the work
+    // sent after its last commit.
+    bool WritesStopped() const { return writesStopped_; }
+
     // While one lives, the open transaction belongs to work under way: the
     // periodic commit leaves it alone, so that a modal box or a yield in the
     // middle of an operation never stores half of it. Holds nest; a null
@@ -335,20 +351,39 @@ public:
     // The same as a hold's construction and destruction, for work whose
     // hold spans calls (an operation from its begin to its end).
     void HoldWork() { ++workHolds_; }
-    void ReleaseWork()
-    {
-        if (workHolds_ > 0)
-            --workHolds_;
-    }
+    void ReleaseWork();
 
     // Operations whose take-back met a refusal of its own (the disk was
-    // still full): they are kept here, and the journal takes them back once
-    // the database takes writes again.
-    void AddPendingDiscard(int operation);
+    // still full): they are kept here and in a record the next start of the
+    // program finds (PendingTakeBackRecord), and the journal takes them back
+    // once the database takes writes again, before any other operation
+    // begins. False when the record could not be written (the reason is in
+    // `error`); the operation is kept for this run either way.
+    [[nodiscard]] bool AddPendingDiscard(const PendingTakeBack& operation, std::string& error);
     // The operations noted so far, in the order they were noted; the list
-    // is empty afterwards.
-    std::vector<int> TakePendingDiscards();
+    // (and its record) is empty afterwards. Whoever takes them adds back
+    // those it could not take back.
+    std::vector<PendingTakeBack> TakePendingDiscards();
+    const std::vector<PendingTakeBack>& PendingDiscards() const { return pendingDiscards_; }
     bool HasPendingDiscards() const { return !pendingDiscards_.empty(); }
+    // Reads the record a run that ended before its take-backs were done
+    // left for this database; its operations join the list. For the
+    // database just opened.
+    void LoadPendingDiscards();
+    // Told of each operation the journal took back after it had been noted
+    // here (the kernel object reloads the experiment it belonged to).
+    using TakeBackListener = std::function<void(const PendingTakeBack& taken)>;
+    void SetTakeBackListener(TakeBackListener listener) { takeBackListener_ = std::move(listener); }
+    void NotifyTakenBack(const PendingTakeBack& taken) const
+    {
+        if (takeBackListener_)
+            takeBackListener_(taken);
+    }
+    // What names this database among all the program may open, for the
+    // record of its pending take-backs: the engine, its data source and
+    // the database selected there; the file for the embedded engine. Never
+    // a password.
+    virtual std::string StoreIdentity();
 
     // The "Database Error" dialog with the collected errors and the last
     // statement. An empty message shows "Database Error!\n\nTerminate
@@ -511,6 +546,13 @@ private:
     // After a refused commit whose errors are collected: counts it and
     // settles the connection (or marks it lost).
     void RefuseTransaction(bool count);
+    // Held work met a failure: counted, and its writes stop.
+    void NoteWorkFailure();
+    // False, with the statement noted as not run, when writes are stopped
+    // and `statement` writes.
+    [[nodiscard]] bool MayRun(const std::string& statement);
+    // Writes may run again (after a rollback or a new connection).
+    void LiftWriteStop();
     // Sets ConnectionLost and cancels the running long work.
     void MarkConnectionLost();
     // False, with a "not connected" error, when there is no open connection.
@@ -539,13 +581,22 @@ private:
     std::uint64_t connectionUses_ = 0;
     int refusedCommits_ = 0;
     int workHolds_ = 0;
+    int workFailures_ = 0;
+    bool writesStopped_ = false;
+    // The last statement or commit was not run because writes are stopped:
+    // its failure is not reported again.
+    bool stoppedFailure_ = false;
+    // The statement prepared on the handle writes.
+    bool preparedWrites_ = false;
     // Set when a failed statement took the whole transaction with it: the
     // next commit is refused, so that what came after is not stored without
     // what came before. `reportsAtEngineEnd_` tells whether that failure was
     // reported since, so that it is not told twice.
     bool transactionEndedByEngine_ = false;
     int reportsAtEngineEnd_ = 0;
-    std::vector<int> pendingDiscards_;
+    std::vector<PendingTakeBack> pendingDiscards_;
+    std::string storeIdentity_;  // StoreIdentity, once asked
+    TakeBackListener takeBackListener_;
     // The text that opened the connection, for ReopenConnection; it holds
     // the password, so it is never logged or shown.
     std::string connectionText_;

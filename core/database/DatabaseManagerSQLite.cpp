@@ -162,6 +162,14 @@ std::string DatabaseManagerSQLite::GetDataSourceName() const
     return ConnectionStringForFile(Config().ReadString(kFilePathSetting, ""), false);
 }
 
+std::string DatabaseManagerSQLite::StoreIdentity()
+{
+    std::error_code ec;
+    const std::filesystem::path file(Config().ReadString(kFilePathSetting, ""));
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+    return "sqlite:" + (ec ? file : canonical).string();
+}
+
 std::string DatabaseManagerSQLite::LoginName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)

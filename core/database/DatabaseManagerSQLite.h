@@ -43,6 +43,8 @@ public:
     [[nodiscard]] bool Open(CoreServices& core, bool useSavedSettings) override;
     std::string GetDataSourceName() const override;
     void ResetConnection() override;
+    // The database file, as its canonical path.
+    std::string StoreIdentity() override;
 
     // Creates a new database file from the schema at `dataFilePath` (the
     // configured file when empty), or writes the statements to the script.

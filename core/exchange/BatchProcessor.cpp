@@ -11,12 +11,16 @@
 #include "core/gel/Gel.h"
 #include "core/gel/GelLists.h"
 #include "core/base/ProgressScope.h"
+#include "core/database/PendingTakeBackRecord.h"
+#include "core/journal/OperationScope.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -366,6 +370,10 @@ int BatchProcessor::RunFile(const std::string& path)
             }
             if (line[0] == '#')
                 continue;
+            // What an earlier line could not store is taken back, and the
+            // experiment read again, before this line builds on it.
+            ReadStoredStateAgain();
+            ResumeAfterRefusal();
             const int databaseErrors = DatabaseErrorCount();
             const bool goOn = RunLine(line);
             if (DatabaseErrorCount() != databaseErrors)
@@ -377,6 +385,7 @@ int BatchProcessor::RunFile(const std::string& path)
             ResumeAfterRefusal();
             ReadStoredStateAgain();
             ResumeAfterRefusal();
+            TellPendingTakeBacks();
             if (!goOn)
                 break;
             // Cancel in the status dialog (or a refusal that cancels the
@@ -393,6 +402,7 @@ int BatchProcessor::RunFile(const std::string& path)
             FailLine();
             AddMessage(BatchStop::StoppedText());
         }
+        TellTakeBacksLeftAtTheEnd();
 
         {
             const std::lock_guard lock(protocolLock_);
@@ -446,6 +456,16 @@ bool BatchProcessor::RunLine(const std::string& line)
         command = nullptr;
     if (command != nullptr && command->needs == Command::kGroup && !RequireGroup())
         command = nullptr;
+    // While an operation of the current experiment still waits to be taken
+    // back (the database refuses every write), what is loaded of it is not
+    // what is stored: no line works on it.
+    if (command != nullptr && command->needs != Command::kNothing && experiment_ != nullptr &&
+        core_.HasPendingTakeBack(experiment_->DatabaseId())) {
+        if (const DatabaseManager* db = core_.Database())
+            FailLine(PendingTakeBackRefusal(*db));
+        WriteLogEnd(word, argument);
+        return true;
+    }
 
     if (command == nullptr) {
         FailLine();
@@ -528,6 +548,35 @@ void BatchProcessor::ReadStoredStateAgain()
         if (experiment_->Item(i)->Id() == groupId)
             group_ = experiment_->Item(i);
     }
+}
+
+void BatchProcessor::TellPendingTakeBacks()
+{
+    const DatabaseManager* db = core_.Database();
+    if (db == nullptr)
+        return;
+    for (const PendingTakeBack& pending : db->PendingDiscards()) {
+        if (std::find(toldTakeBacks_.begin(), toldTakeBacks_.end(), pending.operation) != toldTakeBacks_.end())
+            continue;
+        toldTakeBacks_.push_back(pending.operation);
+        AddMessage(PendingTakeBackNote(pending.operation, pending.typeName));
+    }
+}
+
+void BatchProcessor::TellTakeBacksLeftAtTheEnd()
+{
+    const DatabaseManager* db = core_.Database();
+    if (db == nullptr || !db->HasPendingDiscards())
+        return;
+    TellPendingTakeBacks();
+    std::string operations;
+    for (const PendingTakeBack& pending : db->PendingDiscards())
+        operations += (operations.empty() ? "" : ", ") + std::to_string(pending.operation);
+    const std::filesystem::path record = PendingTakeBackRecord::Folder();
+    AddMessage("The database refused writes until the end of the run: operation " + operations +
+               (record.empty() ? std::string(" is not taken back.")
+                               : " is taken back when the program opens the database next (recorded in '" +
+                                     record.string() + "')."));
 }
 
 void BatchProcessor::ReportUnavailable(const std::string& what)

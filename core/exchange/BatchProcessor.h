@@ -165,6 +165,12 @@ private:
     // that is not stored is opened again as OPEN would, with its current
     // group found again by id (none when that group was not stored).
     void ReadStoredStateAgain();
+    // Writes into the protocol, once each, the operations whose take-back
+    // the database refused too.
+    void TellPendingTakeBacks();
+    // At the end of a run whose database still refuses to write: which
+    // operations wait, and where the next start finds them.
+    void TellTakeBacksLeftAtTheEnd();
 
     std::string Quit(const std::string& argument);
     std::string Delete(const std::string& argument);
@@ -205,6 +211,7 @@ private:
     std::vector<std::string> pendingMessages_;
     std::vector<std::string> earlyMessages_;  // before the protocol opened
     bool lineFailed_ = false;                  // the running line failed
+    std::vector<int> toldTakeBacks_;           // pending take-backs the protocol names
     int failedLines_ = 0;
     bool protocolWritten_ = true;
     int result_ = 1;

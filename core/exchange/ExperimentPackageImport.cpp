@@ -173,7 +173,8 @@ private:
         case tag::kAnnotation:
             if (const auto text = Text()) {
                 experiment_.Attributes().SetAnnotationText(*text);
-                experiment_.Attributes().SaveAnnotation(operation_);
+                // A refusal was reported; the import counts it and fails.
+                static_cast<void>(experiment_.Attributes().SaveAnnotation(operation_));
             }
             return file_.Ok();
         case tag::kMetadataKeys:
@@ -459,10 +460,11 @@ private:
         group_->EnsureLoaded();
         // A stored group is present through its POSITION, so it is stored
         // along with the name and the colour.
-        group_->SaveAttributes(operation_, GelGroup::kNameBit | GelGroup::kPositionBit | GelGroup::kColourBit);
-        if (!text->empty())
-            ObjectInfoStore(db_).InsertObjectInfo(operation_, 0, experimentId_, "GEL_GROUP", group_->Id(), "ANNOT", 0,
-                                                  &*text, false);
+        if (!group_->SaveAttributes(operation_, GelGroup::kNameBit | GelGroup::kPositionBit | GelGroup::kColourBit))
+            return false;
+        if (!text->empty() && ObjectInfoStore(db_).InsertObjectInfo(operation_, 0, experimentId_, "GEL_GROUP",
+                                                                   group_->Id(), "ANNOT", 0, &*text, false) < 0)
+            return false;
         return true;
     }
 
@@ -1117,6 +1119,10 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     }
     std::string finalName = name;
     if (!complete) {
+        // What the reader sent after its last commit goes; what it
+        // committed is ended below. The rollback also lets the cleanup write
+        // again after a refusal stopped the import's writes.
+        static_cast<void>(db->Rollback());  // the import fails either way
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (refused)
             importError_ = "the database refused part of it";
@@ -1146,7 +1152,8 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     // A refusal was reported; the close below then fails as well.
     static_cast<void>(folders.RenameExperiment(operation, id, finalName) &&
                       folders.MoveExperiment(operation, id, folderId));
-    experiment.Attributes().SaveGelsPath(operation);
+    // A refusal was reported; the close below then fails as well.
+    static_cast<void>(experiment.Attributes().SaveGelsPath(operation));
     if (!OperationJournal(*db).CloseOperation(operation, id)) {
         importError_ = "the database did not store the end of the import";
         return false;

@@ -46,6 +46,9 @@ public:
     // A new experiment of that stored id, opened under its lock or, after
     // the user agreed, write-protected; still empty (it loads on first use).
     // Null, with no experiment left in the list, when it cannot be opened.
+    // Operations waiting to be taken back are taken back first; one of this
+    // experiment that the database still refuses to take back leaves it
+    // marked to be read again (Experiment::NeedsReload) once that is done.
     Experiment* OpenExperiment(int experimentId);
 
     // Takes back the operations whose take-back the database refused
@@ -53,6 +56,8 @@ public:
     // experiments they belonged to read their stored state again. True when
     // none is left waiting.
     bool TakeBackPendingOperations();
+    // Whether an operation of the experiment waits to be taken back.
+    bool HasPendingTakeBack(int experimentId) const;
 
     // The database manager: null until the first OpenDatabase, replaced by
     // every later one. The destructor deletes it after the experiments, whose
@@ -70,6 +75,10 @@ public:
     // journal.
 
 private:
+    // Makes the database manager tell this core of the operations the
+    // journal takes back for it later.
+    void ListenToTakeBacks();
+
     std::unique_ptr<DatabaseManager> database_;  // declared first: it goes last
     ExperimentList experiments_{true};
 };

@@ -3,6 +3,8 @@
 
 #include "core/base/ConfigStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/journal/OperationJournal.h"
+#include "core/journal/OperationScope.h"
 
 bool Core::OpenDatabase(bool connect)
 {
@@ -21,5 +23,15 @@ bool Core::OpenDatabase(bool connect)
         if (!database_->RegisterDataSource())
             return false;
     }
-    return database_->Open(*this, connect);
+    ListenToTakeBacks();
+    const bool opened = database_->Open(*this, connect);
+    if (database_->IsOpen()) {
+        // Operations that an earlier run could not take back before it ended
+        // (the database refused every write until then) go before anything
+        // else reads or builds on their rows.
+        database_->LoadPendingDiscards();
+        if (database_->HasPendingDiscards() && !TakeBackPendingOperations())
+            Ask(PendingTakeBackRefusal(*database_), true, false);
+    }
+    return opened;
 }

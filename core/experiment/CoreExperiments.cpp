@@ -59,7 +59,8 @@ Experiment* Core::OpenExperiment(int experimentId)
     if (db == nullptr || !db->IsOpen())
         return nullptr;
     // An operation of it that the database refused to take back earlier
-    // goes before its rows are read.
+    // goes before its rows are read: read with them, the experiment would
+    // show work that was never stored.
     if (db->HasPendingDiscards())
         static_cast<void>(TakeBackPendingOperations());  // one still refused waits for the next try
     Experiment* experiment = NewExperiment();
@@ -68,6 +69,12 @@ Experiment* Core::OpenExperiment(int experimentId)
         experiments_.Remove(experiment, true);
         return nullptr;
     }
+    // Still refused (the disk still full): the rows of the operation are
+    // still there, so what is read now is no state to build on. The
+    // experiment is read again once the take-back is done, and no operation
+    // begins before it is (OperationScope).
+    if (HasPendingTakeBack(experimentId))
+        experiment->NoteStoredStateChanged();
     // An operation cut off by a crash or a lost server kept its committed
     // rows but not its counts; with the experiment ours now, finish it.
     if (!experiment->IsReadOnly())
@@ -80,9 +87,24 @@ bool Core::TakeBackPendingOperations()
     DatabaseManager* db = Database();
     if (db == nullptr || !db->IsOpen())
         return false;
-    std::vector<OperationJournal::TakenBack> done;
-    const bool all = OperationJournal(*db).DiscardPendingOperations(&done);
-    for (const OperationJournal::TakenBack& taken : done) {
+    return OperationJournal(*db).DiscardPendingOperations();
+}
+
+bool Core::HasPendingTakeBack(int experimentId) const
+{
+    if (database_ == nullptr)
+        return false;
+    for (const PendingTakeBack& pending : database_->PendingDiscards())
+        if (pending.experimentId == experimentId)
+            return true;
+    return false;
+}
+
+void Core::ListenToTakeBacks()
+{
+    if (database_ == nullptr)
+        return;
+    database_->SetTakeBackListener([this](const PendingTakeBack& taken) {
         for (int i = 0; i < experiments_.GetCount(); ++i) {
             Experiment* experiment = experiments_.Item(i);
             if (experiment == nullptr || experiment->DatabaseId() != taken.experimentId)
@@ -90,11 +112,11 @@ bool Core::TakeBackPendingOperations()
             experiment->RemoveFilesOfOperation(taken.operation);
             experiment->NoteStoredStateChanged();
         }
-    }
-    return all;
+    });
 }
 
 void Core::SetDatabase(std::unique_ptr<DatabaseManager> database)
 {
     database_ = std::move(database);
+    ListenToTakeBacks();
 }

@@ -321,8 +321,11 @@ void Experiment::SetAnnotation(const std::string& text)
         return;
     }
     EnsureLoaded();
+    const std::string before = attributes_.Annotation();
     attributes_.SetAnnotationText(text);
-    attributes_.SaveAnnotation(0);
+    // Not stored (reported): the experiment keeps what the database has.
+    if (!attributes_.SaveAnnotation(0))
+        attributes_.SetAnnotationText(before);
 }
 
 int Experiment::SelectWorkflowSteps(int stepId)

@@ -6,6 +6,7 @@
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
 #include "core/journal/OperationScope.h"
+#include "core/journal/StoredChange.h"
 #include "core/base/SaturatingCast.h"
 
 ExperimentAttributes::ExperimentAttributes(Experiment& experiment) : experiment_(experiment), record_(experiment) {}
@@ -69,31 +70,34 @@ void ExperimentAttributes::MigrateAnnotation()
                                                     experiment_.DatabaseId(), experiment_.Name(), annotation_,
                                                     readOnly))
         return;
+    const std::string before = annotation_;
     annotation_.clear();
-    if (!readOnly)
-        ReplaceText(record_.BeginChange("EXP_ANNOT_UPDATE"), nullptr, "ANNOT", annotation_);
+    // Not stored: the old value stays, and the next load moves it again.
+    if (!readOnly && !ReplaceText(0, "EXP_ANNOT_UPDATE", "ANNOT", annotation_))
+        annotation_ = before;
 }
 
-void ExperimentAttributes::ReplaceText(int operation, const char* changeName, const char* key,
+bool ExperimentAttributes::ReplaceText(int operation, const char* changeName, const char* key,
                                        const std::string& text)
 {
-    if (operation == 0 && changeName != nullptr)
-        operation = record_.BeginChange(changeName);
-    if (operation < 1)
-        return;
-    static_cast<void>(record_.DeleteKey(operation, 0, key));  // a refusal is reported and fails a batch line
-    record_.WriteValue(operation, 0, key, 0, false, &text);
-    (void)record_.EndChange();  // a refused commit was reported
+    const auto write = [&](int under) {
+        return record_.DeleteKey(under, 0, key) && record_.WriteValue(under, 0, key, 0, false, &text) > 0;
+    };
+    if (operation != 0 || changeName == nullptr)
+        // Under the caller's operation, which commits (or takes back) it all.
+        return operation >= 1 && write(operation);
+    StoredChange change(record_.Database(), changeName, record_.GetExperimentId());
+    return change.Begun() && write(change.Operation()) && change.Commit();
 }
 
-void ExperimentAttributes::SaveAnnotation(int operation)
+bool ExperimentAttributes::SaveAnnotation(int operation)
 {
-    ReplaceText(operation, "MODIFY_EXPER_ANNOT", "ANNOT", annotation_);
+    return ReplaceText(operation, "MODIFY_EXPER_ANNOT", "ANNOT", annotation_);
 }
 
-void ExperimentAttributes::SaveGelsPath(int operation)
+bool ExperimentAttributes::SaveGelsPath(int operation)
 {
-    ReplaceText(operation, "SET_GELS_PATH", "GELS_PATH", gelsPath_);
+    return ReplaceText(operation, "SET_GELS_PATH", "GELS_PATH", gelsPath_);
 }
 
 void ExperimentAttributes::SetMfaMode(int operation)
@@ -104,9 +108,8 @@ void ExperimentAttributes::SetMfaMode(int operation)
     if (operation < 1)
         return;
     const std::string empty;
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(record_.DeleteKey(operation, 0, "MFA_MODE"));
-    if (record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty) > 0)
+    // A refusal is reported and fails the operation around it.
+    if (record_.DeleteKey(operation, 0, "MFA_MODE") && record_.WriteValue(operation, 0, "MFA_MODE", 0, false, &empty) > 0)
         mfaModeStored_ = true;
 }
 
@@ -126,29 +129,32 @@ void ExperimentAttributes::SaveStepCompleted(int operation)
     ::SaveStepCompleted(experiment_, operation);
 }
 
-void ExperimentAttributes::SavePuzzleInfo()
+bool ExperimentAttributes::SavePuzzleInfo()
 {
-    const int operation = record_.BeginChange("SET_PUZZLE_INFO");
-    if (operation < 1)
-        return;
+    StoredChange change(record_.Database(), "SET_PUZZLE_INFO", record_.GetExperimentId());
+    const int operation = change.Operation();
     const std::string empty;
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(record_.DeleteKey(operation, 0, "PUZZLE_INFO"));
-    const int node = record_.WriteValue(operation, 0, "PUZZLE_INFO", 0, false, &empty);
-    if (node < 1)
-        return;
-    for (const std::string& id : puzzle_.fractionIds)
-        if (record_.WriteValue(operation, node, "PUZZLE_FRAC_ID", 0, false, &id) < 1)
-            return;
-    for (std::size_t i = 0; i < puzzle_.gradientIds.size(); ++i) {
-        const int gradient = record_.WriteValue(operation, node, "PUZZLE_GRAD_ID", 0, false, &puzzle_.gradientIds[i]);
-        if (gradient < 1)
-            return;
-        const std::string& info = i < puzzle_.gradientInfos.size() ? puzzle_.gradientInfos[i] : empty;
-        if (record_.WriteValue(operation, gradient, "PUZZLE_GRAD_INFO", 0, false, &info) < 1)
-            return;
-    }
-    (void)record_.EndChange();  // a refused commit was reported
+    const auto write = [&] {
+        if (!change.Begun() || !record_.DeleteKey(operation, 0, "PUZZLE_INFO"))
+            return false;
+        const int node = record_.WriteValue(operation, 0, "PUZZLE_INFO", 0, false, &empty);
+        if (node < 1)
+            return false;
+        for (const std::string& id : puzzle_.fractionIds)
+            if (record_.WriteValue(operation, node, "PUZZLE_FRAC_ID", 0, false, &id) < 1)
+                return false;
+        for (std::size_t i = 0; i < puzzle_.gradientIds.size(); ++i) {
+            const int gradient =
+                record_.WriteValue(operation, node, "PUZZLE_GRAD_ID", 0, false, &puzzle_.gradientIds[i]);
+            if (gradient < 1)
+                return false;
+            const std::string& info = i < puzzle_.gradientInfos.size() ? puzzle_.gradientInfos[i] : empty;
+            if (record_.WriteValue(operation, gradient, "PUZZLE_GRAD_INFO", 0, false, &info) < 1)
+                return false;
+        }
+        return true;
+    };
+    return write() && change.Commit();
 }
 
 // ---- ExperimentInfoLoader ---------------------------------------------------

@@ -52,11 +52,12 @@ public:
     // The step id read by the last Load; 0 when none is stored.
     int StoredStepId() const { return storedStepId_; }
 
-    // With operation 0 each begins its own change ("MODIFY_EXPER_ANNOT",
-    // "SET_GELS_PATH"); ends the stored value, writes the new one and
-    // commits.
-    void SaveAnnotation(int operation);
-    void SaveGelsPath(int operation);
+    // With operation 0 each is a change of its own ("MODIFY_EXPER_ANNOT",
+    // "SET_GELS_PATH"), stored whole or not at all; otherwise part of the
+    // caller's operation, which commits. Each ends the stored value and
+    // writes the new one; false when that failed (reported).
+    [[nodiscard]] bool SaveAnnotation(int operation);
+    [[nodiscard]] bool SaveGelsPath(int operation);
     // Sets MFA mode and rebuilds the work-flow; with an operation also
     // replaces the stored MFA_MODE under it (no commit: the caller's
     // operation commits).
@@ -65,17 +66,18 @@ public:
     static bool HasMfaMode(DatabaseManager& db, int experimentId);
     // Stores the reached work-flow step unless exactly that is stored.
     void SaveStepCompleted(int operation);
-    // Begins "SET_PUZZLE_INFO", replaces the PUZZLE_INFO tree and commits;
-    // stops at the first failed write, without the commit.
-    void SavePuzzleInfo();
+    // Replaces the PUZZLE_INFO tree under "SET_PUZZLE_INFO", whole or not at
+    // all; false when it could not be stored (reported).
+    [[nodiscard]] bool SavePuzzleInfo();
 
 private:
     // Moves a non-empty annotation to the "Description" annotation; runs
     // after the values were read.
     void MigrateAnnotation();
-    // Ends a top-level key and writes its text under the operation (its own
-    // change when 0), then commits.
-    void ReplaceText(int operation, const char* changeName, const char* key, const std::string& text);
+    // Ends a top-level key and writes its text under the operation, or,
+    // with operation 0, under a change of its own that commits. False when
+    // a write or the commit failed (reported).
+    [[nodiscard]] bool ReplaceText(int operation, const char* changeName, const char* key, const std::string& text);
 
     Experiment& experiment_;
     ExperimentObjectInfo record_;

@@ -15,9 +15,11 @@ std::string Experiment::GelsFolder(bool loadFirst)
 
 void Experiment::SetGelsFolder(const std::string& folder, bool store)
 {
+    const std::string before = attributes_.GelsPath();
     attributes_.SetGelsPathText(folder);
-    if (store)
-        attributes_.SaveGelsPath(0);
+    // Not stored (reported): the experiment keeps what the database has.
+    if (store && !attributes_.SaveGelsPath(0))
+        attributes_.SetGelsPathText(before);
 }
 
 const std::string* Experiment::GelGradientInfo(const std::string& gradientId)

@@ -151,7 +151,12 @@ bool ExperimentStore::CreateExperiment(int operation, Experiment& experiment, st
         static_cast<void>(db_.Rollback());  // the creation fails either way
         return false;
     }
-    experiment.Attributes().SaveGelsPath(operation);
+    if (!experiment.Attributes().SaveGelsPath(operation)) {
+        if (failure != nullptr)
+            *failure = "the database did not take the experiment's images folder";
+        static_cast<void>(db_.Rollback());  // the creation fails either way
+        return false;
+    }
     if (!db_.LockExperiment(id)) {
         // Nobody else knows the new id yet, so only a failing server gets
         // here; writing without the lock is never right.

@@ -341,6 +341,7 @@ void CopyExperiment(DatabaseManager& db, Core& core, int sourceExperimentId, con
     // A refusal was reported; the close below counts what was stored.
     static_cast<void>(folders.RenameExperiment(operation, copy->DatabaseId(), finalName) &&
                       folders.MoveExperiment(operation, copy->DatabaseId(), folderId));
-    copy->Attributes().SaveGelsPath(operation);
+    // A refusal was reported; the close below then stores nothing either.
+    static_cast<void>(copy->Attributes().SaveGelsPath(operation));
     (void)OperationJournal(db).CloseOperation(operation, copy->DatabaseId());  // a failed close was reported
 }

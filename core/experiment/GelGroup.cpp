@@ -8,6 +8,7 @@
 #include "core/experiment/GroupRows.h"
 #include "core/gel/ModelOperations.h"
 #include "core/journal/OperationScope.h"
+#include "core/journal/StoredChange.h"
 #include "core/base/SaturatingCast.h"
 #include "core/base/StoredOrder.h"
 
@@ -128,14 +129,15 @@ bool GelGroup::SetName(const std::string& name, bool store)
     // load before the new name is set, or the old one would be stored.
     if (store)
         EnsureLoaded();
+    const std::string before = name_;
     name_ = name;
     if (!store)
         return true;
-    const int operation = Record(*this).BeginChange("MODIFY_GROUP_NAME");
-    if (operation < 1)
-        return false;
-    SaveAttributes(operation, kNameBit);
-    return true;
+    if (StoreChange("MODIFY_GROUP_NAME", kNameBit))
+        return true;
+    // Not stored: the group keeps the name it has in the database.
+    name_ = before;
+    return false;
 }
 
 bool GelGroup::SetAnnotation(const std::string& text)
@@ -143,39 +145,40 @@ bool GelGroup::SetAnnotation(const std::string& text)
     if (!MayStore())
         return false;
     EnsureLoaded();
+    const std::string before = annotation_;
     annotation_ = text;
-    const int operation = Record(*this).BeginChange("MODIFY_GROUP_ANNOT");
-    if (operation < 1)
-        return false;
-    SaveAttributes(operation, kAnnotationBit);
-    return true;
+    if (StoreChange("MODIFY_GROUP_ANNOT", kAnnotationBit))
+        return true;
+    annotation_ = before;
+    return false;
 }
 
-void GelGroup::SaveAttributes(int operation, unsigned bits)
+bool GelGroup::StoreChange(const std::string& changeName, unsigned bits)
+{
+    Record record(*this);
+    StoredChange change(record.Database(), changeName, record.GetExperimentId());
+    return change.Begun() && SaveAttributes(change.Operation(), bits) && change.Commit();
+}
+
+bool GelGroup::SaveAttributes(int operation, unsigned bits)
 {
     EnsureLoaded();
     Record record(*this);
-    if (bits & kNameBit) {
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(record.DeleteKey(operation, 0, "NAME"));
-        record.WriteValue(operation, 0, "NAME", 0, false, &name_);
-    }
-    if (bits & kPositionBit) {
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(record.DeleteKey(operation, 0, "POSITION"));
-        record.WriteValue(operation, 0, "POSITION", GetIndex() + 1, true, nullptr);
-    }
-    if (bits & kColourBit) {
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(record.DeleteKey(operation, 0, "COLOR"));
-        record.WriteValue(operation, 0, "COLOR", PackGroupColour(colour_), true, nullptr);
-    }
-    if (bits & kAnnotationBit) {
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(record.DeleteKey(operation, 0, "ANNOT"));
-        record.WriteValue(operation, 0, "ANNOT", 0, false, &annotation_);
-    }
-    (void)record.EndChange();  // a refused commit was reported
+    // Each value's old row ends in the same transaction as its successor is
+    // written; the first refusal (reported) ends the writing, and the work
+    // around it takes the rest back.
+    const auto replace = [&](const char* key, double number, bool integer, const std::string* text) {
+        return record.DeleteKey(operation, 0, key) && record.WriteValue(operation, 0, key, number, integer, text) > 0;
+    };
+    if ((bits & kNameBit) && !replace("NAME", 0, false, &name_))
+        return false;
+    if ((bits & kPositionBit) && !replace("POSITION", GetIndex() + 1, true, nullptr))
+        return false;
+    if ((bits & kColourBit) && !replace("COLOR", PackGroupColour(colour_), true, nullptr))
+        return false;
+    if ((bits & kAnnotationBit) && !replace("ANNOT", 0, false, &annotation_))
+        return false;
+    return true;
 }
 
 void GelGroup::LoadAttributes()
@@ -199,12 +202,13 @@ void GelGroup::LoadAttributes()
     if (sink == nullptr || !sink->MoveToDescription(DescriptionAnnotationSink::kGroup, id_, experiment_->DatabaseId(),
                                                     name_, annotation_, readOnly))
         return;
+    const std::string before = annotation_;
     annotation_.clear();
     if (readOnly)
         return;
-    const int operation = record.BeginChange("GRP_ANNOT_UPDATE");
-    if (operation > 0)
-        SaveAttributes(operation, kAnnotationBit);
+    // Not stored: the old value stays, and the next load moves it again.
+    if (!StoreChange("GRP_ANNOT_UPDATE", kAnnotationBit))
+        annotation_ = before;
 }
 
 // ---- Gels -----------------------------------------------------------------

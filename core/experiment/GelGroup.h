@@ -55,15 +55,17 @@ public:
 
     // Sets the name; with `store` also stores NAME under its own change
     // "MODIFY_GROUP_NAME". A store is refused (the user is told) when the
-    // experiment is read-only; false then.
+    // experiment is read-only; false then. A store that fails (reported)
+    // stores nothing and leaves the name as it was.
     [[nodiscard]] bool SetName(const std::string& name, bool store);
     // Sets the annotation and stores ANNOT under "MODIFY_GROUP_ANNOT";
-    // refused like SetName.
+    // refused and failing like SetName.
     [[nodiscard]] bool SetAnnotation(const std::string& text);
     // For each selected key, in the order NAME, POSITION, COLOR, ANNOT: ends
-    // the current value and writes the new one; then commits. Loads the
-    // group first. A failed write is reported and the rest still written.
-    void SaveAttributes(int operation, unsigned bits);
+    // the current value and writes the new one, under the caller's
+    // operation, whose commit stores them. Loads the group first. False at
+    // the first failed write (reported), which fails the operation.
+    [[nodiscard]] bool SaveAttributes(int operation, unsigned bits);
     // Reads NAME, ANNOT and COLOR; an old annotation moves to the group's
     // "Description" annotation (see DescriptionAnnotationSink) and ANNOT is
     // stored empty under "GRP_ANNOT_UPDATE" unless the experiment is
@@ -118,6 +120,9 @@ private:
     // Whether a store may go on; tells the user when the experiment is
     // read-only.
     bool MayStore() const;
+    // Stores the selected attributes under their own journaled change, all
+    // or nothing; false when nothing was stored (reported).
+    [[nodiscard]] bool StoreChange(const std::string& changeName, unsigned bits);
 
     Experiment* experiment_;
     std::optional<RgbColour> colour_;

@@ -435,7 +435,7 @@ void Gel::SetCalibration(const Calibration& calibration)
 {
     GelInfo& info = Info();
     info.GetCalibration().Assign(calibration);
-    info.SaveCalibration();
+    static_cast<void>(info.SaveCalibration());  // a refusal was reported; the gel keeps what is stored
 }
 
 void Gel::SetLandmark(int slot, int x, int y)

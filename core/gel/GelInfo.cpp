@@ -1,5 +1,7 @@
 #include "core/gel/GelInfo.h"
 
+#include "core/journal/StoredChange.h"
+
 #include "core/gel/DescriptionAnnotation.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelContext.h"
@@ -182,8 +184,10 @@ void GelInfo::ResetFields()
 int GelInfo::Replace(int operation, int parentFilter, const std::string& key, double number, bool integer,
                      const std::string* text)
 {
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(DeleteKey(operation, parentFilter, key));
+    // The successor is written only where the old value ended: a refusal
+    // (reported) fails the change around it, which then stores neither.
+    if (!DeleteKey(operation, parentFilter, key))
+        return -1;
     return WriteValue(operation, 0, key, number, integer, text);
 }
 
@@ -233,35 +237,37 @@ void GelInfo::SetNormFactor(int operation, float factor)
         Replace(operation, kTopLevel, kNormFactor, factor, false, nullptr);
 }
 
-void GelInfo::SetPuzzleInfo(const std::string& fractionId, const std::string& gradientId)
+bool GelInfo::SetPuzzleInfo(const std::string& fractionId, const std::string& gradientId)
 {
     if (gel_.IsAverageGel() || (fractionId == puzzleFractionId_ && gradientId == puzzleGradientId_))
-        return;
-    puzzleFractionId_ = fractionId;
-    puzzleGradientId_ = gradientId;
-    const int operation = BeginChange("ASSIGN_PUZZLE_INFO");
-    if (operation < 0)
-        return;
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kPuzzleFraction)));
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(DeleteKey(operation, kTopLevel, std::string(kPuzzleGradient)));
-    WriteValue(operation, 0, kPuzzleFraction, 0, false, &puzzleFractionId_);
-    WriteValue(operation, 0, kPuzzleGradient, 0, false, &puzzleGradientId_);
-    (void)EndChange();  // a refused commit was reported
+        return true;
+    StoredChange change(Database(), "ASSIGN_PUZZLE_INFO", GetExperimentId());
+    const bool stored = change.Begun() && Replace(change.Operation(), kTopLevel, kPuzzleFraction, 0, false, &fractionId) > 0 &&
+                        Replace(change.Operation(), kTopLevel, kPuzzleGradient, 0, false, &gradientId) > 0 &&
+                        change.Commit();
+    // Not stored: the gel keeps the fraction and gradient it has in the
+    // database.
+    if (stored) {
+        puzzleFractionId_ = fractionId;
+        puzzleGradientId_ = gradientId;
+    }
+    return stored;
 }
 
-void GelInfo::SaveHistogramInfo()
+bool GelInfo::SaveHistogramInfo()
 {
-    const int operation = BeginChange("SAVE_HISTOGRAM_INFO");
-    if (operation < 0)
-        return;
-    const int node = Replace(operation, kTopLevel, kHistogramInfo, 0, false, &kEmpty);
-    if (node > 0) {
-        for (const Line line : {kMinLine, kMaxLine, kMinLineColour, kMaxLineColour})
-            WriteValue(operation, node, kHistogramLineKeys[line], lines_[line], false, nullptr);
-    }
-    (void)EndChange();  // a refused commit was reported
+    StoredChange change(Database(), "SAVE_HISTOGRAM_INFO", GetExperimentId());
+    bool stored = change.Begun();
+    const int node = stored ? Replace(change.Operation(), kTopLevel, kHistogramInfo, 0, false, &kEmpty) : -1;
+    stored = stored && node > 0;
+    for (const Line line : {kMinLine, kMaxLine, kMinLineColour, kMaxLineColour})
+        stored = stored && WriteValue(change.Operation(), node, kHistogramLineKeys[line], lines_[line], false,
+                                      nullptr) > 0;
+    if (stored && change.Commit())
+        return true;
+    // The lines go back to what is stored, on the gel's views too.
+    LoadHistogramLines(ReadValues(std::string(kHistogramInfo), 2, 0));
+    return false;
 }
 
 double GelInfo::UnitSpotIntensity() const
@@ -350,31 +356,36 @@ void GelInfo::SaveCropPolygon(int operation)
     }
 }
 
-void GelInfo::SaveCalibration()
+bool GelInfo::SaveCalibration()
 {
-    const int operation = BeginChange("SET_CALIBRATION");
-    if (operation < 0)
-        return;
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(DeleteKey(operation, kAnyParent, std::string(kCalibration)));
-    const int node = WriteValue(operation, 0, kCalibration, 0, false, &kEmpty);
-    if (node > 0) {
-        WriteValue(operation, node, kCalibrationFlags, calibration_.GetModes(), false, nullptr);
+    StoredChange change(Database(), "SET_CALIBRATION", GetExperimentId());
+    const int operation = change.Operation();
+    const auto write = [&] {
+        if (!change.Begun() || !DeleteKey(operation, kAnyParent, std::string(kCalibration)))
+            return false;
+        const int node = WriteValue(operation, 0, kCalibration, 0, false, &kEmpty);
+        if (node <= 0 || WriteValue(operation, node, kCalibrationFlags, calibration_.GetModes(), false, nullptr) <= 0)
+            return false;
         for (const CalibrationPoint& p : calibration_.Points()) {
             const int point = WriteValue(operation, node, kCalibrationPoint, 0, false, &kEmpty);
-            if (point <= 0)
-                continue;
-            WriteValue(operation, point, kCalibrationX, p.x, false, nullptr);
-            WriteValue(operation, point, kCalibrationY, p.y, false, nullptr);
+            if (point <= 0 || WriteValue(operation, point, kCalibrationX, p.x, false, nullptr) <= 0 ||
+                WriteValue(operation, point, kCalibrationY, p.y, false, nullptr) <= 0)
+                return false;
             for (const auto& [key, value] :
                  {std::pair{kCalibrationIntensity, p.intensity}, std::pair{kCalibrationPi, p.pI},
                   std::pair{kCalibrationMw, p.mw}, std::pair{kCalibrationAmount, p.sm}}) {
-                if (value >= 0)
-                    WriteValue(operation, point, key, value, false, nullptr);
+                if (value >= 0 && WriteValue(operation, point, key, value, false, nullptr) <= 0)
+                    return false;
             }
         }
-    }
-    (void)EndChange();  // a refused commit was reported
+        return true;
+    };
+    if (write() && change.Commit())
+        return true;
+    // Not stored: the gel shows the calibration it has in the database.
+    calibration_.SetModes(0);
+    LoadCalibration(ReadValues(std::string(kCalibration), 3, 0));
+    return false;
 }
 
 void GelInfo::SetMfaInfo(int operation, int index, bool isIps)
@@ -490,13 +501,15 @@ bool GelInfo::DoLoad()
         const GelContext* experiment = gel_.Context();
         const bool readOnly = experiment != nullptr && experiment->IsGelReadOnly();
         if (MoveToDescription(annotation_)) {
+            const std::string before = annotation_;
             annotation_.clear();
             if (!readOnly) {
-                const int operation = BeginChange("GEL_ANNOT_UPDATE");
-                if (operation >= 0) {
-                    Replace(operation, kTopLevel, kAnnotation, 0, false, &kEmpty);
-                    (void)EndChange();  // a refused commit was reported
-                }
+                StoredChange change(Database(), "GEL_ANNOT_UPDATE", GetExperimentId());
+                // Not stored: the old value stays, and the next load moves it
+                // again.
+                if (!change.Begun() || Replace(change.Operation(), kTopLevel, kAnnotation, 0, false, &kEmpty) <= 0 ||
+                    !change.Commit())
+                    annotation_ = before;
             }
         }
     }

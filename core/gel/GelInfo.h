@@ -87,10 +87,13 @@ public:
     void SetAnnotation(const std::string& text, bool alsoDescription = false);
     // NORM_FACTOR_GEL under an operation >= 0; no commit.
     void SetNormFactor(int operation, float factor);
-    // Under "ASSIGN_PUZZLE_INFO", unless unchanged or an average gel.
-    void SetPuzzleInfo(const std::string& fractionId, const std::string& gradientId);
-    // HISTOGRAM_INFO with its four lines under "SAVE_HISTOGRAM_INFO".
-    void SaveHistogramInfo();
+    // Under "ASSIGN_PUZZLE_INFO", unless unchanged or an average gel. False
+    // when it could not be stored (reported): the gel keeps what is stored.
+    [[nodiscard]] bool SetPuzzleInfo(const std::string& fractionId, const std::string& gradientId);
+    // HISTOGRAM_INFO with its four lines under "SAVE_HISTOGRAM_INFO". False
+    // when it could not be stored (reported): the lines go back to what is
+    // stored.
+    [[nodiscard]] bool SaveHistogramInfo();
     // CLIP_INTN_MIN / MAX: a bound >= 0 is divided by the intensity of a unit
     // spot of this gel and stored; a negative bound is kept and not stored.
     void SetIntensityClip(int operation, float minimum, float maximum);
@@ -101,8 +104,10 @@ public:
     void SaveAttributes(int operation);
     // The CROP_POLYGON tree of the current polygon; no commit.
     void SaveCropPolygon(int operation);
-    // The CALIBRATION tree under "SET_CALIBRATION"; commits.
-    void SaveCalibration();
+    // The CALIBRATION tree under "SET_CALIBRATION", all or nothing. False
+    // when it could not be stored (reported): the calibration goes back to
+    // what is stored.
+    [[nodiscard]] bool SaveCalibration();
     // The gel's MFA triplet: the IPS gels of the experiment's gels follow;
     // with an operation >= 0 MFA_INFO is stored (no commit).
     void SetMfaInfo(int operation, int index, bool isIps);

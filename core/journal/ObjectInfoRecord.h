@@ -42,7 +42,7 @@ public:
 
     // Ends, under the operation, the current values of the key (all keys when
     // absent) of this object below `parentId`, with every value nested below
-    // them.
+    // them. False when that failed (reported by the store's caller).
     [[nodiscard]] bool DeleteKey(int operation, int parentId, const std::optional<std::string>& key);
 
     // Writes one value of this object: a text when `text` is given, else the
@@ -55,6 +55,9 @@ public:
     // filter, with `depth` - 1 levels of nested values (depth 1 to 3); the
     // nested values of each value come before it.
     std::vector<ObjectInfoRow> ReadValues(const std::optional<std::string>& key, int depth, int parentFilter) const;
+
+    // The core's database manager when it is open, else null.
+    DatabaseManager* Database() const { return OpenDatabase(); }
 
 protected:
     CoreServices* GetRecordCore() const { return core_; }

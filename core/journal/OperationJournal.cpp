@@ -6,6 +6,7 @@
 #include "core/helpers/NumberText.h"
 #include "core/journal/ExperimentHistoryRows.h"
 #include "core/journal/ObjectInfoStore.h"
+#include "core/database/PendingTakeBackRecord.h"
 
 #include <iterator>
 #include <utility>
@@ -191,23 +192,108 @@ bool OperationJournal::DiscardOperation(int operation, bool tell)
     return tell ? db_.Commit() : db_.CommitTransaction();
 }
 
-bool OperationJournal::DiscardPendingOperations(std::vector<TakenBack>* done)
+bool OperationJournal::DiscardPendingOperations()
 {
-    const std::vector<int> pending = db_.TakePendingDiscards();
+    if (!db_.HasPendingDiscards())
+        return true;
+    // Its rollback would take running work with it.
+    if (db_.WorkHeld())
+        return false;
+    // Statements sent outside any work wait for the periodic commit; they
+    // are not the pending operations' and must not go with the rollback
+    // that begins a take-back.
+    if (db_.LastStatement().size() > 1 && !db_.Commit())
+        return false;  // reported; the take-backs wait with it
+    const std::vector<PendingTakeBack> pending = db_.TakePendingDiscards();
+    std::vector<PendingTakeBack> left;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        int experimentId = 0;
-        static_cast<void>(db_.QueryValue("SELECT exper_id FROM tqt_operations WHERE id = ?",
-                                         {SqlParam::Int(pending[i])}, experimentId));  // 0 names no experiment
-        if (!DiscardOperation(pending[i], false)) {
-            // Still refused: this one and those after it wait for the next try.
-            for (std::size_t k = i; k < pending.size(); ++k)
-                db_.AddPendingDiscard(pending[k]);
-            return false;
+        const PendingTakeBack& noted = pending[i];
+        // The journal row must still be the one noted and never closed: a
+        // record that outlived its database (a file put back from a copy)
+        // must not take back somebody's finished work.
+        PendingTakeBack stored;
+        bool found = false;
+        bool ok = ForEachRow(db_, "SELECT exper_id, oper_type FROM tqt_operations WHERE id = ?",
+                             {SqlParam::Int(noted.operation)}, [&] {
+                                 found = true;
+                                 return db_.ReadInt(1, stored.experimentId) && db_.ReadText(2, stored.typeName);
+                             });
+        int counts = 0;
+        if (ok && found)
+            ok = db_.QueryValue("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'OPERATION' AND "
+                                "object_id = ? AND exper_id IS NULL",
+                                {SqlParam::Int(noted.operation)}, counts);
+        if (!ok) {
+            left.assign(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
+            break;
         }
-        if (done != nullptr)
-            done->push_back({pending[i], experimentId});
+        if (!found)
+            continue;  // taken back already (by an earlier run that was not told)
+        if (stored.experimentId != noted.experimentId || TrimRight(stored.typeName) != noted.typeName ||
+            counts != 0) {
+            LogWarning("Operation " + std::to_string(noted.operation) + " was noted to be taken back as " +
+                       noted.typeName + " of experiment " + std::to_string(noted.experimentId) +
+                       ", but the journal holds another operation under its id; it is left as it is.");
+            continue;
+        }
+        if (!DiscardOperation(noted.operation, false)) {
+            // Still refused: this one and those after it wait for the next try.
+            left.assign(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
+            break;
+        }
+        db_.NotifyTakenBack(noted);
     }
-    return true;
+    for (const PendingTakeBack& waiting : left) {
+        std::string error;
+        if (!db_.AddPendingDiscard(waiting, error))
+            LogWarning("The operations still to be taken back could not be recorded for the next start: " + error);
+    }
+    return left.empty();
+}
+
+bool OperationJournal::StoredAnything(int operation, int experimentId, bool stepMarkCounts)
+{
+    // What CloseOperation counts comes first, through the indexes of those
+    // tables; the other tables only for an operation that changed none of
+    // those rows.
+    std::vector<std::pair<std::string, int>> counts;
+    if (!db_.ExecuteScript(false, CountStatement(), operation, experimentId))
+        return true;
+    for (;;) {
+        const DatabaseManager::FetchResult fetched = db_.Fetch();
+        if (fetched == DatabaseManager::FetchResult::End)
+            break;
+        int count = 0;
+        if (fetched == DatabaseManager::FetchResult::Error || !db_.ReadInt(2, count)) {
+            db_.CloseQuery();
+            return true;
+        }
+        if (count != 0) {
+            db_.CloseQuery();
+            return true;
+        }
+    }
+    db_.CloseQuery();
+    const char* const counted[] = {"tqt_spots", "tqt_vectors", "tqt_superspot_sets"};
+    for (const SchemaTable& table : SchemaTables()) {
+        bool isCounted = false;
+        for (const char* name : counted)
+            isCounted = isCounted || table.name == name;
+        if (isCounted || !HasColumn(table, "valid_from"))
+            continue;
+        const std::string notStepMark =
+            !stepMarkCounts && table.name == "tqt_object_info" ? " AND info_type <> 'STEP_COMPLETED'" : "";
+        for (const char* column : {"valid_from", "valid_to"}) {
+            if (!HasColumn(table, column))
+                continue;
+            int rows = 0;
+            if (!db_.QueryValue("SELECT COUNT(*) FROM " + table.name + " WHERE " + column + " = ?" + notStepMark,
+                                {SqlParam::Int(operation)}, rows) ||
+                rows != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
@@ -216,6 +302,12 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
     std::vector<int> repaired;
     if (typeNames.empty() || db_.HistoryOperation() != 0)
         return repaired;
+    const auto waiting = [this](int operation) {
+        for (const PendingTakeBack& pending : db_.PendingDiscards())
+            if (pending.operation == operation)
+                return true;
+        return false;
+    };
     // Nothing marks an operation as open: one that was closed has its counts,
     // or wrote none of the rows they count. The type names are the program's
     // own, bound like any value.
@@ -253,6 +345,8 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
         return repaired;
     }
     for (const auto& [operation, type] : interrupted) {
+        if (waiting(operation))
+            continue;  // refused, not cut off: it is taken back
         std::vector<std::pair<std::string, int>> counts;
         if (!CountRows(operation, experimentId, counts))
             break;
@@ -265,6 +359,31 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
                    std::to_string(experimentId) + " had been cut off before it was closed; its counts were "
                    "recomputed from its rows:" + found);
         repaired.push_back(operation);
+    }
+    // The experiment's last operation, when it was cut off before it stored
+    // anything, is what its end would have taken back: it did nothing. (An
+    // operation cut off is the last its session ran on the experiment, and
+    // the next session that opens the experiment comes here first.)
+    SqlParams lastParams{SqlParam::Int(experimentId)};
+    std::string last = "SELECT o.id, o.oper_type FROM tqt_operations o WHERE o.exper_id = ? AND o.id = (SELECT "
+                       "MAX(p.id) FROM tqt_operations p WHERE p.exper_id = ?) AND o.oper_type IN (";
+    lastParams.push_back(SqlParam::Int(experimentId));
+    for (std::size_t i = 0; i < typeNames.size(); ++i) {
+        last += i == 0 ? "?" : ",?";
+        lastParams.push_back(SqlParam::Text(typeNames[i]));
+    }
+    last += ") AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE i.exper_id IS NULL AND i.object_type = "
+            "'OPERATION' AND i.object_id = o.id)";
+    int lastId = 0;
+    std::string lastType;
+    if (!ForEachRow(db_, last, lastParams, [&] { return db_.ReadInt(1, lastId) && db_.ReadText(2, lastType); }) ||
+        lastId < 1 || waiting(lastId) || StoredAnything(lastId, experimentId, false))
+        return repaired;
+    if (DiscardOperation(lastId, false)) {
+        LogWarning("Operation " + std::to_string(lastId) + " (" + TrimRight(lastType) + ") of experiment " +
+                   std::to_string(experimentId) + " had been cut off before it stored anything; it was taken "
+                   "out of the history.");
+        repaired.push_back(lastId);
     }
     return repaired;
 }

@@ -55,20 +55,33 @@ public:
     // Takes back, oldest first and without telling anyone, the operations
     // whose take-back met a refusal of its own
     // (DatabaseManager::AddPendingDiscard); one refused again stays noted
-    // with those after it. Each operation taken back is appended to `done`
-    // with its experiment (0 for none). True when none stays noted.
-    struct TakenBack {
-        int operation = 0;
-        int experimentId = 0;
-    };
-    bool DiscardPendingOperations(std::vector<TakenBack>* done = nullptr);
+    // with those after it. An operation is taken back only while its journal
+    // row is still the one noted (same experiment and type) and was never
+    // closed; one whose row is gone, or is another's, is dropped from the
+    // list. The manager's take-back listener hears of each operation taken
+    // back. Never inside running work (a hold); statements sent and not yet
+    // committed outside any work are committed first. True when none stays
+    // noted.
+    bool DiscardPendingOperations();
+
+    // Whether the operation wrote or ended any row, in any table that keeps
+    // row versions; without `stepMarkCounts` the step mark its begin stores
+    // (STEP_COMPLETED, written only when the reached step changed) does not
+    // count. An operation that stored nothing (its work found nothing to
+    // do), or was stopped before it stored more than its step mark, need not
+    // stay in the history. True as well when that cannot be read (the
+    // failure is not reported): the operation then stays.
+    [[nodiscard]] bool StoredAnything(int operation, int experimentId, bool stepMarkCounts);
 
     // Finishes the operations of the experiment that were cut off before
     // they were closed (the program or the server ended while they ran): an
     // operation whose type is one of `typeNames`, that wrote or ended rows
     // counted by CloseOperation and that has no counts gets them from what
-    // its rows show, and a log line names it. Returns the ids repaired; a
-    // failure is reported and repairs nothing more.
+    // its rows show, and a log line names it. One that wrote nothing at all
+    // but its step mark is taken back instead, as it would have been had it
+    // ended. An operation that waits to be taken back (the database's
+    // pending list) is neither: it was refused, not cut off. Returns the ids
+    // repaired; a failure is reported and repairs nothing more.
     std::vector<int> RepairInterruptedOperations(int experimentId, const std::vector<std::string>& typeNames);
 
     // Appends the ids of every operation, or of one experiment's when the id

@@ -2,6 +2,7 @@
 
 #include "core/base/CoreServices.h"
 #include "core/base/Log.h"
+#include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
@@ -53,6 +54,24 @@ bool CheckOperationAllowed(JournaledExperiment& experiment, int code)
     return false;
 }
 
+std::string PendingTakeBackNote(int operation, const std::string& typeName)
+{
+    return "Operation " + std::to_string(operation) + " (" + typeName +
+           ") could not be stored and could not be taken back yet either: the database refuses to write. It is "
+           "taken back before any other operation begins, at the latest when the database is opened next.";
+}
+
+std::string PendingTakeBackRefusal(const DatabaseManager& db)
+{
+    std::string operations;
+    for (const PendingTakeBack& pending : db.PendingDiscards())
+        operations += (operations.empty() ? "" : ", ") + std::to_string(pending.operation) + " (" +
+                      pending.typeName + ")";
+    return "The database still refuses to write: operation " + operations +
+           ", which could not be stored, is not taken back yet.\nNo other operation begins before it is; please "
+           "try again when the database takes writes again.";
+}
+
 void SaveStepCompleted(JournaledExperiment& experiment, int operation)
 {
     const Workflow& workflow = experiment.GetWorkflow();
@@ -87,18 +106,14 @@ bool OperationScope::Begin(int code)
         return false;
     }
     // An operation taken back earlier whose own take-back was refused goes
-    // first: nothing may build on its rows.
-    if (db->HasPendingDiscards()) {
-        std::vector<OperationJournal::TakenBack> done;
-        // Still refused: the operation below meets the same refusal and is
-        // taken back too.
-        static_cast<void>(OperationJournal(*db).DiscardPendingOperations(&done));
-        for (const OperationJournal::TakenBack& taken : done) {
-            if (taken.experimentId != experiment_.DatabaseId())
-                continue;
-            experiment_.RemoveFilesOfOperation(taken.operation);
-            experiment_.NoteStoredStateChanged();
-        }
+    // first: nothing may build on its rows. The database's listener tells
+    // the experiments it belonged to.
+    if (db->HasPendingDiscards() && !OperationJournal(*db).DiscardPendingOperations()) {
+        // Still refused: no operation begins before it is done.
+        if (CoreServices* core = CoreOf(experiment_))
+            core->Ask(PendingTakeBackRefusal(*db), true, false);
+        operationId_ = -1;
+        return false;
     }
     // What is loaded still shows work that is not stored: an operation on it
     // would store rows that build on nothing.
@@ -110,11 +125,12 @@ bool OperationScope::Begin(int code)
     }
     previousOperationId_ = experiment_.CurrentOperationId();
     previousReachedIndex_ = experiment_.GetWorkflow().ReachedIndex();
-    refusedAtBegin_ = db->RefusedCommitCount();
     db->HoldWork();
     heldDb_ = db;
+    failuresAtBegin_ = db->WorkFailureCount();
     const char* name = OperationCodeName(code);
-    operationId_ = db->BeginOperation(name != nullptr ? name : "", experiment_.DatabaseId());
+    typeName_ = name != nullptr ? name : "";
+    operationId_ = db->BeginOperation(typeName_, experiment_.DatabaseId());
     if (operationId_ < 1) {
         ReleaseHold();
         return false;
@@ -159,10 +175,32 @@ bool OperationScope::End()
         ReleaseHold();
         return closed_;
     }
-    // A refused commit on the way lost rows of the work; closing the rest
-    // would store a part as if it were the whole.
-    const bool refused = db->RefusedCommitCount() != refusedAtBegin_;
-    closed_ = !refused && OperationJournal(*db).CloseOperation(operationId_, experiment_.DatabaseId());
+    // A refused commit or a failed statement on the way lost rows of the
+    // work, or stopped it in the middle; closing the rest would store a part
+    // as if it were the whole.
+    if (db->WorkFailureCount() != failuresAtBegin_) {
+        closed_ = false;
+        TakeBack(*db);
+        ReleaseHold();
+        return closed_;
+    }
+    OperationJournal journal(*db);
+    // An operation that stored nothing (its work found nothing to do) would
+    // only stand in the history as a step that did nothing. One that did its
+    // work keeps the step it reached (its step mark), even with nothing else
+    // to store; one that was stopped (Cancel, a stop request) before its
+    // first whole unit reached nothing.
+    const bool stopped = !ProgressShouldContinue();
+    if (!journal.StoredAnything(operationId_, experiment_.DatabaseId(), !stopped) &&
+        journal.DiscardOperation(operationId_, false)) {
+        closed_ = true;
+        emptied_ = true;
+        RestoreMemory();
+        ReleaseHold();
+        return closed_;
+    }
+    closed_ = db->WorkFailureCount() == failuresAtBegin_ &&
+              journal.CloseOperation(operationId_, experiment_.DatabaseId());
     if (!closed_)
         TakeBack(*db);
     ReleaseHold();
@@ -178,10 +216,12 @@ void OperationScope::TakeBack(DatabaseManager& db)
     if (OperationJournal(db).DiscardOperation(operationId_, false)) {
         experiment_.RemoveFilesOfOperation(operationId_);
     } else {
-        LogWarning("Operation " + std::to_string(operationId_) +
-                   " could not be stored and could not be taken back yet either; it is taken back before the "
-                   "next operation begins.");
-        db.AddPendingDiscard(operationId_);
+        // Kept where the next start finds it too: the disk may stay full
+        // until the program ends.
+        std::string error;
+        const bool recorded = db.AddPendingDiscard({operationId_, experiment_.DatabaseId(), typeName_}, error);
+        LogWarning(PendingTakeBackNote(operationId_, typeName_) +
+                   (recorded ? std::string() : "\nIt could not be recorded for the next start either: " + error));
     }
     RestoreMemory();
     // The work changed what is loaded as well; none of that is stored.
@@ -195,7 +235,7 @@ bool OperationScope::Discard()
     DatabaseManager* db = OpenDatabaseOf(experiment_);
     // A refused commit on the way: End takes the operation back, quietly,
     // since the refusal was told.
-    if (db != nullptr && db->RefusedCommitCount() != refusedAtBegin_) {
+    if (db != nullptr && db->WorkFailureCount() != failuresAtBegin_) {
         static_cast<void>(End());  // false: the operation is not stored
         return takenBack_;
     }

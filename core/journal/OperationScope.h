@@ -26,6 +26,12 @@ inline constexpr const char* kNotReloadedRefusal =
 // is allowed.
 std::string OperationRefusal(const JournaledExperiment& experiment, int code);
 
+// What the log and a batch protocol say of an operation whose take-back
+// the database refused too.
+std::string PendingTakeBackNote(int operation, const std::string& typeName);
+// The refusal of an operation asked for while such a take-back still waits.
+std::string PendingTakeBackRefusal(const DatabaseManager& db);
+
 // Stores the experiment's reached work-flow step as its STEP_COMPLETED value
 // under `operation` and commits, unless exactly that value is stored already.
 void SaveStepCompleted(JournaledExperiment& experiment, int operation);
@@ -43,10 +49,14 @@ void SaveStepCompleted(JournaledExperiment& experiment, int operation);
 // operation method and do not nest.
 //
 // An operation is stored whole or not at all: when any commit of the
-// session was refused while it ran (a full disk), or its close failed, End
+// session was refused while it ran (a full disk), a statement of it failed
+// (reported; its later writes were stopped then), or its close failed, End
 // takes it back (its journal row, step mark and every row it wrote go, the
 // rows it ended are current again) and tells the experiment that what it
-// has loaded is no longer what is stored. While the scope runs, the
+// has loaded is no longer what is stored. A take-back the database refuses
+// too waits in the database's pending list (and its record for the next
+// start); until it is done no operation begins. An operation that stored
+// nothing is taken out of the history at its end. While the scope runs, the
 // periodic commit leaves the transaction alone.
 class OperationScope {
 public:
@@ -79,9 +89,12 @@ public:
     int OperationId() const { return operationId_; }
     JournaledExperiment& GetExperiment() const { return experiment_; }
 
-    // Whether End took the operation back (a refused commit or a failed
-    // close): nothing of it is stored.
+    // Whether End took the operation back (a refused commit, a failed
+    // statement or a failed close): nothing of it is stored.
     bool TakenBack() const { return takenBack_; }
+    // Whether End found that the operation stored nothing and took it out
+    // of the history: its work had nothing to do.
+    bool Emptied() const { return emptied_; }
 
 private:
     // The database the scope holds the transaction of, released once.
@@ -94,8 +107,10 @@ private:
 
     JournaledExperiment& experiment_;
     DatabaseManager* heldDb_ = nullptr;
-    int refusedAtBegin_ = 0;
+    int failuresAtBegin_ = 0;
+    std::string typeName_;
     bool takenBack_ = false;
+    bool emptied_ = false;
     int operationId_ = 0;
     // What Begin changed in memory, for Discard.
     int previousOperationId_ = 0;

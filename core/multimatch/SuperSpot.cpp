@@ -4,6 +4,7 @@
 #include "core/gel/Gel.h"
 #include "core/journal/JournaledExperiment.h"
 #include "core/journal/ObjectInfoRecord.h"
+#include "core/journal/StoredChange.h"
 #include "core/match/MatchContext.h"
 #include "core/multimatch/MultiMatchContext.h"
 #include "core/spot/Spot.h"
@@ -376,20 +377,25 @@ void SuperSpot::LoadAnnotations(int operation)
 
 void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
 {
-    const bool ownOperation = operation < 0;
-    if (ownOperation) {
-        // The change belongs to the superspot's experiment, whatever the
-        // record's rows carry.
-        const MatchContext* context = MatchContextOf(GetExperiment());
-        DatabaseManager* db = context != nullptr ? context->MatchDatabase() : nullptr;
-        operation = db != nullptr ? db->BeginOperation("MODIFY_SPOT_ANNOT", context->MatchExperimentId())
-                                  : record.BeginChange("MODIFY_SPOT_ANNOT");
+    const auto endKeys = [&record](int under) {
+        for (const char* key : {"NAME", "ANNOT", "URL"})
+            if (!record.DeleteKey(under, 0, std::string(key)))
+                return false;  // reported; the work around it fails
+        return true;
+    };
+    if (operation >= 0) {
+        static_cast<void>(endKeys(operation));  // the caller's operation answers for a refusal
+        return;
     }
-    for (const char* key : {"NAME", "ANNOT", "URL"})
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(record.DeleteKey(operation, 0, std::string(key)));
-    if (ownOperation)
-        (void)record.EndChange();  // a refused commit was reported
+    // The change belongs to the superspot's experiment, whatever the
+    // record's rows carry; all three keys end, or none.
+    const MatchContext* context = MatchContextOf(GetExperiment());
+    DatabaseManager* db = context != nullptr && context->MatchDatabase() != nullptr ? context->MatchDatabase()
+                                                                                    : record.Database();
+    StoredChange change(db, "MODIFY_SPOT_ANNOT",
+                        context != nullptr ? context->MatchExperimentId() : record.GetExperimentId());
+    if (change.Begun() && endKeys(change.Operation()))
+        static_cast<void>(change.Commit());  // a refusal was reported; the old keys stay
 }
 
 SuperSpotMetadata* GetSuperSpotMetadata()

@@ -29,7 +29,8 @@ bool OperationManager::CreateGroup(Experiment& experiment, int sourceExperimentI
                                                        sourceGroupId);
         if (id == 0)
             return false;
-        experiment.AddGroup(id, sourceExperimentId, sourceGroupId, -1)->SaveAttributes(operation, kNewGroupBits);
+        if (!experiment.AddGroup(id, sourceExperimentId, sourceGroupId, -1)->SaveAttributes(operation, kNewGroupBits))
+            return false;
         if (mfa)
             experiment.Attributes().SetMfaMode(operation);
         return true;
@@ -53,8 +54,9 @@ bool OperationManager::CreateMfaGroups(Experiment& experiment, int count)
         experiment.Attributes().SetMfaMode(operation);
         for (int i = 0; i < count; ++i) {
             // Roles run IPS, A, B within each triplet.
-            experiment.AddGroup(ids[static_cast<std::size_t>(i)], 0, 0, i % 3)
-                ->SaveAttributes(operation, kNewGroupBits);
+            if (!experiment.AddGroup(ids[static_cast<std::size_t>(i)], 0, 0, i % 3)
+                     ->SaveAttributes(operation, kNewGroupBits))
+                return false;
         }
         return true;
     });
@@ -75,7 +77,8 @@ bool OperationManager::MoveGroup(GelGroup& group, GelGroup* target)
         else
             experiment.Append(&group);
         for (int i = 0; i < experiment.GetCount(); ++i)
-            experiment.Item(i)->SaveAttributes(operation, GelGroup::kPositionBit);
+            if (!experiment.Item(i)->SaveAttributes(operation, GelGroup::kPositionBit))
+                return false;
         return true;
     });
 }
