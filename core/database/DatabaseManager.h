@@ -546,11 +546,19 @@ private:
     // After a refused commit whose errors are collected: counts it and
     // settles the connection (or marks it lost).
     void RefuseTransaction(bool count);
-    // Held work met a failure: counted, and its writes stop.
-    void NoteWorkFailure();
-    // False, with the statement noted as not run, when writes are stopped
-    // and `statement` writes.
+    // Held work met a failure: counted, and its writes stop. `told` says
+    // whether the user heard of it already; if not, the failure is kept so
+    // that the first report after it shows it, not a statement that did not
+    // run because of it.
+    void NoteWorkFailure(bool told);
+    // False when writes are stopped and `statement` writes: the statement
+    // is noted as not run (its report stays silent), or, while the failure
+    // that stopped the writes was not told, that failure stands as the
+    // current error for its report.
     [[nodiscard]] bool MayRun(const std::string& statement);
+    // A statement or commit that does not run because writes are stopped:
+    // sets the error its caller reports.
+    void RefuseForStoppedWork(const char* what);
     // Writes may run again (after a rollback or a new connection).
     void LiftWriteStop();
     // Sets ConnectionLost and cancels the running long work.
@@ -586,6 +594,14 @@ private:
     // The last statement or commit was not run because writes are stopped:
     // its failure is not reported again.
     bool stoppedFailure_ = false;
+    // Whether the failure that stopped the writes was told, and, until it
+    // is, its errors and statement.
+    bool stopTold_ = false;
+    odbc::ErrorList stopErrors_;
+    std::string stopStatement_;
+    // The loss of the connection was reported: what fails after it for the
+    // same reason is not told again.
+    bool lossReported_ = false;
     // The statement prepared on the handle writes.
     bool preparedWrites_ = false;
     // Set when a failed statement took the whole transaction with it: the

@@ -110,6 +110,19 @@ bool OperationJournal::StoreCounts(int operation, const std::vector<std::pair<st
     return stored;
 }
 
+OperationJournal::CloseResult OperationJournal::CloseOperationUnlessEmpty(int operation, int experimentId,
+                                                                          bool stepMarkCounts)
+{
+    std::vector<std::pair<std::string, int>> counts;
+    if (!CountRows(operation, experimentId, counts))
+        return CloseResult::Failed;
+    if (counts.empty() && !StoredUncountedRows(operation, stepMarkCounts))
+        return CloseResult::Empty;
+    const bool stored = StoreCounts(operation, counts);
+    // The commit also stores the operation's own rows: a refused one loses them.
+    return db_.Commit() && stored ? CloseResult::Closed : CloseResult::Failed;
+}
+
 bool OperationJournal::CloseOperation(int operation, int experimentId)
 {
     std::vector<std::pair<std::string, int>> counts;
@@ -241,6 +254,8 @@ bool OperationJournal::DiscardPendingOperations()
             left.assign(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
             break;
         }
+        LogWarning("Operation " + std::to_string(noted.operation) + " (" + noted.typeName +
+                   "), which could not be stored, was taken back.");
         db_.NotifyTakenBack(noted);
     }
     for (const PendingTakeBack& waiting : left) {
@@ -274,6 +289,11 @@ bool OperationJournal::StoredAnything(int operation, int experimentId, bool step
         }
     }
     db_.CloseQuery();
+    return StoredUncountedRows(operation, stepMarkCounts);
+}
+
+bool OperationJournal::StoredUncountedRows(int operation, bool stepMarkCounts)
+{
     const char* const counted[] = {"tqt_spots", "tqt_vectors", "tqt_superspot_sets"};
     for (const SchemaTable& table : SchemaTables()) {
         bool isCounted = false;

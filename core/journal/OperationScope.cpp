@@ -8,6 +8,7 @@
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
+#include "core/journal/StoredChange.h"
 #include "core/journal/Workflow.h"
 
 #include <string>
@@ -86,6 +87,23 @@ void SaveStepCompleted(JournaledExperiment& experiment, int operation)
     static_cast<void>(record.DeleteKey(operation, 0, "STEP_COMPLETED"));
     record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
     (void)record.EndChange();  // a refused commit was reported
+}
+
+bool StoreReachedStep(JournaledExperiment& experiment, int code)
+{
+    const Workflow& workflow = experiment.GetWorkflow();
+    if (workflow.StepCount() == 0 || experiment.IsReadOnly())
+        return true;
+    ExperimentObjectInfo record(experiment);
+    const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
+    if (stored.size() == 1 && stored.front().number == workflow.GetReachedStep().id)
+        return true;
+    const char* name = OperationCodeName(code);
+    StoredChange change(OpenDatabaseOf(experiment), name != nullptr ? name : "", experiment.DatabaseId());
+    if (!change.Begun())
+        return false;
+    SaveStepCompleted(experiment, change.Operation());
+    return change.Commit();
 }
 
 OperationScope::~OperationScope()
@@ -191,16 +209,19 @@ bool OperationScope::End()
     // to store; one that was stopped (Cancel, a stop request) before its
     // first whole unit reached nothing.
     const bool stopped = !ProgressShouldContinue();
-    if (!journal.StoredAnything(operationId_, experiment_.DatabaseId(), !stopped) &&
-        journal.DiscardOperation(operationId_, false)) {
+    const OperationJournal::CloseResult closing =
+        journal.CloseOperationUnlessEmpty(operationId_, experiment_.DatabaseId(), !stopped);
+    if (closing == OperationJournal::CloseResult::Empty && journal.DiscardOperation(operationId_, false)) {
         closed_ = true;
         emptied_ = true;
         RestoreMemory();
         ReleaseHold();
         return closed_;
     }
-    closed_ = db->WorkFailureCount() == failuresAtBegin_ &&
-              journal.CloseOperation(operationId_, experiment_.DatabaseId());
+    // An empty operation whose take-back was refused is closed as any other.
+    closed_ = closing == OperationJournal::CloseResult::Closed ||
+              (closing == OperationJournal::CloseResult::Empty &&
+               journal.CloseOperation(operationId_, experiment_.DatabaseId()));
     if (!closed_)
         TakeBack(*db);
     ReleaseHold();
