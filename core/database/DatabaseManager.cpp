@@ -1234,21 +1234,22 @@ bool DatabaseManager::Rollback()
     transactionEndedByEngine_ = false;
     if (!IsOpen())
         return false;
-    if (connection_->Rollback()) {
-        // Nothing of the stopped work is left to keep apart: what comes next
-        // is its cleanup or its take-back.
-        LiftWriteStop();
+    if (connection_->Rollback())
         return true;
-    }
     connection_->CollectErrors();
     if (IsConnectionFailure(Errors())) {
         MarkConnectionLost();
         return false;
     }
-    const bool settled = SettleTransaction();
-    if (settled)
-        LiftWriteStop();
-    return settled;
+    return SettleTransaction();
+}
+
+bool DatabaseManager::RollbackAndResume()
+{
+    if (!Rollback())
+        return false;
+    LiftWriteStop();
+    return true;
 }
 
 void DatabaseManager::ReleaseWork()
