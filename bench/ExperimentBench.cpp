@@ -141,7 +141,8 @@ void FillLongExperiments(DatabaseManager& db)
         const std::string annotation = LongValue(random);
         store.InsertObjectInfo(op, 0, id, "EXPERIMENT", 0, "ANNOT", 0, &annotation, false);
         for (int g = 1; g <= kPathsPerExperiment; ++g) {
-            const std::string path = "/data/gels/experiment " + std::to_string(e) + "/gel " + std::to_string(g) + ".tif";
+            const std::string path =
+                "/data/gels/experiment " + std::to_string(e) + "/gel " + std::to_string(g) + ".tif";
             store.InsertObjectInfo(op, 0, id, "GEL", g, "FILEPATH", 0, &path, false);
         }
         // Setup: a refusal was reported and shows in the rows measured.

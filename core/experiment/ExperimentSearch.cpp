@@ -6,7 +6,6 @@
 #include "core/experiment/SearchTerms.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 namespace {
@@ -300,8 +299,8 @@ QueryOutcome ExperimentSearch::ScreenedValues(const std::string& sql, const std:
     struct Waiting {
         FoundValue found;
         int rowId = 0;
-        std::vector<std::size_t> terms;
-        std::size_t next = 0;  // the next of them to ask about
+        std::vector<std::size_t> terms;  // in term order
+        std::size_t next = 0;            // the first of them not yet come to
         bool matched = false;
     };
     std::vector<Waiting> waiting;
@@ -318,52 +317,44 @@ QueryOutcome ExperimentSearch::ScreenedValues(const std::string& sql, const std:
             waiting.push_back(row);
         return true;
     });
-    // The engine decides: per term, one statement for the rows that wait
-    // for it (a few hundred at a time), with that term's condition alone.
-    // A row it refuses asks about its next term.
-    for (bool asked = true; outcome == QueryOutcome::Done && asked;) {
-        std::map<std::size_t, std::vector<std::size_t>> rowsOfTerm;
-        for (std::size_t i = 0; i < waiting.size(); ++i)
-            if (!waiting[i].matched && waiting[i].next < waiting[i].terms.size())
-                rowsOfTerm[waiting[i].terms[waiting[i].next]].push_back(i);
-        asked = !rowsOfTerm.empty();
-        for (auto term = rowsOfTerm.begin(); outcome == QueryOutcome::Done && term != rowsOfTerm.end(); ++term) {
-            const std::vector<std::size_t>& rows = term->second;
-            for (std::size_t first = 0; outcome == QueryOutcome::Done && first < rows.size();
-                 first += kRowsPerQuestion) {
-                const std::size_t end = std::min(rows.size(), first + kRowsPerQuestion);
-                // A superspot's annotation comes once per experiment that
-                // holds the superspot: one row id, several rows.
-                std::set<int> ids;
-                for (std::size_t r = first; r < end; ++r)
-                    ids.insert(waiting[rows[r]].rowId);
-                SqlParams params;
-                std::string list;
-                for (const int rowId : ids) {
-                    list += list.empty() ? "?" : ",?";
-                    params.push_back(SqlParam::Int(rowId));
-                }
-                const std::string condition = TermCondition(terms[term->first], params);
-                std::set<int> matchedIds;
-                int matchedId = 0;
-                outcome = ForEachRow(db_, "SELECT i2.id FROM tqt_object_info i2 WHERE i2.id IN (" + list + ") AND" +
-                                              condition,
-                                     params, [&] {
-                                         if (!ReadIntOrZero(db_, 1, matchedId))
-                                             return false;
-                                         matchedIds.insert(matchedId);
-                                         return true;
-                                     });
-                if (outcome != QueryOutcome::Done)
-                    break;
-                for (std::size_t r = first; r < end; ++r) {
-                    Waiting& w = waiting[rows[r]];
-                    if (matchedIds.count(w.rowId) > 0)
-                        w.matched = true;
-                    else
-                        ++w.next;
-                }
+    // The engine decides, term by term: one statement for the rows that may
+    // hold the term and did not hold an earlier one (a few hundred at a
+    // time), with that term's condition alone.
+    for (std::size_t t = 0; outcome == QueryOutcome::Done && t < terms.size(); ++t) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            Waiting& w = waiting[i];
+            if (w.next < w.terms.size() && w.terms[w.next] == t) {
+                ++w.next;
+                if (!w.matched)
+                    rows.push_back(i);
             }
+        }
+        for (std::size_t first = 0; outcome == QueryOutcome::Done && first < rows.size(); first += kRowsPerQuestion) {
+            const std::size_t end = std::min(rows.size(), first + kRowsPerQuestion);
+            // A superspot's annotation comes once per experiment that holds
+            // the superspot: one row id, several rows.
+            std::set<int> ids;
+            for (std::size_t r = first; r < end; ++r)
+                ids.insert(waiting[rows[r]].rowId);
+            SqlParams params;
+            std::string list;
+            for (const int rowId : ids) {
+                list += list.empty() ? "?" : ",?";
+                params.push_back(SqlParam::Int(rowId));
+            }
+            const std::string condition = TermCondition(terms[t], params);
+            std::set<int> matchedIds;
+            int matchedId = 0;
+            const std::string sql = "SELECT i2.id FROM tqt_object_info i2 WHERE i2.id IN (" + list + ") AND" + condition;
+            outcome = ForEachRow(db_, sql, params, [&] {
+                if (!ReadIntOrZero(db_, 1, matchedId))
+                    return false;
+                matchedIds.insert(matchedId);
+                return true;
+            });
+            for (std::size_t r = first; outcome == QueryOutcome::Done && r < end; ++r)
+                waiting[rows[r]].matched = matchedIds.count(waiting[rows[r]].rowId) > 0;
         }
     }
     if (outcome != QueryOutcome::Done)
