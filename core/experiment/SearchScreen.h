@@ -28,7 +28,8 @@
 // - whole words (the LIKE patterns): the text begins at the start of the
 //   value or after a blank or a line feed, and ends at the end of the value
 //   or before a blank or a line feed; a term framed by '%' is a pattern of
-//   its own, anywhere in the value;
+//   its own, anywhere in the value; the value ends at its first NUL byte,
+//   as SQLite's LIKE reads it;
 // - word starts (the RLIKE expression): the text begins at the start of
 //   the value or after any character that is not an ASCII letter or digit
 //   (the spaces and punctuation of the expression are among them, Unicode's
