@@ -458,6 +458,14 @@ public:
     bool SubqueryUpdateAllowed() const { return subqueryUpdateAllowed_; }
     bool BackslashEscapes() const { return backslashEscapes_; }
     bool RegexSearch() const { return regexSearch_; }
+    // Whether the experiment search may leave out the values that its
+    // screen (core/experiment/SearchScreen.h) rules out before the engine
+    // matches: where a search pattern knows no special character but '%'
+    // and '_' and no ASCII character equals another but its other case
+    // (SQLite's LIKE, MySQL's RLIKE). Not on SQL Server, whose LIKE knows
+    // [...] and whose collations may take "ss" for the German sharp s, nor
+    // on Oracle, whose LIKE may compare by language.
+    bool ScreensSearchValues() const { return screensSearchValues_; }
     odbc::ErrorList& Errors();
     // The connection itself, for code that reads columns beyond the helpers.
     odbc::Connection* Connection() { return connection_.get(); }
@@ -509,6 +517,7 @@ protected:
     bool subqueryUpdateAllowed_ = true;
     bool backslashEscapes_ = false;
     bool regexSearch_ = false;
+    bool screensSearchValues_ = false;
 
     // Commits and closes the connection without making a new one.
     void CloseConnection();

@@ -13,6 +13,7 @@ DatabaseManagerMySQL::DatabaseManagerMySQL(const Services& services) : DatabaseM
     subqueryUpdateAllowed_ = false;
     backslashEscapes_ = true;
     regexSearch_ = true;
+    screensSearchValues_ = true;
 }
 
 namespace {

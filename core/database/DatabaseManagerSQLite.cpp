@@ -94,6 +94,7 @@ void SetUpSqliteLibrary()
 
 DatabaseManagerSQLite::DatabaseManagerSQLite(const Services& services) : DatabaseManager(services)
 {
+    screensSearchValues_ = true;
     SetUpSqliteLibrary();
 }
 

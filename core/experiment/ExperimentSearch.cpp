@@ -2,9 +2,11 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/QueryRows.h"
+#include "core/experiment/SearchScreen.h"
 #include "core/experiment/SearchTerms.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -27,6 +29,10 @@ bool IsMetadataValue(const std::string& infoType)
 {
     return infoType == "MD_VALUE_NAME" || infoType == "MD_VALUE_SUFFIX" || infoType == "MD_VALUE_COMMENT";
 }
+
+// Rows asked about in one statement: their ids are bound parameters, and
+// SQLite took at most 999 of those before 3.32.
+constexpr std::size_t kRowsPerQuestion = 500;
 
 }  // namespace
 
@@ -60,6 +66,26 @@ bool ExperimentSearch::IsListingText(const std::string* text)
     return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
 }
 
+std::string ExperimentSearch::TermCondition(const std::string& term, SqlParams& params) const
+{
+    if (db_.RegexSearch()) {
+        params.push_back(SqlParam::Text(TermRegex(term)));
+        return " ( i2.value_str RLIKE ? )";
+    }
+    // No term holds a backslash (the parser takes each as an escape), so the
+    // patterns need no escape character; naming one keeps every engine's
+    // LIKE alike (MySQL's has '\\' by default).
+    const std::string escape = " ESCAPE " + db_.QuoteString("\\");
+    std::string group;
+    for (const std::string& p : TermLikePatterns(term)) {
+        if (!group.empty())
+            group += " OR ";
+        group += " ( i2.value_str LIKE ?" + escape + " )";
+        params.push_back(SqlParam::Text(p));
+    }
+    return " (" + group + " )";
+}
+
 std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlParams& params) const
 {
     // One group per term, the groups one after another: the expression
@@ -68,27 +94,11 @@ std::string ExperimentSearch::BuildSearchCondition(const std::string& text, SqlP
     const std::vector<std::string> terms = ParseSearchTerms(text).terms;
     if (terms.empty())
         return "1 = 0";
-    // No term holds a backslash (the parser takes each as an escape), so the
-    // patterns need no escape character; naming one keeps every engine's
-    // LIKE alike (MySQL's has '\\' by default).
-    const std::string escape = " ESCAPE " + db_.QuoteString("\\");
     std::string condition;
     for (const std::string& term : terms) {
         if (!condition.empty())
             condition += " OR ";
-        if (db_.RegexSearch()) {
-            condition += " ( i2.value_str RLIKE ? )";
-            params.push_back(SqlParam::Text(TermRegex(term)));
-            continue;
-        }
-        std::string group;
-        for (const std::string& p : TermLikePatterns(term)) {
-            if (!group.empty())
-                group += " OR ";
-            group += " ( i2.value_str LIKE ?" + escape + " )";
-            params.push_back(SqlParam::Text(p));
-        }
-        condition += " (" + group + " )";
+        condition += TermCondition(term, params);
     }
     return condition;
 }
@@ -169,9 +179,6 @@ QueryOutcome ExperimentSearch::ReadIntPairs(const std::string& sql, std::unorder
 
 void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result)
 {
-    SqlParams patterns;
-    const std::string condition = BuildSearchCondition(text, patterns);
-
     // Small tables first: names, folders and (for metadata) the key of each
     // annotation definition.
     std::unordered_map<int, std::string> names;
@@ -201,55 +208,73 @@ void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* key
                                keyOfDefinition);
 
     // Each matching row credits its experiment.
-    std::string matched, infoType;
-    int experiment = 0;
-    int definition = 0;
-    const auto credit = [&] {
-        if (!ReadTextOrEmpty(db_, 1, matched) || !ReadIntOrZero(db_, 2, experiment) ||
-            !ReadTextOrEmpty(db_, 4, infoType) || !ReadIntOrZero(db_, 5, definition))
-            return false;
-        if (infoType == "TECH_NOTES")
-            return true;
-        auto [at, isNew] = result.hits.try_emplace(experiment);
+    const auto credit = [&](const FoundValue& found) {
+        if (found.infoType == "TECH_NOTES")
+            return;
+        auto [at, isNew] = result.hits.try_emplace(found.experiment);
         if (isNew)
-            result.ids.push_back(experiment);
+            result.ids.push_back(found.experiment);
         SearchHit& hit = at->second;
         ++hit.hitCount;
-        if (keys == nullptr || !IsMetadataValue(infoType)) {
-            hit.textsByCategory[SearchCategoryOf(infoType)].push_back(matched);
-            return true;
+        if (keys == nullptr || !IsMetadataValue(found.infoType)) {
+            hit.textsByCategory[SearchCategoryOf(found.infoType)].push_back(found.value);
+            return;
         }
-        const auto key = keyOfDefinition.find(definition);
+        const auto key = keyOfDefinition.find(found.definition);
         const std::vector<std::pair<int, std::string>> entities =
             key != keyOfDefinition.end() ? keys->EntitiesOfKey(key->second) : std::vector<std::pair<int, std::string>>();
         if (entities.empty())
-            hit.textsByCategory["Meta-Annotations"].push_back(matched);
+            hit.textsByCategory["Meta-Annotations"].push_back(found.value);
         for (const auto& [entity, keyName] : entities)
-            hit.textsByCategory[std::string(MetadataEntityName(entity)) + "-Key: " + keyName].push_back(matched);
-        return true;
+            hit.textsByCategory[std::string(MetadataEntityName(entity)) + "-Key: " + keyName].push_back(found.value);
     };
+    // The rows: text values of experiments filed in a folder or at the top
+    // level, then superspot annotations, which credit every experiment whose
+    // current superspot set holds the superspot. Columns: value, experiment,
+    // folder or superspot, info type, annotation definition, row id.
     const Hints hints = HintsOf(db_);
-    if (outcome == QueryOutcome::Done)
-        outcome = ForEachRow(
-            db_,
-            "SELECT " + hints.select +
-                "i2.value_str,i2.exper_id,i1.value_int,i2.info_type,i2.object_info_id   FROM tqt_object_info i1" +
-                hints.i1 + "      ,tqt_object_info i2" + hints.i2 +
-                "  WHERE i1.object_type = 'EXPERIMENT' AND i1.object_id IS NULL AND i1.info_type = 'FOLDER_ID'"
-                "    AND i2.exper_id = i1.exper_id " +
-                db_.VersionFilter("i1.") + db_.VersionFilter("i2.") + " AND i2.value_int IS NULL " + " AND ( " +
-                condition + " ) " + " ORDER BY i1.id" + db_.QueryOptionSuffix(false),
-            patterns, credit);
-    // Superspot annotations credit every experiment whose current superspot
-    // set holds the superspot.
-    if (outcome == QueryOutcome::Done)
-        outcome = ForEachRow(db_,
-                             "SELECT i2.value_str,i1.exper_id,i2.object_id,i2.info_type,i2.object_info_id"
-                             "   FROM tqt_object_info i2      ,tqt_superspot_sets i1"
-                             "   WHERE i2.object_type = 'SUPERSPOT'     AND i2.object_id = i1.ss_id " +
-                                 db_.VersionFilter("i2.") + db_.VersionFilter("i1.") +
-                                 " AND i2.value_int IS NULL  AND ( " + condition + " ) ",
-                             patterns, credit);
+    const std::string experimentColumns =
+        "SELECT " + hints.select + "i2.value_str,i2.exper_id,i1.value_int,i2.info_type,i2.object_info_id";
+    const std::string experimentRows =
+        "   FROM tqt_object_info i1" + hints.i1 + "      ,tqt_object_info i2" + hints.i2 +
+        "  WHERE i1.object_type = 'EXPERIMENT' AND i1.object_id IS NULL AND i1.info_type = 'FOLDER_ID'"
+        "    AND i2.exper_id = i1.exper_id " +
+        db_.VersionFilter("i1.") + db_.VersionFilter("i2.") + " AND i2.value_int IS NULL ";
+    const std::string superspotColumns = "SELECT i2.value_str,i1.exper_id,i2.object_id,i2.info_type,i2.object_info_id";
+    const std::string superspotRows = "   FROM tqt_object_info i2      ,tqt_superspot_sets i1"
+                                      "   WHERE i2.object_type = 'SUPERSPOT'     AND i2.object_id = i1.ss_id " +
+                                      db_.VersionFilter("i2.") + db_.VersionFilter("i1.") +
+                                      " AND i2.value_int IS NULL ";
+    if (db_.ScreensSearchValues()) {
+        const std::vector<std::string> terms = ParseSearchTerms(text).terms;
+        SearchScreen screen(terms, db_.RegexSearch() ? SearchScreen::Words::Starts : SearchScreen::Words::Whole);
+        if (outcome == QueryOutcome::Done && !terms.empty())
+            outcome = ScreenedValues(experimentColumns + ",i2.id" + experimentRows +
+                                         " AND i2.value_str IS NOT NULL  ORDER BY i1.id" +
+                                         db_.QueryOptionSuffix(false),
+                                     terms, screen, credit);
+        if (outcome == QueryOutcome::Done && !terms.empty())
+            outcome = ScreenedValues(superspotColumns + ",i2.id" + superspotRows + " AND i2.value_str IS NOT NULL ",
+                                     terms, screen, credit);
+    } else {
+        SqlParams patterns;
+        const std::string condition = " AND ( " + BuildSearchCondition(text, patterns) + " ) ";
+        FoundValue found;
+        const auto readAndCredit = [&] {
+            if (!ReadTextOrEmpty(db_, 1, found.value) || !ReadIntOrZero(db_, 2, found.experiment) ||
+                !ReadTextOrEmpty(db_, 4, found.infoType) || !ReadIntOrZero(db_, 5, found.definition))
+                return false;
+            credit(found);
+            return true;
+        };
+        if (outcome == QueryOutcome::Done)
+            outcome = ForEachRow(db_,
+                                 experimentColumns + experimentRows + condition + " ORDER BY i1.id" +
+                                     db_.QueryOptionSuffix(false),
+                                 patterns, readAndCredit);
+        if (outcome == QueryOutcome::Done)
+            outcome = ForEachRow(db_, superspotColumns + superspotRows + condition, patterns, readAndCredit);
+    }
     if (outcome != QueryOutcome::Done)
         db_.ReportError("", true);
 
@@ -263,4 +288,79 @@ void ExperimentSearch::FullSearch(const std::string& text, MetadataKeyIndex* key
     }
     if (outcome == QueryOutcome::Done)
         (void)db_.Commit();  // ends the reading transaction; a refusal was reported
+}
+
+QueryOutcome ExperimentSearch::ScreenedValues(const std::string& sql, const std::vector<std::string>& terms,
+                                              SearchScreen& screen,
+                                              const std::function<void(const FoundValue&)>& credit)
+{
+    // A value that some term may match, with those terms, until the engine
+    // has said whether one of them does.
+    struct Waiting {
+        FoundValue found;
+        int rowId = 0;
+        std::vector<std::size_t> terms;  // in term order
+        std::size_t next = 0;            // the first of them not yet come to
+        bool matched = false;
+    };
+    std::vector<Waiting> waiting;
+    Waiting row;
+    QueryOutcome outcome = ForEachRow(db_, sql, {}, [&] {
+        if (!ReadTextOrEmpty(db_, 1, row.found.value) || !ReadIntOrZero(db_, 2, row.found.experiment) ||
+            !ReadTextOrEmpty(db_, 4, row.found.infoType) || !ReadIntOrZero(db_, 5, row.found.definition) ||
+            !ReadIntOrZero(db_, 6, row.rowId))
+            return false;
+        if (row.found.infoType == "TECH_NOTES")
+            return true;  // never counts
+        screen.TermsThatMayMatch(row.found.value, row.terms);
+        if (!row.terms.empty())
+            waiting.push_back(row);
+        return true;
+    });
+    // The engine decides, term by term: one statement for the rows that may
+    // hold the term and did not hold an earlier one (a few hundred at a
+    // time), with that term's condition alone.
+    for (std::size_t t = 0; outcome == QueryOutcome::Done && t < terms.size(); ++t) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            Waiting& w = waiting[i];
+            if (w.next < w.terms.size() && w.terms[w.next] == t) {
+                ++w.next;
+                if (!w.matched)
+                    rows.push_back(i);
+            }
+        }
+        for (std::size_t first = 0; outcome == QueryOutcome::Done && first < rows.size(); first += kRowsPerQuestion) {
+            const std::size_t end = std::min(rows.size(), first + kRowsPerQuestion);
+            // A superspot's annotation comes once per experiment that holds
+            // the superspot: one row id, several rows.
+            std::set<int> ids;
+            for (std::size_t r = first; r < end; ++r)
+                ids.insert(waiting[rows[r]].rowId);
+            SqlParams params;
+            std::string list;
+            for (const int rowId : ids) {
+                list += list.empty() ? "?" : ",?";
+                params.push_back(SqlParam::Int(rowId));
+            }
+            const std::string condition = TermCondition(terms[t], params);
+            std::set<int> matchedIds;
+            int matchedId = 0;
+            const std::string sql = "SELECT i2.id FROM tqt_object_info i2 WHERE i2.id IN (" + list + ") AND" + condition;
+            outcome = ForEachRow(db_, sql, params, [&] {
+                if (!ReadIntOrZero(db_, 1, matchedId))
+                    return false;
+                matchedIds.insert(matchedId);
+                return true;
+            });
+            for (std::size_t r = first; outcome == QueryOutcome::Done && r < end; ++r)
+                waiting[rows[r]].matched = matchedIds.count(waiting[rows[r]].rowId) > 0;
+        }
+    }
+    if (outcome != QueryOutcome::Done)
+        return outcome;
+    for (const Waiting& w : waiting)
+        if (w.matched)
+            credit(w.found);
+    return outcome;
 }

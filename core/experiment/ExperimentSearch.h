@@ -3,6 +3,7 @@
 #include "core/database/QueryRows.h"
 #include "core/database/SqlParam.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class DatabaseManager;
+class SearchScreen;
 
 // What a full search found in one experiment.
 struct SearchHit {
@@ -76,6 +78,15 @@ struct ExperimentSearchResult {
 // Every pattern reaches SQL as a bound parameter (LIKE with '\' as escape);
 // nothing the user types changes a statement. A failure is reported and ends
 // the search with what was gathered.
+//
+// On the engines that allow it (DatabaseManager::ScreensSearchValues: SQLite
+// and MySQL) the full search reads the text values without a pattern and
+// screens them in the program (SearchScreen.h); the engine then matches only
+// the values that some term may match, each against that term's condition
+// alone. Matching every value against every term took the engines seconds
+// at the limit (100 words of 500 characters over 1,000 annotations of 4,000
+// characters: SQLite 3 s, MariaDB 17 s), with the window frozen meanwhile.
+// What is found stays what the engine's patterns find.
 class ExperimentSearch {
 public:
     explicit ExperimentSearch(DatabaseManager& db) : db_(db) {}
@@ -92,10 +103,27 @@ public:
     std::string BuildSearchCondition(const std::string& text, SqlParams& params) const;
 
 private:
+    // A matching row's value and what it credits.
+    struct FoundValue {
+        std::string value;
+        int experiment = 0;
+        std::string infoType;
+        int definition = 0;  // the annotation definition of a metadata value
+    };
+    // The condition on "i2.value_str" of one term (its nine LIKE patterns
+    // in one group, or its RLIKE expression), with its parameters appended.
+    std::string TermCondition(const std::string& term, SqlParams& params) const;
     void ListFolder(const std::string* exactName, int folderId, ExperimentSearchResult& result);
     void FullSearch(const std::string& text, MetadataKeyIndex* keys, ExperimentSearchResult& result);
     // Columns 1 and 2 of every row, as a map.
     [[nodiscard]] QueryOutcome ReadIntPairs(const std::string& sql, std::unordered_map<int, int>& pairs);
+    // Runs `sql` (columns: value, experiment, folder or superspot, info
+    // type, annotation definition, row id; no pattern), keeps the values
+    // that the screen lets through, asks the engine which of them a term
+    // matches, and credits those in the order they came.
+    [[nodiscard]]
+    QueryOutcome ScreenedValues(const std::string& sql, const std::vector<std::string>& terms, SearchScreen& screen,
+                                const std::function<void(const FoundValue&)>& credit);
 
     DatabaseManager& db_;
 };

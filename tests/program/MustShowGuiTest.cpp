@@ -8,13 +8,16 @@
 #include "app/OperationHistoryDialog.h"
 #include "compare/RegulationFactorsFrame.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/SearchTerms.h"
 #include "export/HtmlReportGenerator.h"
 #include "export/ReportFolderChooser.h"
 #include "gui/CommandIds.h"
 #include "gui/WindowHelpers.h"
 #include "results/AnalysisSetFrame.h"
 #include "workspace/ExperimentFrame.h"
+#include "workspace/ExperimentManagerDialog.h"
 #include "workspace/ExperimentPanel.h"
+#include "workspace/ExperimentSearchList.h"
 #include "workspace/ZoomViewPanel.h"
 
 #include "tests/program/CommandRowHelpers.h"
@@ -244,6 +247,36 @@ TEST_P(MustShowGui, DeletingAnIncludedGelLeavesEveryRefreshClean)
     EXPECT_NE(rows::ShownWindow<AnalysisSetFrame>(), nullptr);
     showHideIds();
     Screenshot("program-deleted-included-gel-step111");
+}
+
+// File > Open Experiment..., then the manager's search box at its limit:
+// 100 words of 500 characters typed and Search clicked list the batch
+// experiment, whose name holds the last word, and no database error.
+TEST_P(MustShowGui, TheManagersSearchAtItsLimitListsTheExperimentOfItsLastWord)
+{
+    EnterState(State::NoExperiment);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string typed;
+    for (std::size_t i = 1; i < kMostSearchTerms; ++i)
+        typed += std::string(kLongestSearchTerm, static_cast<char>('a' + i % 26)) + " ";
+    typed += "BATCH";
+    std::vector<std::string> listed;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+        auto& manager = dynamic_cast<ExperimentManagerDialog&>(dialog);
+        // After the manager's first search, which it queues to itself.
+        manager.CallAfter([&manager, &listed, &typed] {
+            manager.SearchBox()->SetValue(wxString::FromUTF8(typed));
+            testgui::Click(*manager.FindWindow(ExperimentManagerDialog::kSearchId));
+            const ExperimentSearchList& list = *manager.List();
+            for (int row = 0; row < list.RowCount(); ++row)
+                listed.push_back(list.NameOf(row));
+            testgui::SaveScreenshot(manager, "experiment-manager-search-at-limit");
+            testgui::Click(*manager.FindWindow(ExperimentManagerDialog::kCancelId));
+        });
+    }));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kOpenExperiment)) << "File > Open Experiment... is disabled";
+    EXPECT_EQ(listed, std::vector<std::string>{kBatchExperiment});
+    EXPECT_TRUE(SearchTextRefusal(typed).empty()) << "the text is at the limit, not beyond it";
 }
 
 TQ_PROGRAM_ENGINES(MustShowGui);

@@ -580,6 +580,36 @@ TEST_P(ExperimentManagerSearchGui, ATooLongSearchTextIsToldByTheSearchAndTheNext
     EXPECT_TRUE(ui_.errors.empty());
 }
 
+// The box at its limit, 100 words of 500 characters, over annotations of
+// 4,000 characters: the list shows the experiment whose annotation holds the
+// last word whole, and the one that holds it inside a longer word only on
+// MariaDB, whose search takes word starts.
+TEST_P(ExperimentManagerSearchGui, ASearchAtTheLimitListsTheAnnotationThatHoldsItsLastWord)
+{
+    const auto word = [](char first, char rest) {
+        return std::string(1, first) + std::string(kLongestSearchTerm - 1, rest);
+    };
+    std::string filler;
+    while (filler.size() < 3400)
+        filler += "spot volume normalized\n";
+    Create("Whole").SetAnnotation(filler + word('q', 'z'));
+    Create("Start").SetAnnotation(filler + word('q', 'z') + "s");
+    Create("Other").SetAnnotation(filler + word('z', 'q'));
+    std::string typed;
+    for (std::size_t i = 1; i < kMostSearchTerms; ++i)
+        typed += word(static_cast<char>('a' + i % 26), 'y') + " ";
+    typed += word('Q', 'Z');
+    ASSERT_TRUE(SearchTextRefusal(ManagerSearchPattern(typed)).empty());
+    ExperimentManagerDialog& manager = Open();
+    manager.SearchBox()->SetValue(wxString::FromUTF8(typed));
+    manager.RefreshSearch();
+    const std::vector<std::string> shown = RowNames(*manager.List());
+    using Names = std::set<std::string>;
+    const Names expected = Db().RegexSearch() ? Names{"Whole", "Start"} : Names{"Whole"};
+    EXPECT_EQ(Names(shown.begin(), shown.end()), expected);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
 TQ_INSTANTIATE_ENGINES(ExperimentManagerSearchGui);
 
 // Regression: the result list kept its classic widths (a name column of 110

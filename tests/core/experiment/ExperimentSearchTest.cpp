@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 namespace {
 
 using Strings = std::vector<std::string>;
+using Keys = std::set<std::string>;
 
 class ExperimentSearchTest : public ExperimentFixture {
 protected:
@@ -54,11 +56,54 @@ protected:
         return keys;
     }
 
+    // Hits per experiment, as the search counts them.
+    std::map<int, int> Hits(const std::string& text)
+    {
+        const ExperimentSearchResult result = ExperimentSearch(Db()).Search(&text, 0, false);
+        std::map<int, int> hits;
+        for (const int id : result.ids)
+            hits[id] = result.hits.at(id).hitCount;
+        return hits;
+    }
+
+    // The reference: the engine's own condition for the whole text (all
+    // nine LIKE patterns, or the RLIKE expression, of every term) over
+    // every current text value of the experiments, matching rows per
+    // experiment. The search must find exactly these.
+    std::map<int, int> EngineFinds(const std::string& text)
+    {
+        SqlParams params;
+        const std::string condition = ExperimentSearch(Db()).BuildSearchCondition(text, params);
+        std::map<int, int> hits;
+        for (const std::string& id :
+             Column("SELECT i2.exper_id FROM tqt_object_info i2 WHERE i2.valid_to IS NULL AND i2.value_int IS NULL"
+                    " AND i2.exper_id IS NOT NULL AND i2.info_type <> 'TECH_NOTES' AND (" +
+                        condition + ")",
+                    params))
+            ++hits[std::stoi(id)];
+        return hits;
+    }
+
+    // An experiment under `key` whose annotation is `annotation`.
+    void Plant(const std::string& key, const std::string& name, const std::string& annotation)
+    {
+        Experiment& experiment = Create(name);
+        experiment.SetAnnotation(annotation);
+        ids_[key] = experiment.DatabaseId();
+        keyOf_[experiment.DatabaseId()] = key;
+    }
+
+    Keys KeysOf(const std::map<int, int>& hits)
+    {
+        Keys keys;
+        for (const auto& [id, count] : hits)
+            keys.insert(keyOf_.count(id) ? keyOf_[id] : std::to_string(id));
+        return keys;
+    }
+
     std::map<std::string, int> ids_;
     std::map<int, std::string> keyOf_;
 };
-
-using Keys = std::set<std::string>;
 
 // What a text finds: through LIKE patterns (whole words), and on an engine
 // that searches by regular expression (MySQL), where the terms need only
@@ -350,6 +395,147 @@ TEST_P(ExperimentSearchTest, StarsOverLongValuesFindEveryHoldingValueAndDropNone
     EXPECT_EQ(Found(ManagerSearchPattern("*a*a*a*a*a*b*")), Keys{"late"});
     EXPECT_EQ(Found(ManagerSearchPattern("b*a*a*a*a*a*a*a")), (Keys{"crowd", "late"}))
         << "a word start, then the rest anywhere after it";
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+// Values that the engine matches although they look different from the
+// term (case beyond ASCII, the Kelvin sign, punctuation and tabs before a
+// word start) or that stand at the far end of a long value: the search
+// passes over a value only where the engine's patterns cannot match it, so
+// it finds what the engine's own condition finds, on both engines.
+TEST_P(ExperimentSearchTest, ValuesThatLookDifferentAreFoundWhereTheEngineFindsThem)
+{
+    std::string lorem;
+    while (lorem.size() < 3990)
+        lorem += "lorem ipsum\n";
+    lorem.resize(3990);
+    const std::string kelvinSign = "\xE2\x84\xAA";
+    Plant("umlaut", "Overview", "\xC3\x9C" "bersicht der Gele");
+    Plant("kelvin", "Assay", kelvinSign + "inase assay");
+    Plant("bracket", "Bracket", "(ratio) 1:2");
+    Plant("tab", "Tab", "x\tphospho");
+    Plant("prefix", "Prefix", "phosphorylated");
+    Plant("far", "Far", lorem + " needle");
+    Plant("line", "Line", "first line\nmarker");
+    Plant("accent", "Accent", "gr\xC3\xBCn");
+    std::string limit;
+    for (std::size_t i = 1; i < kMostSearchTerms; ++i)
+        limit += std::string(kLongestSearchTerm, static_cast<char>('a' + i % 26)) + " ";
+    limit += "needle";
+
+    const FoundRow rows[] = {
+        {"a letter beyond ASCII in another case", "\xC3\xBC" "bersicht", {}, Keys{"umlaut"}},
+        {"the Kelvin sign for a k", "kinase", {}, Keys{"kelvin"}},
+        {"after a parenthesis", "ratio", {"ratio"}, Keys{"ratio", "decoy", "bracket"}},
+        {"after a tab, and a word start", "phospho", {}, Keys{"tab", "prefix"}},
+        {"at the end of 4,000 characters", "needle", {"far"}},
+        {"after a line feed", "marker", {"line"}},
+        {"'_' over a letter of two bytes", "gr_n", {"accent"}},
+        {"a framed term anywhere", "%atio%", {"ratio", "decoy", "bracket"}},
+        {"the last of 100 words of 500 characters", limit, {"far"}},
+    };
+    for (const FoundRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::map<int, int> hits = Hits(row.text);
+        EXPECT_EQ(KeysOf(hits), Db().RegexSearch() ? row.foundByRegex.value_or(row.found) : row.found);
+        EXPECT_EQ(hits, EngineFinds(row.text));
+    }
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+// Seeded texts over seeded values from a small alphabet that mixes cases,
+// letters beyond ASCII, the Kelvin sign, blanks, line feeds, tabs and
+// punctuation: each search finds the experiments, and counts the rows,
+// that the engine's own condition finds.
+TEST_P(ExperimentSearchTest, GeneratedTextsFindWhatTheEnginesConditionFinds)
+{
+    const std::vector<std::string> valuePieces = {"a", "b", "k", "K", "\xE2\x84\xAA", "\xC3\xA9", "\xC3\x89",
+                                                  "ab", " ", " ", "\n", "\t", "-", "(", "_", "x"};
+    const std::vector<std::string> termPieces = {"a", "b", "k", "K", "\xE2\x84\xAA", "\xC3\xA9", "\xC3\x89",
+                                                 "ab", "-", "x", "%", "_"};
+    std::mt19937 random(101);
+    const auto pick = [&random](const std::vector<std::string>& pieces, int from, int to) {
+        std::string text;
+        for (int n = std::uniform_int_distribution<int>(from, to)(random); n > 0; --n)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        return text;
+    };
+    for (int v = 0; v < 40; ++v)
+        Plant("v" + std::to_string(v), "generated " + std::to_string(v), pick(valuePieces, 1, 14));
+    int searched = 0;
+    for (int t = 0; t < 60; ++t) {
+        std::string text = pick(termPieces, 1, 4);
+        for (int more = std::uniform_int_distribution<int>(0, 2)(random); more > 0; --more)
+            text += " " + pick(termPieces, 1, 4);
+        if (ExperimentSearch::IsListingText(&text))
+            continue;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Hits(text), EngineFinds(text));
+        ++searched;
+    }
+    EXPECT_GT(searched, 50);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+}
+
+// Regression: a search at the limit (100 words of 500 characters) matched
+// every value against every term, 900 LIKE patterns per value on SQLite:
+// over 1,000 annotations of 4,000 characters the manager's window froze for
+// 3 to 12 seconds (MariaDB 17). The search is now screened first; over long
+// values it still finds exactly what the engine's condition finds, for each
+// shape of text that froze it.
+TEST_P(ExperimentSearchTest, AtTheLimitOverLongValuesTheSearchFindsWhatTheEnginesConditionFinds)
+{
+    std::mt19937 random(7);
+    const auto letters = [&random](std::size_t count) {
+        std::string word;
+        while (word.size() < count)
+            word += static_cast<char>(std::uniform_int_distribution<int>('a', 'z')(random));
+        return word;
+    };
+    const auto longValue = [&](const std::string& planted) {
+        std::string value;
+        for (int w = 1; value.size() + planted.size() < 3980; ++w)
+            value += letters(std::uniform_int_distribution<std::size_t>(2, 10)(random)) + (w % 12 == 0 ? "\n" : " ");
+        return value + planted;
+    };
+    const std::string wanted = letters(kLongestSearchTerm);
+    std::string stars;
+    std::string starsTyped;
+    for (std::size_t i = 0; i + 2 < kLongestSearchTerm; i += 2) {
+        stars += "a ";
+        starsTyped += "a*";
+    }
+    Plant("word", "Word", longValue(wanted));
+    Plant("inside", "Inside", longValue("x" + wanted));
+    Plant("stars", "Stars", longValue(stars + "ab"));
+    for (int plain = 0; plain < 6; ++plain)
+        Plant("plain" + std::to_string(plain), "Plain " + std::to_string(plain), longValue(""));
+
+    const auto limitText = [&](const std::string& last) {
+        std::string text;
+        for (std::size_t i = 1; i < kMostSearchTerms; ++i)
+            text += letters(kLongestSearchTerm) + " ";
+        return text + last;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<Keys> found;  // none: many values, as the engine finds them
+    } rows[] = {
+        {"100 words of 500 letters", limitText(wanted), Keys{"word"}},
+        {"100 x a*a*...ab", ManagerSearchPattern(limitText(starsTyped + "ab")), Keys{"stars"}},
+        {"100 x ???...b", ManagerSearchPattern(limitText(std::string(kLongestSearchTerm - 1, '?') + "b")), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SearchTextRefusal(row.text).empty()) << "a text at the limit";
+        const std::map<int, int> hits = Hits(row.text);
+        EXPECT_EQ(hits, EngineFinds(row.text));
+        if (row.found)
+            EXPECT_EQ(KeysOf(hits), *row.found);
+        else
+            EXPECT_FALSE(hits.empty()) << "long values hold a word that ends in b 500 characters on";
+    }
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
 }
 
