@@ -17,6 +17,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <new>
 #include <regex>
@@ -859,6 +861,35 @@ TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
     EXPECT_EQ(AskTexts(core_), (Strings{"Cannot open batch file '" + missing + "'",
                                         "Cannot open batch file '" + dir_.Path().string() + "'",
                                         "Cannot open protocol file '" + batch + ".out'"}));
+}
+
+// The protocol is made under a new name and renamed onto "<batch>.out":
+// a named pipe, a device, a socket or a folder standing there was
+// replaced. It is left as it is, and the run does not start, as when the
+// protocol cannot be made.
+TEST_F(BatchProtocolTest, AProtocolNameHeldByAPipeADeviceASocketOrAFolderIsNotReplaced)
+{
+    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles()) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        const testenv::TempDir dir;
+        const std::string batch = dir.WriteFile("run.txt", "QUIT\n").string();
+        const fs::path protocol = batch + ".out";
+        if (const std::string why = testenv::PlantSpecialFile(kind, protocol); !why.empty()) {
+            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+            continue;
+        }
+        core_.askCalls.clear();
+        BatchProcessor processor(core_);
+        EXPECT_EQ(processor.RunFile(batch), 0);
+        EXPECT_EQ(AskTexts(core_), Strings{"Cannot open protocol file '" + protocol.string() + "'"});
+        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, protocol));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (Strings{"run.txt", "run.txt.out"})) << "no temporary protocol is left";
+    }
+    EXPECT_EQ(Run("next.txt", "QUIT\n"), -1) << "the next run works";
 }
 
 // A batch file that is a named pipe without a writer blocked the program
