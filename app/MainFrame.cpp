@@ -14,6 +14,7 @@
 #include "app/MainStatusBar.h"
 #include "app/MenuTable.h"
 #include "app/SpotCutterCommand.h"
+#include "app/StartupNoticeDialog.h"
 #include "app/StepRunner.h"
 #include "app/StepToolSet.h"
 #include "metadata/MetadataPanelDialog.h"
@@ -276,7 +277,7 @@ void MainFrame::SizeStepBar()
     topPanel_->Layout();
 }
 
-void MainFrame::OnStartup(std::vector<std::string> args, bool maximized)
+void MainFrame::OnStartup(std::vector<std::string> args, bool maximized, std::vector<std::string> notices)
 {
     Show();
     commitTimer_.Start(kCommitIntervalMs, wxTIMER_CONTINUOUS);
@@ -292,6 +293,12 @@ void MainFrame::OnStartup(std::vector<std::string> args, bool maximized)
     // connection's errors and questions are answered as in the run itself,
     // and what they said goes into its protocol.
     std::vector<std::string> startMessages;
+    for (const std::string& notice : notices) {
+        if (batchFile)
+            startMessages.push_back(std::string(kProductName) + ": " + notice);
+        else
+            (new StartupNoticeDialog(this, notice))->Show();
+    }
     {
         std::optional<UnattendedRun> unattended;
         if (batchFile)

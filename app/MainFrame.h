@@ -50,8 +50,10 @@ public:
     void CreateMenusAndToolbars();
 
     // Shows the frame and connects it. `args` are the process arguments, the
-    // program file first.
-    void OnStartup(std::vector<std::string> args, bool maximized);
+    // program file first. `notices` (already on stderr) go into the
+    // protocol of a batch run, or are shown without a modal loop
+    // (StartupNoticeDialog).
+    void OnStartup(std::vector<std::string> args, bool maximized, std::vector<std::string> notices = {});
 
     // Asks the frame to close as the user's Exit does (may be refused).
     void RequestClose();

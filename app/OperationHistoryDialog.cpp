@@ -299,18 +299,22 @@ void OperationHistoryDialog::SaveList(const std::string& chosen)
     std::filesystem::path file(chosen);
     if (!file.has_extension())
         file += ".csv";
-    if (!ExportList(file.string()))
-        ShowMessageBox("Couldn't write to specified file.", kProductName, wxOK, this);
+    std::string error;
+    if (!ExportList(file.string(), error))
+        ShowMessageBox("Couldn't write to specified file.\n(" + wxString::FromUTF8(error) + ")", kProductName, wxOK,
+                       this);
 }
 
-bool OperationHistoryDialog::ExportList(const std::string& file)
+bool OperationHistoryDialog::ExportList(const std::string& file, std::string& error)
 {
     OutputFile out(file);
-    if (!out.IsOpen())
+    if (!out.IsOpen()) {
+        error = out.Error();
         return false;
+    }
     wxBusyCursor busy;
     WriteOperationHistoryCsv(out.Stream(), list_->Rows());
-    return out.Commit();
+    return out.Commit(error);
 }
 
 void OperationHistoryDialog::OnCurrentExperimentOnly(wxCommandEvent&)

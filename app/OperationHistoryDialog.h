@@ -96,8 +96,9 @@ public:
     wxButton* CloseButton() const { return close_; }
 
     // Writes every row of the list to `file` ("operations.csv" format),
-    // whole or not at all (OutputFile); false when it cannot be written.
-    [[nodiscard]] bool ExportList(const std::string& file);
+    // whole or not at all (OutputFile); false with the reason in `error`
+    // when it cannot be written.
+    [[nodiscard]] bool ExportList(const std::string& file, std::string& error);
     // The export to the file the user chose (".csv" added when it has no
     // extension); a file that cannot be written is reported.
     void SaveList(const std::string& chosen);

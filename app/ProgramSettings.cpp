@@ -7,7 +7,10 @@
 #include <wx/debug.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+#include <wx/sstream.h>
 #include <wx/wfstream.h>
+
+#include <sys/stat.h>
 
 namespace settings {
 namespace {
@@ -108,6 +111,13 @@ bool FileExists(const fs::path& file)
     return fs::is_regular_file(file, ec);
 }
 
+// Settings that live in memory only: read from nothing, never written.
+std::unique_ptr<wxFileConfig> SettingsInMemory()
+{
+    wxStringInputStream nothing(wxString{});
+    return std::make_unique<wxFileConfig>(nothing);
+}
+
 // Reads a settings file without ever writing it back.
 std::unique_ptr<wxFileConfig> ReadOnlySettings(const fs::path& file)
 {
@@ -174,8 +184,22 @@ fs::path CurrentSettingsFile() { return ConfigFolder() / "Marvello" / "Tessarune
 
 fs::path EarlierSettingsFile() { return ConfigFolder() / "Halvorith" / "Tessarune3.conf"; }
 
+std::string SettingsFileProblem(const fs::path& file)
+{
+    // stat, not open: opening a named pipe would wait for a writer, out of
+    // reach of SIGTERM. A link counts as what it points to.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    return "The settings file '" + file.string() +
+           "' is not a regular file: the program's settings are neither read from it nor saved to it in this "
+           "session.";
+}
+
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const fs::path& file)
 {
+    if (!SettingsFileProblem(file).empty())
+        return SettingsInMemory();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);  // failing is fine: settings stay in memory
     const QuietParse quiet;
@@ -227,6 +251,10 @@ void CopyConfigEntries(const wxConfigBase& source, wxConfigBase& target)
 
 void MigrateSettings(const fs::path& earlierFile, const fs::path& currentFile, const PasswordCipher& encipher)
 {
+    // Whatever stands under the current name instead of a file is left as
+    // it is; copying into it or reading it could wait for ever.
+    if (!SettingsFileProblem(currentFile).empty())
+        return;
     if (FileExists(earlierFile) && !FileExists(currentFile))
         CopyEarlierSettings(earlierFile, currentFile);
     CleanUpCurrentSettings(currentFile, encipher);

@@ -9,6 +9,7 @@
 #include "core/database/PendingTakeBackRecord.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -60,6 +61,15 @@ MainFrame* StartApplication(StartupParameters parameters)
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
+    // A settings file that is no regular file (a named pipe would hold the
+    // start-up for ever) is left alone: the session works on settings in
+    // memory, and the user is told.
+    std::vector<std::string> notices;
+    if (std::string problem = settings::SettingsFileProblem(settings::CurrentSettingsFile()); !problem.empty()) {
+        std::fprintf(stderr, "tessarune: %s\n", problem.c_str());
+        std::fflush(stderr);
+        notices.push_back(std::move(problem));
+    }
     settings::MigrateSettings(settings::EarlierSettingsFile(), settings::CurrentSettingsFile(),
                               parameters.passwordCipher);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -95,7 +105,7 @@ MainFrame* StartApplication(StartupParameters parameters)
         std::this_thread::sleep_for(least - spent);
     splash->Destroy();
 
-    frame->OnStartup(std::move(parameters.args), geometry.maximized);
+    frame->OnStartup(std::move(parameters.args), geometry.maximized, std::move(notices));
     return frame;
 }
 

@@ -27,9 +27,12 @@ ColourSchemeDialog* sharedDialog = nullptr;
 
 constexpr const char* kSchemeFilter = "Tessarune Color Scheme (*.tqc)|*.tqc";
 
-void TellNotOpened(wxWindow* parent, const std::string& path)
+// `reason`, when there is one, stands on a line of its own.
+void TellNotOpened(wxWindow* parent, const std::string& path, const std::string& reason = {})
 {
-    ShowMessageBox("File '" + wxString::FromUTF8(path) + "' could not be opened!", kProductName, wxOK, parent);
+    const std::string message = "File '" + path + "' could not be opened!";
+    ShowMessageBox(wxString::FromUTF8(reason.empty() ? message : message + "\n(" + reason + ")"), kProductName, wxOK,
+                   parent);
 }
 
 int Round(double v)
@@ -169,8 +172,9 @@ void ColourSchemeDialog::ShowScheme(ColourSeparatorList separators, const std::s
 
 bool ColourSchemeDialog::SaveSchemeFile(const std::string& path)
 {
-    if (!WriteColourSchemeFile(path, bar_->Separators())) {
-        TellNotOpened(this, path);
+    std::string error;
+    if (!WriteColourSchemeFile(path, bar_->Separators(), error)) {
+        TellNotOpened(this, path, error);
         return false;
     }
     lastPath_ = path;

@@ -341,7 +341,7 @@ void CMVSocketClient::ReceiveFile(const std::string& path, const ProgressFunctio
     // planted under the name is replaced, never followed).
     OutputFile out(path);
     if (!out.IsOpen())
-        throw CMVException("Unable to open file: " + path);
+        throw CMVException("Unable to open file: " + path + " (" + out.Error() + ")");
     const std::string writeError = "Error writing file: " + path;
     const std::size_t total = ReceiveHeader();
     ReceiveChunks(out.Stream(), total, writeError.c_str(), progress);

@@ -7,11 +7,11 @@
 #include "core/spot/Spot.h"
 #include "export/PickList.h"
 #include "export/PickListFields.h"
+#include "core/base/OutputFile.h"
 
 #include <xlsxwriter.h>
 
-#include <fstream>
-#include <system_error>
+#include <memory>
 
 struct ExcelConnection::Workbook {
     lxw_workbook* book = nullptr;
@@ -20,16 +20,24 @@ struct ExcelConnection::Workbook {
 
 ExcelConnection::ExcelConnection(std::filesystem::path workbook) : path_(std::move(workbook))
 {
-    // libxlsxwriter creates the file only when it closes; find out now
-    // whether it can be, before any spot is marked picked.
-    {
-        std::ofstream probe(path_, std::ios::binary | std::ios::trunc);
-        if (!probe)
-            return;
-    }
-    lxw_workbook* book = workbook_new(path_.string().c_str());
-    if (book == nullptr)
+    // libxlsxwriter writes the file only when it closes; the temporary file
+    // beside the name is made now, so that a name that cannot be written is
+    // known before any spot is marked picked. libxlsxwriter writes into that
+    // file (ours, made exclusively), never into what stands under the name:
+    // opening a named pipe there would wait for ever, and a device or a
+    // link's target would be written through.
+    output_ = std::make_unique<OutputFile>(path_.string());
+    if (!output_->IsOpen()) {
+        error_ = output_->Error();
+        output_.reset();
         return;
+    }
+    lxw_workbook* book = workbook_new(output_->TemporaryPath().c_str());
+    if (book == nullptr) {
+        error_ = "cannot write '" + path_.string() + "'";
+        output_.reset();
+        return;
+    }
     workbook_ = new Workbook{book, workbook_add_worksheet(book, nullptr)};
     state_ = workbook_->sheet != nullptr ? 2 : 0;
 }
@@ -71,10 +79,15 @@ bool ExcelConnection::Close()
     const lxw_error result = workbook_close(workbook_->book);
     delete workbook_;
     workbook_ = nullptr;
+    std::unique_ptr<OutputFile> output = std::move(output_);
     if (result != LXW_NO_ERROR) {
+        // What stood under the name stays; the temporary file goes.
         state_ = 0;
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+        error_ = "cannot write '" + path_.string() + "': " + lxw_strerror(result);
+        return false;
+    }
+    if (!output->Commit(error_)) {
+        state_ = 0;
         return false;
     }
     return true;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <variant>
 
+class OutputFile;
 struct PickFieldChoice;
 struct PickListJob;
 
@@ -36,14 +38,20 @@ public:
     int GetState() const { return state_; }
     void SetCell(int row, int column, const CellValue& value) override;
     void GetActiveCell(int& row, int& column) override;
-    // Writes the workbook; false when it could not be written. Further
-    // cells are ignored.
+    // Writes the workbook whole under its name (OutputFile: a folder, a
+    // device or a named pipe there is not replaced, a link is replaced and
+    // not followed); false when it could not be written, with the reason in
+    // Error(). Further cells are ignored.
     bool Close();
+    // Why the workbook cannot be or was not written; empty otherwise.
+    const std::string& Error() const { return error_; }
 
 private:
     struct Workbook;
     std::filesystem::path path_;
     Workbook* workbook_ = nullptr;  // owned; freed by Close
+    std::unique_ptr<OutputFile> output_;
+    std::string error_;
     int state_ = 0;
 };
 

@@ -136,14 +136,21 @@ GeneratorPictureFolder::GeneratorPictureFolder(fs::path folder) : path_(std::mov
     // mkdir follows no link: a link standing under the name stays as it is
     // and is refused below.
     ::mkdir(path_.c_str(), 0777);
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // O_DIRECTORY refuses a named pipe before its opening could wait for a
+    // writer; O_NONBLOCK makes sure of it.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0)
         return;
     const int error = errno;
     struct stat status {};
     std::string what;
-    if (::lstat(path_.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    const bool standing = ::lstat(path_.c_str(), &status) == 0;
+    if (standing && S_ISLNK(status.st_mode))
         what = "is a symbolic link, not a folder of its own";
+    else if (standing && S_ISFIFO(status.st_mode))
+        what = "is a named pipe, not a folder";
+    else if (standing && S_ISREG(status.st_mode))
+        what = "is a file, not a folder";
     else if (error == ENOTDIR)
         what = "is not a folder";
     else

@@ -138,12 +138,15 @@ bool HtmlReportGenerator::MakeWritableFolders(const fs::path& generatorFolder)
     std::error_code error;
     fs::create_directories(generatorFolder, error);
     // The picture folder is made when nothing stands under its name (mkdir
-    // follows no link). A link standing there passes here: the report then
-    // says that its pictures are missing and why (GeneratorPictureFolder).
+    // follows no link). Anything else standing there (a link, a named pipe,
+    // a plain file) passes here: the report then says that its pictures are
+    // missing and why (GeneratorPictureFolder), where a refusal here would
+    // end the command without a word.
     const fs::path pictures = generatorFolder / "img";
     ::mkdir(pictures.c_str(), 0777);
-    return IsWritableFolder(generatorFolder) &&
-           (fs::is_symlink(fs::symlink_status(pictures, error)) || IsWritableFolder(pictures));
+    const fs::file_status standing = fs::symlink_status(pictures, error);
+    const bool noFolder = fs::exists(standing) && !fs::is_directory(standing);
+    return IsWritableFolder(generatorFolder) && (noFolder || IsWritableFolder(pictures));
 }
 
 bool HtmlReportGenerator::InstallGenerator(const FolderChooser& chooseFolder)
@@ -362,9 +365,10 @@ bool HtmlReportGenerator::RunDetailPages(const CancelTest& cancelled)
         all.push_back("sh " + ShellQuote((make / script).string()));
     // The generator's pictures, regular files only (find does not follow
     // links and -type f passes over them); a link planted under a name in
-    // the report's "img" is removed, not written through.
+    // the report's "img" is removed, not written through. -mindepth 1: a
+    // plain file standing where the folder should be is not copied itself.
     all.push_back("find " + ShellQuote((generatorFolder_ / "img").string()) +
-                  " -maxdepth 1 -type f -exec cp --remove-destination -- {} " +
+                  " -mindepth 1 -maxdepth 1 -type f -exec cp --remove-destination -- {} " +
                   ShellQuote((reportFolder_ / "img").string() + "/") + " ';'");
     std::string error;
     Keep(WriteScript(make / "makeall.sh", all, error), error);

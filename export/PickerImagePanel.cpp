@@ -54,9 +54,10 @@ void TellProteinScape(const std::string& text, bool error)
 
 }  // namespace
 
-std::string CannotOpenPickListMessage(const std::string& path)
+std::string CannotOpenPickListMessage(const std::string& path, const std::string& reason)
 {
-    return "Cannot open the file+'" + path + "'!";
+    const std::string message = "Cannot open the file+'" + path + "'!";
+    return reason.empty() ? message : message + "\n(" + reason + ")";
 }
 
 std::string CannotWritePickListMessage(const std::string& path, const std::string& reason)
@@ -336,8 +337,8 @@ bool OpenPickListFile(const OutputFile& out, wxWindow* parent)
 {
     if (out.IsOpen())
         return true;
-    ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(out.Path())), kProductName, wxOK | wxICON_ERROR,
-                   parent);
+    ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(out.Path(), out.Error())), kProductName,
+                   wxOK | wxICON_ERROR, parent);
     return false;
 }
 
@@ -463,19 +464,22 @@ bool PickerImagePanel::WriteExcelPickList(Gel& gel)
     if (path.empty())
         return false;
     bool written = false;
+    std::string error;
     {
         wxBusyCursor busy;
         ExcelConnection excel(path);
         if (excel.GetState() == 0) {
-            ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR,
-                           this);
+            ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path, excel.Error())), kProductName,
+                           wxOK | wxICON_ERROR, this);
             return false;
         }
         ::WriteExcelPickList(excel, job, choice);
         written = excel.Close();
+        error = excel.Error();
     }
     if (!written) {
-        ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path)), kProductName, wxOK | wxICON_ERROR, this);
+        ShowMessageBox(wxString::FromUTF8(CannotOpenPickListMessage(path, error)), kProductName, wxOK | wxICON_ERROR,
+                       this);
         return false;
     }
     OpenGeneratedFile(std::filesystem::absolute(path));
@@ -495,7 +499,9 @@ bool PickerImagePanel::SendToProteinScape(Gel& gel)
     if (file.IsOpen())
         out.emplace(file.Path().string());
     if (!out || !out->IsOpen()) {
-        ShowMessageBox("Cannot open temporary file '" + wxString::FromUTF8(file.Path().string()) + "'!",
+        const std::string reason = out ? "\n(" + out->Error() + ")" : std::string();
+        ShowMessageBox("Cannot open temporary file '" + wxString::FromUTF8(file.Path().string()) + "'!" +
+                           wxString::FromUTF8(reason),
                        kProductName, wxOK | wxICON_WARNING, this);
         return false;
     }
@@ -526,7 +532,8 @@ bool PickerImagePanel::ExportToProteineer(Gel& gel)
     const std::filesystem::path list = folder / "spotlist2.xml";
     OutputFile out(list.string());
     if (!out.IsOpen()) {
-        ShowMessageBox("Cannot open the file!", kProductName, wxOK | wxICON_ERROR, this);
+        ShowMessageBox("Cannot open the file!\n(" + wxString::FromUTF8(out.Error()) + ")", kProductName,
+                       wxOK | wxICON_ERROR, this);
         return false;
     }
     wxBusyCursor busy;

@@ -80,8 +80,10 @@ private:
 };
 
 // "Cannot open the file+'" + path + "'!": the message of a pick list that
-// cannot be written (its odd quoting is what users of the program know).
-std::string CannotOpenPickListMessage(const std::string& path);
+// cannot be written (its odd quoting is what users of the program know),
+// with a non-empty reason on a line of its own ("cannot write '<path>': not
+// a regular file").
+std::string CannotOpenPickListMessage(const std::string& path, const std::string& reason = {});
 // "Cannot write the file '" + path + "'!" and the reason on a line of its
 // own: a pick list whose writing failed (a full disk); nothing was left
 // under its name.

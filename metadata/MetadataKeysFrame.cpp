@@ -338,12 +338,14 @@ void MetadataKeysFrame::ExportKeys()
         path += ".csv";
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
-    if (GetMetadataRegistry().SaveKeysCsv(path))
+    std::string reason;
+    if (GetMetadataRegistry().SaveKeysCsv(path, reason))
         return;
     // A half-written new file is worse than none.
     if (!existed)
         std::filesystem::remove(path, error);
-    ShowMessageBox(wxString::FromUTF8("The keys file " + path.string() + " could not be written."), "Error",
+    const std::string message = "The keys file " + path.string() + " could not be written.";
+    ShowMessageBox(wxString::FromUTF8(reason.empty() ? message : message + "\n(" + reason + ")"), "Error",
                    wxOK | wxICON_ERROR, this);
 }
 

@@ -600,14 +600,19 @@ void CMVTiffReader::ReadStrips()
         uint64_t offset = U32(e->field.data());
         if (offset + pixelCount_ > fileSize_) {
             // Some writers store the offset of a word that holds the strip's
-            // offset.
-            if (offset + 4 > fileSize_)
-                Fail(invalid, CTIFFEnums::kBadContent);
-            uint8_t word[4];
-            ReadAt(offset, word, 4);
-            offset = U32(word);
-            if (offset + pixelCount_ > fileSize_)
-                Fail(invalid, CTIFFEnums::kBadContent);
+            // offset. When that does not fit either, a strip that starts
+            // inside the file was cut short (below).
+            const uint64_t stored = offset;
+            if (offset + 4 <= fileSize_) {
+                uint8_t word[4];
+                ReadAt(offset, word, 4);
+                offset = U32(word);
+            }
+            if (offset + pixelCount_ > fileSize_) {
+                if (stored > fileSize_)
+                    Fail(invalid, CTIFFEnums::kBadContent);
+                offset = stored;
+            }
         }
         stripOffsets_.push_back(static_cast<uint32_t>(offset));
     } else if (e->type == kTypeLong && e->count > 1) {
@@ -640,10 +645,15 @@ void CMVTiffReader::ReadStrips()
     const uint64_t needed = (uint64_t{rows_} + rowsPerStrip_ - 1) / rowsPerStrip_;
     if (stripOffsets_.size() < needed)
         Fail("Image format error in " + name_ + "\n   Too few strips.\n", CTIFFEnums::kBadContent);
+    // A strip that starts inside the file and runs past its end, the first
+    // strip that does so, is where a copy broken off (or a full disk) cut
+    // the pixels short: that is a read of the file's end, not a damaged
+    // table. An offset beyond the end is damage.
     for (uint64_t s = 0; s < needed; ++s) {
         const uint64_t stripRows = std::min<uint64_t>(rowsPerStrip_, rows_ - s * rowsPerStrip_);
         if (uint64_t{stripOffsets_[s]} + stripRows * rowBytes > fileSize_)
-            Fail(invalid, CTIFFEnums::kBadContent);
+            Fail(stripOffsets_[s] <= fileSize_ ? "The image data of " + name_ + " ends early.\n" : invalid,
+                 stripOffsets_[s] <= fileSize_ ? CTIFFEnums::kReadError : CTIFFEnums::kBadContent);
     }
     rowBuffer_.assign(static_cast<std::size_t>(rowBytes), 0);
     rowValues_.assign(sampleBits_ > 8 ? static_cast<std::size_t>(rowBytes / 2) : 0, 0);

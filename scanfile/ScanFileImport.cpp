@@ -265,8 +265,28 @@ bool ReadTiffFamilyImage(const std::string& path, Image16& image, ImportedImageI
     // same way. A file libtiff cannot read either keeps the scanner reader's
     // reason.
     Image16 decoded;
-    if (!LoadCompressedTiffFile(path, decoded) && !LoadUniformTiffFile(path, decoded))
+    CommonImageRefusal refusal;
+    if (!LoadCompressedTiffFile(path, decoded, &refusal) && !LoadUniformTiffFile(path, decoded)) {
+        // A compressed file is read by libtiff alone: its reason replaces
+        // the scanner reader's, which refuses every compressed file.
+        switch (refusal.cause) {
+        case CommonImageRefusal::Cause::TooLarge:
+            info.problem = ImageReadProblem::TooLarge;
+            info.failure = TooLargeImageText(refusal.width, refusal.height);
+            break;
+        case CommonImageRefusal::Cause::CutShort:
+            info.problem = ImageReadProblem::Truncated;
+            info.failure.clear();
+            break;
+        case CommonImageRefusal::Cause::Damaged:
+            info.problem = ImageReadProblem::Damaged;
+            info.failure.clear();
+            break;
+        case CommonImageRefusal::Cause::None:
+            break;
+        }
         return false;
+    }
     const int32_t uses = image.useCount;
     const bool keep = image.keep;
     image = std::move(decoded);

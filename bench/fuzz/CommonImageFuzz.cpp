@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size > kMaxFuzzInputBytes)
         return -1;
     Image16 image;
+    CommonImageRefusal refusal;
     // Decoded or refused, both are answers; only a crash is a finding.
-    static_cast<void>(imagedecode::TQ_FUZZ_DECODER(std::span<const uint8_t>(data, size), image));
+    static_cast<void>(imagedecode::TQ_FUZZ_DECODER(std::span<const uint8_t>(data, size), image, refusal));
     return 0;
 }

@@ -69,9 +69,23 @@ private:
     std::vector<char> area_;
 };
 
+std::string ReplacementRefusal(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
+        return {};
+    return "cannot write '" + path + "': not a regular file";
+}
+
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), buffer_(std::make_unique<Buffer>(*this)), stream_(buffer_.get())
 {
+    // Refused before anything is written: the caller tells why at once.
+    if (std::string refusal = ReplacementRefusal(path_); !refusal.empty()) {
+        error_ = std::move(refusal);
+        stream_.setstate(std::ios::badbit);
+        return;
+    }
     const std::filesystem::path target(path_);
     std::string name = target.filename().string();
     if (name.size() > kLongestNamePart)
@@ -140,6 +154,13 @@ bool OutputFile::Commit()
 {
     if (!Finish())
         return false;
+    // Looked at again: something else may have been put under the name
+    // while the file was written.
+    if (std::string refusal = ReplacementRefusal(path_); !refusal.empty()) {
+        error_ = std::move(refusal);
+        Discard();
+        return false;
+    }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         Fail(errno, "cannot write");
         Discard();

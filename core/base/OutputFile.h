@@ -14,6 +14,13 @@
 // name. On any failure, and when the object goes without Commit(), the
 // temporary file is removed and what stood under the name stays as it was.
 //
+// Only a regular file or a symbolic link is replaced (the link itself, never
+// what it points to). A folder, a device, a named pipe or a socket under the
+// name is refused, when the object is made and again just before the rename:
+// a table written onto a device node by a run as root would otherwise take
+// the device away from every process of the machine ("cannot write '<path>':
+// not a regular file").
+//
 // Bytes go through WriteAllBytes (FileWrites.h) in blocks of 64 KiB. The
 // first failure is kept: later writes do nothing, the stream's badbit is
 // set, and Commit() returns false with the reason in Error() ("cannot write
@@ -64,6 +71,13 @@ private:
     std::unique_ptr<Buffer> buffer_;
     std::ostream stream_;
 };
+
+// Why nothing may be written by replacing what stands at `path`: "cannot
+// write '<path>': not a regular file" when a folder, a device, a named pipe
+// or a socket stands there. Empty when nothing stands there, a regular file
+// or a symbolic link (which is replaced, not followed), or when the name
+// cannot be looked at (the write then names the system's reason).
+std::string ReplacementRefusal(const std::string& path);
 
 // The bytes as the whole file at `path` (OutputFile); false with the reason
 // in `error` ("cannot write '<path>': No space left on device").

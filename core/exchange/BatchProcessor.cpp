@@ -426,9 +426,20 @@ int BatchProcessor::RunFile(const std::string& path)
 void BatchProcessor::RefuseLongLine(int number, std::size_t length)
 {
     // Nothing of it runs, a comment's end included: the rest of a long
-    // comment or of a long GEL path must never turn into a command.
+    // comment or of a long GEL path must never turn into a command. The
+    // refusal stands under a protocol line of its own ("LINE 3 ERROR - LINE
+    // TOO LONG!"), not under the line before it, which did not fail.
+    const std::string word = "LINE";
+    const std::string text = std::to_string(number) + " ERROR - LINE TOO LONG!";
+    {
+        const std::lock_guard lock(protocolLock_);
+        runningWord_ = word;
+        runningArgument_ = text;
+        WriteLogStart();
+    }
     FailLine("Line " + std::to_string(number) + " of the batch file has " + std::to_string(length) +
              " characters, more than the " + std::to_string(kLongestLine) + " a line may have: nothing of it ran.");
+    WriteLogEnd(word, text);
 }
 
 bool BatchProcessor::RunLine(const std::string& line)

@@ -147,7 +147,8 @@ private:
     // then only the close), and closes the protocol; later messages are not
     // written. From any thread; it allocates nothing.
     void EndProtocol(std::string_view message) noexcept;
-    // Fails a line longer than kLongestLine, telling its number and length.
+    // Fails a line longer than kLongestLine, telling its number and length
+    // under a protocol line of its own ("LINE <number> ERROR - LINE TOO LONG!").
     void RefuseLongLine(int number, std::size_t length);
     // The errors the database has reported so far (0 without a database).
     int DatabaseErrorCount() const;

@@ -1,6 +1,7 @@
 #include "core/exchange/ProtocolFile.h"
 
 #include "core/base/FileWrites.h"
+#include "core/base/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -18,6 +19,8 @@ namespace {
 // Names tried before giving up: each one already taken is a stale file of
 // an earlier run (or one planted in its way), never a busy name of ours.
 constexpr int kNameAttempts = 16;
+
+constexpr const char* kNotRegular = "not a regular file";
 
 // ".<name>.<16 random hex digits>" beside `path`; hidden, so that a folder
 // listing of a run in progress shows only the protocol itself.
@@ -42,6 +45,11 @@ bool ProtocolFile::Create(const std::string& path, std::string& error)
 {
     static_cast<void>(Close());  // a protocol left open by an earlier Create was not finished anyway
     failed_ = false;
+    // A folder, a device or a named pipe under the name is not replaced.
+    if (!ReplacementRefusal(path).empty()) {
+        error = kNotRegular;
+        return false;
+    }
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
@@ -57,9 +65,11 @@ bool ProtocolFile::Create(const std::string& path, std::string& error)
         return false;
     }
     // The rename replaces the name itself: a link standing there is removed,
-    // and the file it pointed to stays as it was.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
+    // and the file it pointed to stays as it was. The name is looked at
+    // again, as something may have been put there meanwhile.
+    const bool refused = !ReplacementRefusal(path).empty();
+    if (refused || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = refused ? kNotRegular : std::strerror(errno);
         ::close(fd);
         ::unlink(temporary.c_str());
         return false;

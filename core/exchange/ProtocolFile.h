@@ -11,6 +11,8 @@
 // path and renames it onto the path. Whatever stood under that name (an old
 // protocol, or a symbolic link planted there to another file) is replaced
 // as a directory entry; it is never opened, followed or written through.
+// A folder, a device, a named pipe or a socket under the name is not
+// replaced: Create fails with "not a regular file".
 // Writes are not buffered, and they do not allocate, so the text of an
 // ending program can still be written. A failed write is remembered; Close
 // reports it.

@@ -265,14 +265,14 @@ bool XmlExperimentExporter::Export(Experiment& experiment, const std::string& pa
     Core* core = experiment.GetOwnerCore();
     if (!file.IsOpen()) {
         if (core != nullptr)
-            core->Ask("Cannot open " + path + " for saving", true, false);
+            core->Ask("Cannot open " + path + " for saving\n(" + file.Error() + ")", true, false);
         return false;
     }
     XmlOut out(file);
     Document(experiment, out).Write();
     if (!file.Commit()) {
         if (core != nullptr)
-            core->Ask("Cannot save " + path, true, false);
+            core->Ask("Cannot save " + path + "\n(" + file.Error() + ")", true, false);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/base/FileWrites.h"
 #include "core/base/LittleEndian.h"
+#include "core/base/OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -355,6 +356,9 @@ std::optional<std::string> WriteGelImageFile(const std::string& path, const GelI
     // their lengths.
     if (directoryOffset + kDirectoryBytes > 0xFFFFFFFFull)
         return "image too large for a gel image file, gel path='" + path + "'";
+    // A named pipe, a device or a folder under the name is not replaced.
+    if (std::string refusal = ReplacementRefusal(path); !refusal.empty())
+        return refusal;
 
     const std::filesystem::path target(path);
     std::string pattern =
@@ -406,6 +410,8 @@ std::optional<std::string> WriteGelImageFile(const std::string& path, const GelI
         error = closeError;
     if (error != 0)
         return "cannot write '" + path + "': " + SystemError(error);
+    if (std::string refusal = ReplacementRefusal(path); !refusal.empty())
+        return refusal;
     if (::rename(temporary.Path().c_str(), path.c_str()) != 0)
         return "cannot write '" + path + "': " + SystemError(errno);
     temporary.Keep();

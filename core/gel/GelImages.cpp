@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -139,6 +140,17 @@ CommonImageFormat SniffFile(std::FILE* file)
     return SniffCommonImageFormat(std::span<const uint8_t>(head, got));
 }
 
+// A path the system refuses as too long: the whole path beyond PATH_MAX,
+// or one of its names beyond NAME_MAX.
+std::string TooLongPathReason(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return "The path is too long: it has " + std::to_string(path.size()) +
+               " characters, the system takes at most " + std::to_string(PATH_MAX - 1) + ".";
+    return "The path is too long: a name in it has more than the " + std::to_string(NAME_MAX) +
+           " characters the system takes.";
+}
+
 // Why a read failed, in the words a user reads, for the line under the
 // loader's message: what the file system says of a file that is missing or
 // cannot be opened, else what the file's first bytes and the reader tell
@@ -147,8 +159,16 @@ std::string FailureReason(const std::string& path, ImageKind kind, const FileKin
                           const ImportedImageInfo& imported)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    if (!std::filesystem::exists(path, ec)) {
+        // The system does not look for a path past its limits: such a file
+        // is not missing, its name cannot be used.
+        if (ec.value() == ENAMETOOLONG)
+            return TooLongPathReason(path);
+        // A folder on the way that may not be searched hides the file.
+        if (ec)
+            return "The file cannot be reached: " + ec.message() + ".";
         return "The file does not exist.";
+    }
     if (std::filesystem::is_directory(path, ec))
         return "The path names a folder, not a file.";
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -158,6 +178,9 @@ std::string FailureReason(const std::string& path, ImageKind kind, const FileKin
     std::fclose(file);
     if (std::filesystem::file_size(path, ec) == 0 && !ec)
         return "The file is empty.";
+    // The size cap, not the file, refused it: its header said how large.
+    if (imported.problem == ImageReadProblem::TooLarge && !imported.failure.empty())
+        return imported.failure;
     const char* holds = FormatName(format);
     ImageReadProblem problem = imported.problem;
     if (kind == ImageKind::Common)
@@ -189,6 +212,8 @@ std::string FailureReason(const std::string& path, ImageKind kind, const FileKin
         return "The file is " + name.expected + " of a variant this program does not read.";
     case ImageReadProblem::NoMemory:
         return "There is not enough memory for the image.";
+    case ImageReadProblem::TooLarge:
+        return imported.failure.empty() ? "The image is too large." : imported.failure;
     case ImageReadProblem::None:
         break;
     }
@@ -255,9 +280,15 @@ bool Gel::LoadImage(Image16& target, int previewWidth)
     case ImageKind::Bas:
         ok = scanimport::ReadBasImage(path, read, bas);
         break;
-    case ImageKind::Common:
-        ok = LoadCommonImageFile(path, read);
+    case ImageKind::Common: {
+        CommonImageRefusal refusal;
+        ok = LoadCommonImageFile(path, read, &refusal);
+        if (refusal.cause == CommonImageRefusal::Cause::TooLarge) {
+            imported.problem = ImageReadProblem::TooLarge;
+            imported.failure = TooLargeImageText(refusal.width, refusal.height);
+        }
         break;
+    }
     }
     read.useCount = users;
     read.keep = keep;

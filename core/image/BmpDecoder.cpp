@@ -65,7 +65,7 @@ struct Header {
     std::vector<uint16_t> paletteBlue;
 };
 
-bool ReadHeader(const Bytes& b, Header& h, uint32_t& pixelOffset)
+bool ReadHeader(const Bytes& b, Header& h, uint32_t& pixelOffset, CommonImageRefusal& refusal)
 {
     if (!b.Has(0, 18) || b.U8(0) != 'B' || b.U8(1) != 'M')
         return false;
@@ -106,7 +106,8 @@ bool ReadHeader(const Bytes& b, Header& h, uint32_t& pixelOffset)
     } else {
         return false;
     }
-    if (h.width <= 0 || !imagedecode::SizeAllowed(static_cast<uint64_t>(h.width), static_cast<uint64_t>(h.height)))
+    if (h.width <= 0 ||
+        !imagedecode::SizeAllowed(static_cast<uint64_t>(h.width), static_cast<uint64_t>(h.height), refusal))
         return false;
 
     switch (h.bits) {
@@ -267,12 +268,12 @@ bool ReadRunLength(const Bytes& b, uint32_t offset, const Header& h, Image16& ta
 
 namespace imagedecode {
 
-bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target)
+bool DecodeBmp(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal& refusal)
 {
     const Bytes b(bytes);
     Header header;
     uint32_t offset = 0;
-    if (!ReadHeader(b, header, offset))
+    if (!ReadHeader(b, header, offset, refusal))
         return false;
     if (header.compression == kRle8 || header.compression == kRle4)
         return ReadRunLength(b, offset, header, target);

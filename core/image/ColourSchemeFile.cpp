@@ -76,11 +76,16 @@ std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8
     return separators;
 }
 
-bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators)
+bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators, std::string& error)
 {
     const std::vector<std::uint8_t> bytes = EncodeColourScheme(separators);
-    std::string error;
     return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators)
+{
+    std::string error;
+    return WriteColourSchemeFile(path, separators, error);
 }
 
 std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path)

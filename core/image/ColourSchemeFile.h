@@ -24,8 +24,11 @@ std::vector<std::uint8_t> EncodeColourScheme(const ColourSeparatorList& separato
 [[nodiscard]] std::optional<ColourSeparatorList> DecodeColourScheme(std::span<const std::uint8_t> bytes);
 
 // The file written whole or not at all (OutputFile: a link planted under
-// the name is replaced, never followed). False when it cannot be made or
-// fully written.
+// the name is replaced, never followed; a folder, a device or a named pipe
+// is not replaced). False when it cannot be made or fully written, with the
+// reason in `error` ("cannot write '<path>': not a regular file").
+[[nodiscard]] bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators,
+                                         std::string& error);
 [[nodiscard]] bool WriteColourSchemeFile(const std::string& path, const ColourSeparatorList& separators);
 // None when the file cannot be opened or is refused.
 [[nodiscard]] std::optional<ColourSeparatorList> ReadColourSchemeFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,13 +19,23 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* magic, size_t n)
 
 namespace imagedecode {
 
-bool SizeAllowed(uint64_t width, uint64_t height)
+bool SizeAllowed(uint64_t width, uint64_t height, CommonImageRefusal& refusal)
 {
-    return width > 0 && height > 0 && width <= kMaxCommonImagePixels && height <= kMaxCommonImagePixels &&
-           width * height <= kMaxCommonImagePixels;
+    if (width == 0 || height == 0)
+        return false;
+    if (width <= kMaxCommonImagePixels && height <= kMaxCommonImagePixels && width * height <= kMaxCommonImagePixels)
+        return true;
+    refusal = {CommonImageRefusal::Cause::TooLarge, width, height};
+    return false;
 }
 
 }  // namespace imagedecode
+
+std::string TooLargeImageText(uint64_t width, uint64_t height)
+{
+    return "The image is too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels, at most " +
+           std::to_string(kMaxCommonImagePixels) + ".";
+}
 
 CommonImageFormat SniffCommonImageFormat(std::span<const uint8_t> head)
 {
@@ -41,30 +52,38 @@ CommonImageFormat SniffCommonImageFormat(std::span<const uint8_t> head)
     return CommonImageFormat::Unknown;
 }
 
-bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target)
+bool DecodeCommonImage(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal* refusal)
 {
     bool ok = false;
+    bool known = true;
+    CommonImageRefusal why;
     switch (SniffCommonImageFormat(bytes)) {
     case CommonImageFormat::Png:
-        ok = imagedecode::DecodePng(bytes, target);
+        ok = imagedecode::DecodePng(bytes, target, why);
         break;
     case CommonImageFormat::Jpeg:
-        ok = imagedecode::DecodeJpeg(bytes, target);
+        ok = imagedecode::DecodeJpeg(bytes, target, why);
         break;
     case CommonImageFormat::Tiff:
-        ok = imagedecode::DecodeTiff(bytes, target);
+        ok = imagedecode::DecodeTiff(bytes, target, why);
         break;
     case CommonImageFormat::Bmp:
-        ok = imagedecode::DecodeBmp(bytes, target);
+        ok = imagedecode::DecodeBmp(bytes, target, why);
         break;
     case CommonImageFormat::Gif:
-        ok = imagedecode::DecodeGif(bytes, target);
+        ok = imagedecode::DecodeGif(bytes, target, why);
         break;
     case CommonImageFormat::Unknown:
+        known = false;
         break;
     }
-    if (!ok)
+    if (!ok) {
         static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
+        if (known && why.cause == CommonImageRefusal::Cause::None)
+            why.cause = CommonImageRefusal::Cause::Damaged;
+    }
+    if (refusal != nullptr)
+        *refusal = ok ? CommonImageRefusal{} : why;
     return ok;
 }
 
@@ -88,25 +107,35 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-bool LoadCommonImageFile(const std::string& path, Image16& target)
+bool LoadCommonImageFile(const std::string& path, Image16& target, CommonImageRefusal* refusal)
 {
+    if (refusal != nullptr)
+        *refusal = {};
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
         static_cast<void>(target.Create(0, 0, 0));  // emptying cannot fail
         return false;
     }
-    return DecodeCommonImage(bytes, target);
+    return DecodeCommonImage(bytes, target, refusal);
 }
 
-bool LoadCompressedTiffFile(const std::string& path, Image16& target)
+bool LoadCompressedTiffFile(const std::string& path, Image16& target, CommonImageRefusal* refusal)
 {
+    if (refusal != nullptr)
+        *refusal = {};
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes) || SniffCommonImageFormat(bytes) != CommonImageFormat::Tiff ||
         !imagedecode::IsCompressedTiff(bytes))
         return false;
     Image16 decoded;
-    if (!imagedecode::DecodeTiff(bytes, decoded))
+    CommonImageRefusal why;
+    if (!imagedecode::DecodeTiff(bytes, decoded, why)) {
+        if (why.cause == CommonImageRefusal::Cause::None)
+            why.cause = CommonImageRefusal::Cause::Damaged;
+        if (refusal != nullptr)
+            *refusal = why;
         return false;
+    }
     target = std::move(decoded);
     return true;
 }

@@ -46,13 +46,14 @@ bool SkipExtension(GifFileType* gif)
 
 // The first image of the file, its rows de-interlaced, each pixel the blue
 // of its colour-table entry.
-bool ReadFirstImage(GifFileType* gif, Image16& target)
+bool ReadFirstImage(GifFileType* gif, Image16& target, CommonImageRefusal& refusal)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
         return false;
     const int width = gif->Image.Width;
     const int height = gif->Image.Height;
-    if (width <= 0 || height <= 0 || !imagedecode::SizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    if (width <= 0 || height <= 0 ||
+        !imagedecode::SizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height), refusal))
         return false;
     const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr)
@@ -90,7 +91,7 @@ bool ReadFirstImage(GifFileType* gif, Image16& target)
 
 namespace imagedecode {
 
-bool DecodeGif(std::span<const uint8_t> bytes, Image16& target)
+bool DecodeGif(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal& refusal)
 {
     GifSource source{bytes, 0};
     int error = 0;
@@ -103,7 +104,7 @@ bool DecodeGif(std::span<const uint8_t> bytes, Image16& target)
             return false;
         switch (type) {
         case IMAGE_DESC_RECORD_TYPE:
-            return ReadFirstImage(gif.get(), target);
+            return ReadFirstImage(gif.get(), target, refusal);
         case EXTENSION_RECORD_TYPE:
             if (!SkipExtension(gif.get()))
                 return false;

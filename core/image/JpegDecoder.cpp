@@ -31,7 +31,7 @@ void NoteWarning(j_common_ptr info, int level)
 
 // All that may longjmp happens here, with no object that has a destructor.
 bool ReadJpeg(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8_t> bytes, Image16* target,
-              std::vector<uint8_t>* row)
+              std::vector<uint8_t>* row, CommonImageRefusal* refusal)
 {
     if (setjmp(errors->escape))
         return false;
@@ -39,7 +39,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const 
     jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!imagedecode::SizeAllowed(info->image_width, info->image_height))
+    if (!imagedecode::SizeAllowed(info->image_width, info->image_height, *refusal))
         return false;
 
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
@@ -48,7 +48,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const 
     const int width = static_cast<int>(info->output_width);
     const int height = static_cast<int>(info->output_height);
     const int components = info->output_components;
-    if (!imagedecode::SizeAllowed(info->output_width, info->output_height) ||
+    if (!imagedecode::SizeAllowed(info->output_width, info->output_height, *refusal) ||
         !target->Create(height, width, width))
         return false;
     row->assign(static_cast<size_t>(width) * static_cast<size_t>(components), 0);
@@ -75,7 +75,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const 
 
 namespace imagedecode {
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target)
+bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal& refusal)
 {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
@@ -83,7 +83,7 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, Image16& target)
     errors.manager.error_exit = EscapeOnError;
     errors.manager.emit_message = NoteWarning;
     std::vector<uint8_t> row;
-    const bool ok = ReadJpeg(&info, &errors, bytes, &target, &row);
+    const bool ok = ReadJpeg(&info, &errors, bytes, &target, &row, &refusal);
     jpeg_destroy_decompress(&info);
     return ok;
 }

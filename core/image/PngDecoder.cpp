@@ -43,7 +43,8 @@ void StoreRow(const uint8_t* row, int width, int channels, int bytesPerSample, u
 
 // All that may longjmp happens here. It holds no object with a destructor:
 // the buffers live in the caller, which a longjmp does not skip.
-bool ReadPng(png_structp png, png_infop info, PngSource* source, Image16* target, std::vector<uint8_t>* buffer)
+bool ReadPng(png_structp png, png_infop info, PngSource* source, Image16* target, std::vector<uint8_t>* buffer,
+             CommonImageRefusal* refusal)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -53,7 +54,7 @@ bool ReadPng(png_structp png, png_infop info, PngSource* source, Image16* target
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (!imagedecode::SizeAllowed(width, height))
+    if (!imagedecode::SizeAllowed(width, height, *refusal))
         return false;
 
     if (colour == PNG_COLOR_TYPE_PALETTE)
@@ -97,7 +98,7 @@ bool ReadPng(png_structp png, png_infop info, PngSource* source, Image16* target
 
 namespace imagedecode {
 
-bool DecodePng(std::span<const uint8_t> bytes, Image16& target)
+bool DecodePng(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal& refusal)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
     if (png == nullptr)
@@ -109,7 +110,7 @@ bool DecodePng(std::span<const uint8_t> bytes, Image16& target)
     }
     PngSource source{bytes, 0};
     std::vector<uint8_t> buffer;
-    const bool ok = ReadPng(png, info, &source, &target, &buffer);
+    const bool ok = ReadPng(png, info, &source, &target, &buffer, &refusal);
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
 }

@@ -24,6 +24,7 @@ enum class ImageReadProblem {
     Damaged,      // the file's structure is not valid
     Unsupported,  // a valid file of a variant the reader does not take; see failure
     NoMemory,     // the image does not fit in memory
+    TooLarge,     // more pixels than the program takes; failure says how many
 };
 
 // What the scan-file and TIFF-family readers hand to the loader besides the

@@ -176,11 +176,30 @@ bool ReadRgba(TIFF* tif, int width, int height, Image16& target)
     return true;
 }
 
+// Whether a strip or tile of the image runs past the end of the bytes: a
+// file cut short, whose pixels libtiff could not read to the end.
+bool EndsBeforeItsPixels(TIFF* tif, uint64_t size)
+{
+    const uint32_t count = TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        if (error != 0)
+            return false;
+        const uint64_t length = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error != 0)
+            return false;
+        if (offset > size || length > size - offset)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace imagedecode {
 
-bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
+bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target, CommonImageRefusal& refusal)
 {
     TiffSource source{bytes, 0};
     TiffHandle tif = OpenQuietly(source);
@@ -189,7 +208,7 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         return false;
-    if (!SizeAllowed(width, height))
+    if (!SizeAllowed(width, height, refusal))
         return false;
     uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISBLACK;
     uint16_t format = SAMPLEFORMAT_UINT;
@@ -206,12 +225,14 @@ bool DecodeTiff(std::span<const uint8_t> bytes, Image16& target)
         return false;
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool rows = samples == 1 && format == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif.get());
-    if (photometric == PHOTOMETRIC_PALETTE && bits == 8 && rows)
-        return ReadPaletteRows(tif.get(), static_cast<int>(width), static_cast<int>(height), target);
-    const bool ok = grey && rows && (bits == 8 || bits == 16)
+    const bool ok = photometric == PHOTOMETRIC_PALETTE && bits == 8 && rows
+                        ? ReadPaletteRows(tif.get(), static_cast<int>(width), static_cast<int>(height), target)
+                    : grey && rows && (bits == 8 || bits == 16)
                         ? ReadGreyRows(tif.get(), static_cast<int>(width), static_cast<int>(height), bits,
                                        photometric == PHOTOMETRIC_MINISWHITE, target)
                         : ReadRgba(tif.get(), static_cast<int>(width), static_cast<int>(height), target);
+    if (!ok && EndsBeforeItsPixels(tif.get(), bytes.size()))
+        refusal.cause = CommonImageRefusal::Cause::CutShort;
     return ok;
 }
 

@@ -155,6 +155,12 @@ std::string MetadataRegistry::ExportKeys()
 
 bool MetadataRegistry::SaveKeysCsv(const std::filesystem::path& path)
 {
+    std::string error;
+    return SaveKeysCsv(path, error);
+}
+
+bool MetadataRegistry::SaveKeysCsv(const std::filesystem::path& path, std::string& error)
+{
     if (MetadataDatabase() == nullptr)
         return false;
     if (!loaded_)
@@ -168,7 +174,6 @@ bool MetadataRegistry::SaveKeysCsv(const std::filesystem::path& path)
             AppendKeyRecords(text, key, "\r\n");
         }
     }
-    std::string error;
     return WriteWholeFile(path.string(), text, error);
 }
 

@@ -63,7 +63,9 @@ public:
     std::string ExportKeys();
     // Writes the keys of the entities the keys window lists, as key and
     // value records with CR LF line ends, replacing the file. False when the
-    // file cannot be written or there is no database; nothing is shown.
+    // file cannot be written (the reason in `error`: "cannot write '<path>':
+    // not a regular file") or there is no database; nothing is shown.
+    bool SaveKeysCsv(const std::filesystem::path& path, std::string& error);
     bool SaveKeysCsv(const std::filesystem::path& path);
 
 private:

@@ -48,12 +48,13 @@ void TellUser(const std::string& text, bool warning = false)
 }
 
 // The file is written under a temporary name beside the path and appears
-// under it only when whole.
+// under it only when whole. Why it cannot be opened (a missing folder, a
+// device or a named pipe under the name) stands under the message.
 bool OpenForWriting(OutputFile& file)
 {
     if (file.IsOpen())
         return true;
-    TellUser("Cannot open file");
+    TellUser("Cannot open file\n(" + file.Error() + ")");
     return false;
 }
 
@@ -414,6 +415,12 @@ bool HasWhollySelectedRow(TableCellSource& source)
 
 bool ConfirmFileOverwrite(const std::string& path)
 {
+    // A folder, a device or a named pipe is neither deleted nor replaced,
+    // whatever the answer would be.
+    if (const std::string refusal = ReplacementRefusal(path); !refusal.empty()) {
+        TellUser("Cannot write file\n(" + refusal + ")", true);
+        return false;
+    }
     std::error_code error;
     if (!fs::exists(path, error))
         return true;

@@ -31,7 +31,8 @@ bool ExportGridTable(const std::string& path, TableCellSource& source);
 bool ExportMatchTables(const std::string& path, TableCellSource& source);
 
 // True when the file does not exist, or when the user agreed to delete it
-// (and it was deleted).
+// (and it was deleted). False, with the reason told, when a folder, a
+// device or a named pipe stands there: that is never deleted or replaced.
 bool ConfirmFileOverwrite(const std::string& path);
 
 // True when at least one superspot of the table is wholly selected.

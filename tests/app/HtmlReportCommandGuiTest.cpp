@@ -31,8 +31,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <wx/filedlg.h>
 #include <wx/weakref.h>
@@ -282,8 +284,9 @@ TEST_F(HtmlReportCommandGui, SevenSelectedSuperSpotsGiveEveryPageWithLinksAnchor
 // one): every file of that folder went into the report and the logo into
 // that folder. Now the user is told that the report lacks the generator's
 // pictures and why; nothing of the linked folder is in the report and
-// nothing new is in that folder.
-TEST_F(HtmlReportCommandGui, APictureFolderThatIsALinkIsToldAndNothingGoesThroughIt)
+// nothing new is in that folder. A named pipe or a plain file in its place
+// made no report and showed no message; the same box names it now.
+TEST_F(HtmlReportCommandGui, APictureFolderThatIsNoFolderOfItsOwnIsToldAndNothingGoesThroughIt)
 {
     ExperimentFrame* window = StartOnProcessedExperiment();
     ASSERT_NE(window, nullptr);
@@ -298,31 +301,52 @@ TEST_F(HtmlReportCommandGui, APictureFolderThatIsALinkIsToldAndNothingGoesThroug
     dir_.WriteFile("shared/private.png", "private");
     const fs::path generator = dir_.Path() / "data" / "Tessarune" / "xmltransform";
     fs::create_directories(generator);
-    fs::create_symlink(shared, generator / "img");
+    const fs::path pictures = generator / "img";
+    struct Row {
+        const char* name;
+        std::function<void()> plant;
+        const char* what;
+        fs::file_type type;
+    };
+    const Row rows[] = {
+        {"a link", [&] { fs::create_symlink(shared, pictures); }, "is a symbolic link, not a folder of its own",
+         fs::file_type::symlink},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(pictures.c_str(), 0600), 0); }, "is a named pipe, not a folder",
+         fs::file_type::fifo},
+        {"a plain file", [&] { std::ofstream(pictures, std::ios::binary) << "not a folder"; },
+         "is a file, not a folder", fs::file_type::regular},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(pictures);
+        row.plant();
+        const fs::path reports = dir_.Path() / "reports" / row.name;
+        fs::create_directories(reports);
+        const ReportFolderChooserFunction previous =
+            SetReportFolderChooser([&](wxWindow*, const std::string&, const std::string&) {
+                return std::optional<std::string>(reports.string());
+            });
+        std::string told;
+        testgui::AnswerNextModal(wxID_OK, &told);
+        testgui::SendMenuCommand(*frame_, 1922);
+        testgui::ProcessPendingEvents();
+        SetReportFolderChooser(previous);
 
-    const fs::path reports = dir_.Path() / "reports";
-    fs::create_directories(reports);
-    const ReportFolderChooserFunction previous = SetReportFolderChooser(
-        [&](wxWindow*, const std::string&, const std::string&) { return std::optional<std::string>(reports.string()); });
-    std::string told;
-    testgui::AnswerNextModal(wxID_OK, &told);
-    testgui::SendMenuCommand(*frame_, 1922);
-    testgui::ProcessPendingEvents();
-    SetReportFolderChooser(previous);
-
-    const fs::path report = reports / "report run";
-    EXPECT_NE(told.find("the pictures of the report generator: its folder '" + (generator / "img").string() +
-                        "' is a symbolic link, not a folder of its own; nothing was copied from it or into it"),
-              std::string::npos)
-        << told;
-    EXPECT_FALSE(fs::exists(report / "img" / "private.png")) << "a file of the linked folder is in the report";
-    EXPECT_FALSE(fs::exists(report / "img" / "logo.png"));
-    EXPECT_TRUE(fs::is_regular_file(report / "img" / "gelgroup_0.png")) << "the report's own pictures are written";
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(shared))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"private.png"}) << "something was written into the linked folder";
-    EXPECT_TRUE(opened_.empty()) << "an incomplete report is not opened as a whole one";
+        const fs::path report = reports / "report run";
+        EXPECT_NE(told.find("the pictures of the report generator: its folder '" + pictures.string() + "' " +
+                            row.what + "; nothing was copied from it or into it"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(fs::symlink_status(pictures).type(), row.type) << "what stands there stays as it was";
+        EXPECT_FALSE(fs::exists(report / "img" / "private.png")) << "a file of the linked folder is in the report";
+        EXPECT_FALSE(fs::exists(report / "img" / "logo.png"));
+        EXPECT_TRUE(fs::is_regular_file(report / "img" / "gelgroup_0.png")) << "the report's own pictures are written";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(shared))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"private.png"}) << "something was written into the linked folder";
+        EXPECT_TRUE(opened_.empty()) << "an incomplete report is not opened as a whole one";
+    }
 }
 
 }  // namespace

@@ -361,7 +361,8 @@ TEST_P(OperationHistoryGui, ExportWritesOneLinePerRowThatNoNameCanBreak)
     const int id = Create("=1+2;\"x\"\nnext").DatabaseId();
     OperationHistoryDialog& dialog = Open(0);
     const auto file = scratch_->Dir() / "operations.csv";
-    ASSERT_TRUE(dialog.ExportList(file.string()));
+    std::string error;
+    ASSERT_TRUE(dialog.ExportList(file.string(), error)) << error;
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(dialog.List()->GetItemCount()));
     for (const std::string& line : lines) {
@@ -395,7 +396,8 @@ TEST_P(OperationHistoryGui, SaveListAsksForTheFileAndReportsOneItCannotWrite)
     std::string refusal;
     testgui::AnswerNextModal(wxID_OK, &refusal);
     dialog.SaveList((folder / "operations.csv").string());
-    EXPECT_EQ(refusal, "Tessarune: Couldn't write to specified file.");
+    EXPECT_EQ(refusal, "Tessarune: Couldn't write to specified file.\n(cannot write '" +
+                           (folder / "operations.csv").string() + "': not a regular file)");
 
     dialog.SaveList((folder / "history").string());
     EXPECT_EQ(Lines(folder / "history.csv").size(), static_cast<std::size_t>(dialog.List()->GetItemCount()));
@@ -413,7 +415,8 @@ TEST_P(OperationHistoryGui, AnExportOntoAFullDiskIsReportedAndNoLinkIsWrittenThr
         std::string refusal;
         testgui::AnswerNextModal(wxID_OK, &refusal);
         dialog.SaveList((disk.Folder() / "operations.csv").string());
-        EXPECT_EQ(refusal, "Tessarune: Couldn't write to specified file.");
+        EXPECT_EQ(refusal, "Tessarune: Couldn't write to specified file.\n(cannot write '" +
+                               (disk.Folder() / "operations.csv").string() + "': No space left on device)");
         EXPECT_TRUE(std::filesystem::is_empty(disk.Folder())) << "no list cut short, no temporary file";
     });
     const auto folder = scratch_->Dir() / "linked";
@@ -422,7 +425,8 @@ TEST_P(OperationHistoryGui, AnExportOntoAFullDiskIsReportedAndNoLinkIsWrittenThr
         std::ofstream(folder / "victim") << "victim";
     }
     std::filesystem::create_symlink(folder / "victim", folder / "operations.csv");
-    ASSERT_TRUE(dialog.ExportList((folder / "operations.csv").string()));
+    std::string error;
+    ASSERT_TRUE(dialog.ExportList((folder / "operations.csv").string(), error)) << error;
     std::ifstream victim(folder / "victim");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
     EXPECT_EQ(Lines(folder / "operations.csv").size(), static_cast<std::size_t>(dialog.List()->GetItemCount()));

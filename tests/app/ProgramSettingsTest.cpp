@@ -1,10 +1,14 @@
 #include "app/ProgramSettings.h"
 #include "app/WindowGeometry.h"
 
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestEnv.h"
+
+#include <iostream>
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <wx/fileconf.h>
 
@@ -161,6 +165,57 @@ TEST_F(SettingsFile, AFolderThatCannotBeWrittenKeepsTheValuesInMemory)
     const auto config = settings::OpenSettingsFile(blocker / "Marvello" / "Tessarune.conf");
     EXPECT_TRUE(config->Write("xPos", 77L));
     EXPECT_EQ(config->ReadLong("xPos", 0), 77);
+}
+
+// A settings file that was a named pipe held the start-up for ever (its
+// opening waits for a writer), out of reach of SIGTERM. Nothing that is no
+// regular file is opened: its problem is named, the settings work in
+// memory, the migration leaves it alone, and it stays what it was. A link
+// counts as what it points to.
+TEST_F(SettingsFile, ASettingsFileThatIsNoRegularFileIsNeitherReadNorWritten)
+{
+    struct Row {
+        std::string name;
+        testenv::SpecialFile kind;
+        bool throughLink;
+    };
+    std::vector<Row> rows;
+    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles())
+        rows.push_back({testenv::SpecialFileName(kind), kind, false});
+    rows.push_back({"a link to a named pipe", testenv::SpecialFile::NamedPipe, true});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testenv::TempDir home;
+        const fs::path file = home / "Marvello" / "Tessarune.conf";
+        fs::create_directories(file.parent_path());
+        const fs::path planted = row.throughLink ? home / "pipe" : file;
+        if (const std::string why = testenv::PlantSpecialFile(row.kind, planted); !why.empty()) {
+            std::cerr << "skipped " << row.name << ": " << why << "\n";
+            continue;
+        }
+        if (row.throughLink)
+            fs::create_symlink(planted, file);
+        EXPECT_EQ(settings::SettingsFileProblem(file),
+                  "The settings file '" + file.string() +
+                      "' is not a regular file: the program's settings are neither read from it nor saved to it in "
+                      "this session.");
+
+        home.WriteFile("Halvorith/Tessarune3.conf", kEarlierFixture);
+        settings::MigrateSettings(home / "Halvorith" / "Tessarune3.conf", file, FakeCipher);
+        {
+            const auto config = settings::OpenSettingsFile(file);
+            EXPECT_TRUE(config->Write("xPos", 77L));
+            EXPECT_EQ(config->ReadLong("xPos", 0), 77);
+            EXPECT_TRUE(config->Flush());
+        }
+        EXPECT_TRUE(testenv::IsStillSpecialFile(row.kind, planted));
+        if (row.throughLink) {
+            EXPECT_TRUE(fs::is_symlink(file)) << "the link stays";
+        }
+    }
+    // A regular file and a missing one have no problem.
+    EXPECT_EQ(settings::SettingsFileProblem(dir.WriteFile("Marvello/Tessarune.conf", "xPos=1\n")), "");
+    EXPECT_EQ(settings::SettingsFileProblem(dir / "missing.conf"), "");
 }
 
 TEST(SettingsLocation, FollowsXdgConfigHome)

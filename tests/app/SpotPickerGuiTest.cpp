@@ -40,6 +40,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -229,7 +232,8 @@ TEST_F(SpotPickerGui, APickListIsWrittenFromTheMenuAndAMissingFolderIsRefused)
     SaveAs(missing);
     testgui::AnswerNextModal(wxID_OK, &refusal);
     testgui::SendMenuCommand(*frame, 1932);
-    EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + missing + "'!");
+    EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + missing + "'!\n(cannot create a file beside '" + missing +
+                           "': No such file or directory)");
     EXPECT_EQ(PickOperations(), before);
     EXPECT_FALSE(fs::exists(missing));
 
@@ -240,8 +244,27 @@ TEST_F(SpotPickerGui, APickListIsWrittenFromTheMenuAndAMissingFolderIsRefused)
     SaveAs(workbook);
     testgui::AnswerNextModal(wxID_OK, &refusal);
     testgui::SendMenuCommand(*frame, 1931);
-    EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + workbook + "'!");
+    EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + workbook + "'!\n(cannot create a file beside '" +
+                           workbook + "': No such file or directory)");
     EXPECT_EQ(PickOperations(), before);
+
+    // A named pipe under the chosen name: the spreadsheet waited for ever on
+    // it; both lists are refused with the reason now, and the pipe stays.
+    for (const auto& [command, name] : {std::pair{1932, "pipe.csv"}, std::pair{1931, "pipe.xlsx"}}) {
+        SCOPED_TRACE(name);
+        const fs::path pipe = dir / name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        testgui::AnswerNextModal(wxID_YES);
+        if (command == 1931)
+            testgui::AnswerNextModal(wxID_OK);  // the field dialog as it is
+        SaveAs(pipe.string());
+        testgui::AnswerNextModal(wxID_OK, &refusal);
+        testgui::SendMenuCommand(*frame, command);
+        EXPECT_EQ(refusal, "Tessarune: Cannot open the file+'" + pipe.string() + "'!\n(cannot write '" + pipe.string() +
+                               "': not a regular file)");
+        EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+        EXPECT_EQ(PickOperations(), before);
+    }
 }
 
 // The pick lists never checked their writes: on a full disk a cutter file

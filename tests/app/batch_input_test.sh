@@ -8,6 +8,10 @@
 #   the limit run as they are;
 # - a batch file that is a named pipe without a writer is refused before it
 #   is opened: the program ends by itself with 1 and says so on stderr;
+# - the refusal of a line of 10,011 characters stands under a protocol line
+#   of its own;
+# - an EXPORT onto a named pipe or a character device (where mknod is
+#   permitted) fails with its reason and leaves it as it was;
 # - SIGTERM and SIGINT in the middle of PROCESS end the run within seconds:
 #   the protocol says the run was stopped and ends with the total time, no
 #   line after PROCESS runs, and the exit status is 143 or 130.
@@ -109,6 +113,59 @@ finish 60
 [ "$rc" -eq 1 ] || { fail "exit code $rc, expected 1"; cat "$work/fifo/out" >&2; }
 grep -qF "Cannot open batch file '$work/fifo/run.txt'" "$work/fifo/out" || fail "no report on stderr"
 [ ! -e "$work/fifo/run.txt.out" ] || fail "a protocol beside the pipe"
+
+# ---- A line over the limit under a protocol line of its own ----------------------
+
+# Its refusal stood under the line of NEW, as if NEW had failed.
+mkdir -p "$work/long"
+{ printf 'NEW LongLines\n'; line 10011 'GEL ' '.png'; printf '\nQUIT\n'; } >"$work/long/run.txt"
+run_batch long "$work/long/run.txt"
+[ "$rc" -eq 1 ] || { fail "a line of 10011 characters: exit code $rc, expected 1"; cat "$work/long/out" >&2; }
+protocol="$work/long/run.txt.out"
+after_new=$(grep -A1 -E '^\[[0-9:]{8} - [0-9:]{8}\] NEW LongLines$' "$protocol" | tail -n 1)
+echo "$after_new" | grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] LINE 2 ERROR - LINE TOO LONG!$' ||
+  fail "the long line's refusal has no protocol line of its own: '$after_new'"
+grep -A1 -F '] LINE 2 ERROR - LINE TOO LONG!' "$protocol" | tail -n 1 |
+  grep -qF '    Tessarune: Line 2 of the batch file has 10011 characters, more than the 10000 a line may have' ||
+  fail "the refusal does not stand under its own line"
+grep -Eq '^\[[0-9:]{8} - [0-9:]{8}\] QUIT $' "$protocol" || fail "the line after the long one did not run"
+
+# ---- EXPORT onto a named pipe and onto a character device -------------------------
+
+# Run as root, an EXPORT onto a device node replaced the device with a
+# regular file of the table, and one onto a named pipe replaced the pipe;
+# the lines counted as done. Each fails now with its reason, and both stay
+# what they were; an EXPORT to a free name after them writes its table.
+scratch="$work/export/scratch"
+mkdir -p "$scratch"
+mkfifo "$scratch/pipe.csv"
+targets="pipe.csv"
+if mknod "$scratch/device.csv" c 1 3 2>/dev/null; then
+  targets="$targets device.csv"
+else
+  echo "batch_input_test: mknod is not permitted here; the character device case is skipped" >&2
+fi
+{
+  printf 'NEW exports\n'
+  for target in $targets; do printf 'EXPORT %s\n' "$scratch/$target"; done
+  printf 'EXPORT %s\nQUIT\n' "$scratch/plain.csv"
+} >"$work/export/run.txt"
+run_batch export "$work/export/run.txt"
+[ "$rc" -eq 1 ] || { fail "EXPORT onto special files: exit code $rc, expected 1"; cat "$work/export/out" >&2; }
+protocol="$work/export/run.txt.out"
+for target in $targets; do
+  reason="cannot write '$scratch/$target': not a regular file"
+  grep -A2 -F "] EXPORT $scratch/$target" "$protocol" | grep -qF "($reason)" ||
+    fail "the EXPORT onto $target does not fail with its reason in the protocol"
+  grep -qF "$reason" "$work/export/out" || fail "the EXPORT onto $target is not reported on stderr"
+done
+[ -p "$scratch/pipe.csv" ] || fail "the named pipe was replaced"
+case " $targets " in
+  *" device.csv "*)
+    [ -c "$scratch/device.csv" ] && [ "$(stat -c '%t %T' "$scratch/device.csv")" = "1 3" ] ||
+      fail "the character device was replaced" ;;
+esac
+[ -f "$scratch/plain.csv" ] || fail "the EXPORT after them wrote no table"
 
 # ---- SIGTERM and SIGINT in the middle of PROCESS ---------------------------------
 

@@ -2,7 +2,10 @@
 # The program as a whole: starts it under X with fresh accounts (temporary
 # HOME and XDG folders), finds its main window by process id, checks the
 # window geometry and the settings file, and closes it the way a session
-# logout does (SIGTERM), which must store the geometry and exit 0.
+# logout does (SIGTERM), which must store the geometry and exit 0. A
+# settings file that is a named pipe is left alone: the program comes up
+# with a notice and ends on SIGTERM, and a batch run runs with the reason in
+# its protocol.
 #
 # With a batch file on the command line the database opens first (a fresh
 # account gets the embedded SQLite file; with TESSARUNE_TEST_MARIADB_SOCKET a
@@ -132,6 +135,36 @@ start unwritable
 main_window >/dev/null || fail "no main window"
 stop
 
+# A settings file that is a named pipe held the start-up for ever, and
+# SIGTERM did not end it. The program comes up on settings in memory, says
+# why on stderr and in a notice that waits for no answer, and SIGTERM ends
+# it; the pipe stays a pipe. A batch run with such a file runs to its end
+# with the reason in its protocol.
+# shown_windows: how many shown top-level windows titled "Tessarune" $pid has.
+shown_windows() {
+  local id count=0
+  for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Tessarune\":" {print $1}'); do
+    if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" &&
+       xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      count=$((count + 1))
+    fi
+  done
+  echo "$count"
+}
+mkdir -p "$work/fifo/config/Marvello"
+mkfifo "$(settings_file fifo)"
+start fifo
+if main_window >/dev/null; then
+  for _ in $(seq 1 100); do [ "$(shown_windows)" -ge 2 ] && break; sleep 0.1; done
+  [ "$(shown_windows)" -ge 2 ] || fail "no notice beside the main window"
+  stop
+else
+  fail "no main window with a named pipe as settings file"; stop
+fi
+grep -qF "The settings file '$(settings_file fifo)' is not a regular file" "$work/fifo/out" ||
+  fail "the settings pipe is not reported on stderr"
+[ -p "$(settings_file fifo)" ] || fail "the settings pipe was replaced"
+
 # Arguments that name no batch file start the program normally.
 start leftovers -login
 main_window >/dev/null || fail "no main window"
@@ -181,6 +214,17 @@ if [ -f "$db" ]; then
 else
   fail "no database file at $db"
 fi
+
+# A batch run with a named pipe as settings file runs to its end, the
+# reason in its protocol.
+mkdir -p "$work/fifobatch/config/Marvello"
+mkfifo "$(settings_file fifobatch)"
+printf 'NEW x\nQUIT\n' >"$work/fifobatch/run.txt"
+run_batch fifobatch "$work/fifobatch/run.txt"
+check_protocol fifobatch "$work/fifobatch/run.txt"
+grep -qF "    Tessarune: The settings file '$(settings_file fifobatch)' is not a regular file" \
+  "$work/fifobatch/run.txt.out" || fail "the settings pipe is not in the protocol"
+[ -p "$(settings_file fifobatch)" ] || fail "the settings pipe was replaced by the batch run"
 
 # A batch file that does not exist: reported, no protocol, exit code 1.
 run_batch missing "$work/missing.txt"

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -329,8 +330,9 @@ TEST_F(HtmlReportGeneratorTest, OnlyRegularFilesOfThePictureFolderAreCopiedByThe
 // went into the report and the logo and the registered images were written
 // into it. A picture folder that is no folder of its own is not used at
 // all: the report says so, nothing of the linked folder reaches it (by the
-// run or by its script), and nothing is written into that folder.
-TEST_F(HtmlReportGeneratorTest, APictureFolderThatIsALinkIsNotUsedAndTheReportSaysSo)
+// run or by its script), and nothing is written into that folder. A named
+// pipe or a plain file standing there is told the same way.
+TEST_F(HtmlReportGeneratorTest, APictureFolderThatIsNoFolderOfItsOwnIsNotUsedAndTheReportSaysSo)
 {
     store_.WriteLong(kSpotsPerPageKey, 0);
     store_.WriteString("Images/stamp.png", dir_.WriteFile("stamp.png", "stamp").string());
@@ -339,16 +341,26 @@ TEST_F(HtmlReportGeneratorTest, APictureFolderThatIsALinkIsNotUsedAndTheReportSa
     struct Row {
         const char* name;
         std::function<void(const fs::path& pictures)> plant;
+        const char* what;  // what the report says of it
+        fs::file_type type;  // what stays under the name
     };
     const Row rows[] = {
         {"a link to a folder of other files",
          [this](const fs::path& pictures) {
              dir_.WriteFile("shared/secret.png", "secret");
              fs::create_symlink(dir_.Path() / "shared", pictures);
-         }},
-        {"a link to no folder yet", [this](const fs::path& pictures) {
-             fs::create_symlink(dir_.Path() / "missing", pictures);
-         }},
+         },
+         "is a symbolic link, not a folder of its own", fs::file_type::symlink},
+        {"a link to no folder yet",
+         [this](const fs::path& pictures) { fs::create_symlink(dir_.Path() / "missing", pictures); },
+         "is a symbolic link, not a folder of its own", fs::file_type::symlink},
+        // These ended the command without a word: the folders were "not
+        // writable", and nothing said why.
+        {"a named pipe", [](const fs::path& pictures) { ASSERT_EQ(::mkfifo(pictures.c_str(), 0600), 0); },
+         "is a named pipe, not a folder", fs::file_type::fifo},
+        {"a plain file",
+         [](const fs::path& pictures) { std::ofstream(pictures, std::ios::binary) << "not a folder"; },
+         "is a file, not a folder", fs::file_type::regular},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -373,10 +385,9 @@ TEST_F(HtmlReportGeneratorTest, APictureFolderThatIsALinkIsNotUsedAndTheReportSa
 
         EXPECT_EQ(generator_->FailedFiles(),
                   std::vector<std::string>{"the pictures of the report generator: its folder '" + pictures.string() +
-                                           "' is a symbolic link, not a folder of its own; nothing was copied "
-                                           "from it or into it"});
+                                           "' " + row.what + "; nothing was copied from it or into it"});
         EXPECT_TRUE(fs::is_empty(report_ / "img")) << "nothing of the linked folder reached the report";
-        EXPECT_TRUE(fs::is_symlink(pictures)) << "the link stays as it was";
+        EXPECT_EQ(fs::symlink_status(pictures).type(), row.type) << "what stands there stays as it was";
         if (fs::exists(dir_.Path() / "shared")) {
             std::vector<std::string> names;
             for (const auto& entry : fs::directory_iterator(dir_.Path() / "shared"))

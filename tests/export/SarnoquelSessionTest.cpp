@@ -238,7 +238,8 @@ TEST_P(SarnoquelSessionTest, TheImportRequestOfACutListIsExact)
     // The JPEG of the 16-bit gel decodes at the gel's size; the spot in its
     // middle is darker than the background, as the views show it.
     Image16 decoded;
-    ASSERT_TRUE(imagedecode::DecodeJpeg(jpeg, decoded));
+    CommonImageRefusal refusal;
+    ASSERT_TRUE(imagedecode::DecodeJpeg(jpeg, decoded, refusal));
     EXPECT_EQ(decoded.width, 48);
     EXPECT_EQ(decoded.height, 40);
     EXPECT_NE(*decoded.PixelAt(20, 24), *decoded.PixelAt(2, 2));

@@ -277,9 +277,11 @@ TEST(LibTiffImport, CompressedPaletteFilesReadAsTheBlueLevelOfTheirColourMap)
     }
 }
 
-// A compressed file that libtiff cannot decode either is still refused with
-// the scanner reader's reason, and the image is left alone.
-TEST(LibTiffImport, ADamagedCompressedFileKeepsTheScannerReadersReason)
+// A compressed file that libtiff cannot decode either was refused with the
+// scanner reader's reason ("is compressed. Only uncompressed images may be
+// loaded."), though compressed files load: it is called damaged now, and
+// the image is left alone.
+TEST(LibTiffImport, ADamagedCompressedFileIsCalledDamagedNotRefusedForItsCompression)
 {
     testenv::TempDir dir;
     QuietLibTiff quiet;
@@ -308,7 +310,8 @@ TEST(LibTiffImport, ADamagedCompressedFileKeepsTheScannerReadersReason)
     ImportedImageInfo info;
     EXPECT_FALSE(ReadTiffFamilyImage(path, image, info));
     EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(info.failure, "cut.tif is compressed. Only uncompressed images may be loaded.");
+    EXPECT_EQ(info.problem, ImageReadProblem::Damaged);
+    EXPECT_EQ(info.failure, "");
 }
 
 // Regression: an uncompressed picture of one value, the program's own stored

@@ -124,14 +124,17 @@ std::string TiffWriter::MelanieTable(const std::vector<Entry>& entries) const
     return s;
 }
 
-std::string TiffWriter::Layout(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets) const
+std::string TiffWriter::Layout(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets, uint32_t stripsAt) const
 {
     std::string out = header_.size() == 4 ? header_ : (big_ ? std::string("MM") : std::string("II")) + U16(42);
     out += U32(0);  // first directory, patched below
     std::vector<uint32_t> stripOffsets;
+    uint32_t next = directoryFirst_ ? stripsAt : static_cast<uint32_t>(out.size());
     for (const std::string& s : strips_) {
-        stripOffsets.push_back(static_cast<uint32_t>(out.size()));
-        out += s;
+        stripOffsets.push_back(next);
+        next += static_cast<uint32_t>(s.size());
+        if (!directoryFirst_)
+            out += s;
     }
     auto patch32 = [&](std::size_t at, uint32_t v) { out.replace(at, 4, U32(v)); };
     std::size_t nextSlot = 4;
@@ -180,25 +183,55 @@ std::string TiffWriter::Layout(uint32_t pointerAt, std::vector<uint32_t>* direct
         directory += U32(0);
         out += directory + data;
     }
+    if (directoryFirst_) {
+        if (out.size() % 2)
+            out += '\0';
+        for (const std::string& s : strips_)
+            out += s;
+    }
     if (pointer_)
         out += U32(stripOffsets.empty() ? 0 : stripOffsets[0]);
     return out;
 }
 
+std::string TiffWriter::LayoutWithStrips(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets) const
+{
+    if (!directoryFirst_)
+        return Layout(pointerAt, directoryOffsets);
+    // The directories' size does not depend on the strips' offsets: one
+    // layout finds where the strips start.
+    std::size_t strips = 0;
+    for (const std::string& s : strips_)
+        strips += s.size();
+    const std::string first = Layout(pointerAt, nullptr, 0);
+    const std::size_t tail = strips + (pointer_ ? 4 : 0);
+    return Layout(pointerAt, directoryOffsets, static_cast<uint32_t>(first.size() - tail));
+}
+
 std::string TiffWriter::Bytes() const
 {
     if (!pointer_)
-        return Layout(0, nullptr);
+        return LayoutWithStrips(0, nullptr);
     // The pointer word ends the file; its offset is known after one layout.
-    const std::string first = Layout(0, nullptr);
-    return Layout(static_cast<uint32_t>(first.size() - 4), nullptr);
+    const std::string first = LayoutWithStrips(0, nullptr);
+    return LayoutWithStrips(static_cast<uint32_t>(first.size() - 4), nullptr);
 }
 
 uint32_t TiffWriter::DirectoryOffset(int ifd) const
 {
     std::vector<uint32_t> offsets;
-    Layout(0, &offsets);
+    LayoutWithStrips(0, &offsets);
     return ifd < static_cast<int>(offsets.size()) ? offsets[static_cast<std::size_t>(ifd)] : 0;
+}
+
+uint32_t TiffWriter::FirstStripOffset() const
+{
+    if (!directoryFirst_)
+        return 8;
+    std::size_t strips = 0;
+    for (const std::string& s : strips_)
+        strips += s.size();
+    return static_cast<uint32_t>(Bytes().size() - strips - (pointer_ ? 4 : 0));
 }
 
 }  // namespace testscan

@@ -46,6 +46,10 @@ public:
     TiffWriter& StripOffsetShort(bool on) { shortStrips_ = on; return *this; }
     // The four header bytes as given (byte order mark and version).
     TiffWriter& Header(const std::string& fourBytes) { header_ = fourBytes; return *this; }
+    // The directories (with their values) right after the header and the
+    // strips after them, as many writers lay a file out: a copy broken off
+    // in the pixels then keeps its whole directory.
+    TiffWriter& DirectoryFirst(bool on) { directoryFirst_ = on; return *this; }
 
     // A 256-entry gray response curve and the like: 16-bit values in the
     // file's order.
@@ -62,7 +66,7 @@ public:
 
     std::string Bytes() const;
     // Offset of the first strip and of each directory in Bytes().
-    uint32_t FirstStripOffset() const { return 8; }
+    uint32_t FirstStripOffset() const;
     uint32_t DirectoryOffset(int ifd) const;
 
 private:
@@ -76,12 +80,16 @@ private:
     std::string U32(uint32_t v) const;
     Tag* FindTag(uint16_t tag, int ifd);
     void Set(int ifd, Tag tag);
-    // Serializes with the given strip-pointer word position.
-    std::string Layout(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets) const;
+    // Serializes with the given strip-pointer word position; with the
+    // directories first, the strips start at `stripsAt`.
+    std::string Layout(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets, uint32_t stripsAt = 0) const;
+    // Bytes() before the strip-pointer word is placed.
+    std::string LayoutWithStrips(uint32_t pointerAt, std::vector<uint32_t>* directoryOffsets) const;
 
     bool big_;
     bool pointer_ = false;
     bool shortStrips_ = false;
+    bool directoryFirst_ = false;
     std::string header_;
     std::vector<Tag> ifds_[2];
     std::vector<std::string> strips_;

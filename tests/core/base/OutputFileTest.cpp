@@ -4,6 +4,7 @@
 #include "core/base/OutputFile.h"
 
 #include "tests/support/FullDisk.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -156,6 +158,64 @@ TEST(OutputFile, ACopyReadsOnlyARegularFileAndReplacesALinkAtItsTarget)
         EXPECT_EQ(ReadAll(victim), "victim") << "the link's target is never written";
     }
     EXPECT_EQ(ReadAll(secret), "secret");
+}
+
+// A table exported by a run as root onto a device node replaced the node
+// with a regular file (every process of the machine lost the device), and
+// one onto a named pipe replaced the pipe; nothing was said. What is no
+// regular file is never replaced: the writer fails with "not a regular
+// file" before it writes, and again when such a thing took the name while
+// it wrote; a link is still replaced, never followed.
+TEST(OutputFile, ANameHeldByAPipeADeviceASocketOrAFolderIsNeverReplaced)
+{
+    using testenv::SpecialFile;
+    for (const SpecialFile kind : testenv::AllSpecialFiles()) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        const testenv::TempDir dir;
+        const fs::path path = dir / "table.csv";
+        if (const std::string why = testenv::PlantSpecialFile(kind, path); !why.empty()) {
+            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+            continue;
+        }
+        const std::string refusal = "cannot write '" + path.string() + "': not a regular file";
+        {
+            OutputFile file(path.string());
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(file.Error(), refusal);
+            file.Stream() << "table";
+            std::string error;
+            EXPECT_FALSE(file.Commit(error));
+            EXPECT_EQ(error, refusal);
+        }
+        std::string error;
+        EXPECT_FALSE(WriteWholeFile(path.string(), "table", error));
+        EXPECT_EQ(error, refusal);
+        const fs::path source = dir.WriteFile("source.txt", "source");
+        EXPECT_FALSE(CopyRegularFile(source.string(), path.string(), error));
+        EXPECT_EQ(error, refusal);
+        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, path));
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"source.txt", "table.csv"})) << "no temporary file";
+
+        // Planted while the file was written: the rename does not take it.
+        const fs::path later = dir / "later.csv";
+        OutputFile file(later.string());
+        ASSERT_TRUE(file.IsOpen()) << file.Error();
+        file.Stream() << LongText();
+        ASSERT_EQ(testenv::PlantSpecialFile(kind, later), "");
+        EXPECT_FALSE(file.Commit(error));
+        EXPECT_EQ(error, "cannot write '" + later.string() + "': not a regular file");
+        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, later));
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"later.csv", "source.txt", "table.csv"}));
+    }
+    // A link to a named pipe is replaced as every link is; the pipe stays.
+    const testenv::TempDir dir;
+    ASSERT_EQ(testenv::PlantSpecialFile(SpecialFile::NamedPipe, dir / "pipe"), "");
+    fs::create_symlink(dir / "pipe", dir / "table.csv");
+    std::string error;
+    EXPECT_TRUE(WriteWholeFile((dir / "table.csv").string(), "table", error)) << error;
+    EXPECT_EQ(fs::symlink_status(dir / "table.csv").type(), fs::file_type::regular);
+    EXPECT_EQ(ReadAll(dir / "table.csv"), "table");
+    EXPECT_TRUE(testenv::IsStillSpecialFile(SpecialFile::NamedPipe, dir / "pipe"));
 }
 
 TEST(OutputFile, AWholeFileOntoAFullDiskNamesItAndLeavesNothing)

@@ -17,6 +17,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <new>
 #include <regex>
@@ -211,7 +213,7 @@ TEST_P(BatchInterpreterTest, EachBatchFileWritesItsProtocolLinesAndStopsOnlyWher
         {"QUIT with an argument still quits", "QUIT now\n", -1, {"[t - t] QUIT "}, {}},
         {"a comment of 10000 characters is a comment", longComment + "\nQUIT\n", -1, {"[t - t] QUIT "}, {}},
         {"a longer comment runs nothing of its end and the run goes on", longComment + "QUIT\nNEW x\nQUIT\n", -1,
-         {"[t - t] NEW x", "[t - t] QUIT "},
+         {"[t - t] LINE 1 ERROR - LINE TOO LONG!", "[t - t] NEW x", "[t - t] QUIT "},
          {"Line 1 of the batch file has 10004 characters, more than the 10000 a line may have: nothing of it ran."}},
         {"an unknown command stops the reading", "NEW x\nFROB y\nQUIT\n", 1,
          {"[t - t] NEW x", "[t - t] FROB ERROR - UNKNOWN COMMAND!"}, {"Cannot process batch command:\nFROB y"}},
@@ -695,19 +697,23 @@ TEST_P(BatchInterpreterTest, ALineOverTheLimitRunsNothingOfItAndTheRunGoesOn)
     };
     const std::string folder = files_.Path().string() + "/";
     const std::string gelAtLimit = line("GEL " + folder, ".tif", 10000);
+    const std::string refusedLine = "[t - t] LINE 4 ERROR - LINE TOO LONG!";
     const struct Row {
         const char* name;
         std::string line;
         Strings lines;  // of the line and of QUIT
         int failed;
+        bool refused;
     } rows[] = {
-        {"a comment at the limit", line("# ", "DELETE victim", 10000), {"[t - t] QUIT "}, 0},
-        {"a comment one past the limit", line("# ", "DELETE victim", 10001), {"[t - t] QUIT "}, 1},
-        {"a GEL path at the limit runs as a GEL line", gelAtLimit, {"[t - t] " + gelAtLimit, "[t - t] QUIT "}, 1},
-        {"a GEL path one past the limit", line("GEL " + folder, ".tif DELETE victim", 10001), {"[t - t] QUIT "},
-         1},
+        {"a comment at the limit", line("# ", "DELETE victim", 10000), {"[t - t] QUIT "}, 0, false},
+        {"a comment one past the limit", line("# ", "DELETE victim", 10001), {refusedLine, "[t - t] QUIT "}, 1,
+         true},
+        {"a GEL path at the limit runs as a GEL line", gelAtLimit, {"[t - t] " + gelAtLimit, "[t - t] QUIT "}, 1,
+         false},
+        {"a GEL path one past the limit", line("GEL " + folder, ".tif DELETE victim", 10001),
+         {refusedLine, "[t - t] QUIT "}, 1, true},
         {"blanks after the limit are no part of the line", line("# ", "DELETE victim", 10000) + "  \t\r",
-         {"[t - t] QUIT "}, 0},
+         {"[t - t] QUIT "}, 0, false},
     };
     const std::string refusal =
         "Line 4 of the batch file has 10001 characters, more than the 10000 a line may have: nothing of it ran.";
@@ -721,7 +727,7 @@ TEST_P(BatchInterpreterTest, ALineOverTheLimitRunsNothingOfItAndTheRunGoesOn)
         EXPECT_EQ(failedLines_, row.failed);
         const Strings told = AskTexts(core_);
         const bool refused = std::find(told.begin(), told.end(), refusal) != told.end();
-        EXPECT_EQ(refused, row.lines.size() == 1 && row.failed == 1) << (told.empty() ? "" : told.front());
+        EXPECT_EQ(refused, row.refused) << (told.empty() ? "" : told.front());
         EXPECT_NE(Find("victim"), 0) << "the end of the line ran";
     }
     EXPECT_TRUE(OperationsOfType("DELETE_EXPERIMENT").empty());
@@ -810,6 +816,22 @@ TEST_F(BatchProtocolTest, MessagesFollowTheLineOfTheCommandThatCausedThem)
                        "    Cannot process batch command:", "    GROUP g"}));
 }
 
+// The refusal of a line over the limit stood under the protocol line of the
+// command before it ("[..] NEW LongLines", then "Line 3 of the batch file
+// has 10011 characters...") and read as if that command had failed. It
+// stands under a line of its own now.
+TEST_F(BatchProtocolTest, ALongLinesRefusalStandsUnderAProtocolLineOfItsOwn)
+{
+    const std::string longLine = "GEL /scans/" + std::string(10011 - 15, 'x') + ".tif";
+    ASSERT_EQ(longLine.size(), 10011u);
+    EXPECT_EQ(Run("run.txt", "DELETE LongLines\n" + longLine + "\nQUIT\n"), -1);
+    EXPECT_EQ(BodyLines(ReadText(batch_.string() + ".out")),
+              (Strings{"[t - t] DELETE LongLines", "[t - t] LINE 2 ERROR - LINE TOO LONG!",
+                       "    Line 2 of the batch file has 10011 characters, more than the 10000 a line may have: "
+                       "nothing of it ran.",
+                       "[t - t] QUIT "}));
+}
+
 TEST_F(BatchProtocolTest, AProgressTextShowsTheFirstHundredCharactersWithoutCuttingACharacter)
 {
     RecordingProgressScope scope;
@@ -839,6 +861,35 @@ TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
     EXPECT_EQ(AskTexts(core_), (Strings{"Cannot open batch file '" + missing + "'",
                                         "Cannot open batch file '" + dir_.Path().string() + "'",
                                         "Cannot open protocol file '" + batch + ".out'"}));
+}
+
+// The protocol is made under a new name and renamed onto "<batch>.out":
+// a named pipe, a device, a socket or a folder standing there was
+// replaced. It is left as it is, and the run does not start, as when the
+// protocol cannot be made.
+TEST_F(BatchProtocolTest, AProtocolNameHeldByAPipeADeviceASocketOrAFolderIsNotReplaced)
+{
+    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles()) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        const testenv::TempDir dir;
+        const std::string batch = dir.WriteFile("run.txt", "QUIT\n").string();
+        const fs::path protocol = batch + ".out";
+        if (const std::string why = testenv::PlantSpecialFile(kind, protocol); !why.empty()) {
+            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+            continue;
+        }
+        core_.askCalls.clear();
+        BatchProcessor processor(core_);
+        EXPECT_EQ(processor.RunFile(batch), 0);
+        EXPECT_EQ(AskTexts(core_), Strings{"Cannot open protocol file '" + protocol.string() + "'"});
+        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, protocol));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (Strings{"run.txt", "run.txt.out"})) << "no temporary protocol is left";
+    }
+    EXPECT_EQ(Run("next.txt", "QUIT\n"), -1) << "the next run works";
 }
 
 // A batch file that is a named pipe without a writer blocked the program

@@ -17,6 +17,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace packagetest;
@@ -796,9 +798,21 @@ TEST_P(PackageTest, AnEarlierPackageReadsTheSuperspotUrlAndCommentInTheirPlaces)
 TEST_P(PackageTest, AnXmlFileThatCannotBeOpenedIsReported)
 {
     Experiment& source = BuildSource(true);
-    EXPECT_FALSE(ExportExperiment(core_, source, (out_ / "missing" / "x.xml").string()));
+    const std::string missing = (out_ / "missing" / "x.xml").string();
+    EXPECT_FALSE(ExportExperiment(core_, source, missing));
     ASSERT_EQ(core_.askCalls.size(), 1u);
-    EXPECT_EQ(core_.askCalls[0].text, "Cannot open " + (out_ / "missing" / "x.xml").string() + " for saving");
+    EXPECT_EQ(core_.askCalls[0].text, "Cannot open " + missing + " for saving\n(cannot create a file beside '" +
+                                          missing + "': No such file or directory)");
+
+    // A named pipe under the name is not replaced.
+    const fs::path pipe = out_ / "pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    core_.askCalls.clear();
+    EXPECT_FALSE(ExportExperiment(core_, source, pipe.string()));
+    ASSERT_EQ(core_.askCalls.size(), 1u);
+    EXPECT_EQ(core_.askCalls[0].text, "Cannot open " + pipe.string() + " for saving\n(cannot write '" + pipe.string() +
+                                          "': not a regular file)");
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
 }
 
 // A row the database refuses during an import (a full disk) is reported

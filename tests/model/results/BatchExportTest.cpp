@@ -16,6 +16,7 @@
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
 #include "tests/model/results/TwoGroupGels.h"
@@ -25,10 +26,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -277,8 +280,41 @@ TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
                               "QUIT\n";
     EXPECT_EQ(Run(batch), -1);
     ASSERT_EQ(core_.askCalls.size(), 1u);
-    EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
+    EXPECT_EQ(core_.askCalls[0].text, "Cannot open file\n(cannot create a file beside '" +
+                                          (out_ / "missing" / "results.csv").string() +
+                                          "': No such file or directory)");
     EXPECT_FALSE(fs::exists(out_ / "missing"));
+}
+
+// Run as root, an EXPORT onto a device node replaced the device with a
+// regular file of the table, and one onto a named pipe replaced the pipe;
+// no message, the lines counted as done. Each line fails now with its
+// reason, what stood there stays, and the line after them works.
+TEST_P(BatchExportTest, AnExportOntoAPipeOrADeviceFailsItsLineAndLeavesItAsItWas)
+{
+    std::string batch = "NEW special\n";
+    std::vector<std::pair<testenv::SpecialFile, fs::path>> planted;
+    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles()) {
+        const fs::path path = out_ / ("table " + std::to_string(planted.size()) + ".csv");
+        if (const std::string why = testenv::PlantSpecialFile(kind, path); !why.empty()) {
+            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+            continue;
+        }
+        planted.emplace_back(kind, path);
+        batch += "EXPORT " + path.string() + "\n";
+    }
+    batch += "EXPORT " + (out_ / "after.csv").string() + "\nQUIT\n";
+    EXPECT_EQ(Run(batch), -1);
+    EXPECT_EQ(failedLines_, static_cast<int>(planted.size()));
+    ASSERT_EQ(core_.askCalls.size(), planted.size());
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const auto& [kind, path] = planted[i];
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        EXPECT_EQ(core_.askCalls[i].text,
+                  "Cannot open file\n(cannot write '" + path.string() + "': not a regular file)");
+        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, path));
+    }
+    EXPECT_TRUE(fs::is_regular_file(out_ / "after.csv")) << "the line after them wrote its table";
 }
 
 // An EXPORT onto a full disk wrote part of the table and its line counted
@@ -347,8 +383,9 @@ TEST_P(BatchExportTest, GelFilesThatCannotBeLoadedAreLeftOutWithTheirReasonsAndT
     EXPECT_EQ(told, (std::vector<std::string>{
                         "The TIFF image '" + missing + "' cannot be loaded.\nThe file does not exist.",
                         "The TIFF image '" + unreadable + "' cannot be loaded.\n" + unreadableReason,
+                        // Compressed files load: one that does not decode is damaged.
                         "The TIFF image '" + lzw +
-                            "' cannot be loaded.\nlzw.tif is compressed. Only uncompressed images may be loaded.",
+                            "' cannot be loaded.\nThe file is damaged: its contents do not make a TIFF image.",
                     }));
     EXPECT_EQ(failedLines_, 3);
 

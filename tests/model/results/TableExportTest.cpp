@@ -11,6 +11,7 @@
 #include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,11 +287,57 @@ TEST_F(TableExportTest, AFileThatCannotBeOpenedIsReported)
     for (const char* name : {"results.csv", "results.htm", "results.gdt"}) {
         SCOPED_TRACE(name);
         core_.askCalls.clear();
-        EXPECT_FALSE(ExportGridTable((dir_ / "missing-folder" / name).string(), source_));
+        const std::filesystem::path path = dir_ / "missing-folder" / name;
+        EXPECT_FALSE(ExportGridTable(path.string(), source_));
         ASSERT_EQ(core_.askCalls.size(), 1u);
-        EXPECT_EQ(core_.askCalls[0].text, "Cannot open file");
+        EXPECT_EQ(core_.askCalls[0].text,
+                  "Cannot open file\n(cannot create a file beside '" + path.string() + "': No such file or directory)");
         EXPECT_FALSE(core_.askCalls[0].question);
     }
+}
+
+// An EXPORT onto a device node (run as root) replaced the device with a
+// regular file of the table, and one onto a named pipe replaced the pipe;
+// nothing was said. Neither is replaced now, in any form: the export fails
+// with the reason, and the thing under the name is what it was.
+TEST_F(TableExportTest, AnExportOntoAPipeADeviceASocketOrAFolderFailsAndLeavesItAsItWas)
+{
+    using testenv::SpecialFile;
+    struct Row {
+        const char* name;     // the path given
+        const char* planted;  // the name that holds the special file
+        const char* told;     // the head of the message
+    };
+    const Row rows[] = {
+        {"results.csv", "results.csv", "Cannot open file\n("},
+        {"results.htm", "results.htm", "Cannot open file\n("},
+        {"x.gdt", "x.gdt", "Cannot write file\n("},
+        {"y.gdt", "y_match.gdt", "Cannot write file\n("},
+    };
+    for (const SpecialFile kind : testenv::AllSpecialFiles()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(testenv::SpecialFileName(kind)) + " as " + row.planted);
+            const testenv::TempDir dir;
+            const std::filesystem::path planted = dir / row.planted;
+            if (const std::string why = testenv::PlantSpecialFile(kind, planted); !why.empty()) {
+                std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+                continue;
+            }
+            core_.askCalls.clear();
+            EXPECT_FALSE(ExportGridTable((dir / row.name).string(), source_));
+            ASSERT_EQ(core_.askCalls.size(), 1u);
+            EXPECT_EQ(core_.askCalls[0].text,
+                      row.told + ("cannot write '" + planted.string() + "': not a regular file)"));
+            EXPECT_FALSE(core_.askCalls[0].question);
+            EXPECT_TRUE(testenv::IsStillSpecialFile(kind, planted));
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{row.planted}) << "nothing else was written";
+        }
+    }
+    // The next export to a free name works as in a clean run.
+    EXPECT_NE(Export("after.csv"), "");
 }
 
 // The exports never checked their writes: on a full disk the table was cut
