@@ -406,9 +406,9 @@ TEST_P(NotebookLayoutGui, EveryOpeningOfAnExperimentWithGelTabsLogsNothing)
 
 // The overview's sash dragged up until the gel panels would keep 60
 // pixels: it stops where the zoom view keeps its tabs and a gel view's
-// tool bar and scroll bars. Average gels made in that room, every page
-// turned (the six gels' "Grid" scrolls rather than squeeze them), and the
-// window opened again with that sash: GTK logs nothing.
+// tool bar and scroll bars. Average gels made with the gel panels in that
+// room, every page turned (the six gels' "Grid" scrolls rather than squeeze
+// them), and the window opened again with that sash: GTK logs nothing.
 TEST_P(NotebookLayoutGui, ASmallOverviewPaneKeepsWhatTheZoomViewNeedsAndLogsNothing)
 {
     EnterAnalysisWithEveryGelOnTheTabPage();
@@ -425,10 +425,13 @@ TEST_P(NotebookLayoutGui, ASmallOverviewPaneKeepsWhatTheZoomViewNeedsAndLogsNoth
     ExpectTheTabPageShowsEveryGelTab("the sash dragged up");
     Screenshot("notebook-layout-small-overview-pane");
 
+    // The average gels come as gel panels on the zoom view's "Overview".
     GoToStep(110);
     TickCreateAverageGels();
     ASSERT_FALSE(HasFatalFailure());
     Window()->GetNotebook().SelectPageOf(Window()->GetOverviewPage());
+    Window()->GetZoomView()->SelectNotebookPage(0);
+    RunIdle();
     GoToStep(111);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(AverageGels(), 2) << "one average gel per group";
