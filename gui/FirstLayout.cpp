@@ -1,13 +1,12 @@
 #include "gui/FirstLayout.h"
 
+#include "gui/GtkCalls.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
-
-#include <dlfcn.h>
 
 #include <wx/bookctrl.h>
 #include <wx/scrolwin.h>
@@ -24,58 +23,14 @@ namespace {
 // room or at their smallest size where that is more (it scrolls).
 bool IsSizedFreely(wxWindow& page) { return dynamic_cast<wxScrollHelperBase*>(&page) == nullptr; }
 
-// The few GTK functions the measures below need, found at run time
-// (wxWidgets does not say what GTK measures, and this library reaches GTK
-// only through it); all null where one is missing.
-struct Toolkit {
-    struct Requisition {
-        int width;
-        int height;
-    };
-    void (*preferredSize)(void*, Requisition*, Requisition*) = nullptr;
-    void (*getSizeRequest)(void*, int*, int*) = nullptr;
-    void (*setSizeRequest)(void*, int, int) = nullptr;
-    int (*getVisible)(void*) = nullptr;
-    void (*setVisible)(void*, int) = nullptr;
-    int (*getChildVisible)(void*) = nullptr;
-    void (*setChildVisible)(void*, int) = nullptr;
-    void* (*getParent)(void*) = nullptr;
-    std::size_t (*notebookType)() = nullptr;
-    int (*isA)(void*, std::size_t) = nullptr;
-
-    static const Toolkit& Get()
-    {
-        static const Toolkit toolkit = [] {
-            Toolkit found;
-            const auto find = [](auto& function, const char* name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(RTLD_DEFAULT, name));
-                return function != nullptr;
-            };
-            const bool all = find(found.preferredSize, "gtk_widget_get_preferred_size") &&
-                             find(found.getSizeRequest, "gtk_widget_get_size_request") &&
-                             find(found.setSizeRequest, "gtk_widget_set_size_request") &&
-                             find(found.getVisible, "gtk_widget_get_visible") &&
-                             find(found.setVisible, "gtk_widget_set_visible") &&
-                             find(found.getChildVisible, "gtk_widget_get_child_visible") &&
-                             find(found.setChildVisible, "gtk_widget_set_child_visible") &&
-                             find(found.getParent, "gtk_widget_get_parent") &&
-                             find(found.notebookType, "gtk_notebook_get_type") &&
-                             find(found.isA, "g_type_check_instance_is_a");
-            return all ? found : Toolkit();
-        }();
-        return toolkit;
-    }
-    bool Usable() const { return preferredSize != nullptr; }
-};
-
 // GTK's natural size for the window's widget: the size it asks for where
 // it is not given less; none where GTK cannot be asked.
 std::optional<wxSize> NaturalSize(wxWindow& window)
 {
-    const Toolkit& gtk = Toolkit::Get();
+    const GtkCalls& gtk = GtkCalls::Get();
     if (!gtk.Usable() || window.GetHandle() == nullptr)
         return std::nullopt;
-    Toolkit::Requisition natural{-1, -1};
+    GtkCalls::Requisition natural{-1, -1};
     gtk.preferredSize(window.GetHandle(), nullptr, &natural);
     if (natural.width < 0 || natural.height < 0)
         return std::nullopt;
@@ -88,8 +43,8 @@ class SizeRequest {
 public:
     explicit SizeRequest(wxWindow& window) : widget_(window.GetHandle())
     {
-        if (widget_ != nullptr && Toolkit::Get().Usable())
-            Toolkit::Get().getSizeRequest(widget_, &before_.x, &before_.y);
+        if (widget_ != nullptr && GtkCalls::Get().Usable())
+            GtkCalls::Get().getSizeRequest(widget_, &before_.x, &before_.y);
     }
     SizeRequest(const SizeRequest&) = delete;
     SizeRequest& operator=(const SizeRequest&) = delete;
@@ -97,8 +52,8 @@ public:
 
     void Set(const wxSize& size)
     {
-        if (widget_ != nullptr && Toolkit::Get().Usable())
-            Toolkit::Get().setSizeRequest(widget_, size.x, size.y);
+        if (widget_ != nullptr && GtkCalls::Get().Usable())
+            GtkCalls::Get().setSizeRequest(widget_, size.x, size.y);
     }
 
 private:
@@ -113,7 +68,7 @@ class MeasuredAsShown {
 public:
     explicit MeasuredAsShown(wxWindow& window) : widget_(window.GetHandle())
     {
-        const Toolkit& gtk = Toolkit::Get();
+        const GtkCalls& gtk = GtkCalls::Get();
         if (widget_ == nullptr || !gtk.Usable() || gtk.getVisible(widget_) != 0) {
             widget_ = nullptr;
             return;
@@ -128,8 +83,8 @@ public:
     {
         if (widget_ == nullptr)
             return;
-        Toolkit::Get().setVisible(widget_, 0);
-        Toolkit::Get().setChildVisible(widget_, childVisible_);
+        GtkCalls::Get().setVisible(widget_, 0);
+        GtkCalls::Get().setChildVisible(widget_, childVisible_);
     }
 
 private:
@@ -155,7 +110,7 @@ wxSize PageArea(wxWindow& notebook, const std::vector<wxWindow*>& pages)
     const wxSize client = notebook.GetClientSize();
     auto* book = dynamic_cast<wxBookCtrlBase*>(&notebook);
     wxSize around = book != nullptr ? book->CalcSizeFromPage(wxSize(0, 0)) : wxSize(0, 0);
-    if (Toolkit::Get().Usable()) {
+    if (GtkCalls::Get().Usable()) {
         MeasuredAsShown shown(notebook);
         SizeRequest own(notebook);
         own.Set(wxSize(-1, -1));
@@ -175,7 +130,7 @@ wxSize PageArea(wxWindow& notebook, const std::vector<wxWindow*>& pages)
 // notebook of wxWidgets, or a child frame of wxGTK's MDI client window.
 bool IsNotebookPage(wxWindow& window)
 {
-    const Toolkit& gtk = Toolkit::Get();
+    const GtkCalls& gtk = GtkCalls::Get();
     if (!gtk.Usable() || window.GetHandle() == nullptr)
         return false;
     void* parent = gtk.getParent(window.GetHandle());
@@ -228,7 +183,7 @@ void LayOutAtSize(wxWindow& window, const wxSize& size)
 
 void FollowNotebookRoom(wxWindow& page)
 {
-    const Toolkit& gtk = Toolkit::Get();
+    const GtkCalls& gtk = GtkCalls::Get();
     if (gtk.Usable() && page.GetHandle() != nullptr)
         gtk.setSizeRequest(page.GetHandle(), -1, -1);
 }

@@ -8,7 +8,9 @@
 #include "core/operation/OperationManager.h"
 #include "gui/CommandIds.h"
 #include "gui/DataToolWindowRegistry.h"
+#include "gui/WindowHelpers.h"
 #include "gui/FirstLayout.h"
+#include "gui/SmallestHeight.h"
 #include "gui/MessageBox.h"
 #include "gui/ScreenPlacement.h"
 #include "results/AnalysisSetGrid.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 
 #include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -559,7 +562,7 @@ std::unique_ptr<wxMenu> AnalysisSetFrame::BuildPopup()
 void AnalysisSetFrame::OnTreeItemRightClick(wxTreeEvent& event)
 {
     if (std::unique_ptr<wxMenu> menu = BuildPopup())
-        tree_->PopupMenu(menu.get(), event.GetPoint());
+        PopupMenuAt(*tree_, *menu, event.GetPoint());
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -639,6 +642,31 @@ void AnalysisSetFrame::ExportSelected()
     setGrid_->RefreshFromList();
 }
 
+int AnalysisSetFrame::PickOperand(const wxArrayString& names)
+{
+    wxSingleChoiceDialog dialog(this, "Pick one of the Analysis Sets below.", "Select Analysis Set", names);
+    // The dialog gives its list three rows, with a scroll bar shown always.
+    // GTK lays that bar out first as a full scroll bar (before it becomes an
+    // overlaid indicator), and three rows give it less than its slider
+    // needs: a critical as the dialog opens. The list gets five rows, and
+    // never less than its scroll bars need; the dialog is laid out again
+    // around it.
+    for (wxWindow* child : dialog.GetChildren()) {
+        auto* list = dynamic_cast<wxListBox*>(child);
+        if (list == nullptr)
+            continue;
+        // wxWidgets' height of a list row: a line of text and its padding.
+        const int fiveRows = 5 * (list->GetCharHeight() + 4);
+        list->SetMinSize(wxSize(-1, std::max({list->GetBestSize().y, fiveRows, SmallestHeight(*list)})));
+    }
+    if (wxSizer* sizer = dialog.GetSizer())
+        sizer->SetSizeHints(&dialog);
+    dialog.Centre(wxBOTH);
+    // With no set to offer the list is empty: nothing is selected, and OK
+    // picks nothing.
+    return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
+}
+
 void AnalysisSetFrame::ChooseOperand()
 {
     const std::vector<wxTreeItemId> selected = tree_->SelectedItems();
@@ -651,8 +679,7 @@ void AnalysisSetFrame::ChooseOperand()
     wxArrayString names;
     for (const AnalysisSet* set : choices)
         names.Add(wxString::FromUTF8(set->Name()));
-    const int picked = wxGetSingleChoiceIndex("Pick one of the Analysis Sets below.", "Select Analysis Set", names,
-                                              this, -1, -1, true, 200, 150);
+    const int picked = PickOperand(names);
     if (picked < 0 || picked >= static_cast<int>(choices.size()))
         return;
     AnalysisSet* operand = choices[static_cast<std::size_t>(picked)];

@@ -19,6 +19,7 @@ class Experiment;
 class GelViewSet;
 class RangeConditionGrid;
 class SpotChangeListener;
+class wxArrayString;
 class wxNotebook;
 class wxBookCtrlEvent;
 class wxPanel;
@@ -112,6 +113,8 @@ public:
     std::unique_ptr<wxMenu> BuildPopup();
 
 private:
+    // "Select Analysis Set": the position of the name picked, -1 when none.
+    int PickOperand(const wxArrayString& names);
     void BuildMenus();
     void ApplyCommandStates();
     void Append(wxMenu* menu, int id, const wxString& label, wxItemKind kind = wxITEM_NORMAL);

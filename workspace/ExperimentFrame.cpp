@@ -246,16 +246,19 @@ ExperimentFrame::ExperimentFrame(wxMDIParentFrame* parent, Core& core, Experimen
                 scatter->ClearHoverText();
     });
 
+    // Laid out at the room it gets before GTK first allocates it: in wxGTK
+    // the main window's client window is GTK's notebook, and this window
+    // one of its pages, whose tab shows (and counts) only once it is shown.
+    // The stored state comes after: the chart book is split off below the
+    // zoom view, and the gel views are made, in the room they really get,
+    // not in the default size of a new window.
+    Show();
+    if (wxWindow* client = GetParent())
+        LayOutAtSize(*this, NotebookPageRoom(*client));
     RestoreGuiState();
     wxCommandEvent added(wxEVT_MENU, container_ids::kComponentsAdded);
     added.SetEventObject(notebook_);
     notebook_->GetEventHandler()->ProcessEvent(added);
-    // Laid out at the room it gets before GTK first allocates it: in wxGTK
-    // the main window's client window is GTK's notebook, and this window
-    // one of its pages, whose tab shows (and counts) only once it is shown.
-    Show();
-    if (wxWindow* client = GetParent())
-        LayOutAtSize(*this, NotebookPageRoom(*client));
     experiment_.EnsureLoaded();
     UpdateTitle();
 }

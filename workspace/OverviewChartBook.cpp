@@ -1,6 +1,7 @@
 #include "workspace/OverviewChartBook.h"
 
 #include "gui/FirstLayout.h"
+#include "gui/SmallestHeight.h"
 #include "gui/Palette.h"
 
 #include "gui/WindowHelpers.h"
@@ -28,6 +29,8 @@
 #include "workspace/GuiState.h"
 #include "workspace/OverviewPage.h"
 #include "workspace/ZoomViewPanel.h"
+
+#include <algorithm>
 
 #include <wx/choice.h>
 #include <wx/mdi.h>
@@ -260,6 +263,13 @@ void OverviewChartBook::ShowGroupPages(bool show)
     DeletePage(GetPageCount() - 1);
     scatter_ = nullptr;
     SetSelection(current >= 0 && current < static_cast<int>(GetPageCount()) ? static_cast<size_t>(current) : 0);
+}
+
+wxSize OverviewChartBook::GetMinSize() const
+{
+    wxSize minimum = wxNotebook::GetMinSize();
+    minimum.y = std::max(minimum.y, SmallestHeight(*this));
+    return minimum;
 }
 
 void OverviewChartBook::UpdateFrequencyPie()

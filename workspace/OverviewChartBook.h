@@ -64,6 +64,11 @@ public:
     // changes, every label is measured and drawn again.
     void MakeLabelSource();
 
+    // At least the height of its tab row and of what each chart needs (the
+    // table's and the bar charts' scroll bars): the overview's splitter
+    // never gives it less.
+    wxSize GetMinSize() const override;
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);

@@ -11,6 +11,7 @@
 #include "core/gel/Gel.h"
 #include "gui/MessageBox.h"
 #include "gui/settings/SpotDetectionWizardDialog.h"
+#include "gui/widgets/SelectableContainer.h"
 #include "results/SpotTableCtrl.h"
 #include "model/results/AnalysisSetList.h"
 #include "workspace/OverviewChartBook.h"
@@ -36,6 +37,9 @@ OverviewPage::OverviewPage(wxWindow* parent, wxWindowID id, Experiment& experime
     Bind(wxEVT_SIZE, &OverviewPage::OnSize, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, &OverviewPage::OnSashChanging, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &OverviewPage::OnSashChanged, this);
+    // The zoom view's grid and book report their views on the way up.
+    Bind(wxEVT_MENU, &OverviewPage::OnComponentsChanged, this, container_ids::kComponentsAdded);
+    Bind(wxEVT_MENU, &OverviewPage::OnComponentsChanged, this, container_ids::kComponentsRemoved);
 }
 
 OverviewPage::~OverviewPage()
@@ -69,8 +73,11 @@ void OverviewPage::ReloadStatistics()
     } else if (IsSplit()) {
         Unsplit(chartBook_);
     }
-    if (statistics.GetAnalysisGroups() != nullptr)
+    if (statistics.GetAnalysisGroups() != nullptr) {
         chartBook_->ShowGroupPages(chartBook_->GetAnalysisSetList().GroupCount() > 1);
+        // The group charts may need another height.
+        ApplySashRatio();
+    }
 }
 
 void OverviewPage::RemoveGel(Gel* gel)
@@ -162,6 +169,14 @@ void OverviewPage::OnSashChanged(wxSplitterEvent& event)
         GetConfigStore().WriteDouble(kOverviewSashKey, ratio);
         lastSashPosition_ = event.GetSashPosition();
     }
+}
+
+void OverviewPage::OnComponentsChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    // The sash comes back to the place the ratio gives, or as far from it
+    // as the zoom view's new height needs.
+    ApplySashRatio();
 }
 
 // ---- SpotChangeListener ---------------------------------------------------------------

@@ -18,7 +18,8 @@ class ZoomViewPanel;
 // of their statistics below it. It owns the statistics comparison (the
 // included gels, in group order) and is the change listener of the gel
 // views, the spot table and the charts. The sash keeps its place as a
-// fraction of the page's height ("P1").
+// fraction of the page's height ("P1"), and never leaves either pane less
+// than it needs (ZoomViewPanel and OverviewChartBook say how much).
 class OverviewPage : public wxSplitterWindow, public SpotChangeListener {
 public:
     OverviewPage(wxWindow* parent, wxWindowID id, Experiment& experiment);
@@ -57,6 +58,8 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnSashChanging(wxSplitterEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
+    // Gel views came or went: the zoom view needs another height.
+    void OnComponentsChanged(wxCommandEvent& event);
 
     Experiment& experiment_;
     std::unique_ptr<GelComparison> statistics_;

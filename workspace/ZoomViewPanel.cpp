@@ -6,6 +6,7 @@
 #include "core/gel/Gel.h"
 #include "gui/CommandIds.h"
 #include "gui/FirstLayout.h"
+#include "gui/SmallestHeight.h"
 #include "gui/widgets/SelectableContainer.h"
 #include "workspace/ExaggerationScale.h"
 #include "workspace/ExperimentPanel.h"
@@ -322,6 +323,13 @@ bool ZoomViewPanel::DescribeGelAgain()
     Gel* gel = experiment_.FindGel(describedGroup_, describedGel_);
     DescribeGel(gel);  // a gel that went leaves the line empty
     return gel != nullptr;
+}
+
+wxSize ZoomViewPanel::GetMinSize() const
+{
+    wxSize minimum = wxPanel::GetMinSize();
+    minimum.y = std::max(minimum.y, SmallestHeight(*this));
+    return minimum;
 }
 
 void ZoomViewPanel::OnViewClicked(ImageView& view, wxMouseEvent& event)

@@ -86,6 +86,11 @@ public:
     // described or the experiment no longer has it.
     bool DescribeGelAgain();
 
+    // At least the height its notebook and every page of it need (the tab
+    // rows, a gel view's tool bar and scroll bars): the overview's splitter
+    // never gives it less.
+    wxSize GetMinSize() const override;
+
     // GelViewHost
     void SetStatusText(const wxString& text) override;
     void ShowGelDescription(Gel& gel) override;

@@ -1,8 +1,11 @@
 #include "gui/widgets/ComponentContainer.h"
 
+#include "gui/SmallestHeight.h"
 #include "gui/WindowHelpers.h"
 #include "gui/widgets/ComponentDragText.h"
 #include "gui/widgets/ForwardEvents.h"
+
+#include <algorithm>
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -136,8 +139,20 @@ bool ComponentContainer::Layout()
             SetScrollRate(0, 1);
             SetVirtualSize(0, sizer->GetMinSize().y);
         } else {
-            SetScrollRate(0, 0);
-            SetVirtualSize(0, 0);
+            // The cells fill the window, each at least as tall as its
+            // component needs (a gel view's tool bar and scroll bars):
+            // where the rows do not fit, the grid scrolls down rather than
+            // squeeze them. Sizes left from a column count go.
+            int tallest = 0;
+            for (int i = 0; i < GetCount(); ++i) {
+                GetItem(i)->SetMinSize(wxDefaultSize);
+                tallest = std::max(tallest, SmallestHeight(*GetItem(i)));
+            }
+            const int columns = component_rules::GridColumnsFor(GetCount());
+            const int rows = columns > 0 ? (GetCount() + columns - 1) / columns : 0;
+            const int needed = rows * tallest;
+            SetScrollRate(0, needed > client.y ? 1 : 0);
+            SetVirtualSize(0, needed > client.y ? needed : 0);
         }
         break;
     }

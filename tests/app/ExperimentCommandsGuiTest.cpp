@@ -866,7 +866,7 @@ TEST_F(ExperimentCommandsGui, ACorruptPackageIsReportedAndTheNextFileIsImported)
     testgui::AnswerNextModal(wxID_OK, &told[1]);
     testgui::AnswerNextModal(wxID_OK, &told[2]);
     frame->ImportExperimentFiles({corrupt.string(), noDot.string(), package});
-    // The Part's text first, then the file and the reader's reason.
+    // The program's own refusal first, then the file and the reader's reason.
     EXPECT_EQ(told[0], "Error: Cannot import experiment file\n" + corrupt.string() +
                            "\nIt is not an experiment package (its first bytes are not the package mark).");
     EXPECT_EQ(told[1], "Error: Cannot import experiment file\n" + noDot.string() +

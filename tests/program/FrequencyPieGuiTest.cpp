@@ -11,10 +11,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/multimatch/GelComparison.h"
-#include "core/settings/SettingDefinition.h"
 #include "gui/CommandIds.h"
-#include "gui/settings/SettingControls.h"
-#include "gui/settings/SettingsPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentPanel.h"
 #include "workspace/GelPanelList.h"
@@ -33,9 +30,6 @@
 
 namespace programtest {
 namespace {
-
-// The settings page of the average gels (its tab id).
-constexpr int kAverageGelsSettingsPage = 13;
 
 // What the pie shows.
 struct PieShown {
@@ -60,38 +54,6 @@ protected:
     {
         PieChart& pie = ShowFrequencyPie();
         return {pie.Title().utf8_string(), pie.Values()};
-    }
-
-    // Ticks "Create average gel images" on the Average Gels settings page.
-    void TickCreateAverageGels()
-    {
-        ExperimentFrame& window = *Window();
-        SettingsPanel* settings = window.GetSettingsPage();
-        ASSERT_NE(settings, nullptr);
-        window.GetNotebook().SelectPageOf(settings);
-        ASSERT_TRUE(settings->SelectPage(kAverageGelsSettingsPage));
-        RunIdle();
-        SettingCheckBox* box = FindCheckBox(*settings, "MS_ENABLE_AVERAGE");
-        ASSERT_NE(box, nullptr) << "no \"Create average gel images\" on the settings";
-        ASSERT_FALSE(box->GetValue());
-        // What a click on the box does: the tick, then its event.
-        box->SetValue(true);
-        wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
-        clicked.SetEventObject(box);
-        clicked.SetInt(1);
-        box->GetEventHandler()->ProcessEvent(clicked);
-        RunIdle();
-    }
-
-    static SettingCheckBox* FindCheckBox(wxWindow& window, const std::string& key)
-    {
-        for (wxWindow* child : window.GetChildren()) {
-            if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr && key == box->Definition().Key())
-                return box;
-            if (SettingCheckBox* inner = FindCheckBox(*child, key))
-                return inner;
-        }
-        return nullptr;
     }
 
     // Ctrl-clicks every gel panel, none selected before, then Browse >

@@ -2,14 +2,23 @@
 // every gel of the batch experiment in view: GTK lays each page out in the
 // room its notebook really gets, whenever that room changes (another page,
 // the chart book appearing below the zoom view, the window rebuilt by the
-// operation history's View and Return, gel views taken in at once), so it
-// logs neither a critical nor a warning, and the "Tab" page keeps the tabs
-// of its gels.
+// operation history's View and Return, gel views taken in at once, the
+// window opened again, the overview's sash dragged as far up as it goes),
+// so it logs neither a critical nor a warning, and the "Tab" page keeps the
+// tabs of its gels. The analysis-sets window's "Select Analysis Set" dialog
+// opens without a word from GTK too.
 #include "gui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OperationHistoryDialog.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
+#include "core/experiment/GelGroup.h"
+#include "core/gel/Gel.h"
+#include "gui/SmallestHeight.h"
+#include "model/results/AnalysisSetCommandStates.h"
+#include "model/results/AnalysisSetList.h"
 #include "results/AnalysisSetFrame.h"
+#include "results/AnalysisSetTreeCtrl.h"
 #include "viewer/LabelPropertiesDialog.h"
 #include "viewer/GelTableBook.h"
 #include "workspace/ExperimentFrame.h"
@@ -18,6 +27,7 @@
 #include "workspace/ZoomViewPanel.h"
 
 #include "tests/program/CommandRowHelpers.h"
+#include "tests/program/GtkInput.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/support/GtkLogWatch.h"
 
@@ -29,12 +39,17 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 
 namespace programtest {
 namespace {
 
 // The zoom view's "Tab" page, after "Overview" and "Grid".
 constexpr int kTabPage = 2;
+// How far below the top of the overview page the sash is dragged: the gel
+// panels would keep about this much.
+constexpr int kSmallZoomView = 60;
 
 // The toolkit's own domain: what it logs there is a fault of a window.
 bool FromTheToolkit(const testgui::GtkLogEntry& entry) { return entry.domain == "Gtk"; }
@@ -177,6 +192,86 @@ protected:
         }
     }
 
+    // Analysis, the tenth step, with every gel in the analysis (the chart
+    // book below the zoom view), all six taken into the zoom view and the
+    // table at once, the "Tab" page shown.
+    void EnterAnalysisWithEveryGelOnTheTabPage()
+    {
+        EnterState(State::Step111);
+        ASSERT_FALSE(HasFatalFailure());
+        TakeEveryGelToZoomViewAndTable();
+    }
+
+    // File > Close Experiment, then File > Open of it again; the zoom
+    // view's "Tab" page shown.
+    void CloseAndOpenAgain()
+    {
+        ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
+        RunIdle();
+        ASSERT_NE(OpenBatchExperiment(), nullptr);
+        ShowTheTabPage();
+    }
+
+    void ShowTheTabPage()
+    {
+        testgui::Settle(Frame());
+        Window()->GetZoomView()->SelectNotebookPage(kTabPage);
+        RunIdle();
+        testgui::Settle(Frame());
+    }
+
+    // The overview page's sash dragged with the mouse, as a person drags
+    // it, to `y` pixels below the top of the page.
+    void DragOverviewSashTo(int y)
+    {
+        ASSERT_TRUE(gtkinput::PointerAvailable()) << "the X server takes no synthetic pointer input (XTEST)";
+        OverviewPage& page = *Window()->GetOverviewPage();
+        ASSERT_TRUE(page.IsSplit()) << "no chart book below the zoom view";
+        // Where GTK has placed the page by now.
+        gtkinput::DeliverQueuedEvents();
+        testgui::Settle(Frame());
+        const wxPoint top = page.GetScreenPosition();
+        const int x = top.x + page.GetClientSize().x / 2;
+        const wxPoint grip(x, top.y + page.GetSashPosition() + page.GetSashSize() / 2);
+        gtkinput::MovePointer(grip);
+        gtkinput::DeliverQueuedEvents();
+        gtkinput::PressButton();
+        gtkinput::DeliverQueuedEvents();
+        // In steps, as a hand moves.
+        for (int at = grip.y; at > top.y + y; at -= 20) {
+            gtkinput::MovePointer(wxPoint(x, at));
+            gtkinput::DeliverQueuedEvents();
+        }
+        gtkinput::MovePointer(wxPoint(x, top.y + y));
+        gtkinput::DeliverQueuedEvents();
+        gtkinput::ReleaseButton();
+        gtkinput::DeliverQueuedEvents();
+        RunIdle();
+        testgui::Settle(Frame());
+    }
+
+    // The zoom view and the chart book each keep at least the height their
+    // contents need.
+    void ExpectBothPanesKeepTheirRoom(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        OverviewPage& page = *Window()->GetOverviewPage();
+        ZoomViewPanel& zoom = page.GetZoomView();
+        OverviewChartBook& charts = page.GetChartBook();
+        EXPECT_GE(zoom.GetSize().y, SmallestHeight(zoom)) << "the zoom view got less than its tabs and views need";
+        EXPECT_GE(charts.GetSize().y, SmallestHeight(charts)) << "the chart book got less than its tabs and table need";
+    }
+
+    int AverageGels()
+    {
+        Experiment& experiment = Window()->GetExperiment();
+        int averages = 0;
+        for (int g = 0; g < experiment.GetCount(); ++g)
+            for (int i = 0; i < experiment.Item(g)->GetCount(); ++i)
+                averages += experiment.Item(g)->Item(i)->IsAverageGel() ? 1 : 0;
+        return averages;
+    }
+
     // Nothing the toolkit logged while `log` lived.
     static void ExpectNothingLogged(const testgui::GtkLogWatch& log)
     {
@@ -281,6 +376,155 @@ TEST_P(NotebookLayoutGui, TheNotebooksOfTheAnalysisSetsAndLabelPropertiesWindows
     RunIdle();
     EXPECT_TRUE(shown) << "no Spot Label Properties dialog";
     ExpectNothingLogged(log);
+}
+
+// Every gel in the analysis (the chart book below the zoom view), all six
+// taken into the zoom view and the table, the "Tab" page shown: the
+// experiment closed and opened again, and once more after the program
+// ended and started again, shows its gel tabs each time and GTK logs
+// nothing, neither while the window is made nor while it is laid out.
+TEST_P(NotebookLayoutGui, EveryOpeningOfAnExperimentWithGelTabsLogsNothing)
+{
+    EnterAnalysisWithEveryGelOnTheTabPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    for (int opening = 1; opening <= 2; ++opening) {
+        CloseAndOpenAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectTheTabPageShowsEveryGelTab("opened again, time " + std::to_string(opening));
+        ExpectBothPanesKeepTheirRoom("opened again, time " + std::to_string(opening));
+    }
+    StopProgram();
+    StartProgram();
+    ASSERT_NE(OpenBatchExperiment(), nullptr);
+    ShowTheTabPage();
+    ExpectTheTabPageShowsEveryGelTab("the first opening after a new start");
+    Screenshot("notebook-layout-opened-again-tab-page");
+    ExpectNothingLogged(log);
+}
+
+// The overview's sash dragged up until the gel panels would keep 60
+// pixels: it stops where the zoom view keeps its tabs and a gel view's
+// tool bar and scroll bars. Average gels made with the gel panels in that
+// room, every page turned (the six gels' "Grid" scrolls rather than squeeze
+// them), and the window opened again with that sash: GTK logs nothing.
+TEST_P(NotebookLayoutGui, ASmallOverviewPaneKeepsWhatTheZoomViewNeedsAndLogsNothing)
+{
+    EnterAnalysisWithEveryGelOnTheTabPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    testgui::GtkLogWatch log;
+    const int before = Window()->GetOverviewPage()->GetSashPosition();
+    DragOverviewSashTo(kSmallZoomView);
+    ASSERT_FALSE(HasFatalFailure());
+    const int dragged = Window()->GetOverviewPage()->GetSashPosition();
+    EXPECT_LT(dragged, before) << "the drag did not move the sash";
+    EXPECT_GT(dragged, kSmallZoomView) << "the zoom view was given less than it needs";
+    ExpectBothPanesKeepTheirRoom("the sash dragged up");
+    ExpectTheTabPageShowsEveryGelTab("the sash dragged up");
+    Screenshot("notebook-layout-small-overview-pane");
+
+    // The average gels come as gel panels on the zoom view's "Overview".
+    GoToStep(110);
+    TickCreateAverageGels();
+    ASSERT_FALSE(HasFatalFailure());
+    Window()->GetNotebook().SelectPageOf(Window()->GetOverviewPage());
+    Window()->GetZoomView()->SelectNotebookPage(0);
+    RunIdle();
+    GoToStep(111);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(AverageGels(), 2) << "one average gel per group";
+    testgui::Settle(Frame());
+    ExpectBothPanesKeepTheirRoom("average gels made");
+    Screenshot("notebook-layout-small-overview-pane-average-gels");
+    TurnEveryPageOfTheWindow();
+    ASSERT_FALSE(HasFatalFailure());
+
+    CloseAndOpenAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LT(Window()->GetOverviewPage()->GetSashPosition(), before) << "the dragged sash was not kept";
+    ExpectBothPanesKeepTheirRoom("opened again with the sash up");
+    ExpectTheTabPageShowsEveryGelTab("opened again with the sash up");
+    ExpectNothingLogged(log);
+}
+
+// Tools > Analysis Sets..., New > Analysis Set, New > Set Operation > AND,
+// then a right click on the red "?" of the new operation and its popup's
+// "Choose Analysis Set...": the "Select Analysis Set" dialog shows the sets
+// that may be picked, in a list with room for its scroll bar, and GTK logs
+// nothing. Without another set the list is empty and nothing is selected.
+TEST_P(NotebookLayoutGui, TheSelectAnalysisSetDialogLogsNothing)
+{
+    namespace c = analysis_set_commands;
+    struct Row {
+        const char* name;
+        int plainSets;  // sets made before the operation
+    };
+    const Row rows[] = {{"no other set", 0}, {"one other set", 1}};
+    EnterState(State::Step111);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(gtkinput::PointerAvailable()) << "the X server takes no synthetic pointer input (XTEST)";
+    ASSERT_TRUE(testgui::GtkLogWatch::Available());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testgui::GtkLogWatch log;
+        ASSERT_TRUE(ChooseMenuItem(cmd::kAnalysisSets)) << "Tools > Analysis Sets... is disabled";
+        auto* sets = rows::ShownWindow<AnalysisSetFrame>();
+        ASSERT_NE(sets, nullptr) << "the menu opened no analysis-sets window";
+        testgui::Settle(*sets);
+        const int before = sets->List().SetCount();
+        for (int i = 0; i <= row.plainSets; ++i)
+            ASSERT_TRUE(rows::ChooseWindowMenuItem(*sets, c::kNewSet)) << "New > Analysis Set is disabled";
+        ASSERT_TRUE(rows::ChooseWindowMenuItem(*sets, c::kNewAnd)) << "New > Set Operation > AND is disabled";
+        testgui::Settle(*sets);
+        // The first operand of the new operation: the red "?".
+        AnalysisSetTreeCtrl& tree = sets->Tree();
+        wxTreeItemIdValue cookie;
+        wxTreeItemId last = tree.GetLastChild(tree.GetRootItem());
+        wxTreeItemId operand;
+        for (wxTreeItemId child = tree.GetFirstChild(last, cookie); child.IsOk() && !operand.IsOk();
+             child = tree.GetNextChild(last, cookie)) {
+            wxTreeItemIdValue inner;
+            if (tree.KindOf(child) == AnalysisSetTreeCtrl::Kind::Operation)
+                operand = tree.GetFirstChild(child, inner);
+        }
+        ASSERT_TRUE(operand.IsOk()) << "the new operation shows no operand";
+        EXPECT_EQ(tree.GetItemText(operand), "?");
+        tree.EnsureVisible(operand);
+        testgui::Settle(*sets);
+        wxRect item;
+        ASSERT_TRUE(tree.GetBoundingRect(operand, item, true));
+
+        PopupSeen popup;
+        AnswerNextPopup(c::kChooseOperand, popup);
+        bool shown = false;
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            shown = true;
+            testgui::Settle(dialog);
+            EXPECT_EQ(dialog.GetTitle(), "Select Analysis Set");
+            wxListBox* list = nullptr;
+            for (wxWindow* child : dialog.GetChildren())
+                list = list != nullptr ? list : dynamic_cast<wxListBox*>(child);
+            EXPECT_NE(list, nullptr) << "no list of sets";
+            if (list != nullptr) {
+                EXPECT_EQ(static_cast<int>(list->GetCount()), before + row.plainSets);
+                EXPECT_GE(list->GetSize().y, SmallestHeight(*list)) << "the list is shorter than its scroll bars";
+            }
+            testgui::SaveScreenshot(dialog, std::string("select-analysis-set-") + (row.plainSets > 0 ? "one-set" : "empty"));
+            dialog.EndModal(wxID_CANCEL);
+        }));
+        // The right button on the item, through the X server.
+        gtkinput::ClickAt(tree.ClientToScreen(item.GetPosition() + item.GetSize() / 2), 3);
+        RunIdle();
+        EXPECT_TRUE(popup.shown) << "the right click showed no popup";
+        EXPECT_TRUE(popup.chosen) << "the popup has no enabled \"Choose Analysis Set...\"";
+        EXPECT_TRUE(shown) << "no \"Select Analysis Set\" dialog";
+        EXPECT_EQ(tree.GetItemText(operand), "?") << "Cancel picked a set";
+        sets->Close(true);
+        RunIdle();
+        ExpectNothingLogged(log);
+    }
 }
 
 TQ_PROGRAM_ENGINES(NotebookLayoutGui);

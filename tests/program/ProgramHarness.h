@@ -191,6 +191,10 @@ public:
     // Clicks every gel panel (Ctrl from the second on), then Browse >
     // Include in Analysis.
     void IncludeEveryGel();
+    // Ticks "Create average gel images" on the Average Gels settings page
+    // as a click on the box does (the box was not ticked); the "Settings"
+    // page stays shown.
+    void TickCreateAverageGels();
     // File > New Experiment... of the type MFA, then Edit > Image Loading
     // Wizard... with the MFA gel files (MfaGelFolder): an MFA experiment of
     // kMfaSets sets at Experiment Building, in its window.

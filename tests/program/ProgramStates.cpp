@@ -19,7 +19,10 @@
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/GelGroup.h"
 #include "core/journal/OperationHistoryRows.h"
+#include "core/settings/SettingDefinition.h"
 #include "export/PickerImagePanel.h"
+#include "gui/settings/SettingControls.h"
+#include "gui/settings/SettingsPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
 #include "workspace/NewExperimentDialog.h"
@@ -249,6 +252,45 @@ void ProgramGui::IncludeEveryGel()
             ClickGelPanel(group, gel, group + gel > 0);
     }
     ASSERT_TRUE(ChooseMenuItem(cmd::kIncludeInAnalysis)) << "Browse > Include in Analysis is disabled";
+}
+
+namespace {
+
+// The settings page of the average gels (its tab id).
+constexpr int kAverageGelsSettingsPage = 13;
+
+SettingCheckBox* FindCheckBox(wxWindow& window, const std::string& key)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr && key == box->Definition().Key())
+            return box;
+        if (SettingCheckBox* inner = FindCheckBox(*child, key))
+            return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ProgramGui::TickCreateAverageGels()
+{
+    ExperimentFrame* window = Window();
+    ASSERT_NE(window, nullptr);
+    SettingsPanel* settings = window->GetSettingsPage();
+    ASSERT_NE(settings, nullptr);
+    window->GetNotebook().SelectPageOf(settings);
+    ASSERT_TRUE(settings->SelectPage(kAverageGelsSettingsPage));
+    RunIdle();
+    SettingCheckBox* box = FindCheckBox(*settings, "MS_ENABLE_AVERAGE");
+    ASSERT_NE(box, nullptr) << "no \"Create average gel images\" on the settings";
+    ASSERT_FALSE(box->GetValue());
+    // What a click on the box does: the tick, then its event.
+    box->SetValue(true);
+    wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
+    clicked.SetEventObject(box);
+    clicked.SetInt(1);
+    box->GetEventHandler()->ProcessEvent(clicked);
+    RunIdle();
 }
 
 void ProgramGui::StopProgram()
