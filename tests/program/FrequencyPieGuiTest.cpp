@@ -71,7 +71,7 @@ protected:
         window.GetNotebook().SelectPageOf(settings);
         ASSERT_TRUE(settings->SelectPage(kAverageGelsSettingsPage));
         RunIdle();
-        SettingCheckBox* box = FindCheckBox(*settings, "MS_ENABLE_AVERAGE");
+        SettingCheckBox* box = FindSettingCheckBox(*settings, "MS_ENABLE_AVERAGE");
         ASSERT_NE(box, nullptr) << "no \"Create average gel images\" on the settings";
         ASSERT_FALSE(box->GetValue());
         // What a click on the box does: the tick, then its event.
@@ -81,17 +81,6 @@ protected:
         clicked.SetInt(1);
         box->GetEventHandler()->ProcessEvent(clicked);
         RunIdle();
-    }
-
-    static SettingCheckBox* FindCheckBox(wxWindow& window, const std::string& key)
-    {
-        for (wxWindow* child : window.GetChildren()) {
-            if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr && key == box->Definition().Key())
-                return box;
-            if (SettingCheckBox* inner = FindCheckBox(*child, key))
-                return inner;
-        }
-        return nullptr;
     }
 
     // Ctrl-clicks every gel panel, none selected before, then Browse >

@@ -20,6 +20,8 @@
 #include "core/helpers/StoredPassword.h"
 #include "gui/WindowHelpers.h"
 #include "model/metadata/MetadataRegistry.h"
+#include "gui/settings/SettingControls.h"
+#include "core/settings/SettingDefinition.h"
 #include "gui/widgets/ComponentPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
@@ -589,6 +591,20 @@ void ProgramGui::Raise3DView(GelView& view)
             return view.Is3DShown() && relief != nullptr && !relief->IsRaising();
         },
         "the 3-D view raised"));
+}
+
+SettingCheckBox* FindSettingCheckBox(wxWindow& window, const std::string& name)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr) {
+            const SettingDefinition& setting = box->Definition();
+            if (name == setting.Label() || (setting.Key() != nullptr && name == setting.Key()))
+                return box;
+        }
+        if (SettingCheckBox* inner = FindSettingCheckBox(*child, name))
+            return inner;
+    }
+    return nullptr;
 }
 
 void ProgramGui::DrawPolygon(GelView& view)

@@ -43,6 +43,7 @@ class GelPanel;
 class GelView;
 class MainFrame;
 class OperationHistoryDialog;
+class SettingCheckBox;
 class wxMenu;
 class wxMenuItem;
 class wxWindow;
@@ -63,6 +64,10 @@ Window* Descendant(wxWindow& window)
     return nullptr;
 }
 
+
+// The box of the setting labelled `name` or stored under the key `name` on
+// a settings page below `window`, or null.
+SettingCheckBox* FindSettingCheckBox(wxWindow& window, const std::string& name);
 
 // The name of the experiment the batch file makes.
 inline constexpr const char* kBatchExperiment = "batch run";
