@@ -607,18 +607,21 @@ SettingCheckBox* FindSettingCheckBox(wxWindow& window, const std::string& name)
     return nullptr;
 }
 
-void ProgramGui::DrawPolygon(GelView& view)
+void ProgramGui::DrawPolygon(GelView& view, int corners)
 {
     ImageCanvas& canvas = view.GetCanvas();
     const wxSize size = canvas.GetClientSize();
     const wxPoint points[] = {{size.x / 5, size.y / 5}, {size.x * 4 / 5, size.y / 5}, {size.x / 2, size.y * 4 / 5}};
-    for (const wxPoint& at : points) {
+    const int clicks = std::clamp(corners, 1, 3);
+    for (int i = 0; i < clicks; ++i) {
+        const wxPoint& at = points[i];
         testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
         testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, at.x, at.y);
         testgui::SendMouse(canvas, wxEVT_LEFT_UP, at.x, at.y);
     }
-    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, points[2].x, points[2].y);
-    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, points[2].x, points[2].y);
+    const wxPoint& last = points[clicks - 1];
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, last.x, last.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, last.x, last.y);
     RunIdle();
 }
 
