@@ -799,13 +799,31 @@ TEST_P(GelViewCommandsGui, ACropPolygonOfTwoCornersIsNotStoredAndTheGelKeepsItsP
         << statusLine();
     Screenshot("program-crop-polygon-two-corners-refused");
 
-    // The next right click opens the view's menu again, and the polygon is
-    // still edited by the mouse: the drawing has ended.
+    // The next right click opens the view's menu again: the drawing has
+    // ended.
     const wxSize size = view.GetCanvas().GetClientSize();
     PopupSeen seen;
     AnswerNextPopup(0, seen);
     RightClick(view, wxPoint(size.x - 8, 8));
     EXPECT_TRUE(seen.shown) << "no popup after the refused polygon";
+
+    // A corner clicked and deleted from the point menu would leave two:
+    // refused the same way, and the polygon stays whole.
+    const OutlinePoint first = complete.front();
+    const wxPoint corner = ClientOf(view, first.x, first.y);
+    Click(view, corner);
+    ASSERT_TRUE(gel.GetCropPolygon().IsSelected(0)) << "the click selected no corner";
+    const int modifies = Operations("MODIFY_CROP_POLYGON");
+    PopupSeen pointMenu;
+    AnswerNextPopup(gel_view_commands::kDeleteSelectedPoints, pointMenu);
+    RightClick(view, corner);
+    EXPECT_TRUE(pointMenu.chosen) << "the point menu's Delete selected was not there";
+    EXPECT_EQ(Operations("MODIFY_CROP_POLYGON"), modifies) << "a polygon of two corners was journaled";
+    EXPECT_EQ(storedPoints(), stored);
+    EXPECT_EQ(gel.GetCropPolygon().outline.points, complete);
+    EXPECT_NE(statusLine().find("The points were not deleted: a crop polygon needs at least three corners."),
+              std::string::npos)
+        << statusLine();
 }
 
 TEST_P(GelViewCommandsGui, ACropPolygonCopiedFromTheMenuIsPastedOnAnotherGelAndTheUndoTakesItAway)
