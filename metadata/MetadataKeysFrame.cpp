@@ -357,12 +357,18 @@ void MetadataKeysFrame::ImportKeys()
     const std::filesystem::path path = ChosenPath(chooser);
     MetadataKeyLists lists;
     bool anyKey = false;
-    if (LoadKeysCsvFile(path, lists)) {
+    std::string refusal;
+    if (LoadKeysCsvFile(path, lists, &refusal)) {
         for (const auto& list : lists)
             anyKey = anyKey || !list.empty();
     }
     if (!anyKey) {
-        ShowMessageBox("File corrupted or empty.", kProductName, wxOK, this);
+        // A file that is no keys file is refused whole; the user learns
+        // which file and which line.
+        std::string message = "File corrupted or empty.";
+        if (!refusal.empty())
+            message += "\n\n" + refusal;
+        ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, this);
         return;
     }
     bool merged = false;

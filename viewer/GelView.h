@@ -185,7 +185,15 @@ private:
     bool CropEscapeOrDelete(int id);
     void PassToMainWindow(int id);
     void StartCropPolygon();
+    // The right click that ends a polygon being drawn: a complete polygon is
+    // stored, anything less leaves the polygon the gel had.
+    void FinishCropPolygon();
     bool CommitCrop(int code);
+    // Deletes the selected points of the gel's polygon and stores it; a
+    // deletion that would leave less than a complete polygon (and more than
+    // nothing) is refused and said so in the status line.
+    void DeleteSelectedCropPoints(OutlinePolygon& polygon);
+    void TellCrop(const wxString& text);
     void OpenPointMenu(const wxPoint& at);
 
     // Paint steps.
@@ -270,4 +278,7 @@ private:
     wxRect labelDragRect_;
 
     wxPoint rubberEnd_;
+    // The gel's polygon when Create began, which a polygon drawn with fewer
+    // than three corners leaves in place.
+    OutlinePolygon cropBeforeCreate_;
 };

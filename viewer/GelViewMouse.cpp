@@ -222,12 +222,7 @@ bool GelView::OnMouse(wxMouseEvent& event)
     if (event.LeftUp())
         HandleLeftRelease(event);
     if (event.RightUp() && IsCreatingCropPolygon()) {
-        OutlinePolygon& polygon = gel_->GetCropPolygon();
-        polygon.Close();
-        if (!CommitCrop(OperationCode::CREATE_CROP_POLYGON))
-            polygon.Clear();
-        GetCanvas().SetCursor(wxNullCursor);
-        Redraw();
+        FinishCropPolygon();
         // The click that closes the polygon opens no menu; handled here, the
         // canvas leaves it alone, and the user's next right click opens the
         // menu again.
@@ -600,8 +595,56 @@ void GelView::StartCropPolygon()
         return;
     gelViewSet_.SetShowCropLines(true);
     GetCanvas().SetCursor(wxCursor(wxCURSOR_CROSS));
-    gel_->GetCropPolygon().ClearAndMarkModified();
+    OutlinePolygon& polygon = gel_->GetCropPolygon();
+    // A second Create while drawing keeps the polygon the gel had before.
+    if (!polygon.modified)
+        cropBeforeCreate_.Assign(polygon);
+    polygon.ClearAndMarkModified();
     Redraw();
+}
+
+void GelView::FinishCropPolygon()
+{
+    OutlinePolygon& polygon = gel_->GetCropPolygon();
+    polygon.Close();
+    if (!polygon.IsValid()) {
+        // Fewer than three corners enclose nothing: stored, such a polygon
+        // would take every spot of the gel out of the analysis.
+        polygon.Assign(cropBeforeCreate_);
+        TellCrop(cropBeforeCreate_.IsValid()
+                     ? "The crop polygon was not stored: it needs at least three corners. The gel keeps its "
+                       "previous polygon."
+                     : "The crop polygon was not stored: it needs at least three corners. The gel has no crop "
+                       "polygon.");
+    } else if (!CommitCrop(OperationCode::CREATE_CROP_POLYGON)) {
+        // Refused (the step, read-only): the stored polygon is still the
+        // one the gel had, and it is the one shown and applied.
+        polygon.Assign(cropBeforeCreate_);
+    }
+    cropBeforeCreate_.Clear();
+    GetCanvas().SetCursor(wxNullCursor);
+    Redraw();
+}
+
+void GelView::DeleteSelectedCropPoints(OutlinePolygon& polygon)
+{
+    OutlinePolygon left;
+    left.Assign(polygon);
+    left.locked = polygon.locked;
+    left.DeleteSelectedPoints();
+    if (!left.MayBeStored()) {
+        TellCrop("The points were not deleted: a crop polygon needs at least three corners. Crop Polygon > Delete "
+                 "removes the whole polygon.");
+        return;
+    }
+    polygon.DeleteSelectedPoints();
+    static_cast<void>(CommitCrop(OperationCode::MODIFY_CROP_POLYGON));  // a refusal was told where it happened
+}
+
+void GelView::TellCrop(const wxString& text)
+{
+    if (GetHost() != nullptr)
+        GetHost()->SetStatusText(text);
 }
 
 bool GelView::HandleCropPolygon(wxMouseEvent& event)
@@ -655,8 +698,7 @@ void GelView::CropPointCommand(int id)
     } else if (id == view_cmd::kDeselectAllPoints) {
         polygon.DeselectAllPoints();
     } else if (gel_->CanModifyCropPolygon()) {
-        polygon.DeleteSelectedPoints();
-        CommitCrop(OperationCode::MODIFY_CROP_POLYGON);
+        DeleteSelectedCropPoints(polygon);
     }
     Redraw();
 }
@@ -676,8 +718,7 @@ bool GelView::CropEscapeOrDelete(int id)
     }
     if (!gel_->CanModifyCropPolygon())
         return false;
-    polygon.DeleteSelectedPoints();
-    CommitCrop(OperationCode::MODIFY_CROP_POLYGON);
+    DeleteSelectedCropPoints(polygon);
     return true;
 }
 

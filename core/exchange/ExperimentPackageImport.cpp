@@ -103,7 +103,10 @@ public:
     {
         bool complete = true;
         uint8_t t = 0;
-        while (ReadTag(file_, t)) {
+        for (;;) {
+            recordStart_ = file_.Position();
+            if (!ReadTag(file_, t))
+                break;
             completeness_.OnTag(t);
             if (!HandleRecord(t)) {
                 complete = false;
@@ -154,6 +157,23 @@ private:
     {
         if (metadata_ != nullptr && !text.empty())
             metadata_->ImportObjectAnnotations(operation_, text, objectId, experimentId_, entity);
+    }
+
+    // ---- Ids the package defines ----------------------------------------------------
+
+    // Notes that the record being read defines `id` among `defined`. An id
+    // defined twice is damage: the reader maps ids to the new rows, so the
+    // second would silently take the first one's place (a second gel with
+    // the first one's id got its matches). False, with the damage and both
+    // byte offsets remembered by the file, for a repeat.
+    template <typename Id>
+    bool Define(std::map<Id, uint64_t>& defined, const Id& id, const std::string& what)
+    {
+        const auto [at, added] = defined.emplace(id, recordStart_);
+        if (added)
+            return true;
+        return file_.Fail(what + " is defined a second time by the record at byte " + std::to_string(recordStart_) +
+                          " (first at byte " + std::to_string(at->second) + ")");
     }
 
     // ---- The records -------------------------------------------------------------
@@ -245,8 +265,16 @@ private:
             return file_.Ok();
         case tag::kValueStart:
         case tag::kGelValueStart:
-            if (const auto id = Int())
+            if (const auto id = Int()) {
                 value_ = Value{*id, 0, 0, {}, 0, false};
+                // Value ids are those of the stored rows: one per value in
+                // the experiment and set dumps, and in each gel's dump.
+                if (t == tag::kValueStart && !Define(definedValues_, *id, "value id " + std::to_string(*id)))
+                    return false;
+                if (t == tag::kGelValueStart &&
+                    !Define(definedGelValues_, *id, "value id " + std::to_string(*id) + " of a gel's information"))
+                    return false;
+            }
             return file_.Ok();
         case tag::kValueObject:
             if (const auto id = Int()) {
@@ -331,6 +359,8 @@ private:
             return SkipRecordPayload(file_);
         case tag::kSetId:
             if (const auto id = Int()) {
+                if (!Define(definedSets_, *id, "analysis set id " + std::to_string(*id)))
+                    return false;
                 completeness_.OnSetId(*id);
                 setId_ = *id;
                 setMembers_.clear();
@@ -390,6 +420,8 @@ private:
         const auto oldId = Int();
         if (!oldId)
             return file_.Ok();
+        if (!Define(definedSuperSpots_, *oldId, "superspot id " + std::to_string(*oldId)))
+            return false;
         if (!superSpotsStarted_)
             SetProgressText("Importing super spots... ");
         const int newId = superSpotRows_.InsertSuperSpot(operation_, experimentId_, superSpotsStarted_);
@@ -475,6 +507,8 @@ private:
             return file_.Ok();
         groupOldId_ = *oldId;
         if (group_ != nullptr) {
+            if (!Define(definedGroups_, *oldId, "group id " + std::to_string(*oldId)))
+                return false;
             groups_[*oldId] = group_;
             if (pendingAnnotation_)
                 ImportAnnotations(*pendingAnnotation_, group_->Id(), PackageMetadata::kGroup);
@@ -529,6 +563,8 @@ private:
         spotsWanted_ = !gel->HasSpots();
         gelsByFile_[*name] = gel;
         gelInfoIds_.clear();
+        definedGelValues_.clear();
+        definedSpots_.clear();
         return true;
     }
 
@@ -538,6 +574,9 @@ private:
         if (!oldId)
             return file_.Ok();
         if (gel_ != nullptr) {
+            if (!Define(definedGels_, GelKey(groupOldId_, *oldId),
+                        "gel id " + std::to_string(*oldId) + " of group " + std::to_string(groupOldId_)))
+                return false;
             gelsByKey_[GelKey(groupOldId_, *oldId)] = gel_;
             if (pendingAnnotation_)
                 ImportAnnotations(*pendingAnnotation_, gel_->DatabaseId(), PackageMetadata::kGel);
@@ -563,6 +602,10 @@ private:
         waitingSuperSpot_ = 0;
         if (!read || gel_->DatabaseId() == 0 || (gel_->IsAverageGel() && spot->id == 0))
             return true;
+        // A spot is found by its id within its gel.
+        if (!Define(definedSpots_, spot->id,
+                    "spot id " + std::to_string(spot->id) + " of gel " + gel_->GetName()))
+            return false;
         if (spot->legacySetMask != 0)
             StoreLegacySets(*spot);
         spot->SetSuperSpotIdLink(MapSuperSpot(superSpot));
@@ -914,6 +957,16 @@ private:
 
     std::string failure_;
     std::vector<std::string> storedImages_;
+    // Where the record being read begins, and where each id the package
+    // defines was defined.
+    uint64_t recordStart_ = 0;
+    std::map<int32_t, uint64_t> definedSuperSpots_;
+    std::map<int32_t, uint64_t> definedGroups_;
+    std::map<std::string, uint64_t> definedGels_;
+    std::map<int32_t, uint64_t> definedValues_;
+    std::map<int32_t, uint64_t> definedGelValues_;  // of the current gel
+    std::map<int32_t, uint64_t> definedSpots_;      // of the current gel
+    std::map<int32_t, uint64_t> definedSets_;
     std::string entity_;
     PackageCompleteness completeness_;
     Value value_;

@@ -115,7 +115,8 @@ public:
     // The crop-polygon operation of the code (CREATE_, PASTE_, MODIFY_ or
     // DELETE_CROP_POLYGON): each gel takes the polygon (a gel that has it
     // already is skipped) and stores its crop polygon; without a polygon the
-    // current one is stored as it is.
+    // current one is stored as it is. A polygon to store that is neither
+    // complete nor empty is refused (false) before anything is journaled.
     [[nodiscard]]
     static bool SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
                                const OutlinePolygon* polygon, int code);

@@ -202,10 +202,17 @@ bool OperationManager::FlipImages(Experiment& experiment, const std::vector<Gel*
 bool OperationManager::SetCropPolygon(Experiment& experiment, const std::vector<Gel*>& gels,
                                       const OutlinePolygon* polygon, int code)
 {
+    // A polygon that is not complete is never stored: applied, it would
+    // take every spot of the gel out of the analysis. Refused before the
+    // operation begins, so that the journal keeps nothing of it.
+    if (polygon != nullptr && !polygon->MayBeStored())
+        return false;
     // Gels that have the polygon already are left alone; when that is every
     // gel, there is nothing to journal.
     std::vector<Gel*> changing;
     for (Gel* gel : gels) {
+        if (polygon == nullptr && !gel->Info().CropPolygon().MayBeStored())
+            return false;
         if (polygon == nullptr || !gel->Info().CropPolygon().Equals(*polygon))
             changing.push_back(gel);
     }

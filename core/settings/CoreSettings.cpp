@@ -98,8 +98,17 @@ void CoreSettings::ApplyMfaMode(bool apply)
     if (!apply || experiment_ == nullptr)
         return;
     EnsureLoaded();
-    live_.RunMfaNormalization = experiment_->IsMfaMode();
+    // The MFA mode only gives the value a user has not chosen: a stored
+    // choice overruled here would be undone at every load that switches the
+    // mode, and the next commit of any setting would store the overruled one.
+    if (!HasStoredValue(kRunMfaNormalizationKey))
+        live_.RunMfaNormalization = experiment_->IsMfaMode();
     live_.ThreePhaseMultiMatch = !experiment_->IsMfaMode();
+}
+
+bool CoreSettings::HasStoredValue(std::string_view key) const
+{
+    return storedKeys_.find(key) != storedKeys_.end();
 }
 
 bool CoreSettings::ReadStoredValues()
@@ -121,8 +130,10 @@ bool CoreSettings::ReadStoredValues()
             }
             live_.ResolutionDpi = static_cast<float>(row.number);
             micrometresPerPixel_ = 25400.0f / live_.ResolutionDpi;
+            storedKeys_.insert(row.infoType);
         } else if (SettingDefinition* d = FindByKey(row.infoType)) {
             d->SetStoredValue(row.number);
+            storedKeys_.insert(row.infoType);
         }
     }
     // The reference resolution of the stored values (3000 wherever this
@@ -138,6 +149,7 @@ bool CoreSettings::DoLoad()
 {
     SetDefaults();
     refused_.clear();
+    storedKeys_.clear();
     if (ReadStoredValues())
         live_.ConvertResolution(stored_, false);
     RefuseOutOfRangeValues();
@@ -159,6 +171,8 @@ void CoreSettings::RefuseOutOfRangeValues()
             continue;
         Refuse(d.Key(), d.Label(), d.GetLiveValue(), std::move(reason));
         d.ResetToDefault();
+        if (d.Key() != nullptr)
+            storedKeys_.erase(std::string(d.Key()));
     }
     for (const RefusedSetting& r : refused_)
         LogWarning("Experiment settings: the stored value " + FormatG(r.value) + " of '" + r.label +
@@ -204,6 +218,10 @@ CoreSettings::WriteResult CoreSettings::WriteStoredValue(int operation, const st
         return WriteResult::Failed;
     if (key && record.WriteValue(operation, node, *key, value, false, nullptr) < 1)
         return WriteResult::Failed;
+    if (key)
+        storedKeys_.insert(*key);
+    else
+        storedKeys_.clear();
     return WriteResult::Stored;
 }
 

@@ -4,7 +4,9 @@
 #include "core/base/LazyObject.h"
 #include "core/settings/SettingDefinition.h"
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +85,12 @@ public:
 
     // With `apply`: "Run MFA normalization" follows the experiment's MFA mode
     // and "Use 3 Phase Multimatcher" the opposite (live values, not stored).
+    // A "Run MFA normalization" that the experiment has stored stays as the
+    // user left it.
     void ApplyMfaMode(bool apply);
+    // Whether the experiment has a current row of that key below its
+    // settings node, as far as the last load and the writes since know.
+    bool HasStoredValue(std::string_view key) const;
 
     // Replaces one stored value under the settings node (with no key: ends
     // every stored value) under `operation`, creating the node when there is
@@ -144,4 +151,5 @@ private:
     CoreParameters defaults_;
     float micrometresPerPixel_;
     std::vector<RefusedSetting> refused_;
+    std::set<std::string, std::less<>> storedKeys_;
 };

@@ -55,6 +55,10 @@ struct SettingSpec {
     SettingRange range;
 };
 
+// The key of "Run MFA normalization" ("Skip pair match normalization" has
+// "QU_NORMALIZ_MFA", under which older versions stored both).
+inline constexpr const char* kRunMfaNormalizationKey = "QU_NORMALIZ_RUN_MFA";
+
 // The 74 settings in table order.
 const std::vector<SettingSpec>& SettingSpecs();
 

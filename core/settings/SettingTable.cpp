@@ -111,10 +111,15 @@ std::vector<SettingSpec> MakeSpecs()
           100),
         S("QU_NORAMLIZ_FACTOR", F(&CP::PreMatchNormalizationFactor), 8, "Pre-match normalization factor",
           "User defined factor to scale pre-match normalization to a more appropriate range."),
-        // Both store under one key; a stored value reaches the first.
+        // Each of the two keeps its own key. Older versions stored both
+        // under "QU_NORMALIZ_MFA" and read that row into "Skip pair match
+        // normalization" only; it still goes there, so a database of theirs
+        // shows and computes what it did. "Run MFA normalization" was never
+        // read back then (it followed the MFA mode), so no stored row of
+        // theirs can mean it.
         S("QU_NORMALIZ_MFA", F(&CP::SkipPairMatchNormalization), 8, "Skip pair match normalization",
           "Almost always 'unchecked' for non-MFA or mixed MFA/Standard experiments."),
-        S("QU_NORMALIZ_MFA", F(&CP::RunMfaNormalization), 8, "Run MFA normalization",
+        S(kRunMfaNormalizationKey, F(&CP::RunMfaNormalization), 8, "Run MFA normalization",
           "Almost always 'checked' for MFA experiments with IPS based normalization."),
         S("QU_NORMALIZ_USESCND", F(&CP::UseSecondaryVectors), 8, "Use secondary vectors",
           "Use secondary vectors in pair match based normalization."),

@@ -448,7 +448,15 @@ void CropPolygon::GrowShrink(bool shrink, int x0, int y0, int x1, int y1)
 
 bool OutlinePolygon::Contains(int x, int y) const
 {
-    return Count() < 3 || EditablePolygon::Contains(x, y);
+    // Three points are two corners and the closing repeat: a line, inside
+    // which no spot lies. Such a polygon (a database of older versions may
+    // hold one) would take every spot of the gel out of the analysis.
+    return !IsValid() || EditablePolygon::Contains(x, y);
+}
+
+bool OutlinePolygon::MayBeStored() const
+{
+    return Count() == 0 || IsValid();
 }
 
 void OutlinePolygon::RemoveLastPoint()

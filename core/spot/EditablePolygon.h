@@ -133,11 +133,15 @@ public:
 double GrowShrinkTarget(double d, bool shrink);
 
 // OutlinePolygon: the polygon of a gel's crop area and of the crop template,
-// drawn point by point and closed when the drawing ends. Below three points it
-// contains everything, so an unfinished crop polygon crops nothing.
+// drawn point by point and closed when the drawing ends. A polygon that is
+// not complete contains everything, so an unfinished or degenerate crop
+// polygon crops nothing.
 class OutlinePolygon : public EditablePolygon {
 public:
     bool Contains(int x, int y) const override;
+    // What a gel may store as its crop polygon: a complete one (IsValid: a
+    // closed triangle at least), or none.
+    bool MayBeStored() const;
     // Removes the last point and its flag, when there is one.
     void RemoveLastPoint();
     void ClearAndMarkModified();

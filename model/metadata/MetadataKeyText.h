@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DatabaseManager;
@@ -36,8 +37,19 @@ void AppendKeyRecords(std::string& text, const MetadataKey& key, const char* lin
 // comes before any key record; an empty text gives true and empty lists.
 bool ParseMetadataKeyRecords(std::istream& in, MetadataKeyLists& lists);
 bool ParseMetadataKeysText(const std::string& text, MetadataKeyLists& lists);
-// Opens the file and parses it; false when it cannot be opened or parsed.
-bool LoadKeysCsvFile(const std::filesystem::path& path, MetadataKeyLists& lists);
+// Reads a keys file (as the keys window saves it) into the lists. The file
+// is taken only when it is a keys file through and through: a regular file
+// of text (UTF-8, no control characters but tab and line ends, so every name
+// is text); every record of five fields, either a key (a kind of object the
+// keys window lists, name, comment, URL prefix, a value-type name) or a
+// default value of the key before it (empty first and last field); blank
+// lines are passed over. Anything else is refused whole: false, the
+// lists empty, and `error` (when given) names the file and the first bad
+// line. A file that reads but holds no key gives true and empty lists.
+bool LoadKeysCsvFile(const std::filesystem::path& path, MetadataKeyLists& lists, std::string* error = nullptr);
+// LoadKeysCsvFile over the file's text: empty when it is a keys file (the
+// lists filled), else "line N: " and what is wrong there (the lists empty).
+std::string ReadKeysFileText(std::string_view text, MetadataKeyLists& lists);
 
 // The annotation records of the object's stored annotations, read afresh
 // (not from the cache); empty when it has none.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,35 @@ TEST(EditablePolygon, ContainsFollowsTheCrossingTestAndOutlinePolygonsBelowThree
     crop.AddPoint({0, 0});
     crop.AddPoint({5, 5});
     EXPECT_FALSE(crop.Contains(1, 1));
+}
+
+// Regression: two clicks and the closing repeat made a 3-point crop polygon,
+// a line that contained no spot, and every spot of the gel left the
+// analysis. A crop polygon that is not complete contains everything, and
+// only a complete one (or none) may be stored.
+TEST(OutlinePolygon, APolygonThatIsNotCompleteContainsEverythingAndMayNotBeStored)
+{
+    struct Row {
+        const char* name;
+        std::vector<OutlinePoint> points;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"none", {}, false},
+        {"one corner", {{10, 10}}, false},
+        {"two corners, closed", {{10, 10}, {90, 10}, {10, 10}}, false},
+        {"a closed triangle", {{10, 10}, {90, 10}, {50, 90}, {10, 10}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OutlinePolygon polygon;
+        for (const OutlinePoint p : row.points)
+            polygon.AddPoint(p);
+        EXPECT_EQ(polygon.IsValid(), row.complete);
+        EXPECT_EQ(polygon.MayBeStored(), row.complete || row.points.empty());
+        EXPECT_TRUE(polygon.Contains(50, 30));  // inside the triangle
+        EXPECT_EQ(polygon.Contains(500, 500), !row.complete);
+    }
 }
 
 TEST(OutlinePolygon, DrawingClosesOnlyAfterAModification)

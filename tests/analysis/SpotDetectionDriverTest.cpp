@@ -160,6 +160,12 @@ TEST(SpotDetectionDriver, CropFlagsFollowTheShiftedPositionAndTheActiveState)
     // A polygon of fewer than three points crops nothing.
     DetailedSpotList all = SpotsAt({{500, 500}});
     EXPECT_EQ(SpotList::ApplyCropFlags(OutlinePolygon(), PointersTo(all), 0, 0), 1);
+    // Nor does one of two corners and the closing repeat, as an older
+    // database may hold: the detection keeps every spot.
+    OutlinePolygon line;
+    line.SetPoints(std::vector<IntPoint>{{0, 0}, {100, 0}, {0, 0}});
+    EXPECT_EQ(SpotList::ApplyCropFlags(line, PointersTo(all), 0, 0), 1);
+    EXPECT_FALSE(all[0]->flags & Spot::kOutsideCrop);
 }
 
 TEST(SpotDetectionDriver, WeakSpotsAreFlaggedBelowTheTruncatedLimitAndDropped)

@@ -583,7 +583,8 @@ TEST_P(MetadataKeysFrameGui, ExportThenImportCreatesNothingAndAValueRecordFirstI
     std::string message;
     testgui::AnswerNextModal(wxID_OK, &message);
     window.RunCommand(MetadataKeysFrame::kImport);
-    EXPECT_EQ(message, "Tessarune: File corrupted or empty.");
+    EXPECT_EQ(message, "Tessarune: File corrupted or empty.\n\n" + bad.string() +
+                           ": line 1: a default value comes before any key");
 }
 
 TEST_P(MetadataKeysFrameGui, AFileOfTenThousandKeysIsImportedWhole)

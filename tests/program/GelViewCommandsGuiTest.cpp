@@ -741,6 +741,91 @@ TEST_P(GelViewCommandsGui, CropPolygonsAreCopiedPastedAndDeletedFromTheMenuAndTh
     EXPECT_FALSE(view.GetGel()->GetCropPolygon().IsValid());
 }
 
+// Regression: Create on a gel with a complete polygon, two left clicks and a
+// right click stored a 3-point polygon (the two corners and the closing
+// repeat) over it, and the next detection kept no spot of that gel, with no
+// word. Fewer than three corners leave the gel's polygon (or none) as it
+// was, and the status line says why.
+TEST_P(GelViewCommandsGui, ACropPolygonOfTwoCornersIsNotStoredAndTheGelKeepsItsPolygon)
+{
+    EnterState(State::Step101);
+    ASSERT_FALSE(HasFatalFailure());
+    GelView* shown = ShownGelView();
+    ASSERT_NE(shown, nullptr);
+    GelView& view = *shown;
+    Gel& gel = *view.GetGel();
+    const int gelId = gel.DatabaseId();
+    const auto storedPoints = [this, gelId] {
+        return Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'GEL' AND info_type = 'CROP_POINT'"
+                     " AND valid_to IS NULL AND object_id = " +
+                     std::to_string(gelId));
+    };
+    const auto statusLine = [this] { return Frame().GetStatusBar()->GetStatusText(0).utf8_string(); };
+    testgui::Settle(Frame());
+    ASSERT_FALSE(gel.GetCropPolygon().IsValid()) << "the gel starts with a polygon";
+    const int active = gel.ActiveSpotCount();
+    ASSERT_GT(active, 0);
+
+    // Without a polygon: two corners make none.
+    const int creates = Operations("CREATE_CROP_POLYGON");
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCreateCropPolygon)) << "Crop Polygon > Create is disabled";
+    DrawPolygon(view, 2);
+    EXPECT_EQ(Operations("CREATE_CROP_POLYGON"), creates) << "an incomplete polygon was journaled";
+    EXPECT_EQ(storedPoints(), 0);
+    EXPECT_EQ(gel.GetCropPolygon().Count(), 0);
+    EXPECT_NE(statusLine().find("needs at least three corners. The gel has no crop polygon."), std::string::npos)
+        << statusLine();
+
+    // A complete polygon, then Create again with two corners.
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCreateCropPolygon)) << "Crop Polygon > Create is disabled";
+    DrawPolygon(view);
+    ASSERT_TRUE(gel.GetCropPolygon().IsValid()) << "no crop polygon was made";
+    ASSERT_EQ(Operations("CREATE_CROP_POLYGON"), creates + 1);
+    const std::vector<OutlinePoint> complete = gel.GetCropPolygon().outline.points;
+    const int stored = storedPoints();
+    ASSERT_EQ(stored, static_cast<int>(complete.size()));
+    const int inside = gel.ActiveSpotCount();
+    ASSERT_GT(inside, 0) << "the polygon left no spot";
+
+    ASSERT_TRUE(ChooseMenuItem(cmd::kCreateCropPolygon)) << "Crop Polygon > Create is disabled with a polygon";
+    DrawPolygon(view, 2);
+    EXPECT_EQ(Operations("CREATE_CROP_POLYGON"), creates + 1) << "an incomplete polygon was journaled";
+    EXPECT_EQ(storedPoints(), stored) << "the complete polygon was replaced";
+    EXPECT_EQ(gel.GetCropPolygon().outline.points, complete) << "the gel does not show its polygon";
+    EXPECT_FALSE(gel.GetCropPolygon().modified) << "the polygon is still being drawn";
+    EXPECT_EQ(gel.ActiveSpotCount(), inside) << "the spots inside the polygon changed";
+    EXPECT_NE(statusLine().find("needs at least three corners. The gel keeps its previous polygon."),
+              std::string::npos)
+        << statusLine();
+    Screenshot("program-crop-polygon-two-corners-refused");
+
+    // The next right click opens the view's menu again: the drawing has
+    // ended.
+    const wxSize size = view.GetCanvas().GetClientSize();
+    PopupSeen seen;
+    AnswerNextPopup(0, seen);
+    RightClick(view, wxPoint(size.x - 8, 8));
+    EXPECT_TRUE(seen.shown) << "no popup after the refused polygon";
+
+    // A corner clicked and deleted from the point menu would leave two:
+    // refused the same way, and the polygon stays whole.
+    const OutlinePoint first = complete.front();
+    const wxPoint corner = ClientOf(view, first.x, first.y);
+    Click(view, corner);
+    ASSERT_TRUE(gel.GetCropPolygon().IsSelected(0)) << "the click selected no corner";
+    const int modifies = Operations("MODIFY_CROP_POLYGON");
+    PopupSeen pointMenu;
+    AnswerNextPopup(gel_view_commands::kDeleteSelectedPoints, pointMenu);
+    RightClick(view, corner);
+    EXPECT_TRUE(pointMenu.chosen) << "the point menu's Delete selected was not there";
+    EXPECT_EQ(Operations("MODIFY_CROP_POLYGON"), modifies) << "a polygon of two corners was journaled";
+    EXPECT_EQ(storedPoints(), stored);
+    EXPECT_EQ(gel.GetCropPolygon().outline.points, complete);
+    EXPECT_NE(statusLine().find("The points were not deleted: a crop polygon needs at least three corners."),
+              std::string::npos)
+        << statusLine();
+}
+
 TEST_P(GelViewCommandsGui, ACropPolygonCopiedFromTheMenuIsPastedOnAnotherGelAndTheUndoTakesItAway)
 {
     EnterState(State::Step101);

@@ -20,6 +20,8 @@
 #include "core/helpers/StoredPassword.h"
 #include "gui/WindowHelpers.h"
 #include "model/metadata/MetadataRegistry.h"
+#include "gui/settings/SettingControls.h"
+#include "core/settings/SettingDefinition.h"
 #include "gui/widgets/ComponentPanel.h"
 #include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentManagerDialog.h"
@@ -591,18 +593,35 @@ void ProgramGui::Raise3DView(GelView& view)
         "the 3-D view raised"));
 }
 
-void ProgramGui::DrawPolygon(GelView& view)
+SettingCheckBox* FindSettingCheckBox(wxWindow& window, const std::string& name)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr) {
+            const SettingDefinition& setting = box->Definition();
+            if (name == setting.Label() || (setting.Key() != nullptr && name == setting.Key()))
+                return box;
+        }
+        if (SettingCheckBox* inner = FindSettingCheckBox(*child, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+void ProgramGui::DrawPolygon(GelView& view, int corners)
 {
     ImageCanvas& canvas = view.GetCanvas();
     const wxSize size = canvas.GetClientSize();
     const wxPoint points[] = {{size.x / 5, size.y / 5}, {size.x * 4 / 5, size.y / 5}, {size.x / 2, size.y * 4 / 5}};
-    for (const wxPoint& at : points) {
+    const int clicks = std::clamp(corners, 1, 3);
+    for (int i = 0; i < clicks; ++i) {
+        const wxPoint& at = points[i];
         testgui::SendMouse(canvas, wxEVT_MOTION, at.x, at.y);
         testgui::SendMouse(canvas, wxEVT_LEFT_DOWN, at.x, at.y);
         testgui::SendMouse(canvas, wxEVT_LEFT_UP, at.x, at.y);
     }
-    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, points[2].x, points[2].y);
-    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, points[2].x, points[2].y);
+    const wxPoint& last = points[clicks - 1];
+    testgui::SendMouse(canvas, wxEVT_RIGHT_DOWN, last.x, last.y);
+    testgui::SendMouse(canvas, wxEVT_RIGHT_UP, last.x, last.y);
     RunIdle();
 }
 

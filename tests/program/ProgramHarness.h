@@ -43,6 +43,7 @@ class GelPanel;
 class GelView;
 class MainFrame;
 class OperationHistoryDialog;
+class SettingCheckBox;
 class wxMenu;
 class wxMenuItem;
 class wxWindow;
@@ -63,6 +64,9 @@ Window* Descendant(wxWindow& window)
     return nullptr;
 }
 
+// The box of the setting labelled `name` or stored under the key `name` on
+// a settings page below `window`, or null.
+SettingCheckBox* FindSettingCheckBox(wxWindow& window, const std::string& name);
 
 // The name of the experiment the batch file makes.
 inline constexpr const char* kBatchExperiment = "batch run";
@@ -177,9 +181,10 @@ public:
     // Clicks the 3-D tool of the view's tool row and waits until its 3-D
     // view has risen in the canvas's place.
     void Raise3DView(GelView& view);
-    // Three left clicks on the view's canvas, then a right click: how a
-    // person draws a crop polygon after Crop Polygon > Create.
-    void DrawPolygon(GelView& view);
+    // Three left clicks on the view's canvas (or `corners` of them, 1 to
+    // 3), then a right click: how a person draws a crop polygon after Crop
+    // Polygon > Create.
+    void DrawPolygon(GelView& view, int corners = 3);
     // Browse > Take to Zoom View (or the Browse command `command`) with the
     // panels clicked, shows the "Tab" page: one view of each gel.
     void TakeGelsToZoomView(const std::vector<std::pair<int, int>>& gels, int command = 0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -25,6 +26,33 @@ using namespace packagetest;
 
 class PackageTest : public PackageFixture {
 protected:
+    // The import of `name` was refused for an id (`what`) defined again by
+    // the record at `offset`: the reason says so, and only the empty
+    // "[aborted]" experiment marks the attempt.
+    void ExpectRefusedForARepeat(const std::string& reason, const std::string& what, std::size_t offset,
+                                 const std::string& name, int folder)
+    {
+        EXPECT_NE(reason.find(what), std::string::npos) << reason;
+        EXPECT_NE(reason.find(" is defined a second time by the record at byte " + std::to_string(offset)),
+                  std::string::npos)
+            << reason;
+        const std::string aborted = name + " [aborted]";
+        EXPECT_NE(reason.find("'" + aborted + "'"), std::string::npos) << reason;
+        EXPECT_EQ(ExperimentStore(Db()).FindExperimentByName(&name, folder), 0) << "imported in part as a success";
+        const int id = ExperimentStore(Db()).FindExperimentByName(&aborted, folder);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND valid_to IS NULL AND NOT "
+                        "(object_type = 'EXPERIMENT' AND info_type IN ('NAME','FOLDER_ID','GELS_PATH'))",
+                        {SqlParam::Int(id)}),
+                  0)
+            << "something of the refused package was kept";
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_vectors v JOIN tqt_matches m ON v.match_id = m.id WHERE "
+                        "m.exper0_id = ? AND v.valid_to IS NULL",
+                        {SqlParam::Int(id)}),
+                  0)
+            << "match vectors of the refused package were kept";
+    }
+
     // One record of each part a package has, as small as each can be, up to
     // the analysis sets.
     static PackageBytes SmallPackageUpToTheSets()
@@ -514,6 +542,111 @@ TEST_P(PackageTest, APackageOfAnotherVersionIsRefusedAtOnce)
     const fs::path noMagic = HandMadePackage("nomagic", "EXPERIMEN");
     EXPECT_FALSE(ImportExperimentPackage(core_, noMagic.string(), "nomagic", folder));
     EXPECT_EQ(ExperimentNamesIn(folder), Strings{"v3 [aborted]"});
+}
+
+// Every id a package defines, defined a second time: the package is damaged
+// and refused with the repeating record's byte offset, like any other
+// damage; nothing of it is kept but the empty "[aborted]" experiment. The
+// same package with a fresh id imports whole.
+TEST_P(PackageTest, APackageThatDefinesAnIdTwiceIsRefusedWithTheRecordsOffset)
+{
+    const auto secondGel = [](PackageBytes& p, int32_t id) {
+        p.Text('\'', "g.tif").Int('>', 0).Text('(', "").Text('K', "").Raw('/', std::string(1, '\0')).Int('W', id);
+    };
+    struct Row {
+        const char* name;
+        const char* what;  // as the refusal names the id
+        std::function<void(PackageBytes&)> before;
+        std::function<void(PackageBytes&, int32_t)> define;  // the record that defines the id again
+        std::function<void(PackageBytes&)> after;
+        int32_t fresh;  // an id that is not defined yet
+    };
+    const auto nothing = [](PackageBytes&) {};
+    const Row rows[] = {
+        {"a second gel with the first gel's id", "gel id 1 of group 1", nothing,
+         [&](PackageBytes& p, int32_t id) { secondGel(p, id); }, nothing, 2},
+        {"a second group with the first group's id", "group id 1", nothing,
+         [](PackageBytes& p, int32_t id) {
+             p.Int('$', 2).Text('%', "H").Int('p', 0x0200FF00).Text('&', "").Int('q', id);
+         },
+         nothing, 2},
+        {"a spot id twice in a gel", "spot id 1 of gel",
+         [](PackageBytes& p) { p.Int(']', 0).Spot(*MakeSpot(1, 3, 0)).Int(']', 0); },
+         [](PackageBytes& p, int32_t id) { p.Spot(*MakeSpot(id, 9, 0)); }, nothing, 2},
+        {"a superspot id twice", "superspot id 7", [](PackageBytes& p) { p.Int('^', 7); },
+         [](PackageBytes& p, int32_t id) { p.Int('^', id); }, nothing, 8},
+        {"a value id twice in the experiment's information", "value id 8",
+         [](PackageBytes& p) { p.Text('v', "EXPERIMENT").Int('b', 8).Int('t', 2).Text('d', "K"); },
+         [](PackageBytes& p, int32_t id) { p.Int('b', id); },
+         [](PackageBytes& p) { p.Int('t', 3).Text('d', "L").Text('x', ""); }, 9},
+        {"a value id twice in a gel's information", "value id 5 of a gel's information",
+         [](PackageBytes& p) { p.Text('v', "GEL").Int('g', 5).Int('u', 1).Text('i', "N"); },
+         [](PackageBytes& p, int32_t id) { p.Int('g', id); },
+         // Today's packages, whose gels have dumps, end with the experiment's.
+         [](PackageBytes& p) { p.Int('u', 2).Text('i', "M").Text('x', "").Text('v', "EXPERIMENT").Text('x', ""); },
+         6},
+        {"an analysis set id twice", "analysis set id 4",
+         [](PackageBytes& p) { p.Text('v', "ANALYS_SET").Text('x', "").Int('l', 4).Text('y', "").Text('z', ""); },
+         [](PackageBytes& p, int32_t id) { p.Int('l', id); },
+         [](PackageBytes& p) { p.Text('y', "").Text('z', ""); }, 5},
+    };
+    const int folder = FindOrCreateImportFolder(Db());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        // The first definition of every row's id is 1 for gels and groups
+        // (OneGelPackage), else made by `before`; `define` ends with the
+        // record that holds the id.
+        PackageBytes damaged = OneGelPackage("g.tif");
+        row.before(damaged);
+        row.define(damaged, row.fresh - 1);
+        const std::size_t repeat = damaged.RecordStarts().back();  // the record with the id
+        row.after(damaged);
+        const fs::path file = HandMadePackage("twice", damaged.Bytes());
+        const std::string name = "twice " + std::to_string(i);
+        std::string reason;
+        EXPECT_FALSE(ImportExperimentPackage(core_, file.string(), name, folder, &reason));
+        ExpectRefusedForARepeat(reason, row.what, repeat, name, folder);
+        fs::remove_all(out_ / "twice");
+
+        PackageBytes sound = OneGelPackage("g.tif");
+        row.before(sound);
+        row.define(sound, row.fresh);
+        row.after(sound);
+        const fs::path good = HandMadePackage("fresh", sound.Bytes());
+        EXPECT_TRUE(ImportExperimentPackage(core_, good.string(), "fresh " + std::to_string(i), folder, &reason))
+            << reason;
+        fs::remove_all(out_ / "fresh");
+    }
+}
+
+// Regression: a package whose second gel repeated the first gel's id
+// imported "successfully" with 3 of its 6 matches, the second gel's taking
+// the first's place and its own lost, and nothing was said.
+TEST_P(PackageTest, AnExportedPackageWhoseSecondGelRepeatsTheFirstGelsIdIsRefused)
+{
+    Experiment& source = BuildSource();
+    ASSERT_TRUE(ExpExchanger(core_).Export(source, (out_ / "repeat").string()));
+    const fs::path package = out_ / "repeat" / "repeat.exp";
+    std::string bytes = ReadAll(package);
+    // The records, walked by their lengths: the two 'W' records of the
+    // first group's gels.
+    std::vector<std::size_t> gelIds;
+    for (std::size_t at = 10; at + 5 <= bytes.size();) {
+        const uint32_t length = LoadU32le(reinterpret_cast<const uint8_t*>(bytes.data() + at + 1));
+        if (bytes[at] == 'W')
+            gelIds.push_back(at);
+        at += 5 + length;
+    }
+    ASSERT_EQ(gelIds.size(), 3u);
+    bytes.replace(gelIds[1] + 5, 4, bytes.substr(gelIds[0] + 5, 4));
+    WriteAll(package, bytes);
+
+    const int folder = FindOrCreateImportFolder(Db());
+    std::string reason;
+    EXPECT_FALSE(ImportExperimentPackage(core_, package.string(), "repeat", folder, &reason));
+    ExpectRefusedForARepeat(reason, "gel id", gelIds[1], "repeat", folder);
+    EXPECT_EQ(ExperimentNamesIn(folder), Strings{"repeat [aborted]"});
 }
 
 TEST_P(PackageTest, LegacySetMaskFivePutsTheSpotInSetsOneAndThree)

@@ -441,6 +441,36 @@ TEST_P(GelStoreTest, CropCalibrationHistogramClipAndMfaTreesSurviveStoreAndReloa
     EXPECT_EQ(&a2.GetCropPolygon(), &b2.Info().CropPolygon());
 }
 
+// An older version stored a crop polygon of two corners and the closing
+// repeat; applied as it is, it took every spot of the gel out of the
+// analysis. Read back it crops nothing, as no polygon would.
+TEST_P(GelStoreTest, AnIncompleteCropPolygonOfAnOlderDatabaseCropsNothing)
+{
+    Experiment& experiment = Create("E1");
+    GelGroup& group = *experiment.CreateGroup();
+    Gel& gel = AddPng(group, "a.png");
+    // As the older version wrote it: straight through the gel's store.
+    gel.Info().CropPolygon().SetPoints(std::vector<IntPoint>{{10, 10}, {40, 12}, {10, 10}});
+    const int op = Begin("CREATE_CROP_POLYGON", experiment.DatabaseId());
+    gel.Info().SaveCropPolygon(op);
+    EXPECT_TRUE(Db().Commit());
+
+    Experiment& reopened = Reopen(experiment);
+    Gel& again = *reopened.Item(0)->Item(0);
+    ASSERT_EQ(again.GetCropPolygon().Count(), 3);
+    for (const float x : {5.0f, 25.0f, 200.0f}) {
+        Spot spot;
+        spot.id = again.Spots().GetCount() + 1;
+        spot.x = x;
+        spot.y = 11;
+        spot.UpdateActive();
+        again.Spots().AppendSpot(spot, true);
+    }
+    EXPECT_EQ(again.ApplyCropPolygonToSpots(), 3);
+    for (const Spot& spot : again.Spots().Spots())
+        EXPECT_FALSE(spot.flags & Spot::kOutsideCrop) << spot.x;
+}
+
 TEST_P(GelStoreTest, MfaTripletsTakeTheNextIndexAndTheirIpsGelsFollow)
 {
     Experiment& experiment = Create("E1");

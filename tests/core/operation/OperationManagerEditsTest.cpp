@@ -181,6 +181,53 @@ TEST_P(OperationManagerEditsTest, ACropPolygonEveryGelHasAlreadyWritesNoOperatio
     EXPECT_EQ(Operations(), before);
 }
 
+// Regression: a crop polygon of two corners and the closing repeat was
+// stored over the gel's complete one, and the next detection kept no spot.
+// What is not complete is refused before the journal sees it; none (the
+// deletion) still is stored.
+TEST_P(OperationManagerEditsTest, ACropPolygonThatIsNotCompleteIsNeverStored)
+{
+    std::vector<Gel*> gels = Gels("incomplete crop", 1);
+    Gel& gel = *gels[0];
+    OutlinePolygon complete;
+    complete.SetPoints(std::vector<IntPoint>{{0, 0}, {50, 0}, {50, 50}, {0, 0}});
+    ASSERT_TRUE(OperationManager::SetCropPolygon(*experiment_, gels, &complete, OperationCode::CREATE_CROP_POLYGON));
+    const auto storedPoints = [&] {
+        return Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'GEL' AND info_type = 'CROP_POINT' "
+                     "AND valid_to IS NULL AND object_id = ?",
+                     {SqlParam::Int(gel.DatabaseId())});
+    };
+    ASSERT_EQ(storedPoints(), 4);
+    const int before = Operations();
+
+    struct Row {
+        const char* name;
+        std::vector<IntPoint> points;
+        int code;
+    };
+    const Row rows[] = {
+        {"two corners, closed", {{0, 0}, {50, 0}, {0, 0}}, OperationCode::CREATE_CROP_POLYGON},
+        {"one corner", {{5, 5}}, OperationCode::PASTE_CROP_POLYGON},
+        {"two corners, open", {{0, 0}, {50, 50}}, OperationCode::MODIFY_CROP_POLYGON},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OutlinePolygon given;
+        given.SetPoints(row.points);
+        EXPECT_FALSE(OperationManager::SetCropPolygon(*experiment_, gels, &given, row.code));
+        // The gel's own polygon changed in memory and stored as it is.
+        gel.Info().CropPolygon().SetPoints(row.points);
+        EXPECT_FALSE(OperationManager::SetCropPolygon(*experiment_, gels, nullptr, row.code));
+        gel.Info().CropPolygon().Assign(complete);
+        EXPECT_EQ(Operations(), before) << "journaled";
+        EXPECT_EQ(storedPoints(), 4) << "the complete polygon was replaced";
+    }
+
+    const OutlinePolygon none;
+    EXPECT_TRUE(OperationManager::SetCropPolygon(*experiment_, gels, &none, OperationCode::DELETE_CROP_POLYGON));
+    EXPECT_EQ(storedPoints(), 0);
+}
+
 TEST_P(OperationManagerEditsTest, MatchOperationsThatFindNothingToDoWriteNoOperation)
 {
     std::vector<Gel*> gels = Gels("matches", 3);

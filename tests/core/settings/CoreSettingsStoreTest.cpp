@@ -119,20 +119,80 @@ TEST_P(CoreSettingsStoreTest, MicrometresPerPixelSetsTheResolutionAndIsNotStored
     EXPECT_EQ(Text(Reopen(experiment), "Image resolution um/pix"), "254");
 }
 
-TEST_P(CoreSettingsStoreTest, BothMfaNormalizationFlagsStoreOneKeyThatReachesTheFirst)
+// Regression: both normalization flags stored under one key, and a stored
+// value reached "Skip pair match normalization" only, so unticking and
+// ticking "Run MFA normalization" switched the pair-match normalization off
+// at the next load.
+TEST_P(CoreSettingsStoreTest, EachNormalizationFlagStoresItsOwnKeyAndReopensAsLeft)
+{
+    struct Row {
+        const char* name;
+        double skip;    // committed last to "Skip pair match normalization", <0 for never
+        std::vector<double> run;  // committed in turn to "Run MFA normalization"
+        std::map<std::string, double> stored;
+        const char* skipShown;
+        const char* runShown;
+    };
+    const Row rows[] = {
+        {"Run MFA unticked and ticked again", -1, {0, 1}, {{"QU_NORMALIZ_RUN_MFA", 1}}, "FALSE", "TRUE"},
+        {"Run MFA unticked", -1, {0}, {{"QU_NORMALIZ_RUN_MFA", 0}}, "FALSE", "FALSE"},
+        {"Skip ticked, Run MFA unticked", 1, {0}, {{"QU_NORMALIZ_MFA", 1}, {"QU_NORMALIZ_RUN_MFA", 0}}, "TRUE",
+         "FALSE"},
+        {"Skip ticked and unticked", 0, {}, {{"QU_NORMALIZ_MFA", 0}}, "FALSE", "TRUE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Experiment& experiment = NewStoredExperiment();
+        if (row.skip == 0)
+            EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", 1));
+        if (row.skip >= 0)
+            EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", row.skip));
+        for (const double run : row.run)
+            EXPECT_FALSE(Commit(experiment, "Run MFA normalization", run));
+        EXPECT_EQ(StoredRows(experiment), row.stored);
+        Experiment& again = Reopen(experiment);
+        EXPECT_EQ(Text(again, "Skip pair match normalization"), row.skipShown);
+        EXPECT_EQ(Text(again, "Run MFA normalization"), row.runShown);
+        EXPECT_EQ(again.Settings().Live().SkipPairMatchNormalization, std::string(row.skipShown) == "TRUE");
+    }
+}
+
+// A database of an older version holds "QU_NORMALIZ_MFA" for whichever of
+// the two flags was committed last; it reached "Skip pair match
+// normalization" only, and still does, so that such an experiment shows and
+// computes what it did. "Run MFA normalization" keeps following the MFA mode
+// there, as it always did.
+TEST_P(CoreSettingsStoreTest, AnOlderSharedNormalizationRowStillReachesSkipPairMatchNormalizationOnly)
+{
+    for (const double stored : {0.0, 1.0}) {
+        SCOPED_TRACE(stored);
+        Experiment& experiment = NewStoredExperiment();
+        ASSERT_TRUE(experiment.Settings().StoreValue(Begin("CHANGE_CORE_PARAM", experiment.DatabaseId()),
+                                                     std::string("QU_NORMALIZ_MFA"), stored));
+        Experiment& again = Reopen(experiment);
+        EXPECT_EQ(again.Settings().Live().SkipPairMatchNormalization, stored != 0);
+        EXPECT_TRUE(again.Settings().Live().RunMfaNormalization) << "the default, as before";
+        again.SetMfaMode(false);
+        again.Settings().ApplyMfaMode(true);
+        EXPECT_FALSE(again.Settings().Live().RunMfaNormalization) << "follows the MFA mode, as before";
+    }
+}
+
+// A stored "Run MFA normalization" is the user's: the MFA mode that a load
+// follows (linked gels) no longer overrules it.
+TEST_P(CoreSettingsStoreTest, TheMfaModeLeavesAStoredRunMfaNormalizationAsTheUserLeftIt)
 {
     Experiment& experiment = NewStoredExperiment();
-    EXPECT_FALSE(Commit(experiment, "Run MFA normalization", 0));
-    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"QU_NORMALIZ_MFA", 0}}));
-    Experiment& first = Reopen(experiment);
-    EXPECT_EQ(Text(first, "Skip pair match normalization"), "FALSE");
-    EXPECT_EQ(Text(first, "Run MFA normalization"), "TRUE");
-
-    EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", 1));
-    EXPECT_EQ(StoredRows(experiment), (std::map<std::string, double>{{"QU_NORMALIZ_MFA", 1}}));
-    Experiment& second = Reopen(experiment);
-    EXPECT_EQ(Text(second, "Skip pair match normalization"), "TRUE");
-    EXPECT_EQ(Text(second, "Run MFA normalization"), "TRUE");
+    EXPECT_FALSE(Commit(experiment, "Run MFA normalization", 1));
+    Experiment& again = Reopen(experiment);
+    again.SetMfaMode(false);
+    again.Settings().ApplyMfaMode(true);
+    EXPECT_EQ(Text(again, "Run MFA normalization"), "TRUE");
+    EXPECT_EQ(Text(again, "Use 3 Phase Multimatcher"), "TRUE") << "still follows the mode";
+    // After a reset nothing is stored, and the mode gives the value again.
+    again.Settings().ResetToDefaults();
+    again.Settings().ApplyMfaMode(true);
+    EXPECT_EQ(Text(again, "Run MFA normalization"), "FALSE");
 }
 
 TEST_P(CoreSettingsStoreTest, AResetLeavesTheNodeWithoutValuesAndFollowsTheMfaMode)

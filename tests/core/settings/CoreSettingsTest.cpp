@@ -47,9 +47,9 @@ TEST_F(CoreSettingsTest, TheTableHasItsSeventyFourDefinitionsInOrder)
         EXPECT_LE(d.Tab(), 14);
     }
     EXPECT_EQ(keyed, 55);
-    // Two definitions share one key; every other key is unique.
-    EXPECT_EQ(keys.count("QU_NORMALIZ_MFA"), 2u);
-    EXPECT_EQ(keys.size() - std::set<std::string>(keys.begin(), keys.end()).size(), 1u);
+    // Every key is its own: a key shared by two settings stores one of them
+    // into the other.
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 }
 
 TEST_F(CoreSettingsTest, DefinitionsCarryTheirKeysTypesTabsDefaultsAndHelp)
@@ -81,7 +81,7 @@ TEST_F(CoreSettingsTest, DefinitionsCarryTheirKeysTypesTabsDefaultsAndHelp)
         {"Normalization point", "QU_NORMALIZ_POINT", SettingType::Float, 8, "95", "The smallest spot"},
         {"Pre-match normalization factor", "QU_NORAMLIZ_FACTOR", SettingType::Float, 8, "1", "User defined"},
         {"Skip pair match normalization", "QU_NORMALIZ_MFA", SettingType::Bool, 8, "FALSE", "Almost always 'unchecked'"},
-        {"Run MFA normalization", "QU_NORMALIZ_MFA", SettingType::Bool, 8, "TRUE", "Almost always 'checked'"},
+        {"Run MFA normalization", "QU_NORMALIZ_RUN_MFA", SettingType::Bool, 8, "TRUE", "Almost always 'checked'"},
         {"Match matrix creation", "MS_MATCHMATRIX_MODE", SettingType::Int, 9, "1", "#RADIO#"},
         {"Maximum shift in X", "PM_MAX_SHIFT_X", SettingType::Int, 10, "250", "Maximum horizontal shift"},
         {"Pattern size", "PM_PATT_SIZE", SettingType::Int, 10, "10", "Maximum number of neighbours"},
@@ -286,9 +286,9 @@ TEST_F(CoreSettingsTest, CommitValueFindsTheDefinitionByItsLiveValue)
     CoreSettings& s = Settings();
     EXPECT_EQ(s.FindByValue(&s.Live().RadiusLimit), s.FindByLabel("Radius limit"));
     EXPECT_EQ(s.FindByValue(&s.MicrometresPerPixel()), s.FindByLabel("Image resolution um/pix"));
-    // The first of the two definitions on one key is "Skip pair match
-    // normalization"; both have their own live value.
+    // The two normalization flags have their own keys and live values.
     EXPECT_EQ(s.FindByKey("QU_NORMALIZ_MFA"), s.FindByLabel("Skip pair match normalization"));
+    EXPECT_EQ(s.FindByKey("QU_NORMALIZ_RUN_MFA"), s.FindByLabel("Run MFA normalization"));
     EXPECT_EQ(s.FindByValue(&s.Live().RunMfaNormalization), s.FindByLabel("Run MFA normalization"));
     EXPECT_EQ(s.FindByValue(&s.Live().PatternCentreWeight), nullptr);
 }

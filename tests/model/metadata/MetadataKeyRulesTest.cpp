@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,3 +188,76 @@ TEST(MetadataKeyText, TruncatedAndFlippedKeyTextsGiveACleanAnswer)
         }
     }
 }
+
+namespace {
+
+// Regression: any file given to the keys window's Load tool (3,000 random
+// bytes) became keys of entity 0 whose names were raw binary bytes. The
+// keys file reader takes only a keys file and names the first bad line.
+TEST(MetadataKeyText, TheKeysFileReaderTakesOnlyAKeysFileAndNamesTheFirstBadLine)
+{
+    using namespace std::string_literals;
+    const std::string key = "\"GEL\";\"Stain\";\"\";\"\";\"Single Select Option\"\r\n";
+    const std::string value = "\"\";\"red*\";\"\";\"\";\"\"\r\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string refusal;  // empty: the file is taken
+    };
+    const std::vector<Row> rows{
+        {"a keys file", key + value, ""},
+        {"a keys file with a byte order mark and blank lines", "\xEF\xBB\xBF" + key + "\r\n" + value + "\n", ""},
+        {"a value text over two lines, in quotes", key + "\"\";\"two\r\nlines\";\"\";\"\";\"\"\r\n", ""},
+        {"a NUL byte", key + "\"\";\"re\0d\";\"\";\"\";\"\"\r\n"s,
+         "line 2: the control character 0x00 at offset 50 is not text"},
+        {"a name that is not UTF-8", key + "\"GEL\";\"Op\xE9rateur\";\"\";\"\";\"Single Line Text\"\r\n",
+         "line 2: the byte 0xE9 at offset 53 is not UTF-8 text"},
+        {"a control character in a name", "\"GEL\";\"St\x1B\";\"\";\"\";\"Multi Line Text\"\r\n",
+         "line 1: the control character 0x1B at offset 9 is not text"},
+        {"four fields", key + "\"\";\"red*\";\"\";\"\"\r\n", "line 2: a keys file record has 5 fields, this one has 4"},
+        {"six fields", "\"GEL\";\"Stain\";\"\";\"\";\"Single Line Text\";\"x\"\r\n",
+         "line 1: a keys file record has 5 fields, this one has 6"},
+        {"a table of another program", "name,colour,size\r\nStain,red,4\r\n",
+         "line 1: a keys file record has 5 fields, this one has 1"},
+        {"an object type without keys", "\"SPOT\";\"K\";\"\";\"\";\"Single Line Text\"\r\n",
+         "line 1: \"SPOT\" is not a kind of object that keys are made for (EXPERIMENT, GROUP, GEL, SUPERSPOT)"},
+        {"an unknown object type", key + value + "\"PLATE\";\"K\";\"\";\"\";\"OTHER\"\r\n",
+         "line 3: \"PLATE\" is not a kind of object"},
+        {"an unknown value type", "\"GEL\";\"K\";\"\";\"\";\"Colour\"\r\n", "line 1: \"Colour\" is not a value type"},
+        {"a value before any key", value + key, "line 1: a default value comes before any key"},
+        {"a value with a fifth field", key + "\"\";\"red*\";\"\";\"\";\"x\"\r\n",
+         "line 2: the fifth field of a default value is not empty"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MetadataKeyLists lists;
+        const std::string refusal = ReadKeysFileText(row.text, lists);
+        if (row.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+            ASSERT_EQ(lists[kEntityGel].size(), 1u);
+            EXPECT_EQ(lists[kEntityGel][0].GetName(), "Stain");
+            continue;
+        }
+        EXPECT_EQ(refusal.rfind(row.refusal, 0), 0u) << refusal;
+        for (const auto& list : lists)
+            EXPECT_TRUE(list.empty()) << "refused whole";
+    }
+}
+
+TEST(MetadataKeyText, RandomBytesAreNoKeysFile)
+{
+    std::mt19937 random(100);
+    for (int file = 0; file < 20; ++file) {
+        SCOPED_TRACE(file);
+        std::string bytes(3000, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(random() & 0xFF);
+        MetadataKeyLists lists;
+        const std::string refusal = ReadKeysFileText(bytes, lists);
+        EXPECT_EQ(refusal.rfind("line ", 0), 0u) << refusal;
+        for (const auto& list : lists)
+            EXPECT_TRUE(list.empty());
+    }
+}
+
+}  // namespace
