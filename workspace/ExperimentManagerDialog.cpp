@@ -3,12 +3,14 @@
 #include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "metadata/MetadataGridPanel.h"
 #include "model/metadata/MetadataEntity.h"
+#include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"
@@ -43,6 +45,15 @@ const std::vector<std::string>& NewExperimentTypes()
 wxBitmap ToolBitmap(const wxArtID& id)
 {
     return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(20, 20));
+}
+
+// The title of the window that shows the experiment: what the user sees on
+// its tab.
+std::string WindowTitleOf(const Experiment& experiment)
+{
+    if (const auto* window = dynamic_cast<const ExperimentFrame*>(experiment.View()))
+        return window->GetTitle().utf8_string();
+    return experiment.Name();
 }
 
 }  // namespace
@@ -395,9 +406,20 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
         return;
     std::vector<std::string> names;
     std::vector<int> ids;
+    std::vector<OpenExperimentWindow> open;
     for (const int row : rows) {
         names.push_back(list_->NameOf(row));
         ids.push_back(list_->ExperimentIdOf(row));
+        if (const Experiment* experiment = core_.FindOpenExperiment(ids.back()))
+            open.push_back({names.back(), WindowTitleOf(*experiment)});
+    }
+    // The window would go on writing, its close included, rows of an
+    // experiment that no longer exists; the user closes it first, as
+    // another user must before an experiment they hold can go.
+    if (!open.empty()) {
+        ShowMessageBox(wxString::FromUTF8(OpenExperimentsNotDeletedMessage(open)), kProductName,
+                       wxOK | wxICON_WARNING, this);
+        return;
     }
     if (ShowMessageBox(wxString::FromUTF8(DeleteQuestion(names)), kProductName, wxYES_NO | wxICON_WARNING, this) !=
         wxYES)
@@ -418,6 +440,12 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
         }
     }
     RefreshSearch();
+}
+
+void ExperimentManagerDialog::ExperimentRenamed(int experimentId)
+{
+    if (Experiment* experiment = core_.FindOpenExperiment(experimentId))
+        experiment->FollowStoredName();
 }
 
 void ExperimentManagerDialog::DeleteFolder()

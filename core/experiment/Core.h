@@ -47,6 +47,9 @@ public:
     // the user agreed, write-protected; still empty (it loads on first use).
     // Null, with no experiment left in the list, when it cannot be opened.
     Experiment* OpenExperiment(int experimentId);
+    // The experiment of that stored id that this program has open (in a
+    // window, or a batch run's), or null; never for id 0.
+    Experiment* FindOpenExperiment(int experimentId);
 
     // Takes back the operations whose take-back the database refused
     // earlier (OperationJournal::DiscardPendingOperations); the open
