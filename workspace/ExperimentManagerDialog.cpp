@@ -47,13 +47,18 @@ wxBitmap ToolBitmap(const wxArtID& id)
     return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(20, 20));
 }
 
-// The title of the window that shows the experiment: what the user sees on
-// its tab.
-std::string WindowTitleOf(const Experiment& experiment)
+// The window of this program that shows the stored experiment, or null.
+const ExperimentFrame* WindowOf(Core& core, int experimentId)
 {
-    if (const auto* window = dynamic_cast<const ExperimentFrame*>(experiment.View()))
-        return window->GetTitle().utf8_string();
-    return experiment.Name();
+    ExperimentList& open = core.Experiments();
+    for (int i = 0; i < open.GetCount(); ++i) {
+        const Experiment* experiment = open.Item(i);
+        if (experiment == nullptr || experiment->DatabaseId() != experimentId)
+            continue;
+        if (const auto* window = dynamic_cast<const ExperimentFrame*>(experiment->View()))
+            return window;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -410,8 +415,8 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
     for (const int row : rows) {
         names.push_back(list_->NameOf(row));
         ids.push_back(list_->ExperimentIdOf(row));
-        if (const Experiment* experiment = core_.FindOpenExperiment(ids.back()))
-            open.push_back({names.back(), WindowTitleOf(*experiment)});
+        if (const ExperimentFrame* window = WindowOf(core_, ids.back()))
+            open.push_back({names.back(), window->GetTitle().utf8_string()});
     }
     // The window would go on writing, its close included, rows of an
     // experiment that no longer exists; the user closes it first, as
