@@ -93,7 +93,8 @@ public:
     // other experiments) and a window for it. False when the database
     // refused it (the user was told).
     bool CreateExperimentWindow(const std::string& name, int folderId, bool builtFromOthers, bool mfa);
-    // Opens a stored experiment in a window; false when it cannot be opened.
+    // Opens a stored experiment in a window, or brings the window that shows
+    // it already to the front; false when it cannot be opened.
     bool OpenExperimentWindow(int experimentId);
     // Imports experiment packages, in order, into the top-level folder
     // "Imported Experiments" (made when missing), telling the user about

@@ -153,6 +153,19 @@ bool MainFrame::OpenExperimentWindow(int experimentId)
 {
     if (!services_)
         return false;
+    // One window per experiment: a second one would hold a copy of its own
+    // and write over what the first stores, neither seeing the other's
+    // changes. The open one comes to the front instead.
+    if (wxWindow* client = GetClientWindow()) {
+        for (wxWindow* child : client->GetChildren()) {
+            auto* window = dynamic_cast<ExperimentWindow*>(child);
+            if (window != nullptr && !window->IsBeingDeleted() && !window->IsClosing() &&
+                window->GetExperiment().DatabaseId() == experimentId) {
+                window->Activate();
+                return true;
+            }
+        }
+    }
     Experiment* experiment = nullptr;
     ExperimentWindowOpening() = true;
     {

@@ -10,6 +10,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/journal/HistoryCsv.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/journal/HistoryRestore.h"
 #include "core/operation/OperationManager.h"
 
@@ -47,18 +48,6 @@ const char* const kOpenWindowsQuestion =
     "There are dialogs open which could be affected by this operation.\nIf you want to go on with this operation "
     "click 'OK' and Tessarune will save and close them for you.\nOtherwise click Cancel";
 
-// The experiment of that id open in this program, or null.
-Experiment* OpenExperiment(Core& core, int experimentId)
-{
-    ExperimentList& experiments = core.Experiments();
-    for (int i = 0; i < experiments.GetCount(); ++i) {
-        Experiment* experiment = experiments.Item(i);
-        if (experiment != nullptr && experiment->DatabaseId() == experimentId)
-            return experiment;
-    }
-    return nullptr;
-}
-
 // Brings the stored data back to the state before `operation`, as one new
 // operation. An experiment open here is restored through its model, which
 // also drops what it had loaded; any other is restored in the database only.
@@ -66,7 +55,7 @@ void RestoreStateBefore(Core& core, DatabaseManager& db, int experimentId, int o
 {
     db.SetHistoryOperation(0);
     if (experimentId != 0) {
-        if (Experiment* experiment = OpenExperiment(core, experimentId)) {
+        if (Experiment* experiment = core.FindOpenExperiment(experimentId)) {
             // A failed operation has told the user; the view shows what is stored.
             static_cast<void>(OperationManager::UndoOperation(*experiment, operation));
             return;
@@ -84,7 +73,7 @@ bool IsLockedByAnotherUser(Core& core, int experimentId)
     DatabaseManager* db = core.Database();
     if (db == nullptr || experimentId == 0 || !db->IsExperimentLocked(experimentId))
         return false;
-    const Experiment* own = OpenExperiment(core, experimentId);
+    const Experiment* own = core.FindOpenExperiment(experimentId);
     if (own == nullptr)
         return true;
     // Opened write-protected, it is another program's; the history view,
@@ -102,7 +91,9 @@ OperationHistoryList::OperationHistoryList(wxWindow* parent, Core& core)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL,
                  wxDefaultValidator, "listCtrl"),
       core_(core), rows_(core),
-      highlight_(*wxBLACK, *wxCYAN, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))
+      highlight_(*wxBLACK, *wxCYAN, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)),
+      purged_(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), wxNullColour,
+              wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))
 {
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         InsertColumn(i, kColumns[i].title, kColumns[i].format, kColumns[i].width);
@@ -111,6 +102,38 @@ OperationHistoryList::OperationHistoryList(wxWindow* parent, Core& core)
     // widest digits; the other columns grow with what their rows show.
     FitColumnToText(kDateColumn, "8888.88.88 88:88:88");
     Bind(wxEVT_LIST_ITEM_SELECTED, &OperationHistoryList::OnItemSelected, this);
+}
+
+OperationHistoryList::~OperationHistoryList() = default;
+
+void OperationHistoryList::ReadPurgeMarks()
+{
+    DatabaseManager* db = core_.Database();
+    if (db == nullptr)
+        marks_.reset();
+    else
+        marks_ = std::make_unique<HistoryPurgeMarks>(*db);
+}
+
+bool OperationHistoryList::StateBeforeIsWhole(long row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.Count())
+        return false;
+    if (!marks_)
+        return true;  // no database: nothing is shown anyway
+    const int operation = rows_.IdAt(static_cast<std::size_t>(row));
+    if (!marks_->StateBeforeIsWhole(operation, rows_.RecordAt(static_cast<std::size_t>(row)).experimentId))
+        return false;
+    // A view reloads the active window's experiment, which need not be the
+    // row's, and the others read the shown state as they load.
+    ExperimentList& open = core_.Experiments();
+    for (int i = 0; i < open.GetCount(); ++i) {
+        const Experiment* experiment = open.Item(i);
+        if (experiment != nullptr && experiment->DatabaseId() > 0 &&
+            !marks_->StateBeforeIsWhole(operation, experiment->DatabaseId()))
+            return false;
+    }
+    return true;
 }
 
 void OperationHistoryList::FitColumnToText(int column, const wxString& text) const
@@ -155,6 +178,7 @@ void OperationHistoryList::LoadOperations(int experimentId)
     ClearSelection();
     wxBusyCursor busy;
     rows_.Load(experimentId);
+    ReadPurgeMarks();
     SetItemCount(static_cast<long>(rows_.Count()));
     const int viewed = ViewedOperation();
     const long visible = viewed <= 0 ? static_cast<long>(rows_.Count()) - 1 : rows_.RowOf(viewed);
@@ -192,7 +216,9 @@ wxItemAttr* OperationHistoryList::OnGetItemAttr(long item) const
     if (closing_ || item < 0 || static_cast<std::size_t>(item) >= rows_.Count())
         return nullptr;
     const int viewed = ViewedOperation();
-    return viewed > 0 && rows_.IdAt(static_cast<std::size_t>(item)) == viewed ? &highlight_ : nullptr;
+    if (viewed > 0 && rows_.IdAt(static_cast<std::size_t>(item)) == viewed)
+        return &highlight_;
+    return StateBeforeIsWhole(item) ? nullptr : &purged_;
 }
 
 void OperationHistoryList::OnItemSelected(wxListEvent& event)
@@ -271,10 +297,18 @@ void OperationHistoryDialog::OnSelectOperation(wxListEvent&)
 {
     const int id = list_->GetSelectedOperationId();
     DatabaseManager* db = core_.Database();
-    changes_->ChangeValue(db != nullptr && id != 0 ? wxString::FromUTF8(OperationJournal(*db).DescribeOperationChanges(id))
-                                                   : wxString());
-    view_->Enable();
-    undo_->Enable(db != nullptr && id != 0 && id == db->HistoryOperation());
+    // A purge since the list was loaded counts too.
+    list_->ReadPurgeMarks();
+    const bool whole = id == 0 || list_->StateBeforeIsWhole(list_->Rows().RowOf(id));
+    std::string text;
+    if (!whole)
+        text = PurgedStateText(id) + "\n\n";
+    if (db != nullptr && id != 0)
+        text += OperationJournal(*db).DescribeOperationChanges(id);
+    changes_->ChangeValue(wxString::FromUTF8(text));
+    view_->Enable(whole);
+    undo_->Enable(whole && db != nullptr && id != 0 && id == db->HistoryOperation());
+    list_->Refresh();
 }
 
 void OperationHistoryDialog::OnListRightClick(wxListEvent&)
@@ -354,6 +388,15 @@ void OperationHistoryDialog::OnViewOrReturn(wxCommandEvent& event)
     if (!goOn || db == nullptr)
         return;
     const int viewed = event.GetId() == kViewId ? list_->GetSelectedOperationId() : 0;
+    if (viewed > 0) {
+        // A purge may have run since the row was selected.
+        list_->ReadPurgeMarks();
+        if (!list_->StateBeforeIsWhole(list_->Rows().RowOf(viewed))) {
+            ShowMessageBox(wxString::FromUTF8(PurgedStateText(viewed)), kProductName, wxOK | wxICON_WARNING, this);
+            view_->Disable();
+            return;
+        }
+    }
     db->SetHistoryOperation(viewed);
     ReloadActiveExperiment();
     undo_->Enable(viewed > 0);

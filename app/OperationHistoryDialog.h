@@ -3,6 +3,7 @@
 #include "core/journal/OperationHistoryRows.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,20 @@
 #include <wx/listctrl.h>
 
 class Core;
+class HistoryPurgeMarks;
 class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
 
 // The journal of operations as a virtual report list: ids are read on each
 // load, a row's texts the first time it is drawn (OperationHistoryRows). The
-// row of the operation whose state is being viewed is shown black on cyan.
-// Single selection; window name "listCtrl".
+// row of the operation whose state is being viewed is shown black on cyan;
+// a row whose earlier state a history purge took away is greyed. Single
+// selection; window name "listCtrl".
 class OperationHistoryList : public wxListCtrl {
 public:
     OperationHistoryList(wxWindow* parent, Core& core);
+    ~OperationHistoryList() override;
 
     // Reloads the rows: every operation for experiment 0, else the
     // experiment's. Scrolls to the viewed operation, or to the last row when
@@ -35,6 +39,14 @@ public:
     void OnClose() { closing_ = true; }
 
     OperationHistoryRows& Rows() { return rows_; }
+
+    // Reads again which earlier states history purges took away (a load
+    // reads them too).
+    void ReadPurgeMarks();
+    // Whether the state before the row's operation is whole: for the row's
+    // experiment, and for every experiment open in this program, which a
+    // view of it shows too. False for a row outside the list.
+    bool StateBeforeIsWhole(long row) const;
 
     // The widths of all columns together.
     int ColumnsWidth() const;
@@ -56,6 +68,8 @@ private:
     Core& core_;
     mutable OperationHistoryRows rows_;
     mutable wxItemAttr highlight_;
+    mutable wxItemAttr purged_;
+    std::unique_ptr<HistoryPurgeMarks> marks_;
     // The widths the columns have grown to, so that each is widened once
     // per size and not on every repaint.
     mutable std::vector<int> fittedWidths_;

@@ -630,6 +630,8 @@ void ExperimentFrame::UpdateTitle()
         title += " (read only)";
     if (!title.empty())
         SetTitle(wxString::FromUTF8(title));
+    if (zoomView_ && !closing_)
+        zoomView_->GetExperimentPanel().UpdateTitle();
 }
 
 void ExperimentFrame::ReloadExperiment()

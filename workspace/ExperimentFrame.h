@@ -135,6 +135,8 @@ public:
     // this window describes now.
     void ShowStatusAfterWork();
     void ReloadExperiment();
+    // The tab and the experiment panel's caption show the experiment's
+    // name (with " (read only)" on the tab when it is).
     void UpdateTitle();
     // Stores the window state; false when nothing was stored.
     bool SaveGuiState();
@@ -146,6 +148,7 @@ public:
 
     // ExperimentView
     bool OpenPairMatch(PairMatch* match) override;
+    void ShowName() override { UpdateTitle(); }
     void OnObjectChanged(Gel* gel, bool all) override;
     void RefreshGelViews() override;
     void OnMatchChanged(PairMatch* match) override;

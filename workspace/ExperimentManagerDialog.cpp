@@ -3,12 +3,14 @@
 #include "core/experiment/Core.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
+#include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
 #include "gui/MessageBox.h"
 #include "gui/StatusDialogScope.h"
 #include "metadata/MetadataGridPanel.h"
 #include "model/metadata/MetadataEntity.h"
+#include "workspace/ExperimentFrame.h"
 #include "workspace/ExperimentSearchList.h"
 #include "workspace/ManagerFolderTree.h"
 #include "workspace/NewExperimentDialog.h"
@@ -43,6 +45,20 @@ const std::vector<std::string>& NewExperimentTypes()
 wxBitmap ToolBitmap(const wxArtID& id)
 {
     return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(20, 20));
+}
+
+// The window of this program that shows the stored experiment, or null.
+const ExperimentFrame* WindowOf(Core& core, int experimentId)
+{
+    ExperimentList& open = core.Experiments();
+    for (int i = 0; i < open.GetCount(); ++i) {
+        const Experiment* experiment = open.Item(i);
+        if (experiment == nullptr || experiment->DatabaseId() != experimentId)
+            continue;
+        if (const auto* window = dynamic_cast<const ExperimentFrame*>(experiment->View()))
+            return window;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -395,9 +411,20 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
         return;
     std::vector<std::string> names;
     std::vector<int> ids;
+    std::vector<OpenExperimentWindow> open;
     for (const int row : rows) {
         names.push_back(list_->NameOf(row));
         ids.push_back(list_->ExperimentIdOf(row));
+        if (const ExperimentFrame* window = WindowOf(core_, ids.back()))
+            open.push_back({names.back(), window->GetTitle().utf8_string()});
+    }
+    // The window would go on writing, its close included, rows of an
+    // experiment that no longer exists; the user closes it first, as
+    // another user must before an experiment they hold can go.
+    if (!open.empty()) {
+        ShowMessageBox(wxString::FromUTF8(OpenExperimentsNotDeletedMessage(open)), kProductName,
+                       wxOK | wxICON_WARNING, this);
+        return;
     }
     if (ShowMessageBox(wxString::FromUTF8(DeleteQuestion(names)), kProductName, wxYES_NO | wxICON_WARNING, this) !=
         wxYES)
@@ -418,6 +445,12 @@ void ExperimentManagerDialog::DeleteExperimentsOrFolder()
         }
     }
     RefreshSearch();
+}
+
+void ExperimentManagerDialog::ExperimentRenamed(int experimentId)
+{
+    if (Experiment* experiment = core_.FindOpenExperiment(experimentId))
+        experiment->FollowStoredName();
 }
 
 void ExperimentManagerDialog::DeleteFolder()

@@ -78,6 +78,10 @@ public:
     // loop calls it after DoDragDrop; tests call it as a drag would.
     void FinishExperimentDrag(int row, DragEnd end);
 
+    // The list renamed the stored experiment: a window that shows it takes
+    // the new name.
+    void ExperimentRenamed(int experimentId);
+
     ExperimentSearchList* List() const { return list_; }
     // Widens the dialog, within the screen's work area, until the list's
     // client area is `columnsWidth` wide; it never narrows it.

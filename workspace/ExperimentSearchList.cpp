@@ -205,10 +205,12 @@ void ExperimentSearchList::Rename(int row, const std::string& name)
     wxBusyCursor busy;
     // All of the rename or nothing of it; a refusal was reported, and the
     // list shows what is stored after its next reading.
-    if (FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name))
-        (void)db->Commit();
-    else
+    if (!FolderStore(*db).RenameExperiment(0, ExperimentIdOf(row), name)) {
         static_cast<void>(db->Rollback());
+        return;
+    }
+    (void)db->Commit();  // a refusal was reported; the window reads what is stored
+    manager_.ExperimentRenamed(ExperimentIdOf(row));
 }
 
 void ExperimentSearchList::RecordDropTarget(int folderId, const std::string& name, bool differentFolder)

@@ -102,6 +102,18 @@ std::string DeleteAbortReport(const std::vector<std::string>& names, std::size_t
                          [deletedCount](std::size_t i) { return i < deletedCount ? " (Deleted)" : " (Not deleted)"; });
 }
 
+std::string OpenExperimentsNotDeletedMessage(const std::vector<OpenExperimentWindow>& open)
+{
+    if (open.size() == 1)
+        return "The experiment '" + open.front().experimentName + "' is open in the window '" +
+               open.front().windowTitle +
+               "'.\nClose that window before you delete the experiment. Nothing was deleted.";
+    std::string text = "These experiments are open in windows of Tessarune:";
+    for (const OpenExperimentWindow& each : open)
+        text += "\n    " + each.experimentName + " (window '" + each.windowTitle + "')";
+    return text + "\nClose their windows before you delete them. Nothing was deleted.";
+}
+
 std::string SearchResultsText(const SearchHit* hit)
 {
     if (hit == nullptr || hit->hitCount == 0)

@@ -59,6 +59,16 @@ std::string DeleteQuestion(const std::vector<std::string>& names);
 // `deletedCount` marked " (Deleted)", the rest " (Not deleted)".
 std::string DeleteAbortReport(const std::vector<std::string>& names, std::size_t deletedCount);
 
+// An experiment open in a window of this program is not deleted behind the
+// window, as one another user holds is not: the refusal names each open
+// experiment and the window that shows it (its title), and tells that
+// nothing was deleted.
+struct OpenExperimentWindow {
+    std::string experimentName;
+    std::string windowTitle;
+};
+std::string OpenExperimentsNotDeletedMessage(const std::vector<OpenExperimentWindow>& open);
+
 // The "Search Results" cell of a row: empty without hits, else "Hits: n
 // found in :" and each place where something was found.
 std::string SearchResultsText(const SearchHit* hit);

@@ -50,6 +50,9 @@ public:
     // experiment that the database still refuses to take back leaves it
     // marked to be read again (Experiment::NeedsReload) once that is done.
     Experiment* OpenExperiment(int experimentId);
+    // The experiment of that stored id that this program has open (in a
+    // window, or a batch run's), or null; never for id 0.
+    Experiment* FindOpenExperiment(int experimentId);
 
     // Takes back the operations whose take-back the database refused
     // earlier (OperationJournal::DiscardPendingOperations); the open

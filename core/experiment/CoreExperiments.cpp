@@ -84,6 +84,18 @@ Experiment* Core::OpenExperiment(int experimentId)
     return experiment;
 }
 
+Experiment* Core::FindOpenExperiment(int experimentId)
+{
+    if (experimentId == 0)
+        return nullptr;
+    for (int i = 0; i < experiments_.GetCount(); ++i) {
+        Experiment* experiment = experiments_.Item(i);
+        if (experiment != nullptr && experiment->DatabaseId() == experimentId)
+            return experiment;
+    }
+    return nullptr;
+}
+
 bool Core::TakeBackPendingOperations()
 {
     DatabaseManager* db = Database();

@@ -2,6 +2,7 @@
 
 #include "core/experiment/Core.h"
 #include "core/experiment/ExperimentView.h"
+#include "core/experiment/Folders.h"
 #include "core/database/DatabaseManager.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelImageStore.h"
@@ -114,6 +115,7 @@ bool Experiment::DoLoad()
     DatabaseManager* db = GetOpenDatabase();
     if (db == nullptr)
         return false;
+    ReadStoredName();
     std::vector<int> ids, sourceExperiments, sourceGroups;
     GroupRowStore(*db).LoadGroups(databaseId_, ids, &sourceExperiments, &sourceGroups, false);
 
@@ -132,6 +134,27 @@ bool Experiment::DoLoad()
     // name their gels by group and gel id, so the groups' gels come first.
     infoLoader_.EnsureLoaded();
     return true;
+}
+
+void Experiment::ReadStoredName()
+{
+    DatabaseManager* db = GetOpenDatabase();
+    if (db == nullptr || databaseId_ <= 0)
+        return;
+    // The name belongs to the stored state like everything else: an undo, or
+    // an earlier state shown, may bring an old one back. A name that is not
+    // stored (yet, while the experiment is created; or any more, in a state
+    // before it existed) keeps the one set.
+    std::string stored = FolderStore(*db).GetExperimentName(databaseId_);
+    if (!stored.empty())
+        name_ = std::move(stored);
+}
+
+void Experiment::FollowStoredName()
+{
+    ReadStoredName();
+    if (view_ != nullptr)
+        view_->ShowName();
 }
 
 void Experiment::DoUnload()

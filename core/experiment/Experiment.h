@@ -82,8 +82,12 @@ public:
     // The core's database manager when it is open, else null.
     DatabaseManager* GetOpenDatabase() const;
 
+    // The name; it is read again from the database with every load.
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    // Reads the stored name now (renamed behind the experiment, in the
+    // experiment manager) and has the window show it.
+    void FollowStoredName();
 
     int DatabaseId() const override { return databaseId_; }
     void SetDatabaseId(int id) { databaseId_ = id; }
@@ -285,6 +289,8 @@ protected:
     std::string GetLoadingText() const override;
 
 private:
+    // The stored name, when there is one, becomes the name.
+    void ReadStoredName();
     // The look-up table first, then the groups from last to first whose
     // source experiment (or, without `bySource`, whose id) is `key`.
     Gel* FindGelThrough(GelLookupTable& table, int key, int gelId, bool bySource);

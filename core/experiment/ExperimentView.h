@@ -21,6 +21,8 @@ public:
     virtual bool OpenPairMatch(PairMatch* /*match*/) { return false; }
     // A gel changed or is about to go away; with `all`, everything changed.
     virtual void OnObjectChanged(Gel* /*gel*/, bool /*all*/) {}
+    // The experiment's name changed: the window's titles show the new one.
+    virtual void ShowName() {}
     // The overview's gel views must be drawn again.
     virtual void RefreshGelViews() {}
     // The set of gels compared on the spot picker page must be rebuilt from

@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/journal/ExperimentHistoryRows.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/database/ExperimentLockGuard.h"
 #include "core/base/ProgressScope.h"
 #include "core/database/QueryRows.h"
@@ -262,7 +263,7 @@ int HistoryPurge::PurgeTableHistory(int experimentId, int operation, const std::
     if (!MayPurge(experimentId, operation))
         return 0;
     const ExperimentLockGuard lock(db_, experimentId);
-    if (!lock.HeldOrTellUser())
+    if (!lock.HeldOrTellUser() || !Begin(experimentId, operation, {}))
         return 0;
     return std::max(0, PurgeTable(experimentId, operation, tableName));
 }
@@ -272,7 +273,7 @@ int HistoryPurge::PurgeHistory(int experimentId, int operation)
     if (!MayPurge(experimentId, operation))
         return 0;
     const ExperimentLockGuard lock(db_, experimentId);
-    if (!lock.HeldOrTellUser())
+    if (!lock.HeldOrTellUser() || !Begin(experimentId, operation, {}))
         return 0;
     const ExperimentHistoryRows rows(db_, experimentId);
     return PurgeTables([&](const SchemaTable& table) {
@@ -282,7 +283,7 @@ int HistoryPurge::PurgeHistory(int experimentId, int operation)
 
 int HistoryPurge::PurgeAllHistory(int operation, const std::vector<int>& keptExperiments)
 {
-    if (operation <= 0)
+    if (operation <= 0 || !Begin(0, operation, keptExperiments))
         return 0;
     std::vector<ExperimentHistoryRows> kept;
     kept.reserve(keptExperiments.size());
@@ -298,6 +299,14 @@ int HistoryPurge::PurgeAllHistory(int operation, const std::vector<int>& keptExp
                 ended += " AND NOT (" + Matches(selection.condition) + ")";
         return ended;
     });
+}
+
+bool HistoryPurge::Begin(int experimentId, int operation, const std::vector<int>& kept)
+{
+    // An earlier state the connection shows may be one the purge takes
+    // away, and the mark is an operation, which history mode refuses.
+    db_.SetHistoryOperation(0);
+    return HistoryPurgeMarks::Record(db_, experimentId, operation, kept);
 }
 
 int HistoryPurge::PurgeTables(const std::function<std::string(const SchemaTable&)>& endedRows)

@@ -24,6 +24,11 @@ struct SchemaTable;
 // paths are compared as normalised real paths. The images folder itself goes only when it is empty
 // and no row that stays names it. Failures to delete files are ignored.
 //
+// Before it deletes anything a purge leaves history mode (an earlier state
+// shown may be one it takes away) and journals itself with its mark
+// (HistoryPurgeMarks), so that the states it breaks are never offered
+// again; a mark that cannot be stored stops the purge before it deletes.
+//
 // Rows of a table whose rows nest below each other (the object info) go one
 // at a time, children before their parents, and a row that a staying row
 // still hangs below stays too. Every other table goes one DELETE per ended
@@ -58,6 +63,9 @@ public:
     int PurgeAllHistory(int operation, const std::vector<int>& keptExperiments);
 
 private:
+    // Leaves history mode and records the purge's mark; false (reported)
+    // when the mark could not be stored.
+    [[nodiscard]] bool Begin(int experimentId, int operation, const std::vector<int>& kept);
     // The rows each table gives for its condition (ended rows only), flat
     // tables first; the total, or 0 after a failure in a nested table.
     int PurgeTables(const std::function<std::string(const SchemaTable&)>& endedRows);

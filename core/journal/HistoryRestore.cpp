@@ -1,8 +1,10 @@
 #include "core/journal/HistoryRestore.h"
 
+#include "core/base/CoreServices.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/journal/ExperimentHistoryRows.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/database/ExperimentLockGuard.h"
 #include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationCodes.h"
@@ -211,6 +213,12 @@ int HistoryRestore::RestoreExperimentState(int experimentId, int operation)
 {
     if (experimentId < 0 || operation < 1)
         return 0;
+    // A state some of whose rows a purge deleted would come back in part.
+    if (!HistoryPurgeMarks(db_).StateBeforeIsWhole(operation + 1, experimentId)) {
+        if (CoreServices* core = GetCoreServices())
+            core->Ask(PurgedStateText(operation + 1), true, false);
+        return 0;
+    }
     std::optional<ExperimentLockGuard> lock;
     if (experimentId > 0) {
         lock.emplace(db_, experimentId);

@@ -7,6 +7,7 @@
 #include "core/experiment/ExperimentView.h"
 #include "core/experiment/GelGroup.h"
 #include "core/journal/HistoryPurge.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/journal/HistoryRestore.h"
 #include "core/journal/OperationScope.h"
 
@@ -36,6 +37,13 @@ bool OperationManager::UndoOperation(Experiment& experiment, int operation)
     DatabaseManager* db = WritableDatabase(experiment);
     if (db == nullptr || operation < 2)
         return false;
+    // Refused before the window lets go of anything: a purged state is not
+    // restored, whole or in part.
+    if (!HistoryPurgeMarks(*db).StateBeforeIsWhole(operation, experiment.DatabaseId())) {
+        if (CoreServices* services = experiment.OwnerServices())
+            services->Ask(PurgedStateText(operation), true, false);
+        return false;
+    }
     // The window lets go of the groups and gels before they are deleted
     // below, and shows the same gels again once it has reloaded.
     if (ExperimentView* view = experiment.View())

@@ -95,7 +95,11 @@ TEST_P(HistoryPurgeGui, WithNoExperimentOpenDeleteRemovesTheRenamedFoldersOldRow
     EXPECT_EQ(asked, std::string("Tessarune: ") + DeleteOperationHistoryDialog::kQuestion);
     EXPECT_EQ(FolderRows(folder, "valid_to < " + std::to_string(chosen)), 0) << "the old folder rows stay";
     EXPECT_EQ(FolderRows(folder, "valid_to IS NULL"), 2) << "the folder's current rows went";
-    const int deleted = rowsBefore - VersionedRows();
+    // The purge journals itself first, with the one mark of where it cut.
+    const int markRows = Count("SELECT COUNT(*) FROM tqt_object_info WHERE valid_from IN (SELECT id FROM "
+                               "tqt_operations WHERE oper_type = 'PURGE_HISTORY')");
+    EXPECT_EQ(markRows, 1);
+    const int deleted = rowsBefore + markRows - VersionedRows();
     EXPECT_GE(deleted, ended);
     EXPECT_EQ(report, "Tessarune: Deleted " + std::to_string(deleted) + " rows.");
 }

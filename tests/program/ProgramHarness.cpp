@@ -255,6 +255,18 @@ ExperimentFrame* ProgramGui::Window()
     return dynamic_cast<ExperimentFrame*>(frame_->ActiveExperimentWindow());
 }
 
+std::vector<ExperimentFrame*> ProgramGui::Windows()
+{
+    std::vector<ExperimentFrame*> windows;
+    if (!frame_ || frame_->GetClientWindow() == nullptr)
+        return windows;
+    for (wxWindow* child : frame_->GetClientWindow()->GetChildren()) {
+        if (auto* window = dynamic_cast<ExperimentFrame*>(child); window && !window->IsBeingDeleted())
+            windows.push_back(window);
+    }
+    return windows;
+}
+
 ExperimentFrame* ProgramGui::OpenBatchExperiment(std::string* lockedQuestion)
 {
     bool found = false;

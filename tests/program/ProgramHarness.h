@@ -127,6 +127,8 @@ public:
     ExperimentFrame* OpenBatchExperiment(std::string* lockedQuestion = nullptr);
     // The active experiment window, or null.
     ExperimentFrame* Window();
+    // Every experiment window, in the main window's order.
+    std::vector<ExperimentFrame*> Windows();
 
     // ---- input ----------------------------------------------------------
     // Lets the frame's idle update run (menu and tool states follow it).
@@ -224,6 +226,9 @@ public:
     // In the operation history: selects the row of the latest operation of
     // the type and clicks View.
     void ViewStateBefore(const std::string& type);
+    // Options > Delete Operation History...: the operation's row selected,
+    // Delete, its question answered Yes and its report OK.
+    void DeleteHistoryBefore(int operation);
     // In the operation history shown: Undo of the state viewed, its question
     // answered Yes; the history window is closed afterwards when it stays.
     void UndoShownState();

@@ -5,6 +5,7 @@
 
 #include "gui/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/DeleteOperationHistoryDialog.h"
 #include "app/OperationHistoryDialog.h"
 #include "app/Startup.h"
 #include "gui/WindowHelpers.h"
@@ -384,6 +385,27 @@ void ProgramGui::ViewStateBefore(const std::string& type)
     testgui::Click(*history->ViewButton());
     RunIdle();
     ASSERT_NE(Database().HistoryOperation(), 0) << "the history view did not start";
+}
+
+void ProgramGui::DeleteHistoryBefore(int operation)
+{
+    bool purged = false;
+    testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& modal) {
+        auto* dialog = dynamic_cast<DeleteOperationHistoryDialog*>(&modal);
+        const long row = dialog != nullptr ? dialog->List()->Rows().RowOf(operation) : -1;
+        if (row < 0) {
+            ADD_FAILURE() << "no row of operation " << operation << " in " << testgui::DescribeDialog(modal);
+            modal.EndModal(wxID_CANCEL);
+            return;
+        }
+        testgui::SelectListRow(*dialog->List(), row);
+        testgui::AnswerNextModal(wxID_YES);
+        testgui::AnswerNextModal(wxID_OK);
+        testgui::Click(*dialog->DeleteButton());
+        purged = true;
+    }));
+    ASSERT_TRUE(ChooseMenuItem(cmd::kDeleteOperationHistory)) << "Options > Delete Operation History... is disabled";
+    ASSERT_TRUE(purged) << "the dialog did not purge";
 }
 
 void ProgramGui::UndoShownState()

@@ -108,18 +108,6 @@ protected:
         return Windows();
     }
 
-    std::vector<ExperimentFrame*> Windows()
-    {
-        std::vector<ExperimentFrame*> windows;
-        if (!FrameAlive() || Frame().GetClientWindow() == nullptr)
-            return windows;
-        for (wxWindow* child : Frame().GetClientWindow()->GetChildren()) {
-            if (auto* window = dynamic_cast<ExperimentFrame*>(child); window && !window->IsBeingDeleted())
-                windows.push_back(window);
-        }
-        return windows;
-    }
-
     // A click on the window's tab: GTK switches the main window's page to it.
     void TurnTo(ExperimentFrame& window)
     {

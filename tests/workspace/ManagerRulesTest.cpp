@@ -52,6 +52,16 @@ TEST(ManagerRules, TheAbortReportMarksTheDeletedRowsUpToTheLastOne)
               "Delete Experiments Aborted:\n    1. one (Deleted)\n    2. two (Deleted)\n    3. three (Not deleted)");
 }
 
+TEST(ManagerRules, TheRefusalToDeleteOpenExperimentsNamesEachWindow)
+{
+    EXPECT_EQ(OpenExperimentsNotDeletedMessage({{"A", "A (read only)"}}),
+              "The experiment 'A' is open in the window 'A (read only)'.\nClose that window before you delete the "
+              "experiment. Nothing was deleted.");
+    EXPECT_EQ(OpenExperimentsNotDeletedMessage({{"A", "A"}, {"B", "B"}}),
+              "These experiments are open in windows of Tessarune:\n    A (window 'A')\n    B (window 'B')\nClose "
+              "their windows before you delete them. Nothing was deleted.");
+}
+
 TEST(ManagerRules, SearchResultsNameThePlacesOfTheHits)
 {
     SearchHit hit;

@@ -5,10 +5,12 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/journal/ExperimentHistoryRows.h"
 #include "core/journal/HistoryPurge.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/journal/HistoryRestore.h"
 #include "core/operation/OperationManager.h"
 #include "tests/core/journal/HistoryTestFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -377,7 +379,10 @@ TEST_P(HistoryPurgeTest, PurgingTheWholeDatabaseTakesTheEndedRowsOfEveryVersione
     }
     EXPECT_TRUE(Db().Commit());
     const std::string endedBefore = " WHERE valid_to < " + std::to_string(chosen);
-    const std::string staying = " WHERE valid_to IS NULL OR valid_to >= " + std::to_string(chosen);
+    // The purge's own mark (HistoryPurgeMarks) aside.
+    const std::string staying = " WHERE (valid_to IS NULL OR valid_to >= " + std::to_string(chosen) +
+                                ") AND valid_from NOT IN (SELECT id FROM tqt_operations WHERE oper_type = "
+                                "'PURGE_HISTORY')";
     std::map<std::string, int> stayingRows;
     int ended = 0;
     for (const SchemaTable* table : ExperimentHistoryRows::VersionedTables()) {
@@ -410,6 +415,46 @@ TEST_P(HistoryPurgeTest, PurgingTheWholeDatabaseTakesTheEndedRowsOfEveryVersione
         endedByChosen += Count("SELECT COUNT(*) FROM " + table->name + " WHERE valid_to = " + std::to_string(chosen));
     EXPECT_EQ(HistoryPurge(Db()).PurgeAllHistory(later, {}), keptEnded + endedByChosen);
     EXPECT_EQ(EndedRowsBefore(owners[1].experiment, later), 0);
+}
+
+TEST_P(HistoryPurgeTest, EachPurgeMarksTheEarlierStatesItTookAwayForTheExperimentsItPurged)
+{
+    const int e1 = Create("E1").DatabaseId();
+    const int e2 = Create("E2").DatabaseId();
+    const int e3 = Create("E3").DatabaseId();
+    int ops[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ops[i] = Begin("TEST", e1);
+        ASSERT_TRUE(Db().Commit());
+    }
+    // In history mode: the purge leaves it before it journals its mark.
+    Db().SetHistoryOperation(ops[0]);
+    HistoryPurge(Db()).PurgeAllHistory(ops[1], {e3});
+    EXPECT_EQ(Db().HistoryOperation(), 0);
+    Purge(e2, ops[2]);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
+    EXPECT_EQ(OperationsOfType("PURGE_HISTORY").size(), 2u);
+
+    const HistoryPurgeMarks marks(Db());
+    ASSERT_TRUE(marks.Read());
+    const struct {
+        const char* name;
+        int experiment;
+        int oldest;
+    } rows[] = {
+        {"purged with all", e1, ops[1]},
+        {"kept by the purge of all", e3, 0},
+        {"purged with all, then alone, later", e2, ops[2]},
+        {"outside experiments: every purge may reach them", 0, ops[2]},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(marks.OldestWholeState(row.experiment), row.oldest);
+        EXPECT_TRUE(marks.StateBeforeIsWhole(std::max(row.oldest, ops[0]), row.experiment));
+        if (row.oldest > 0) {
+            EXPECT_FALSE(marks.StateBeforeIsWhole(row.oldest - 1, row.experiment));
+        }
+    }
 }
 
 TQ_INSTANTIATE_ENGINES(HistoryPurgeTest);

@@ -6,10 +6,13 @@
 #include "core/experiment/Folders.h"
 #include "core/gel/Gel.h"
 #include "core/experiment/GelGroup.h"
+#include "core/journal/HistoryPurge.h"
+#include "core/journal/HistoryPurgeMarks.h"
 #include "core/journal/HistoryRestore.h"
 #include "core/operation/OperationManager.h"
 #include "tests/core/journal/HistoryTestFixture.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -325,6 +328,49 @@ TEST_P(HistoryRestoreTest, UndoLeavesHistoryModeAndIsRefusedForAReadOnlyExperime
     ASSERT_TRUE(OperationManager::UndoOperation(experiment, ops_[5]));
     EXPECT_EQ(Db().HistoryOperation(), 0);
     EXPECT_EQ(Snapshot(e), after_[4]);
+}
+
+// Regression: after a purge the undo restored a state some of whose rows
+// the purge had deleted (the step mark among them), as if it were whole.
+TEST_P(HistoryRestoreTest, UndoToAStateAPurgeTookAwayIsRefusedAndChangesNothing)
+{
+    Experiment& experiment = Create("E1");
+    const int e = experiment.DatabaseId();
+    RunFiveOperations(experiment);
+    if (HasFatalFailure())
+        return;
+    // Operation 4 ended a spot and a vector; those versions go.
+    ASSERT_GT(HistoryPurge(Db()).PurgeAllHistory(ops_[5], {}), 0);
+    EXPECT_EQ(HistoryPurgeMarks(Db()).OldestWholeState(e), ops_[5]);
+    core_.askCalls.clear();
+    const int operations = Count("SELECT COUNT(*) FROM tqt_operations");
+
+    const struct {
+        const char* name;
+        std::function<bool()> undo;
+        int stateBefore;  // the operation whose earlier state is asked for
+    } refused[] = {
+        {"undo of operation 4", [&] { return OperationManager::UndoOperation(experiment, ops_[4]); }, ops_[4]},
+        {"restore after operation 2", [&] { return HistoryRestore(Db()).RestoreExperimentState(e, ops_[2]) > 0; },
+         ops_[3]},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        core_.askCalls.clear();
+        EXPECT_FALSE(row.undo());
+        ASSERT_EQ(core_.askCalls.size(), 1u);
+        EXPECT_EQ(core_.askCalls[0].text, PurgedStateText(row.stateBefore));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations"), operations) << "an operation was begun";
+        EXPECT_EQ(Snapshot(e), after_[5]);
+    }
+
+    // The oldest whole state still comes back, and the mark outlives an undo
+    // of the global objects that ends it: the purged rows stay gone.
+    ASSERT_TRUE(OperationManager::UndoOperation(experiment, ops_[5]));
+    EXPECT_EQ(Snapshot(e), after_[4]);
+    EXPECT_GT(HistoryRestore(Db()).RestoreExperimentState(0, ops_[5]), 0);
+    EXPECT_EQ(HistoryPurgeMarks(Db()).OldestWholeState(e), ops_[5]);
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front().details;
 }
 
 TQ_INSTANTIATE_ENGINES(HistoryRestoreTest);
