@@ -143,10 +143,12 @@ TEST_P(CoreSettingsStoreTest, EachNormalizationFlagStoresItsOwnKeyAndReopensAsLe
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Experiment& experiment = NewStoredExperiment();
-        if (row.skip == 0)
+        if (row.skip == 0) {
             EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", 1));
-        if (row.skip >= 0)
+        }
+        if (row.skip >= 0) {
             EXPECT_FALSE(Commit(experiment, "Skip pair match normalization", row.skip));
+        }
         for (const double run : row.run)
             EXPECT_FALSE(Commit(experiment, "Run MFA normalization", run));
         EXPECT_EQ(StoredRows(experiment), row.stored);
