@@ -27,8 +27,9 @@ protected:
         std::vector<int> gels;
         for (size_t i = 0; i < intensities.size(); ++i) {
             gels.push_back(AddGel(group, "g" + std::to_string(gels_.size())));
-            if (i < fractions.size())
+            if (i < fractions.size()) {
                 EXPECT_TRUE(GelAt(gels.back()).InfoRecord().SetPuzzleInfo(fractions[i], ""));
+            }
         }
         SuperSpot& superSpot = AddSuperSpot(static_cast<int>(groups_.size()), {});
         for (size_t i = 0; i < intensities.size(); ++i) {
