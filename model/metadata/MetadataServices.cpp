@@ -12,6 +12,8 @@
 #include "model/metadata/MetadataXml.h"
 #include "model/metadata/ObjectAnnotations.h"
 
+#include <algorithm>
+
 namespace {
 
 MetadataValueList ToValues(const std::vector<SuperSpotAnnotationValue>& values)
@@ -103,11 +105,29 @@ public:
 
 class DescriptionSink final : public DescriptionAnnotationSink {
 public:
-    // The object's name becomes the value, its old text the comment.
+    // The object's name becomes the value, its old text the comment. A
+    // Description that carries the text already (a move whose end of the old
+    // text was not stored, a package that brought both, an earlier read-only
+    // open in this connection) gets no second value.
     bool MoveToDescription(int objectKind, int objectId, int experimentId, const std::string& objectName,
                            const std::string& text, bool readOnly) override
     {
+        if (HoldsText(objectKind, objectId, experimentId, text))
+            return true;
         return SetDescriptionAnnotation(objectName, {}, text, objectKind, objectId, experimentId, false, readOnly);
+    }
+
+private:
+    static bool HoldsText(int entity, int objectId, int experimentId, const std::string& text)
+    {
+        MetadataRegistry& registry = GetMetadataRegistry();
+        const auto it = registry.FindKey("Description", entity);
+        // A key that is only shown (-1) has nothing stored below it.
+        if (!registry.LastFindSucceeded() || !it->second.IsStored())
+            return false;
+        const MetadataAnnotation& row = GetObjectAnnotations(objectId, experimentId, entity).Get(it->first);
+        return row.present && std::any_of(row.values.begin(), row.values.end(),
+                                          [&](const MetadataValue& value) { return value.comment == text; });
     }
 };
 

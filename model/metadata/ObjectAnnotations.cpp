@@ -4,6 +4,7 @@
 #include "core/journal/ObjectInfoStore.h"
 #include "model/metadata/MetadataRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -17,6 +18,18 @@ std::map<CacheKey, ObjectAnnotations>& Cache()
 {
     static std::map<CacheKey, ObjectAnnotations> cache;
     return cache;
+}
+
+// Whether the value repeats one read before it in the Description of an
+// experiment, a group or a gel. Older versions moved such an object's old
+// text to its Description at every open, storing the same value again each
+// time; the repeats are shown once (and an edit of the Description stores
+// it once). Other keys, and superspots, keep every value as stored.
+bool RepeatsMovedText(int entity, const MetadataKey& key, const MetadataValueList& read, const MetadataValue& value)
+{
+    if (!key.IsBuiltIn() || (entity != kEntityExperiment && entity != kEntityGroup && entity != kEntityGel))
+        return false;
+    return std::any_of(read.begin(), read.end(), [&](const MetadataValue& earlier) { return earlier.SameTexts(value); });
 }
 
 }  // namespace
@@ -80,12 +93,15 @@ void ObjectAnnotations::Read(bool markLoaded)
             value = std::move(it->second);
             pending.erase(it);
         }
-        if (keys.count(row.parentId) == 0)
+        const auto key = keys.find(row.parentId);
+        if (key == keys.end())
             continue;
         MetadataAnnotation* annotation = table_.FindRow(row.parentId);
         if (annotation == nullptr)
             annotation = &table_.AppendRow(row.parentId);
         value.state = false;
+        if (RepeatsMovedText(entity_, key->second, annotation->values, value))
+            continue;
         annotation->values.push_back(std::move(value));
     }
 }
