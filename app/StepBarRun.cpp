@@ -10,6 +10,8 @@
 #include "core/base/ProgressScope.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/ExperimentPages.h"
+#include "core/journal/OperationCodes.h"
+#include "core/journal/OperationScope.h"
 #include "core/journal/WorkflowSteps.h"
 #include "gui/StatusDialogScope.h"
 
@@ -35,6 +37,23 @@ public:
     int CurrentOperationId() override { return window_.GetExperiment().CurrentOperationId(); }
     void ClearCurrentOperationId() override { window_.GetExperiment().SetCurrentOperationId(0); }
     void SaveStepCompleted(int operationId) override { window_.SaveStepCompleted(operationId); }
+    void StoreReachedStep(int stepId) override
+    {
+        // Named after the step's operation, as the entry of a step whose
+        // operation stored something is.
+        int code = 0;
+        switch (stepId) {
+        case step::kSpotDetection: code = OperationCode::DETECT_SPOTS; break;
+        case step::kPairMatching: code = OperationCode::PAIRMATCH_GELS; break;
+        case step::kMfaQuantification: code = OperationCode::MFA_QUANTIFY; break;
+        case step::kMultiMatching: code = OperationCode::MULTIMATCH_SPOTS; break;
+        case step::kNormalization: code = OperationCode::NORMALIZE_SPOTS; break;
+        case step::kAverageGels: code = OperationCode::CREATE_AVERAGE_GELS; break;
+        default: return;
+        }
+        // A refusal was reported; the step is reached in this session.
+        static_cast<void>(::StoreReachedStep(window_.GetExperiment(), code));
+    }
     void RefreshAfterCommand() override { frame_.RefreshAfterCommand(); }
     bool YieldAndCheckCancel() override
     {

@@ -22,6 +22,8 @@ StepRunResult RunWorkflowSteps(Workflow& workflow, StepOperations& operations)
                 workflow.SetReachedIndex(i + 1, true);
             if (const int id = operations.CurrentOperationId(); id != 0)
                 operations.SaveStepCompleted(id);
+            else if (operations.StepRunsOperation(stepId))
+                operations.StoreReachedStep(stepId);
         }
         if (operations.StepRunsOperation(stepId))
             operations.RefreshAfterCommand();

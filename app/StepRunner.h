@@ -20,6 +20,9 @@ public:
     virtual void ClearCurrentOperationId() = 0;
     // Records that the step of operation `operationId` is completed.
     virtual void SaveStepCompleted(int operationId) = 0;
+    // Records the step reached after the step `stepId`, whose operation
+    // stored nothing and so left no operation to record it under.
+    virtual void StoreReachedStep(int /*stepId*/) {}
     // Repaints after a pass that ran an operation.
     virtual void RefreshAfterCommand() = 0;
     // Yields once to the event loop; true when Cancel was pressed.

@@ -264,6 +264,7 @@ void DatabaseManager::ResetConnection()
     connection_ = odbc_->NewConnection();
     ownErrors_.Clear();
     connectionLost_ = false;
+    lossReported_ = false;
     transactionEndedByEngine_ = false;
     LiftWriteStop();
     OpenLogFile();
@@ -672,7 +673,7 @@ bool DatabaseManager::ExecutionFailed()
     transactionEndedByEngine_ = true;
     reportsAtEngineEnd_ = reportedErrors_;
     ++refusedCommits_;
-    NoteWorkFailure();
+    NoteWorkFailure(false);
     if (ProgressScope* scope = ProgressScope::Current())
         scope->StopAfterFailure();
     return false;
@@ -1114,8 +1115,7 @@ bool DatabaseManager::CommitTransaction()
         // it goes, and nothing is committed.
         lastStatement_ = "COMMIT";
         static_cast<void>(connection_->Rollback());  // what stays open is settled at the work's end
-        SetOwnError("HY000", "not committed: the work was stopped by an earlier failure");
-        stoppedFailure_ = true;
+        RefuseForStoppedWork("not committed");
         return false;
     }
     if (transactionEndedByEngine_) {
@@ -1141,7 +1141,7 @@ void DatabaseManager::RefuseTransaction(bool count)
     if (count)
         ++refusedCommits_;
     transactionEndedByEngine_ = false;
-    NoteWorkFailure();
+    NoteWorkFailure(false);
     // Work that goes on after a refused commit only piles up rows that the
     // take-back of its operation removes again: it stops at its next check.
     if (ProgressScope* scope = ProgressScope::Current())
@@ -1241,21 +1241,22 @@ bool DatabaseManager::Rollback()
     transactionEndedByEngine_ = false;
     if (!IsOpen())
         return false;
-    if (connection_->Rollback()) {
-        // Nothing of the stopped work is left to keep apart: what comes next
-        // is its cleanup or its take-back.
-        LiftWriteStop();
+    if (connection_->Rollback())
         return true;
-    }
     connection_->CollectErrors();
     if (IsConnectionFailure(Errors())) {
         MarkConnectionLost();
         return false;
     }
-    const bool settled = SettleTransaction();
-    if (settled)
-        LiftWriteStop();
-    return settled;
+    return SettleTransaction();
+}
+
+bool DatabaseManager::RollbackAndResume()
+{
+    if (!Rollback())
+        return false;
+    LiftWriteStop();
+    return true;
 }
 
 void DatabaseManager::ReleaseWork()
@@ -1275,12 +1276,17 @@ void DatabaseManager::ReleaseWork()
         workEndHook(*this);
 }
 
-void DatabaseManager::NoteWorkFailure()
+void DatabaseManager::NoteWorkFailure(bool told)
 {
-    if (workHolds_ == 0)
+    if (workHolds_ == 0 || writesStopped_)
         return;
     ++workFailures_;
     writesStopped_ = true;
+    stopTold_ = told;
+    if (!told) {
+        stopErrors_ = Errors();
+        stopStatement_ = lastStatement_;
+    }
 }
 
 bool DatabaseManager::MayRun(const std::string& statement)
@@ -1288,14 +1294,29 @@ bool DatabaseManager::MayRun(const std::string& statement)
     stoppedFailure_ = false;
     if (!writesStopped_ || !IsWriteStatement(statement))
         return true;
-    SetOwnError("HY000", "not run: the work was stopped by an earlier failure");
-    stoppedFailure_ = true;
+    RefuseForStoppedWork("not run");
     return false;
+}
+
+void DatabaseManager::RefuseForStoppedWork(const char* what)
+{
+    if (stopTold_) {
+        SetOwnError("HY000", std::string(what) + ": the work was stopped by an earlier failure");
+        stoppedFailure_ = true;
+        return;
+    }
+    // The first report after the failure tells that failure itself.
+    Errors() = stopErrors_;
+    lastStatement_ = stopStatement_;
+    stoppedFailure_ = false;
 }
 
 void DatabaseManager::LiftWriteStop()
 {
     writesStopped_ = false;
+    stopTold_ = false;
+    stopErrors_.Clear();
+    stopStatement_.clear();
 }
 
 bool DatabaseManager::AddPendingDiscard(const PendingTakeBack& operation, std::string& error)
@@ -1353,15 +1374,22 @@ std::string DatabaseManager::ErrorDetails()
 bool DatabaseManager::ReportError(const std::string& message, bool withTerminate)
 {
     // A statement that did not run because an earlier failure stopped the
-    // work's writes is that failure's, which was told.
-    if (stoppedFailure_)
+    // work's writes is that failure's, which was told; so is every failure
+    // after the connection itself was lost and that was told.
+    if (stoppedFailure_ || (connectionLost_ && lossReported_ && IsConnectionFailure(Errors())))
         return false;
+    if (connectionLost_)
+        lossReported_ = true;
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
     ++reportedErrors_;
     const DatabaseUi::ErrorAnswer answer = ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate);
     // Held work goes no further than its first failure, whatever the user
     // answered: what it would write next would stand without what failed.
-    NoteWorkFailure();
+    // (A failure that stopped the writes before it was told is told now.)
+    if (writesStopped_)
+        stopTold_ = true;
+    else
+        NoteWorkFailure(true);
     switch (answer) {
     case DatabaseUi::ErrorAnswer::Terminate: TerminateProcess();
     case DatabaseUi::ErrorAnswer::Ok: return true;

@@ -300,6 +300,11 @@ public:
     // settled as after a refused commit; true once nothing of the
     // transaction can reach the database any more.
     [[nodiscard]] bool Rollback();
+    // Rollback, and then the writes of held work that a failure stopped may
+    // run again: for the take-back of that work, or for the cleanup that
+    // marks it as failed. Nothing else lifts the stop before the work's
+    // last hold ends.
+    [[nodiscard]] bool RollbackAndResume();
     // Commit without telling anyone; false when refused (the errors are
     // collected, the refusal counted and the connection settled), for
     // callers that tell the user themselves.
@@ -325,9 +330,9 @@ public:
     // statement that writes reaches the database and no commit stores
     // anything, so that the work's later writes never stand without its
     // earlier ones. Both answer false without a second message (the first
-    // failure was told). Lifted by Rollback (the work's own cleanup, its
-    // take-back) and when the last hold ends, which rolls back what the work
-    // sent after its last commit.
+    // failure was told). Lifted by RollbackAndResume (the work's take-back,
+    // or the cleanup that marks it failed) and when the last hold ends,
+    // which rolls back what the work sent after its last commit.
     bool WritesStopped() const { return writesStopped_; }
 
     // While one lives, the open transaction belongs to work under way: the
@@ -551,11 +556,19 @@ private:
     // After a refused commit whose errors are collected: counts it and
     // settles the connection (or marks it lost).
     void RefuseTransaction(bool count);
-    // Held work met a failure: counted, and its writes stop.
-    void NoteWorkFailure();
-    // False, with the statement noted as not run, when writes are stopped
-    // and `statement` writes.
+    // Held work met a failure: counted, and its writes stop. `told` says
+    // whether the user heard of it already; if not, the failure is kept so
+    // that the first report after it shows it, not a statement that did not
+    // run because of it.
+    void NoteWorkFailure(bool told);
+    // False when writes are stopped and `statement` writes: the statement
+    // is noted as not run (its report stays silent), or, while the failure
+    // that stopped the writes was not told, that failure stands as the
+    // current error for its report.
     [[nodiscard]] bool MayRun(const std::string& statement);
+    // A statement or commit that does not run because writes are stopped:
+    // sets the error its caller reports.
+    void RefuseForStoppedWork(const char* what);
     // Writes may run again (after a rollback or a new connection).
     void LiftWriteStop();
     // Sets ConnectionLost and cancels the running long work.
@@ -591,6 +604,14 @@ private:
     // The last statement or commit was not run because writes are stopped:
     // its failure is not reported again.
     bool stoppedFailure_ = false;
+    // Whether the failure that stopped the writes was told, and, until it
+    // is, its errors and statement.
+    bool stopTold_ = false;
+    odbc::ErrorList stopErrors_;
+    std::string stopStatement_;
+    // The loss of the connection was reported: what fails after it for the
+    // same reason is not told again.
+    bool lossReported_ = false;
     // The statement prepared on the handle writes.
     bool preparedWrites_ = false;
     // Set when a failed statement took the whole transaction with it: the

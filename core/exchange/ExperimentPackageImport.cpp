@@ -1121,9 +1121,9 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     std::string finalName = name;
     if (!complete) {
         // What the reader sent after its last commit goes; what it
-        // committed is ended below. The rollback also lets the cleanup write
-        // again after a refusal stopped the import's writes.
-        static_cast<void>(db->Rollback());  // the import fails either way
+        // committed is ended below, which writes again after a refusal
+        // stopped the import's writes.
+        static_cast<void>(db->RollbackAndResume());  // the import fails either way
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (refused)
             importError_ = "the database refused part of it";

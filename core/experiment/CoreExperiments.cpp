@@ -5,6 +5,8 @@
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/Folders.h"
+#include "core/gel/GelImageStore.h"
+#include "core/journal/ObjectInfoStore.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
 
@@ -105,13 +107,29 @@ void Core::ListenToTakeBacks()
     if (database_ == nullptr)
         return;
     database_->SetTakeBackListener([this](const PendingTakeBack& taken) {
+        bool open = false;
         for (int i = 0; i < experiments_.GetCount(); ++i) {
             Experiment* experiment = experiments_.Item(i);
             if (experiment == nullptr || experiment->DatabaseId() != taken.experimentId)
                 continue;
+            open = true;
             experiment->RemoveFilesOfOperation(taken.operation);
             experiment->NoteStoredStateChanged();
         }
+        if (open || taken.experimentId < 1 || database_ == nullptr)
+            return;
+        // Taken back at a start, with the experiment not open: the image
+        // copies the operation made go from the experiment's folder too.
+        ObjectInfoQuery query;
+        query.experiment = taken.experimentId;
+        query.objectType = "EXPERIMENT";
+        query.objectId = 0;
+        query.infoType = "GELS_PATH";
+        query.parent = 0;
+        for (const ObjectInfoRow& row : ObjectInfoStore(*database_).ReadObjectInfo(query))
+            if (!row.text.empty())
+                // A copy left over harms nothing: no gel row names it any more.
+                static_cast<void>(RemoveGelImageFilesOfOperation(row.text, taken.operation));
     });
 }
 

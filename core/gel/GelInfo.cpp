@@ -241,6 +241,13 @@ bool GelInfo::SetPuzzleInfo(const std::string& fractionId, const std::string& gr
 {
     if (gel_.IsAverageGel() || (fractionId == puzzleFractionId_ && gradientId == puzzleGradientId_))
         return true;
+    if (Database() == nullptr) {
+        // A gel of no database (being built, or read from a package) keeps
+        // them in memory only.
+        puzzleFractionId_ = fractionId;
+        puzzleGradientId_ = gradientId;
+        return true;
+    }
     StoredChange change(Database(), "ASSIGN_PUZZLE_INFO", GetExperimentId());
     const bool stored = change.Begun() && Replace(change.Operation(), kTopLevel, kPuzzleFraction, 0, false, &fractionId) > 0 &&
                         Replace(change.Operation(), kTopLevel, kPuzzleGradient, 0, false, &gradientId) > 0 &&

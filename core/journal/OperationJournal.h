@@ -38,6 +38,11 @@ public:
     // False when counting, storing the counts or the commit failed (each
     // reported): the operation's rows may then not be stored.
     [[nodiscard]] bool CloseOperation(int operation, int experimentId);
+    // CloseOperation, unless the operation stored nothing (StoredAnything):
+    // then nothing is written or committed and the answer is Empty, for the
+    // caller to take the operation out of the history.
+    enum class CloseResult { Closed, Empty, Failed };
+    [[nodiscard]] CloseResult CloseOperationUnlessEmpty(int operation, int experimentId, bool stepMarkCounts);
 
     // Takes back an operation that did none of its work (a detection whose
     // every gel failed): what it sent and did not commit is rolled back, the
@@ -102,6 +107,9 @@ public:
     std::string CountStatement() const;
 
 private:
+    // Whether the operation wrote or ended rows of the tables CloseOperation
+    // does not count; true as well when that cannot be read.
+    [[nodiscard]] bool StoredUncountedRows(int operation, bool stepMarkCounts);
     // Runs the counting statement; the counts that are not 0, in row order.
     // False after a reported failure.
     [[nodiscard]] bool CountRows(int operation, int experimentId, std::vector<std::pair<std::string, int>>& counts);

@@ -8,6 +8,7 @@
 #include "core/journal/ObjectInfoRecord.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
+#include "core/journal/StoredChange.h"
 #include "core/journal/Workflow.h"
 
 #include <string>
@@ -72,20 +73,45 @@ std::string PendingTakeBackRefusal(const DatabaseManager& db)
            "try again when the database takes writes again.";
 }
 
-void SaveStepCompleted(JournaledExperiment& experiment, int operation)
+namespace {
+
+// Writes the reached step as STEP_COMPLETED under the operation unless
+// exactly that is stored; no commit. False when a write failed (reported).
+bool WriteStepCompleted(JournaledExperiment& experiment, int operation)
 {
     const Workflow& workflow = experiment.GetWorkflow();
     if (workflow.StepCount() == 0)
-        return;
+        return true;
     const int reached = workflow.GetReachedStep().id;
     ExperimentObjectInfo record(experiment);
     const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
     if (stored.size() == 1 && stored.front().number == reached)
-        return;
+        return true;
+    return record.DeleteKey(operation, 0, "STEP_COMPLETED") &&
+           record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr) > 0;
+}
+
+}  // namespace
+
+void SaveStepCompleted(JournaledExperiment& experiment, int operation)
+{
     // A refusal is reported and fails a batch line.
-    static_cast<void>(record.DeleteKey(operation, 0, "STEP_COMPLETED"));
-    record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
-    (void)record.EndChange();  // a refused commit was reported
+    if (WriteStepCompleted(experiment, operation))
+        (void)ExperimentObjectInfo(experiment).EndChange();  // a refused commit was reported
+}
+
+bool StoreReachedStep(JournaledExperiment& experiment, int code)
+{
+    const Workflow& workflow = experiment.GetWorkflow();
+    if (workflow.StepCount() == 0 || experiment.IsReadOnly())
+        return true;
+    ExperimentObjectInfo record(experiment);
+    const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
+    if (stored.size() == 1 && stored.front().number == workflow.GetReachedStep().id)
+        return true;
+    const char* name = OperationCodeName(code);
+    StoredChange change(OpenDatabaseOf(experiment), name != nullptr ? name : "", experiment.DatabaseId());
+    return change.Begun() && WriteStepCompleted(experiment, change.Operation()) && change.Commit();
 }
 
 OperationScope::~OperationScope()
@@ -146,12 +172,13 @@ bool OperationScope::Begin(int code)
         if (CoreServices* core = CoreOf(experiment_))
             core->RefreshStepBar();
     }
-    SaveStepCompleted(experiment_, operationId_);
-    // The journal row is permanent from here on, so that a failed write of
-    // the operation can be rolled back without losing the operation its
-    // other rows refer to. A refused commit (reported) took the journal row
-    // and the step mark with it: there is nothing to work under or to close.
-    if (!db->Commit()) {
+    // The step mark goes with the journal row in one commit: the journal row
+    // is permanent from here on, so that a failed write of the operation can
+    // be rolled back without losing the operation its other rows refer to.
+    // A refused commit (reported) took the journal row and the step mark
+    // with it: there is nothing to work under or to close.
+    if (!WriteStepCompleted(experiment_, operationId_) || !db->Commit()) {
+        static_cast<void>(db->Rollback());  // the begin fails either way
         RestoreMemory();
         operationId_ = -1;
         ReleaseHold();
@@ -191,16 +218,19 @@ bool OperationScope::End()
     // to store; one that was stopped (Cancel, a stop request) before its
     // first whole unit reached nothing.
     const bool stopped = !ProgressShouldContinue();
-    if (!journal.StoredAnything(operationId_, experiment_.DatabaseId(), !stopped) &&
-        journal.DiscardOperation(operationId_, false)) {
+    const OperationJournal::CloseResult closing =
+        journal.CloseOperationUnlessEmpty(operationId_, experiment_.DatabaseId(), !stopped);
+    if (closing == OperationJournal::CloseResult::Empty && journal.DiscardOperation(operationId_, false)) {
         closed_ = true;
         emptied_ = true;
         RestoreMemory();
         ReleaseHold();
         return closed_;
     }
-    closed_ = db->WorkFailureCount() == failuresAtBegin_ &&
-              journal.CloseOperation(operationId_, experiment_.DatabaseId());
+    // An empty operation whose take-back was refused is closed as any other.
+    closed_ = closing == OperationJournal::CloseResult::Closed ||
+              (closing == OperationJournal::CloseResult::Empty &&
+               journal.CloseOperation(operationId_, experiment_.DatabaseId()));
     if (!closed_)
         TakeBack(*db);
     ReleaseHold();

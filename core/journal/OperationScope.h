@@ -36,6 +36,13 @@ std::string PendingTakeBackRefusal(const DatabaseManager& db);
 // under `operation` and commits, unless exactly that value is stored already.
 void SaveStepCompleted(JournaledExperiment& experiment, int operation);
 
+// The step a work-flow run reached after a step whose operation stored
+// nothing (and so left no operation to store it under): stored under a
+// journaled change of its own, named after the step's operation (the
+// code's name), unless exactly that step is stored already. False when it
+// could not be stored (reported).
+[[nodiscard]] bool StoreReachedStep(JournaledExperiment& experiment, int code);
+
 // OperationScope: one running user operation, from its check to its journal
 // row's close.
 //

@@ -142,10 +142,11 @@ int OperationManager::DrawSpot(std::span<DetailedSpot* const> spots, const SpotE
         for (DetailedSpot* spot : spots) {
             if (spot == nullptr || spot->gel == nullptr)
                 continue;
-            // One row per spot: a refused one (reported) leaves the spots of
-            // the other gels stored under the operation.
+            // One row per spot: a refused one (reported) ends the work, and
+            // the operation is taken back whole.
             if (DatabaseManager* db = DatabaseOf(*spot->gel))
-                (void)SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false);
+                if (!SpotRowStore(*db).StoreSpots(operation, *spot->gel, {&spot, 1}, false))
+                    return false;
         }
         RunStep(whenStored, operation);
         return true;

@@ -7,6 +7,8 @@
 #include "core/base/ProgressScope.h"
 #include "core/exchange/BatchProcessor.h"
 #include "core/exchange/BatchRoutines.h"
+#include "core/database/PendingTakeBackRecord.h"
+#include "core/journal/OperationScope.h"
 #include "core/experiment/ExperimentStore.h"
 
 #include "core/experiment/GelGroup.h"
@@ -22,6 +24,7 @@
 #include "tests/support/GelTiff.h"
 #include "tests/support/ProgramAnalysisServices.h"
 #include "tests/support/SyntheticGel.h"
+#include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const odbc::Diagnostic kFullDisk{"HY000", 13, "database or disk is full"};
 
 // The gel as a 16-bit grey TIFF file.
 void WriteTiff(const fs::path& path, const Image16& image)
@@ -537,9 +542,10 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedInTheMiddleOfAGelAreRolledBackAndARerunR
 }
 
 // Spot rows refused for every gel (the disk full throughout) leave the
-// detection taken back as when no image could be read. The notes the gels
-// got in memory went with it: a detection of the same open experiment with
-// room again stores them with the spots, and the PROCESS after it gives the
+// detection taken back, with one message. What the gels got in memory went
+// with it: the experiment, read again from what is stored (as the window
+// and a batch do before anything builds on it), detects again with room and
+// stores the notes with the spots, and the PROCESS after it gives the
 // counts of a run that never failed.
 TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextOneStoresItWhole)
 {
@@ -560,17 +566,21 @@ TEST_P(ProcessFaultTest, SpotRowsRefusedForEveryGelLeaveNoDetectionAndTheNextOne
     // (prepared and executed again, or one statement a block).
     faults.FailEvery("INSERT INTO tqt_spots", {"HY000", 13, "database or disk is full"});
     EXPECT_FALSE(OperationManager::DetectSpots(*experiment, gels));
-    EXPECT_FALSE(ui_.errors.empty());
+    EXPECT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
     EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 0);
     EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES'", id), 0);
+    EXPECT_TRUE(experiment->NeedsReload());
 
     faults.faults.clear();
-    EXPECT_TRUE(OperationManager::DetectSpots(*experiment, gels));
+    experiment->ReloadStoredState();
+    const std::vector<Gel*> again = CollectExperimentGels(*experiment);
+    ASSERT_EQ(again.size(), gels.size());
+    EXPECT_TRUE(OperationManager::DetectSpots(*experiment, again));
     EXPECT_EQ(OperationsOf(id, "DETECT_SPOTS"), 1);
     EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_object_info WHERE exper_id = ? AND info_type = 'TECH_NOTES' AND "
                       "valid_to IS NULL",
                       id),
-              static_cast<int>(gels.size()));
+              static_cast<int>(again.size()));
     core_.Experiments().Remove(experiment, true);
 
     ExpectRerunRepairs("disk full", id, reference);
@@ -796,6 +806,261 @@ TEST_P(ProcessFaultTest, RefusedVectorRowsOfAPairMatchFailTheLineAndARerunMatche
     EXPECT_EQ(OperationsOf(id, "MULTIMATCH_SPOTS"), 0);
 
     ExpectRerunRepairs("vectors refused", id, reference);
+}
+
+// The steps of PROCESS, for faults armed when one of them begins.
+enum class Stage { Detection, PairMatching, MultiMatching, Normalization };
+
+// The built-in routines, with `before` called as a step begins.
+BatchRoutines RoutinesCalling(const std::function<void(Stage)>& before)
+{
+    BatchRoutines routines = BuiltInBatchRoutines();
+    routines.detectSpots = [before, inner = routines.detectSpots](Experiment& e, const std::vector<Gel*>& gels) {
+        before(Stage::Detection);
+        return inner(e, gels);
+    };
+    routines.pairmatchGels = [before, inner = routines.pairmatchGels](Experiment& e) {
+        before(Stage::PairMatching);
+        return inner(e);
+    };
+    routines.multimatchSpots = [before, inner = routines.multimatchSpots](Experiment& e) {
+        before(Stage::MultiMatching);
+        return inner(e);
+    };
+    routines.normalizeSpots = [before, inner = routines.normalizeSpots](Experiment& e, bool standard) {
+        before(Stage::Normalization);
+        return inner(e, standard);
+    };
+    return routines;
+}
+
+// A step whose commit the database refuses (the disk full when its journal
+// row was written), and whose take-back meets the full disk again after its
+// line and at the OPEN that follows: the take-back is done when the next
+// PROCESS line begins, the batch reads the experiment again itself, and that
+// line runs. Nothing is refused because of the take-back: only the line of
+// the refusal fails, and the experiment ends as a clean run ends it.
+TEST_P(ProcessFaultTest, ATakeBackRefusedAfterTheLineAndAtTheOpenIsDoneBeforeTheNextLineWhichRuns)
+{
+    const Counts reference = Reference();
+    fakeodbc::Script& faults = ReopenWithFaults();
+    struct Row {
+        const char* name;
+        Stage stage;
+        int takeBackRefusals;  // in End, after the line, before OPEN, in OPEN
+    };
+    const Row rows[] = {
+        {"pair matching, the take-back refused four times", Stage::PairMatching, 4},
+        {"multi-matching, the take-back refused four times", Stage::MultiMatching, 4},
+        {"normalization, the take-back refused four times", Stage::Normalization, 4},
+        {"detection, the take-back refused four times", Stage::Detection, 4},
+        {"pair matching, room again at once", Stage::PairMatching, 0},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "refused step " + std::to_string(++number);
+        const Outcome made = RunBatch(MakeLines(name) + "QUIT\n");
+        ASSERT_EQ(made.failedLines, 0) << made.protocol;
+        const int id = ExperimentId(name);
+        ASSERT_GT(id, 0);
+
+        bool armed = false;
+        SetBatchRoutines(RoutinesCalling([&](Stage stage) {
+            if (armed || stage != row.stage)
+                return;
+            armed = true;
+            // The step's journal row is committed; its next commit is refused.
+            faults.FailCommitEndingTransaction(2);
+            faults.FailCommitsOfTransactionsWith("DELETE FROM tqt_operations", row.takeBackRefusals);
+        }));
+        ui_.errors.clear();
+        const Outcome run = RunBatch("OPEN " + name + "\nPROCESS\nOPEN " + name + "\nPROCESS\nQUIT\n");
+        SetBatchRoutines(BuiltInBatchRoutines());
+        faults.commitFaults.clear();
+        faults.repeatedCommitFaults.clear();
+        EXPECT_TRUE(armed);
+        EXPECT_EQ(run.failedLines, 1) << run.protocol;
+        EXPECT_EQ(run.protocol.find(kNotReloadedRefusal), std::string::npos) << run.protocol;
+        EXPECT_EQ(run.protocol.find("Batch processing cancelled."), std::string::npos) << run.protocol;
+        if (row.takeBackRefusals > 0) {
+            EXPECT_NE(run.protocol.find("could not be taken back yet either"), std::string::npos) << run.protocol;
+        }
+        ASSERT_FALSE(ui_.errors.empty());
+        EXPECT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
+        ExpectStoredAsACleanRunAfterTheRefusal(id, reference);
+    }
+}
+
+// The database refuses every write from a step on to the end of the run:
+// the refused step's take-back waits, the protocol says so and where it is
+// kept, and the next run, with room again, takes it back before its OPEN
+// reads the experiment. That run's PROCESS then stores what a clean run
+// stores, with no trace of the refused step.
+TEST_P(ProcessFaultTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextRun)
+{
+    const Counts reference = Reference();
+    testenv::TempDir records;
+    PendingTakeBackRecord::SetFolder(records.Path());
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const std::string name = "full to the end";
+    const Outcome made = RunBatch(MakeLines(name) + "QUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId(name);
+    ASSERT_GT(id, 0);
+    const int before = Count("SELECT MAX(id) FROM tqt_operations");
+
+    bool armed = false;
+    SetBatchRoutines(RoutinesCalling([&](Stage stage) {
+        if (armed || stage != Stage::PairMatching)
+            return;
+        armed = true;
+        faults.FailCommitEndingTransaction(2);
+        faults.FailCommitsOfTransactionsWith("DELETE FROM tqt_operations", 1000);
+    }));
+    const Outcome run = RunBatch("OPEN " + name + "\nPROCESS\nQUIT\n");
+    SetBatchRoutines(BuiltInBatchRoutines());
+    EXPECT_TRUE(armed);
+    EXPECT_GT(run.failedLines, 0) << run.protocol;
+    EXPECT_NE(run.protocol.find("is taken back when the program opens the database next"), std::string::npos)
+        << run.protocol;
+    ASSERT_TRUE(Db().HasPendingDiscards());
+    const int refused = Db().PendingDiscards().front().operation;
+    EXPECT_GT(refused, before);
+
+    // The program ends; room again; the next start.
+    faults.commitFaults.clear();
+    faults.repeatedCommitFaults.clear();
+    core_.Experiments().Clear();
+    core_.SetDatabase(nullptr);
+    ASSERT_TRUE(core_.OpenDatabase(true));
+    EXPECT_FALSE(Db().HasPendingDiscards());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(refused)}), 0);
+    const Outcome next = RunBatch("OPEN " + name + "\nPROCESS\nQUIT\n");
+    EXPECT_EQ(next.failedLines, 0) << next.protocol;
+    ExpectStoredAsACleanRunAfterTheRefusal(id, reference);
+    EXPECT_EQ(OperationsOf(id, "PAIRMATCH_GELS"), 1);
+    PendingTakeBackRecord::SetFolder({});
+}
+
+// A GEL line whose gel the database refuses, and keeps refusing to take
+// back until the run ends: the next start takes the gel back, its row and
+// the copy of its image in the experiment's folder.
+TEST_P(ProcessFaultTest, AGelRefusedUntilTheRunEndsLeavesNeitherRowNorImageAfterTheNextStart)
+{
+    testenv::TempDir records;
+    PendingTakeBackRecord::SetFolder(records.Path());
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const std::string name = "gel to the end";
+    ASSERT_EQ(RunBatch("NEW " + name + "\nGROUP control\nGEL " + (gels_ / "g1.tif").string() + "\nQUIT\n")
+                  .failedLines,
+              0);
+    const int id = ExperimentId(name);
+    ASSERT_GT(id, 0);
+    const fs::path folder = images_ / ("exp" + std::to_string(id));
+    const auto files = [&] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(folder))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(files(), 1u);
+
+    faults.FailCommitAfter("INSERT INTO tqt_gels", kFullDisk, true);
+    faults.FailCommitsOfTransactionsWith("DELETE FROM tqt_operations", 1000);
+    const Outcome run = RunBatch("OPEN " + name + "\nGROUP treated\nGEL " + (gels_ / "g2.tif").string() + "\nQUIT\n");
+    EXPECT_GT(run.failedLines, 0) << run.protocol;
+    ASSERT_TRUE(Db().HasPendingDiscards()) << run.protocol;
+
+    faults.commitFaults.clear();
+    faults.repeatedCommitFaults.clear();
+    core_.Experiments().Clear();
+    core_.SetDatabase(nullptr);
+    ASSERT_TRUE(core_.OpenDatabase(true));
+    EXPECT_FALSE(Db().HasPendingDiscards());
+    EXPECT_EQ(CountOf("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", id), 1);
+    EXPECT_EQ(files(), 1u) << "the refused gel's image copy went with it";
+    PendingTakeBackRecord::SetFolder({});
+}
+
+// A second PROCESS of an experiment that is processed already, and one
+// stopped (SIGTERM's way: every long operation stops) during the
+// multi-match, leave no operation without rows in the history.
+TEST_P(ProcessFaultTest, AProcessThatStoresNothingLeavesNoEmptyOperation)
+{
+    const std::string name = "twice";
+    const Outcome made = RunBatch(MakeLines(name) + "PROCESS\nQUIT\n");
+    ASSERT_EQ(made.failedLines, 0) << made.protocol;
+    const int id = ExperimentId(name);
+    ASSERT_GT(id, 0);
+    const auto emptyOperations = [&] {
+        return Count("SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ? AND o.oper_type IN "
+                     "('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS','NORMALIZE_SPOTS') AND NOT EXISTS (SELECT 1 "
+                     "FROM tqt_object_info i WHERE i.valid_from = o.id OR i.valid_to = o.id) AND NOT EXISTS (SELECT 1 "
+                     "FROM tqt_vectors v WHERE v.valid_from = o.id OR v.valid_to = o.id) AND NOT EXISTS (SELECT 1 FROM "
+                     "tqt_spots s WHERE s.valid_from = o.id OR s.valid_to = o.id) AND NOT EXISTS (SELECT 1 FROM "
+                     "tqt_superspot_sets t WHERE t.valid_from = o.id OR t.valid_to = o.id)",
+                     {SqlParam::Int(id)});
+    };
+    const Outcome again = RunBatch("OPEN " + name + "\nPROCESS\nQUIT\n");
+    EXPECT_EQ(again.failedLines, 0) << again.protocol;
+    EXPECT_EQ(emptyOperations(), 0) << "a step with nothing to do adds nothing to the history";
+
+    const std::string stopped = "stopped";
+    ASSERT_EQ(RunBatch(MakeLines(stopped) + "QUIT\n").failedLines, 0);
+    const int stoppedId = ExperimentId(stopped);
+    SetBatchRoutines(RoutinesCalling([](Stage stage) {
+        if (stage == Stage::MultiMatching)
+            ProgressScope::StopAll();
+    }));
+    const Outcome cut = RunBatch("OPEN " + stopped + "\nPROCESS\nQUIT\n");
+    ProgressScope::StopAll(false);
+    SetBatchRoutines(BuiltInBatchRoutines());
+    EXPECT_GT(cut.failedLines, 0) << cut.protocol;
+    EXPECT_EQ(OperationsOf(stoppedId, "MULTIMATCH_SPOTS"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ? AND NOT EXISTS (SELECT 1 FROM "
+                    "tqt_object_info i WHERE i.valid_from = o.id OR i.valid_to = o.id) AND o.oper_type <> "
+                    "'CREATE_EXPERIMENT'",
+                    {SqlParam::Int(stoppedId)}),
+              0)
+        << "no step without rows";
+}
+
+// One refusal of the database, one message: the error box of the refusal
+// (the protocol of a program's run) and nothing more under the line, which
+// fails.
+TEST_P(ProcessFaultTest, ARefusedLineGivesOneMessage)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    struct Row {
+        const char* name;
+        std::function<void()> arm;
+        std::string lines;
+    };
+    const Row rows[] = {
+        {"NEW, its commit refused", [&] { faults.FailCommitAfter("INSERT INTO tqt_experiments", kFullDisk, true); },
+         "NEW refused new\nQUIT\n"},
+        {"NEW, its name refused", [&] { faults.FailNth("INSERT INTO tqt_object_info", 1, kFullDisk);
+                                        faults.FailNth("INSERT INTO tqt_object_info", 1, kFullDisk); },
+         "NEW refused name\nQUIT\n"},
+        {"GROUP, its commit refused", [&] { faults.FailCommitAfter("INSERT INTO tqt_groups", kFullDisk, true); },
+         "OPEN messages\nGROUP control\nQUIT\n"},
+    };
+    ASSERT_EQ(RunBatch("NEW messages\nQUIT\n").failedLines, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui_.errors.clear();
+        row.arm();
+        const Outcome run = RunBatch(row.lines);
+        faults.faults.clear();
+        faults.commitFaults.clear();
+        EXPECT_EQ(run.failedLines, 1) << run.protocol;
+        std::size_t indented = 0;
+        for (std::size_t at = run.protocol.find("\n    "); at != std::string::npos;
+             at = run.protocol.find("\n    ", at + 1))
+            ++indented;
+        EXPECT_EQ(ui_.errors.size() + indented, 1u) << run.protocol;
+    }
 }
 
 // Restores thread starts after a test that refused them.

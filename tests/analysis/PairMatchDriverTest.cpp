@@ -371,8 +371,8 @@ TEST_P(PairMatchDriverTest, TheOffsetComesFromPuzzleShiftsThenLandmarksThenSpotC
     PuzzleInfo& puzzle = experiment_->Attributes().Puzzle();
     puzzle.gradientIds = {"g7", "g3"};
     puzzle.gradientInfos = {"Shift = 7", "Shift = 3"};
-    a.Info().SetPuzzleInfo("", "g7");
-    b.Info().SetPuzzleInfo("", "g3");
+    ASSERT_TRUE(a.Info().SetPuzzleInfo("", "g7"));
+    ASSERT_TRUE(b.Info().SetPuzzleInfo("", "g3"));
     EstimateGelOffset(a, b, dx, dy);
     EXPECT_EQ(dx, 4);
     EXPECT_EQ(dy, 0);

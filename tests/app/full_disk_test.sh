@@ -10,7 +10,11 @@
 #   run: the exported table has as many rows as a clean run's;
 # - the database file is whole (PRAGMA integrity_check), the history holds
 #   one detection of the experiment and no step operation without its
-#   counts.
+#   counts;
+# - with the disk full from the pair matching to the end of a run, the
+#   protocol says that the refused step waits to be taken back, and the next
+#   run takes it back before it opens the experiment: its PROCESS and EXPORT
+#   give a clean run's table, and the refused step is not in the history.
 #
 # When the room comes back is the test's to choose: at the refusal's report.
 # Whether the take-back of the detection meets the full disk too depends on
@@ -157,6 +161,61 @@ if [ -n "$judged" ]; then
     ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
     i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
 fi
+# --- the disk full from a step of PROCESS to the end of the run --------------
+# The take-back of the refused step cannot be done before the program ends:
+# the protocol says so, and the next run, with room again, takes it back
+# before its OPEN reads the experiment; its PROCESS and EXPORT then give the
+# table of a clean run, and nothing of the refused step is left.
+case_name=to-the-end
+last_id() { query "SELECT COALESCE(MAX(id), 0) FROM tqt_operations" || echo 0; }
+ended=""
+for attempt in 1 2 3; do
+  name="ended$attempt"
+  before=$(last_id)
+  run_program ended "$(make_lines "$name")PROCESS\nQUIT\n"
+  filled=""
+  for _ in $(seq 1 6000); do
+    kill -0 "$pid" 2>/dev/null || break
+    if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE id > $before AND oper_type = 'PAIRMATCH_GELS'" ||
+      echo 0)" -gt 0 ]; then
+      dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
+      filled=1
+      break
+    fi
+    sleep 0.02
+  done
+  wait_program 900
+  # A run that finished its steps before the disk filled refused nothing.
+  if [ -n "$filled" ] && grep -q "could not be taken back yet either" "$work/ended.txt.out" 2>/dev/null; then
+    ended=1
+    break
+  fi
+  rm -f "$disk/filler"
+  echo "full_disk_test: try $attempt of the full disk to the end refused no step; trying again" >&2
+done
+if [ -n "$ended" ]; then
+  [ "$rc" -eq 1 ] || fail "exit status $rc, not 1"
+  grep -q "is taken back when the program opens the database next" "$work/ended.txt.out" ||
+    fail "the protocol does not say that the take-back waits for the next start"
+  refused=$(grep -o "Operation [0-9]* (" "$work/ended.txt.out" | head -n 1 | tr -dc '0-9')
+  [ -n "$refused" ] || fail "the protocol names no refused operation"
+  rm -f "$disk/filler"
+  run_program next "OPEN $name\nPROCESS\nEXPORT $work/ended.csv\nQUIT\n"
+  wait_program 900
+  [ "$rc" -eq 0 ] || fail "the next run: exit $rc: $(cat "$work/next.err")"
+  [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE id = ${refused:-0}")" = 0 ] ||
+    fail "the refused operation $refused is still in the history"
+  id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
+    value_str = '$name' AND valid_to IS NULL")
+  [ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = ${id:-0} AND o.oper_type IN
+    ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
+    i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
+  ended_rows=$(wc -l <"$work/ended.csv" 2>/dev/null || echo 0)
+  [ "$ended_rows" -eq "$clean_rows" ] || fail "the next run's table has $ended_rows rows, a clean run's $clean_rows"
+else
+  echo "full_disk_test: the disk never filled before the steps were done; the full disk to the end was not judged"
+fi
+
 case_name=file
 [ "$(query 'PRAGMA integrity_check')" = ok ] || fail "the database file is damaged"
 

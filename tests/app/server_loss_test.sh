@@ -9,8 +9,9 @@
 #    folder, says so in the protocol, and stores its gel images there.
 # 3. Server killed (SIGKILL) while PROCESS stores the spots of gel after gel:
 #    the program ends within 30 s, non-zero. With the server back, every gel
-#    has all its spots or none; OPEN and PROCESS finish the work (exit 0),
-#    and the cut-off detection got the counts of the spots it had stored.
+#    has all its spots or none; the next run takes the failed detection back
+#    before anything else (it could not do so while the server was gone),
+#    and OPEN and PROCESS finish the work (exit 0).
 #
 # Usage: server_loss_test.sh PATH/TO/tessarune
 set -euo pipefail
@@ -164,10 +165,13 @@ done <"$work/after-kill.txt"
 [ "$(maria -e 'SELECT COUNT(*) FROM tqt_vectors WHERE valid_to IS NULL')" -gt 0 ] || fail "no pair match vectors"
 [ "$(maria -e "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'MULTIMATCH_SPOTS'")" -ge 1 ] ||
   fail "multi-matching did not run"
-counted=$(maria -e "SELECT value_int FROM tqt_object_info WHERE object_type = 'OPERATION' AND object_id = $detect
-  AND info_type = 'INS_SPOTS'")
-[ "$counted" = "$stored" ] || fail "the cut-off detection counts '$counted' spots, its rows show $stored"
-grep -q "Operation $detect (DETECT_SPOTS)" "$work/finish.err" || fail "the repair of operation $detect is not logged"
+[ "$(maria -e "SELECT COUNT(*) FROM tqt_operations WHERE id = $detect")" = 0 ] ||
+  fail "the detection that failed with the server is still in the history"
+grep -q "Operation $detect (DETECT_SPOTS), which could not be stored, was taken back" "$work/finish.err" ||
+  fail "the take-back of operation $detect is not logged: $(head -n 5 "$work/finish.err")"
+[ "$(maria -e "SELECT COUNT(*) FROM tqt_operations o WHERE o.oper_type = 'DETECT_SPOTS' AND NOT EXISTS (SELECT 1
+  FROM tqt_object_info i WHERE i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] ||
+  fail "a detection of the history lacks its counts"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "server loss tests passed"

@@ -153,7 +153,7 @@ TEST_P(ExperimentDialogsGui, ANewPuzzleIdIsGivenToTheGelsAndStoredAfterOk)
     puzzle.gradientIds = {"G1"};
     puzzle.gradientInfos = {"pH 3-10\nlinear"};
     std::vector<Gel*> gels = frame.SelectedGels();
-    gels[0]->Info().SetPuzzleInfo("F9", "G1");  // a fraction id the list lacks
+    ASSERT_TRUE(gels[0]->Info().SetPuzzleInfo("F9", "G1"));  // a fraction id the list lacks
 
     testgui::ExpectModal(testgui::RunModalThen([](wxDialog& d) {
         auto& dialog = dynamic_cast<PuzzleInfoDialog&>(d);

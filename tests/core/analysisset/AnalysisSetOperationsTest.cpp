@@ -46,19 +46,27 @@ public:
     void InsertFactorThreshold(int operation, double factor) override
     {
         calls.push_back("insert " + std::to_string(operation) + " " + std::to_string(factor));
+        if (storeMark)
+            storeMark(operation);
     }
     void RemoveFactorThreshold(int operation, int index) override
     {
         calls.push_back("remove " + std::to_string(operation) + " " + std::to_string(index));
+        if (storeMark)
+            storeMark(operation);
     }
     void MoveFactorThreshold(int operation, int index, double factor) override
     {
         calls.push_back("move " + std::to_string(operation) + " " + std::to_string(index) + " " +
                         std::to_string(factor));
+        if (storeMark)
+            storeMark(operation);
     }
 
     Ids superSpots;
     Strings calls;
+    // Stores what the real hub stores under the operation (its threshold rows).
+    std::function<void(int operation)> storeMark;
     AnalysisSetDisplayEntry entry;
 };
 
@@ -282,6 +290,7 @@ TEST_P(AnalysisSetOperationsTest, AnImportedSetIsACopyUnderTheNextId)
 TEST_P(AnalysisSetOperationsTest, FactorLimitOperationsReachTheHubUnderTheirOperation)
 {
     experiment_->SetAllOperationsAllowed(true);
+    hub_.storeMark = [this](int operation) { StoreWorkMark(experiment_->DatabaseId(), operation); };
     ASSERT_TRUE(OperationManager::AddFactorLimit(Sets(), 2.5));
     ASSERT_TRUE(OperationManager::MoveFactorLimit(Sets(), 1, 4.0));
     ASSERT_TRUE(OperationManager::DeleteFactorLimit(Sets(), 1));

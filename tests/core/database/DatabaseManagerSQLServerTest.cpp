@@ -190,7 +190,8 @@ TEST_F(DatabaseManagerSQLServerTest, AFailedLockTestIsReportedAndAnswersLocked)
     Script().Fail("SELECT process_id", {"08S01", 0, "Communication link failure"});
     EXPECT_TRUE(db->IsExperimentLocked(3));
     EXPECT_FALSE(db->LockExperiment(3));
-    ASSERT_EQ(ui_.errors.size(), 2u);
+    // The connection is lost: told once, not again at the next statement.
+    ASSERT_EQ(ui_.errors.size(), 1u);
     EXPECT_TRUE(ui_.errors[0].withTerminate);
     EXPECT_EQ(StatementsSinceMark().size(), 2u) << "nothing is updated after a failed test";
 }

@@ -221,6 +221,10 @@ std::optional<odbc::Diagnostic> Script::StatementFault(const std::string& sql)
         if (!c.after.empty() && sql.find(c.after) != std::string::npos)
             c.armed = true;
     }
+    for (RepeatedCommitFault& r : repeatedCommitFaults) {
+        if (r.times > 0 && sql.find(r.contains) != std::string::npos)
+            r.armed = true;
+    }
     for (Fault& f : faults) {
         if (sql.find(f.contains) != std::string::npos && (++f.seen == f.nth || f.nth == kEvery))
             return f.error;
@@ -231,6 +235,15 @@ std::optional<odbc::Diagnostic> Script::StatementFault(const std::string& sql)
 std::optional<odbc::Diagnostic> Script::CommitFault()
 {
     lastCommitFaultEndsTransaction = false;
+    for (RepeatedCommitFault& r : repeatedCommitFaults) {
+        if (!r.armed)
+            continue;
+        r.armed = false;
+        if (r.times > 0) {
+            --r.times;
+            return r.error;
+        }
+    }
     for (struct CommitFault& f : commitFaults) {
         if (!f.after.empty() && !f.armed)
             continue;
@@ -281,6 +294,8 @@ public:
     bool Rollback() override
     {
         ++script_->rollbacks;
+        for (Script::RepeatedCommitFault& r : script_->repeatedCommitFaults)
+            r.armed = false;
         return ForwardingConnection::Rollback();
     }
     odbc::Status ExecDirect(const std::string& sql) override

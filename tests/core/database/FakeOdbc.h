@@ -111,6 +111,21 @@ struct Script {
     {
         commitFaults.push_back({1, std::move(error), 0, contains, false, engineEnds});
     }
+    // Fails the commit of each of the next `times` transactions that ran a
+    // statement containing the text (a disk that stays full for that many
+    // tries of the same work, the take-back of an operation say).
+    void FailCommitsOfTransactionsWith(const std::string& contains, int times,
+                                       odbc::Diagnostic error = {"HY000", 13, "database or disk is full"})
+    {
+        repeatedCommitFaults.push_back({contains, times, std::move(error), false});
+    }
+    struct RepeatedCommitFault {
+        std::string contains;
+        int times = 0;
+        odbc::Diagnostic error;
+        bool armed = false;  // the open transaction ran such a statement
+    };
+    std::vector<RepeatedCommitFault> repeatedCommitFaults;
     // How many of the next rollbacks are refused (a driver that lost track
     // of its transaction).
     int refuseRollbacks = 0;

@@ -427,7 +427,7 @@ TEST_P(ExperimentStoreTest, ACopyHasTheSourcesCurrentRowsUnderItsOwnNameFolderAn
     GelGroup& second = GroupWithGels(source, 1);
     ASSERT_TRUE(second.SetAnnotation("second group"));
     source.Attributes().SetAnnotationText("about the source");
-    source.Attributes().SaveAnnotation(0);
+    ASSERT_TRUE(source.Attributes().SaveAnnotation(0));
     for (int gel = 1; gel <= 3; ++gel)
         AddDataRows(source.DatabaseId(), gel);
     const int sourceId = source.DatabaseId();

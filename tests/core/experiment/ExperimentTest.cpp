@@ -193,7 +193,7 @@ TEST_P(ExperimentTest, AnnotationGelsPathAndPuzzleInfoRoundTrip)
     puzzle.fractionIds = {"F1", "F2"};
     puzzle.gradientIds = {"G1", "G2"};
     puzzle.gradientInfos = {"pH 3-10", ""};
-    experiment.Attributes().SavePuzzleInfo();
+    ASSERT_TRUE(experiment.Attributes().SavePuzzleInfo());
     EXPECT_EQ(OperationsOfType("SET_PUZZLE_INFO").size(), 1u);
 
     // With a metadata layer the annotation would move on load; without one

@@ -56,3 +56,11 @@ std::vector<std::string> ExperimentFixture::OperationsOfType(const std::string& 
 {
     return Column("SELECT id FROM tqt_operations WHERE oper_type = ? ORDER BY id", {SqlParam::Text(type)});
 }
+
+void ExperimentFixture::StoreWorkMark(int experimentId, int operation)
+{
+    EXPECT_GT(Store().InsertObjectInfo(operation, 0, experimentId, "EXPERIMENT", 0, "TEST_WORK", operation, nullptr,
+                                       true),
+              0)
+        << Db().ErrorDetails();
+}

@@ -25,6 +25,10 @@ protected:
                                     const std::string& key);
     // The operations of one type, by id.
     std::vector<std::string> OperationsOfType(const std::string& type);
+    // What a double of real work stores under the operation (a value of
+    // the experiment), so that the operation stored something and stays in
+    // the history, as the work it stands for does.
+    void StoreWorkMark(int experimentId, int operation);
 
     // The test's own images folder, set as the default one.
     std::filesystem::path images_;

@@ -275,7 +275,7 @@ TEST_P(GelGroupTest, StoredColoursAndNamesComeBackAndZeroIsNoColour)
     Experiment& experiment = Create("E");
     GelGroup* group = experiment.CreateGroup();
     group->SetColour(RgbColour{0, 180, 0});
-    group->SaveAttributes(Begin("TEST", experiment.DatabaseId()), GelGroup::kColourBit);
+    ASSERT_TRUE(group->SaveAttributes(Begin("TEST", experiment.DatabaseId()), GelGroup::kColourBit));
     ASSERT_TRUE(group->SetName("Control – ä", true));
     EXPECT_EQ(GroupValues(experiment, 1, "COLOR"), Strings{std::to_string(0x02000000 + 180 * 256)});
     EXPECT_EQ(OperationsOfType("MODIFY_GROUP_NAME").size(), 1u);

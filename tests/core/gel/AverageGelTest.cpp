@@ -168,11 +168,10 @@ TEST_P(AverageGelTest, AGroupLeftWithOneGelLosesItsAverageGel)
                      {SqlParam::Int(experiment.DatabaseId()), SqlParam::Int(id)})
                   .at(0),
               operations[1]);
-    // Nothing is left to do: a third run is the step's operation all the
-    // same (the step bar stores the step it reaches under it), and it
-    // changes no gel.
+    // Nothing is left to do: a third run changes no gel and reaches no new
+    // step, so it stores nothing and leaves no entry in the history.
     EXPECT_TRUE(OperationManager::CreateAverageGels(experiment));
-    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 3u);
+    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 2u);
     EXPECT_EQ(AverageOf(group), nullptr);
     EXPECT_EQ(group.GetCount(), 1);
 }
@@ -185,7 +184,8 @@ TEST_P(AverageGelTest, WithoutTheSettingNoAverageGelIsMade)
     const int gelRows = Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(experiment.DatabaseId())});
     EXPECT_TRUE(OperationManager::CreateAverageGels(experiment));
     EXPECT_EQ(AverageOf(group), nullptr);
-    EXPECT_EQ(OperationsOfType("CREATE_AVERAGE_GELS").size(), 1u);
+    // It stored nothing: no entry in the history.
+    EXPECT_TRUE(OperationsOfType("CREATE_AVERAGE_GELS").empty());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_gels WHERE exper_id = ?", {SqlParam::Int(experiment.DatabaseId())}),
               gelRows);
 }

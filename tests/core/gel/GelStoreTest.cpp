@@ -405,7 +405,7 @@ TEST_P(GelStoreTest, CropCalibrationHistogramClipAndMfaTreesSurviveStoreAndReloa
     a.Info().SetHistogramLine(GelInfo::kMaxLine, 60000);
     a.Info().SetHistogramLine(GelInfo::kMinLineColour, 200);
     a.Info().SetHistogramLine(GelInfo::kMaxLineColour, 50000);
-    a.Info().SaveHistogramInfo();
+    ASSERT_TRUE(a.Info().SaveHistogramInfo());
 
     ASSERT_TRUE(OperationManager::SetMfaTriplet(experiment, {&b, &a}));
 

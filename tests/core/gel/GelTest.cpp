@@ -449,7 +449,7 @@ TEST(GelLists, PuzzleSortIsStableAndAverageGelsLeave)
     std::vector<Gel*> gels;
     for (const char* id : {"b", "a", "b", "a"}) {
         Gel* gel = group.AddNewGel(0);
-        gel->Info().SetPuzzleInfo(id, "");
+        ASSERT_TRUE(gel->Info().SetPuzzleInfo(id, ""));
         gels.push_back(gel);
     }
     GelList sorted = gels;

@@ -145,7 +145,9 @@ TEST_P(OperationJournalTest, SuperspotSetRowsCountOnlyForTheOperationsExperiment
 
 // The server went away while DETECT_SPOTS stored gel after gel: the gels
 // committed so far stay, the counts were never written. Repairing finds that
-// operation alone and gives it the counts its rows show, once.
+// operation and gives it the counts its rows show, once. The experiment's
+// last operation, cut off before it stored anything, goes from the history,
+// as its end would have taken it out.
 TEST_P(OperationJournalTest, AnOperationCutOffBeforeItClosedGetsTheCountsItsRowsShow)
 {
     const int exp = InsertExperimentRow();
@@ -158,18 +160,18 @@ TEST_P(OperationJournalTest, AnOperationCutOffBeforeItClosedGetsTheCountsItsRows
         InsertSpot(cutOff, exp, 3, id);
     const int restore = Begin("RESTORE_DATA", exp);  // the database layer's own, closed by a commit alone
     EndSpot(restore, exp, 3, 1);
-    const int empty = Begin("CLEAR_MATRIX", exp);  // wrote nothing counted
+    const int empty = Begin("CLEAR_MATRIX", exp);  // wrote nothing at all
     const int otherExperiment = InsertExperimentRow();
     const int elsewhere = Begin("DELETE_SPOTS", otherExperiment);
     EndSpot(elsewhere, exp, 3, 2);
     EXPECT_TRUE(Db().Commit());
 
     const std::vector<std::string> types = {"DETECT_SPOTS", "CLEAR_MATRIX", "DELETE_SPOTS"};
-    EXPECT_EQ(OperationJournal(Db()).RepairInterruptedOperations(exp, types), std::vector<int>{cutOff});
+    EXPECT_EQ(OperationJournal(Db()).RepairInterruptedOperations(exp, types), (std::vector<int>{cutOff, empty}));
     EXPECT_EQ(CountsOf(cutOff), std::vector<std::string>{"INS_SPOTS=3"});
     EXPECT_EQ(CountsOf(closed), std::vector<std::string>{"INS_SPOTS=1"}) << "a closed operation is left alone";
     EXPECT_TRUE(CountsOf(restore).empty());
-    EXPECT_TRUE(CountsOf(empty).empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE id = ?", {SqlParam::Int(empty)}), 0);
     EXPECT_TRUE(CountsOf(elsewhere).empty()) << "another experiment's operation";
 
     ASSERT_TRUE(Db().Rollback());

@@ -9,6 +9,7 @@
 #include "core/experiment/ExperimentStore.h"
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
+#include "core/gel/GelLists.h"
 #include "core/journal/OperationCodes.h"
 #include "core/journal/OperationJournal.h"
 #include "core/journal/OperationScope.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,11 +110,19 @@ protected:
         return operation;
     }
 
+    // The next value written is refused, however the engine sends it (the
+    // embedded engine tries an insert a second way when its first one fails).
+    static void RefuseNextValue(fakeodbc::Script& faults)
+    {
+        // A fault that fired passes its turn to the next one.
+        faults.FailNth("INSERT INTO tqt_object_info", 1, kFull);
+        faults.FailNth("INSERT INTO tqt_object_info", 1, kFull);
+    }
+
     // The next `count` take-backs meet a full disk at their commit.
     static void RefuseTakeBacks(fakeodbc::Script& faults, int count)
     {
-        for (int k = 0; k < count; ++k)
-            faults.FailCommitAfter("DELETE FROM tqt_operations");
+        faults.FailCommitsOfTransactionsWith("DELETE FROM tqt_operations", count);
     }
 
     // The next start of the program on the same database: a new manager,
@@ -141,8 +151,8 @@ TEST_P(TakeBackTest, HeldWorkStopsAtItsFirstFailureAndTellsItOnce)
         bool commitInBetween;  // the failure is the commit's, after the first value
     };
     const Row rows[] = {
-        {"a statement refused", [](fakeodbc::Script& s) { s.FailNth("'SECOND", 1, kFull); }, false},
-        {"a statement refused where the engine ends the transaction",
+        {"a statement refused", [](fakeodbc::Script& s) { RefuseNextValue(s); }, false},
+        {"a commit refused after the engine ended the transaction",
          [](fakeodbc::Script& s) { s.FailCommitEndingTransaction(1); }, true},
         {"a commit refused in the middle", [](fakeodbc::Script& s) { s.FailCommit(1); }, true},
     };
@@ -160,10 +170,7 @@ TEST_P(TakeBackTest, HeldWorkStopsAtItsFirstFailureAndTellsItOnce)
             if (row.commitInBetween) {
                 EXPECT_FALSE(Db().Commit());
             } else {
-                // The key names the statement the fault fails.
-                EXPECT_LT(Store().InsertObjectInfo(operation, 0, experimentId, "EXPERIMENT", 0, "'SECOND", 1, nullptr,
-                                                   true),
-                          0);
+                EXPECT_FALSE(Mark(operation, experimentId, "SECOND" + suffix));
                 faults.faults.clear();
             }
             EXPECT_TRUE(Db().WritesStopped());
@@ -221,10 +228,10 @@ TEST_P(TakeBackTest, AStoredChangeIsStoredWholeOrNotAtAll)
             operation = change.Operation();
             ASSERT_TRUE(Mark(operation, experimentId, "ONE" + suffix));
             if (row.way == Way::StatementRefused)
-                faults.FailNth("'TWO", 1, kFull);
+                RefuseNextValue(faults);
             if (row.way == Way::CommitRefused)
                 faults.FailCommit(1);
-            static_cast<void>(Mark(operation, experimentId, row.way == Way::StatementRefused ? "'TWO" : "TWO" + suffix));
+            static_cast<void>(Mark(operation, experimentId, "TWO" + suffix));
             faults.faults.clear();
             if (row.way != Way::NoCommit)
                 committed = change.Commit();
@@ -248,8 +255,8 @@ TEST_P(TakeBackTest, AStoredChangeIsStoredWholeOrNotAtAll)
         outer = op;
         StoredChange change(&Db(), "MODIFY_GROUP_NAME", experiment.DatabaseId());
         inner = change.Operation();
-        faults.FailNth("'INNER", 1, kFull);
-        static_cast<void>(Mark(inner, experiment.DatabaseId(), "'INNER"));
+        RefuseNextValue(faults);
+        static_cast<void>(Mark(inner, experiment.DatabaseId(), "INNER"));
         return change.Commit();
     }));
     faults.faults.clear();
@@ -292,11 +299,12 @@ TEST_P(TakeBackTest, AGroupAttributeTheDatabaseRefusesKeepsTheOldValue)
         EXPECT_EQ(ui_.errors.size(), 1u);
         EXPECT_EQ(row.read(), row.before) << "in memory";
         const std::vector<std::string> stored = Values(experimentId, "GEL_GROUP", groupId, row.key);
-        if (row.before.empty())
+        if (row.before.empty()) {
             EXPECT_TRUE(stored.empty() || stored == std::vector<std::string>{""} ||
                         stored == std::vector<std::string>{"<null>"});
-        else
+        } else {
             EXPECT_EQ(stored, std::vector<std::string>{row.before}) << "in the database";
+        }
     }
     EXPECT_EQ(OperationsOf(experimentId, "MODIFY_GROUP_NAME"), changesBefore) << "no journal row of the refusal";
 
@@ -344,6 +352,7 @@ TEST_P(TakeBackTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextStart)
             // The take-back at the start and the one at the open meet the
             // full disk.
             faults.commitFaults.clear();
+            faults.repeatedCommitFaults.clear();
             RefuseTakeBacks(faults, 2);
             Restart();
             EXPECT_TRUE(Db().HasPendingDiscards());
@@ -359,6 +368,7 @@ TEST_P(TakeBackTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextStart)
             EXPECT_FALSE(scope.Begin(OperationCode::DETECT_SPOTS)) << "no operation before the take-back";
         }
         faults.commitFaults.clear();
+        faults.repeatedCommitFaults.clear();
         core_.askCalls.clear();
         Restart();
         EXPECT_FALSE(Db().HasPendingDiscards());
@@ -371,6 +381,33 @@ TEST_P(TakeBackTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextStart)
         EXPECT_FALSE(opened->NeedsReload());
         EXPECT_EQ(OperationsOf(experimentId, "DETECT_SPOTS"), 0);
         core_.Experiments().Clear();
+    }
+}
+
+// The commit of an operation's begin is refused (the disk full just as
+// its journal row was written): the operation does not begin, and neither
+// its journal row nor its step mark is stored; the next one begins as usual.
+TEST_P(TakeBackTest, AnOperationWhoseBeginIsRefusedLeavesNoJournalRow)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    Experiment& experiment = Create("refused begin");
+    const int experimentId = experiment.DatabaseId();
+    experiment.GetWorkflow().SetStepById(104);
+    const int before = Stored("SELECT COUNT(*) FROM tqt_operations");
+    for (const bool engineEnds : {false, true}) {
+        SCOPED_TRACE(engineEnds ? "the engine ended the transaction" : "the transaction kept open");
+        ui_.errors.clear();
+        if (engineEnds)
+            faults.FailCommitEndingTransaction(1);
+        else
+            faults.FailCommit(1);
+        {
+            OperationScope scope(experiment);
+            EXPECT_FALSE(scope.Begin(OperationCode::PAIRMATCH_GELS));
+        }
+        EXPECT_EQ(ui_.errors.size(), 1u);
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM tqt_operations"), before);
+        EXPECT_EQ(OperationsOf(experimentId, "PAIRMATCH_GELS"), 0);
     }
 }
 
@@ -462,6 +499,67 @@ TEST_P(TakeBackTest, AnEmptyOperationCutOffBeforeItsEndIsTakenOutAtTheNextOpen)
     Experiment* opened = core_.OpenExperiment(experimentId);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(JournalRows(operation), 0);
+}
+
+// MariaDB gives up a statement that waited too long for a lock another
+// session holds: the operation it belonged to stops there and is taken back
+// whole (its rows of earlier gels and its journal row), with one message;
+// once the lock is free, the next operation stores as usual.
+TEST_P(TakeBackTest, AStatementThatWaitedTooLongForALockTakesItsOperationBackWhole)
+{
+    if (IsSqlite())
+        GTEST_SKIP() << "a lock wait of a server";
+    Experiment& experiment = Create("lock wait");
+    GelGroup& group = GroupWithGels(experiment, 2);
+    experiment.GetWorkflow().SetStepById(102);
+    ASSERT_TRUE(Db().ExecuteSql("SET SESSION innodb_lock_wait_timeout = 1"));
+    ASSERT_TRUE(Db().Commit());
+    // Another session holds the row of the second gel.
+    const Gel& held = *group.Item(1);
+    const std::unique_ptr<odbc::Connection> other = odbc::SystemDriverManager().NewConnection();
+    ASSERT_TRUE(other->Open(scratch_->ConnectionString()));
+    ASSERT_TRUE(odbc::Succeeded(other->ExecDirect("START TRANSACTION")));
+    ASSERT_TRUE(odbc::Succeeded(other->ExecDirect("SELECT id FROM tqt_gels WHERE exper_id = " +
+                                                  std::to_string(held.GetExperimentId()) +
+                                                  " AND id = " + std::to_string(held.DatabaseId()) + " FOR UPDATE")));
+    other->ResetStatement();
+    ui_.errors.clear();
+    int operation = 0;
+    bool firstStored = false;
+    EXPECT_FALSE(OperationManager::RunOperation(experiment, OperationCode::DETECT_SPOTS, [&](int op) {
+        operation = op;
+        if (!InsertSpot(op, *group.Item(0)) || !Db().Commit())
+            return false;
+        firstStored = true;
+        // The work then changes the second gel, as a detection stores its
+        // notes, and waits for the other session's lock until MariaDB gives
+        // up; the failure is reported as every writer reports it.
+        if (Db().ExecuteBound("UPDATE tqt_gels SET valid_from = valid_from WHERE exper_id = ? AND id = ?",
+                              {SqlParam::Int(held.GetExperimentId()), SqlParam::Int(held.DatabaseId())}))
+            return InsertSpot(op, held);
+        Db().ReportError("", true);
+        return false;
+    }));
+    ASSERT_GT(operation, 0);
+    EXPECT_TRUE(firstStored) << Db().ErrorDetails();
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_NE(ui_.errors[0].details.find("Lock wait timeout"), std::string::npos) << ui_.errors[0].details;
+    EXPECT_TRUE(other->Rollback());
+    other->Close();
+    EXPECT_EQ(JournalRows(operation), 0);
+    EXPECT_EQ(SpotRowsOf(operation), 0);
+
+    experiment.ReloadStoredState();
+    const std::vector<Gel*> gels = CollectExperimentGels(experiment);
+    ASSERT_EQ(gels.size(), 2u);
+    experiment.GetWorkflow().SetStepById(102);
+    int again = 0;
+    EXPECT_TRUE(OperationManager::RunOperation(experiment, OperationCode::DETECT_SPOTS, [&](int op) {
+        again = op;
+        return InsertSpot(op, *gels[0]) && InsertSpot(op, *gels[1]);
+    }));
+    EXPECT_EQ(SpotRowsOf(again), 2);
+    EXPECT_EQ(ui_.errors.size(), 1u);
 }
 
 TQ_INSTANTIATE_ENGINES(TakeBackTest);

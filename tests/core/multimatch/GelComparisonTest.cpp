@@ -177,7 +177,7 @@ TEST(GelComparisonGels, AGelJoinsTheLastGelOfItsGroupAndFraction)
     Gel b(&group2, 0);
     Gel c(&group1, 0);
     Gel d(&group1, 0);
-    d.InfoRecord().SetPuzzleInfo("2", "");
+    EXPECT_TRUE(d.InfoRecord().SetPuzzleInfo("2", ""));
     GelComparison comparison;
     comparison.AddGel(&a);
     comparison.AddGel(&b);

@@ -140,7 +140,7 @@ TEST_P(MultiMatchFillTest, PuzzleFractionsPairOnlyNeighbours)
     MakeGroups({5});
     const char* fractions[] = {"2", "4", "3", "", "1"};
     for (std::size_t i = 0; i < gels_.size(); ++i)
-        gels_[i]->Info().SetPuzzleInfo(fractions[i], "");
+        ASSERT_TRUE(gels_[i]->Info().SetPuzzleInfo(fractions[i], ""));
     SetMode(1);
     EXPECT_TRUE(OperationManager::PairmatchGels(*experiment_));
     // 2 and 4 differ by two, as do 3 and 1, and a gel without a fraction
@@ -151,9 +151,9 @@ TEST_P(MultiMatchFillTest, PuzzleFractionsPairOnlyNeighbours)
 TEST_P(MultiMatchFillTest, AFractionIdOfZeroFallsBackToTheGradient)
 {
     MakeGroups({3});
-    gels_[0]->Info().SetPuzzleInfo("0", "pH 3-10");
-    gels_[1]->Info().SetPuzzleInfo("5", "pH 3-10");
-    gels_[2]->Info().SetPuzzleInfo("0", "pH 4-7");
+    ASSERT_TRUE(gels_[0]->Info().SetPuzzleInfo("0", "pH 3-10"));
+    ASSERT_TRUE(gels_[1]->Info().SetPuzzleInfo("5", "pH 3-10"));
+    ASSERT_TRUE(gels_[2]->Info().SetPuzzleInfo("0", "pH 4-7"));
     SetMode(1);
     EXPECT_TRUE(OperationManager::PairmatchGels(*experiment_));
     EXPECT_EQ(MatrixPairs(), Pairs{"1-2"});

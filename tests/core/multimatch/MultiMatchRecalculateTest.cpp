@@ -397,10 +397,12 @@ TEST_P(MultiMatchRecalculateTest, RecomputingVectorsReachesEveryMatchBetweenGels
     Link(1, 2, {{1, 1}});
     std::vector<std::pair<Gel*, Gel*>> computed;
     matchanalysis::Services services;
-    services.computePairMatch = [&](CoreServices*, int, PairMatch& match, bool allVectors, bool meshesOnly) {
+    services.computePairMatch = [&](CoreServices*, int operation, PairMatch& match, bool allVectors,
+                                    bool meshesOnly) {
         EXPECT_TRUE(allVectors);
         EXPECT_FALSE(meshesOnly);
         computed.emplace_back(match.Gel0(), match.Gel1());
+        StoreWorkMark(experiment_->DatabaseId(), operation);
         return true;
     };
     const matchanalysis::Services previous = matchanalysis::SetServices(services);

@@ -12,6 +12,8 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotDetectionService.h"
 #include "core/spot/SpotNormalizationService.h"
+#include "core/spot/SpotRowStore.h"
+#include "core/journal/OperationCodes.h"
 
 #include "tests/core/experiment/ExperimentTestFixture.h"
 
@@ -33,6 +35,24 @@ protected:
         experiment_->SetAllOperationsAllowed(true);
         GroupWithGels(*experiment_, count);
         return CollectExperimentGels(*experiment_);
+    }
+
+    // Gives the gel `count` selected spots with the flags, stored as a
+    // detection stores them, so that a change of their flags is stored too.
+    void StoredSelectedSpots(Gel& gel, int count, uint32_t flags)
+    {
+        std::vector<std::unique_ptr<DetailedSpot>> made;
+        std::vector<DetailedSpot*> rows;
+        for (int i = 0; i < count; ++i) {
+            made.push_back(NewSpot(gel, gel.Spots().GetCount() + i + 1, 10.0f + 8.0f * static_cast<float>(i)));
+            made.back()->flags = flags;
+            made.back()->UpdateActive();
+            rows.push_back(made.back().get());
+        }
+        ASSERT_TRUE(OperationManager::RunOperation(*experiment_, OperationCode::DETECT_SPOTS, [&](int operation) {
+            return SpotRowStore(Db()).StoreSpots(operation, gel, rows, false);
+        }));
+        SelectedSpots(gel, count, flags);
     }
 
     // Gives the gel `count` selected spots with the flags.
@@ -72,7 +92,7 @@ TEST_P(OperationManagerEditsTest, ActivatingOneGelOfAnMfaSetActivatesTheSelected
     std::vector<Gel*> gels = Gels("activate", 4);
     ASSERT_TRUE(OperationManager::SetMfaTriplet(*experiment_, {gels[0], gels[1], gels[2]}));
     for (Gel* gel : gels)
-        SelectedSpots(*gel, 2, Spot::kManualInactive);
+        StoredSelectedSpots(*gel, 2, Spot::kManualInactive);
 
     EXPECT_TRUE(OperationManager::ActivateSpots(*experiment_, {gels[1]}, true));
 
@@ -85,7 +105,7 @@ TEST_P(OperationManagerEditsTest, ActivatingOneGelOfAnMfaSetActivatesTheSelected
 TEST_P(OperationManagerEditsTest, ActivationThatChangesNoSpotWritesNoOperation)
 {
     std::vector<Gel*> gels = Gels("no change", 2);
-    SelectedSpots(*gels[0], 2, Spot::kManualActive);
+    StoredSelectedSpots(*gels[0], 2, Spot::kManualActive);
     const int before = Operations();
 
     EXPECT_TRUE(OperationManager::ActivateSpots(*experiment_, gels, true));
@@ -212,10 +232,12 @@ TEST_P(OperationManagerEditsTest, NormalizationStepsHandTheirOperationToTheAnaly
     services.normalizeGelPairWithPrompt = [&](int operation, Experiment& experiment, bool flag) {
         EXPECT_EQ(&experiment, experiment_);
         calls.push_back("pair " + std::to_string(operation) + (flag ? " set" : " clear"));
+        StoreWorkMark(experiment.DatabaseId(), operation);
         return true;
     };
-    services.runSpotNormalization = [&](int operation, Experiment&) {
+    services.runSpotNormalization = [&](int operation, Experiment& experiment) {
         calls.push_back("mfa " + std::to_string(operation));
+        StoreWorkMark(experiment.DatabaseId(), operation);
         return true;
     };
     const spotnormalization::Services previous = spotnormalization::GetServices().Exchange(services);
@@ -227,7 +249,9 @@ TEST_P(OperationManagerEditsTest, NormalizationStepsHandTheirOperationToTheAnaly
     spotnormalization::GetServices().Exchange(previous);
     EXPECT_EQ(calls, (std::vector<std::string>{"pair " + OperationsOfType("NORMALIZE_SPOTS").at(0) + " set",
                                                "mfa " + OperationsOfType("NORMALIZE_MFA_GELS").at(0)}));
-    EXPECT_EQ(OperationsOfType("MFA_QUANTIFY").size(), 1u);
+    // The quantification only records the step it reaches; run where no new
+    // step is reached, it stores nothing and leaves no entry.
+    EXPECT_TRUE(OperationsOfType("MFA_QUANTIFY").empty());
 }
 
 TEST_P(OperationManagerEditsTest, RenormalizingStoresTheSettingsAndRenormalizesEachGelUnderOneOperation)

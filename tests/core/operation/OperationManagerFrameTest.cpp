@@ -269,17 +269,31 @@ TEST_P(OperationManagerFrameTest, TheIdFormGivesTheOperationOrMinusOne)
 {
     Experiment& experiment = Create("ids");
     experiment.SetAllOperationsAllowed(true);
-    const int id = OperationManager::RunOperationForId(experiment, OperationCode::DRAW_SPOT, [](int) { return true; });
+    const int id = OperationManager::RunOperationForId(experiment, OperationCode::DRAW_SPOT, [&](int operation) {
+        StoreWorkMark(experiment.DatabaseId(), operation);
+        return true;
+    });
     EXPECT_EQ(OperationsOfType("DRAW_SPOT"), std::vector<std::string>{std::to_string(id)});
+    // Work that fails keeps what it committed on its way: the operation is
+    // closed with it, not dropped.
+    EXPECT_EQ(OperationManager::RunOperationForId(experiment, OperationCode::DRAW_SPOT,
+                                                  [&](int operation) {
+                                                      StoreWorkMark(experiment.DatabaseId(), operation);
+                                                      return Db().Commit() && false;
+                                                  }),
+              -1);
+    EXPECT_EQ(OperationsOfType("DRAW_SPOT").size(), 2u);
+    // Work that fails having stored nothing leaves no operation.
     EXPECT_EQ(OperationManager::RunOperationForId(experiment, OperationCode::DRAW_SPOT, [](int) { return false; }),
               -1);
-    EXPECT_EQ(OperationsOfType("DRAW_SPOT").size(), 2u);  // a failed operation is closed, not dropped
+    EXPECT_EQ(OperationsOfType("DRAW_SPOT").size(), 2u);
 }
 
-// A database error in the middle, answered Ignore: the work goes on with the
-// next spot, the operation is closed with its counts, and the experiment
-// loads again with exactly what was written, all of it under the operation.
-TEST_P(OperationManagerFrameTest, ADatabaseErrorHalfwayLeavesALoadableExperimentUnderTheOperation)
+// A database error in the middle, answered Ignore: the work stops at the
+// error, nothing more of it reaches the database, and the operation is
+// taken back whole (the spot stored before the error too), with one
+// message. The experiment loads again with exactly what was there before.
+TEST_P(OperationManagerFrameTest, ADatabaseErrorHalfwayTakesTheOperationBackWhole)
 {
     Experiment& experiment = Create("halfway");
     experiment.SetAllOperationsAllowed(true);
@@ -311,27 +325,24 @@ TEST_P(OperationManagerFrameTest, ADatabaseErrorHalfwayLeavesALoadableExperiment
 
     ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail"));
     EXPECT_TRUE(Db().Commit());
-    ASSERT_GT(operation, lastBefore);
-    EXPECT_FALSE(ui_.errors.empty());
-    EXPECT_EQ(OperationsOfType("DRAW_SPOT"), std::vector<std::string>{std::to_string(operation)});
-    EXPECT_EQ(SpotCountOf(operation), std::vector<std::string>{"2"});
-    // Nothing since carries another operation.
+    EXPECT_EQ(operation, -1);
+    EXPECT_EQ(ui_.errors.size(), 1u) << "one failure, one message";
+    EXPECT_TRUE(OperationsOfType("DRAW_SPOT").empty());
+    // Nothing since carries any operation.
     for (const char* table : {"tqt_spots", "tqt_object_info"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE valid_from > ? AND valid_from <> ?",
-                        {SqlParam::Int(lastBefore), SqlParam::Int(operation)}),
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE valid_from > ?",
+                        {SqlParam::Int(lastBefore)}),
                   0);
     }
 
-    // Loaded afresh, the experiment has its three gels, and the spots that
-    // were stored.
+    // Loaded afresh, the experiment has its three gels and no spot.
     experiment.DeleteAll();
     experiment.Unload();
     const std::vector<Gel*> reloaded = CollectExperimentGels(experiment);
     ASSERT_EQ(reloaded.size(), 3u);
-    EXPECT_EQ(reloaded[0]->SpotCount(), 1);
-    EXPECT_EQ(reloaded[1]->SpotCount(), 0);
-    EXPECT_EQ(reloaded[2]->SpotCount(), 1);
+    for (Gel* gel : reloaded)
+        EXPECT_EQ(gel->SpotCount(), 0);
 }
 
 TQ_INSTANTIATE_ENGINES(OperationManagerFrameTest);

@@ -7,6 +7,7 @@
 #include "core/spot/Spot.h"
 #include "core/spot/SpotDetectionService.h"
 
+
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/RecordingProgressScope.h"
 
@@ -47,6 +48,9 @@ protected:
         services.detectSpotsOnGels = [this](int operation, Gel& gel) {
             calls.push_back({operation, &gel});
             GiveSpots(gel, 7, 6);
+            // Stored as a detection stores its notes: the operation stored
+            // something for this gel.
+            gel.Info().SetTechNotes("recorded detection", operation);
             events.push_back({'d', &gel});
             if (cancelAtCall == static_cast<int>(calls.size()))
                 ProgressScope::Current()->Cancel();
@@ -177,7 +181,9 @@ TEST_P(OperationManagerSpotsTest, DeletingTheSpotsOfOneTripletGelClearsTheWholeT
     EXPECT_FALSE(gels[1]->HasSpots());
     EXPECT_FALSE(gels[2]->HasSpots());
     EXPECT_TRUE(gels[3]->HasSpots());
-    EXPECT_EQ(OperationsOfType("DELETE_SPOTS").size(), 1u);
+    // The spots were in memory only: their deletion stored nothing, and an
+    // operation that stored nothing leaves no entry in the history.
+    EXPECT_TRUE(OperationsOfType("DELETE_SPOTS").empty());
 
     EXPECT_TRUE(OperationManager::DeleteSpots(experiment, {gels[3]}));
     EXPECT_FALSE(gels[3]->HasSpots());

@@ -28,7 +28,7 @@ protected:
         for (size_t i = 0; i < intensities.size(); ++i) {
             gels.push_back(AddGel(group, "g" + std::to_string(gels_.size())));
             if (i < fractions.size())
-                GelAt(gels.back()).InfoRecord().SetPuzzleInfo(fractions[i], "");
+                EXPECT_TRUE(GelAt(gels.back()).InfoRecord().SetPuzzleInfo(fractions[i], ""));
         }
         SuperSpot& superSpot = AddSuperSpot(static_cast<int>(groups_.size()), {});
         for (size_t i = 0; i < intensities.size(); ++i) {

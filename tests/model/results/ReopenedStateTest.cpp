@@ -94,9 +94,22 @@ void RunStepsTo(Experiment& experiment, int stepId)
         default: break;
         }
         ASSERT_TRUE(done) << "step " << workflow.GetCurrentStep().id;
+        const int ranStep = workflow.GetCurrentStep().id;
         workflow.SetReachedIndex(workflow.ReachedIndex() + 1, true);
-        if (experiment.CurrentOperationId() != 0)
+        if (experiment.CurrentOperationId() != 0) {
             SaveStepCompleted(experiment, experiment.CurrentOperationId());
+        } else {
+            // The step's operation stored nothing and left no operation:
+            // the step reached is stored under a change of its own.
+            const std::map<int, int> codes = {{102, OperationCode::DETECT_SPOTS},
+                                              {104, OperationCode::PAIRMATCH_GELS},
+                                              {107, OperationCode::MULTIMATCH_SPOTS},
+                                              {109, OperationCode::NORMALIZE_SPOTS},
+                                              {110, OperationCode::CREATE_AVERAGE_GELS}};
+            if (const auto code = codes.find(ranStep); code != codes.end()) {
+                ASSERT_TRUE(StoreReachedStep(experiment, code->second));
+            }
+        }
     }
     // The bar shows the step the experiment got to.
     while (workflow.ViewedIndex() < workflow.ReachedIndex() && workflow.GoForward()) {
@@ -163,7 +176,7 @@ void ChangeLikeAUser(Experiment& experiment)
     Gel& contrasted = GelAt(experiment, 0, 3);
     GelHistogram& histogram = contrasted.GetHistogram();
     contrasted.SetDisplayRange(-1, histogram.SetMinLine(1800), histogram.SetMaxLine(21000));
-    contrasted.Info().SaveHistogramInfo();
+    ASSERT_TRUE(contrasted.Info().SaveHistogramInfo());
 
     AllGelsCompared compared(experiment);
     AnalysisSetList list(compared.Comparison());

@@ -160,8 +160,8 @@ TEST_F(SuperSpotGridTableTest, AFractionOnOneGelOfAGroupLeavesItsAverageAndFacto
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        GelAt(2).InfoRecord().SetPuzzleInfo(row.fractionT1, "");
-        GelAt(3).InfoRecord().SetPuzzleInfo(row.fractionT2, "");
+        EXPECT_TRUE(GelAt(2).InfoRecord().SetPuzzleInfo(row.fractionT1, ""));
+        EXPECT_TRUE(GelAt(3).InfoRecord().SetPuzzleInfo(row.fractionT2, ""));
         table_.Refresh();
         EXPECT_EQ(table_.GetValue(1, ColumnOf("Fac.2")), row.superspot57[0]);
         EXPECT_EQ(table_.GetValue(1, ColumnOf("Avg.2")), row.superspot57[1]);
