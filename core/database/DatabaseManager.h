@@ -83,6 +83,11 @@ public:
     // Called at every ResetConnection, before the old connection goes: caches
     // of the layers above that hold rows read through it empty themselves.
     static void SetConnectionResetHook(void (*hook)());
+    // Called each time the last hold on a manager's work ends (WorkHold,
+    // ReleaseWork), when what the work wrote is stored or taken back:
+    // caches of the layers above that took in changes made inside the work
+    // before it ended check them against what is stored.
+    static void SetWorkEndHook(void (*hook)(DatabaseManager& db));
 
     virtual ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
@@ -295,6 +300,11 @@ public:
     // settled as after a refused commit; true once nothing of the
     // transaction can reach the database any more.
     [[nodiscard]] bool Rollback();
+    // Rollback, and then the writes of held work that a failure stopped may
+    // run again: for the take-back of that work, or for the cleanup that
+    // marks it as failed. Nothing else lifts the stop before the work's
+    // last hold ends.
+    [[nodiscard]] bool RollbackAndResume();
     // Commit without telling anyone; false when refused (the errors are
     // collected, the refusal counted and the connection settled), for
     // callers that tell the user themselves.
@@ -320,9 +330,9 @@ public:
     // statement that writes reaches the database and no commit stores
     // anything, so that the work's later writes never stand without its
     // earlier ones. Both answer false without a second message (the first
-    // failure was told). Lifted by Rollback (the work's own cleanup, its
-    // take-back) and when the last hold ends, which rolls back what the work
-    // sent after its last commit.
+    // failure was told). Lifted by RollbackAndResume (the work's take-back,
+    // or the cleanup that marks it failed) and when the last hold ends,
+    // which rolls back what the work sent after its last commit.
     bool WritesStopped() const { return writesStopped_; }
 
     // While one lives, the open transaction belongs to work under way: the

@@ -845,8 +845,9 @@ private:
         const bool stored = SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
         lastSpot_->superSpotLink = link;
         if (stored && superSpot.DatabaseId() != 0) {
-            // A spot's note has always become the superspot's comment.
-            superSpot.SetAnnotationComment(operation_, *text);
+            // A spot's note has always become the superspot's comment. A
+            // refusal was told; the import counts it and fails.
+            static_cast<void>(superSpot.SetAnnotationComment(operation_, *text));
             SuperSpotRowStore(db_).RemoveSuperSpotFromSet(operation_, experimentId_, superSpot.DatabaseId());
         }
         return true;
@@ -1120,9 +1121,9 @@ bool ExpExchanger::Import(const std::string& path, Experiment& experiment, int f
     std::string finalName = name;
     if (!complete) {
         // What the reader sent after its last commit goes; what it
-        // committed is ended below. The rollback also lets the cleanup write
-        // again after a refusal stopped the import's writes.
-        static_cast<void>(db->Rollback());  // the import fails either way
+        // committed is ended below, which writes again after a refusal
+        // stopped the import's writes.
+        static_cast<void>(db->RollbackAndResume());  // the import fails either way
         finalName = ExperimentStore(*db).MakeUniqueExperimentName(name + " [aborted]", folderId);
         if (refused)
             importError_ = "the database refused part of it";

@@ -174,8 +174,9 @@ bool OperationJournal::DiscardOperation(int operation, bool tell)
     if (operation < 1)
         return false;
     // Whatever the failed work sent after its last commit goes first; were
-    // it kept, the commit below would store it.
-    if (!db_.Rollback())
+    // it kept, the commit below would store it. The take-back writes again
+    // where the failure stopped the work's writes.
+    if (!db_.RollbackAndResume())
         return false;
     // Table names are the schema's own; the operation is bound. Tables that
     // refer to others are made after them, so the last table goes first.
@@ -383,7 +384,8 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
     // The experiment's last operation, when it was cut off before it stored
     // anything, is what its end would have taken back: it did nothing. (An
     // operation cut off is the last its session ran on the experiment, and
-    // the next session that opens the experiment comes here first.)
+    // the next session that opens the experiment comes here first.) A step
+    // mark counts: the entry of a step reached is not cut off work.
     SqlParams lastParams{SqlParam::Int(experimentId)};
     std::string last = "SELECT o.id, o.oper_type FROM tqt_operations o WHERE o.exper_id = ? AND o.id = (SELECT "
                        "MAX(p.id) FROM tqt_operations p WHERE p.exper_id = ?) AND o.oper_type IN (";
@@ -397,7 +399,7 @@ std::vector<int> OperationJournal::RepairInterruptedOperations(int experimentId,
     int lastId = 0;
     std::string lastType;
     if (!ForEachRow(db_, last, lastParams, [&] { return db_.ReadInt(1, lastId) && db_.ReadText(2, lastType); }) ||
-        lastId < 1 || waiting(lastId) || StoredAnything(lastId, experimentId, false))
+        lastId < 1 || waiting(lastId) || StoredAnything(lastId, experimentId, true))
         return repaired;
     if (DiscardOperation(lastId, false)) {
         LogWarning("Operation " + std::to_string(lastId) + " (" + TrimRight(lastType) + ") of experiment " +

@@ -73,20 +73,31 @@ std::string PendingTakeBackRefusal(const DatabaseManager& db)
            "try again when the database takes writes again.";
 }
 
-void SaveStepCompleted(JournaledExperiment& experiment, int operation)
+namespace {
+
+// Writes the reached step as STEP_COMPLETED under the operation unless
+// exactly that is stored; no commit. False when a write failed (reported).
+bool WriteStepCompleted(JournaledExperiment& experiment, int operation)
 {
     const Workflow& workflow = experiment.GetWorkflow();
     if (workflow.StepCount() == 0)
-        return;
+        return true;
     const int reached = workflow.GetReachedStep().id;
     ExperimentObjectInfo record(experiment);
     const std::vector<ObjectInfoRow> stored = record.ReadValues("STEP_COMPLETED", 1, 0);
     if (stored.size() == 1 && stored.front().number == reached)
-        return;
+        return true;
+    return record.DeleteKey(operation, 0, "STEP_COMPLETED") &&
+           record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr) > 0;
+}
+
+}  // namespace
+
+void SaveStepCompleted(JournaledExperiment& experiment, int operation)
+{
     // A refusal is reported and fails a batch line.
-    static_cast<void>(record.DeleteKey(operation, 0, "STEP_COMPLETED"));
-    record.WriteValue(operation, 0, "STEP_COMPLETED", reached, true, nullptr);
-    (void)record.EndChange();  // a refused commit was reported
+    if (WriteStepCompleted(experiment, operation))
+        (void)ExperimentObjectInfo(experiment).EndChange();  // a refused commit was reported
 }
 
 bool StoreReachedStep(JournaledExperiment& experiment, int code)
@@ -100,10 +111,7 @@ bool StoreReachedStep(JournaledExperiment& experiment, int code)
         return true;
     const char* name = OperationCodeName(code);
     StoredChange change(OpenDatabaseOf(experiment), name != nullptr ? name : "", experiment.DatabaseId());
-    if (!change.Begun())
-        return false;
-    SaveStepCompleted(experiment, change.Operation());
-    return change.Commit();
+    return change.Begun() && WriteStepCompleted(experiment, change.Operation()) && change.Commit();
 }
 
 OperationScope::~OperationScope()
@@ -164,12 +172,13 @@ bool OperationScope::Begin(int code)
         if (CoreServices* core = CoreOf(experiment_))
             core->RefreshStepBar();
     }
-    SaveStepCompleted(experiment_, operationId_);
-    // The journal row is permanent from here on, so that a failed write of
-    // the operation can be rolled back without losing the operation its
-    // other rows refer to. A refused commit (reported) took the journal row
-    // and the step mark with it: there is nothing to work under or to close.
-    if (!db->Commit()) {
+    // The step mark goes with the journal row in one commit: the journal row
+    // is permanent from here on, so that a failed write of the operation can
+    // be rolled back without losing the operation its other rows refer to.
+    // A refused commit (reported) took the journal row and the step mark
+    // with it: there is nothing to work under or to close.
+    if (!WriteStepCompleted(experiment_, operationId_) || !db->Commit()) {
+        static_cast<void>(db->Rollback());  // the begin fails either way
         RestoreMemory();
         operationId_ = -1;
         ReleaseHold();

@@ -51,6 +51,19 @@ experiments_named() {
     AND info_type = 'NAME' AND value_str = '$2' AND valid_to IS NULL"
 }
 
+# empty_operations CASE: the operations of the case's database that
+# neither wrote nor ended a row (history entries that did nothing).
+empty_operations() {
+  local tables="tqt_object_info tqt_spots tqt_vectors tqt_superspot_sets tqt_spot_superspots tqt_matches tqt_gels"
+  local where="" t
+  for t in $tables; do
+    where="$where AND NOT EXISTS (SELECT 1 FROM $t r WHERE r.valid_from = o.id)"
+  done
+  sqlite3 "$(database "$1")" "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id IS NOT NULL $where
+    AND NOT EXISTS (SELECT 1 FROM tqt_object_info r WHERE r.valid_to = o.id)
+    AND NOT EXISTS (SELECT 1 FROM tqt_spots r WHERE r.valid_to = o.id)"
+}
+
 # line LENGTH HEAD TAIL: HEAD, then x up to LENGTH characters, then TAIL.
 line() { printf '%s%s%s' "$2" "$(head -c $(($1 - ${#2} - ${#3})) /dev/zero | tr '\0' x)" "$3"; }
 
@@ -169,6 +182,7 @@ stop_mid_process() {
   ! grep -q '\] NEW after' "$protocol" || fail "a line after PROCESS ran"
   [ "$(experiments_named "$1" after)" = 0 ] || fail "the experiment of the line after PROCESS exists"
   [ "$(experiments_named "$1" stopped)" = 1 ] || fail "the stopped run's experiment is not stored"
+  [ "$(empty_operations "$1")" = 0 ] || fail "the stopped step left an operation that stored nothing"
 }
 stop_mid_process sigterm SIGTERM 143
 stop_mid_process sigint SIGINT 130

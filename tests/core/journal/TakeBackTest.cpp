@@ -384,6 +384,33 @@ TEST_P(TakeBackTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextStart)
     }
 }
 
+// The commit of an operation's begin is refused (the disk full just as
+// its journal row was written): the operation does not begin, and neither
+// its journal row nor its step mark is stored; the next one begins as usual.
+TEST_P(TakeBackTest, AnOperationWhoseBeginIsRefusedLeavesNoJournalRow)
+{
+    fakeodbc::Script& faults = ReopenWithFaults();
+    Experiment& experiment = Create("refused begin");
+    const int experimentId = experiment.DatabaseId();
+    experiment.GetWorkflow().SetStepById(104);
+    const int before = Stored("SELECT COUNT(*) FROM tqt_operations");
+    for (const bool engineEnds : {false, true}) {
+        SCOPED_TRACE(engineEnds ? "the engine ended the transaction" : "the transaction kept open");
+        ui_.errors.clear();
+        if (engineEnds)
+            faults.FailCommitEndingTransaction(1);
+        else
+            faults.FailCommit(1);
+        {
+            OperationScope scope(experiment);
+            EXPECT_FALSE(scope.Begin(OperationCode::PAIRMATCH_GELS));
+        }
+        EXPECT_EQ(ui_.errors.size(), 1u);
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM tqt_operations"), before);
+        EXPECT_EQ(OperationsOf(experimentId, "PAIRMATCH_GELS"), 0);
+    }
+}
+
 // A record that does not match its journal row (the database was put back
 // from a copy, and the id now belongs to finished work) takes nothing back.
 TEST_P(TakeBackTest, ARecordOfAnotherOperationUnderTheSameIdTakesNothingBack)
