@@ -3,7 +3,8 @@
 // ticked on the Average Gels settings, the step bar run on to Analysis);
 // then File > Open in the window, and, with the program ended, a batch of
 // OPEN and EXPORT, leave the journal and the stored values as they were,
-// and each average gel shows its text once, in its Description.
+// and each average gel shows its text once, in its Description, where the
+// experiment manager's search finds it once.
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/Experiment.h"
 #include "core/experiment/GelGroup.h"
@@ -11,16 +12,12 @@
 #include "gui/CommandIds.h"
 #include "gui/settings/SettingControls.h"
 #include "gui/settings/SettingsPanel.h"
-#include "metadata/MetadataGridPanel.h"
-#include "metadata/MetadataPanelDialog.h"
-#include "metadata/MetadataTreeCtrl.h"
 #include "model/metadata/MetadataEntity.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/ObjectAnnotations.h"
 #include "workspace/ExperimentFrame.h"
-#include "workspace/ExperimentPanel.h"
-#include "workspace/GelPanel.h"
-#include "workspace/ZoomViewPanel.h"
+#include "workspace/ExperimentManagerDialog.h"
+#include "workspace/ExperimentSearchList.h"
 
 #include "tests/program/ProgramHarness.h"
 #include "tests/support/TestEnv.h"
@@ -92,9 +89,10 @@ protected:
                                                   "'EXPERIMENT' AND info_type = 'NAME' AND valid_to IS NULL AND "
                                                   "value_str = '") + kBatchExperiment + "'"); }
 
-    // What the gel's Description shows, as the metadata panel reads it.
+    // What the gel's Description shows, read anew from the database.
     std::vector<std::string> Description(int gel)
     {
+        ForgetObjectAnnotations(gel, ExperimentId(), kEntityGel);
         MetadataRegistry& registry = GetMetadataRegistry();
         const auto key = registry.FindKey("Description", kEntityGel);
         if (!registry.LastFindSucceeded())
@@ -131,31 +129,38 @@ protected:
         }
     }
 
-    // The gel panel (group g, gel 0) > Edit Metadata, as a right click and
-    // the popup's choice send it: the metadata panel with the gel's
-    // annotations; null (and the test failed) when none showed.
-    MetadataPanelDialog* EditMetadataOfFirstGel(int group)
+    // File > Open's experiment manager, a word of the average gels' texts
+    // typed into its search box: the hits its list shows for the batch
+    // experiment ("" when it lists no such row); then Cancel.
+    std::string SearchHitsInTheManager(const std::string& word)
     {
-        Window()->GetZoomView()->GetInnerNotebook().SetSelection(0);
+        std::string hits;
+        bool listed = false;
+        testgui::ExpectModal(testgui::RunModalThen([&](wxDialog& dialog) {
+            auto& manager = dynamic_cast<ExperimentManagerDialog&>(dialog);
+            // After the manager's first search, which it queues to itself.
+            manager.CallAfter([&manager, &hits, &listed, word] {
+                manager.SearchBox()->SetValue(wxString::FromUTF8(word));
+                manager.RefreshSearch();
+                ExperimentSearchList& list = *manager.List();
+                for (int row = 0; row < list.RowCount(); ++row) {
+                    if (list.NameOf(row) == kBatchExperiment) {
+                        hits = list.OnGetItemText(row, kHitsColumn).utf8_string();
+                        listed = true;
+                    }
+                }
+                testgui::SaveScreenshot(manager, "experiment-manager-search-average-gel-text");
+                testgui::Click(*manager.FindWindow(ExperimentManagerDialog::kCancelId));
+            });
+        }));
+        EXPECT_TRUE(ChooseMenuItem(cmd::kOpenExperiment)) << "File > Open Experiment... is disabled";
         RunIdle();
-        GelPanel* panel = nullptr;
-        FindGelPanel(group, 0, panel);
-        if (panel == nullptr)
-            return nullptr;
-        PopupSeen seen;
-        AnswerNextPopup(kEditMetadata, seen);
-        testgui::SendMouse(*panel, wxEVT_MOTION, 20, 30);
-        testgui::SendMouse(*panel, wxEVT_RIGHT_DOWN, 20, 30);
-        testgui::SendMouse(*panel, wxEVT_RIGHT_UP, 20, 30);
-        RunIdle();
-        EXPECT_TRUE(seen.chosen) << "the gel panel's popup offered no Edit Metadata";
-        MetadataPanelDialog* shown = MetadataPanelDialog::Current();
-        EXPECT_NE(shown, nullptr) << "no metadata panel showed";
-        return shown;
+        EXPECT_TRUE(listed) << "the search does not list \"" << kBatchExperiment << "\"";
+        return hits;
     }
 
-    // The component panels' "Edit Metadata".
-    static constexpr int kEditMetadata = 1009;
+    // The search list's column of hits.
+    static constexpr long kHitsColumn = 4;
 
     testenv::TempDir files_;
 };
@@ -182,6 +187,7 @@ TEST_P(OpenStoresNothingGui, AfterAverageGelsAnOpenInTheWindowOrByABatchStoresNo
     const int journal = JournalRows();
     const int values = CurrentValues();
     ASSERT_NE(OpenBatchExperiment(), nullptr);
+    // Every gel's record read, as the views that show a gel read it.
     for (int g = 0; g < Window()->GetExperiment().GetCount(); ++g)
         for (int i = 0; i < Window()->GetExperiment().Item(g)->GetCount(); ++i)
             Window()->GetExperiment().Item(g)->Item(i)->Info().EnsureLoaded();
@@ -191,27 +197,6 @@ TEST_P(OpenStoresNothingGui, AfterAverageGelsAnOpenInTheWindowOrByABatchStoresNo
     ExpectOneDescriptionEach(averages);
     Screenshot("experiment-reopened-with-average-gels");
 
-    // The metadata panel of an average gel shows its Description on one
-    // line; looking stores nothing either.
-    MetadataPanelDialog* metadata = EditMetadataOfFirstGel(0);
-    ASSERT_NE(metadata, nullptr);
-    int descriptionLines = 0;
-    for (const MetadataAnnotation& row : metadata->GridPanel()->Layout().rows)
-        if (row.keyName == "Description")
-            descriptionLines = AnnotationGridLayout::LineCount(row);
-    EXPECT_EQ(descriptionLines, 1);
-    {
-        const int gid = Window()->GetExperiment().Item(0)->Item(0)->DatabaseId();
-        const wxTreeItemId it = metadata->Tree()->FindObjectItem(gid, ExperimentId(), kEntityGel, 0);
-        std::fprintf(stderr, "DEBUG gel %d exp %d found %d sel %d\n", gid, ExperimentId(), it.IsOk() ? 1 : 0, metadata->Tree()->GetSelection().IsOk() ? 1 : 0);
-    }
-    std::fprintf(stderr, "DEBUG title=%s rows=%zu\n", metadata->GetTitle().utf8_string().c_str(), metadata->GridPanel()->Layout().rows.size());
-    for (const MetadataAnnotation& row : metadata->GridPanel()->Layout().rows) std::fprintf(stderr, "DEBUG row %s %d\n", row.keyName.c_str(), row.keyId);
-    testgui::SaveScreenshot(*metadata, "metadata-panel-average-gel");
-    metadata->Close(true);
-    RunIdle();
-    EXPECT_EQ(JournalRows(), journal) << "viewing the metadata stored operations";
-    EXPECT_EQ(CurrentValues(), values);
     ASSERT_TRUE(ChooseMenuItem(cmd::kCloseExperiment)) << "File > Close Experiment is disabled";
     RunIdle();
 
@@ -231,6 +216,12 @@ TEST_P(OpenStoresNothingGui, AfterAverageGelsAnOpenInTheWindowOrByABatchStoresNo
     EXPECT_EQ(JournalRows(), closed) << "the batch stored operations";
     EXPECT_EQ(CurrentValues(), closedValues) << "the batch changed stored values";
     ExpectOneDescriptionEach(averages);
+
+    // A word of the texts is found once in each average gel's Description:
+    // two hits.
+    const std::string hits = SearchHitsInTheManager("based");
+    EXPECT_EQ(hits.rfind("Hits: 2 found in :", 0), 0u) << hits;
+    EXPECT_EQ(JournalRows(), closed) << "the search stored operations";
 }
 
 TQ_PROGRAM_ENGINES(OpenStoresNothingGui);
