@@ -132,16 +132,16 @@ void ImportAndRead(benchmark::State& state, bool mariaDb)
     std::size_t unmatchedCount = 0;
     int valuesRead = 0;
     for (auto _ : state) {
-        std::set<std::string> unmatched;
         long before = database.Statements();
         auto start = std::chrono::steady_clock::now();
-        if (!ImportAnnotationsCsv(*experiment, file, unmatched)) {
+        const AnnotationImportResult imported = ImportAnnotationsCsv(*experiment, file);
+        if (imported.outcome != AnnotationImportResult::Outcome::Imported) {
             state.SkipWithError("the import failed");
             break;
         }
         importMs = MillisecondsSince(start);
         importStatements = database.Statements() - before;
-        unmatchedCount = unmatched.size();
+        unmatchedCount = imported.unmatched.size();
 
         // A cold read: as after opening the experiment again.
         ClearMetadataCaches();

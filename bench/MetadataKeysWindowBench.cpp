@@ -49,7 +49,8 @@ void StoreKeys(DatabaseManager& db)
                 key.DefaultValues().push_back(
                     MetadataValue{std::string("value ").append(option), "", std::string("/").append(option), o == 0});
             }
-            key.WriteKeyRows(db, operation);
+            // Setup: a refusal was reported and shows in the rows measured.
+            static_cast<void>(key.WriteKeyRows(db, operation));
         }
     }
     // Setup: a refusal was reported and shows in the rows measured.

@@ -7,6 +7,7 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "core/gel/GelInfo.h"
+#include "core/journal/StoredChange.h"
 #include "core/settings/CoreSettings.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/spot/Spot.h"
@@ -206,24 +207,39 @@ bool SarnoquelSession::ImportIdentificationHits(Experiment& experiment, int& cou
                 return true;
             if (!fetched || export_->Hits().empty())
                 continue;
-            // A journal entry of its own per gel, committed with its
-            // annotations.
-            const int operation = db ? db->BeginOperation("IMP_ANNOT_SARNOQUEL", 0) : -1;
-            if (operation == -1)
+            // A journal entry of its own per gel, stored with all its
+            // annotations or with none of them. The first refusal (told by
+            // the database's dialog) ends the import: the gels before it
+            // stay stored, the next would meet the same refusal.
+            if (db == nullptr)
+                return false;
+            StoredChange change(db, "IMP_ANNOT_SARNOQUEL", 0);
+            if (!change.Begun())
                 return false;
             MultiMatch& superSpots = experiment.GetMultiMatch();
             superSpots.GetSuperSpotCount();
+            int written = 0;
             for (const IdServerHit& hit : export_->Hits()) {
                 SuperSpot* superSpot = superSpots.FindSuperSpot(static_cast<int32_t>(hit.number));
                 if (superSpot == nullptr || hit.number <= 0)
                     continue;
-                if (hit.hasHit)
-                    superSpot->SaveAnnotations(operation, hit.description, hit.entry, hitLink + hit.hitId);
-                else
-                    superSpot->SaveAnnotations(operation, "Processing: " + hit.status, "", sampleLink + hit.sampleId);
-                ++count;
+                const bool stored =
+                    hit.hasHit
+                        ? superSpot->SaveAnnotations(change.Operation(), hit.description, hit.entry, hitLink + hit.hitId)
+                        : superSpot->SaveAnnotations(change.Operation(), "Processing: " + hit.status, "",
+                                                     sampleLink + hit.sampleId);
+                if (!stored)
+                    break;
+                ++written;
             }
-            (void)db->Commit();  // a refusal was reported; the next hits are stored on their own
+            if (!change.Commit()) {
+                // The texts the gel's hits set are not stored: the
+                // superspots show what is.
+                for (SuperSpot* superSpot : superSpots.SuperSpots())
+                    superSpot->ReadAnnotations();
+                return false;
+            }
+            count += written;
         }
     }
     return true;

@@ -48,10 +48,13 @@ public:
     bool SendPlates(std::string& message);
     // Reads the identification results of every gel of the experiment into
     // its superspots' texts (one IMP_ANNOT_SARNOQUEL journal entry per gel
-    // with results); `count` counts the annotations written. False only
-    // when a journal entry cannot be begun. A gel whose results cannot be
-    // fetched contributes nothing. Cancel in the current progress scope ends
-    // the import after the gel it came during (true, with what was written).
+    // with results, stored with all of the gel's annotations or none);
+    // `count` counts the annotations stored. False when a journal entry
+    // cannot be begun or the database refused a gel's annotations (told by
+    // its dialog; the gels before it stay stored). A gel whose results
+    // cannot be fetched contributes nothing. Cancel in the current progress
+    // scope ends the import after the gel it came during (true, with what
+    // was written).
     bool ImportIdentificationHits(Experiment& experiment, int& count);
     // Fills the export from a cut-list file for the gel. False with the
     // message to show; true with an empty message, or with "Unable to read

@@ -207,6 +207,17 @@ std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& 
     return files;
 }
 
+std::string ChooseFileToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard)
+{
+    if (const FilesToOpenChooser& chooser = CurrentFilesToOpenChooser()) {
+        const std::vector<std::string> files = chooser(title, wildcard);
+        return files.empty() ? std::string() : files.front();
+    }
+    wxFileDialog dialog(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(wildcard),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+}
+
 namespace {
 
 // The modal dialogs open now. A dialog that another hook answered without

@@ -44,6 +44,10 @@ PopupPresenter SetPopupPresenter(PopupPresenter presenter);
 // the user cancelled.
 std::vector<std::string> ChooseFilesToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard,
                                            long extraStyle = 0);
+// Asks for one existing file to open with the standard file chooser; its
+// path in UTF-8, empty when the user cancelled. Where a chooser was set
+// (SetFilesToOpenChooser) it answers instead, with its first file.
+std::string ChooseFileToOpen(wxWindow* parent, const std::string& title, const std::string& wildcard);
 // What ChooseFilesToOpen shows instead of the standard file chooser (tests
 // answer it; GTK's chooser gives no file back until its list has loaded);
 // empty for the standard chooser. Returns the one set before.

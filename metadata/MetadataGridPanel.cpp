@@ -158,6 +158,8 @@ void MetadataGridPanel::EditValue(int row, int line)
     // The cached object is shared: another window may have reached the
     // superspot through another experiment since.
     annotations.SetJournalExperiment(journalExperimentId_);
+    // A refused change was told by the database's dialog and changed
+    // nothing; the grid, filled again below, shows what is stored.
     if (key->IsOptionType()) {
         MetadataValueSelectDialog dialog(*key, shown, this, wxID_ANY,
                                          key->IsMultiSelect() ? "Select one or many items..." : "Pick one item...");
@@ -168,13 +170,13 @@ void MetadataGridPanel::EditValue(int row, int line)
             // An empty choice would store a present annotation without a
             // value; it removes the annotation instead.
             if (values.empty())
-                annotations.Delete(shown.keyId);
+                static_cast<void>(annotations.Delete(shown.keyId));  // a refusal was told
             else if (shown.present)
-                annotations.Store(shown.keyId, values, true, nullptr, -1);
+                static_cast<void>(annotations.Store(shown.keyId, values, true, nullptr, -1));  // a refusal was told
             else
-                annotations.SetValues(shown.keyId, values, false);
+                static_cast<void>(annotations.SetValues(shown.keyId, values, false));  // a refusal was told
         } else if (result == MetadataValueSelectDialog::kClear) {
-            annotations.Delete(shown.keyId);
+            static_cast<void>(annotations.Delete(shown.keyId));  // a refusal was told
         }
     } else {
         MetadataTextValueDialog dialog(!key->IsMultiLineText(), this, wxID_ANY,
@@ -193,11 +195,11 @@ void MetadataGridPanel::EditValue(int row, int line)
                                                          Utf8(dialog.CommentField()->GetValue()),
                                                          Utf8(dialog.UrlField()->GetValue()), false}};
             if (shown.present)
-                annotations.Store(shown.keyId, values, true, nullptr, -1);
+                static_cast<void>(annotations.Store(shown.keyId, values, true, nullptr, -1));  // a refusal was told
             else
-                annotations.SetValues(shown.keyId, values, false);
+                static_cast<void>(annotations.SetValues(shown.keyId, values, false));  // a refusal was told
         } else if (result == MetadataTextValueDialog::kClear) {
-            annotations.Delete(shown.keyId);
+            static_cast<void>(annotations.Delete(shown.keyId));  // a refusal was told
         }
     }
     RefreshAnnotations();

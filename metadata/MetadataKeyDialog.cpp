@@ -253,10 +253,14 @@ bool StoreKeyOrTell(MetadataKey& key, KeyStoreMode mode, wxWindow* parent)
         ShowMessageBox(wxString::FromUTF8(tooLong), "Error", wxOK | wxICON_ERROR, parent);
         return false;
     }
+    const int told = MetadataErrorsTold();
     if (mode == KeyStoreMode::Create ? key.Create() : key.Modify())
         return true;
-    ShowMessageBox(wxString::FromUTF8("The key '" + key.GetName() +
-                                      "' could not be stored in the database; nothing was changed."),
-                   "Error", wxOK | wxICON_ERROR, parent);
+    // A refusal of the database was told by its own dialog: one failure,
+    // one message.
+    if (MetadataErrorsTold() == told)
+        ShowMessageBox(wxString::FromUTF8("The key '" + key.GetName() +
+                                          "' could not be stored in the database; nothing was changed."),
+                       "Error", wxOK | wxICON_ERROR, parent);
     return false;
 }

@@ -272,10 +272,13 @@ void MetadataKeysFrame::DeleteSelectedKeys()
             continue;
         MetadataKey deleted = *key;
         deleted.SetId(key->GetId());
+        const int told = MetadataErrorsTold();
         if (!deleted.Delete()) {
-            ShowMessageBox(wxString::FromUTF8("The key '" + key->GetName() +
-                                              "' could not be deleted in the database; it stays."),
-                           "Error", wxOK | wxICON_ERROR, this);
+            // A refusal of the database was told by its own dialog.
+            if (MetadataErrorsTold() == told)
+                ShowMessageBox(wxString::FromUTF8("The key '" + key->GetName() +
+                                                  "' could not be deleted in the database; it stays."),
+                               "Error", wxOK | wxICON_ERROR, this);
             break;
         }
         registry.Remove(data->entity, data->keyId);
@@ -371,16 +374,15 @@ void MetadataKeysFrame::ImportKeys()
         ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, this);
         return;
     }
-    bool merged = false;
     {
         StatusDialogScope progress(this);
         progress.SetText("Importing metadata keys...");
-        merged = ImportMetadataKeys(lists, false, true);
+        // False for a Cancel (nothing changed) or a refusal the database's
+        // dialog told; the keys stored before it show either way.
+        static_cast<void>(ImportMetadataKeys(lists, false, true));
     }
-    if (merged) {
-        tree_->Fill();
-        UpdateToolsForSelection();
-    }
+    tree_->Fill();
+    UpdateToolsForSelection();
 }
 
 void MetadataKeysFrame::OnBeginDrag(wxTreeEvent& event)

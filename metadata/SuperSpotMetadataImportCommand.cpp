@@ -1,24 +1,25 @@
 #include "metadata/SuperSpotMetadataImportCommand.h"
 
 #include "gui/MessageBox.h"
+#include "gui/WindowHelpers.h"
 #include "model/metadata/MetadataKeyImport.h"
 #include "model/metadata/SuperSpotAnnotationImport.h"
 
-#include <wx/filedlg.h>
 #include <wx/utils.h>
 
 void ImportSuperSpotMetadataValues(wxWindow* parent, Experiment& experiment)
 {
-    wxFileDialog dialog(GetDialogParent(parent), wxASCII_STR("Choose Superspot Metadata File..."), wxEmptyString,
-                        wxEmptyString, wxASCII_STR("*.csv"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    const std::string path = ChooseFileToOpen(GetDialogParent(parent), "Choose Superspot Metadata File...", "*.csv");
+    if (path.empty())
         return;
-    std::set<std::string> unmatched;
-    bool imported = false;
+    AnnotationImportResult result;
     {
         wxBusyCursor busy;
-        imported = ImportAnnotationsCsv(experiment, dialog.GetPath().utf8_string(), unmatched);
+        result = ImportAnnotationsCsv(experiment, path);
     }
-    ShowMessageBox(wxString::FromUTF8(AnnotationImportMessage(imported, unmatched)), kProductName, wxOK, parent);
+    // A refusal of the database was told by its own dialog: one failure,
+    // one message, and none that blames the file.
+    if (const std::string message = AnnotationImportMessage(result); !message.empty())
+        ShowMessageBox(wxString::FromUTF8(message), kProductName, wxOK, parent);
     NotifyMetadataChanged();
 }

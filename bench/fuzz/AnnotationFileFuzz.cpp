@@ -99,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static const Annotated annotated = MakeExperiment(*core);
     if (annotated.experiment == nullptr)
         return 0;
-    std::set<std::string> unmatched;
-    const bool imported = ImportAnnotationsCsv(*annotated.experiment, WriteFuzzInput(data, size, ".csv"), unmatched);
-    AnnotationImportMessage(imported, unmatched);
+    const AnnotationImportResult imported =
+        ImportAnnotationsCsv(*annotated.experiment, WriteFuzzInput(data, size, ".csv"));
+    static_cast<void>(AnnotationImportMessage(imported));  // only has to be made without a fault
     // A cold read, as after opening the experiment again.
     ClearMetadataCaches();
     for (const int id : annotated.superSpotIds)

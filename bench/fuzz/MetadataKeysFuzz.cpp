@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         anyKey = anyKey || !list.empty();
     if (!anyKey)
         return 0;
-    ImportMetadataKeys(lists, false, false);
+    static_cast<void>(ImportMetadataKeys(lists, false, false));  // an input only has to end cleanly
     GetMetadataRegistry().SaveKeysCsv(FuzzFolder() / "saved-keys.csv");
     return 0;
 }

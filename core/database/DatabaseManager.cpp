@@ -37,6 +37,8 @@ namespace {
 constinit DatabaseManager::TerminateHook terminateHook = &ExitAfterDatabaseError;
 using ResetHook = void (*)();
 constinit ResetHook connectionResetHook = nullptr;
+using WorkEndHook = void (*)(DatabaseManager&);
+constinit WorkEndHook workEndHook = nullptr;
 
 const char* const kDefaultErrorMessage = "Database Error!\n\nTerminate application?";
 
@@ -210,6 +212,11 @@ DatabaseManager::TerminateHook DatabaseManager::SetTerminateHook(TerminateHook h
 void DatabaseManager::SetConnectionResetHook(void (*hook)())
 {
     connectionResetHook = hook;
+}
+
+void DatabaseManager::SetWorkEndHook(void (*hook)(DatabaseManager& db))
+{
+    workEndHook = hook;
 }
 
 DatabaseManager::DatabaseManager(const Services& services)
@@ -1256,13 +1263,17 @@ void DatabaseManager::ReleaseWork()
 {
     if (workHolds_ > 0)
         --workHolds_;
-    if (workHolds_ > 0 || !writesStopped_)
+    if (workHolds_ > 0)
         return;
-    // Work that stopped at a failure and did not take itself back: what it
-    // sent since its last commit must not reach the database with the next
-    // commit of someone else.
-    static_cast<void>(Rollback());  // a refusal settles the connection or marks it lost
-    LiftWriteStop();
+    if (writesStopped_) {
+        // Work that stopped at a failure and did not take itself back: what
+        // it sent since its last commit must not reach the database with
+        // the next commit of someone else.
+        static_cast<void>(Rollback());  // a refusal settles the connection or marks it lost
+        LiftWriteStop();
+    }
+    if (workEndHook != nullptr)
+        workEndHook(*this);
 }
 
 void DatabaseManager::NoteWorkFailure(bool told)

@@ -83,6 +83,11 @@ public:
     // Called at every ResetConnection, before the old connection goes: caches
     // of the layers above that hold rows read through it empty themselves.
     static void SetConnectionResetHook(void (*hook)());
+    // Called each time the last hold on a manager's work ends (WorkHold,
+    // ReleaseWork), when what the work wrote is stored or taken back:
+    // caches of the layers above that took in changes made inside the work
+    // before it ended check them against what is stored.
+    static void SetWorkEndHook(void (*hook)(DatabaseManager& db));
 
     virtual ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;

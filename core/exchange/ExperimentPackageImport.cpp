@@ -888,8 +888,9 @@ private:
         const bool stored = SuperSpotRowStore(db_).StoreSuperSpotSet(operation_, experimentId_, list, false);
         lastSpot_->superSpotLink = link;
         if (stored && superSpot.DatabaseId() != 0) {
-            // A spot's note has always become the superspot's comment.
-            superSpot.SetAnnotationComment(operation_, *text);
+            // A spot's note has always become the superspot's comment. A
+            // refusal was told; the import counts it and fails.
+            static_cast<void>(superSpot.SetAnnotationComment(operation_, *text));
             SuperSpotRowStore(db_).RemoveSuperSpotFromSet(operation_, experimentId_, superSpot.DatabaseId());
         }
         return true;

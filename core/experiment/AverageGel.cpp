@@ -76,7 +76,7 @@ Gel* KeepAtMostOneAverageGel(GelGroup& group, int operation, bool wanted)
 }
 
 // Step 5: a new average gel at the head of the group, stored with its image
-// path and annotation.
+// path, its text in its Description.
 Gel* AddAverageGel(GelGroup& group, int operation)
 {
     Experiment& experiment = *group.GetExperiment();
@@ -92,7 +92,9 @@ Gel* AddAverageGel(GelGroup& group, int operation)
     if (DatabaseManager* db = experiment.GetOpenDatabase())
         GroupRowStore(*db).AddGelRow(operation, *gel);
     gel->MakeImageFilePath(operation, name + "(Average)");
-    gel->Info().SetAnnotation(AnnotationOf(group, experiment), true);
+    // Its text once, as its Description: an ANNOT copy would move there a
+    // second time at the next load.
+    static_cast<void>(gel->Info().SetDescriptionText(AnnotationOf(group, experiment)));  // else kept as ANNOT
     return gel;
 }
 

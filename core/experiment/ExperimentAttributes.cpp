@@ -64,17 +64,12 @@ void ExperimentAttributes::MigrateAnnotation()
 {
     if (annotation_.empty())
         return;
-    DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
-    const bool readOnly = experiment_.IsReadOnly();
-    if (sink == nullptr || !sink->MoveToDescription(DescriptionAnnotationSink::kExperiment, experiment_.DatabaseId(),
-                                                    experiment_.DatabaseId(), experiment_.Name(), annotation_,
-                                                    readOnly))
-        return;
-    const std::string before = annotation_;
-    annotation_.clear();
-    // Not stored: the old value stays, and the next load moves it again.
-    if (!readOnly && !ReplaceText(0, "EXP_ANNOT_UPDATE", "ANNOT", annotation_))
-        annotation_ = before;
+    const OldAnnotation old{DescriptionAnnotationSink::kExperiment, experiment_.DatabaseId(),
+                            experiment_.DatabaseId(), experiment_.Name(), annotation_};
+    // Not moved: the old value stays, and the next load moves it.
+    if (MoveOldAnnotation(record_.Database(), "EXP_ANNOT_UPDATE", old, experiment_.IsReadOnly(),
+                          [this](int operation) { return ReplaceText(operation, nullptr, "ANNOT", std::string()); }))
+        annotation_.clear();
 }
 
 bool ExperimentAttributes::ReplaceText(int operation, const char* changeName, const char* key,

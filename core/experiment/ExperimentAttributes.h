@@ -71,8 +71,9 @@ public:
     [[nodiscard]] bool SavePuzzleInfo();
 
 private:
-    // Moves a non-empty annotation to the "Description" annotation; runs
-    // after the values were read.
+    // Moves a non-empty annotation to the "Description" annotation once
+    // (MoveOldAnnotation: ANNOT stored empty under "EXP_ANNOT_UPDATE", or,
+    // read-only, only shown there); runs after the values were read.
     void MigrateAnnotation();
     // Ends a top-level key and writes its text under the operation, or,
     // with operation 0, under a change of its own that commits. False when

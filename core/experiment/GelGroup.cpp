@@ -197,18 +197,13 @@ void GelGroup::LoadAttributes()
     }
     if (annotation_.empty() || experiment_ == nullptr)
         return;
-    DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
-    const bool readOnly = experiment_->IsReadOnly();
-    if (sink == nullptr || !sink->MoveToDescription(DescriptionAnnotationSink::kGroup, id_, experiment_->DatabaseId(),
-                                                    name_, annotation_, readOnly))
-        return;
-    const std::string before = annotation_;
+    const OldAnnotation old{DescriptionAnnotationSink::kGroup, id_, experiment_->DatabaseId(), name_, annotation_};
+    // Emptied first: the change stores the annotation as it is in memory.
     annotation_.clear();
-    if (readOnly)
-        return;
-    // Not stored: the old value stays, and the next load moves it again.
-    if (!StoreChange("GRP_ANNOT_UPDATE", kAnnotationBit))
-        annotation_ = before;
+    if (!MoveOldAnnotation(record.Database(), "GRP_ANNOT_UPDATE", old, experiment_->IsReadOnly(),
+                           [this](int operation) { return SaveAttributes(operation, kAnnotationBit); }))
+        // Not moved: the old value stays, and the next load moves it.
+        annotation_ = old.text;
 }
 
 // ---- Gels -----------------------------------------------------------------

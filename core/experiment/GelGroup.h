@@ -67,9 +67,9 @@ public:
     // the first failed write (reported), which fails the operation.
     [[nodiscard]] bool SaveAttributes(int operation, unsigned bits);
     // Reads NAME, ANNOT and COLOR; an old annotation moves to the group's
-    // "Description" annotation (see DescriptionAnnotationSink) and ANNOT is
-    // stored empty under "GRP_ANNOT_UPDATE" unless the experiment is
-    // read-only.
+    // "Description" annotation once (MoveOldAnnotation): with ANNOT stored
+    // empty under "GRP_ANNOT_UPDATE", or, in a read-only experiment, shown
+    // there only. A load that finds ANNOT empty stores nothing.
     void LoadAttributes();
 
     // The gel with that database id, from the last gel to the first.

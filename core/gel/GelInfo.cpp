@@ -219,6 +219,13 @@ void GelInfo::SetAnnotation(const std::string& text, bool alsoDescription)
         static_cast<void>(MoveToDescription(text));
 }
 
+bool GelInfo::SetDescriptionText(const std::string& text)
+{
+    const bool taken = MoveToDescription(text);
+    annotation_ = taken ? std::string() : text;
+    return taken;
+}
+
 bool GelInfo::MoveToDescription(const std::string& text)
 {
     DescriptionAnnotationSink* sink = GetDescriptionAnnotationSink();
@@ -503,22 +510,17 @@ bool GelInfo::DoLoad()
         tree.clear();
     }
 
-    // An annotation of an older database moves to the "Description".
+    // An annotation of an older database moves to the "Description", once:
+    // its ANNOT is stored empty with the move, and a later load finds none.
     if (!annotation_.empty()) {
         const GelContext* experiment = gel_.Context();
         const bool readOnly = experiment != nullptr && experiment->IsGelReadOnly();
-        if (MoveToDescription(annotation_)) {
-            const std::string before = annotation_;
+        const OldAnnotation old{DescriptionAnnotationSink::kGel, GetObjectId(), GetExperimentId(),
+                                GelNameFromPath(filePath_), annotation_};
+        if (MoveOldAnnotation(Database(), "GEL_ANNOT_UPDATE", old, readOnly, [this](int operation) {
+                return Replace(operation, kTopLevel, kAnnotation, 0, false, &kEmpty) > 0;
+            }))
             annotation_.clear();
-            if (!readOnly) {
-                StoredChange change(Database(), "GEL_ANNOT_UPDATE", GetExperimentId());
-                // Not stored: the old value stays, and the next load moves it
-                // again.
-                if (!change.Begun() || Replace(change.Operation(), kTopLevel, kAnnotation, 0, false, &kEmpty) <= 0 ||
-                    !change.Commit())
-                    annotation_ = before;
-            }
-        }
     }
     // The record is complete before the image file is looked at, so that
     // the reader sees the path it needs.

@@ -85,6 +85,12 @@ public:
     // "Description" annotation (through the metadata layer's sink, when one
     // is installed).
     void SetAnnotation(const std::string& text, bool alsoDescription = false);
+    // Gives a new gel its text the way gels keep one today: as its
+    // "Description" annotation, with the annotation left empty, so that no
+    // load finds a text to move there a second time. Without a metadata
+    // layer that takes it, the text stays the annotation (a later load with
+    // one moves it). Whether the Description holds it.
+    [[nodiscard]] bool SetDescriptionText(const std::string& text);
     // NORM_FACTOR_GEL under an operation >= 0; no commit.
     void SetNormFactor(int operation, float factor);
     // Under "ASSIGN_PUZZLE_INFO", unless unchanged or an average gel. False

@@ -19,7 +19,6 @@ constexpr int kMaximumNesting = 32;
 // Column sizes of tqt_object_info; a longer text is refused before it is sent.
 constexpr std::size_t kObjectTypeChars = 10;
 constexpr std::size_t kInfoTypeChars = 20;
-constexpr std::size_t kValueChars = 4000;
 
 // The integer filter convention: above 0 that value, 0 NULL, below 0 any.
 void AndInt(std::string& sql, SqlParams& params, const std::string& column, int n)
@@ -124,7 +123,7 @@ int ObjectInfoStore::InsertObjectInfo(int operation, int parentId, int experimen
                      SqlParam::IntOrNull(parentId, 0),
                      SqlParam::Text(infoType, kInfoTypeChars)};
     if (text != nullptr) {
-        params.push_back(text->empty() ? SqlParam::Null() : SqlParam::Text(*text, kValueChars));
+        params.push_back(text->empty() ? SqlParam::Null() : SqlParam::Text(*text, ObjectInfoStore::kValueChars));
         params.push_back(SqlParam::Null());
         params.push_back(SqlParam::Null());
     } else if (integer) {

@@ -59,6 +59,10 @@ struct ObjectInfoQuery {
 // where needed.
 class ObjectInfoStore {
 public:
+    // The most characters a text value (value_str) holds; a longer one is
+    // refused before it is sent.
+    static constexpr std::size_t kValueChars = 4000;
+
     explicit ObjectInfoStore(DatabaseManager& db) : db_(db) {}
 
     // Writes one value under `operation` and returns its id, or -1 after

@@ -343,39 +343,51 @@ void SuperSpot::ReadAnnotations()
     }
 }
 
-void SuperSpot::SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
+bool SuperSpot::SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
                                 const std::string& url)
 {
-    SetTexts(name, annotation, url);
-    if (g_metadata == nullptr)
-        return;
-    const std::vector<SuperSpotAnnotationValue> values{{name_, annotation_, url_, 0}};
+    if (g_metadata == nullptr) {
+        SetTexts(name, annotation, url);
+        return true;
+    }
     if (annotationKeyId_ == -1) {
         const std::optional<int32_t> key = g_metadata->FindDescriptionKey();
-        if (!key)
-            return;
+        if (!key) {
+            SetTexts(name, annotation, url);
+            return true;
+        }
         annotationKeyId_ = *key;
     }
+    const std::vector<SuperSpotAnnotationValue> values{{name, annotation, url, 0}};
     // Stored whether or not the superspot had the annotation before: texts
     // kept only in the cache would be gone when the experiment is opened
-    // again.
-    // An edit of its own belongs to the superspot's experiment, whose
+    // again. An edit of its own belongs to the superspot's experiment, whose
     // operation history lists and undoes it.
     const JournaledExperiment* experiment = JournalOf(*this);
-    g_metadata->Store(operation, experiment != nullptr ? experiment->DatabaseId() : 0, databaseId_, annotationKeyId_,
-                      values);
+    if (!g_metadata->Store(operation, experiment != nullptr ? experiment->DatabaseId() : 0, databaseId_,
+                           annotationKeyId_, values))
+        return false;  // the texts stay what is stored
+    SetTexts(name, annotation, url);
+    return true;
 }
 
-void SuperSpot::LoadAnnotations(int operation)
+bool SuperSpot::LoadAnnotations(int operation)
 {
+    std::string name = std::move(name_);
+    std::string annotation = std::move(annotation_);
+    std::string url = std::move(url_);
     name_.clear();
     annotation_.clear();
     url_.clear();
     SuperSpotInfo record(*this);
-    StoreAnnotation(record, operation);
+    if (StoreAnnotation(record, operation))
+        return true;
+    // Still stored: the texts stay in memory too.
+    SetTexts(std::move(name), std::move(annotation), std::move(url));
+    return false;
 }
 
-void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
+bool SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
 {
     const auto endKeys = [&record](int under) {
         for (const char* key : {"NAME", "ANNOT", "URL"})
@@ -383,10 +395,8 @@ void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
                 return false;  // reported; the work around it fails
         return true;
     };
-    if (operation >= 0) {
-        static_cast<void>(endKeys(operation));  // the caller's operation answers for a refusal
-        return;
-    }
+    if (operation >= 0)
+        return endKeys(operation);
     // The change belongs to the superspot's experiment, whatever the
     // record's rows carry; all three keys end, or none.
     const MatchContext* context = MatchContextOf(GetExperiment());
@@ -394,8 +404,7 @@ void SuperSpot::StoreAnnotation(ObjectInfoRecord& record, int operation)
                                                                                     : record.Database();
     StoredChange change(db, "MODIFY_SPOT_ANNOT",
                         context != nullptr ? context->MatchExperimentId() : record.GetExperimentId());
-    if (change.Begun() && endKeys(change.Operation()))
-        static_cast<void>(change.Commit());  // a refusal was reported; the old keys stay
+    return change.Begun() && endKeys(change.Operation()) && change.Commit();
 }
 
 SuperSpotMetadata* GetSuperSpotMetadata()

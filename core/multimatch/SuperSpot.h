@@ -38,9 +38,10 @@ public:
     virtual bool IsPresent(int32_t superSpotId, int32_t keyId) = 0;
     // Stores the values under the operation (its own "MD_ANNOT_MODIFY" when
     // the operation is negative, journaled for the experiment: superspot
-    // rows carry none).
-    virtual void Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
-                       const std::vector<SuperSpotAnnotationValue>& values) = 0;
+    // rows carry none); the cached values follow once stored. False, with
+    // nothing stored, at the first refusal (told by the database's dialog).
+    [[nodiscard]] virtual bool Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
+                                     const std::vector<SuperSpotAnnotationValue>& values) = 0;
     // Replaces the cached values only.
     virtual void SetValues(int32_t superSpotId, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& values) = 0;
 };
@@ -176,24 +177,34 @@ public:
     // The texts from the "Description" metadata annotation: the first
     // non-empty text, comment and URL suffix among its values.
     void ReadAnnotations();
-    // Sets the texts and stores them as the one value of the "Description"
-    // annotation under the operation (its own "MD_ANNOT_MODIFY" when
-    // negative), making the annotation on the first save. Without a
-    // "Description" key the texts change in memory only.
-    void SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
-                         const std::string& url);
-    void SetAnnotationName(int operation, const std::string& text) { SaveAnnotations(operation, text, annotation_, url_); }
-    void SetAnnotationUrl(int operation, const std::string& text) { SaveAnnotations(operation, name_, annotation_, text); }
-    void SetAnnotationComment(int operation, const std::string& text)
+    // Stores the texts as the one value of the "Description" annotation
+    // under the operation (its own "MD_ANNOT_MODIFY" when negative), making
+    // the annotation on the first save, and sets them once stored. False,
+    // with the old texts kept, when the store refused them (told by the
+    // database's dialog). Without a metadata layer or a "Description" key
+    // the texts change in memory only.
+    [[nodiscard]] bool SaveAnnotations(int operation, const std::string& name, const std::string& annotation,
+                                       const std::string& url);
+    [[nodiscard]] bool SetAnnotationName(int operation, const std::string& text)
     {
-        SaveAnnotations(operation, name_, text, url_);
+        return SaveAnnotations(operation, text, annotation_, url_);
+    }
+    [[nodiscard]] bool SetAnnotationUrl(int operation, const std::string& text)
+    {
+        return SaveAnnotations(operation, name_, annotation_, text);
+    }
+    [[nodiscard]] bool SetAnnotationComment(int operation, const std::string& text)
+    {
+        return SaveAnnotations(operation, name_, text, url_);
     }
     // Empties the texts and ends the stored legacy texts (NAME, ANNOT, URL
-    // of object type "SUPER_SPOT").
-    void LoadAnnotations(int operation);
+    // of object type "SUPER_SPOT"); false, with the texts kept, when an
+    // ending was refused (under the caller's operation its work fails).
+    [[nodiscard]] bool LoadAnnotations(int operation);
     // Ends the record's NAME, ANNOT and URL under the operation, or under its
-    // own "MODIFY_SPOT_ANNOT" (committed) when the operation is negative.
-    void StoreAnnotation(ObjectInfoRecord& record, int operation);
+    // own "MODIFY_SPOT_ANNOT" (committed) when the operation is negative;
+    // false when an ending or the commit was refused.
+    [[nodiscard]] bool StoreAnnotation(ObjectInfoRecord& record, int operation);
 
     // The number shown for the superspot: without a spot its database id;
     // with one, the id of the superspot the spot links to, or the negated

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/journal/JournaledExperiment.h"
+#include "core/journal/StoredChange.h"
 #include "core/multimatch/MultiMatch.h"
 #include "core/multimatch/MultiMatchContext.h"
 #include "core/base/ProgressScope.h"
@@ -185,25 +186,45 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
         return;
 
     SetProgressText("Process metadata...");
+    // The superspots whose writing failed or was not reached keep what is
+    // stored of them, in memory too: their old texts are moved at a later
+    // load.
+    std::set<int32_t> notMoved;
+    bool refused = false;
     for (const auto& [superSpotId, byObject] : ownTexts) {
-        for (const auto& [objectId, texts] : byObject) {
-            (void)objectId;
-            services->SetDescription(superSpotId, texts[0], texts[1], texts[2]);
-        }
         SuperSpot* superSpot = touched[superSpotId];
-        if (superSpot->Name().empty() && superSpot->Url().empty() && superSpot->Annotation().empty())
+        if (refused) {
+            notMoved.insert(superSpotId);
             continue;
-        const int operation = db_.BeginOperation("SPT_ANNOT_UPDATE", experimentId);
+        }
+        const bool hasTexts = !superSpot->Name().empty() || !superSpot->Url().empty() ||
+                              !superSpot->Annotation().empty();
+        // The Description values and the endings of the old rows are one
+        // change: the old rows end only where their texts are stored anew.
+        // A superspot without texts only gets its (empty) Description.
+        std::optional<StoredChange> change;
+        if (hasTexts)
+            change.emplace(&db_, "SPT_ANNOT_UPDATE", experimentId);
         // No row may be ended under the id of a history view or a failure.
-        if (operation < 1)
-            continue;
-        superSpot->LoadAnnotations(operation);
-        (void)db_.Commit();  // a refusal was reported; the next superspot is its own operation
+        bool moved = !change || change->Begun();
+        for (auto it = byObject.begin(); moved && it != byObject.end(); ++it)
+            moved = services->SetDescription(superSpotId, it->second[0], it->second[1], it->second[2]);
+        const std::string name = superSpot->Name();
+        const std::string url = superSpot->Url();
+        const std::string annotation = superSpot->Annotation();
+        if (moved && change)
+            moved = superSpot->LoadAnnotations(change->Operation()) && change->Commit();
+        if (!moved) {
+            refused = true;
+            notMoved.insert(superSpotId);
+            // Still stored as they were: the texts stay in memory too.
+            superSpot->SetTexts(name, annotation, url);
+        }
     }
 
-    if (metadata != nullptr) {
+    if (metadata != nullptr && !refused) {
         for (const auto& [superSpotId, sources] : annotationSources) {
-            if (services->HasAnyAnnotation(superSpotId))
+            if (refused || services->HasAnyAnnotation(superSpotId))
                 continue;
             std::vector<int32_t> linked;
             for (const int32_t id : sources) {
@@ -224,13 +245,19 @@ void SuperSpotMetadataLoader::LoadSuperSpotMetadata(Experiment& experiment, Mult
                 }
                 if (!present)
                     continue;
-                metadata->SetValues(superSpotId, key, gathered);
-                metadata->Store(-1, journal.DatabaseId(), superSpotId, key, gathered);
+                // The cache takes the values once they are stored; the first
+                // refusal ends the taking over (a later load does it).
+                if (!metadata->Store(-1, journal.DatabaseId(), superSpotId, key, gathered)) {
+                    refused = true;
+                    break;
+                }
             }
         }
+    }
+    if (metadata != nullptr) {
         for (const auto& [superSpotId, superSpot] : touched) {
-            (void)superSpotId;
-            superSpot->ReadAnnotations();
+            if (notMoved.count(superSpotId) == 0)
+                superSpot->ReadAnnotations();
         }
     }
     SetProgressText("Loading superspots done");

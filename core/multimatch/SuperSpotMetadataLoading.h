@@ -19,9 +19,11 @@ public:
     virtual void UseCore(Core* core) = 0;
     // Makes sure the superspots' "Description" key exists and stores one
     // value (text, URL suffix, comment) as the superspot's Description
-    // annotation.
-    virtual void SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
-                                const std::string& comment) = 0;
+    // annotation. False when the key could not be made or the value was
+    // refused (told by the database's dialog); nothing of it is then stored
+    // or cached.
+    [[nodiscard]] virtual bool SetDescription(int32_t superSpotId, const std::string& text,
+                                              const std::string& urlSuffix, const std::string& comment) = 0;
     // Whether the superspot has any annotation value of any key (all its
     // annotations loaded first).
     virtual bool HasAnyAnnotation(int32_t superSpotId) = 0;
@@ -44,7 +46,8 @@ bool& ExperimentWindowOpening();
 // annotations up to date:
 // - old-style texts (object type "SUPER_SPOT", keys NAME, URL and ANNOT)
 //   become the superspot's "Description" annotation and end under their own
-//   operation "SPT_ANNOT_UPDATE", so that later loads find none;
+//   operation "SPT_ANNOT_UPDATE", so that later loads find none; the value
+//   and the endings of one superspot are one stored change, all or nothing;
 // - a superspot of an experiment built from others that has no annotation of
 //   its own takes over the annotations of every superspot that shares a spot
 //   with it in the source experiments (values of one key one after the
@@ -52,7 +55,8 @@ bool& ExperimentWindowOpening();
 // Without metadata services nothing moves: old texts stay stored and in
 // memory. All annotations come from one statement; everything is written
 // afterwards, one superspot at a time. Failures go to the "Database Error"
-// dialog and end the load where it is.
+// dialog and end the writing where it is: what was not moved stays stored
+// as it was and keeps its texts in memory, and is moved at a later load.
 class SuperSpotMetadataLoader {
 public:
     explicit SuperSpotMetadataLoader(DatabaseManager& db) : db_(db) {}

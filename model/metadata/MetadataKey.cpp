@@ -2,7 +2,9 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
+#include "core/journal/StoredChange.h"
 #include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataWork.h"
 
 #include <cmath>
 #include <map>
@@ -113,38 +115,39 @@ bool MetadataKey::Load()
     return true;
 }
 
-void MetadataKey::WriteDefinitionRows(DatabaseManager& db, int operation, int keyId)
+bool MetadataKey::WriteDefinitionRows(DatabaseManager& db, int operation, int keyId) const
 {
+    // Every insert answers a row id; the first refusal (reported) ends the
+    // writing, so that nothing of the key stands without what came before.
     ObjectInfoStore store(db);
-    InsertText(store, operation, keyId, kKeyType, 0, "MDK_NAME", name_);
-    InsertInt(store, operation, keyId, kKeyType, 0, "MDK_VALUE_TYPE", valueType_);
-    InsertText(store, operation, keyId, kKeyType, 0, "MDK_URL_PREFIX", urlPrefix_);
-    InsertText(store, operation, keyId, kKeyType, 0, "MDK_COMMENT", comment_);
-    (void)db.Commit();  // a refusal was reported; the key is written again at its next change
+    if (InsertText(store, operation, keyId, kKeyType, 0, "MDK_NAME", name_) < 1 ||
+        InsertInt(store, operation, keyId, kKeyType, 0, "MDK_VALUE_TYPE", valueType_) < 1 ||
+        InsertText(store, operation, keyId, kKeyType, 0, "MDK_URL_PREFIX", urlPrefix_) < 1 ||
+        InsertText(store, operation, keyId, kKeyType, 0, "MDK_COMMENT", comment_) < 1)
+        return false;
     int n = 0;
     for (const MetadataValue& value : defaults_) {
         ++n;
-        InsertText(store, operation, keyId, kValueType, n, "MDV_NAME", value.text);
-        InsertInt(store, operation, keyId, kValueType, n, "MDV_STATE", value.state ? 1 : 0);
-        InsertText(store, operation, keyId, kValueType, n, "MDV_COMMENT", value.comment);
-        InsertText(store, operation, keyId, kValueType, n, "MDV_URL_SUFFIX", value.urlSuffix);
+        if (InsertText(store, operation, keyId, kValueType, n, "MDV_NAME", value.text) < 1 ||
+            InsertInt(store, operation, keyId, kValueType, n, "MDV_STATE", value.state ? 1 : 0) < 1 ||
+            InsertText(store, operation, keyId, kValueType, n, "MDV_COMMENT", value.comment) < 1 ||
+            InsertText(store, operation, keyId, kValueType, n, "MDV_URL_SUFFIX", value.urlSuffix) < 1)
+            return false;
     }
-    (void)db.Commit();  // a refusal was reported; the key is written again at its next change
+    return true;
 }
 
-bool MetadataKey::WriteKeyRows(DatabaseManager& db, int operation)
+int MetadataKey::WriteKeyRows(DatabaseManager& db, int operation) const
 {
     ObjectInfoStore store(db);
     const int keyId = InsertInt(store, operation, 0, kKeyType, 0, "MDK_ENTITY", entity_);
     // No row may hang below a key row that was not written.
-    if (keyId < 1)
-        return false;
-    WriteDefinitionRows(db, operation, keyId);
-    id_ = keyId;
-    return true;
+    if (keyId < 1 || !WriteDefinitionRows(db, operation, keyId))
+        return -1;
+    return keyId;
 }
 
-bool MetadataKey::EndRows(DatabaseManager& db, int operation)
+bool MetadataKey::EndRows(DatabaseManager& db, int operation) const
 {
     // The key row by its id, then every row below it whatever its object:
     // the key's own rows, its default values and every annotation made with
@@ -160,11 +163,16 @@ bool MetadataKey::Create()
     DatabaseManager* db = MetadataDatabase();
     if (db == nullptr)
         return false;
-    // 0 is the answer of a read-only history view: nothing may be written.
-    const int operation = db->BeginOperation("MD_KEY_CREATION", 0);
-    if (operation < 1)
+    // The key row, its definition and its default values are one
+    // transaction with the journal row: a key is stored whole or not at all.
+    // Not begun (a history view, or the journal refused) is nothing stored.
+    StoredChange change(db, "MD_KEY_CREATION", 0);
+    const int keyId = change.Begun() ? WriteKeyRows(*db, change.Operation()) : -1;
+    if (keyId < 1 || !change.Commit())
         return false;
-    return WriteKeyRows(*db, operation);
+    id_ = keyId;
+    NoteKeyChangedInWork(*db, change.Operation(), entity_, keyId);
+    return true;
 }
 
 bool MetadataKey::Modify()
@@ -172,12 +180,14 @@ bool MetadataKey::Modify()
     DatabaseManager* db = MetadataDatabase();
     if (db == nullptr || !IsStored())
         return false;
-    const int operation = db->BeginOperation("MD_KEY_MODIFY", 0);
-    if (operation < 1)
+    // The old definition ends in the transaction that writes the new one:
+    // a refusal leaves the old definition, in the database and (the caller
+    // keeps its copy) in the registry.
+    StoredChange change(db, "MD_KEY_MODIFY", 0);
+    if (!change.Begun() || !ObjectInfoStore(*db).InvalidateKeyValues(change.Operation(), id_) ||
+        !WriteDefinitionRows(*db, change.Operation(), id_) || !change.Commit())
         return false;
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(ObjectInfoStore(*db).InvalidateKeyValues(operation, id_));
-    WriteDefinitionRows(*db, operation, id_);
+    NoteKeyChangedInWork(*db, change.Operation(), entity_, id_);
     return true;
 }
 
@@ -186,12 +196,10 @@ bool MetadataKey::Delete()
     DatabaseManager* db = MetadataDatabase();
     if (db == nullptr || !IsStored())
         return false;
-    const int operation = db->BeginOperation("MD_KEY_DELETE", 0);
-    if (operation < 1)
+    StoredChange change(db, "MD_KEY_DELETE", 0);
+    if (!change.Begun() || !EndRows(*db, change.Operation()) || !change.Commit())
         return false;
-    EndRows(*db, operation);
-    if (!db->Commit())
-        return false;
+    NoteKeyChangedInWork(*db, change.Operation(), entity_, id_);
     id_ = -1;
     return true;
 }

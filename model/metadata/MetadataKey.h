@@ -16,8 +16,11 @@ class DatabaseManager;
 // ("MD_KEY"/"MDK_ENTITY", its id is the key id) with the name, type, prefix
 // and comment rows below it, and four "MD_VALUE" rows per default value,
 // numbered 1, 2, ... in the value's object id. Every change is one
-// journaled operation (MD_KEY_CREATION, MD_KEY_MODIFY, MD_KEY_DELETE) that
-// writes through the registry's database and commits.
+// journaled StoredChange (MD_KEY_CREATION, MD_KEY_MODIFY, MD_KEY_DELETE)
+// through the registry's database: its journal row and all its rows are one
+// transaction, stored whole or not at all, and its writers stop at the first
+// refused statement. Inside other running work (an import) the change is
+// part of that work and goes with it.
 //
 // The id is -1 while the key is not stored. A copy made by construction is a
 // new key (id -1); assignment takes the id too. The built-in flag marks an
@@ -65,23 +68,27 @@ public:
     // gets every stored value; a text key only the first, selected.
     bool Load();
     // MD_KEY_CREATION: writes the key and its default values; the key gets
-    // its id. False for a stored key or when the operation cannot begin.
-    bool Create();
+    // its id once they are stored. False, with nothing stored and the id
+    // still -1, for a stored key, when the operation cannot begin, a write
+    // is refused or the commit is.
+    [[nodiscard]] bool Create();
     // MD_KEY_MODIFY: ends every row below the key row and writes name, type,
     // prefix, comment and the default values again (numbered from 1); the
-    // key row, and with it the id and the entity, stays.
-    bool Modify();
+    // key row, and with it the id and the entity, stays. False, with the old
+    // definition still stored, when any of it is refused.
+    [[nodiscard]] bool Modify();
     // MD_KEY_DELETE: ends the key row and every row below it, the
     // annotations of every object made with the key included; the id
     // becomes -1. False when nothing changed. The caller removes the key from
     // the registry.
-    bool Delete();
+    [[nodiscard]] bool Delete();
 
-    // The rows of a new key under the operation; commits. False when the key
-    // row could not be written.
-    bool WriteKeyRows(DatabaseManager& db, int operation);
+    // The rows of a new key under the operation, without committing; the
+    // new key row's id, or -1 at the first refused insert (reported), after
+    // which the operation's work must not be stored.
+    [[nodiscard]] int WriteKeyRows(DatabaseManager& db, int operation) const;
     // Ends the key row and everything below it under the operation.
-    bool EndRows(DatabaseManager& db, int operation);
+    [[nodiscard]] bool EndRows(DatabaseManager& db, int operation) const;
 
     // The selected default values, one line each: text, " /COMMENT: "
     // comment and "/URL: " suffix when not empty, "\n".
@@ -106,8 +113,8 @@ public:
 
 private:
     // The name, type, prefix and comment rows and the default values below
-    // the key row `keyId`.
-    void WriteDefinitionRows(DatabaseManager& db, int operation, int keyId);
+    // the key row `keyId`; false at the first refused insert.
+    [[nodiscard]] bool WriteDefinitionRows(DatabaseManager& db, int operation, int keyId) const;
 
     bool builtIn_ = false;
     std::string name_;

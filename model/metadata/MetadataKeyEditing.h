@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/journal/ObjectInfoStore.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ std::string KeyExistsMessage(const std::string& name);
 // value's text, comment or suffix) can be stored with: the size of the
 // object info's text column. A longer one would be refused by the database
 // while the rest of the key is written.
-inline constexpr std::size_t kKeyTextChars = 4000;
+inline constexpr std::size_t kKeyTextChars = ObjectInfoStore::kValueChars;
 // Empty when every text of the key fits; else the message that says which
 // one is too long, e.g. "The comment of key 'Stain' has 5000 characters;
 // at most 4000 can be stored."

@@ -21,6 +21,18 @@ KeyConflictResolver* SetKeyConflictResolver(KeyConflictResolver* resolver)
 
 void SetMetadataRefreshHook(MetadataRefreshHook hook) { g_refresh = hook; }
 
+namespace {
+
+// Tells the open panel of what changed (when asked to) and answers.
+bool NotifyAfter(bool changed, bool refreshPanel, bool answer)
+{
+    if (changed && refreshPanel)
+        NotifyMetadataChanged();
+    return answer;
+}
+
+}  // namespace
+
 void NotifyMetadataChanged()
 {
     if (g_refresh != nullptr)
@@ -30,6 +42,7 @@ void NotifyMetadataChanged()
 bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refreshPanel)
 {
     MetadataRegistry& registry = GetMetadataRegistry();
+    bool changed = false;
     std::vector<std::pair<int, std::size_t>> newKeys;
     std::vector<KeyConflict> conflicts;
     for (int entity = 0; entity < kMetadataEntityCount; ++entity) {
@@ -61,8 +74,12 @@ bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refr
                 MetadataKey merged = *existing;
                 merged.SetId(existing->GetId());
                 merged.MergeFrom(lists[static_cast<std::size_t>(conflict.entity)][conflict.index]);
-                if (merged.Modify())
-                    *existing = merged;
+                // The first refusal (told by the database's dialog) ends the
+                // import: the next key would meet it again.
+                if (!merged.Modify())
+                    return NotifyAfter(changed, refreshPanel, false);
+                *existing = merged;
+                changed = true;
             }
         } else if (!keepNewOnCancel) {
             return false;
@@ -77,10 +94,10 @@ bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refr
         const auto& [entity, index] = newKeys[done];
         MetadataKey& key = lists[static_cast<std::size_t>(entity)][index];
         key.SetId(-1);
-        if (key.Create())
-            registry.File(key);
+        if (!key.Create())
+            return NotifyAfter(changed, refreshPanel, false);
+        registry.File(key);
+        changed = true;
     }
-    if ((!newKeys.empty() || !conflicts.empty()) && refreshPanel)
-        NotifyMetadataChanged();
-    return true;
+    return NotifyAfter(changed, refreshPanel, true);
 }

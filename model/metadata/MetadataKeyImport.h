@@ -39,8 +39,10 @@ void NotifyMetadataChanged();
 // offered to the resolver; those the user unchecks are merged
 // (MetadataKey::MergeFrom) and stored (MD_KEY_MODIFY). When the resolver
 // answers Cancel, nothing at all changes unless `keepNewOnCancel`, which
-// creates the new keys and merges none. False only for that Cancel without
-// `keepNewOnCancel`. The lists are consumed: merged keys lose the options
-// that matched. A key whose creation fails is not filed. New keys are made
-// under the current progress scope; its Cancel stops before the next one.
-bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refreshPanel);
+// creates the new keys and merges none. False for that Cancel without
+// `keepNewOnCancel`, and when the database refused a key (told by its
+// dialog): the import stops there, keeping the keys stored before it, and
+// the refused key is neither stored nor filed. The lists are consumed:
+// merged keys lose the options that matched. New keys are made under the
+// current progress scope; its Cancel stops before the next one.
+[[nodiscard]] bool ImportMetadataKeys(MetadataKeyLists& lists, bool keepNewOnCancel, bool refreshPanel);

@@ -336,7 +336,7 @@ bool ImportObjectAnnotations(DatabaseManager* db, int operation, const std::stri
         }
         row->values.push_back(MetadataValue{fields[0], fields[1], fields[2], false});
     }
-    annotations.StoreAll(db, operation);
+    const bool stored = annotations.StoreAll(db, operation);
     ForgetObjectAnnotations(objectId, experimentId, entity);
-    return true;
+    return stored;
 }

@@ -56,7 +56,9 @@ std::string ReadKeysFileText(std::string_view text, MetadataKeyLists& lists);
 std::string ExportObjectAnnotations(int objectId, int experimentId, int entity);
 // Reads annotation records and stores every value whose key the entity
 // has (others are dropped) under `operation`, duplicates kept. False, with
-// nothing stored, when a record is cut short or does not hold four fields.
-// A cached copy of the object is read again on its next use.
-bool ImportObjectAnnotations(DatabaseManager* db, int operation, const std::string& text, int objectId,
+// nothing stored, when a record is cut short or does not hold four fields,
+// and false at the first write the database refuses (told by its dialog;
+// the operation's work must then not be stored). A cached copy of the
+// object is read again on its next use.
+[[nodiscard]] bool ImportObjectAnnotations(DatabaseManager* db, int operation, const std::string& text, int objectId,
                              int experimentId, int entity);

@@ -2,9 +2,11 @@
 
 #include "core/experiment/Core.h"
 #include "core/base/OutputFile.h"
+#include "core/base/ProgressScope.h"
 #include "core/database/DatabaseManager.h"
 #include "core/experiment/GroupRows.h"
 #include "model/metadata/MetadataKeyText.h"
+#include "model/metadata/MetadataWork.h"
 #include "model/metadata/ObjectAnnotations.h"
 
 #include <fstream>
@@ -29,17 +31,67 @@ MetadataKey NewTextKeyProbe(const std::string& name, int entity)
     return probe;
 }
 
+// The stored key of that id as the registry files it: read from its rows,
+// with one empty selected default value when it has none. False when the
+// key has no name row (damage, not a key) or is not stored.
+bool ReadKey(int keyId, int entity, MetadataKey& key)
+{
+    key = MetadataKey();
+    key.SetId(keyId);
+    if (!key.Load())
+        return false;
+    key.SetEntity(entity);
+    if (key.DefaultValues().empty())
+        key.DefaultValues().push_back(MetadataValue{{}, {}, {}, true});
+    return true;
+}
+
+// The uses of metadata begun so far (SetMetadataCore), and the one in which
+// a "Description" key could not be created: within that use no other
+// attempt is made, so that one refusal gives one message.
+int g_uses = 0;
+int g_failedUse = -1;
+
+// Whether a missing "Description" key may be created now: not again in the
+// use where its creation failed, nor in work that a refusal stopped (a batch
+// line, a command under a progress scope); the next use tries again.
+bool MayCreateDescriptionKey()
+{
+    if (g_failedUse == g_uses)
+        return false;
+    const ProgressScope* scope = ProgressScope::Current();
+    return scope == nullptr || !scope->StoppedAfterFailure();
+}
+
 }  // namespace
 
 Core* MetadataRegistry::GetCore() const { return core_ != nullptr ? core_ : ::GetCore(); }
 
-void SetMetadataCore(Core* core) { Registry().SetCore(core); }
+void SetMetadataCore(Core* core)
+{
+    MetadataRegistry& registry = Registry();
+    registry.SetCore(core);
+    ++g_uses;
+    // A new use of metadata: the "Description" keys whose creation was
+    // refused before are tried again, once.
+    if (registry.IsLoaded() && registry.DescriptionKeysMissing() && !g_ensuring && MetadataDatabase() != nullptr) {
+        g_ensuring = true;
+        static_cast<void>(registry.EnsureDescriptionKeys());  // a refusal was told; the next use tries again
+        g_ensuring = false;
+    }
+}
 
 DatabaseManager* MetadataDatabase()
 {
     Core* core = Registry().GetCore();
     DatabaseManager* db = core != nullptr ? core->Database() : nullptr;
     return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+int MetadataErrorsTold()
+{
+    const DatabaseManager* db = MetadataDatabase();
+    return db != nullptr ? db->ReportedErrorCount() : 0;
 }
 
 void MetadataRegistry::Load()
@@ -56,27 +108,84 @@ void MetadataRegistry::Load()
         map.clear();
         for (const int id : ids) {
             MetadataKey key;
-            key.SetId(id);
             // A key row without its name row is damage, not a key.
-            if (!key.Load())
-                continue;
-            key.SetEntity(entity);
-            if (key.DefaultValues().empty())
-                key.DefaultValues().push_back(MetadataValue{{}, {}, {}, true});
-            map.insert_or_assign(id, std::move(key));
+            if (ReadKey(id, entity, key))
+                map.insert_or_assign(id, std::move(key));
         }
     }
 }
 
-void MetadataRegistry::EnsureDescriptionKeys()
+bool MetadataRegistry::EnsureDescriptionKeys()
 {
     // While the database shows an earlier state nothing can be stored: a
     // missing key is filed unstored, and the next SetDescriptionAnnotation
     // of its entity stores it.
     const DatabaseManager* db = MetadataDatabase();
     const bool pastState = db != nullptr && db->HistoryOperation() != 0;
-    for (int entity = 0; entity < kMetadataEntityCount; ++entity)
-        SetDescriptionAnnotation({}, {}, {}, entity, 0, 0, true, pastState);
+    // The first key the database refuses ends the round: the others would
+    // meet the same refusal, each with its own message.
+    descriptionKeysMissing_ = false;
+    for (int entity = 0; entity < kMetadataEntityCount; ++entity) {
+        if (DescriptionKey(entity, pastState) == nullptr) {
+            descriptionKeysMissing_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+MetadataKey* MetadataRegistry::DescriptionKey(int entity, bool noDatabase)
+{
+    MetadataKey probe = NewTextKeyProbe(kDescription, entity);
+    probe.SetBuiltIn(true);
+    KeyMap& map = KeysOfEntity(entity);
+    auto it = FindKeyOf(probe);
+    MetadataKey* key = nullptr;
+    if (it != map.end() && (it->second.IsStored() || noDatabase)) {
+        key = &it->second;
+    } else {
+        // Missing, or only shown so far (a read-only experiment asked
+        // first). In read-only mode the key is shown, never stored (id -1),
+        // and nothing is stored below it; otherwise it is filed only once it
+        // is stored, so that the registry shows what the database holds.
+        probe.DefaultValues().push_back(MetadataValue{{}, {}, {}, true});
+        if (!noDatabase) {
+            if (!MayCreateDescriptionKey())
+                return nullptr;
+            if (!probe.Create()) {
+                g_failedUse = g_uses;
+                return nullptr;
+            }
+            if (it != map.end())
+                map.erase(it);
+        }
+        key = &File(probe);
+    }
+    key->SetBuiltIn(true);
+    key->SetName(kDescription);
+    return key;
+}
+
+bool MetadataRegistry::Reread(int entity, int keyId)
+{
+    if (!loaded_ || keyId < 1)
+        return false;
+    KeyMap& map = KeysOfEntity(entity);
+    MetadataKey key;
+    if (MetadataDatabase() == nullptr || !ReadKey(keyId, entity, key)) {
+        map.erase(keyId);
+        return false;
+    }
+    // The entity's "Description" key keeps its mark, as the load's check
+    // gives it.
+    const auto before = map.find(keyId);
+    const bool builtIn = before != map.end() && before->second.IsBuiltIn();
+    MetadataKey& filed = File(key);
+    if (builtIn) {
+        filed.SetBuiltIn(true);
+        filed.SetName(kDescription);
+    }
+    return true;
 }
 
 void MetadataRegistry::Clear()
@@ -84,6 +193,7 @@ void MetadataRegistry::Clear()
     for (KeyMap& map : keys_)
         map.clear();
     loaded_ = false;
+    descriptionKeysMissing_ = false;
 }
 
 MetadataRegistry::KeyMap& MetadataRegistry::KeysOfEntity(int entity)
@@ -184,36 +294,24 @@ MetadataRegistry& GetMetadataRegistry()
         g_ensuring = true;
         registry.Load();
         if (registry.IsLoaded())
-            registry.EnsureDescriptionKeys();
+            static_cast<void>(registry.EnsureDescriptionKeys());  // a refusal was told; the next use tries again
         g_ensuring = false;
     }
     return registry;
+}
+
+void RereadMetadataKey(int entity, int keyId)
+{
+    static_cast<void>(Registry().Reread(entity, keyId));  // a key that is not stored has left the registry
 }
 
 bool SetDescriptionAnnotation(const std::string& text, const std::string& urlSuffix, const std::string& comment,
                               int entity, int objectId, int experimentId, bool keyOnly, bool noDatabase)
 {
     MetadataRegistry& registry = GetMetadataRegistry();
-    MetadataKey probe = NewTextKeyProbe(kDescription, entity);
-    probe.SetBuiltIn(true);
-    auto it = registry.FindKeyOf(probe);
-    MetadataKey* key = nullptr;
-    if (it != registry.KeysOfEntity(entity).end() && it->second.IsStored()) {
-        key = &it->second;
-    } else {
-        // Missing, or only shown so far (a read-only experiment asked first).
-        if (it != registry.KeysOfEntity(entity).end())
-            registry.KeysOfEntity(entity).erase(it);
-        probe.DefaultValues().push_back(MetadataValue{{}, {}, {}, true});
-        // A key whose creation failed is not filed: the registry shows what
-        // the database holds. In read-only mode the key is shown, never
-        // stored (id -1), and nothing is stored below it.
-        if (!noDatabase && !probe.Create())
-            return false;
-        key = &registry.File(probe);
-    }
-    key->SetBuiltIn(true);
-    key->SetName(kDescription);
+    MetadataKey* key = registry.DescriptionKey(entity, noDatabase);
+    if (key == nullptr)
+        return false;
     if (keyOnly)
         return true;
     const int keyId = key->GetId();
@@ -231,7 +329,15 @@ int EnsureMetadataKey(const std::string& name, int entity, bool noCreate)
         return it->second.GetId();
     if (noCreate)
         return -1;
+    // The entity's own "Description" key is made as the registry makes it
+    // (built-in); a refusal of it counts as one of that key.
+    if (EqualNamesLoosely(name, kDescription)) {
+        const MetadataKey* description = registry.DescriptionKey(entity, false);
+        return description != nullptr ? description->GetId() : -1;
+    }
     probe.DefaultValues().push_back(MetadataValue{{}, {}, {}, true});
+    // Filed only once stored: a refused creation leaves the registry as it
+    // was.
     if (!probe.Create())
         return -1;
     return registry.File(probe).GetId();
@@ -241,4 +347,6 @@ void ClearMetadataCaches()
 {
     Registry().Clear();
     ClearAnnotationCache();
+    // What the notes would check is read again from the database.
+    ForgetMetadataWork();
 }

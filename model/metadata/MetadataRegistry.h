@@ -34,8 +34,24 @@ public:
     // Reads every current key of every entity. Keys whose rows are damaged
     // (no name row) are left out.
     void Load();
-    // Makes sure every entity has its stored "Description" key.
-    void EnsureDescriptionKeys();
+    // Makes sure every entity has its stored "Description" key, creating the
+    // missing ones entity by entity. The first creation the database refuses
+    // (told once, by the database's error dialog) ends it: false, with
+    // DescriptionKeysMissing set until a later round completes. A refusal is
+    // not tried again in the use of metadata it happened in (see
+    // SetMetadataCore), nor while a refusal stopped the running work.
+    [[nodiscard]] bool EnsureDescriptionKeys();
+    bool DescriptionKeysMissing() const { return descriptionKeysMissing_; }
+    // The entity's "Description" key (Multi Line Text, one empty selected
+    // default value, built-in, named exactly "Description"), created and
+    // filed when it is missing; with `noDatabase` filed unstored (id -1)
+    // instead. Null when its creation failed or may not be tried now.
+    MetadataKey* DescriptionKey(int entity, bool noDatabase);
+    // Files the key of that id as its stored rows are now (its built-in mark
+    // kept), or takes it out of the registry when it is not stored. For a
+    // key changed inside work that was not stored after all; false when the
+    // key is gone or the registry is not loaded.
+    bool Reread(int entity, int keyId);
     // Empties the maps; the next use loads again.
     void Clear();
 
@@ -72,28 +88,43 @@ private:
     Core* core_ = nullptr;
     bool loaded_ = false;
     bool lastFindSucceeded_ = false;
+    bool descriptionKeysMissing_ = false;
     std::array<KeyMap, kMetadataEntityCount> keys_;
 };
 
 // The registry, loaded (with every entity's "Description" key) on first use.
 MetadataRegistry& GetMetadataRegistry();
 // Sets the registry's core without loading it (GetMetadataRegistry would).
+// Each call begins a new use of metadata (a window shows or edits metadata,
+// an import or a superspot load starts): "Description" keys whose creation
+// was refused are tried again then, once.
 void SetMetadataCore(Core* core);
 // The database the metadata layer writes to: the registry core's when it is
 // open, else null.
 DatabaseManager* MetadataDatabase();
 
+// How many failures the metadata database has told in its own error dialog
+// so far (0 without one): a window that compares it around a change adds no
+// second message to a refusal the database told.
+int MetadataErrorsTold();
+
 // Makes sure the entity has its "Description" key (Multi Line Text,
 // built-in; created unless `noDatabase`) and, unless `keyOnly`, adds the
 // value (text, comment, suffix) to the object's Description annotation and
 // stores it (in memory only with `noDatabase`, as a read-only experiment
-// shows it). False when the key could not be created or the value stored.
+// shows it). False when the key could not be created or the value stored;
+// memory then holds neither.
 bool SetDescriptionAnnotation(const std::string& text, const std::string& urlSuffix, const std::string& comment,
                               int entity, int objectId, int experimentId, bool keyOnly, bool noDatabase);
 
 // The id of the entity's key of that name (loosely), creating a missing one
-// as a Multi Line Text key unless `noCreate`; -1 when there is none.
+// as a Multi Line Text key unless `noCreate` ("Description" as the
+// registry's built-in key); -1 when there is none or its creation failed (a
+// refusal was told; the registry holds no key that is not stored).
 int EnsureMetadataKey(const std::string& name, int entity, bool noCreate);
+
+// MetadataRegistry::Reread on the process's registry.
+void RereadMetadataKey(int entity, int keyId);
 
 // Empties the registry and the annotation cache; installed as the database
 // manager's connection reset hook, since both hold rows of the connection.

@@ -9,8 +9,11 @@
 #include "model/metadata/MetadataKeyImport.h"
 #include "model/metadata/MetadataKeyText.h"
 #include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataWork.h"
 #include "model/metadata/MetadataXml.h"
 #include "model/metadata/ObjectAnnotations.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +50,7 @@ public:
         return GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot).Get(keyId).present;
     }
 
-    void Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
+    bool Store(int operation, int32_t experimentId, int32_t superSpotId, int32_t keyId,
                const std::vector<SuperSpotAnnotationValue>& values) override
     {
         ObjectAnnotations& annotations = GetObjectAnnotations(superSpotId, 0, kEntitySuperSpot);
@@ -56,9 +59,12 @@ public:
         const bool made = annotations.Table().FindRow(keyId) == nullptr;
         if (made)
             annotations.Table().Set(keyId, MetadataAnnotation{});
+        if (annotations.Store(keyId, ToValues(values), true, nullptr, operation))
+            return true;
         // A row made for a store that did not happen would show as stored.
-        if (!annotations.Store(keyId, ToValues(values), true, nullptr, operation) && made)
+        if (made)
             annotations.Table().Remove(keyId);
+        return false;
     }
 
     void SetValues(int32_t superSpotId, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& values) override
@@ -75,10 +81,10 @@ class SuperSpotServices final : public SuperSpotMetadataServices {
 public:
     void UseCore(Core* core) override { SetMetadataCore(core); }
 
-    void SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
+    bool SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
                         const std::string& comment) override
     {
-        SetDescriptionAnnotation(text, urlSuffix, comment, kEntitySuperSpot, superSpotId, 0, false, false);
+        return SetDescriptionAnnotation(text, urlSuffix, comment, kEntitySuperSpot, superSpotId, 0, false, false);
     }
 
     bool HasAnyAnnotation(int32_t superSpotId) override
@@ -103,11 +109,29 @@ public:
 
 class DescriptionSink final : public DescriptionAnnotationSink {
 public:
-    // The object's name becomes the value, its old text the comment.
+    // The object's name becomes the value, its old text the comment. A
+    // Description that carries the text already (a move whose end of the old
+    // text was not stored, a package that brought both, an earlier read-only
+    // open in this connection) gets no second value.
     bool MoveToDescription(int objectKind, int objectId, int experimentId, const std::string& objectName,
                            const std::string& text, bool readOnly) override
     {
+        if (HoldsText(objectKind, objectId, experimentId, text))
+            return true;
         return SetDescriptionAnnotation(objectName, {}, text, objectKind, objectId, experimentId, false, readOnly);
+    }
+
+private:
+    static bool HoldsText(int entity, int objectId, int experimentId, const std::string& text)
+    {
+        MetadataRegistry& registry = GetMetadataRegistry();
+        const auto it = registry.FindKey("Description", entity);
+        // A key that is only shown (-1) has nothing stored below it.
+        if (!registry.LastFindSucceeded() || !it->second.IsStored())
+            return false;
+        const MetadataAnnotation& row = GetObjectAnnotations(objectId, experimentId, entity).Get(it->first);
+        return row.present && std::any_of(row.values.begin(), row.values.end(),
+                                          [&](const MetadataValue& value) { return value.comment == text; });
     }
 };
 
@@ -132,15 +156,20 @@ public:
         MetadataKeyLists lists;
         if (!ParseMetadataKeysText(text, lists))
             return false;
-        ImportMetadataKeys(lists, true, true);
+        // A refusal was told and fails the package's import, which counts
+        // the database's reports; the text itself was sound.
+        static_cast<void>(ImportMetadataKeys(lists, true, true));
         return true;
     }
 
     void ImportObjectAnnotations(int operation, const std::string& text, int objectId, int experimentId,
                                  int entity) override
     {
-        ::ImportObjectAnnotations(nullptr, operation, text, objectId, AnnotationExperiment(experimentId, entity),
-                                  entity);
+        // A text cut short stores nothing of the object; a refusal was told
+        // and fails the package's import, which counts the database's
+        // reports.
+        static_cast<void>(::ImportObjectAnnotations(nullptr, operation, text, objectId,
+                                                    AnnotationExperiment(experimentId, entity), entity));
     }
 
     std::string MetadataXml(int objectId, int experimentId, int entity) override
@@ -178,6 +207,7 @@ void InstallMetadataServices()
     SetDescriptionAnnotationSink(&g_descriptionSink);
     SetPackageMetadata(&g_packageTexts);
     DatabaseManager::SetConnectionResetHook(&ClearMetadataCaches);
+    DatabaseManager::SetWorkEndHook(&SettleMetadataWork);
 }
 
 void UninstallMetadataServices()
@@ -187,6 +217,8 @@ void UninstallMetadataServices()
     SetDescriptionAnnotationSink(nullptr);
     SetPackageMetadata(nullptr);
     DatabaseManager::SetConnectionResetHook(nullptr);
+    DatabaseManager::SetWorkEndHook(nullptr);
+    ForgetMetadataWork();
 }
 
 MetadataKeyIndex& GetMetadataKeyIndex() { return g_keyIndex; }

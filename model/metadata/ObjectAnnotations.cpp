@@ -2,9 +2,13 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/journal/ObjectInfoStore.h"
+#include "core/journal/StoredChange.h"
 #include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataWork.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -17,6 +21,18 @@ std::map<CacheKey, ObjectAnnotations>& Cache()
 {
     static std::map<CacheKey, ObjectAnnotations> cache;
     return cache;
+}
+
+// Whether the value repeats one read before it in the Description of an
+// experiment, a group or a gel. Older versions moved such an object's old
+// text to its Description at every open, storing the same value again each
+// time; the repeats are shown once (and an edit of the Description stores
+// it once). Other keys, and superspots, keep every value as stored.
+bool RepeatsMovedText(int entity, const MetadataKey& key, const MetadataValueList& read, const MetadataValue& value)
+{
+    if (!key.IsBuiltIn() || (entity != kEntityExperiment && entity != kEntityGroup && entity != kEntityGel))
+        return false;
+    return std::any_of(read.begin(), read.end(), [&](const MetadataValue& earlier) { return earlier.SameTexts(value); });
 }
 
 }  // namespace
@@ -40,6 +56,12 @@ void ForEachCachedAnnotations(const std::function<void(const ObjectAnnotations&)
 void ForgetObjectAnnotations(int objectId, int experimentId, int entity)
 {
     Cache().erase(CacheKey{objectId, experimentId, entity});
+}
+
+void MarkObjectAnnotationsUnread(int objectId, int experimentId, int entity)
+{
+    if (const auto it = Cache().find(CacheKey{objectId, experimentId, entity}); it != Cache().end())
+        it->second.MarkUnread();
 }
 
 void ObjectAnnotations::Read(bool markLoaded)
@@ -80,12 +102,15 @@ void ObjectAnnotations::Read(bool markLoaded)
             value = std::move(it->second);
             pending.erase(it);
         }
-        if (keys.count(row.parentId) == 0)
+        const auto key = keys.find(row.parentId);
+        if (key == keys.end())
             continue;
         MetadataAnnotation* annotation = table_.FindRow(row.parentId);
         if (annotation == nullptr)
             annotation = &table_.AppendRow(row.parentId);
         value.state = false;
+        if (RepeatsMovedText(entity_, key->second, annotation->values, value))
+            continue;
         annotation->values.push_back(std::move(value));
     }
 }
@@ -98,8 +123,37 @@ const MetadataAnnotation& ObjectAnnotations::Get(int keyId)
     return keyId == -1 ? table_.Rows().front() : table_.Row(keyId);
 }
 
+bool ObjectAnnotations::WriteValues(DatabaseManager& db, int operation, int keyId, const MetadataValueList& values,
+                                    bool endOld) const
+{
+    const std::string objectType = MetadataEntityObjectType(entity_);
+    const int experiment = experimentId_ > 0 ? experimentId_ : 0;
+    ObjectInfoStore store(db);
+    // Ending the definitions ends their value rows too, so that no replaced
+    // text stays current (a search would still find it).
+    if (endOld &&
+        !store.InvalidateObjectInfo(operation, keyId, experiment, objectType, objectId_, kValueDefinition, -1, 0))
+        return false;
+    // The first refused insert (reported) ends the writing: no definition
+    // stands without its text, and the change around it stores nothing.
+    const std::string none;
+    for (const MetadataValue& value : values) {
+        const int definition = store.InsertObjectInfo(operation, keyId, experiment, objectType, objectId_,
+                                                      kValueDefinition, 0, &none, false);
+        if (definition < 1 ||
+            store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_NAME", 0,
+                                   &value.text, false) < 1 ||
+            store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_SUFFIX", 0,
+                                   &value.urlSuffix, false) < 1 ||
+            store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_COMMENT", 0,
+                                   &value.comment, false) < 1)
+            return false;
+    }
+    return true;
+}
+
 bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool endOld, DatabaseManager* db,
-                              int operation, bool commit)
+                              int operation)
 {
     // A key that is not stored has no row to hang values below.
     if (table_.FindRow(keyId) == nullptr || keyId < 1)
@@ -108,36 +162,20 @@ bool ObjectAnnotations::Store(int keyId, const MetadataValueList& values, bool e
         db = MetadataDatabase();
     if (db == nullptr)
         return false;
-    if (operation < 0)
-        operation = db->BeginOperation("MD_ANNOT_MODIFY", JournalExperimentId());
-    if (operation < 1)
-        return false;
     const MetadataValueList copy = values;  // `values` may be the row's own list
-    const std::string objectType = MetadataEntityObjectType(entity_);
-    const int experiment = experimentId_ > 0 ? experimentId_ : 0;
-    ObjectInfoStore store(*db);
-    // Ending the definitions ends their value rows too, so that no replaced
-    // text stays current (a search would still find it).
-    if (endOld)
-        // A refusal is reported and fails a batch line.
-        static_cast<void>(
-            store.InvalidateObjectInfo(operation, keyId, experiment, objectType, objectId_, kValueDefinition, -1, 0));
-    for (const MetadataValue& value : copy) {
-        const std::string none;
-        const int definition = store.InsertObjectInfo(operation, keyId, experiment, objectType, objectId_,
-                                                      kValueDefinition, 0, &none, false);
-        if (definition < 1)
-            continue;
-        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_NAME", 0,
-                               &value.text, false);
-        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_SUFFIX", 0,
-                               &value.urlSuffix, false);
-        store.InsertObjectInfo(operation, definition, experiment, objectType, objectId_, "MD_VALUE_COMMENT", 0,
-                               &value.comment, false);
+    // Its own change unless the caller's work gives the operation; either
+    // way the old values end in the transaction that writes the new ones.
+    std::optional<StoredChange> own;
+    if (operation < 0) {
+        own.emplace(db, "MD_ANNOT_MODIFY", JournalExperimentId());
+        operation = own->Operation();
     }
+    if (operation < 1 || !WriteValues(*db, operation, keyId, copy, endOld) || (own && !own->Commit()))
+        return false;
     if (MetadataAnnotation* row = table_.FindRow(keyId))
         row->values = copy;
-    return !commit || db->Commit();
+    NoteAnnotationsChangedInWork(*db, operation, objectId_, experimentId_, entity_);
+    return true;
 }
 
 bool ObjectAnnotations::SetValues(int keyId, const MetadataValueList& values, bool noStore)
@@ -170,28 +208,46 @@ bool ObjectAnnotations::Delete(int keyId)
     DatabaseManager* db = MetadataDatabase();
     if (db == nullptr)
         return false;
-    // The row goes only once the operation began, so that a window never
+    // The row goes only once its ending is stored, so that a window never
     // shows a deletion that was not stored.
-    const int operation = db->BeginOperation("MD_ANNOT_DELETE", JournalExperimentId());
-    if (operation < 1)
+    StoredChange change(db, "MD_ANNOT_DELETE", JournalExperimentId());
+    if (!change.Begun() ||
+        !ObjectInfoStore(*db).InvalidateObjectInfo(change.Operation(), keyId, experimentId_ > 0 ? experimentId_ : 0,
+                                                   std::string(MetadataEntityObjectType(entity_)), objectId_,
+                                                   kValueDefinition, -1, 0) ||
+        !change.Commit())
         return false;
     table_.Remove(keyId);
-    // A refusal is reported and fails a batch line.
-    static_cast<void>(ObjectInfoStore(*db).InvalidateObjectInfo(operation, keyId, experimentId_ > 0 ? experimentId_ : 0,
-                                              std::string(MetadataEntityObjectType(entity_)), objectId_,
-                                              kValueDefinition, -1, 0));
-    return db->Commit();
+    NoteAnnotationsChangedInWork(*db, change.Operation(), objectId_, experimentId_, entity_);
+    return true;
 }
 
-void ObjectAnnotations::StoreAll(DatabaseManager* db, int operation)
+bool ObjectAnnotations::StoreAll(DatabaseManager* db, int operation)
 {
     std::vector<int> keyIds;
     for (const auto& [keyId, index] : table_.Index()) {
         if (index > 0 && table_.FindRow(keyId) != nullptr)
             keyIds.push_back(keyId);
     }
+    if (keyIds.empty())
+        return true;
+    if (db == nullptr)
+        db = MetadataDatabase();
+    if (db == nullptr)
+        return false;
+    // One operation for every row: its own unless the caller's work gives
+    // one; the first row the store refuses ends it, and none is stored.
+    std::optional<StoredChange> own;
+    if (operation < 0) {
+        own.emplace(db, "MD_ANNOT_MODIFY", JournalExperimentId());
+        operation = own->Operation();
+    }
+    if (operation < 1)
+        return false;
     for (const int keyId : keyIds) {
         const MetadataValueList values = table_.FindRow(keyId)->values;
-        Store(keyId, values, false, db, operation);
+        if (!Store(keyId, values, false, db, operation))
+            return false;
     }
+    return !own || own->Commit();
 }

@@ -138,20 +138,21 @@ int SuperSpotGlobalFrequency(const ComparedSuperSpot& superSpot)
 // The three texts are stored together; each setter replaces one of them.
 void SuperSpotNameSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, text, superSpot.Annotation(), superSpot.Url());
-    AfterTextChanged();
+    // A refusal was told; the cell shows the text that is stored.
+    if (superSpot.SaveAnnotations(-1, text, superSpot.Annotation(), superSpot.Url()))
+        AfterTextChanged();
 }
 
 void SuperSpotAnnotationSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, superSpot.Name(), text, superSpot.Url());
-    AfterTextChanged();
+    if (superSpot.SaveAnnotations(-1, superSpot.Name(), text, superSpot.Url()))
+        AfterTextChanged();
 }
 
 void SuperSpotUrlSetter(const std::string& text, SuperSpot& superSpot, Gel*, Spot*)
 {
-    superSpot.SaveAnnotations(-1, superSpot.Name(), superSpot.Annotation(), text);
-    AfterTextChanged();
+    if (superSpot.SaveAnnotations(-1, superSpot.Name(), superSpot.Annotation(), text))
+        AfterTextChanged();
 }
 
 LabelLayoutReset SetLabelLayoutReset(LabelLayoutReset reset)

@@ -79,6 +79,23 @@ protected:
 
     std::string Id(int k) const { return std::to_string(ids_[static_cast<std::size_t>(k)]); }
 
+    // A sample of the server's answer: its id, the superspot number its
+    // name holds, and `hits` identification hits (h1, E1, D1, ...).
+    static std::string Sample(const std::string& id, const std::string& number, int hits)
+    {
+        std::string text = "<sample sample_id=\"" + id + "\"><status>Queued</status><name>" + number +
+                           " (gel)</name>";
+        if (hits > 0) {
+            text += "<curated_sample_hits>";
+            for (int i = 1; i <= hits; ++i)
+                text += "<curated_sample_hit><hit_id>h" + std::to_string(i) + "</hit_id><entry>E" +
+                        std::to_string(i) + "</entry><description>D" + std::to_string(i) +
+                        "</description></curated_sample_hit>";
+            text += "</curated_sample_hits>";
+        }
+        return text + "</sample>";
+    }
+
     const MetadataAnnotation& Description(int k)
     {
         const auto it = GetMetadataRegistry().FindKey("Description", kEntitySuperSpot);
@@ -324,19 +341,7 @@ TEST_P(SarnoquelSessionTest, AJpegThatVanishedBeforeSendingGoesAsPlaceholderText
 
 TEST_P(SarnoquelSessionTest, HitsBecomeSuperSpotTextsThatAreStoredEvenWithoutAnEarlierAnnotation)
 {
-    const auto sample = [](const std::string& id, const std::string& number, int hits) {
-        std::string text = "<sample sample_id=\"" + id + "\"><status>Queued</status><name>" + number +
-                           " (gel)</name>";
-        if (hits > 0) {
-            text += "<curated_sample_hits>";
-            for (int i = 1; i <= hits; ++i)
-                text += "<curated_sample_hit><hit_id>h" + std::to_string(i) + "</hit_id><entry>E" +
-                        std::to_string(i) + "</entry><description>D" + std::to_string(i) +
-                        "</description></curated_sample_hit>";
-            text += "</curated_sample_hits>";
-        }
-        return text + "</sample>";
-    };
+    const auto sample = &SarnoquelSessionTest::Sample;
     server_.ReplyServerInfo();
     server_.Reply("<response><samples>" + sample("s1", Id(0), 1) + sample("s2", Id(1), 0) +
                   sample("s9", "999999", 1) + "</samples></response>");
@@ -372,6 +377,38 @@ TEST_P(SarnoquelSessionTest, HitsBecomeSuperSpotTextsThatAreStoredEvenWithoutAnE
     for (SuperSpot* superSpot : Reloaded().SuperSpots())
         superSpot->ReadAnnotations();
     EXPECT_EQ(experiment_->GetMultiMatch().FindSuperSpot(ids_[0])->Name(), "D1");
+}
+
+// Regression: each hit's texts were written on after a refusal before them
+// and the gel's commit refused, and the import went on and said how many
+// spots it annotated. A gel's hits are stored whole or not at all: the
+// first refusal ends the import with the gels before it stored, and the
+// superspots of the refused gel keep their stored texts.
+TEST_P(SarnoquelSessionTest, HitsTheDatabaseRefusesEndTheImportAndLeaveTheirGelsTextsAsStored)
+{
+    server_.ReplyServerInfo();
+    server_.Reply("<response><samples>" + Sample("s1", Id(0), 1) + "</samples></response>");
+    server_.ReplyServerInfo();
+    server_.Reply("<response><samples>" + Sample("s2", Id(1), 1) + Sample("s3", Id(2), 3) + "</samples></response>");
+    // The second gel's last hit, the one with more hits, does not fit.
+    RefuseRowsWhere("NEW.value_str = 'E1 (more hits)'");
+    ui_.errors.clear();
+
+    SarnoquelSession session;
+    int count = -1;
+    EXPECT_FALSE(session.ImportIdentificationHits(*experiment_, count));
+    StopRefusingRows();
+    EXPECT_EQ(count, 1) << "what the first gel stored";
+    EXPECT_EQ(ui_.errors.size(), 1u);
+    EXPECT_EQ(OperationsOfType("IMP_ANNOT_SARNOQUEL").size(), 1u);
+    MultiMatch& superSpots = experiment_->GetMultiMatch();
+    EXPECT_EQ(superSpots.FindSuperSpot(ids_[0])->Name(), "D1");
+    EXPECT_EQ(superSpots.FindSuperSpot(ids_[1])->Name(), "") << "a text of the refused gel shows";
+    EXPECT_EQ(superSpots.FindSuperSpot(ids_[2])->Name(), "Actin");
+    ClearMetadataCaches();
+    EXPECT_EQ(TextsOf(Description(0)), (std::vector<std::string>{"D1|E1|http://ids/viewhit.aspx?hit=h1"}));
+    EXPECT_FALSE(Description(1).present);
+    EXPECT_EQ(TextsOf(Description(2)), (std::vector<std::string>{"Actin||"}));
 }
 
 TEST_P(SarnoquelSessionTest, WithoutServerSettingsNothingIsAsked)

@@ -632,6 +632,9 @@ TEST_P(MetadataKeysFrameGui, ARefusedOperationLeavesRegistryTreeAndDatabaseAlike
     const std::vector<std::string> registry = RegistryLines();
     const std::string rows = Sqlite("SELECT COUNT(*) FROM tqt_object_info");
     RefuseOperations();
+    // Each refused action is told once, by the database's error dialog: the
+    // window adds no box of its own (a box here would fail the test).
+    ui_.errors.clear();
 
     // New.
     Select(window, {tree.EntityNode(kEntityGel)});
@@ -640,28 +643,25 @@ TEST_P(MetadataKeysFrameGui, ARefusedOperationLeavesRegistryTreeAndDatabaseAlike
         dialog.NameField()->SetValue("Operator");
         testgui::Click(*dialog.OkButton());
     }));
-    std::string message;
-    testgui::AnswerNextModal(wxID_OK, &message);
     window.RunCommand(MetadataKeysFrame::kNew);
-    EXPECT_NE(message.find("'Operator' could not be stored"), std::string::npos) << message;
+    EXPECT_EQ(ui_.errors.size(), 1u);
 
     // Rename in place.
-    testgui::AnswerNextModal(wxID_OK, &message);
     EXPECT_FALSE(EndEdit(window, Child(tree, tree.EntityNode(kEntityGel), "Stain"), "Dye"));
-    EXPECT_NE(message.find("'Dye' could not be stored"), std::string::npos) << message;
+    EXPECT_EQ(ui_.errors.size(), 2u);
 
     // Paste.
     Select(window, {Child(tree, tree.EntityNode(kEntityGel), "Stain")});
     window.RunCommand(MetadataKeysFrame::kCopy);
     Select(window, {tree.EntityNode(kEntitySuperSpot)});
-    testgui::AnswerNextModal(wxID_OK, &message);
     window.RunCommand(MetadataKeysFrame::kPaste);
+    EXPECT_EQ(ui_.errors.size(), 3u);
 
     // Delete.
     Select(window, {Child(tree, tree.EntityNode(kEntityGel), "Stain")});
     testgui::AnswerNextModal(wxID_YES);
-    testgui::AnswerNextModal(wxID_OK, &message);
     window.RunCommand(MetadataKeysFrame::kDelete);
+    EXPECT_EQ(ui_.errors.size(), 4u);
 
     EXPECT_EQ(RegistryLines(), registry);
     EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM tqt_object_info"), rows);

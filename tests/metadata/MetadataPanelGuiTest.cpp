@@ -233,6 +233,8 @@ TEST_P(MetadataPanelGui, TheValueDialogsStoreModifyAndDeleteOperationsAndARefusa
     ASSERT_TRUE(Db().ExecuteSql("CREATE TRIGGER tq_fail_ops BEFORE INSERT ON tqt_operations BEGIN SELECT "
                                 "RAISE(ABORT, 'injected failure'); END"))
         << Db().ErrorDetails();
+    // Committed: the refused change takes back what its transaction holds.
+    ASSERT_TRUE(Db().Commit());
     testgui::ExpectModal([](wxDialog& dialog) {
         dynamic_cast<MetadataTextValueDialog&>(dialog).TextField()->SetValue("Bench 9");
         return MetadataTextValueDialog::kOk;

@@ -15,9 +15,8 @@
 #include "viewer/GelView.h"
 #include "workspace/ExperimentFrame.h"
 
-#include "tests/core/database/FakeOdbc.h"
 #include "tests/program/CommandRowHelpers.h"
-#include "tests/program/ProgramHarness.h"
+#include "tests/program/FaultyProgramGui.h"
 #include "tests/support/TestEnv.h"
 
 #include <filesystem>
@@ -32,21 +31,8 @@ namespace fs = std::filesystem;
 
 using rows::AcceptChooser;
 
-class RefusedCommitGui : public ProgramGui {
+class RefusedCommitGui : public FaultyProgramGui {
 protected:
-    void SetUp() override
-    {
-        // The program's connections go through the faulty driver from its
-        // start on; everything else reaches the real engine.
-        previousDriver_ = odbc::SetDefaultDriverManager(&faulty_);
-        ProgramGui::SetUp();
-    }
-    void TearDown() override
-    {
-        ProgramGui::TearDown();
-        odbc::SetDefaultDriverManager(previousDriver_);
-    }
-
     // The gel's stored spot rows.
     int StoredSpotsOf(const Gel& gel)
     {
@@ -54,8 +40,6 @@ protected:
                      std::to_string(gel.GetExperimentId()) + " AND gel_id = " + std::to_string(gel.DatabaseId()));
     }
 
-    fakeodbc::FaultyDriverManager faulty_{odbc::SystemDriverManager()};
-    odbc::DriverManager* previousDriver_ = nullptr;
     testenv::TempDir files_;
 };
 

@@ -14,7 +14,12 @@ public:
     explicit RecordingProgressScope(bool allowYield = true) : ProgressScope(allowYield) {}
 
     void ShowDialog(bool show) override { dialogShows.push_back(show); }
-    void ShowText(const std::string& text) override { texts.push_back(text); }
+    void ShowText(const std::string& text) override
+    {
+        texts.push_back(text);
+        if (onText)
+            onText(text);
+    }
     void YieldToEventLoop() override;
     void ShowFraction(double fraction) override { fractions.push_back(fraction); }
 
@@ -25,6 +30,9 @@ public:
 
     // Runs at every yield, after it was counted.
     std::function<void()> onYield;
+    // Runs at every text shown, after it was recorded (as a person reading
+    // the dialog may act at that moment).
+    std::function<void(const std::string&)> onText;
     // Cancels at the yield with this number (1 = the first); 0 never.
     int cancelAtYield = 0;
 };

@@ -871,9 +871,10 @@ public:
         return values[superSpotId];
     }
     bool IsPresent(int32_t, int32_t) override { return true; }
-    void Store(int, int32_t, int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
+    bool Store(int, int32_t, int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
     {
         values[superSpotId] = v;
+        return true;
     }
     void SetValues(int32_t superSpotId, int32_t, const std::vector<SuperSpotAnnotationValue>& v) override
     {
@@ -900,9 +901,9 @@ TEST_P(PackageTest, SuperspotUrlAndCommentSurviveStoreReloadExportAndImport)
     ASSERT_FALSE(ids.empty());
     SuperSpot* superSpot = superSpots.FindSuperSpot(ids.front());
     ASSERT_NE(superSpot, nullptr);
-    superSpot->SetAnnotationName(-1, "Actin");
-    superSpot->SetAnnotationUrl(-1, kSuperSpotUrl);
-    superSpot->SetAnnotationComment(-1, "cut twice");
+    EXPECT_TRUE(superSpot->SetAnnotationName(-1, "Actin"));
+    EXPECT_TRUE(superSpot->SetAnnotationUrl(-1, kSuperSpotUrl));
+    EXPECT_TRUE(superSpot->SetAnnotationComment(-1, "cut twice"));
 
     SuperSpot reloaded;
     reloaded.SetDatabaseId(ids.front());

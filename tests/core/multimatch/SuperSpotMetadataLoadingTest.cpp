@@ -38,11 +38,12 @@ public:
         return found != values.end() ? found->second : AnnotationValues{};
     }
     bool IsPresent(int32_t superSpotId, int32_t keyId) override { return present.contains({superSpotId, keyId}); }
-    void Store(int, int32_t, int32_t superSpotId, int32_t keyId, const AnnotationValues& stored) override
+    bool Store(int, int32_t, int32_t superSpotId, int32_t keyId, const AnnotationValues& stored) override
     {
         values[{superSpotId, keyId}] = stored;
         present.insert({superSpotId, keyId});
         ++stores;
+        return true;
     }
     void SetValues(int32_t superSpotId, int32_t keyId, const AnnotationValues& cached) override
     {
@@ -50,11 +51,11 @@ public:
     }
 
     void UseCore(Core* core) override { this->core = core; }
-    void SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
+    bool SetDescription(int32_t superSpotId, const std::string& text, const std::string& urlSuffix,
                         const std::string& comment) override
     {
         descriptions.push_back(std::to_string(superSpotId) + ":" + text + "|" + urlSuffix + "|" + comment);
-        Store(-1, 0, superSpotId, kDescriptionKey, {{text, comment, urlSuffix, 0}});
+        return Store(-1, 0, superSpotId, kDescriptionKey, {{text, comment, urlSuffix, 0}});
     }
     bool HasAnyAnnotation(int32_t superSpotId) override
     {
@@ -224,8 +225,8 @@ TEST_P(SuperSpotMetadataLoadingTest, AVirtualExperimentsSuperSpotTakesOverTheAnn
     StoreSet({current.get()});
     for (SuperSpot* linked : {first.get(), second.get()}) {
         WriteAnnotationRow(linked->DatabaseId(), kDescriptionKey);
-        fake_.Store(-1, 0, linked->DatabaseId(), kDescriptionKey,
-                    {{"from " + std::to_string(linked->DatabaseId()), "", "", 0}});
+        ASSERT_TRUE(fake_.Store(-1, 0, linked->DatabaseId(), kDescriptionKey,
+                                {{"from " + std::to_string(linked->DatabaseId()), "", "", 0}}));
     }
     fake_.stores = 0;
     Install();

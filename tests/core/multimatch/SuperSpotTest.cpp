@@ -227,9 +227,10 @@ public:
     std::optional<int32_t> FindDescriptionKey() override { return key; }
     std::vector<SuperSpotAnnotationValue> ReadValues(int32_t, int32_t) override { return values; }
     bool IsPresent(int32_t, int32_t) override { return present; }
-    void Store(int operation, int32_t, int32_t, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& v) override
+    bool Store(int operation, int32_t, int32_t, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& v) override
     {
         stored.push_back({operation, keyId, v.at(0).text + "|" + v.at(0).comment + "|" + v.at(0).urlSuffix});
+        return storing;
     }
     void SetValues(int32_t, int32_t keyId, const std::vector<SuperSpotAnnotationValue>& v) override
     {
@@ -245,6 +246,8 @@ public:
     std::optional<int32_t> key;
     std::vector<SuperSpotAnnotationValue> values;
     bool present = false;
+    // What Store answers: false as a store that refused the values.
+    bool storing = true;
     std::vector<Write> stored;
     std::vector<Write> cached;
 };
@@ -271,17 +274,17 @@ TEST(SuperSpotAnnotations, SavingStoresTheTextsAndMakesTheAnnotationOnTheFirstSa
     SuperSpotMetadata* saved = SetSuperSpotMetadata(&metadata);
     SuperSpot superSpot;
     // No "Description" key: the texts change in memory only.
-    superSpot.SaveAnnotations(5, "name", "note", "url");
+    EXPECT_TRUE(superSpot.SaveAnnotations(5, "name", "note", "url"));
     EXPECT_EQ(superSpot.Name(), "name");
     EXPECT_EQ(superSpot.AnnotationKeyId(), -1);
     EXPECT_TRUE(metadata.stored.empty() && metadata.cached.empty());
 
     metadata.key = 12;
-    superSpot.SetAnnotationName(5, "other");
+    EXPECT_TRUE(superSpot.SetAnnotationName(5, "other"));
     EXPECT_EQ(superSpot.AnnotationKeyId(), 12);
     metadata.present = true;
-    superSpot.SetAnnotationUrl(-1, "text");
-    superSpot.SetAnnotationComment(7, "link");
+    EXPECT_TRUE(superSpot.SetAnnotationUrl(-1, "text"));
+    EXPECT_TRUE(superSpot.SetAnnotationComment(7, "link"));
     EXPECT_EQ(metadata.stored, (std::vector<FakeMetadata::Write>{
                                    {5, 12, "other|note|url"}, {-1, 12, "other|note|text"}, {7, 12, "other|link|text"}}));
     EXPECT_TRUE(metadata.cached.empty()) << "nothing is left in the cache alone";
@@ -292,8 +295,8 @@ TEST(SuperSpotAnnotations, SavingStoresTheTextsAndMakesTheAnnotationOnTheFirstSa
 TEST(SuperSpotAnnotations, UrlSetterFillsTheUrlAndCommentSetterTheComment)
 {
     SuperSpot superSpot;
-    superSpot.SetAnnotationUrl(-1, "https://example.org/P60709");
-    superSpot.SetAnnotationComment(-1, "actin");
+    EXPECT_TRUE(superSpot.SetAnnotationUrl(-1, "https://example.org/P60709"));
+    EXPECT_TRUE(superSpot.SetAnnotationComment(-1, "actin"));
     EXPECT_EQ(superSpot.Url(), "https://example.org/P60709");
     EXPECT_EQ(superSpot.Annotation(), "actin");
 }

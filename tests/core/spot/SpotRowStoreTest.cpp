@@ -359,7 +359,7 @@ TEST_P(SpotRowStoreTest, LoadingTheAnnotationsEndsTheLegacyTexts)
     SuperSpot superSpot(&owner);
     superSpot.SetDatabaseId(superSpotId);
     superSpot.SetTexts("a", "b", "c");
-    superSpot.LoadAnnotations(-1);
+    EXPECT_TRUE(superSpot.LoadAnnotations(-1));
     EXPECT_EQ(superSpot.Name(), "");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'SUPER_SPOT' AND valid_to IS NULL"), 0);
     EXPECT_EQ(OperationsOfType("MODIFY_SPOT_ANNOT").size(), 1u);

@@ -193,7 +193,7 @@ TEST_P(MetadataModelTest, TextsSavedOnASuperSpotWithoutAnAnnotationAreReadBackFr
     SuperSpot superSpot;
     superSpot.SetDatabaseId(ids[0]);
     const std::size_t before = OperationsOfType("MD_ANNOT_MODIFY").size();
-    superSpot.SaveAnnotations(-1, "Tubulin", "cut twice", "P07437");
+    EXPECT_TRUE(superSpot.SaveAnnotations(-1, "Tubulin", "cut twice", "P07437"));
     EXPECT_EQ(OperationsOfType("MD_ANNOT_MODIFY").size(), before + 1);
 
     ClearAnnotationCache();
@@ -260,7 +260,7 @@ TEST_P(MetadataModelTest, ASuperSpotAnnotationEditBelongsToItsExperimentWhoseHis
     ASSERT_TRUE(again.Delete(description));
     EXPECT_EQ(experimentOf(OperationsOfType("MD_ANNOT_DELETE").back()), ownExperiment);
     SuperSpot* shown = Reloaded().SuperSpots().front();
-    shown->SaveAnnotations(-1, "Tubulin", "", "");
+    EXPECT_TRUE(shown->SaveAnnotations(-1, "Tubulin", "", ""));
     EXPECT_EQ(experimentOf(OperationsOfType("MD_ANNOT_MODIFY").back()), ownExperiment);
     EXPECT_TRUE(ui_.errors.empty());
 }
@@ -330,9 +330,11 @@ TEST_P(MetadataModelTest, AConnectionFailingTheSecondOperationLeavesRegistryCach
     for (auto& key : lists[kEntityGel])
         key.Normalize();
     FailOperationsAfter(1);
-    EXPECT_TRUE(ImportMetadataKeys(lists, false, false));
+    // The refusal of the second ends the import: the third would meet it too.
+    EXPECT_FALSE(ImportMetadataKeys(lists, false, false));
     EXPECT_TRUE(GetMetadataRegistry().HasKey("Alpha", kEntityGel));
     EXPECT_FALSE(GetMetadataRegistry().HasKey("Beta", kEntityGel));
+    EXPECT_FALSE(GetMetadataRegistry().HasKey("Gamma", kEntityGel));
     // Further changes fail too and change nothing in memory.
     EXPECT_FALSE(annotations.SetValues(remark, {MetadataValue{"lost", "", "", false}}, false));
     EXPECT_FALSE(annotations.Delete(remark));

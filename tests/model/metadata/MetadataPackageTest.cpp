@@ -205,9 +205,15 @@ TEST_P(MetadataPackageTest, TheXmlExportWithAverageGelsAndMultiLineAnnotationsIs
     ASSERT_TRUE(averaged);
     GelGroup& group = *source.Item(0);
     ASSERT_TRUE(group.Item(0)->IsAverageGel());
-    const std::string description = group.Item(0)->Info().Annotation();
-    ASSERT_NE(description.find('\n'), std::string::npos) << "the average gel's description has two lines";
     const int experimentId = source.DatabaseId();
+    // The average gel's text is its Description's comment.
+    MetadataRegistry& registry = GetMetadataRegistry();
+    const auto key = registry.FindKey("Description", kEntityGel);
+    ASSERT_TRUE(registry.LastFindSucceeded());
+    const MetadataValueList& values =
+        GetObjectAnnotations(group.Item(0)->DatabaseId(), experimentId, kEntityGel).Get(key->first).values;
+    ASSERT_EQ(values.size(), 1u);
+    ASSERT_NE(values[0].comment.find('\n'), std::string::npos) << "the average gel's description has two lines";
     Annotate(kEntityExperiment, experimentId, experimentId);
     Annotate(kEntityGel, group.Item(1)->DatabaseId(), experimentId);
 

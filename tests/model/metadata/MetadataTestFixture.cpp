@@ -121,3 +121,39 @@ void MetadataFixture::StopFailing()
     ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER tq_fail_ops")) << Db().ErrorDetails();
     EXPECT_TRUE(Db().Commit());
 }
+
+void MetadataFixture::RefuseRowsWhere(const std::string& condition, bool journal)
+{
+    const std::string table = journal ? "tqt_operations" : "tqt_object_info";
+    if (IsSqlite()) {
+        ASSERT_TRUE(Db().ExecuteSql("CREATE TRIGGER tq_refuse_rows BEFORE INSERT ON " + table + " WHEN " + condition +
+                                    " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            << Db().ErrorDetails();
+    } else {
+        ASSERT_TRUE(Db().ExecuteSql("CREATE TRIGGER tq_refuse_rows BEFORE INSERT ON " + table +
+                                    " FOR EACH ROW BEGIN IF " + condition +
+                                    " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'database or disk is full'; "
+                                    "END IF; END"))
+            << Db().ErrorDetails();
+    }
+    EXPECT_TRUE(Db().Commit());
+}
+
+void MetadataFixture::StopRefusingRows()
+{
+    ASSERT_TRUE(Db().ExecuteSql("DROP TRIGGER IF EXISTS tq_refuse_rows")) << Db().ErrorDetails();
+    EXPECT_TRUE(Db().Commit());
+}
+
+fakeodbc::Script& MetadataFixture::Faults()
+{
+    if (faults_ == nullptr)
+        faults_ = &ReopenWithFaults();
+    return *faults_;
+}
+
+void MetadataFixture::Room()
+{
+    Faults().faults.clear();
+    Faults().commitFaults.clear();
+}

@@ -37,4 +37,19 @@ protected:
     // one, as a connection that fails mid-way would.
     void FailOperationsAfter(int allowed);
     void StopFailing();
+    // Refuses every new row of the object info store (of the journal with
+    // `journal`) for which the SQL condition over NEW holds, as the engine
+    // refuses a row it has no room for, until StopRefusingRows. A refused
+    // row is refused again when the manager sends it a second way.
+    void RefuseRowsWhere(const std::string& condition, bool journal = false);
+    void StopRefusingRows();
+    // The core's database opened again through a driver that fails what the
+    // returned script names (statements, commits); done once, before the
+    // test makes what it works on.
+    fakeodbc::Script& Faults();
+    // Every fault of that script lifted: the disk has room again.
+    void Room();
+
+private:
+    fakeodbc::Script* faults_ = nullptr;
 };

@@ -10,12 +10,15 @@
 #include "core/analysisset/AnalysisSet.h"
 #include "core/experiment/ExperimentStore.h"
 #include "core/operation/OperationManager.h"
+#include "model/metadata/MetadataRegistry.h"
+#include "model/metadata/MetadataServices.h"
 #include "model/results/AnalysisSetList.h"
 #include "model/results/ResultsBatchRoutines.h"
 #include "scanfile/ScanFileImport.h"
 #include "tests/core/experiment/ExperimentTestFixture.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
+#include "tests/support/RecordingProgressScope.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -333,6 +337,81 @@ TEST_P(BatchExportTest, AnExportOntoAFullDiskFailsItsLineAndLeavesNoTable)
         EXPECT_NE(core_.askCalls[0].text.find("No space left on device"), std::string::npos);
         EXPECT_TRUE(fs::is_empty(disk.Folder())) << "no table cut short, no temporary file";
     });
+}
+
+// Regression: one full-disk moment during an EXPORT gave 42 messages under
+// its line: each of the seven "Description" keys that the export's first
+// use of metadata creates had two refused commits, and what each wrote after
+// its refusal failed its foreign keys. The first refusal ends the round:
+// one message, the line fails, nothing of the keys is stored, and the next
+// EXPORT with room makes them and writes its table.
+TEST_P(BatchExportTest, ADiskFullDuringAnExportGivesOneMessageAndFailsItsLine)
+{
+    ASSERT_EQ(Run("NEW refused export\nGROUP Control\nGEL " + (gels_ / "control").string() +
+                  "/\nGROUP Treated\nGEL " + (gels_ / "treated").string() + "/*.tif\nPROCESS\nQUIT\n"),
+              -1);
+    ASSERT_EQ(failedLines_, 0);
+    fakeodbc::Script& faults = ReopenWithFaults();
+    // The metadata layer as the program installs it, its keys not made yet.
+    struct Metadata {
+        explicit Metadata(Core& core)
+        {
+            InstallMetadataServices();
+            ClearMetadataCaches();
+            SetMetadataCore(&core);
+        }
+        ~Metadata()
+        {
+            ClearMetadataCaches();
+            SetMetadataCore(nullptr);
+            UninstallMetadataServices();
+        }
+        Metadata(const Metadata&) = delete;
+        Metadata& operator=(const Metadata&) = delete;
+    } metadata(core_);
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type = 'MD_KEY'"), 0);
+
+    bool full = false;
+    // The run's status dialog, watched: the test acts on the line the run
+    // shows, at the moment it shows it.
+    RecordingProgressScope dialog;
+    dialog.onText = [&](const std::string& text) {
+        // The disk fills as the EXPORT line begins and stays full to its
+        // end: every commit meets it, and the engine ends the transaction
+        // first, as SQLite does.
+        if (text.rfind("EXPORT ", 0) == 0 && !full) {
+            // Each fault counts only the commits no fault before it
+            // refused: a hundred faults of the first commit refuse the next
+            // hundred.
+            for (int k = 1; k <= 100; ++k)
+                faults.FailCommitEndingTransaction(1);
+            full = true;
+        } else if (text.rfind("QUIT", 0) == 0) {
+            faults.commitFaults.clear();
+        }
+    };
+    ui_.errors.clear();
+    core_.askCalls.clear();
+    const std::string lines = "OPEN refused export\nEXPORT " + (out_ / "refused.csv").string() + "\nQUIT\n";
+    EXPECT_EQ(Run(lines), -1);
+    EXPECT_TRUE(full);
+    EXPECT_EQ(failedLines_, 1);
+    ASSERT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
+    EXPECT_NE(ui_.errors[0].details.find("database or disk is full"), std::string::npos) << ui_.errors[0].details;
+    for (const RecordingCore::AskCall& call : core_.askCalls)
+        ADD_FAILURE() << "a second message under the line: " << call.text;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_object_info WHERE object_type IN ('MD_KEY', 'MD_VALUE')"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'MD_KEY_CREATION'"), 0);
+
+    // With room, the next run's EXPORT makes the keys and writes its table.
+    ui_.errors.clear();
+    EXPECT_EQ(Run("OPEN refused export\nEXPORT " + (out_ / "room.csv").string() + "\nQUIT\n"), -1);
+    EXPECT_EQ(failedLines_, 0);
+    EXPECT_TRUE(ui_.errors.empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'MD_KEY_CREATION'"), 7);
+    std::vector<Row> csv;
+    ASSERT_TRUE(ParseCsv(ReadText(out_ / "room.csv"), csv));
+    EXPECT_GE(csv.size(), 2u);
 }
 
 // GEL lines whose image cannot be loaded used to store gels that point at
