@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -372,7 +373,7 @@ int BatchProcessor::RunFile(const std::string& path)
                 continue;
             // What an earlier line could not store is taken back, and the
             // experiment read again, before this line builds on it.
-            ReadStoredStateAgain();
+            ReadStoredStateAgain(true);
             ResumeAfterRefusal();
             const int databaseErrors = DatabaseErrorCount();
             const bool goOn = RunLine(line);
@@ -537,10 +538,60 @@ void BatchProcessor::ResumeAfterRefusal()
         scope->Resume();
 }
 
-void BatchProcessor::ReadStoredStateAgain()
+std::vector<std::chrono::milliseconds> BatchProcessor::DefaultTakeBackPauses()
 {
-    if (DatabaseManager* db = core_.Database(); db != nullptr && db->HasPendingDiscards() && db->IsOpen())
-        static_cast<void>(core_.TakeBackPendingOperations());  // one still refused is tried after the next line
+    using std::chrono::milliseconds;
+    std::vector<milliseconds> pauses = {milliseconds(10), milliseconds(20),  milliseconds(40),
+                                        milliseconds(80), milliseconds(160), milliseconds(320)};
+    pauses.insert(pauses.end(), 9, milliseconds(500));
+    return pauses;
+}
+
+bool BatchProcessor::TakeBackPatiently()
+{
+    DatabaseManager* db = core_.Database();
+    if (db == nullptr || !db->IsOpen())
+        return false;
+    if (core_.TakeBackPendingOperations())
+        return true;
+    const auto waitedFor = [this](const PendingTakeBack& pending) {
+        return std::find(waitedForTakeBacks_.begin(), waitedForTakeBacks_.end(), pending.operation) !=
+               waitedForTakeBacks_.end();
+    };
+    const std::vector<PendingTakeBack> waiting = db->PendingDiscards();
+    if (std::all_of(waiting.begin(), waiting.end(), waitedFor))
+        return false;  // the database refused for longer than a moment: each later line tries once
+    SetProgressText("Waiting for the database to take writes again...");
+    bool done = false;
+    for (const std::chrono::milliseconds pause : takeBackPauses_) {
+        // In short slices, so that the status dialog stays alive and a stop
+        // request or Cancel is heard at once.
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until && BatchStop::Signal() == 0 && ProgressShouldContinue()) {
+            YieldForProgress();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+        }
+        if (BatchStop::Signal() != 0 || !ProgressShouldContinue())
+            break;
+        if ((done = core_.TakeBackPendingOperations()))
+            break;
+    }
+    if (!done)
+        for (const PendingTakeBack& pending : db->PendingDiscards())
+            waitedForTakeBacks_.push_back(pending.operation);
+    return done;
+}
+
+void BatchProcessor::ReadStoredStateAgain(bool patient)
+{
+    if (DatabaseManager* db = core_.Database(); db != nullptr && db->HasPendingDiscards() && db->IsOpen()) {
+        // One still refused is tried again before the next line.
+        if (patient)
+            static_cast<void>(TakeBackPatiently());
+        else
+            static_cast<void>(core_.TakeBackPendingOperations());
+    }
     if (experiment_ == nullptr || !experiment_->NeedsReload())
         return;
     // Read again only once nothing waits to be taken back: until then the

@@ -114,6 +114,12 @@ public:
     // or the protocol cannot be made.
     [[nodiscard]] bool WriteProtocolOfUnstartedRun(const std::string& path);
 
+    // The pauses between the tries of a take-back the database refused,
+    // before the next line begins (DefaultTakeBackPauses: about five seconds
+    // in all). Empty: one try, no wait.
+    void SetTakeBackPauses(std::vector<std::chrono::milliseconds> pauses) { takeBackPauses_ = std::move(pauses); }
+    static std::vector<std::chrono::milliseconds> DefaultTakeBackPauses();
+
     Experiment* CurrentExperiment() const { return experiment_; }
     GelGroup* CurrentGroup() const { return group_; }
 
@@ -165,7 +171,14 @@ private:
     // taken back, and a current experiment whose loaded state shows work
     // that is not stored is opened again as OPEN would, with its current
     // group found again by id (none when that group was not stored).
-    void ReadStoredStateAgain();
+    // Before a line the take-back is tried again over the take-back pauses
+    // (`patient`), once for each refused operation: a disk full for a moment
+    // is the usual cause, and the line should run on the stored state rather
+    // than be refused for it.
+    void ReadStoredStateAgain(bool patient = false);
+    // Tries the waiting take-backs until they are done, the pauses are over
+    // or the run is stopped; true when nothing waits any more.
+    bool TakeBackPatiently();
     // Writes into the protocol, once each, the operations whose take-back
     // the database refused too.
     void TellPendingTakeBacks();
@@ -213,6 +226,8 @@ private:
     std::vector<std::string> earlyMessages_;  // before the protocol opened
     bool lineFailed_ = false;                  // the running line failed
     std::vector<int> toldTakeBacks_;           // pending take-backs the protocol names
+    std::vector<int> waitedForTakeBacks_;      // pending take-backs a line waited for in vain
+    std::vector<std::chrono::milliseconds> takeBackPauses_ = DefaultTakeBackPauses();
     int failedLines_ = 0;
     bool protocolWritten_ = true;
     int result_ = 1;

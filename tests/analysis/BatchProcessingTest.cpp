@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -307,6 +308,7 @@ protected:
             if (statusDialog == nullptr)
                 ownDialog.emplace();
             BatchProcessor processor(core_);
+            processor.SetTakeBackPauses(takeBackPauses_);
             core_.tell = [&processor](const std::string& message) { processor.AddMessage(message); };
             outcome.result = processor.RunFile(batch.string());
             outcome.failedLines = processor.FailedLines();
@@ -413,6 +415,9 @@ protected:
     }
 
     fs::path gels_;
+    // How the runs wait for a refused take-back before a line: by default
+    // not at all (one try), so that each refusal a test arms meets one try.
+    std::vector<std::chrono::milliseconds> takeBackPauses_;
 };
 
 // Restores mapping after a test that made it fail, however the test ends.
@@ -838,8 +843,10 @@ BatchRoutines RoutinesCalling(const std::function<void(Stage)>& before)
 // row was written), and whose take-back meets the full disk again after its
 // line and at the OPEN that follows: the take-back is done when the next
 // PROCESS line begins, the batch reads the experiment again itself, and that
-// line runs. Nothing is refused because of the take-back: only the line of
-// the refusal fails, and the experiment ends as a clean run ends it.
+// line runs. A batch that waits before a line (as the program's does) tries
+// the take-back again over its pauses, and the OPEN after the refusal already
+// finds it done. Nothing is refused because of the take-back: only the line
+// of the refusal fails, and the experiment ends as a clean run ends it.
 TEST_P(ProcessFaultTest, ATakeBackRefusedAfterTheLineAndAtTheOpenIsDoneBeforeTheNextLineWhichRuns)
 {
     const Counts reference = Reference();
@@ -847,18 +854,23 @@ TEST_P(ProcessFaultTest, ATakeBackRefusedAfterTheLineAndAtTheOpenIsDoneBeforeThe
     struct Row {
         const char* name;
         Stage stage;
-        int takeBackRefusals;  // in End, after the line, before OPEN, in OPEN
+        int takeBackRefusals;  // without pauses: in End, after the line, before OPEN, in OPEN
+        int pauses;            // before a line, between the tries of the take-back
     };
     const Row rows[] = {
-        {"pair matching, the take-back refused four times", Stage::PairMatching, 4},
-        {"multi-matching, the take-back refused four times", Stage::MultiMatching, 4},
-        {"normalization, the take-back refused four times", Stage::Normalization, 4},
-        {"detection, the take-back refused four times", Stage::Detection, 4},
-        {"pair matching, room again at once", Stage::PairMatching, 0},
+        {"pair matching, the take-back refused four times", Stage::PairMatching, 4, 0},
+        {"multi-matching, the take-back refused four times", Stage::MultiMatching, 4, 0},
+        {"normalization, the take-back refused four times", Stage::Normalization, 4, 0},
+        {"detection, the take-back refused four times", Stage::Detection, 4, 0},
+        {"pair matching, room again at once", Stage::PairMatching, 0, 0},
+        {"pair matching, refused twelve times, the OPEN waits for it", Stage::PairMatching, 12, 15},
+        {"multi-matching, refused twelve times, the OPEN waits for it", Stage::MultiMatching, 12, 15},
     };
     int number = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // Pauses of no length: the tries are what counts, not the time.
+        takeBackPauses_.assign(static_cast<std::size_t>(row.pauses), std::chrono::milliseconds(0));
         const std::string name = "refused step " + std::to_string(++number);
         const Outcome made = RunBatch(MakeLines(name) + "QUIT\n");
         ASSERT_EQ(made.failedLines, 0) << made.protocol;
@@ -886,10 +898,15 @@ TEST_P(ProcessFaultTest, ATakeBackRefusedAfterTheLineAndAtTheOpenIsDoneBeforeThe
         if (row.takeBackRefusals > 0) {
             EXPECT_NE(run.protocol.find("could not be taken back yet either"), std::string::npos) << run.protocol;
         }
+        if (row.pauses > 0) {
+            EXPECT_EQ(run.protocol.find(PendingTakeBackRefusal(Db()).substr(0, 40)), std::string::npos)
+                << "a line after the refusal met the take-back still waiting: " << run.protocol;
+        }
         ASSERT_FALSE(ui_.errors.empty());
         EXPECT_EQ(ui_.errors.size(), 1u) << "one refusal, one message";
         ExpectStoredAsACleanRunAfterTheRefusal(id, reference);
     }
+    takeBackPauses_.clear();
 }
 
 // The database refuses every write from a step on to the end of the run:
