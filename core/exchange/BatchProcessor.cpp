@@ -871,7 +871,10 @@ bool BatchProcessor::WriteProtocolOfUnstartedRun(const std::string& path)
 
 void BatchProcessor::WriteLogStart()
 {
-    Write("[" + FormatCurrentTime() + " - ");
+    std::string head = "[";
+    head += FormatCurrentTime();
+    head += " - ";
+    Write(head);
     lineOpen_ = true;
 }
 
