@@ -564,6 +564,9 @@ bool BatchProcessor::TakeBackPatiently()
     SetProgressText("Waiting for the database to take writes again...");
     bool done = false;
     for (const std::chrono::milliseconds pause : takeBackPauses_) {
+        // A refused try stops the running work as any refusal does; waiting
+        // is not that work.
+        ResumeAfterRefusal();
         // In short slices, so that the status dialog stays alive and a stop
         // request or Cancel is heard at once.
         const auto until = std::chrono::steady_clock::now() + pause;
@@ -577,6 +580,7 @@ bool BatchProcessor::TakeBackPatiently()
         if ((done = core_.TakeBackPendingOperations()))
             break;
     }
+    ResumeAfterRefusal();
     if (!done)
         for (const PendingTakeBack& pending : db->PendingDiscards())
             waitedForTakeBacks_.push_back(pending.operation);
