@@ -1382,6 +1382,7 @@ bool DatabaseManager::ReportError(const std::string& message, bool withTerminate
         lossReported_ = true;
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
     ++reportedErrors_;
+    lastReportedFullDisk_ = LastErrorIsFullDisk();
     const DatabaseUi::ErrorAnswer answer = ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate);
     // Held work goes no further than its first failure, whatever the user
     // answered: what it would write next would stand without what failed.

@@ -206,6 +206,9 @@ public:
     // Whether the last failure was a duplicate key (or the general warning),
     // which creating a schema accepts for the version row.
     virtual bool LastErrorIsDuplicateKey();
+    // Whether the last failure was the disk of an embedded database running
+    // out of room (a server's full disk is the server's to tell).
+    virtual bool LastErrorIsFullDisk() { return false; }
 
     // ---- Schema ----------------------------------------------------------
 
@@ -394,6 +397,9 @@ public:
     // the database selected there; the file for the embedded engine. Never
     // a password.
     virtual std::string StoreIdentity();
+    // The file that holds the data when the engine is embedded (empty for a
+    // server): where a refused write looks whether its disk has room again.
+    virtual std::filesystem::path LocalDataFile() { return {}; }
 
     // The "Database Error" dialog with the collected errors and the last
     // statement. An empty message shows "Database Error!\n\nTerminate
@@ -403,6 +409,8 @@ public:
     // How many errors ReportError has shown since the manager was made; a
     // batch run compares it around each line to tell a failed line.
     int ReportedErrorCount() const { return reportedErrors_; }
+    // Whether the last reported failure was a full disk (LastErrorIsFullDisk).
+    bool LastReportedFullDisk() const { return lastReportedFullDisk_; }
     // Whether a statement failed because the connection itself is gone (the
     // server stopped or was killed): SQLSTATE class 08, or the MySQL
     // client's "server has gone away" and "lost connection". Cleared by
@@ -599,6 +607,7 @@ private:
     bool statementBusy_ = false;
     int historyOperation_ = 0;
     int reportedErrors_ = 0;
+    bool lastReportedFullDisk_ = false;
     bool connectionLost_ = false;
     int databaseType_ = kSqlite;
     std::string lastStatement_;

@@ -171,6 +171,11 @@ std::string DatabaseManagerSQLite::StoreIdentity()
     return "sqlite:" + (ec ? file : canonical).string();
 }
 
+std::filesystem::path DatabaseManagerSQLite::LocalDataFile()
+{
+    return Config().ReadString(kFilePathSetting, "");
+}
+
 std::string DatabaseManagerSQLite::LoginName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
@@ -612,6 +617,11 @@ std::string DatabaseManagerSQLite::ExactRealColumn(const std::string& column) co
     // The driver turns a REAL into text with 15 digits before converting it
     // back; 17 significant digits read back to the same double.
     return "CASE WHEN " + column + " IS NULL THEN NULL ELSE printf('%!.17g', " + column + ") END";
+}
+
+bool DatabaseManagerSQLite::LastErrorIsFullDisk()
+{
+    return Errors().NativeError() == 13;  // SQLITE_FULL
 }
 
 bool DatabaseManagerSQLite::LastErrorIsDuplicateKey()

@@ -45,6 +45,7 @@ public:
     void ResetConnection() override;
     // The database file, as its canonical path.
     std::string StoreIdentity() override;
+    std::filesystem::path LocalDataFile() override;
 
     // Creates a new database file from the schema at `dataFilePath` (the
     // configured file when empty), or writes the statements to the script.
@@ -101,6 +102,7 @@ public:
     // statements: the driver takes a binary length once for a whole array.)
     BulkInsertShape NumericBulkShape() const override { return {1000, false, "WITH tq_bulk AS (SELECT 1) "}; }
     bool LastErrorIsDuplicateKey() override;
+    bool LastErrorIsFullDisk() override;
 
     // The user name of the operating system, written into every operation.
     static std::string LoginName();

@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -377,7 +379,8 @@ int BatchProcessor::RunFile(const std::string& path)
             ResumeAfterRefusal();
             const int databaseErrors = DatabaseErrorCount();
             const bool goOn = RunLine(line);
-            if (DatabaseErrorCount() != databaseErrors)
+            const bool refused = DatabaseErrorCount() != databaseErrors;
+            if (refused)
                 FailLine();
             // A refused commit stopped the line's work, not the run: the
             // next line starts on what is stored. Taking the line's work
@@ -386,6 +389,8 @@ int BatchProcessor::RunFile(const std::string& path)
             ResumeAfterRefusal();
             ReadStoredStateAgain();
             ResumeAfterRefusal();
+            if (refused)
+                NoteRoomAfterRefusal();
             TellPendingTakeBacks();
             if (!goOn)
                 break;
@@ -547,22 +552,9 @@ std::vector<std::chrono::milliseconds> BatchProcessor::DefaultTakeBackPauses()
     return pauses;
 }
 
-bool BatchProcessor::TakeBackPatiently()
+bool BatchProcessor::WaitPatiently(const std::function<bool()>& ready)
 {
-    DatabaseManager* db = core_.Database();
-    if (db == nullptr || !db->IsOpen())
-        return false;
-    if (core_.TakeBackPendingOperations())
-        return true;
-    const auto waitedFor = [this](const PendingTakeBack& pending) {
-        return std::find(waitedForTakeBacks_.begin(), waitedForTakeBacks_.end(), pending.operation) !=
-               waitedForTakeBacks_.end();
-    };
-    const std::vector<PendingTakeBack> waiting = db->PendingDiscards();
-    if (std::all_of(waiting.begin(), waiting.end(), waitedFor))
-        return false;  // the database refused for longer than a moment: each later line tries once
     SetProgressText("Waiting for the database to take writes again...");
-    bool done = false;
     for (const std::chrono::milliseconds pause : takeBackPauses_) {
         // A refused try stops the running work as any refusal does; waiting
         // is not that work.
@@ -577,10 +569,81 @@ bool BatchProcessor::TakeBackPatiently()
         }
         if (BatchStop::Signal() != 0 || !ProgressShouldContinue())
             break;
-        if ((done = core_.TakeBackPendingOperations()))
-            break;
+        if (ready()) {
+            ResumeAfterRefusal();
+            return true;
+        }
     }
     ResumeAfterRefusal();
+    return false;
+}
+
+namespace {
+
+// More room than a refusal left, and room enough on any disk (see
+// WaitForRoomAfterRefusal).
+constexpr std::uintmax_t kMoreRoom = 1024 * 1024;
+constexpr std::uintmax_t kAmpleRoom = 64 * 1024 * 1024;
+
+// The room left on the disk that holds `file`; nullopt when it cannot be asked.
+std::optional<std::filesystem::space_info> SpaceBeside(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(file.parent_path(), ec);
+    if (ec)
+        return std::nullopt;
+    return space;
+}
+
+}  // namespace
+
+void BatchProcessor::NoteRoomAfterRefusal()
+{
+    roomAtRefusal_.reset();
+    DatabaseManager* db = core_.Database();
+    if (db == nullptr || !db->LastReportedFullDisk())
+        return;
+    const std::filesystem::path file = db->LocalDataFile();
+    if (file.empty())
+        return;
+    if (const std::optional<std::filesystem::space_info> space = SpaceBeside(file))
+        roomAtRefusal_ = space->available;
+}
+
+bool BatchProcessor::WaitForRoomAfterRefusal()
+{
+    const std::optional<std::uintmax_t> before = std::exchange(roomAtRefusal_, std::nullopt);
+    DatabaseManager* db = core_.Database();
+    if (!before || db == nullptr)
+        return true;
+    // What the refused work had written is given back by its rollback (the
+    // engine may delete its journal only later), and the work still did not
+    // fit: the disk has room again once clearly more than that is free, a
+    // twentieth of it or 64 MiB, whichever is less.
+    const auto hasRoom = [file = db->LocalDataFile(), before = *before] {
+        const std::optional<std::filesystem::space_info> space = SpaceBeside(file);
+        if (!space)
+            return true;  // a disk that cannot be asked is not waited for
+        return space->available >= std::max(before + kMoreRoom, std::min(kAmpleRoom, space->capacity / 20));
+    };
+    return hasRoom() || WaitPatiently(hasRoom);
+}
+
+bool BatchProcessor::TakeBackPatiently()
+{
+    DatabaseManager* db = core_.Database();
+    if (db == nullptr || !db->IsOpen())
+        return false;
+    if (core_.TakeBackPendingOperations())
+        return true;
+    const auto waitedFor = [this](const PendingTakeBack& pending) {
+        return std::find(waitedForTakeBacks_.begin(), waitedForTakeBacks_.end(), pending.operation) !=
+               waitedForTakeBacks_.end();
+    };
+    const std::vector<PendingTakeBack> waiting = db->PendingDiscards();
+    if (std::all_of(waiting.begin(), waiting.end(), waitedFor))
+        return false;  // the database refused for longer than a moment: each later line tries once
+    const bool done = WaitPatiently([this] { return core_.TakeBackPendingOperations(); });
     if (!done)
         for (const PendingTakeBack& pending : db->PendingDiscards())
             waitedForTakeBacks_.push_back(pending.operation);
@@ -589,6 +652,17 @@ bool BatchProcessor::TakeBackPatiently()
 
 void BatchProcessor::ReadStoredStateAgain(bool patient)
 {
+    if (patient) {
+        // A disk full for a moment should cost the run the line it hit,
+        // not the lines after it as well.
+        if (!WaitForRoomAfterRefusal()) {
+            // Still full: waiting for the take-back too would only double
+            // the wait; each take-back is tried once before each line.
+            if (const DatabaseManager* db = core_.Database())
+                for (const PendingTakeBack& pending : db->PendingDiscards())
+                    waitedForTakeBacks_.push_back(pending.operation);
+        }
+    }
     if (DatabaseManager* db = core_.Database(); db != nullptr && db->HasPendingDiscards() && db->IsOpen()) {
         // One still refused is tried again before the next line.
         if (patient)

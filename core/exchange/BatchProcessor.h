@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,6 +182,15 @@ private:
     // Tries the waiting take-backs until they are done, the pauses are over
     // or the run is stopped; true when nothing waits any more.
     bool TakeBackPatiently();
+    // After a line whose work an embedded database refused for want of
+    // room: notes the room left once that work was rolled back.
+    void NoteRoomAfterRefusal();
+    // Before the next line: waits over the take-back pauses for more room
+    // than that (a server's disk is the server's); false when the pauses
+    // ended without it.
+    bool WaitForRoomAfterRefusal();
+    // Runs the pauses until `ready` holds or the run is stopped.
+    bool WaitPatiently(const std::function<bool()>& ready);
     // Writes into the protocol, once each, the operations whose take-back
     // the database refused too.
     void TellPendingTakeBacks();
@@ -227,6 +239,7 @@ private:
     bool lineFailed_ = false;                  // the running line failed
     std::vector<int> toldTakeBacks_;           // pending take-backs the protocol names
     std::vector<int> waitedForTakeBacks_;      // pending take-backs a line waited for in vain
+    std::optional<std::uintmax_t> roomAtRefusal_;  // free bytes after a line refused for want of room
     std::vector<std::chrono::milliseconds> takeBackPauses_ = DefaultTakeBackPauses();
     int failedLines_ = 0;
     bool protocolWritten_ = true;

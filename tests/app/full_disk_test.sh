@@ -71,6 +71,10 @@ run_program() {
 
 query() { sqlite3 -readonly "$db" "$@" 2>/dev/null; }
 
+# same_table A B: the two exported tables hold the same cells but for the
+# superspots' database ids (column 2), which differ between experiments.
+same_table() { cmp -s <(cut -d, -f1,3- "$1") <(cut -d, -f1,3- "$2" 2>/dev/null); }
+
 # make_lines NAME: the lines that make the experiment, as run_program takes
 # them (escapes, not line ends: a command substitution would drop the last).
 make_lines() {
@@ -85,82 +89,91 @@ wait_program 600
 clean_rows=$(wc -l <"$work/clean.csv" 2>/dev/null || echo 0)
 [ "$clean_rows" -gt 10 ] || fail "the clean run exported $clean_rows rows"
 
-# --- the run whose disk fills for a moment -----------------------------------
-# The room comes back when the program reports the refusal. A test that is
+# --- the runs whose disk fills for a moment ----------------------------------
+# filled_at STAGE: the disk fills when STAGE's operation is journaled in the
+# first PROCESS. The room comes back when the program reports the refusal
+# (the program waits a few seconds for it before the next line). A test that is
 # late at it (a busy machine: the next line of the batch began before the
 # room came back) learns nothing about the program from that run and tries
 # again; the program's result is judged only on a run whose next line began
 # with room (should every try be late, the test says so and judges only the
 # file).
-case_name=filled
+filled_at() {
+  local stage=$1 attempt name operations filled late judged="" id
+  case_name="filled at $stage"
+  for attempt in 1 2 3 4 5; do
+    name="moment-$stage-$attempt"
+    rm -f "$work/moment.csv"
+    operations=$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = '$stage'" || echo 0)
+    run_program filled "$(make_lines "$name")PROCESS\nOPEN $name\nPROCESS\nEXPORT $work/moment.csv\nQUIT\n"
+    filled=""
+    for _ in $(seq 1 6000); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = '$stage'" || echo 0)" -gt "$operations" ]; then
+        # Full at once: every write of the program meets ENOSPC until the
+        # filler goes.
+        fallocate -l $(($(stat -f -c '%a*%S' "$disk"))) "$disk/filler" 2>/dev/null ||
+          dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
+        filled=1
+        break
+      fi
+      sleep 0.02
+    done
+    late=""
+    if [ -n "$filled" ]; then
+      # Room again as soon as the program reports the refusal (or once it
+      # ended, or after 120 s at most): tail wakes at each write of the
+      # program, so the test is not late by a polling interval.
+      grep -q -m1 "full" < <(exec timeout 120 tail -n +1 --pid="$pid" -f "$work/filled.err" 2>/dev/null) || true
+      rm -f "$disk/filler"
+      [ "$(started_lines)" -le "$lines_to_process" ] || late=1
+    fi
+    wait_program 900
+    if [ -z "$filled" ]; then
+      fail "the run ended before $stage began: $(cat "$work/filled.err")"
+      break
+    fi
+    if [ -z "$late" ]; then
+      judged=1
+      break
+    fi
+    echo "full_disk_test: try $attempt gave the room back after the next line began; trying again" >&2
+  done
+  if [ -z "$judged" ] && [ "$failures" -eq 0 ]; then
+    # Only the test was slow; the in-process tests hold the same cases.
+    echo "full_disk_test: each try gave the room back too late on this busy machine; the same-run checks were not judged"
+  fi
+  if [ -n "$judged" ]; then
+    [ "$rc" -ne 124 ] || fail "the run did not end"
+    [ "$rc" -eq 1 ] || fail "exit status $rc, not 1"
+    grep -q "database or disk is full" "$work/filled.err" || fail "no refusal on stderr"
+    grep -q "database or disk is full" "$work/filled.txt.out" || fail "no refusal in the protocol"
+    if grep -q "no transaction is active" "$work/filled.err" "$work/filled.txt.out"; then
+      fail "a commit found no transaction: $(grep -h "no transaction is active" "$work/filled.err" | head -n 3)"
+    fi
+    moment_rows=$(wc -l <"$work/moment.csv" 2>/dev/null || echo 0)
+    [ "$moment_rows" -eq "$clean_rows" ] || fail "the table after the refusal has $moment_rows rows, a clean run's $clean_rows"
+    same_table "$work/clean.csv" "$work/moment.csv" || fail "the table after the refusal differs from a clean run's"
+
+    case_name=stored
+    id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
+      value_str = '$name' AND valid_to IS NULL")
+    [ -n "$id" ] || fail "no experiment '$name'"
+    [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE exper_id = $id AND oper_type = '$stage'")" = 1 ] ||
+      fail "the refused $stage stayed in the history"
+    [ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = $id AND o.oper_type IN
+      ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
+      i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
+  fi
+}
 started_lines() {
   local n
   n=$(grep -c '^\[' "$work/filled.txt.out" 2>/dev/null) || true
   echo "${n:-0}"
 }
 lines_to_process=6  # NEW, GROUP, GEL, GROUP, GEL, PROCESS
-judged=""
-for attempt in 1 2 3 4 5; do
-  name="moment$attempt"
-  rm -f "$work/moment.csv"
-  detections=$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)
-  run_program filled "$(make_lines "$name")PROCESS\nOPEN $name\nPROCESS\nEXPORT $work/moment.csv\nQUIT\n"
-  filled=""
-  for _ in $(seq 1 6000); do
-    kill -0 "$pid" 2>/dev/null || break
-    if [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE oper_type = 'DETECT_SPOTS'" || echo 0)" -gt "$detections" ]; then
-      # Full: every write of the program meets ENOSPC until the filler goes.
-      dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
-      filled=1
-      break
-    fi
-    sleep 0.02
-  done
-  late=""
-  if [ -n "$filled" ]; then
-    # Room again as soon as the program reports the refusal (or once it
-    # ended, or after 120 s at most): tail wakes at each write of the
-    # program, so the test is not late by a polling interval.
-    grep -q -m1 "full" < <(exec timeout 120 tail -n +1 --pid="$pid" -f "$work/filled.err" 2>/dev/null) || true
-    rm -f "$disk/filler"
-    [ "$(started_lines)" -le "$lines_to_process" ] || late=1
-  fi
-  wait_program 900
-  if [ -z "$filled" ]; then
-    fail "the run ended before its detection began: $(cat "$work/filled.err")"
-    break
-  fi
-  if [ -z "$late" ]; then
-    judged=1
-    break
-  fi
-  echo "full_disk_test: try $attempt gave the room back after the next line began; trying again" >&2
-done
-if [ -z "$judged" ] && [ "$failures" -eq 0 ]; then
-  # Only the test was slow; the in-process tests hold the same cases.
-  echo "full_disk_test: each try gave the room back too late on this busy machine; the same-run checks were not judged"
-fi
-if [ -n "$judged" ]; then
-  [ "$rc" -ne 124 ] || fail "the run did not end"
-  [ "$rc" -eq 1 ] || fail "exit status $rc, not 1"
-  grep -q "database or disk is full" "$work/filled.err" || fail "no refusal on stderr"
-  grep -q "database or disk is full" "$work/filled.txt.out" || fail "no refusal in the protocol"
-  if grep -q "no transaction is active" "$work/filled.err" "$work/filled.txt.out"; then
-    fail "a commit found no transaction: $(grep -h "no transaction is active" "$work/filled.err" | head -n 3)"
-  fi
-  moment_rows=$(wc -l <"$work/moment.csv" 2>/dev/null || echo 0)
-  [ "$moment_rows" -eq "$clean_rows" ] || fail "the table after the refusal has $moment_rows rows, a clean run's $clean_rows"
-
-  case_name=stored
-  id=$(query "SELECT exper_id FROM tqt_object_info WHERE object_type = 'EXPERIMENT' AND info_type = 'NAME' AND
-    value_str = '$name' AND valid_to IS NULL")
-  [ -n "$id" ] || fail "no experiment '$name'"
-  [ "$(query "SELECT COUNT(*) FROM tqt_operations WHERE exper_id = $id AND oper_type = 'DETECT_SPOTS'")" = 1 ] ||
-    fail "the refused detection stayed in the history"
-  [ "$(query "SELECT COUNT(*) FROM tqt_operations o WHERE o.exper_id = $id AND o.oper_type IN
-    ('DETECT_SPOTS','PAIRMATCH_GELS','MULTIMATCH_SPOTS') AND NOT EXISTS (SELECT 1 FROM tqt_object_info i WHERE
-    i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
-fi
+filled_at DETECT_SPOTS
+filled_at PAIRMATCH_GELS
 # --- the disk full from a step of PROCESS to the end of the run --------------
 # The take-back of the refused step cannot be done before the program ends:
 # the protocol says so, and the next run, with room again, takes it back
@@ -212,6 +225,7 @@ if [ -n "$ended" ]; then
     i.object_type = 'OPERATION' AND i.object_id = o.id)")" = 0 ] || fail "an operation of the history lacks its counts"
   ended_rows=$(wc -l <"$work/ended.csv" 2>/dev/null || echo 0)
   [ "$ended_rows" -eq "$clean_rows" ] || fail "the next run's table has $ended_rows rows, a clean run's $clean_rows"
+  same_table "$work/clean.csv" "$work/ended.csv" || fail "the next run's table differs from a clean run's"
 else
   echo "full_disk_test: the disk never filled before the steps were done; the full disk to the end was not judged"
 fi
