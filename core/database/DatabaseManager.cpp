@@ -13,6 +13,7 @@
 #include "core/helpers/StoredPassword.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -1383,6 +1384,13 @@ bool DatabaseManager::ReportError(const std::string& message, bool withTerminate
     const std::string text = message.empty() ? std::string(kDefaultErrorMessage) : message;
     ++reportedErrors_;
     lastReportedFullDisk_ = LastErrorIsFullDisk();
+    roomAtLastFullDisk_.reset();
+    if (const std::filesystem::path file = LocalDataFile(); lastReportedFullDisk_ && !file.empty()) {
+        std::error_code ec;
+        const std::filesystem::space_info space = std::filesystem::space(file.parent_path(), ec);
+        if (!ec)
+            roomAtLastFullDisk_ = space.available;
+    }
     const DatabaseUi::ErrorAnswer answer = ui_->ShowDatabaseError(text, ErrorDetails(), withTerminate);
     // Held work goes no further than its first failure, whatever the user
     // answered: what it would write next would stand without what failed.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -409,8 +410,10 @@ public:
     // How many errors ReportError has shown since the manager was made; a
     // batch run compares it around each line to tell a failed line.
     int ReportedErrorCount() const { return reportedErrors_; }
-    // Whether the last reported failure was a full disk (LastErrorIsFullDisk).
+    // Whether the last reported failure was a full disk (LastErrorIsFullDisk),
+    // and the room the disk of LocalDataFile had when it was reported.
     bool LastReportedFullDisk() const { return lastReportedFullDisk_; }
+    std::optional<std::uintmax_t> RoomAtLastFullDisk() const { return roomAtLastFullDisk_; }
     // Whether a statement failed because the connection itself is gone (the
     // server stopped or was killed): SQLSTATE class 08, or the MySQL
     // client's "server has gone away" and "lost connection". Cleared by
@@ -608,6 +611,7 @@ private:
     int historyOperation_ = 0;
     int reportedErrors_ = 0;
     bool lastReportedFullDisk_ = false;
+    std::optional<std::uintmax_t> roomAtLastFullDisk_;
     bool connectionLost_ = false;
     int databaseType_ = kSqlite;
     std::string lastStatement_;

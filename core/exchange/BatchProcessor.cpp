@@ -585,6 +585,13 @@ namespace {
 constexpr std::uintmax_t kMoreRoom = 1024 * 1024;
 constexpr std::uintmax_t kAmpleRoom = 64 * 1024 * 1024;
 
+// Room enough on a disk of that size: a twentieth of it or 64 MiB,
+// whichever is less.
+std::uintmax_t AmpleRoom(const std::filesystem::space_info& space)
+{
+    return std::min(kAmpleRoom, space.capacity / 20);
+}
+
 // The room left on the disk that holds `file`; nullopt when it cannot be asked.
 std::optional<std::filesystem::space_info> SpaceBeside(const std::filesystem::path& file)
 {
@@ -601,12 +608,12 @@ void BatchProcessor::NoteRoomAfterRefusal()
 {
     roomAtRefusal_.reset();
     DatabaseManager* db = core_.Database();
-    if (db == nullptr || !db->LastReportedFullDisk())
+    if (db == nullptr || !db->LastReportedFullDisk() || !db->RoomAtLastFullDisk())
         return;
     const std::filesystem::path file = db->LocalDataFile();
-    if (file.empty())
-        return;
-    if (const std::optional<std::filesystem::space_info> space = SpaceBeside(file))
+    const std::optional<std::filesystem::space_info> space = SpaceBeside(file);
+    // A disk that had ample room when the refusal came was not what refused.
+    if (space && *db->RoomAtLastFullDisk() < AmpleRoom(*space))
         roomAtRefusal_ = space->available;
 }
 
@@ -618,13 +625,12 @@ bool BatchProcessor::WaitForRoomAfterRefusal()
         return true;
     // What the refused work had written is given back by its rollback (the
     // engine may delete its journal only later), and the work still did not
-    // fit: the disk has room again once clearly more than that is free, a
-    // twentieth of it or 64 MiB, whichever is less.
-    const auto hasRoom = [file = db->LocalDataFile(), before = *before] {
+    // fit: the disk has room again once clearly more than that is free, and
+    // ample room at that.
+    const auto hasRoom = [file = db->LocalDataFile(), wanted = *before + kMoreRoom] {
+        // A disk that cannot be asked is not waited for.
         const std::optional<std::filesystem::space_info> space = SpaceBeside(file);
-        if (!space)
-            return true;  // a disk that cannot be asked is not waited for
-        return space->available >= std::max(before + kMoreRoom, std::min(kAmpleRoom, space->capacity / 20));
+        return !space || space->available >= std::max(wanted, AmpleRoom(*space));
     };
     return hasRoom() || WaitPatiently(hasRoom);
 }
