@@ -1,7 +1,7 @@
 #include "app/ProgramSettings.h"
 #include "app/WindowGeometry.h"
 
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <iostream>
@@ -176,20 +176,20 @@ TEST_F(SettingsFile, ASettingsFileThatIsNoRegularFileIsNeitherReadNorWritten)
 {
     struct Row {
         std::string name;
-        testenv::SpecialFile kind;
+        testenv::NonRegularFile kind;
         bool throughLink;
     };
     std::vector<Row> rows;
-    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles())
-        rows.push_back({testenv::SpecialFileName(kind), kind, false});
-    rows.push_back({"a link to a named pipe", testenv::SpecialFile::NamedPipe, true});
+    for (const testenv::NonRegularFile kind : testenv::AllNonRegularFiles())
+        rows.push_back({testenv::NonRegularFileName(kind), kind, false});
+    rows.push_back({"a link to a named pipe", testenv::NonRegularFile::NamedPipe, true});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const testenv::TempDir home;
         const fs::path file = home / "Marvello" / "Tessarune.conf";
         fs::create_directories(file.parent_path());
         const fs::path planted = row.throughLink ? home / "pipe" : file;
-        if (const std::string why = testenv::PlantSpecialFile(row.kind, planted); !why.empty()) {
+        if (const std::string why = testenv::PlantNonRegularFile(row.kind, planted); !why.empty()) {
             std::cerr << "skipped " << row.name << ": " << why << "\n";
             continue;
         }
@@ -208,7 +208,7 @@ TEST_F(SettingsFile, ASettingsFileThatIsNoRegularFileIsNeitherReadNorWritten)
             EXPECT_EQ(config->ReadLong("xPos", 0), 77);
             EXPECT_TRUE(config->Flush());
         }
-        EXPECT_TRUE(testenv::IsStillSpecialFile(row.kind, planted));
+        EXPECT_TRUE(testenv::IsStillNonRegularFile(row.kind, planted));
         if (row.throughLink) {
             EXPECT_TRUE(fs::is_symlink(file)) << "the link stays";
         }

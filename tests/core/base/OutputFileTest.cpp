@@ -4,7 +4,7 @@
 #include "core/base/OutputFile.h"
 
 #include "tests/support/FullDisk.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -168,13 +168,13 @@ TEST(OutputFile, ACopyReadsOnlyARegularFileAndReplacesALinkAtItsTarget)
 // it wrote; a link is still replaced, never followed.
 TEST(OutputFile, ANameHeldByAPipeADeviceASocketOrAFolderIsNeverReplaced)
 {
-    using testenv::SpecialFile;
-    for (const SpecialFile kind : testenv::AllSpecialFiles()) {
-        SCOPED_TRACE(testenv::SpecialFileName(kind));
+    using testenv::NonRegularFile;
+    for (const NonRegularFile kind : testenv::AllNonRegularFiles()) {
+        SCOPED_TRACE(testenv::NonRegularFileName(kind));
         const testenv::TempDir dir;
         const fs::path path = dir / "table.csv";
-        if (const std::string why = testenv::PlantSpecialFile(kind, path); !why.empty()) {
-            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+        if (const std::string why = testenv::PlantNonRegularFile(kind, path); !why.empty()) {
+            std::cerr << "skipped " << testenv::NonRegularFileName(kind) << ": " << why << "\n";
             continue;
         }
         const std::string refusal = "cannot write '" + path.string() + "': not a regular file";
@@ -193,7 +193,7 @@ TEST(OutputFile, ANameHeldByAPipeADeviceASocketOrAFolderIsNeverReplaced)
         const fs::path source = dir.WriteFile("source.txt", "source");
         EXPECT_FALSE(CopyRegularFile(source.string(), path.string(), error));
         EXPECT_EQ(error, refusal);
-        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, path));
+        EXPECT_TRUE(testenv::IsStillNonRegularFile(kind, path));
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"source.txt", "table.csv"})) << "no temporary file";
 
         // Planted while the file was written: the rename does not take it.
@@ -201,21 +201,21 @@ TEST(OutputFile, ANameHeldByAPipeADeviceASocketOrAFolderIsNeverReplaced)
         OutputFile file(later.string());
         ASSERT_TRUE(file.IsOpen()) << file.Error();
         file.Stream() << LongText();
-        ASSERT_EQ(testenv::PlantSpecialFile(kind, later), "");
+        ASSERT_EQ(testenv::PlantNonRegularFile(kind, later), "");
         EXPECT_FALSE(file.Commit(error));
         EXPECT_EQ(error, "cannot write '" + later.string() + "': not a regular file");
-        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, later));
+        EXPECT_TRUE(testenv::IsStillNonRegularFile(kind, later));
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"later.csv", "source.txt", "table.csv"}));
     }
     // A link to a named pipe is replaced as every link is; the pipe stays.
     const testenv::TempDir dir;
-    ASSERT_EQ(testenv::PlantSpecialFile(SpecialFile::NamedPipe, dir / "pipe"), "");
+    ASSERT_EQ(testenv::PlantNonRegularFile(NonRegularFile::NamedPipe, dir / "pipe"), "");
     fs::create_symlink(dir / "pipe", dir / "table.csv");
     std::string error;
     EXPECT_TRUE(WriteWholeFile((dir / "table.csv").string(), "table", error)) << error;
     EXPECT_EQ(fs::symlink_status(dir / "table.csv").type(), fs::file_type::regular);
     EXPECT_EQ(ReadAll(dir / "table.csv"), "table");
-    EXPECT_TRUE(testenv::IsStillSpecialFile(SpecialFile::NamedPipe, dir / "pipe"));
+    EXPECT_TRUE(testenv::IsStillNonRegularFile(NonRegularFile::NamedPipe, dir / "pipe"));
 }
 
 TEST(OutputFile, AWholeFileOntoAFullDiskNamesItAndLeavesNothing)

@@ -17,7 +17,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
 #include "tests/support/RecordingProgressScope.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -869,20 +869,20 @@ TEST_F(BatchProtocolTest, FilesThatCannotBeOpenedGiveZeroAndTheirWarning)
 // protocol cannot be made.
 TEST_F(BatchProtocolTest, AProtocolNameHeldByAPipeADeviceASocketOrAFolderIsNotReplaced)
 {
-    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles()) {
-        SCOPED_TRACE(testenv::SpecialFileName(kind));
+    for (const testenv::NonRegularFile kind : testenv::AllNonRegularFiles()) {
+        SCOPED_TRACE(testenv::NonRegularFileName(kind));
         const testenv::TempDir dir;
         const std::string batch = dir.WriteFile("run.txt", "QUIT\n").string();
         const fs::path protocol = batch + ".out";
-        if (const std::string why = testenv::PlantSpecialFile(kind, protocol); !why.empty()) {
-            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+        if (const std::string why = testenv::PlantNonRegularFile(kind, protocol); !why.empty()) {
+            std::cerr << "skipped " << testenv::NonRegularFileName(kind) << ": " << why << "\n";
             continue;
         }
         core_.askCalls.clear();
         BatchProcessor processor(core_);
         EXPECT_EQ(processor.RunFile(batch), 0);
         EXPECT_EQ(AskTexts(core_), Strings{"Cannot open protocol file '" + protocol.string() + "'"});
-        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, protocol));
+        EXPECT_TRUE(testenv::IsStillNonRegularFile(kind, protocol));
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir.Path()))
             left.push_back(entry.path().filename().string());

@@ -19,7 +19,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/GelTiff.h"
 #include "tests/support/RecordingProgressScope.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/SyntheticGel.h"
 #include "tests/support/TiffWriter.h"
 #include "tests/model/results/TwoGroupGels.h"
@@ -297,11 +297,11 @@ TEST_P(BatchExportTest, AnExportToAFolderThatDoesNotExistSaysCannotOpenFile)
 TEST_P(BatchExportTest, AnExportOntoAPipeOrADeviceFailsItsLineAndLeavesItAsItWas)
 {
     std::string batch = "NEW special\n";
-    std::vector<std::pair<testenv::SpecialFile, fs::path>> planted;
-    for (const testenv::SpecialFile kind : testenv::AllSpecialFiles()) {
+    std::vector<std::pair<testenv::NonRegularFile, fs::path>> planted;
+    for (const testenv::NonRegularFile kind : testenv::AllNonRegularFiles()) {
         const fs::path path = out_ / ("table " + std::to_string(planted.size()) + ".csv");
-        if (const std::string why = testenv::PlantSpecialFile(kind, path); !why.empty()) {
-            std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+        if (const std::string why = testenv::PlantNonRegularFile(kind, path); !why.empty()) {
+            std::cerr << "skipped " << testenv::NonRegularFileName(kind) << ": " << why << "\n";
             continue;
         }
         planted.emplace_back(kind, path);
@@ -313,10 +313,10 @@ TEST_P(BatchExportTest, AnExportOntoAPipeOrADeviceFailsItsLineAndLeavesItAsItWas
     ASSERT_EQ(core_.askCalls.size(), planted.size());
     for (std::size_t i = 0; i < planted.size(); ++i) {
         const auto& [kind, path] = planted[i];
-        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        SCOPED_TRACE(testenv::NonRegularFileName(kind));
         EXPECT_EQ(core_.askCalls[i].text,
                   "Cannot open file\n(cannot write '" + path.string() + "': not a regular file)");
-        EXPECT_TRUE(testenv::IsStillSpecialFile(kind, path));
+        EXPECT_TRUE(testenv::IsStillNonRegularFile(kind, path));
     }
     EXPECT_TRUE(fs::is_regular_file(out_ / "after.csv")) << "the line after them wrote its table";
 }

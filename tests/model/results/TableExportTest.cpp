@@ -11,7 +11,7 @@
 #include "tests/model/results/ResultsTableFixture.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/RecordingCore.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +302,7 @@ TEST_F(TableExportTest, AFileThatCannotBeOpenedIsReported)
 // with the reason, and the thing under the name is what it was.
 TEST_F(TableExportTest, AnExportOntoAPipeADeviceASocketOrAFolderFailsAndLeavesItAsItWas)
 {
-    using testenv::SpecialFile;
+    using testenv::NonRegularFile;
     struct Row {
         const char* name;     // the path given
         const char* planted;  // the name that holds the special file
@@ -314,13 +314,13 @@ TEST_F(TableExportTest, AnExportOntoAPipeADeviceASocketOrAFolderFailsAndLeavesIt
         {"x.gdt", "x.gdt", "Cannot write file\n("},
         {"y.gdt", "y_match.gdt", "Cannot write file\n("},
     };
-    for (const SpecialFile kind : testenv::AllSpecialFiles()) {
+    for (const NonRegularFile kind : testenv::AllNonRegularFiles()) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(testenv::SpecialFileName(kind)) + " as " + row.planted);
+            SCOPED_TRACE(std::string(testenv::NonRegularFileName(kind)) + " as " + row.planted);
             const testenv::TempDir dir;
             const std::filesystem::path planted = dir / row.planted;
-            if (const std::string why = testenv::PlantSpecialFile(kind, planted); !why.empty()) {
-                std::cerr << "skipped " << testenv::SpecialFileName(kind) << ": " << why << "\n";
+            if (const std::string why = testenv::PlantNonRegularFile(kind, planted); !why.empty()) {
+                std::cerr << "skipped " << testenv::NonRegularFileName(kind) << ": " << why << "\n";
                 continue;
             }
             core_.askCalls.clear();
@@ -329,7 +329,7 @@ TEST_F(TableExportTest, AnExportOntoAPipeADeviceASocketOrAFolderFailsAndLeavesIt
             EXPECT_EQ(core_.askCalls[0].text,
                       row.told + ("cannot write '" + planted.string() + "': not a regular file)"));
             EXPECT_FALSE(core_.askCalls[0].question);
-            EXPECT_TRUE(testenv::IsStillSpecialFile(kind, planted));
+            EXPECT_TRUE(testenv::IsStillNonRegularFile(kind, planted));
             std::vector<std::string> left;
             for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
                 left.push_back(entry.path().filename().string());

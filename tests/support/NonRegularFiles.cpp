@@ -1,4 +1,4 @@
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,40 +11,40 @@
 
 namespace testenv {
 
-const std::vector<SpecialFile>& AllSpecialFiles()
+const std::vector<NonRegularFile>& AllNonRegularFiles()
 {
-    static const std::vector<SpecialFile> kinds{SpecialFile::NamedPipe, SpecialFile::CharacterDevice,
-                                                SpecialFile::Socket, SpecialFile::Folder};
+    static const std::vector<NonRegularFile> kinds{NonRegularFile::NamedPipe, NonRegularFile::CharacterDevice,
+                                                NonRegularFile::Socket, NonRegularFile::Folder};
     return kinds;
 }
 
-const char* SpecialFileName(SpecialFile kind)
+const char* NonRegularFileName(NonRegularFile kind)
 {
     switch (kind) {
-    case SpecialFile::NamedPipe:
+    case NonRegularFile::NamedPipe:
         return "a named pipe";
-    case SpecialFile::CharacterDevice:
+    case NonRegularFile::CharacterDevice:
         return "a character device";
-    case SpecialFile::Socket:
+    case NonRegularFile::Socket:
         return "a socket";
-    case SpecialFile::Folder:
+    case NonRegularFile::Folder:
         return "a folder";
     }
     return "?";
 }
 
-std::string PlantSpecialFile(SpecialFile kind, const std::filesystem::path& path)
+std::string PlantNonRegularFile(NonRegularFile kind, const std::filesystem::path& path)
 {
     const auto failed = [&path](const char* what) {
         return std::string(what) + " '" + path.string() + "': " + std::strerror(errno);
     };
     switch (kind) {
-    case SpecialFile::NamedPipe:
+    case NonRegularFile::NamedPipe:
         return ::mkfifo(path.c_str(), 0600) == 0 ? std::string() : failed("mkfifo");
-    case SpecialFile::CharacterDevice:
+    case NonRegularFile::CharacterDevice:
         // 1:3 is /dev/null: a write that went through would change nothing.
         return ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 ? std::string() : failed("mknod");
-    case SpecialFile::Socket: {
+    case NonRegularFile::Socket: {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (path.string().size() >= sizeof address.sun_path)
@@ -59,25 +59,25 @@ std::string PlantSpecialFile(SpecialFile kind, const std::filesystem::path& path
         ::close(fd);
         return error;
     }
-    case SpecialFile::Folder:
+    case NonRegularFile::Folder:
         return ::mkdir(path.c_str(), 0700) == 0 ? std::string() : failed("mkdir");
     }
     return "unknown kind";
 }
 
-bool IsStillSpecialFile(SpecialFile kind, const std::filesystem::path& path)
+bool IsStillNonRegularFile(NonRegularFile kind, const std::filesystem::path& path)
 {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0)
         return false;
     switch (kind) {
-    case SpecialFile::NamedPipe:
+    case NonRegularFile::NamedPipe:
         return S_ISFIFO(status.st_mode);
-    case SpecialFile::CharacterDevice:
+    case NonRegularFile::CharacterDevice:
         return S_ISCHR(status.st_mode) && status.st_rdev == ::makedev(1, 3);
-    case SpecialFile::Socket:
+    case NonRegularFile::Socket:
         return S_ISSOCK(status.st_mode);
-    case SpecialFile::Folder:
+    case NonRegularFile::Folder:
         return S_ISDIR(status.st_mode);
     }
     return false;

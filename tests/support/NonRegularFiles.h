@@ -11,19 +11,19 @@ namespace testenv {
 // reader), a character device (made with mknod, the numbers of /dev/null,
 // so that a write that went through would still harm nothing), a socket and
 // a folder. None of them may be replaced, written through or waited on.
-enum class SpecialFile { NamedPipe, CharacterDevice, Socket, Folder };
+enum class NonRegularFile { NamedPipe, CharacterDevice, Socket, Folder };
 
 // Every kind, for tables of cases.
-const std::vector<SpecialFile>& AllSpecialFiles();
+const std::vector<NonRegularFile>& AllNonRegularFiles();
 // "a named pipe", "a character device", "a socket", "a folder".
-const char* SpecialFileName(SpecialFile kind);
+const char* NonRegularFileName(NonRegularFile kind);
 
 // Makes one at `path`. Empty on success; otherwise why it cannot be made
 // here (mknod needs the right to make devices), for the caller to skip that
 // case saying so.
-std::string PlantSpecialFile(SpecialFile kind, const std::filesystem::path& path);
+std::string PlantNonRegularFile(NonRegularFile kind, const std::filesystem::path& path);
 
 // Whether `path` itself (a link is not followed) is still that kind of file.
-bool IsStillSpecialFile(SpecialFile kind, const std::filesystem::path& path);
+bool IsStillNonRegularFile(NonRegularFile kind, const std::filesystem::path& path);
 
 }  // namespace testenv
