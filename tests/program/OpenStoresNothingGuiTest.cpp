@@ -10,8 +10,6 @@
 #include "core/experiment/GelGroup.h"
 #include "core/gel/Gel.h"
 #include "gui/CommandIds.h"
-#include "gui/settings/SettingControls.h"
-#include "gui/settings/SettingsPanel.h"
 #include "model/metadata/MetadataEntity.h"
 #include "model/metadata/MetadataRegistry.h"
 #include "model/metadata/ObjectAnnotations.h"
@@ -27,50 +25,14 @@
 #include <vector>
 
 #include <wx/notebook.h>
-#include <wx/window.h>
 
 namespace programtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The settings page of the average gels (its tab id).
-constexpr int kAverageGelsSettingsPage = 13;
-
 class OpenStoresNothingGui : public ProgramGui {
 protected:
-    // Ticks "Create average gel images" on the Average Gels settings page.
-    void TickCreateAverageGels()
-    {
-        ExperimentFrame& window = *Window();
-        SettingsPanel* settings = window.GetSettingsPage();
-        ASSERT_NE(settings, nullptr);
-        window.GetNotebook().SelectPageOf(settings);
-        ASSERT_TRUE(settings->SelectPage(kAverageGelsSettingsPage));
-        RunIdle();
-        SettingCheckBox* box = FindCheckBox(*settings, "MS_ENABLE_AVERAGE");
-        ASSERT_NE(box, nullptr) << "no \"Create average gel images\" on the settings";
-        ASSERT_FALSE(box->GetValue());
-        // What a click on the box does: the tick, then its event.
-        box->SetValue(true);
-        wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
-        clicked.SetEventObject(box);
-        clicked.SetInt(1);
-        box->GetEventHandler()->ProcessEvent(clicked);
-        RunIdle();
-    }
-
-    static SettingCheckBox* FindCheckBox(wxWindow& window, const std::string& key)
-    {
-        for (wxWindow* child : window.GetChildren()) {
-            if (auto* box = dynamic_cast<SettingCheckBox*>(child); box != nullptr && key == box->Definition().Key())
-                return box;
-            if (SettingCheckBox* inner = FindCheckBox(*child, key))
-                return inner;
-        }
-        return nullptr;
-    }
-
     // The database ids of the average gels of the open experiment.
     std::vector<int> AverageGels()
     {
