@@ -1328,7 +1328,8 @@ bool DatabaseManager::AddPendingDiscard(const PendingTakeBack& operation, std::s
         if (noted.operation == operation.operation)
             return true;
     pendingDiscards_.push_back(operation);
-    return PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error);
+    pendingRecorded_ = PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error);
+    return pendingRecorded_;
 }
 
 std::vector<PendingTakeBack> DatabaseManager::TakePendingDiscards()
@@ -1338,7 +1339,8 @@ std::vector<PendingTakeBack> DatabaseManager::TakePendingDiscards()
     std::string error;
     // A record left behind names operations the next start finds gone: it
     // then only drops them.
-    if (!PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error))
+    pendingRecorded_ = PendingTakeBackRecord(StoreIdentity()).Write(pendingDiscards_, error);
+    if (!pendingRecorded_)
         LogWarning("The record of pending take-backs could not be emptied: " + error);
     return taken;
 }

@@ -380,6 +380,9 @@ public:
     std::vector<PendingTakeBack> TakePendingDiscards();
     const std::vector<PendingTakeBack>& PendingDiscards() const { return pendingDiscards_; }
     bool HasPendingDiscards() const { return !pendingDiscards_.empty(); }
+    // Whether the last write of the pending take-backs' record went through
+    // (the next start knows of them only then).
+    bool PendingDiscardsRecorded() const { return pendingRecorded_; }
     // Reads the record a run that ended before its take-backs were done
     // left for this database; its operations join the list. For the
     // database just opened.
@@ -643,6 +646,7 @@ private:
     bool transactionEndedByEngine_ = false;
     int reportsAtEngineEnd_ = 0;
     std::vector<PendingTakeBack> pendingDiscards_;
+    bool pendingRecorded_ = true;
     std::string storeIdentity_;  // StoreIdentity, once asked
     TakeBackListener takeBackListener_;
     // The text that opened the connection, for ReopenConnection; it holds

@@ -719,10 +719,13 @@ void BatchProcessor::TellTakeBacksLeftAtTheEnd()
     for (const PendingTakeBack& pending : db->PendingDiscards())
         operations += (operations.empty() ? "" : ", ") + std::to_string(pending.operation);
     const std::filesystem::path record = PendingTakeBackRecord::Folder();
-    AddMessage("The database refused writes until the end of the run: operation " + operations +
-               (record.empty() ? std::string(" is not taken back.")
-                               : " is taken back when the program opens the database next (recorded in '" +
-                                     record.string() + "')."));
+    std::string fate = " is not taken back.";
+    if (!record.empty() && db->PendingDiscardsRecorded())
+        fate = " is taken back when the program opens the database next (recorded in '" + record.string() + "').";
+    else if (!record.empty())
+        fate = " is not taken back, and it could not be recorded in '" + record.string() +
+               "' either: the next start does not know of it.";
+    AddMessage("The database refused writes until the end of the run: operation " + operations + fate);
 }
 
 void BatchProcessor::ReportUnavailable(const std::string& what)

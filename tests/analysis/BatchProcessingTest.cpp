@@ -960,6 +960,42 @@ TEST_P(ProcessFaultTest, ATakeBackRefusedUntilTheRunEndsIsDoneByTheNextRun)
     PendingTakeBackRecord::SetFolder({});
 }
 
+// The database refuses every write from a step on to the end of the run,
+// and the settings folder takes no record of the waiting take-back either:
+// the protocol says that the next start does not know of it, never that it
+// is recorded.
+TEST_P(ProcessFaultTest, ATakeBackThatCannotBeRecordedIsNotSaidToBeRecorded)
+{
+    testenv::TempDir records;
+    std::ofstream(records.Path() / "a file") << "not a folder";
+    PendingTakeBackRecord::SetFolder(records.Path() / "a file" / "settings");
+    fakeodbc::Script& faults = ReopenWithFaults();
+    const std::string name = "not recorded";
+    ASSERT_EQ(RunBatch(MakeLines(name) + "QUIT\n").failedLines, 0);
+
+    bool armed = false;
+    SetBatchRoutines(RoutinesCalling([&](Stage stage) {
+        if (armed || stage != Stage::PairMatching)
+            return;
+        armed = true;
+        faults.FailCommitEndingTransaction(2);
+        faults.FailCommitsOfTransactionsWith("DELETE FROM tqt_operations", 1000);
+    }));
+    const Outcome run = RunBatch("OPEN " + name + "\nPROCESS\nQUIT\n");
+    SetBatchRoutines(BuiltInBatchRoutines());
+    faults.commitFaults.clear();
+    faults.repeatedCommitFaults.clear();
+    EXPECT_TRUE(armed);
+    EXPECT_TRUE(Db().HasPendingDiscards());
+    EXPECT_EQ(run.protocol.find("is taken back when the program opens the database next"), std::string::npos)
+        << run.protocol;
+    EXPECT_NE(run.protocol.find("could not be recorded"), std::string::npos) << run.protocol;
+    // With room again the same session still takes it back.
+    EXPECT_TRUE(core_.TakeBackPendingOperations());
+    EXPECT_FALSE(Db().HasPendingDiscards());
+    PendingTakeBackRecord::SetFolder({});
+}
+
 // A GEL line whose gel the database refuses, and keeps refusing to take
 // back until the run ends: the next start takes the gel back, its row and
 // the copy of its image in the experiment's folder.
